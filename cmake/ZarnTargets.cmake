@@ -1,0 +1,28 @@
+# Helpers that keep every subsystem's CMakeLists a few lines long.
+
+set(ZARN_WARNINGS -Wall -Wextra)
+
+# zarn_add_library(<name> [DEPS <targets>...])
+# One static library per directory; every .cpp of the directory belongs to it.
+# Headers are included as "<subsystem>/<Class>.h" from src/ (or sim/).
+function(zarn_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_compile_options(${name} PRIVATE ${ZARN_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# zarn_add_test_suite(<subsystem> LIBS <targets>...)
+# One test program per tests/<subsystem>/ directory, each case a CTest test.
+function(zarn_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${ZARN_WARNINGS})
+  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_test_main GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

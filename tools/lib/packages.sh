@@ -1,0 +1,29 @@
+# Debian packages the build, the tests and the run command need, and the one
+# place that installs them.
+
+ZARN_BUILD_PACKAGES=(
+  cmake ninja-build g++ ccache pkg-config
+  libsqlite3-dev rapidjson-dev
+)
+ZARN_TEST_PACKAGES=(
+  "${ZARN_BUILD_PACKAGES[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
+  iproute2 util-linux sqlite3
+)
+ZARN_RUN_PACKAGES=(
+  "${ZARN_BUILD_PACKAGES[@]}"
+  iproute2 util-linux socat
+)
+
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
