@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdio>
+
+// A heap text that grows in whole blocks, so that a reply assembled piece by
+// piece does not reallocate per character. The buffer never shrinks and is
+// always zero-terminated.
+class String
+{
+public:
+    static constexpr unsigned short kDefaultBlockSize = 8;
+    // Work buffer of the formatting operations; results are cut to one less.
+    static constexpr unsigned kFormatBufferSize = 4096;
+
+    String();
+    // A block size of 0 would make every capacity 0; it is taken as the
+    // default instead. A null text is the empty text.
+    String(const char* text, unsigned short blockSize = kDefaultBlockSize);
+    String(const String& other);
+    virtual ~String();
+
+    // Keeps this string's own block size.
+    String& operator=(const String& other);
+    void setValue(const char* text);
+
+    unsigned size() const { return m_size; }
+    unsigned capacity() const { return m_capacity; }
+    unsigned short getBlockSize() const { return m_blockSize; }
+    const char* data() const { return m_text; }
+    char* data() { return m_text; }
+
+    // A length of -1 appends up to the text's terminator.
+    String& append(const char* text, int length = -1);
+    String& append(char c);
+
+    void clear();
+
+    bool operator==(const String& other) const;
+    bool operator!=(const String& other) const;
+
+    // Appends to this string itself; it does not build a new one.
+    String& operator+(const char* text);
+    String& operator+=(String other);
+
+    char& operator[](unsigned int index) { return m_text[index]; }
+    const char& operator[](unsigned int index) const { return m_text[index]; }
+
+    int findFirstOf(char c, unsigned int from = 0) const;
+    int findLastOf(char c, unsigned int from = 0) const;
+
+    // n == 0: equality of the whole texts; otherwise equality of the first n
+    // characters, false when this string is shorter than n.
+    bool compare(const String& other, unsigned int n) const;
+
+    String substr(unsigned int pos, unsigned int len) const;
+
+    // The current text is the printf format; it is replaced by the result.
+    template <typename... Args>
+    void setFormattedString(Args... args)
+    {
+        char work[kFormatBufferSize];
+        formatInto(work, m_text, args...);
+        setValue(work);
+    }
+
+    static String createFormattedString(const char* format, ...)
+        __attribute__((format(printf, 1, 2)));
+
+private:
+    static void formatInto(char* work, const char* format, ...);
+    static unsigned capacityFor(unsigned length, unsigned short blockSize);
+    void replaceText(const char* text, unsigned length);
+
+    char* m_text;
+    unsigned m_size;
+    unsigned m_capacity;
+    unsigned short m_blockSize;
+};
+
+bool operator<(const String& a, const String& b);
