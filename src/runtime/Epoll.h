@@ -1,0 +1,51 @@
+#pragma once
+
+#include "runtime/FileDescriptor.h"
+
+#include <sys/epoll.h>
+
+#include <cstdint>
+#include <map>
+#include <utility>
+
+// An epoll set over FileDescriptor objects, which it only refers to.
+// Belongs to the one thread that waits on it.
+class Epoll
+{
+public:
+    static constexpr int kMaxEvents = 64;
+
+    // The result of one wait, valid until the next wait on the same set.
+    class Events
+    {
+    public:
+        Events(Epoll* epoll, int count) : epoll_(epoll), count_(count) {}
+
+        // (null, 0) once every ready entry has been seen, or after a failed
+        // wait. An entry whose descriptor was removed since the wait is
+        // skipped: its object may be gone.
+        std::pair<FileDescriptor*, uint32_t> current() const;
+        void step();
+
+    private:
+        int nextRegistered(int from) const;
+
+        Epoll* epoll_;
+        int count_;
+        int index_ = 0;
+    };
+
+    Epoll();
+    ~Epoll();
+    Epoll(const Epoll&) = delete;
+    Epoll& operator=(const Epoll&) = delete;
+
+    bool add(FileDescriptor* descriptor, int events);
+    bool remove(FileDescriptor* descriptor);
+    Events wait(int timeoutMs);
+
+private:
+    int fd_;
+    epoll_event ready_[kMaxEvents];
+    std::map<int, FileDescriptor*> registered_;
+};

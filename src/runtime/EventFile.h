@@ -1,0 +1,14 @@
+#pragma once
+
+#include "runtime/FileDescriptor.h"
+
+// A kernel counter: writes add to it, a read returns and clears it.
+class EventFile : public FileDescriptor
+{
+public:
+    EventFile() = default;
+
+    int open();
+    int read(unsigned long long* value);
+    int write(unsigned long long* value);
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "runtime/FileDescriptorReadWrite.h"
+
+enum FileAccessMode
+{
+    ReadOnly = 0,
+    ReadWrite = 1,  // created when missing
+    WriteOnly = 2,  // created when missing
+};
+
+// A regular file. The operations after open() do not test validity: the
+// system call answers EBADF for a file that is not open.
+class File : public FileDescriptorReadWrite
+{
+public:
+    File() = default;
+
+    // Keeps an open descriptor (returns 0) rather than leaking it.
+    virtual int open(const char* path, FileAccessMode mode);
+    virtual int seek(unsigned int offset);
+    virtual int getSize();
+    virtual int truncate(unsigned int length);
+    virtual int getChmod(unsigned int* mode);
+    virtual int setChmod(unsigned int mode);
+    virtual int syncToStorage();
+};

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "runtime/OsDuration.h"
+#include "runtime/OsSystem.h"
+#include "runtime/OsTime.h"
+
+namespace {
+
+TEST(OsSystemDeathTest, AssertStopsWithTheFatalMessage)
+{
+    EXPECT_DEATH(Os::System::assert(false, "Mutex lock error"), "^FATAL ERROR: Mutex lock error\n$");
+    EXPECT_DEATH(Os::System::error("ErrorCode not checked"), "^FATAL ERROR: ErrorCode not checked\n$");
+}
+
+TEST(OsSystem, SleepLastsAtLeastTheSpan)
+{
+    const Os::Time start = Os::Time::now();
+    Os::System::sleep(Os::Duration::inMs(50));
+    EXPECT_FALSE(Os::Time::now() < start + Os::Duration::inMs(50));
+    Os::System::yield();
+}
+
+}  // namespace
