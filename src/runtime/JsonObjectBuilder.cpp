@@ -1,0 +1,14 @@
+#include "runtime/JsonObjectBuilder.h"
+
+#include "runtime/JsonToString.h"
+
+namespace bxr {
+namespace jsonutils {
+
+std::string JsonObjectBuilder::build() &&
+{
+    return jsonToString(m_document, false);
+}
+
+}  // namespace jsonutils
+}  // namespace bxr
