@@ -1,0 +1,121 @@
+#pragma once
+
+#include <list>
+
+// The subscriber list under both delegate families: elements owned by
+// pointer, called in order of addition.
+//
+// Handlers may add and remove subscriptions of the list that is calling
+// them. The list is walked in place: an element appended during a call is
+// reached later in the same call; a removed element is only marked (its stub
+// cleared, so it is skipped) and unlinked once the outermost call has
+// finished. A handler may thus remove any element, its own included, without
+// an element being skipped, called twice or freed under the walk.
+//
+// Element needs the members `object` and `stub` and a constructor from both.
+template <class Element>
+class InvocationList
+{
+public:
+    using Object = decltype(Element::object);
+    using Stub = decltype(Element::stub);
+
+    InvocationList() = default;
+    InvocationList(const InvocationList&) = delete;
+    InvocationList& operator=(const InvocationList&) = delete;
+
+    ~InvocationList()
+    {
+        for (Element* element : m_elements) {
+            delete element;
+        }
+        m_elements.clear();
+    }
+
+    // A null stub could only crash a later call; it is not added.
+    void append(Object object, Stub stub)
+    {
+        if (stub != nullptr) {
+            m_elements.push_back(new Element(object, stub));
+        }
+    }
+
+    // Removes the first element with this object and stub; none: no change.
+    void removeFirst(Object object, Stub stub)
+    {
+        for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+            Element* element = *it;
+            if (element->stub == nullptr || element->object != object || element->stub != stub) {
+                continue;
+            }
+            if (m_callDepth > 0) {
+                element->stub = nullptr;
+                m_hasRemoved = true;
+            } else {
+                delete element;
+                m_elements.erase(it);
+            }
+            return;
+        }
+    }
+
+    // call(object, stub) for every live element, front to back.
+    template <class Call>
+    void forEach(Call&& call) const
+    {
+        CallScope scope(*this);
+        for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+            const Element* element = *it;
+            if (element->stub != nullptr) {
+                call(element->object, element->stub);
+            }
+        }
+    }
+
+    bool empty() const
+    {
+        for (const Element* element : m_elements) {
+            if (element->stub != nullptr) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    class CallScope
+    {
+    public:
+        explicit CallScope(const InvocationList& list) : m_list(list) { m_list.m_callDepth++; }
+        ~CallScope()
+        {
+            if (--m_list.m_callDepth == 0 && m_list.m_hasRemoved) {
+                m_list.unlinkRemoved();
+            }
+        }
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+    private:
+        const InvocationList& m_list;
+    };
+
+    // Called from the const walk: removals were asked for through the
+    // non-const interface and only deferred.
+    void unlinkRemoved() const
+    {
+        m_hasRemoved = false;
+        for (auto it = m_elements.begin(); it != m_elements.end();) {
+            if ((*it)->stub == nullptr) {
+                delete *it;
+                it = m_elements.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    mutable std::list<Element*> m_elements;
+    mutable unsigned int m_callDepth = 0;
+    mutable bool m_hasRemoved = false;
+};

@@ -1,0 +1,256 @@
+#include "runtime/DelegatedEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct Listener
+{
+    Listener(Calls& c, std::string n) : calls(c), name(std::move(n)) {}
+    void onText(const std::string& text) { calls.push_back(name + ":" + text); }
+    void onOther(const std::string& text) { calls.push_back(name + " other:" + text); }
+    Calls& calls;
+    std::string name;
+};
+
+using TextEvent = DelegatedEvent<void(const std::string&)>;
+
+class DelegatedEventTest : public ::testing::Test
+{
+protected:
+    Calls calls;
+    Listener a{calls, "a"};
+    Listener b{calls, "b"};
+    Listener c{calls, "c"};
+    TextEvent event;
+};
+
+TEST_F(DelegatedEventTest, SubscribersAreCalledInOrderOfAdding)
+{
+    event("nobody");
+    EXPECT_TRUE(calls.empty());
+
+    event.addDelegate<Listener, &Listener::onText>(&b);
+    event.addDelegate<Listener, &Listener::onText>(&a);
+    event.addDelegate<Listener, &Listener::onText>(&c);
+    event("x");
+    EXPECT_EQ(calls, (Calls{"b:x", "a:x", "c:x"}));
+
+    calls.clear();
+    event.removeDelegate<Listener, &Listener::onText>(&a);
+    event("y");
+    EXPECT_EQ(calls, (Calls{"b:y", "c:y"}));
+}
+
+TEST_F(DelegatedEventTest, APairAddedTwiceNeedsTwoRemovals)
+{
+    event.addDelegate<Listener, &Listener::onText>(&a);
+    event.addDelegate<Listener, &Listener::onText>(&a);
+    event("1");
+    event.removeDelegate<Listener, &Listener::onText>(&a);
+    event("2");
+    event.removeDelegate<Listener, &Listener::onText>(&a);
+    event("3");
+    EXPECT_EQ(calls, (Calls{"a:1", "a:1", "a:2"}));
+}
+
+TEST_F(DelegatedEventTest, SubscriptionIsTheObjectAndTheMemberTogether)
+{
+    event.addDelegate<Listener, &Listener::onText>(&a);
+    event.addDelegate<Listener, &Listener::onOther>(&a);
+    event.addDelegate<Listener, &Listener::onText>(&b);
+    // Never added: neither the other member of b nor c.
+    event.removeDelegate<Listener, &Listener::onOther>(&b);
+    event.removeDelegate<Listener, &Listener::onText>(&c);
+    event.removeDelegate<Listener, &Listener::onText>(&a);
+    event("z");
+    EXPECT_EQ(calls, (Calls{"a other:z", "b:z"}));
+}
+
+TEST(MulticastDelegateTest, NullDelegateIsNeitherAddedNorRemoved)
+{
+    using Multicast = Delegates::multicast_delegate<void(int)>;
+    using Single = Delegates::delegate<void(int)>;
+    struct Counter
+    {
+        void on(int v) { sum += v; }
+        int sum = 0;
+    } counter;
+
+    Single null(&counter, nullptr);
+    EXPECT_TRUE(null.isNull());
+    Multicast multicast;
+    multicast += null;
+    multicast(1);
+    multicast += Single::create<Counter, &Counter::on>(&counter);
+    multicast -= null;
+    multicast(2);
+    EXPECT_EQ(counter.sum, 2);
+    EXPECT_FALSE((Single::create<Counter, &Counter::on>(&counter).isNull()));
+}
+
+TEST(DelegatedEventArgumentsTest, ByValueArgumentsAreCopiedPerCallAndReleased)
+{
+    struct Holder
+    {
+        void on(std::shared_ptr<int> p, int) { seen.push_back(p.use_count()); }
+        std::vector<long> seen;
+    } holder;
+    DelegatedEvent<void(std::shared_ptr<int>, int)> event;
+    event.addDelegate<Holder, &Holder::on>(&holder);
+    event.addDelegate<Holder, &Holder::on>(&holder);
+
+    auto value = std::make_shared<int>(5);
+    event(value, 1);
+    ASSERT_EQ(holder.seen.size(), 2u);
+    // The firer's copy, the event's copy and the subscriber's own.
+    EXPECT_GE(holder.seen[0], 2);
+    EXPECT_EQ(holder.seen[0], holder.seen[1]);
+    EXPECT_EQ(value.use_count(), 1);
+}
+
+// A handler that changes the event firing it: a subscriber it adds is called
+// later in the same firing; one it removes is not called any more; nothing
+// is skipped or called twice.
+struct Mutator
+{
+    Mutator(TextEvent& e, Calls& c) : event(e), calls(c) {}
+    void addLate(const std::string& text)
+    {
+        calls.push_back("adder:" + text);
+        if (!added) {
+            added = true;
+            event.addDelegate<Listener, &Listener::onText>(late);
+        }
+    }
+    void removeVictim(const std::string& text)
+    {
+        calls.push_back("remover:" + text);
+        event.removeDelegate<Listener, &Listener::onText>(victim);
+    }
+    void removeSelf(const std::string& text)
+    {
+        calls.push_back("self:" + text);
+        event.removeDelegate<Mutator, &Mutator::removeSelf>(this);
+    }
+    void refire(const std::string& text)
+    {
+        calls.push_back("refire:" + text);
+        if (text == "outer") {
+            event("inner");
+        }
+    }
+    TextEvent& event;
+    Calls& calls;
+    Listener* late = nullptr;
+    Listener* victim = nullptr;
+    bool added = false;
+};
+
+TEST_F(DelegatedEventTest, SubscriberAddedByAHandlerIsCalledLaterInTheSameFiring)
+{
+    Mutator mutator(event, calls);
+    mutator.late = &c;
+    event.addDelegate<Mutator, &Mutator::addLate>(&mutator);
+    event.addDelegate<Listener, &Listener::onText>(&a);
+    event("1");
+    event("2");
+    EXPECT_EQ(calls, (Calls{"adder:1", "a:1", "c:1", "adder:2", "a:2", "c:2"}));
+}
+
+TEST_F(DelegatedEventTest, HandlerRemovingOthersOrItselfSkipsNothingElse)
+{
+    struct Case
+    {
+        const char* what;
+        bool victimFirst;
+        Calls first;
+        Calls second;
+    };
+    const Case cases[] = {
+        {"victim after the remover", false, {"remover:1", "a:1"}, {"remover:2", "a:2"}},
+        {"victim before the remover", true, {"b:1", "remover:1", "a:1"}, {"remover:2", "a:2"}},
+    };
+    for (const Case& k : cases) {
+        calls.clear();
+        TextEvent local;
+        Mutator mutator(local, calls);
+        mutator.victim = &b;
+        if (k.victimFirst) {
+            local.addDelegate<Listener, &Listener::onText>(&b);
+        }
+        local.addDelegate<Mutator, &Mutator::removeVictim>(&mutator);
+        if (!k.victimFirst) {
+            local.addDelegate<Listener, &Listener::onText>(&b);
+        }
+        local.addDelegate<Listener, &Listener::onText>(&a);
+        local("1");
+        EXPECT_EQ(calls, k.first) << k.what;
+        calls.clear();
+        local("2");
+        EXPECT_EQ(calls, k.second) << k.what;
+    }
+
+    calls.clear();
+    Mutator self(event, calls);
+    event.addDelegate<Listener, &Listener::onText>(&a);
+    event.addDelegate<Mutator, &Mutator::removeSelf>(&self);
+    event.addDelegate<Listener, &Listener::onText>(&b);
+    event("1");
+    event("2");
+    EXPECT_EQ(calls, (Calls{"a:1", "self:1", "b:1", "a:2", "b:2"}));
+}
+
+TEST_F(DelegatedEventTest, HandlerMayFireTheSameEventAgainOnItsThread)
+{
+    Mutator mutator(event, calls);
+    event.addDelegate<Mutator, &Mutator::refire>(&mutator);
+    event.addDelegate<Listener, &Listener::onText>(&a);
+    event("outer");
+    EXPECT_EQ(calls, (Calls{"refire:outer", "refire:inner", "a:inner", "a:outer"}));
+}
+
+TEST(DelegatedEventThreadsTest, SecondFiringWaitsForTheFirstToFinish)
+{
+    struct Slow
+    {
+        void on(int who)
+        {
+            if (who == 1) {
+                firstEntered.set_value();
+                secondStarted.get_future().wait();
+                // Room for a broken lock to let the second firing in.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            order.push_back(who);
+            order.push_back(who);
+        }
+        std::promise<void> firstEntered;
+        std::promise<void> secondStarted;
+        std::vector<int> order;
+    } slow;
+    DelegatedEvent<void(int)> event;
+    event.addDelegate<Slow, &Slow::on>(&slow);
+
+    std::thread first([&] { event(1); });
+    slow.firstEntered.get_future().wait();
+    std::thread second([&] {
+        slow.secondStarted.set_value();
+        event(2);
+    });
+    first.join();
+    second.join();
+    EXPECT_EQ(slow.order, (std::vector<int>{1, 1, 2, 2}));
+}
+
+}  // namespace
