@@ -1,0 +1,78 @@
+#pragma once
+
+#include "runtime/Log.h"
+#include "runtime/String.h"
+
+#include <string>
+
+namespace bxr {
+namespace Log {
+
+// printf-style front end of the common library: every message goes to the
+// pool's instance of the logger's name, tagged with that name, code 0.
+// The format is always a printf format, even without arguments.
+class Logger
+{
+public:
+    explicit Logger(const char* name);
+
+    template <typename... Args>
+    void debug(const char* format, const Args&... args) const
+    {
+        send(::Log::Debug, format, args...);
+    }
+
+    template <typename... Args>
+    void notice(const char* format, const Args&... args) const
+    {
+        send(::Log::Notice, format, args...);
+    }
+
+    template <typename... Args>
+    void error(const char* format, const Args&... args) const
+    {
+        send(::Log::Error, format, args...);
+    }
+
+    // Logs at Error level, then ends the process with SIGABRT.
+    template <typename... Args>
+    [[noreturn]] void terminate(const char* format, const Args&... args) const
+    {
+        error(format, args...);
+        abortProcess();
+    }
+
+    template <typename... Args>
+    void terminateIf(bool condition, const char* format, const Args&... args) const
+    {
+        if (condition) {
+            terminate(format, args...);
+        }
+    }
+
+    const std::string& getName() const { return m_name; }
+
+private:
+    template <typename... Args>
+    void send(::Log::Level level, const char* format, const Args&... args) const
+    {
+        m_log->log(level, m_name.c_str(), 0, format, passOn(args)...);
+    }
+
+    // String objects travel as their text, so that "%s" prints them.
+    template <typename T>
+    static const T& passOn(const T& value)
+    {
+        return value;
+    }
+    static const char* passOn(const std::string& value) { return value.c_str(); }
+    static const char* passOn(const ::String& value) { return value.data(); }
+
+    [[noreturn]] static void abortProcess();
+
+    std::string m_name;
+    ::Log* m_log;
+};
+
+}  // namespace Log
+}  // namespace bxr

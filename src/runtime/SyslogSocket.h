@@ -1,0 +1,26 @@
+#pragma once
+
+#include "runtime/UnixDomainSocket.h"
+
+#include <sys/un.h>
+
+// The log pool's datagram socket towards the syslog reader. Logging must
+// never stall its caller and must outlive a restarted reader, so every
+// datagram is sent without blocking and addressed to the path by name: a
+// reader that re-created its socket is found again, a full or missing one
+// loses the message.
+class SyslogSocket : public UnixDomainSocket
+{
+public:
+    SyslogSocket();
+
+    // Remembers the path for every later datagram, then connects as a
+    // UnixDomainSocket does.
+    int connect(const char* path) override;
+
+    // One datagram; -1 with errno when it could not be queued at once.
+    int write(const void* data, unsigned int length) override;
+
+private:
+    sockaddr_un m_address;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+// A syslog reader stand-in: a datagram socket bound at a path, read with a
+// generous time-out so that a missing datagram fails instead of hanging.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+class DatagramReader
+{
+public:
+    explicit DatagramReader(const std::string& path) : m_path(path)
+    {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        ::unlink(path.c_str());
+        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ADD_FAILURE() << "bind " << path << ": " << strerror(errno);
+        }
+    }
+    ~DatagramReader() { close(); }
+    DatagramReader(const DatagramReader&) = delete;
+    DatagramReader& operator=(const DatagramReader&) = delete;
+
+    // Stops reading and removes the path, as a stopping syslog daemon does.
+    void close()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_path.c_str());
+            m_fd = -1;
+        }
+    }
+
+    // The next datagram, bytes as received; empty after the time-out.
+    std::string receive(int timeoutMs = 5000)
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) != 1) {
+            return std::string();
+        }
+        char buffer[4096];
+        ssize_t n = ::recv(m_fd, buffer, sizeof(buffer), 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }
+
+    // True when nothing arrives within the (short) wait.
+    bool nothingArrives(int waitMs = 100) { return receive(waitMs).empty(); }
+
+    // Drops everything queued so far.
+    int drain()
+    {
+        int count = 0;
+        while (!receive(0).empty()) {
+            ++count;
+        }
+        return count;
+    }
+
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+};

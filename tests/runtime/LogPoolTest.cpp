@@ -1,0 +1,138 @@
+#include "runtime/LogPool.h"
+
+#include "DatagramReader.h"
+#include "runtime/StdoutLog.h"
+#include "runtime/SystemLog.h"
+#include "runtime/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class LogPoolTest : public ::testing::Test
+{
+protected:
+    ~LogPoolTest() override
+    {
+        StdoutLog::setMinimalLogLevel(Log::Debug);
+        SystemLog::setMinimalLogLevel(Log::Debug);
+    }
+
+    DatagramReader reader{bxr::SystemRoot::resolve("/run/pool-log")};
+    LogPool pool{reader.path()};
+};
+
+TEST_F(LogPoolTest, OneInstancePerNameWhateverTheLaterFacility)
+{
+    Log* first = pool.getLog("Board", SystemLog::kFacilityLocal7);
+    Log* again = pool.getLog("Board", SystemLog::kFacilityLocal0);
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, pool.getLog("board", SystemLog::kFacilityLocal0));
+    auto* system = dynamic_cast<SystemLog*>(first);
+    ASSERT_NE(nullptr, system);
+    EXPECT_EQ(SystemLog::kFacilityLocal7, system->getFacility());
+
+    again->log(Log::Error, "T", 0, "x");
+    EXPECT_EQ(0u, reader.receive().find("<187>"));
+}
+
+TEST_F(LogPoolTest, KeepsItsOwnCopyOfEveryName)
+{
+    Log* log;
+    {
+        std::string temporary = "Temporary";
+        log = pool.getLog(temporary.c_str(), SystemLog::kFacilityLocal0);
+        temporary.assign("Xxxxxxxxx");
+    }
+    std::string clobber(64, 'z');  // likely to reuse the freed bytes
+    EXPECT_EQ(log, pool.findStoredLog("Temporary"));
+    EXPECT_EQ(log, pool.getLog("Temporary", SystemLog::kFacilityLocal0));
+    EXPECT_EQ(1u, pool.getAllLogs().count("Temporary"));
+    log->log(Log::Notice, "T", 0, "named");
+    EXPECT_NE(std::string::npos, reader.receive().find(" Temporary["));
+}
+
+TEST_F(LogPoolTest, RemovedInstancesAreForgottenButNotDeleted)
+{
+    Log* a = pool.getLog("A", SystemLog::kFacilityLocal0);
+    Log* b = pool.getLog("B", SystemLog::kFacilityLocal0);
+    EXPECT_TRUE(pool.removeLog(a));
+    EXPECT_FALSE(pool.removeLog(a));
+    EXPECT_TRUE(pool.removeLog("B"));
+    EXPECT_FALSE(pool.removeLog("B"));
+    EXPECT_EQ(nullptr, pool.findStoredLog("A"));
+    EXPECT_TRUE(pool.getAllLogs().empty());
+
+    // Still usable by their remover, who deletes them.
+    a->log(Log::Notice, "T", 0, "still here");
+    EXPECT_NE(std::string::npos, reader.receive().find("still here"));
+    delete a;
+    delete b;
+
+    Log* fresh = pool.getLog("A", SystemLog::kFacilityLocal0);
+    EXPECT_NE(nullptr, fresh);
+}
+
+TEST_F(LogPoolTest, ListsInstancesInNameOrder)
+{
+    for (const char* name : {"Zeta", "ALPHA", "Mid", "alpha"}) {
+        pool.getLog(name, SystemLog::kFacilityLocal0);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : pool.getAllLogs()) {
+        names.push_back(entry.first);
+        EXPECT_EQ(entry.second, pool.findStoredLog(entry.first.c_str()));
+    }
+    EXPECT_EQ((std::vector<std::string>{"ALPHA", "Mid", "Zeta", "alpha"}), names);
+}
+
+TEST_F(LogPoolTest, StdoutModeAppliesToInstancesCreatedAfterwards)
+{
+    Log* before = pool.getLog("Before", SystemLog::kFacilityLocal0);
+    pool.setStdoutMode(true);
+    Log* after = pool.getLog("After", SystemLog::kFacilityLocal0);
+    EXPECT_NE(nullptr, dynamic_cast<SystemLog*>(before));
+    EXPECT_NE(nullptr, dynamic_cast<StdoutLog*>(after));
+}
+
+TEST_F(LogPoolTest, MinimalLevelSetsBothInstanceKinds)
+{
+    EXPECT_FALSE(pool.setMinimalLogLevel(static_cast<Log::Level>(5)));
+    EXPECT_EQ(Log::Debug, pool.getMinimalLogLevel());
+    EXPECT_EQ(Log::Debug, SystemLog::getMinimalLogLevel());
+
+    EXPECT_TRUE(pool.setMinimalLogLevel(Log::Warning));
+    EXPECT_EQ(Log::Warning, pool.getMinimalLogLevel());
+    EXPECT_EQ(Log::Warning, SystemLog::getMinimalLogLevel());
+    EXPECT_EQ(Log::Warning, StdoutLog::minimalLogLevel.load());
+}
+
+TEST_F(LogPoolTest, ConcurrentFirstUseCreatesOneInstance)
+{
+    constexpr int kThreads = 8;
+    std::vector<Log*> got(kThreads);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            got[t] = pool.getLog("Shared", SystemLog::kFacilityLocal0);
+        });
+    }
+    go = true;
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(1u, std::set<Log*>(got.begin(), got.end()).size());
+    EXPECT_EQ(1u, pool.getAllLogs().size());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "runtime/SyslogSocket.h"
+
+#include "DatagramReader.h"
+#include "runtime/SystemLog.h"
+#include "runtime/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+namespace {
+
+class SyslogSocketTest : public ::testing::Test
+{
+protected:
+    std::string path = bxr::SystemRoot::resolve("/dev/log");
+};
+
+TEST_F(SyslogSocketTest, AMissingReaderLosesMessagesWithoutHarm)
+{
+    SyslogSocket socket;
+    EXPECT_EQ(-1, socket.connect(path.c_str()));
+    EXPECT_TRUE(socket.isValid());
+    SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
+    log.log(Log::Error, "T", 0, "nobody listens");
+    EXPECT_EQ(-1, socket.write("x", 1));
+
+    // A reader that appears later gets the next message.
+    DatagramReader reader(path);
+    log.log(Log::Error, "T", 0, "now heard");
+    EXPECT_NE(std::string::npos, reader.receive().find("now heard"));
+}
+
+TEST_F(SyslogSocketTest, ARestartedReaderIsFoundAgain)
+{
+    SyslogSocket socket;
+    SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
+    {
+        DatagramReader first(path);
+        ASSERT_EQ(0, socket.connect(path.c_str()));
+        log.log(Log::Notice, "T", 0, "one");
+        EXPECT_NE(std::string::npos, first.receive().find("one"));
+    }
+    log.log(Log::Notice, "T", 0, "while down");
+    DatagramReader second(path);
+    log.log(Log::Notice, "T", 0, "two");
+    log.log(Log::Notice, "T", 0, "three");
+    EXPECT_NE(std::string::npos, second.receive().find("two"));
+    EXPECT_NE(std::string::npos, second.receive().find("three"));
+}
+
+TEST_F(SyslogSocketTest, AReaderThatStopsReadingNeverBlocksTheLogger)
+{
+    DatagramReader reader(path);
+    SyslogSocket socket;
+    ASSERT_EQ(0, socket.connect(path.c_str()));
+    SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
+    // Far more than a datagram queue holds; a blocking send would hang here.
+    for (int i = 0; i < 5000; ++i) {
+        log.log(Log::Notice, "T", 0, "message %d", i);
+    }
+    errno = 0;
+    EXPECT_EQ(-1, socket.write("x", 1));
+    EXPECT_EQ(EAGAIN, errno);
+    EXPECT_GT(reader.drain(), 0);
+    log.log(Log::Notice, "T", 0, "after the jam");
+    EXPECT_NE(std::string::npos, reader.receive().find("after the jam"));
+}
+
+}  // namespace
