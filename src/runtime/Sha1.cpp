@@ -64,8 +64,10 @@ void SHA1PadMessage(SHA1Context* context)
         context->messageBlock[context->messageBlockIndex++] = 0;
     }
     for (int i = 0; i < 4; ++i) {
-        context->messageBlock[56 + i] = static_cast<unsigned char>(context->lengthHigh >> (24 - 8 * i));
-        context->messageBlock[60 + i] = static_cast<unsigned char>(context->lengthLow >> (24 - 8 * i));
+        context->messageBlock[56 + i] =
+            static_cast<unsigned char>(context->lengthHigh >> (24 - 8 * i));
+        context->messageBlock[60 + i] =
+            static_cast<unsigned char>(context->lengthLow >> (24 - 8 * i));
     }
     SHA1ProcessMessageBlock(context);
 }

@@ -15,8 +15,14 @@ TEST(Base64, EncodesTheStandardVectors)
         const char* plain;
         const char* encoded;
     } cases[] = {
-        {"", ""},           {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"abc", "YWJj"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"abc", "YWJj"},
     };
     for (const Case& c : cases) {
         const unsigned int n = std::strlen(c.plain);
@@ -65,8 +71,8 @@ TEST(Base64, EncodesAllByteValues)
 TEST(Base64, DecodeRefusesMalformedText)
 {
     unsigned char out[16];
-    for (const char* bad : {"Zm9vY", "=m9v", "Z=9v", "Zm=v", "Zg==Zm9v", "Zm9v\x80" "abc",
-                            "Zm9-", "Zm 9"}) {
+    for (const char* bad :
+         {"Zm9vY", "=m9v", "Z=9v", "Zm=v", "Zg==Zm9v", "Zm9v\x80zzz", "Zm9-", "Zm 9"}) {
         EXPECT_EQ(Base64::decode(bad, std::strlen(bad), out, sizeof out), -1) << bad;
     }
     EXPECT_EQ(Base64::decode("Zm9v", 4, out, 2), -1);

@@ -60,9 +60,9 @@ TEST(IpV4Address, Netmasks)
         const char* mask;
         bool valid;
     } cases[] = {
-        {"255.255.255.0", true},  {"0.0.0.0", true},      {"255.255.255.255", true},
-        {"255.255.128.0", true},  {"128.0.0.0", true},    {"255.0.255.0", false},
-        {"0.0.0.255", false},     {"255.255.255.254", true}, {"254.255.255.0", false},
+        {"255.255.255.0", true}, {"0.0.0.0", true},         {"255.255.255.255", true},
+        {"255.255.128.0", true}, {"128.0.0.0", true},       {"255.0.255.0", false},
+        {"0.0.0.255", false},    {"255.255.255.254", true}, {"254.255.255.0", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IpV4Address(c.mask).isValidNetmask(), c.valid) << c.mask;

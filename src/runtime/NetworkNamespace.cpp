@@ -1,0 +1,22 @@
+#include "runtime/NetworkNamespace.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+int NetworkNamespace::enter(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    // CLONE_NEWNET makes the kernel refuse a file of any other namespace
+    // type, which would otherwise move this thread's mounts or users.
+    const int result = ::setns(fd, CLONE_NEWNET);
+    const int savedErrno = errno;
+    ::close(fd);
+    errno = savedErrno;
+    return result;
+}

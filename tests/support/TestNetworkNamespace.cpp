@@ -1,0 +1,93 @@
+#include "support/TestNetworkNamespace.h"
+
+#include "runtime/NetworkNamespace.h"
+
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+TestNetworkNamespace::TestNetworkNamespace()
+{
+    int ready[2];
+    int hold[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        return;
+    }
+    if (pipe2(hold, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    ifreq loopback;
+    std::memset(&loopback, 0, sizeof loopback);
+    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls here: the test process has threads.
+        close(ready[0]);
+        close(hold[1]);
+        char ok = 0;
+        if (unshare(CLONE_NEWNET) == 0) {
+            const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            if (fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &loopback) == 0) {
+                loopback.ifr_flags |= IFF_UP;
+                ok = ioctl(fd, SIOCSIFFLAGS, &loopback) == 0 ? 1 : 0;
+            }
+        }
+        ssize_t ignored = write(ready[1], &ok, 1);
+        (void)ignored;
+        char byte;
+        while (read(hold[0], &byte, 1) > 0) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char ok = 0;
+    if (pid < 0 || read(ready[0], &ok, 1) != 1 || ok != 1) {
+        close(ready[0]);
+        close(hold[1]);
+        if (pid > 0) {
+            waitpid(pid, nullptr, 0);
+        }
+        return;
+    }
+    close(ready[0]);
+    pid_ = pid;
+    holdFd_ = hold[1];
+    path_ = "/proc/" + std::to_string(pid) + "/ns/net";
+}
+
+TestNetworkNamespace::~TestNetworkNamespace()
+{
+    if (pid_ > 0) {
+        close(holdFd_);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool TestNetworkNamespace::runInside(const std::function<void()>& function) const
+{
+    bool entered = false;
+    runOnOwnThread([&] {
+        entered = NetworkNamespace::enter(getPath()) == 0;
+        if (entered) {
+            function();
+        }
+    });
+    return entered;
+}
+
+void runOnOwnThread(const std::function<void()>& function)
+{
+    std::thread thread(function);
+    thread.join();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+// A network namespace of the test's own, with loopback up, held open by a
+// child process for as long as the object lives. Its namespace file is
+// "/proc/<pid>/ns/net": no mount and nothing of the host is touched.
+class TestNetworkNamespace
+{
+public:
+    TestNetworkNamespace();
+    ~TestNetworkNamespace();
+    TestNetworkNamespace(const TestNetworkNamespace&) = delete;
+    TestNetworkNamespace& operator=(const TestNetworkNamespace&) = delete;
+
+    bool isReady() const { return pid_ > 0; }
+    const char* getPath() const { return path_.c_str(); }
+
+    // Runs the function on a thread of its own that has entered the
+    // namespace (the caller's thread stays where it is) and waits for it.
+    // False when the namespace could not be entered.
+    bool runInside(const std::function<void()>& function) const;
+
+private:
+    pid_t pid_ = -1;
+    int holdFd_ = -1;
+    std::string path_;
+};
+
+// Runs the function on a thread of its own and waits for it: for calls that
+// move their thread into another namespace.
+void runOnOwnThread(const std::function<void()>& function);
