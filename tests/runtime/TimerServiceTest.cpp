@@ -1,0 +1,218 @@
+#include "runtime/TimerService.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class CountingCallback : public TimerService::CallbackInterface
+{
+public:
+    explicit CountingCallback(std::function<void()> action = nullptr) : action_(std::move(action)) {}
+    void tick() override
+    {
+        inTick = true;
+        ++ticks;
+        if (action_) {
+            action_();
+        }
+        inTick = false;
+    }
+
+    std::atomic<int> ticks{0};
+    std::atomic<bool> inTick{false};
+
+private:
+    std::function<void()> action_;
+};
+
+bool waitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(5000))
+{
+    const auto end = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > end) {
+            return false;
+        }
+        usleep(1000);
+    }
+    return true;
+}
+
+class TimerServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(service.start(), 0); }
+    void TearDown() override { service.stop(); }
+
+    TimerService service;
+};
+
+TEST_F(TimerServiceTest, TicksAtItsPeriod)
+{
+    CountingCallback callback;
+    ASSERT_EQ(service.registerTimer(&callback, 100), 0);
+    std::this_thread::sleep_for(milliseconds(1000));
+    service.unregisterTimer(&callback);
+    // 10 or 11 on a quiet machine; wide margins for a loaded one.
+    EXPECT_GE(callback.ticks, 8);
+    EXPECT_LE(callback.ticks, 12);
+}
+
+TEST_F(TimerServiceTest, SecondRegistrationIsRefusedAndDoesNotDoubleTheRate)
+{
+    CountingCallback callback;
+    ASSERT_EQ(service.registerTimer(&callback, 200), 0);
+    EXPECT_EQ(service.registerTimer(&callback, 200), -1);
+    EXPECT_EQ(service.registerTimer(nullptr, 200), -1);
+    std::this_thread::sleep_for(milliseconds(1000));
+    service.unregisterTimer(&callback);
+    EXPECT_GE(callback.ticks, 3);
+    EXPECT_LE(callback.ticks, 7);
+}
+
+TEST_F(TimerServiceTest, ZeroPeriodTicksOnce)
+{
+    CountingCallback callback;
+    ASSERT_EQ(service.registerTimer(&callback, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return callback.ticks == 1; }));
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(callback.ticks, 1);
+    service.unregisterTimer(&callback);
+}
+
+TEST_F(TimerServiceTest, UnregisteredCallbackIsNeverCalledAgain)
+{
+    CountingCallback stranger, callback;
+    service.unregisterTimer(&stranger);  // never registered: ignored
+    ASSERT_EQ(service.registerTimer(&callback, 20), 0);
+    ASSERT_TRUE(waitFor([&] { return callback.ticks >= 2; }));
+    service.unregisterTimer(&callback);
+    const int ticks = callback.ticks;
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(callback.ticks, ticks);
+    EXPECT_EQ(stranger.ticks, 0);
+    // The same callback may come back.
+    ASSERT_EQ(service.registerTimer(&callback, 20), 0);
+    EXPECT_TRUE(waitFor([&] { return callback.ticks > ticks; }));
+    service.unregisterTimer(&callback);
+}
+
+// The caller destroys a callback right after unregistering it, so
+// unregisterTimer must wait out a tick that is running.
+TEST_F(TimerServiceTest, UnregisterWaitsForARunningTick)
+{
+    std::atomic<bool> release{false};
+    CountingCallback callback([&] {
+        while (!release) {
+            usleep(1000);
+        }
+    });
+    ASSERT_EQ(service.registerTimer(&callback, 50), 0);
+    ASSERT_TRUE(waitFor([&] { return callback.inTick.load(); }));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        release = true;
+    });
+    service.unregisterTimer(&callback);
+    EXPECT_FALSE(callback.inTick);
+    EXPECT_TRUE(release);
+    releaser.join();
+}
+
+// A tick may (de)register timers, its own included, without deadlocking
+// the service.
+TEST_F(TimerServiceTest, TickMayRegisterAndUnregister)
+{
+    CountingCallback spawned;
+    CountingCallback* self = nullptr;
+    CountingCallback spawner([&] {
+        EXPECT_EQ(service.registerTimer(&spawned, 20), 0);
+        service.unregisterTimer(self);
+    });
+    self = &spawner;
+    ASSERT_EQ(service.registerTimer(&spawner, 20), 0);
+    EXPECT_TRUE(waitFor([&] { return spawned.ticks >= 2; }));
+    EXPECT_EQ(spawner.ticks, 1);
+    service.unregisterTimer(&spawned);
+}
+
+TEST(TimerService, TickMayUnregisterALaterCallbackOfTheSamePass)
+{
+    // Both due in the first pass: registered before the thread runs.
+    TimerService service;
+    CountingCallback victim;
+    CountingCallback killer([&] { service.unregisterTimer(&victim); });
+    ASSERT_EQ(service.registerTimer(&killer, 10000), 0);
+    ASSERT_EQ(service.registerTimer(&victim, 10000), 0);
+    ASSERT_EQ(service.start(), 0);
+    ASSERT_TRUE(waitFor([&] { return killer.ticks == 1; }));
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(victim.ticks, 0);
+    service.unregisterTimer(&killer);
+}
+
+// A slow tick holds up the pass; periods that elapsed meanwhile give one
+// tick, not one per period.
+TEST_F(TimerServiceTest, ElapsedPeriodsCollapseIntoOneTick)
+{
+    CountingCallback fast;
+    std::atomic<bool> slowDone{false};
+    CountingCallback slow([&] {
+        std::this_thread::sleep_for(milliseconds(1000));
+        slowDone = true;
+    });
+    ASSERT_EQ(service.registerTimer(&fast, 100), 0);
+    ASSERT_EQ(service.registerTimer(&slow, 100000), 0);
+    ASSERT_TRUE(waitFor([&] { return slowDone.load(); }));
+    std::this_thread::sleep_for(milliseconds(50));
+    service.unregisterTimer(&fast);
+    service.unregisterTimer(&slow);
+    // About ten periods passed during the slow tick; one-per-period would
+    // give a dozen ticks.
+    EXPECT_GE(fast.ticks, 2);
+    EXPECT_LE(fast.ticks, 4);
+}
+
+TEST(TimerService, StopWithNothingRegisteredReturnsWithinTheWaitTimeOut)
+{
+    TimerService service;
+    ASSERT_EQ(service.start(), 0);
+    std::this_thread::sleep_for(milliseconds(50));
+    const auto start = Clock::now();
+    EXPECT_EQ(service.stop(), 0);
+    EXPECT_LT(Clock::now() - start, milliseconds(2500));
+    EXPECT_FALSE(service.isRunning());
+}
+
+TEST(TimerService, RegistrationsBeforeStartTickOnceRunning)
+{
+    TimerService service;
+    CountingCallback callback;
+    ASSERT_EQ(service.registerTimer(&callback, 50), 0);
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(callback.ticks, 0);
+    ASSERT_EQ(service.start(), 0);
+    EXPECT_TRUE(waitFor([&] { return callback.ticks >= 1; }));
+    service.stop();
+    service.unregisterTimer(&callback);
+}
+
+TEST(TimerService, IsOneNamedProcessWideThread)
+{
+    TimerService* service = TimerService::getInstance();
+    EXPECT_EQ(service, TimerService::getInstance());
+    char name[16];
+    service->getName(name, sizeof(name));
+    EXPECT_STREQ(name, "TimerService");
+}
+
+}  // namespace
