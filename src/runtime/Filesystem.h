@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "runtime/Result.h"
+
+namespace bxr {
+namespace filesystem {
+
+// Names of the regular files in the directory, in the order the system lists
+// them; empty when the directory cannot be opened.
+std::vector<std::string> listFilesInDirectory(const std::string& path);
+
+// errno of unlink in the generic category; no error on success.
+std::error_code removeFile(const std::string& path);
+
+// The whole content, or errno in the generic category.
+old::Result<std::string> loadFile(const std::string& path);
+
+}  // namespace filesystem
+}  // namespace bxr

@@ -1,0 +1,89 @@
+#include "runtime/Event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Runs wait on its own thread, checks that it is still blocked a while after
+// starting, then raises the missing bits and returns the wait's result.
+unsigned int blockedUntilSet(Event& event, unsigned int (Event::*wait)(unsigned int), unsigned int mask,
+                             unsigned int missing)
+{
+    std::atomic<bool> returned{false};
+    auto result = std::async(std::launch::async, [&] {
+        unsigned int flags = (event.*wait)(mask);
+        returned = true;
+        return flags;
+    });
+    std::this_thread::sleep_for(milliseconds(30));
+    EXPECT_FALSE(returned.load()) << "the wait returned before its bits were set";
+    event.set(missing);
+    return result.get();
+}
+
+TEST(EventTest, WaitAndNeedsEveryBitAndClearsAllFlags)
+{
+    Event event;
+    event.set(0x1);
+    EXPECT_EQ(blockedUntilSet(event, &Event::waitAnd, 0x3, 0x2), 0x3u);
+    EXPECT_EQ(event.waitAnd(0), 0u);
+}
+
+TEST(EventTest, WaitOrNeedsAnyBitAndReturnsAllFlags)
+{
+    Event event;
+    event.set(0x9);
+    EXPECT_EQ(blockedUntilSet(event, &Event::waitOr, 0x6, 0x4), 0xDu);
+    EXPECT_EQ(event.waitAnd(0), 0u);
+}
+
+TEST(EventTest, FlagsSetBeforeTheWaitAreSeenAtOnce)
+{
+    Event event(5000);
+    event.set(0x10);
+    event.set(0x20);
+    EXPECT_EQ(event.waitOr(0x20), 0x30u);
+    event.set(0x4);
+    EXPECT_EQ(event.waitAnd(0), 0x4u);
+}
+
+TEST(EventTest, TimeOutReturnsZeroAndKeepsTheFlags)
+{
+    Event event(500);
+    event.set(0x1);
+    const auto start = Clock::now();
+    EXPECT_EQ(event.waitAnd(0x3), 0u);
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, milliseconds(450));
+    EXPECT_LT(waited, milliseconds(5000));
+    EXPECT_EQ(event.waitAnd(0), 0x1u);
+}
+
+TEST(EventTest, UnrelatedBitsDoNotStretchTheTimeOut)
+{
+    Event event(200);
+    std::atomic<bool> stop{false};
+    std::thread noise([&] {
+        while (!stop) {
+            event.set(0x100);
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(event.waitAnd(0x3), 0u);
+    const auto waited = Clock::now() - start;
+    stop = true;
+    noise.join();
+    EXPECT_GE(waited, milliseconds(150));
+    EXPECT_LT(waited, milliseconds(2000));
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "runtime/Filesystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/SystemRoot.h"
+
+namespace {
+
+namespace fs = bxr::filesystem;
+
+class FilesystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = bxr::SystemRoot::get() + "/files";
+        std::filesystem::create_directories(dir + "/sub");
+    }
+    std::string dir;
+};
+
+TEST_F(FilesystemTest, ListsOnlyRegularFiles)
+{
+    std::ofstream(dir + "/a.xml") << "a";
+    std::ofstream(dir + "/b.xml") << "b";
+    std::filesystem::create_symlink(dir + "/a.xml", dir + "/link");
+    std::vector<std::string> names = fs::listFilesInDirectory(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.xml", "b.xml"}));
+    EXPECT_TRUE(fs::listFilesInDirectory(dir + "/missing").empty());
+}
+
+TEST_F(FilesystemTest, LoadsWholeFilesAndReportsErrno)
+{
+    std::string content(10000, 'z');
+    content[5000] = '\0';
+    std::ofstream(dir + "/big", std::ios::binary) << content;
+    auto loaded = fs::loadFile(dir + "/big");
+    ASSERT_FALSE(loaded.hasError());
+    EXPECT_EQ(loaded.value(), content);
+
+    auto missing = fs::loadFile(dir + "/missing");
+    EXPECT_EQ(missing.error(), std::error_code(ENOENT, std::generic_category()));
+    EXPECT_EQ(missing.value(), "");
+    EXPECT_EQ(fs::loadFile(dir + "/sub").error(), std::error_code(EISDIR, std::generic_category()));
+}
+
+TEST_F(FilesystemTest, RemoveFileReportsErrno)
+{
+    std::ofstream(dir + "/gone") << "x";
+    EXPECT_FALSE(fs::removeFile(dir + "/gone"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/gone"));
+    EXPECT_EQ(fs::removeFile(dir + "/gone"), std::error_code(ENOENT, std::generic_category()));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include "runtime/KernelCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "runtime/SystemRoot.h"
+
+namespace {
+
+using Item = std::pair<std::string, std::string>;
+
+class KernelCommandLineTest : public ::testing::Test
+{
+protected:
+    std::string write(const std::string& content)
+    {
+        const std::string path = bxr::SystemRoot::get() + "/cmdline-" + std::to_string(m_files++);
+        std::ofstream(path) << content;
+        return path;
+    }
+
+private:
+    int m_files = 0;
+};
+
+TEST_F(KernelCommandLineTest, ItemsAreFoundByTheirWholeKey)
+{
+    const std::string path = write("netconsole=6665@10.0.0.1/eth0 console=ttymxc0,115200 root=/dev/mmcblk0p2 quiet\n");
+    struct Case
+    {
+        const char* name;
+        Item item;
+    };
+    const Case cases[] = {
+        {"console", {"console", "ttymxc0,115200"}},
+        {"quiet", {"quiet", ""}},
+        {"root", {"root", "/dev/mmcblk0p2"}},
+        {"netconsole", {"netconsole", "6665@10.0.0.1/eth0"}},
+        {"rootfs", {"", ""}},
+        {"consol", {"", ""}},
+        {"ole", {"", ""}},
+        {"", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(getKernelCommandLineParameter(c.name, path), c.item) << c.name;
+    }
+}
+
+TEST_F(KernelCommandLineTest, ValueKeepsFurtherEqualsSignsAndFirstItemWins)
+{
+    const std::string path = write("opt=a=b opt=c\n");
+    EXPECT_EQ(getKernelCommandLineParameter("opt", path), (Item{"opt", "a=b"}));
+}
+
+TEST_F(KernelCommandLineTest, ItemsPastTheFirst255CharactersAreFound)
+{
+    const std::string path = write(std::string(300, 'x') + " console\n");
+    EXPECT_EQ(getKernelCommandLineParameter("console", path), (Item{"console", ""}));
+}
+
+TEST_F(KernelCommandLineTest, MissingFileGivesEmptyTexts)
+{
+    EXPECT_EQ(getKernelCommandLineParameter("console", bxr::SystemRoot::get() + "/nothing"), (Item{}));
+}
+
+TEST_F(KernelCommandLineTest, DefaultReadsProcCmdlineUnderTheSystemRoot)
+{
+    std::filesystem::create_directories(bxr::SystemRoot::resolve("/proc"));
+    std::ofstream(bxr::SystemRoot::resolve("/proc/cmdline")) << "console=ttymxc0,115200 quiet\n";
+    EXPECT_EQ(getKernelCommandLineParameter("console"), (Item{"console", "ttymxc0,115200"}));
+}
+
+}  // namespace
