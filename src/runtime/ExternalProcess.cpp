@@ -1,0 +1,181 @@
+#include "runtime/ExternalProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
+#include "runtime/SystemRoot.h"
+
+// Looked up on first use, not during static initialisation: the pool must
+// not connect before the program has set its system root.
+Log* ExternalProcess::log = nullptr;
+
+namespace {
+
+constexpr const char* kTag = "ExternalProcess";
+constexpr size_t kCommandTextSize = 1024;
+constexpr int kExecFailedExitCode = 1;
+constexpr int kSignalledExitBase = 128;
+
+Log* processLog()
+{
+    return ExternalProcess::log != nullptr ? ExternalProcess::log : CpuLog::getLog();
+}
+
+// Everything here runs between fork and exec: only async-signal-safe calls,
+// and no return into the daemon's code. The child of a multi-threaded
+// process may find any lock (the heap's, the log's) held forever.
+[[noreturn]] void runChild(const char* program, char* const argv[], const char* devNull, int standardOutput,
+                           bool killOnParentExit, pid_t parent, int errorPipe)
+{
+    if (devNull != nullptr) {
+        const int fd = open(devNull, O_WRONLY);
+        if (fd >= 0) {
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            if (fd > STDERR_FILENO) {
+                close(fd);
+            }
+        }
+    }
+    if (standardOutput >= 0) {
+        dup2(standardOutput, STDOUT_FILENO);
+    }
+    if (killOnParentExit) {
+        prctl(PR_SET_PDEATHSIG, SIGHUP);
+        // The daemon may have died before the request took effect.
+        if (getppid() != parent) {
+            _exit(kExecFailedExitCode);
+        }
+    }
+    // The daemon's blocked real-time signals and ignored SIGPIPE would
+    // otherwise be inherited by the program.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaultAction;
+    std::memset(&defaultAction, 0, sizeof(defaultAction));
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &defaultAction, nullptr);
+
+    execv(program, argv);
+    const int error = errno;
+    ssize_t ignored = write(errorPipe, &error, sizeof(error));
+    static_cast<void>(ignored);
+    _exit(kExecFailedExitCode);
+}
+
+}  // namespace
+
+int ExternalProcess::start(const char* path, char* const argv[])
+{
+    char command[kCommandTextSize] = "";
+    size_t used = 0;
+    for (int i = 0; argv[i] != nullptr && used < sizeof(command) - 1; i++) {
+        const int written = snprintf(command + used, sizeof(command) - used, "%s ", argv[i]);
+        used += written < 0 ? 0 : static_cast<size_t>(written);
+    }
+    processLog()->log(Log::Notice, kTag, 0, "Executing command: %s %s", path, command);
+
+    // Prepared before fork: the child may not allocate.
+    const std::string program = bxr::SystemRoot::resolve(path);
+    const std::string devNull = bxr::SystemRoot::resolve("/dev/null");
+    const pid_t parent = getpid();
+
+    // The child reports a failed execv through this pipe; a successful one
+    // closes it (close-on-exec).
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        errorPipe[0] = errorPipe[1] = -1;
+    }
+
+    const pid_t pid = fork();
+    if (pid < 0) {
+        const int error = errno;
+        processLog()->log(Log::Error, kTag, static_cast<unsigned int>(error), "fork() %s failed with error: %s", path,
+                          strerror(error));
+        if (errorPipe[0] >= 0) {
+            close(errorPipe[0]);
+            close(errorPipe[1]);
+        }
+        return -1;
+    }
+    if (pid == 0) {
+        runChild(program.c_str(), argv, m_redirectToDevNull ? devNull.c_str() : nullptr, m_standardOutput,
+                 m_killOnParentExit, parent, errorPipe[1]);
+    }
+
+    m_pid = pid;
+    m_lastStatus = 0;
+    m_reaped = false;
+    if (errorPipe[0] >= 0) {
+        close(errorPipe[1]);
+        int error = 0;
+        ssize_t count;
+        do {
+            count = read(errorPipe[0], &error, sizeof(error));
+        } while (count < 0 && errno == EINTR);
+        close(errorPipe[0]);
+        if (count == static_cast<ssize_t>(sizeof(error))) {
+            processLog()->log(Log::Error, kTag, static_cast<unsigned int>(error), "exec() %s failed with error: %s",
+                              path, strerror(error));
+        }
+    }
+    return 0;
+}
+
+bool ExternalProcess::hasExited()
+{
+    // waitpid(0) would reap any child of the daemon. A reaped child keeps
+    // its status.
+    if (m_pid <= 0 || m_reaped) {
+        return true;
+    }
+    m_lastStatus = 0;
+    const pid_t result = waitpid(m_pid, &m_lastStatus, WNOHANG);
+    if (result == m_pid) {
+        m_reaped = true;
+    }
+    return result != 0;
+}
+
+int ExternalProcess::waitForExit()
+{
+    if (m_pid <= 0 || m_reaped) {
+        errno = ECHILD;
+        return -1;
+    }
+    pid_t result;
+    do {
+        result = waitpid(m_pid, &m_lastStatus, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result != m_pid) {
+        return -1;
+    }
+    m_reaped = true;
+    return 0;
+}
+
+int ExternalProcess::getLastExitStatus() const
+{
+    if (WIFSIGNALED(m_lastStatus)) {
+        return kSignalledExitBase + WTERMSIG(m_lastStatus);
+    }
+    return WEXITSTATUS(m_lastStatus);
+}
+
+int ExternalProcess::sendSignal(unsigned char signal)
+{
+    // kill(0) would signal the daemon's whole process group.
+    if (m_pid <= 0 || m_reaped) {
+        errno = ESRCH;
+        return -1;
+    }
+    return kill(m_pid, signal);
+}
