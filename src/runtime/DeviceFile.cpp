@@ -1,7 +1,8 @@
 #include "runtime/DeviceFile.h"
 
+#include "runtime/DeviceIo.h"
+
 #include <fcntl.h>
-#include <sys/ioctl.h>
 
 namespace {
 unsigned long kernelRequest(int request)
@@ -12,12 +13,17 @@ unsigned long kernelRequest(int request)
 }
 }  // namespace
 
+DeviceFile::~DeviceFile()
+{
+    DeviceFile::close();
+}
+
 int DeviceFile::open(const char* path)
 {
     if (isValid()) {
         return 0;
     }
-    const int fd = ::open(path, O_RDWR | O_CLOEXEC);
+    const int fd = bxr::DeviceIo::current().open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
@@ -25,22 +31,94 @@ int DeviceFile::open(const char* path)
     return 0;
 }
 
+int DeviceFile::close()
+{
+    if (!isValid()) {
+        return 0;
+    }
+    // A close is final (see FileDescriptor::close).
+    const int fd = getRawFileDescriptor();
+    setToInvalid();
+    return bxr::DeviceIo::current().close(fd) == 0 ? 0 : -1;
+}
+
 int DeviceFile::ioctlWrite(int request, unsigned int value)
 {
-    return ::ioctl(getRawFileDescriptor(), kernelRequest(request), static_cast<unsigned long>(value));
+    return bxr::DeviceIo::current().ioctlValue(getRawFileDescriptor(), kernelRequest(request),
+                                               static_cast<unsigned long>(value));
 }
 
 int DeviceFile::ioctlRead(int request, unsigned int* value)
 {
-    return ::ioctl(getRawFileDescriptor(), kernelRequest(request), value);
+    return bxr::DeviceIo::current().ioctlPointer(getRawFileDescriptor(), kernelRequest(request),
+                                                 value);
 }
 
 int DeviceFile::ioctlWriteData(int request, const void* data)
 {
-    return ::ioctl(getRawFileDescriptor(), kernelRequest(request), data);
+    // The kernel only reads through a write request's pointer.
+    return bxr::DeviceIo::current().ioctlPointer(getRawFileDescriptor(), kernelRequest(request),
+                                                 const_cast<void*>(data));
 }
 
 int DeviceFile::ioctlReadData(int request, void* data)
 {
-    return ::ioctl(getRawFileDescriptor(), kernelRequest(request), data);
+    return bxr::DeviceIo::current().ioctlPointer(getRawFileDescriptor(), kernelRequest(request),
+                                                 data);
+}
+
+int DeviceFile::read(void* buffer, unsigned int length)
+{
+    if (!isValid()) {
+        return -1;
+    }
+    return static_cast<int>(bxr::DeviceIo::current().read(getRawFileDescriptor(), buffer, length));
+}
+
+int DeviceFile::write(const void* data, unsigned int length)
+{
+    if (!isValid()) {
+        return -1;
+    }
+    return static_cast<int>(bxr::DeviceIo::current().write(getRawFileDescriptor(), data, length));
+}
+
+int DeviceFile::readAll(void* buffer, unsigned int length)
+{
+    if (!isValid()) {
+        return -1;
+    }
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    unsigned int done = 0;
+    while (done < length) {
+        const int moved = DeviceFile::read(bytes + done, length - done);
+        if (moved < 0) {
+            return -1;
+        }
+        if (moved == 0) {
+            break;
+        }
+        done += static_cast<unsigned int>(moved);
+    }
+    return static_cast<int>(done);
+}
+
+int DeviceFile::writeAll(const void* data, unsigned int length)
+{
+    if (!isValid()) {
+        return -1;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    unsigned int done = 0;
+    while (done < length) {
+        const int moved = DeviceFile::write(bytes + done, length - done);
+        if (moved < 0) {
+            return -1;
+        }
+        if (moved == 0) {
+            break;
+        }
+        done += static_cast<unsigned int>(moved);
+    }
+    return static_cast<int>(done);
 }

@@ -19,7 +19,7 @@ int MappableDeviceFile::close()
         address_ = nullptr;
         length_ = 0;
     }
-    return FileDescriptor::close();
+    return DeviceFile::close();
 }
 
 int MappableDeviceFile::open(const char*)
@@ -38,7 +38,7 @@ int MappableDeviceFile::openAndMap(const char* path, unsigned int length)
     void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED,
                          getRawFileDescriptor(), 0);
     if (address == MAP_FAILED) {
-        FileDescriptor::close();
+        DeviceFile::close();
         return -1;
     }
     address_ = address;
