@@ -1,0 +1,111 @@
+#include "objecttree/Property.h"
+
+#include "objecttree/CallerOwned.h"
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/SymlinkProperty.h"
+#include "runtime/LockGuard.h"
+#include "runtime/TextFunctions.h"
+
+#include <cstring>
+#include <vector>
+
+Property::Property(const char* name)
+    : parent_(nullptr),
+      name_(strdupUsingNew(name != nullptr ? name : "")),
+      readOnly_(false),
+      manual_(nullptr),
+      changed_(false)
+{}
+
+Property::~Property() = default;
+
+void Property::setParent(Bx3Node* parent)
+{
+    parent_.store(parent);
+}
+
+void Property::setReadOnly(bool readOnly)
+{
+    readOnly_ = readOnly;
+}
+
+void Property::addSymlink(SymlinkProperty* mirror)
+{
+    LockGuard guard(lock_);
+    mirrors_.push_back(mirror);
+}
+
+void Property::removeSymlink(SymlinkProperty* mirror)
+{
+    LockGuard guard(lock_);
+    mirrors_.remove(mirror);
+}
+
+bool Property::isReadOnly() const
+{
+    return readOnly_;
+}
+
+bool Property::isVirtual() const
+{
+    return false;
+}
+
+const char* Property::getManual() const
+{
+    return manual_ != nullptr ? manual_ : "";
+}
+
+void Property::requestUpdate()
+{
+    // Setters already hold the lock; owners that announce a value directly
+    // take it here, so the mirror list cannot change under the walk.
+    LockGuard guard(lock_);
+    Bx3Node* parent = parent_.load();
+    if (parent != nullptr) {
+        parent->requestUpdate(this);
+    }
+    for (SymlinkProperty* mirror : mirrors_) {
+        mirror->requestUpdate();
+    }
+    changed_ = true;
+}
+
+void Property::handleParentOpened() {}
+
+void Property::handleParentClosed() {}
+
+bool Property::filterForbiddenCharacters() const
+{
+    return false;
+}
+
+unsigned int Property::getValueTextSize()
+{
+    return kValueTextSize;
+}
+
+Bx3ErrorCodes_t Property::getValueText(std::string& text)
+{
+    LockGuard guard(lock_);
+    unsigned int size = getValueTextSize();
+    if (size == 0) {
+        size = 1;
+    }
+    std::vector<char> buffer(size, '\0');
+    Bx3ErrorCodes_t result = writeValueToString(buffer.data(), size);
+    text.assign(buffer.data(), strnlen(buffer.data(), size));
+    return result;
+}
+
+std::shared_ptr<Property> Property::getSharedPointer()
+{
+    std::shared_ptr<Property> self = weak_from_this().lock();
+    if (!self) {
+        // Not held by any shared pointer (a member of its owner): hand out a
+        // reference that does not own, the owner keeps the object alive.
+        self = std::shared_ptr<Property>(this, CallerOwned());
+    }
+    return self;
+}

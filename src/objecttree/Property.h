@@ -1,0 +1,81 @@
+#pragma once
+
+#include "runtime/Bx3ErrorCodes.h"
+#include "runtime/RecursiveMutex.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <string>
+
+class Bx3Node;
+class SymlinkProperty;
+
+// A named value of a node as the BX3 protocol sees it. Subclasses hold the
+// value and its text form; this base holds what every property shares and
+// the change path that reaches the node, its subscribers and the mirrors.
+//
+// The property lock guards the value and is held across the whole change
+// path, so the notifications of one property come out in the order of its
+// changes. Lock order: node, then property, then the notification generator.
+class Property : public std::enable_shared_from_this<Property>
+{
+public:
+    // The buffer the tree hands to writeValueToString when the value itself
+    // does not ask for more (getValueTextSize).
+    static constexpr unsigned int kValueTextSize = 2048;
+
+    explicit Property(const char* name);
+    // Neither detaches from the node nor from mirrors: both let go first.
+    virtual ~Property();
+    Property(const Property&) = delete;
+    Property& operator=(const Property&) = delete;
+
+    virtual void setParent(Bx3Node* parent);
+    virtual void setReadOnly(bool readOnly);
+    virtual void addSymlink(SymlinkProperty* mirror);
+    virtual void removeSymlink(SymlinkProperty* mirror);
+    virtual bool isReadOnly() const;
+    virtual bool isVirtual() const;
+    // Never null.
+    virtual const char* getManual() const;
+    // Tells the node (CHG when open, the node's mirrors), then the mirrors
+    // of this property, in registration order.
+    virtual void requestUpdate();
+    virtual void handleParentOpened();
+    virtual void handleParentClosed();
+    // text is zero-terminated; length is the size of the buffer holding it.
+    virtual Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) = 0;
+    // Writes the text form, zero-terminated within size.
+    virtual Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) = 0;
+    virtual bool filterForbiddenCharacters() const;
+
+    // Room writeValueToString needs for the current value, terminator
+    // included. Values that can outgrow kValueTextSize (binary data, long
+    // lists) say so here, so that readers size their buffer from the value.
+    virtual unsigned int getValueTextSize();
+    // The value's text form, however long; the result of writeValueToString.
+    virtual Bx3ErrorCodes_t getValueText(std::string& text);
+
+    // Kept by pointer: the text must outlive the property (a literal).
+    void setManual(const char* text) { manual_ = text; }
+    const char* getName() const { return name_.get(); }
+    Bx3Node* getParentNode() const { return parent_.load(); }
+    // Works for properties the node only refers to as well.
+    std::shared_ptr<Property> getSharedPointer();
+    // Test-and-clear of "changed since the last call".
+    bool hasChanged() { return changed_.exchange(false); }
+
+protected:
+    RecursiveMutex& getLock() const { return lock_; }
+
+private:
+    mutable RecursiveMutex lock_;
+    std::atomic<Bx3Node*> parent_;
+    std::unique_ptr<char[]> name_;
+    bool readOnly_;
+    const char* manual_;
+    std::atomic<bool> changed_;
+    // Not owning: each mirror registers and unregisters itself.
+    std::list<SymlinkProperty*> mirrors_;
+};

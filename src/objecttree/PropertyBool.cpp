@@ -1,0 +1,78 @@
+#include "objecttree/PropertyBool.h"
+
+#include "runtime/LockGuard.h"
+
+#include <strings.h>
+#include <cstring>
+
+PropertyBool::PropertyBool(const char* name) : Property(name), value_(false) {}
+
+PropertyBool::~PropertyBool() = default;
+
+Bx3ErrorCodes_t PropertyBool::getValue(bool* value)
+{
+    if (value == nullptr) {
+        return BX3_INTERNAL_ERROR;
+    }
+    LockGuard guard(getLock());
+    *value = value_;
+    return BX3_OK;
+}
+
+bool PropertyBool::getValue()
+{
+    bool value = false;
+    getValue(&value);
+    return value;
+}
+
+Bx3ErrorCodes_t PropertyBool::setValue(bool value)
+{
+    LockGuard guard(getLock());
+    if (value == value_) {
+        return BX3_OK;
+    }
+    value_ = value;
+    requestUpdate();
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PropertyBool::parse(const char* text, unsigned int, bool& value)
+{
+    if (text == nullptr) {
+        return BX3_INVALID_VALUE;
+    }
+    if (strcasecmp(text, "true") == 0 || std::strcmp(text, "1") == 0) {
+        value = true;
+        return BX3_OK;
+    }
+    if (strcasecmp(text, "false") == 0 || std::strcmp(text, "0") == 0) {
+        value = false;
+        return BX3_OK;
+    }
+    return BX3_INVALID_VALUE;
+}
+
+Bx3ErrorCodes_t PropertyBool::readValueFromString(const char* text, unsigned int length)
+{
+    LockGuard guard(getLock());
+    bool value = false;
+    Bx3ErrorCodes_t result = parse(text, length, value);
+    if (result != BX3_OK) {
+        return result;
+    }
+    return setValue(value);
+}
+
+Bx3ErrorCodes_t PropertyBool::writeValueToString(char* buffer, unsigned int size)
+{
+    if (buffer == nullptr || size == 0) {
+        return BX3_INTERNAL_ERROR;
+    }
+    LockGuard guard(getLock());
+    bool value = false;
+    Bx3ErrorCodes_t result = getValue(&value);
+    std::strncpy(buffer, value ? "true" : "false", size - 1);
+    buffer[size - 1] = '\0';
+    return result;
+}

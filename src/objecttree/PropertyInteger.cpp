@@ -1,0 +1,92 @@
+#include "objecttree/PropertyInteger.h"
+
+#include "runtime/LockGuard.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+PropertyInteger::PropertyInteger(const char* name, int initial)
+    : Property(name), value_(initial), hexadecimal_(false)
+{}
+
+PropertyInteger::~PropertyInteger() = default;
+
+Bx3ErrorCodes_t PropertyInteger::getValue(int* value)
+{
+    if (value == nullptr) {
+        return BX3_INTERNAL_ERROR;
+    }
+    LockGuard guard(getLock());
+    *value = value_;
+    return BX3_OK;
+}
+
+int PropertyInteger::getValue()
+{
+    int value = 0;
+    getValue(&value);
+    return value;
+}
+
+Bx3ErrorCodes_t PropertyInteger::setValue(int value)
+{
+    LockGuard guard(getLock());
+    if (value == value_) {
+        return BX3_OK;
+    }
+    value_ = value;
+    requestUpdate();
+    return BX3_OK;
+}
+
+void PropertyInteger::setHexadecimal(bool hexadecimal)
+{
+    LockGuard guard(getLock());
+    hexadecimal_ = hexadecimal;
+}
+
+Bx3ErrorCodes_t PropertyInteger::readValueFromString(const char* text, unsigned int)
+{
+    if (text == nullptr) {
+        return BX3_INVALID_VALUE;
+    }
+    LockGuard guard(getLock());
+    int value = 0;
+    if (hexadecimal_) {
+        // At most eight digits, so the number always fits.
+        unsigned int bits = 0;
+        if (std::sscanf(text, "0x%8X", &bits) != 1) {
+            return BX3_INVALID_VALUE;
+        }
+        value = static_cast<int>(bits);
+    } else {
+        // strtoll instead of "%d": an out-of-range number is refused instead of
+        // being undefined.
+        char* end = nullptr;
+        errno = 0;
+        long long number = std::strtoll(text, &end, 10);
+        if (end == text || errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+            return BX3_INVALID_VALUE;
+        }
+        value = static_cast<int>(number);
+    }
+    return setValue(value);
+}
+
+Bx3ErrorCodes_t PropertyInteger::writeValueToString(char* buffer, unsigned int size)
+{
+    if (buffer == nullptr || size == 0) {
+        return BX3_INTERNAL_ERROR;
+    }
+    LockGuard guard(getLock());
+    int value = 0;
+    Bx3ErrorCodes_t result = getValue(&value);
+    if (hexadecimal_) {
+        std::snprintf(buffer, size, "0x%08X", static_cast<unsigned int>(value));
+    } else {
+        std::snprintf(buffer, size, "%d", value);
+    }
+    return result;
+}

@@ -1,0 +1,185 @@
+#include "objecttree/StringList.h"
+
+#include <cstring>
+#include <iterator>
+
+StringList::StringList() : count_(0) {}
+
+StringList::StringList(const char* text, char separator) : count_(0)
+{
+    init(text, separator);
+}
+
+StringList::StringList(const StringList& other) : count_(0)
+{
+    append(other);
+}
+
+StringList::~StringList() = default;
+
+StringList& StringList::operator=(const StringList& other)
+{
+    if (this != &other) {
+        clear();
+        append(other);
+    }
+    return *this;
+}
+
+bool StringList::operator==(const StringList& other) const
+{
+    if (count_ != other.count_) {
+        return false;
+    }
+    auto mine = elements_.begin();
+    auto theirs = other.elements_.begin();
+    for (; mine != elements_.end(); ++mine, ++theirs) {
+        if (std::strcmp(mine->get(), theirs->get()) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+StringList::Element StringList::copyOf(const char* text)
+{
+    if (text == nullptr) {
+        text = "";
+    }
+    return Element(createStringCopy(text, text + std::strlen(text)));
+}
+
+char* StringList::createStringCopy(const char* begin, const char* end)
+{
+    size_t length = end > begin ? static_cast<size_t>(end - begin) : 0;
+    char* copy = new char[length + 1];
+    if (length > 0) {
+        std::memcpy(copy, begin, length);
+    }
+    copy[length] = '\0';
+    return copy;
+}
+
+void StringList::init(const char* text, char separator)
+{
+    if (text == nullptr) {
+        text = "";
+    }
+    const char* position = text;
+    const char* found;
+    while ((found = std::strchr(position, separator)) != nullptr && separator != '\0') {
+        pushBackElementWithoutNew(createStringCopy(position, found));
+        position = found + 1;
+    }
+    pushBackElement(position);
+}
+
+void StringList::clear()
+{
+    elements_.clear();
+    count_ = 0;
+}
+
+void StringList::pushFrontElement(const char* text)
+{
+    elements_.push_front(copyOf(text));
+    ++count_;
+}
+
+void StringList::pushBackElement(const char* text)
+{
+    elements_.push_back(copyOf(text));
+    ++count_;
+}
+
+void StringList::pushBackElementWithoutNew(char* text)
+{
+    Element element(text);
+    if (!element) {
+        element = copyOf("");
+    }
+    elements_.push_back(std::move(element));
+    ++count_;
+}
+
+void StringList::append(const StringList& other)
+{
+    // Copy first: other may be this list.
+    std::list<Element> copies;
+    for (const Element& element : other.elements_) {
+        copies.push_back(copyOf(element.get()));
+    }
+    count_ += static_cast<unsigned int>(copies.size());
+    elements_.splice(elements_.end(), copies);
+}
+
+void StringList::insertFront(const StringList& other, unsigned int from, unsigned int count)
+{
+    if (static_cast<unsigned long long>(from) + count > other.count_) {
+        return;
+    }
+    std::list<Element> copies;
+    auto it = std::next(other.elements_.begin(), from);
+    for (unsigned int i = 0; i < count; ++i, ++it) {
+        copies.push_back(copyOf(it->get()));
+    }
+    count_ += count;
+    elements_.splice(elements_.begin(), copies);
+}
+
+bool StringList::contains(const char* text) const
+{
+    if (text == nullptr) {
+        return false;
+    }
+    for (const Element& element : elements_) {
+        if (std::strcmp(element.get(), text) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void StringList::popFrontElement()
+{
+    if (!elements_.empty()) {
+        elements_.pop_front();
+        --count_;
+    }
+}
+
+void StringList::popBackElement()
+{
+    if (!elements_.empty()) {
+        elements_.pop_back();
+        --count_;
+    }
+}
+
+void StringList::removeFromFront(unsigned int count)
+{
+    if (count > count_) {
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        popFrontElement();
+    }
+}
+
+void StringList::removeFromBack(unsigned int count)
+{
+    if (count > count_) {
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i) {
+        popBackElement();
+    }
+}
+
+const char* StringList::getElement(unsigned int index) const
+{
+    if (index >= count_) {
+        return nullptr;
+    }
+    return std::next(elements_.begin(), index)->get();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <list>
+#include <memory>
+
+// A list of owned, zero-terminated texts: the elements of a node path, the
+// names of a listing, the arguments of a CALL. Constant-time insertion and
+// removal at both ends; access by index walks from the front.
+class StringList
+{
+public:
+    StringList();
+    // The pieces of the text between separators; n separators give n + 1
+    // pieces, empty ones included.
+    StringList(const char* text, char separator);
+    StringList(const StringList& other);
+    virtual ~StringList();
+
+    StringList& operator=(const StringList& other);
+    bool operator==(const StringList& other) const;
+    bool operator!=(const StringList& other) const { return !(*this == other); }
+
+    void init(const char* text, char separator);
+    void clear();
+
+    void pushFrontElement(const char* text);
+    void pushBackElement(const char* text);
+    // Takes over a new[] buffer; the list frees it.
+    void pushBackElementWithoutNew(char* text);
+    void append(const StringList& other);
+    // Copies of count elements of other from index from, at the front, in
+    // their order; nothing when other has fewer than from + count elements.
+    void insertFront(const StringList& other, unsigned int from, unsigned int count);
+    bool contains(const char* text) const;
+
+    void popFrontElement();
+    void popBackElement();
+    // Nothing happens when the list holds fewer than count elements.
+    void removeFromFront(unsigned int count);
+    void removeFromBack(unsigned int count);
+
+    unsigned int getElementCount() const { return count_; }
+    // Null when index is not below the count.
+    const char* getElement(unsigned int index) const;
+
+    // A new[] copy of [begin, end), zero-terminated.
+    static char* createStringCopy(const char* begin, const char* end);
+
+private:
+    using Element = std::unique_ptr<char[]>;
+    static Element copyOf(const char* text);
+
+    std::list<Element> elements_;
+    unsigned int count_;
+};

@@ -1,0 +1,123 @@
+#include "RecordingNotificationGenerator.h"
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyInteger.h"
+#include "objecttree/SymlinkProperty.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Notification = RecordingNotificationGenerator::Notification;
+
+// One property on /OWN, mirrored on /M1 and /M2, all three open.
+class PropertyChangeTest : public ::testing::Test
+{
+protected:
+    PropertyChangeTest()
+        : root(std::make_shared<Bx3Node>("")),
+          own(std::make_shared<Bx3Node>("OWN")),
+          m1(std::make_shared<Bx3Node>("M1")),
+          m2(std::make_shared<Bx3Node>("M2")),
+          value(std::make_shared<PropertyInteger>("Value", 0))
+    {
+        for (auto& node : {own, m1, m2}) {
+            root->addChildNode(node);
+            node->openNode();
+        }
+        own->addProperty(value);
+        generator.recorder.clear();
+    }
+
+    std::vector<Notification> notifications() { return generator.recorder.notifications(); }
+
+    ScopedRecordingGenerator generator;
+    std::shared_ptr<Bx3Node> root;
+    std::shared_ptr<Bx3Node> own;
+    std::shared_ptr<Bx3Node> m1;
+    std::shared_ptr<Bx3Node> m2;
+    std::shared_ptr<PropertyInteger> value;
+};
+
+}  // namespace
+
+TEST_F(PropertyChangeTest, OwnNodeFirstThenTheMirrorsInRegistrationOrder)
+{
+    auto first = std::make_shared<SymlinkProperty>("First", value);
+    auto second = std::make_shared<SymlinkProperty>("Second", value);
+    m2->addProperty(first);
+    m1->addProperty(second);
+    generator.recorder.clear();
+
+    value->setValue(5);
+    EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/OWN", "Value", "5"},
+                                         {NOTIFICATION_CHG, "/M2", "First", "5"},
+                                         {NOTIFICATION_CHG, "/M1", "Second", "5"}}),
+              notifications());
+    m2->removeProperty(first);
+    m1->removeProperty(second);
+}
+
+TEST_F(PropertyChangeTest, AnEqualValueChangesNothing)
+{
+    value->setValue(3);
+    EXPECT_TRUE(value->hasChanged());
+    EXPECT_FALSE(value->hasChanged());
+    generator.recorder.clear();
+
+    value->setValue(3);
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_FALSE(value->hasChanged());
+
+    value->setValue(4);
+    value->setValue(5);
+    EXPECT_TRUE(value->hasChanged());  // once for any number of changes
+    EXPECT_FALSE(value->hasChanged());
+}
+
+TEST_F(PropertyChangeTest, ADetachedPropertyStillReachesItsMirrors)
+{
+    auto loose = std::make_shared<PropertyInteger>("Loose", 0);
+    auto mirror = std::make_shared<SymlinkProperty>("Loose", loose);
+    m1->addProperty(mirror);
+    generator.recorder.clear();
+
+    loose->setValue(9);
+    EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/M1", "Loose", "9"}}),
+              notifications());
+    m1->removeProperty(mirror);
+}
+
+TEST_F(PropertyChangeTest, OwnersMayAnnounceAValueDirectly)
+{
+    value->requestUpdate();
+    EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/OWN", "Value", "0"}}),
+              notifications());
+}
+
+TEST(Property, ManualIsKeptByPointerAndNeverNull)
+{
+    PropertyInteger number("N", 0);
+    EXPECT_STREQ("", number.getManual());
+    static const char kHelp[] = "help";
+    number.setManual(kHelp);
+    EXPECT_EQ(kHelp, number.getManual());
+    number.setManual(nullptr);
+    EXPECT_STREQ("", number.getManual());
+}
+
+TEST(Property, SharedPointerOfAPropertyOwnedElsewhere)
+{
+    auto shared = std::make_shared<PropertyInteger>("S", 0);
+    EXPECT_EQ(shared, shared->getSharedPointer());
+
+    PropertyInteger member("M", 0);
+    std::shared_ptr<Property> reference = member.getSharedPointer();
+    EXPECT_EQ(&member, reference.get());
+    reference.reset();  // must not delete the member
+    EXPECT_STREQ("M", member.getName());
+}
