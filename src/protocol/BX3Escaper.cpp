@@ -70,6 +70,27 @@ std::size_t BX3Escaper::escapedLength(const char* source)
     return length;
 }
 
+void BX3Escaper::appendEscaped(String& out, const char* source)
+{
+    // Runs of plain characters go in one piece.
+    const char* run = source;
+    for (const char* p = source;; ++p) {
+        unsigned char letter = *p != '\0' ? escapeLetter(*p) : 0;
+        if (*p != '\0' && letter == 0) {
+            continue;
+        }
+        if (p > run) {
+            out.append(run, static_cast<int>(p - run));
+        }
+        if (*p == '\0') {
+            return;
+        }
+        out.append('\\');
+        out.append(static_cast<char>(letter));
+        run = p + 1;
+    }
+}
+
 std::size_t BX3Escaper::unescapeString(const char* source, char* destination, std::size_t size)
 {
     std::size_t in = 0;

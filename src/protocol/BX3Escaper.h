@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/String.h"
+
 #include <array>
 #include <cstddef>
 
@@ -36,6 +38,9 @@ public:
 
     // The length of the escaped form of source, without the terminator.
     static std::size_t escapedLength(const char* source);
+
+    // Appends the escaped form of source to out, which grows as needed.
+    static void appendEscaped(String& out, const char* source);
 
     // Writes the decoded form of the NUL-terminated source, at most size
     // bytes including the terminator. The decoded form is never longer than

@@ -104,3 +104,25 @@ TEST(BX3Escaper, NeverWritesPastTheDestination)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BX3Escaper, AppendsTheEscapedFormOfAnyLength)
+{
+    std::string source;
+    for (int i = 0; i < 3000; ++i) {
+        source += "ab(\n";
+    }
+    String out("x=");
+    BX3Escaper::appendEscaped(out, source.c_str());
+    EXPECT_EQ(std::string(out.data()), "x=" + escape(source));
+    EXPECT_EQ(out.size(), 2 + BX3Escaper::escapedLength(source.c_str()));
+
+    String plain;
+    BX3Escaper::appendEscaped(plain, "");
+    BX3Escaper::appendEscaped(plain, "\\");
+    BX3Escaper::appendEscaped(plain, "tail");
+    EXPECT_STREQ(plain.data(), "\\\\tail");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "protocol/ProtocolMessage.h"
+
+#include "protocol/Bx3ProtocolParser.h"
+#include "protocol/ProtocolClient.h"
+
+ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* owner)
+    : Command(text, owner),
+      state(Queued),
+      commandProcessorDone(false),
+      commandPathKnown(false)
+{
+}
+
+ProtocolMessage::~ProtocolMessage() = default;
+
+bool ProtocolMessage::isDeletable()
+{
+    return state.load() == Handled && commandProcessorDone.load();
+}
+
+void ProtocolMessage::setReadyForClient()
+{
+    state.store(ReadyForClient);
+}
+
+bool ProtocolMessage::isReadyForClient(ProtocolClient*)
+{
+    return state.load() == ReadyForClient;
+}
+
+void ProtocolMessage::setHandledByClient(ProtocolClient*)
+{
+    state.store(Handled);
+}
+
+void ProtocolMessage::setCommandProcessorDone()
+{
+    commandProcessorDone.store(true);
+    if (getOwner() != nullptr) {
+        getOwner()->setRemoveable(true);
+    }
+}
+
+const String& ProtocolMessage::getCommandPath()
+{
+    if (!commandPathKnown) {
+        commandPath = Bx3ProtocolParser::getCommandPath(getCommand());
+        commandPathKnown = true;
+    }
+    return commandPath;
+}

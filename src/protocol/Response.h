@@ -1,0 +1,29 @@
+#pragma once
+
+#include "runtime/String.h"
+
+class ProtocolClient;
+
+// A text to be written to clients, with its delivery state; replies and
+// notifications share the coordinator's per-client queues through it.
+class Response
+{
+public:
+    Response();
+    explicit Response(const char* text);
+    virtual ~Response();
+    Response(const Response&) = delete;
+    Response& operator=(const Response&) = delete;
+
+    virtual bool isDeletable() = 0;
+    virtual bool isReadyForClient(ProtocolClient* client) = 0;
+    virtual void setReadyForClient() = 0;
+    virtual void setHandledByClient(ProtocolClient* client) = 0;
+
+    const String& getResponse() const { return response; }
+    void setResponse(const String& text) { response = text; }
+    void setResponse(const char* text) { response.setValue(text); }
+
+private:
+    String response;
+};

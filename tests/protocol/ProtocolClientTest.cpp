@@ -1,0 +1,44 @@
+#include "protocol/ProtocolClient.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class SilentClient : public ProtocolClient
+{
+public:
+    void sendResponse() override { response.clear(); }
+};
+
+TEST(ProtocolClient, NamesAndCountsItsRequests)
+{
+    SilentClient first;
+    SilentClient second;
+    std::string a = first.getName().data();
+    std::string b = second.getName().data();
+    ASSERT_EQ(a.rfind("ProtocolClient_", 0), 0u);
+    EXPECT_EQ(std::stoi(b.substr(15)), std::stoi(a.substr(15)) + 1);
+
+    class NamedClient : public ProtocolClient
+    {
+    public:
+        NamedClient() : ProtocolClient("serial") {}
+        void sendResponse() override {}
+    } named;
+    EXPECT_STREQ(named.getName().data(), "serial");
+    EXPECT_TRUE(named.getLoggedIn());
+    EXPECT_FALSE(named.getShowHidden());
+
+    named.setRemoveable(true);
+    EXPECT_EQ(named.getPendingCommandCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        named.setRemoveable(false);
+    }
+    EXPECT_EQ(named.getPendingCommandCount(), 3);
+    named.setRemoveable(true);
+    EXPECT_EQ(named.getPendingCommandCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include "protocol/ProtocolClient.h"
+#include "protocol/ProtocolMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class SilentClient : public ProtocolClient
+{
+public:
+    void sendResponse() override { response.clear(); }
+};
+
+class PlainMessage : public ProtocolMessage
+{
+public:
+    using ProtocolMessage::ProtocolMessage;
+    bool execute() override { return true; }
+};
+
+TEST(Command, KeepsAtMostTheRequestLimit)
+{
+    std::string longest(Command::kMaxCommandLength, 'a');
+    PlainMessage fits(longest.c_str(), nullptr);
+    EXPECT_EQ(std::strlen(fits.getCommand()), Command::kMaxCommandLength);
+    EXPECT_FALSE(fits.isCommandTruncated());
+
+    std::string tooLong = longest + "bc\n";
+    PlainMessage cut(tooLong.c_str(), nullptr);
+    EXPECT_EQ(std::string(cut.getCommand()), longest);
+    EXPECT_TRUE(cut.isCommandTruncated());
+
+    PlainMessage none(nullptr, nullptr);
+    EXPECT_STREQ(none.getCommand(), "");
+}
+
+// The processor releases a message and the coordinator writes it, in either
+// order; only both together make it deletable.
+TEST(ProtocolMessage, IsDeletableOnlyWhenWrittenAndReleased)
+{
+    for (bool writtenFirst : {true, false}) {
+        SilentClient client;
+        client.setRemoveable(false);
+        PlainMessage message("GET /\r\n", &client);
+        EXPECT_EQ(message.getState(), ProtocolMessage::Queued);
+        EXPECT_FALSE(message.isReadyForClient(&client));
+        message.setReadyForClient();
+        EXPECT_TRUE(message.isReadyForClient(&client));
+        EXPECT_TRUE(message.isReadyForClient(nullptr));
+        if (writtenFirst) {
+            message.setHandledByClient(&client);
+            EXPECT_FALSE(message.isDeletable());
+            message.setCommandProcessorDone();
+        } else {
+            message.setCommandProcessorDone();
+            EXPECT_FALSE(message.isDeletable());
+            message.setHandledByClient(&client);
+        }
+        EXPECT_TRUE(message.isDeletable());
+        EXPECT_EQ(client.getPendingCommandCount(), 0);
+    }
+}
+
+TEST(ProtocolMessage, CommandPathIsTakenFromTheTextAsReceived)
+{
+    PlainMessage set("SET /A/B.c=1\r\n", nullptr);
+    EXPECT_STREQ(set.getCommandPath().data(), "/A/B.c");
+    // Cutting the text afterwards, as the parser does, changes nothing.
+    std::strcpy(set.getCommand(), "SET");
+    EXPECT_STREQ(set.getCommandPath().data(), "/A/B.c");
+
+    PlainMessage get("GET /A/B.c\r\n", nullptr);
+    EXPECT_STREQ(get.getCommandPath().data(), "");
+}
+
+}  // namespace
