@@ -73,7 +73,8 @@ private:
     mutable RecursiveMutex lock_;
     std::atomic<Bx3Node*> parent_;
     std::unique_ptr<char[]> name_;
-    bool readOnly_;
+    // A read-only symlink node may set it while requests read it.
+    std::atomic<bool> readOnly_;
     const char* manual_;
     std::atomic<bool> changed_;
     // Not owning: each mirror registers and unregisters itself.
