@@ -1,0 +1,26 @@
+#pragma once
+
+class TcpStream;
+
+// One accepted connection of a TcpServerThread; owns its stream. Runs on
+// the server thread, which serves every client: no operation may block.
+class TcpClientHandler
+{
+public:
+    explicit TcpClientHandler(TcpStream* stream);
+    virtual ~TcpClientHandler();
+    TcpClientHandler(const TcpClientHandler&) = delete;
+    TcpClientHandler& operator=(const TcpClientHandler&) = delete;
+
+    // Asked by the periodic pass; the base: the connection is closed.
+    virtual bool isRemovable();
+    // The stream holds data.
+    virtual void processIncomingData() = 0;
+    // Once per server pass, with or without data.
+    virtual void handler() = 0;
+
+    TcpStream* getStream() const { return stream_; }
+
+private:
+    TcpStream* stream_;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "runtime/ReadWriteLock.h"
+#include "runtime/Thread.h"
+
+#include <list>
+
+class Selector;
+class TcpClientAcceptor;
+class TcpClientList;
+
+struct TcpServerHandler
+{
+    TcpClientAcceptor* acceptor;  // not owned
+    TcpClientList* clients;       // owned
+};
+
+// One select loop over several listeners and all their clients. Each
+// listener has a bounded client list; a connection beyond it is accepted
+// and reset at once.
+class TcpServerThread : public Thread
+{
+public:
+    // The second argument is unused.
+    TcpServerThread(const char* name, unsigned int, unsigned int selectTimeoutMs);
+    ~TcpServerThread() override;
+
+    // -1 when the acceptor is not listening. The acceptor stays the
+    // caller's and must outlive its registration.
+    int addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients);
+    int removeHandler(TcpClientAcceptor* acceptor);
+
+protected:
+    void main() override;
+    // A wait failed; the loop goes on.
+    virtual void handleSelectorError() = 0;
+
+private:
+    void handleEvents();
+    void handlePeriodicOperations();
+
+    // Held for reading over a whole pass, so that handlers are added and
+    // removed only between passes.
+    ReadWriteLock lock_;
+    Selector* selector_;
+    std::list<TcpServerHandler> handlers_;
+};

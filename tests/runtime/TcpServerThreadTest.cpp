@@ -1,0 +1,223 @@
+#include "runtime/TcpServerThread.h"
+
+#include "runtime/TcpClientAcceptor.h"
+#include "runtime/TcpClientHandler.h"
+#include "runtime/TcpStream.h"
+#include "support/TcpTestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+// Counts what the server thread does with its clients.
+struct Counters
+{
+    std::atomic<int> live{0};
+    std::atomic<int> passes{0};
+    std::atomic<int> selectorErrors{0};
+    std::atomic<bool> holdClients{false};
+};
+
+// Answers every chunk with "echo:" and the chunk.
+class EchoClient : public TcpClientHandler
+{
+public:
+    EchoClient(TcpStream* stream, Counters* counters) : TcpClientHandler(stream), c_(counters)
+    {
+        ++c_->live;
+    }
+    ~EchoClient() override { --c_->live; }
+
+    bool isRemovable() override { return !c_->holdClients && TcpClientHandler::isRemovable(); }
+    void processIncomingData() override
+    {
+        char buffer[256];
+        const int n = getStream()->read(buffer, sizeof buffer);
+        if (n > 0) {
+            const std::string reply = "echo:" + std::string(buffer, n);
+            getStream()->writeAll(reply.data(), reply.size());
+        }
+    }
+    void handler() override { ++c_->passes; }
+
+private:
+    Counters* c_;
+};
+
+class EchoAcceptor : public TcpClientAcceptor
+{
+public:
+    explicit EchoAcceptor(Counters* counters) : c_(counters) {}
+    TcpClientHandler* getNewClient() override
+    {
+        TcpStream* stream = acceptConnection();
+        return stream == nullptr ? nullptr : new EchoClient(stream, c_);
+    }
+
+private:
+    Counters* c_;
+};
+
+class EchoServer : public TcpServerThread
+{
+public:
+    static constexpr unsigned int kSelectTimeoutMs = 50;
+    explicit EchoServer(Counters* counters)
+        : TcpServerThread("EchoServer", 0, kSelectTimeoutMs), c_(counters)
+    {}
+
+protected:
+    void handleSelectorError() override { ++c_->selectorErrors; }
+
+private:
+    Counters* c_;
+};
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+class TcpServerThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(wide.open(0, nullptr), 0);
+        ASSERT_EQ(single.open(0, nullptr), 0);
+        ASSERT_EQ(server.addHandler(&wide, 3), 0);
+        ASSERT_EQ(server.addHandler(&single, 1), 0);
+        ASSERT_EQ(server.start(), 0);
+    }
+    void TearDown() override { server.stop(); }
+
+    Counters counters;
+    EchoAcceptor wide{&counters};
+    EchoAcceptor single{&counters};
+    EchoServer server{&counters};
+};
+
+TEST_F(TcpServerThreadTest, ServesTheClientsOfEveryListener)
+{
+    TcpTestPeer peers[4];
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(peers[i].connectTo(wide.getPort()));
+    }
+    ASSERT_TRUE(peers[3].connectTo(single.getPort()));
+    for (int i = 0; i < 4; ++i) {
+        const std::string text = "client" + std::to_string(i);
+        ASSERT_TRUE(peers[i].send(text));
+        EXPECT_EQ(peers[i].receive(5 + text.size()), "echo:" + text);
+    }
+    EXPECT_EQ(counters.live, 4);
+    EXPECT_EQ(counters.selectorErrors, 0);
+}
+
+TEST_F(TcpServerThreadTest, AConnectionBeyondTheLimitIsResetUntilASlotFrees)
+{
+    TcpTestPeer first;
+    ASSERT_TRUE(first.connectTo(single.getPort()));
+    ASSERT_TRUE(first.send("a"));
+    ASSERT_EQ(first.receive(6), "echo:a");
+
+    TcpTestPeer second;
+    ASSERT_TRUE(second.connectTo(single.getPort()));
+    bool reset = false;
+    ASSERT_TRUE(second.waitForEnd(&reset));
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(counters.live, 1);
+
+    // Once the first has closed and been removed, the next is served.
+    first.close();
+    ASSERT_TRUE(eventually([&] { return counters.live == 0; }));
+    TcpTestPeer third;
+    ASSERT_TRUE(third.connectTo(single.getPort()));
+    ASSERT_TRUE(third.send("c"));
+    EXPECT_EQ(third.receive(6), "echo:c");
+}
+
+TEST_F(TcpServerThreadTest, APeerThatClosesIsRemovedWithoutWaitingForTheTimeOut)
+{
+    TcpTestPeer peer;
+    ASSERT_TRUE(peer.connectTo(wide.getPort()));
+    ASSERT_TRUE(eventually([&] { return counters.live == 1; }));
+    peer.shutdownWrite();
+    EXPECT_TRUE(eventually([&] { return counters.live == 0; }));
+}
+
+TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
+{
+    counters.holdClients = true;
+    TcpTestPeer peer;
+    ASSERT_TRUE(peer.connectTo(wide.getPort()));
+    ASSERT_TRUE(eventually([&] { return counters.live == 1; }));
+    peer.close();
+
+    // Readable for good but kept: the loop must still sleep in its waits.
+    // 500 ms hold about 10 passes of 50 ms; a spinning loop makes many
+    // thousands.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int before = counters.passes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(counters.passes - before, 200);
+    EXPECT_EQ(counters.live, 1);
+
+    counters.holdClients = false;
+    EXPECT_TRUE(eventually([&] { return counters.live == 0; }));
+}
+
+TEST(TcpServerThread, HandlersComeAndGo)
+{
+    Counters counters;
+    EchoServer server(&counters);
+    EchoAcceptor notListening(&counters);
+    EXPECT_EQ(server.addHandler(&notListening, 1), -1);
+
+    EchoAcceptor acceptor(&counters);
+    ASSERT_EQ(acceptor.open(0, nullptr), 0);
+    ASSERT_EQ(server.addHandler(&acceptor, 2), 0);
+    ASSERT_EQ(server.start(), 0);
+    TcpTestPeer peer;
+    ASSERT_TRUE(peer.connectTo(acceptor.getPort()));
+    ASSERT_TRUE(peer.send("x"));
+    ASSERT_EQ(peer.receive(6), "echo:x");
+    ASSERT_EQ(server.stop(), 0);
+
+    // Removing the handler deletes its clients; the acceptor stays ours.
+    EXPECT_EQ(server.removeHandler(&acceptor), 0);
+    EXPECT_EQ(counters.live, 0);
+    EXPECT_TRUE(acceptor.isValid());
+    EXPECT_TRUE(peer.waitForEnd());
+}
+
+TEST(TcpServerThread, DestructionDeletesTheClients)
+{
+    Counters counters;
+    EchoAcceptor acceptor(&counters);
+    ASSERT_EQ(acceptor.open(0, nullptr), 0);
+    TcpTestPeer peer;
+    {
+        EchoServer server(&counters);
+        ASSERT_EQ(server.addHandler(&acceptor, 2), 0);
+        ASSERT_EQ(server.start(), 0);
+        ASSERT_TRUE(peer.connectTo(acceptor.getPort()));
+        ASSERT_TRUE(eventually([&] { return counters.live == 1; }));
+        server.stop();
+    }
+    EXPECT_EQ(counters.live, 0);
+    EXPECT_TRUE(peer.waitForEnd());
+}
+
+}  // namespace
