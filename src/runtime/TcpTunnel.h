@@ -1,0 +1,67 @@
+#pragma once
+
+#include "runtime/SocketAddress.h"
+#include "runtime/TcpListener.h"
+
+#include <list>
+
+class Selector;
+class TcpStream;
+
+// Port forwarding: every connection accepted on the local port gets its own
+// connection to a fixed target, and bytes are copied both ways. A side that
+// closes is passed on as a half-close; the pair ends when both sides have
+// closed or one fails.
+class TcpTunnel
+{
+public:
+    // One forwarded connection; owns both streams.
+    struct Tunnel
+    {
+        TcpStream* incoming;
+        TcpStream* outgoing;
+        bool incomingEnded = false;  // the incoming side sent its FIN
+        bool outgoingEnded = false;  // the target sent its FIN
+    };
+
+    static constexpr unsigned int kCopyChunk = 1024;
+
+    // Both namespace paths are kept by pointer and must outlive the tunnel.
+    TcpTunnel(SocketAddress target, const char* listenNetnsPath, const char* connectNetnsPath);
+    virtual ~TcpTunnel();
+    TcpTunnel(const TcpTunnel&) = delete;
+    TcpTunnel& operator=(const TcpTunnel&) = delete;
+
+    virtual int open(unsigned short port);
+    // Ends every pair, then closes the listener.
+    virtual int close();
+    void disconnect();
+
+    void initSelector(Selector* selector);
+    // After a wait: accepts a pending connection and moves data.
+    virtual void handler(Selector* selector);
+
+    unsigned int getTunnelCount() const { return tunnels_.size(); }
+
+protected:
+    // Asked before a new pair is added.
+    virtual bool canConnect();
+    // Called just before a pair is closed.
+    virtual void disconnected();
+
+    void acceptConnection();
+    // One read of at most kCopyChunk bytes, all of it written on: the bytes
+    // moved, 0 at end of stream, -1 on failure.
+    int copyBetweenSockets(TcpStream* from, TcpStream* to);
+    void closeTunnel(std::list<Tunnel>::iterator& pair);
+
+private:
+    // false when the pair is finished.
+    bool forward(TcpStream* from, TcpStream* to, bool& fromEnded, bool toEnded);
+
+    SocketAddress target_;
+    TcpListener listener_;
+    std::list<Tunnel> tunnels_;
+    const char* listenNetnsPath_;
+    const char* connectNetnsPath_;
+};

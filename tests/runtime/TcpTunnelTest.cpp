@@ -1,0 +1,179 @@
+#include "runtime/TcpTunnel.h"
+
+#include "runtime/TcpListener.h"
+#include "runtime/TcpStream.h"
+#include "runtime/TcpTunnelThread.h"
+#include "support/TcpTestPeer.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A tunnel that reports how many pairs it closed.
+class CountingTunnel : public TcpTunnel
+{
+public:
+    using TcpTunnel::TcpTunnel;
+    std::atomic<int> closed{0};
+    std::atomic<bool> allow{true};
+
+protected:
+    bool canConnect() override { return allow; }
+    void disconnected() override { ++closed; }
+};
+
+// The tunnel thread is a process-wide singleton: each test starts it and
+// leaves it stopped, with its tunnels removed.
+class TcpTunnelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(target.open(0, nullptr), 0);
+        ASSERT_EQ(TcpTunnelThread::getInstance()->start(), 0);
+    }
+    void TearDown() override
+    {
+        for (unsigned short port : ports) {
+            TcpTunnelThread::getInstance()->removeTunnel(port);
+        }
+        TcpTunnelThread::getInstance()->stop();
+    }
+
+    // A local port for a tunnel: the kernel picks a free one.
+    unsigned short freePort()
+    {
+        TcpListener probe;
+        EXPECT_EQ(probe.open(0, nullptr), 0);
+        ports.push_back(probe.getPort());
+        return probe.getPort();
+    }
+
+    TcpListener target;
+    std::vector<unsigned short> ports;
+};
+
+TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
+{
+    const unsigned short port = freePort();
+    ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(
+                  port, SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr),
+              0);
+    TcpTestPeer client;
+    ASSERT_TRUE(client.connectTo(port));
+    // The tunnel connects on accepting; the target sees it arrive.
+    std::unique_ptr<TcpStream> far(target.acceptConnection());
+    ASSERT_NE(far, nullptr);
+
+    // A request followed at once by the client's FIN still reaches the
+    // target, and the target's answer still reaches the client.
+    ASSERT_TRUE(client.send("GET /SYS\r\n"));
+    client.shutdownWrite();
+    char request[11] = {};
+    ASSERT_EQ(far->readAll(request, 10), 10);
+    EXPECT_STREQ(request, "GET /SYS\r\n");
+    const std::string big(5000, 'r');
+    ASSERT_EQ(far->writeAll(big.data(), big.size()), 5000);
+    EXPECT_EQ(client.receive(5000), big);
+    far.reset();
+    EXPECT_TRUE(client.waitForEnd());
+}
+
+TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
+{
+    const unsigned short port = freePort();
+    CountingTunnel tunnel(SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr);
+    ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
+    TcpTestPeer client;
+    ASSERT_TRUE(client.connectTo(port));
+    std::unique_ptr<TcpStream> far(target.acceptConnection());
+    ASSERT_NE(far, nullptr);
+    ASSERT_TRUE(client.send("ping"));
+    char ping[5] = {};
+    ASSERT_EQ(far->readAll(ping, 4), 4);
+
+    far.reset();
+    // The client's side is told, and once it closes too the pair is gone.
+    EXPECT_TRUE(client.waitForEnd());
+    client.close();
+    EXPECT_TRUE(eventually([&] { return tunnel.closed == 1; }));
+
+    // A caller-owned tunnel is closed by removal, not deleted.
+    TcpTunnelThread::getInstance()->removeTunnel(port);
+    // The listener goes once the thread's current wait, which still holds
+    // it, has ended.
+    EXPECT_TRUE(eventually([&] {
+        TcpTestPeer late;
+        return !late.connectTo(port);
+    }));
+    EXPECT_EQ(tunnel.getTunnelCount(), 0u);
+}
+
+TEST_F(TcpTunnelTest, ARefusedTargetOrAVetoClosesTheNewConnection)
+{
+    const unsigned short port = freePort();
+    CountingTunnel tunnel(SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr);
+    ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
+
+    tunnel.allow = false;
+    TcpTestPeer vetoed;
+    ASSERT_TRUE(vetoed.connectTo(port));
+    EXPECT_TRUE(vetoed.waitForEnd());
+
+    tunnel.allow = true;
+    target.close();
+    TcpTestPeer refused;
+    ASSERT_TRUE(refused.connectTo(port));
+    EXPECT_TRUE(refused.waitForEnd());
+    EXPECT_EQ(tunnel.getTunnelCount(), 0u);
+    EXPECT_EQ(tunnel.closed, 0);
+}
+
+TEST_F(TcpTunnelTest, ReachesATargetInsideAnotherNamespace)
+{
+    TestNetworkNamespace ns;
+    ASSERT_TRUE(ns.isReady());
+    TcpListener inside;
+    ASSERT_TRUE(ns.runInside([&] { ASSERT_EQ(inside.open(0, nullptr), 0); }));
+
+    const unsigned short port = freePort();
+    ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(
+                  port, SocketAddress("127.0.0.1", inside.getPort()), nullptr, ns.getPath()),
+              0);
+    TcpTestPeer client;
+    ASSERT_TRUE(client.connectTo(port));
+    std::unique_ptr<TcpStream> far(inside.acceptConnection());
+    ASSERT_NE(far, nullptr);
+    ASSERT_EQ(far->writeAll("hi", 2), 2);
+    EXPECT_EQ(client.receive(2), "hi");
+}
+
+TEST_F(TcpTunnelTest, APortThatCannotBeOpenedIsRefused)
+{
+    EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(
+                  target.getPort(), SocketAddress("127.0.0.1", 1), nullptr, nullptr),
+              -1);
+    CountingTunnel tunnel(SocketAddress("127.0.0.1", 1), nullptr, nullptr);
+    EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(target.getPort(), &tunnel), -1);
+}
+
+}  // namespace
