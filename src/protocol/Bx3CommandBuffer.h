@@ -1,0 +1,20 @@
+#pragma once
+
+#include "protocol/CommandBufferInterface.h"
+
+class CommandHandlerInterface;
+
+// BX3 commands are lines: everything up to and including a line feed (a
+// carriage return before it stays part of the line; the parser removes it).
+class Bx3CommandBuffer : public CommandBufferInterface
+{
+public:
+    explicit Bx3CommandBuffer(CommandHandlerInterface* handler);
+
+    void processRawData(const char* text) override;
+
+private:
+    void appendBounded(const char* text, unsigned int length);
+
+    CommandHandlerInterface* handler;  // not owned
+};
