@@ -1,0 +1,167 @@
+#include "protocol/WebSocketOverlay.h"
+
+#include "protocol/WebSocketPacket.h"
+#include "runtime/Base64.h"
+#include "runtime/Sha1.h"
+
+#include <arpa/inet.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr const char kRequestStart[] = "GET /";
+// Only "GET " is compared: the four bytes before the path.
+constexpr unsigned int kComparedStart = 4;
+constexpr const char kVersionHeader[] = "Sec-WebSocket-Version";
+constexpr const char kKeyHeader[] = "Sec-WebSocket-Key";
+constexpr unsigned int kAcceptSize = 32;
+
+// HTTP header names are case-insensitive: clients that canonicalise them
+// ("Sec-Websocket-Key") are valid peers.
+bool startsWithName(const char* line, const char* name)
+{
+    return strncasecmp(line, name, std::strlen(name)) == 0;
+}
+}  // namespace
+
+int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
+{
+    const unsigned int compared = length < kComparedStart ? length : kComparedStart;
+    if (std::memcmp(buffer, kRequestStart, compared) != 0) {
+        return DetectPlain;
+    }
+    if (length <= kComparedStart) {
+        return DetectWait;
+    }
+    // A plain BX3 GET line has no blank: a line end before the first blank
+    // means a command, not an HTTP request line.
+    for (unsigned int i = kComparedStart; i < length && buffer[i] != ' '; ++i) {
+        if (buffer[i] == '\r' || buffer[i] == '\n') {
+            return DetectPlain;
+        }
+    }
+    if (std::strstr(buffer, "\r\n\r\n") == nullptr) {
+        return DetectWait;
+    }
+
+    version_ = 0;
+    std::memset(key_, 0, sizeof key_);
+    char* line = buffer;
+    char* end = buffer + length;
+    while (line < end && *line != '\0') {
+        char* lineEnd = line;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n' && *lineEnd != '\0') {
+            ++lineEnd;
+        }
+        char* next = lineEnd;
+        if (next < end && *next != '\0') {
+            const bool cr = *next == '\r';
+            *next++ = '\0';
+            if (cr && next < end && *next == '\n') {
+                ++next;
+            }
+        }
+        readHeaderLine(line);
+        line = next;
+    }
+    return version_ == kSupportedVersion && key_[0] != '\0' ? DetectWebSocket : DetectRefused;
+}
+
+void WebSocketOverlay::readHeaderLine(const char* line)
+{
+    const char* value = getValueFromHeaderLine(line);
+    if (value == nullptr) {
+        return;
+    }
+    if (startsWithName(line, kVersionHeader)) {
+        unsigned int version = 0;
+        for (int i = 0; i < 2 && std::isdigit(static_cast<unsigned char>(value[i])); ++i) {
+            version = version * 10 + (value[i] - '0');
+        }
+        version_ = static_cast<unsigned char>(version);
+    } else if (startsWithName(line, kKeyHeader)) {
+        std::strncpy(key_, value, sizeof key_ - 1);
+        key_[sizeof key_ - 1] = '\0';
+    }
+}
+
+const char* WebSocketOverlay::getValueFromHeaderLine(const char* line)
+{
+    const char* separator = std::strstr(line, ": ");
+    return separator == nullptr ? nullptr : separator + 2;
+}
+
+int WebSocketOverlay::getOpeningResponseMessage(char* buffer, unsigned int size)
+{
+    SHA1Context context;
+    SHA1Reset(&context);
+    SHA1Input(&context, reinterpret_cast<const unsigned char*>(key_), std::strlen(key_));
+    SHA1Input(&context, reinterpret_cast<const unsigned char*>(kGuid), std::strlen(kGuid));
+    SHA1Result(&context);
+    unsigned char digest[kSha1DigestSize];
+    for (unsigned int i = 0; i < 5; ++i) {
+        const uint32_t word = htonl(context.intermediateHash[i]);
+        std::memcpy(digest + 4 * i, &word, sizeof word);
+    }
+    char accept[kAcceptSize];
+    Base64::encode(digest, sizeof digest, accept, sizeof accept);
+    return std::snprintf(buffer, size,
+                         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                         "Connection: Upgrade\r\nSec-WebSocket-Accept: %s\r\n\r\n",
+                         accept);
+}
+
+int WebSocketOverlay::encode(const char* data, unsigned int length, char* out,
+                             unsigned int capacity, WebSocketOpcode opcode)
+{
+    WebSocketPacket packet;
+    packet.setFin(true);
+    packet.setOpcode(opcode);
+    packet.setPayload(reinterpret_cast<const uint8_t*>(data), length);
+    return factory_.createFromPacket(&packet, reinterpret_cast<uint8_t*>(out), capacity);
+}
+
+int WebSocketOverlay::decode(const char* in, unsigned int length, char* out, unsigned int capacity,
+                             WebSocketPacket* control)
+{
+    if (control != nullptr) {
+        control->setOpcode(WebSocketOpcodeContinuation);
+    }
+    unsigned int consumed = 0;
+    unsigned int written = 0;
+    if (capacity > 0) {
+        out[0] = '\0';
+    }
+    while (consumed < length) {
+        WebSocketPacket packet;
+        const int frame = factory_.createFromRawData(
+            reinterpret_cast<const uint8_t*>(in) + consumed, length - consumed, &packet);
+        if (frame < 0) {
+            break;
+        }
+        consumed += frame;
+        if (packet.isControlFrame()) {
+            if (control != nullptr) {
+                *control = packet;
+            }
+            break;
+        }
+        // Room for the payload and the terminator behind it.
+        uint64_t payload = packet.getPayloadLength();
+        const unsigned int room = capacity > written ? capacity - written - 1 : 0;
+        if (payload > room) {
+            payload = room;
+        }
+        if (payload > 0) {
+            std::memcpy(out + written, packet.getPayload(), payload);
+            written += payload;
+        }
+        if (capacity > written) {
+            out[written] = '\0';
+        }
+    }
+    return consumed == 0 ? -1 : static_cast<int>(consumed);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "protocol/WebSocketPacketFactory.h"
+
+class WebSocketPacket;
+
+// Recognises a WebSocket opening request at the start of a connection,
+// builds the handshake response, and wraps and unwraps frames.
+class WebSocketOverlay
+{
+public:
+    enum DetectResult {
+        DetectWait = 0,       // not enough bytes to tell
+        DetectWebSocket = 1,  // complete request with version 13 and a key
+        DetectPlain = 2,      // not an opening request: plain text lines
+        DetectRefused = 3,    // complete request without version 13 or key
+    };
+
+    static constexpr unsigned int kKeySize = 64;
+    static constexpr unsigned int kSupportedVersion = 13;
+    static constexpr const char* kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+
+    // `buffer` holds `length` bytes and a terminating zero. A complete
+    // request is split into lines in place.
+    int detectWebSocket(char* buffer, unsigned int length);
+
+    // The "101 Switching Protocols" response for the key read by
+    // detectWebSocket; its length.
+    int getOpeningResponseMessage(char* buffer, unsigned int size);
+
+    // One unmasked frame with FIN set and the given opcode; its length or -1
+    // when it does not fit.
+    int encode(const char* data, unsigned int length, char* out, unsigned int capacity,
+               WebSocketOpcode opcode = WebSocketOpcodeText);
+
+    // Decodes the complete frames at the start of `in`: the payloads of data
+    // frames are joined into `out` (zero-terminated; close frames add
+    // nothing). Decoding stops after the first control frame, which is
+    // handed back in `control` when one is given (its opcode stays
+    // Continuation when none came). Returns the bytes consumed, or -1 when
+    // not even one frame is complete.
+    int decode(const char* in, unsigned int length, char* out, unsigned int capacity,
+               WebSocketPacket* control = nullptr);
+
+    // The text after the first ": " of a header line, or null.
+    static const char* getValueFromHeaderLine(const char* line);
+
+    unsigned int getVersion() const { return version_; }
+    const char* getKey() const { return key_; }
+
+private:
+    void readHeaderLine(const char* line);
+
+    WebSocketPacketFactory factory_;
+    unsigned char version_ = 0;
+    char key_[kKeySize] = {};
+};

@@ -1,0 +1,175 @@
+#include "protocol/WebSocketOverlay.h"
+
+#include "protocol/WebSocketPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kSampleKey[] = "dGhlIHNhbXBsZSBub25jZQ==";
+
+std::string openingRequest(const std::string& headers)
+{
+    return "GET /chat HTTP/1.1\r\nHost: server.example.com\r\nUpgrade: websocket\r\n"
+           "Connection: Upgrade\r\n" +
+           headers + "\r\n";
+}
+
+int detect(WebSocketOverlay& overlay, std::string text)
+{
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    return overlay.detectWebSocket(buffer.data(), text.size());
+}
+
+TEST(WebSocketOverlay, TellsOpeningRequestsFromPlainLines)
+{
+    struct Case
+    {
+        std::string text;
+        int expected;
+    } cases[] = {
+        {"GE", WebSocketOverlay::DetectWait},
+        {"GET ", WebSocketOverlay::DetectWait},
+        {"GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n", WebSocketOverlay::DetectPlain},
+        {"GET /SYS\n", WebSocketOverlay::DetectPlain},
+        {"GETALL /SYS\r\n", WebSocketOverlay::DetectPlain},
+        {"SET /A.b=1\r\n", WebSocketOverlay::DetectPlain},
+        {"1234#GET /A\r\n", WebSocketOverlay::DetectPlain},
+        {"GET /chat HTTP/1.1\r\nHost: x\r\n", WebSocketOverlay::DetectWait},
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", WebSocketOverlay::DetectRefused},
+        {openingRequest("Sec-WebSocket-Key: " + std::string(kSampleKey) +
+                        "\r\nSec-WebSocket-Version: 8\r\n"),
+         WebSocketOverlay::DetectRefused},
+        {openingRequest("Sec-WebSocket-Version: 13\r\n"), WebSocketOverlay::DetectRefused},
+        {openingRequest("Sec-WebSocket-Key: " + std::string(kSampleKey) +
+                        "\r\nSec-WebSocket-Version: 13\r\n"),
+         WebSocketOverlay::DetectWebSocket},
+        // Header names are case-insensitive in HTTP.
+        {openingRequest("sec-websocket-key: " + std::string(kSampleKey) +
+                        "\r\nSec-Websocket-Version: 13\r\n"),
+         WebSocketOverlay::DetectWebSocket},
+    };
+    for (const Case& c : cases) {
+        WebSocketOverlay overlay;
+        EXPECT_EQ(detect(overlay, c.text), c.expected) << c.text;
+    }
+}
+
+TEST(WebSocketOverlay, AnswersTheSampleKeyOfTheStandard)
+{
+    WebSocketOverlay overlay;
+    ASSERT_EQ(detect(overlay, openingRequest("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
+                                             std::string(kSampleKey) + "\r\n")),
+              WebSocketOverlay::DetectWebSocket);
+    EXPECT_EQ(overlay.getVersion(), 13u);
+    EXPECT_STREQ(overlay.getKey(), kSampleKey);
+    char response[256];
+    const int length = overlay.getOpeningResponseMessage(response, sizeof response);
+    const std::string expected =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
+    EXPECT_EQ(std::string(response, length), expected);
+}
+
+TEST(WebSocketOverlay, KeepsAtMost63KeyCharacters)
+{
+    WebSocketOverlay overlay;
+    const std::string longKey(100, 'k');
+    ASSERT_EQ(detect(overlay, openingRequest("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
+                                             longKey + "\r\n")),
+              WebSocketOverlay::DetectWebSocket);
+    EXPECT_EQ(std::string(overlay.getKey()), std::string(63, 'k'));
+}
+
+TEST(WebSocketOverlay, HeaderValueFollowsTheFirstColonAndBlank)
+{
+    EXPECT_STREQ(WebSocketOverlay::getValueFromHeaderLine("Host: a: b"), "a: b");
+    EXPECT_EQ(WebSocketOverlay::getValueFromHeaderLine("Host:a"), nullptr);
+    EXPECT_EQ(WebSocketOverlay::getValueFromHeaderLine("GET / HTTP/1.1"), nullptr);
+}
+
+// A masked client frame carrying the text.
+std::string clientFrame(const std::string& text, uint8_t opcode = WebSocketOpcodeText)
+{
+    WebSocketPacket packet;
+    packet.setFin(true);
+    packet.setOpcode(static_cast<WebSocketOpcode>(opcode));
+    packet.enableMasking(0x12345678);
+    packet.setPayload(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    std::vector<uint8_t> frame(text.size() + 14);
+    WebSocketPacketFactory factory;
+    const int length = factory.createFromPacket(&packet, frame.data(), frame.size());
+    return std::string(reinterpret_cast<char*>(frame.data()), length);
+}
+
+TEST(WebSocketOverlay, DecodesWholeFramesAndKeepsAPartialOne)
+{
+    WebSocketOverlay overlay;
+    char out[16384];
+    const std::string first = clientFrame("GET /SYS");
+    const std::string second = clientFrame("\r\n");
+    const std::string third = clientFrame("GET /EDID\r\n");
+    const std::string data = first + second + third.substr(0, 5);
+    EXPECT_EQ(overlay.decode(data.data(), data.size(), out, sizeof out),
+              static_cast<int>(first.size() + second.size()));
+    EXPECT_STREQ(out, "GET /SYS\r\n");
+    EXPECT_EQ(overlay.decode(third.data(), 5, out, sizeof out), -1);
+    EXPECT_EQ(overlay.decode(third.data(), third.size(), out, sizeof out),
+              static_cast<int>(third.size()));
+    EXPECT_STREQ(out, "GET /EDID\r\n");
+
+    const std::string medium = clientFrame(std::string(300, 'x'));
+    ASSERT_EQ(static_cast<unsigned char>(medium[1]), 0x80 | 126);
+    EXPECT_EQ(overlay.decode(medium.data(), medium.size(), out, sizeof out),
+              static_cast<int>(medium.size()));
+    EXPECT_EQ(std::string(out), std::string(300, 'x'));
+}
+
+TEST(WebSocketOverlay, StopsAfterAControlFrameAndHandsItBack)
+{
+    WebSocketOverlay overlay;
+    char out[256];
+    WebSocketPacket control;
+    const std::string text = clientFrame("GET /A\r\n");
+    const std::string ping = clientFrame("hb", WebSocketOpcodePing);
+    const std::string close = clientFrame("\x03\xe8", WebSocketOpcodeClose);
+    const std::string data = text + ping + close;
+
+    EXPECT_EQ(overlay.decode(data.data(), data.size(), out, sizeof out, &control),
+              static_cast<int>(text.size() + ping.size()));
+    EXPECT_STREQ(out, "GET /A\r\n");
+    EXPECT_EQ(control.getOpcode(), WebSocketOpcodePing);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(control.getPayload()), 2), "hb");
+
+    EXPECT_EQ(overlay.decode(close.data(), close.size(), out, sizeof out, &control),
+              static_cast<int>(close.size()));
+    EXPECT_STREQ(out, "");  // a close frame adds no command text
+    EXPECT_EQ(control.getOpcode(), WebSocketOpcodeClose);
+
+    EXPECT_EQ(overlay.decode(text.data(), text.size(), out, sizeof out, &control),
+              static_cast<int>(text.size()));
+    EXPECT_EQ(control.getOpcode(), WebSocketOpcodeContinuation);
+}
+
+TEST(WebSocketOverlay, EncodesUnmaskedTextFrames)
+{
+    WebSocketOverlay overlay;
+    char out[16448];
+    const std::string reply = "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n";
+    const int length = overlay.encode(reply.data(), reply.size(), out, sizeof out);
+    ASSERT_EQ(length, static_cast<int>(reply.size() + 2));
+    EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x81);
+    EXPECT_EQ(static_cast<unsigned char>(out[1]), reply.size());
+    EXPECT_EQ(std::string(out + 2, reply.size()), reply);
+
+    const std::string chunk(16384, 'c');
+    EXPECT_EQ(overlay.encode(chunk.data(), chunk.size(), out, sizeof out), 16384 + 4);
+    EXPECT_EQ(static_cast<unsigned char>(out[1]), 126);
+    EXPECT_EQ(overlay.encode(chunk.data(), chunk.size(), out, 16387), -1);
+}
+
+}  // namespace
