@@ -522,6 +522,22 @@ Bx3ErrorCodes_t Bx3Node::closeNode()
     return BX3_OK;
 }
 
+unsigned int Bx3Node::incrementOpenCount()
+{
+    LockGuard guard(nodeLock_);
+    return openCount_.fetch_add(1) + 1;
+}
+
+unsigned int Bx3Node::decrementOpenCount()
+{
+    LockGuard guard(nodeLock_);
+    unsigned int count = openCount_.load();
+    if (count != 0) {
+        openCount_.store(--count);
+    }
+    return count;
+}
+
 bool Bx3Node::isSetCallAccessDisabled()
 {
     return isSetCallAccessDisabledGlobal;

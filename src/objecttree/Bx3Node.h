@@ -125,6 +125,11 @@ public:
 
 protected:
     RecursiveMutex& getNodeLock() const { return nodeLock_; }
+    // For subclasses that count OPENs without telling their own properties
+    // (a symlink node forwards them to its linked node instead). Both return
+    // the new count; the count never goes below 0.
+    unsigned int incrementOpenCount();
+    unsigned int decrementOpenCount();
 
     // Subclasses iterate these in insertion order and may clear the
     // property and method tables in their own destructors.

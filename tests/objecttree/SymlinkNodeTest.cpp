@@ -1,0 +1,327 @@
+#include "RecordingNotificationGenerator.h"
+
+#include "objecttree/ArgumentList.h"
+#include "objecttree/Bx3Node.h"
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/MethodNameList.h"
+#include "objecttree/NodeStructure.h"
+#include "objecttree/ObjectMethod.h"
+#include "objecttree/PropertyDescriptorList.h"
+#include "objecttree/PropertyInteger.h"
+#include "objecttree/PropertyText.h"
+#include "objecttree/SymlinkNode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Notification = RecordingNotificationGenerator::Notification;
+
+std::vector<std::string> namesOf(const StringList& list)
+{
+    std::vector<std::string> out;
+    for (unsigned int i = 0; i < list.getElementCount(); ++i) {
+        out.push_back(list.getElement(i));
+    }
+    return out;
+}
+
+std::vector<std::string> describe(const PropertyDescriptorList& list)
+{
+    std::vector<std::string> out;
+    for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
+        const PropertyDescriptor* d = list.getPropertyDescriptorByIndex(i);
+        out.push_back(std::string(d->readOnly ? "r " : "w ") + d->name + "=" + d->value);
+    }
+    return out;
+}
+
+class EchoNode : public Bx3Node
+{
+public:
+    explicit EchoNode(const char* name)
+        : Bx3Node(name), echo_("echo", this, &EchoNode::echo, 1)
+    {
+        addMethod(&echo_);
+    }
+    ~EchoNode() override { removeMethod(&echo_); }
+
+    Bx3ErrorCodes_t echo(ArgumentList* arguments, char* result, unsigned int size)
+    {
+        std::snprintf(result, size, "%s", arguments->getElement(0));
+        return BX3_OK;
+    }
+
+private:
+    ObjectMethod<EchoNode> echo_;
+};
+
+// "" with T (x, y; method echo; child A with z, A with child B) and the
+// mirror M of T.
+class SymlinkNodeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = std::make_shared<Bx3Node>("");
+        t = std::make_shared<EchoNode>("T");
+        a = std::make_shared<Bx3Node>("A");
+        b = std::make_shared<Bx3Node>("B");
+        x = std::make_shared<PropertyInteger>("x", 1);
+        y = std::make_shared<PropertyText>("y", "why", 32);
+        z = std::make_shared<PropertyInteger>("z", 7);
+        t->addProperty(x);
+        t->addProperty(y);
+        t->setManual("manual of T");
+        a->addProperty(z);
+        a->addChildNode(b);
+        t->addChildNode(a);
+        root->addChildNode(t);
+        mirror = std::make_shared<SymlinkNode>("M", t);
+        root->addChildNode(mirror);
+        tree()->setRootNode(root);
+    }
+    void TearDown() override { tree()->resetRootNode(); }
+
+    static NodeStructure* tree() { return NodeStructure::getInstance(); }
+    std::shared_ptr<Bx3Node> walk(const char* path) { return tree()->getNode(NodePath(path)); }
+    std::vector<Notification> notifications() { return generator.recorder.notifications(); }
+
+    ScopedRecordingGenerator generator;
+    std::shared_ptr<Bx3Node> root, t, a, b;
+    std::shared_ptr<PropertyInteger> x, z;
+    std::shared_ptr<PropertyText> y;
+    std::shared_ptr<SymlinkNode> mirror;
+};
+
+TEST_F(SymlinkNodeTest, WalksBelowTheMirrorThroughSubMirrors)
+{
+    EXPECT_EQ(walk("/M"), mirror);
+
+    struct Case
+    {
+        const char* path;
+        Bx3Node* linked;
+    } cases[] = {{"/M/A", a.get()}, {"/M/A/B", b.get()}};
+    for (const Case& c : cases) {
+        auto sub = std::dynamic_pointer_cast<SymlinkNode>(walk(c.path));
+        ASSERT_NE(sub, nullptr) << c.path;
+        EXPECT_EQ(sub->getLinkedNode().get(), c.linked);
+        EXPECT_STREQ(sub->getPath().getFullPath().data(), c.path);
+        EXPECT_EQ(sub->getParent(), mirror.get());
+    }
+    PropertyDescriptorList list;
+    ASSERT_EQ(tree()->getProperty(NodePath("/M/A"), "z", &list), BX3_OK);
+    EXPECT_EQ(describe(list), (std::vector<std::string>{"w z=7"}));
+
+    EXPECT_EQ(walk("/M/Nope"), nullptr);
+    EXPECT_EQ(walk("/M/A/Nope"), nullptr);
+}
+
+TEST_F(SymlinkNodeTest, OneSubMirrorPerPathWhileItIsHeld)
+{
+    std::shared_ptr<Bx3Node> first = walk("/M/A");
+    EXPECT_EQ(walk("/M/A"), first);
+    EXPECT_NE(walk("/M/A/B"), first);
+    std::weak_ptr<Bx3Node> gone = first;
+    first.reset();
+    EXPECT_TRUE(gone.expired());
+    std::shared_ptr<Bx3Node> second = walk("/M/A");
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->getPath().getFullPath().data(), "/M/A");
+}
+
+TEST_F(SymlinkNodeTest, ForwardsRequestsToTheLinkedNode)
+{
+    ChildNodeNameList children;
+    ASSERT_EQ(tree()->getChildNodes(NodePath("/M"), &children, false), BX3_OK);
+    EXPECT_EQ(namesOf(children), (std::vector<std::string>{"A"}));
+
+    std::vector<char> value(2048, '\0');
+    value[0] = '9';
+    ASSERT_EQ(tree()->setPropertyValue(NodePath("/M"), "x", value.data(), 2048), BX3_OK);
+    EXPECT_EQ(x->getValue(), 9);
+    EXPECT_STREQ(value.data(), "9");
+
+    char result[64] = "";
+    ASSERT_EQ(tree()->callMethod(NodePath("/M"), "echo", "hi", result, sizeof(result)), BX3_OK);
+    EXPECT_STREQ(result, "hi");
+
+    String manual;
+    ASSERT_EQ(tree()->getManual(MANUAL_NODE, NodePath("/M"), "", manual), BX3_OK);
+    EXPECT_STREQ(manual.data(), "manual of T");
+
+    value.assign(2048, '\0');
+    value[0] = '3';
+    ASSERT_EQ(tree()->setPropertyValue(NodePath("/M/A"), "z", value.data(), 2048), BX3_OK);
+    EXPECT_EQ(z->getValue(), 3);
+    EXPECT_EQ(tree()->setPropertyValue(NodePath("/M"), "nope", value.data(), 2048),
+              BX3_NOT_EXISTS);
+}
+
+TEST_F(SymlinkNodeTest, LocalPropertiesComeAfterAndBehindTheLinkedOnes)
+{
+    mirror->addProperty(std::make_shared<PropertyText>("x", "local x", 32));
+    mirror->addProperty(std::make_shared<PropertyText>("own", "mine", 32));
+
+    PropertyDescriptorList list;
+    ASSERT_EQ(mirror->getPropertyList(&list), BX3_OK);
+    EXPECT_EQ(describe(list), (std::vector<std::string>{"w x=1", "w y=why", "w own=mine"}));
+
+    char value[2048] = "changed";
+    ASSERT_EQ(tree()->setPropertyValue(NodePath("/M"), "own", value, sizeof(value)), BX3_OK);
+    PropertyDescriptorList after;
+    ASSERT_EQ(tree()->getProperty(NodePath("/M"), "own", &after), BX3_OK);
+    EXPECT_EQ(describe(after), (std::vector<std::string>{"w own=changed"}));
+    // The linked property of the same name wins.
+    std::strcpy(value, "5");
+    ASSERT_EQ(tree()->setPropertyValue(NodePath("/M"), "x", value, sizeof(value)), BX3_OK);
+    EXPECT_EQ(x->getValue(), 5);
+}
+
+TEST_F(SymlinkNodeTest, ReadOnlyMirrorRefusesWritesButLeavesTheLinkedNodeWritable)
+{
+    mirror->setReadOnly(true);
+    auto own = std::make_shared<PropertyText>("own", "mine", 32);
+    mirror->addProperty(own);
+
+    ChildNodeNameList children;
+    PropertyDescriptorList properties;
+    MethodNameList methods;
+    ASSERT_EQ(tree()->getAll(NodePath("/M"), &children, &properties, &methods, false), BX3_OK);
+    EXPECT_EQ(describe(properties), (std::vector<std::string>{"r x=1", "r y=why", "w own=mine"}));
+    EXPECT_EQ(methods.getElementCount(), 0u);
+
+    PropertyDescriptorList single;
+    ASSERT_EQ(tree()->getProperty(NodePath("/M"), "x", &single), BX3_OK);
+    EXPECT_EQ(describe(single), (std::vector<std::string>{"r x=1"}));
+
+    char value[2048] = "4";
+    EXPECT_EQ(tree()->setPropertyValue(NodePath("/M"), "x", value, sizeof(value)),
+              BX3_ACCESS_DENIED);
+    char result[64];
+    EXPECT_EQ(tree()->callMethod(NodePath("/M"), "echo", "a", result, sizeof(result)),
+              BX3_ACCESS_DENIED);
+    std::strcpy(value, "local");
+    EXPECT_EQ(tree()->setPropertyValue(NodePath("/M"), "own", value, sizeof(value)), BX3_OK);
+
+    // Reading through the read-only view must not change the property itself.
+    EXPECT_FALSE(x->isReadOnly());
+    std::strcpy(value, "4");
+    EXPECT_EQ(tree()->setPropertyValue(NodePath("/T"), "x", value, sizeof(value)), BX3_OK);
+    EXPECT_EQ(x->getValue(), 4);
+
+    // A sub-mirror starts writable.
+    std::strcpy(value, "8");
+    EXPECT_EQ(tree()->setPropertyValue(NodePath("/M/A"), "z", value, sizeof(value)), BX3_OK);
+}
+
+TEST_F(SymlinkNodeTest, ChangesReachClientsThatOpenedTheMirroredPath)
+{
+    ASSERT_EQ(tree()->openNode(NodePath("/M")), BX3_OK);
+    EXPECT_EQ(t->getOpenCount(), 1u);
+    x->setValue(2);
+    EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T", "x", "2"},
+                                                           {NOTIFICATION_CHG, "/M", "x", "2"}}));
+    ASSERT_EQ(tree()->closeNode(NodePath("/M")), BX3_OK);
+    EXPECT_EQ(t->getOpenCount(), 0u);
+    generator.recorder.clear();
+    x->setValue(3);
+    EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(SymlinkNodeTest, AnOpenSubMirrorIsHeldUntilItIsClosed)
+{
+    // Two OPENs need two CLOSEs; the request's own reference ends at once.
+    ASSERT_EQ(tree()->openNode(NodePath("/M/A")), BX3_OK);
+    ASSERT_EQ(tree()->openNode(NodePath("/M/A")), BX3_OK);
+    std::weak_ptr<Bx3Node> held = walk("/M/A");
+    ASSERT_FALSE(held.expired());
+    EXPECT_EQ(a->getOpenCount(), 2u);
+
+    z->setValue(8);
+    EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "8"},
+                                                           {NOTIFICATION_CHG, "/M/A", "z", "8"}}));
+
+    ASSERT_EQ(tree()->closeNode(NodePath("/M/A")), BX3_OK);
+    EXPECT_FALSE(held.expired());
+    ASSERT_EQ(tree()->closeNode(NodePath("/M/A")), BX3_OK);
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(a->getOpenCount(), 0u);
+
+    generator.recorder.clear();
+    z->setValue(9);
+    EXPECT_TRUE(notifications().empty());
+    EXPECT_EQ(tree()->closeNode(NodePath("/M/A")), BX3_OK);
+}
+
+TEST_F(SymlinkNodeTest, StarOpensEveryChildThroughTheMirror)
+{
+    ASSERT_EQ(tree()->openNode(NodePath("/M/*")), BX3_OK);
+    EXPECT_EQ(a->getOpenCount(), 1u);
+    z->setValue(4);
+    EXPECT_EQ(notifications().size(), 2u);
+    ASSERT_EQ(tree()->closeNode(NodePath("/M/*")), BX3_OK);
+    EXPECT_EQ(a->getOpenCount(), 0u);
+}
+
+TEST_F(SymlinkNodeTest, SubMirrorsOutliveTheirMirrorSafely)
+{
+    std::shared_ptr<Bx3Node> sub = walk("/M/A");
+    ASSERT_EQ(sub->openNode(), BX3_OK);
+    root->removeChildNode(mirror);
+    mirror.reset();
+    EXPECT_EQ(sub->getParent(), nullptr);
+    EXPECT_STREQ(sub->getPath().getFullPath().data(), "A");
+    z->setValue(5);
+    EXPECT_EQ(sub->closeNode(), BX3_OK);
+    sub.reset();
+    EXPECT_EQ(a->getOpenCount(), 0u);
+}
+
+TEST_F(SymlinkNodeTest, AssignsAnotherLinkedNodeKeepingItsOpens)
+{
+    ASSERT_EQ(mirror->openNode(), BX3_OK);
+    mirror->assignLinkedNode(a);
+    EXPECT_EQ(t->getOpenCount(), 0u);
+    EXPECT_EQ(a->getOpenCount(), 1u);
+    generator.recorder.clear();
+    x->setValue(11);
+    z->setValue(12);
+    EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "12"},
+                                                           {NOTIFICATION_CHG, "/M", "z", "12"}}));
+    ASSERT_EQ(mirror->closeNode(), BX3_OK);
+    EXPECT_EQ(a->getOpenCount(), 0u);
+}
+
+// Sub-mirrors are made, opened, closed and dropped on the request thread
+// while other threads change the linked properties.
+TEST_F(SymlinkNodeTest, SubMirrorsSurviveConcurrentChanges)
+{
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            z->setValue(i);
+            x->setValue(i);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const char* path = i % 2 == 0 ? "/M/A" : "/M/A/B";
+        ASSERT_EQ(tree()->openNode(NodePath(path)), BX3_OK);
+        ASSERT_NE(walk(path), nullptr);
+        ASSERT_EQ(tree()->closeNode(NodePath(path)), BX3_OK);
+    }
+    stop.store(true);
+    changer.join();
+    EXPECT_EQ(a->getOpenCount(), 0u);
+    EXPECT_EQ(b->getOpenCount(), 0u);
+}
+
+}  // namespace
