@@ -45,6 +45,13 @@ const TypeRow& rowOf(unsigned type)
 
 }  // namespace
 
+Eeprom24xx::Geometry Eeprom24xx::geometry(EepromType_t type)
+{
+    const TypeRow& row = rowOf(type);
+    return Geometry{row.size, row.pageSize, row.registerAddressSize, row.blockShift,
+                    row.blockMask};
+}
+
 Eeprom24xx::Eeprom24xx(I2cBus* bus, uint8_t address, EepromType_t type, uint32_t speed)
     : bus_(bus), address_(static_cast<uint8_t>(address & ~1u)), type_(type)
 {

@@ -25,6 +25,19 @@ public:
         type24xxM02 = 2048,
     };
 
+    // What a type means for the chip (a size of 0 for an unknown type).
+    struct Geometry
+    {
+        uint32_t size;
+        uint8_t pageSize;
+        uint8_t registerAddressSize;
+        // Offset bits that select a block: (offset >> blockShift) & blockMask
+        // replaces those bits of the chip address.
+        uint8_t blockShift;
+        uint8_t blockMask;
+    };
+    static Geometry geometry(EepromType_t type);
+
     static constexpr uint32_t kDefaultSpeed = 400000;
     static constexpr uint16_t kTimeoutFigure = 1000;
     static constexpr unsigned kWriteCycleMs = 20;

@@ -1,4 +1,5 @@
 // Entry point of the daemon "core".
+#include "PlatformChoice.h"
 #include "daemon/CommandLineOptions.h"
 #include "runtime/ArgumentParser.h"
 #include "runtime/StdoutLog.h"
@@ -12,6 +13,11 @@ int main(int argc, char** argv)
     StdoutLog log("ZARN-Controller");
     ArgumentParser parser(CommandLineOptions::table(), CommandLineOptions::count(), &log);
     if (parser.parse(argc, argv) != 0) {
+        exit(-1);
+    }
+
+    if (!selectPlatform()) {
+        log.log(Log::Fatal, "HW", 0, "Cannot set up the hardware platform");
         exit(-1);
     }
 

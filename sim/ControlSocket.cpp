@@ -1,0 +1,255 @@
+#include "sim/ControlSocket.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+// A command line longer than this is refused rather than buffered for ever.
+constexpr size_t kMaxLine = 256;
+constexpr int kClientIdleMs = 5000;
+
+bool parseHex(const std::string& text, unsigned long max, unsigned long* value)
+{
+    if (text.empty() || text.size() > 8) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 16);
+    if (errno != 0 || *end != '\0' || parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+std::vector<std::string> words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> result;
+    std::string word;
+    while (in >> word) {
+        result.push_back(word);
+    }
+    return result;
+}
+
+}  // namespace
+
+ControlSocket::ControlSocket(SimChassis& chassis) : chassis_(chassis) {}
+
+ControlSocket::~ControlSocket()
+{
+    stop();
+}
+
+std::string ControlSocket::defaultPath(const SimChassis& chassis)
+{
+    return chassis.getRoot() + "/sim/control.sock";
+}
+
+bool ControlSocket::start(const std::string& path)
+{
+    if (running_) {
+        return false;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ::unlink(path.c_str());
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    wake_ = ::eventfd(0, EFD_CLOEXEC);
+    if (listener_ < 0 || wake_ < 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener_, 4) != 0) {
+        if (listener_ >= 0) {
+            ::close(listener_);
+        }
+        if (wake_ >= 0) {
+            ::close(wake_);
+        }
+        listener_ = wake_ = -1;
+        return false;
+    }
+    path_ = path;
+    running_ = true;
+    thread_ = std::thread([this] { serve(); });
+    return true;
+}
+
+void ControlSocket::stop()
+{
+    if (!running_.exchange(false)) {
+        return;
+    }
+    const uint64_t one = 1;
+    const ssize_t n = ::write(wake_, &one, sizeof(one));
+    (void)n;
+    thread_.join();
+    ::close(listener_);
+    ::close(wake_);
+    listener_ = wake_ = -1;
+    ::unlink(path_.c_str());
+}
+
+void ControlSocket::serve()
+{
+    while (running_) {
+        pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                serveClient(client);
+                ::close(client);
+            }
+        }
+    }
+}
+
+void ControlSocket::serveClient(int fd)
+{
+    // One client at a time: test drivers send a command, read the reply and go.
+    std::string pending;
+    while (running_) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, kClientIdleMs);
+        if (ready <= 0 || fds[1].revents != 0) {
+            return;
+        }
+        char buffer[128];
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n <= 0) {
+            return;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+        std::string::size_type end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            const std::string reply = execute(line) + "\n";
+            if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) < 0) {
+                return;
+            }
+        }
+        if (pending.size() > kMaxLine) {
+            const char refused[] = "error line too long\n";
+            ::send(fd, refused, sizeof(refused) - 1, MSG_NOSIGNAL);
+            return;
+        }
+    }
+}
+
+std::string ControlSocket::execute(const std::string& command)
+{
+    const std::vector<std::string> w = words(command);
+    if (w.empty()) {
+        return "error empty command";
+    }
+    std::string reply = "error unknown command";
+    unsigned long a = 0;
+    unsigned long r = 0;
+    unsigned long v = 0;
+    if (w[0] == "pin" && w.size() == 4) {
+        SimGpioBank* bank = chassis_.findGpioBank(w[1]);
+        if (bank == nullptr) {
+            reply = "error no bank " + w[1];
+        } else if (!parseHex(w[2], 31, &a) || a >= bank->getPinCount() ||
+                   (w[3] != "0" && w[3] != "1")) {
+            reply = "error bad pin or level";
+        } else {
+            bank->setInput(static_cast<uint8_t>(a), w[3] == "1");
+            reply = "ok";
+        }
+    } else if ((w[0] == "reg" && w.size() == 5) || (w[0] == "peek" && w.size() == 4)) {
+        const bool set = w[0] == "reg";
+        if (SimI2cBus* bus = chassis_.findI2cBus(w[1])) {
+            std::shared_ptr<I2cChip> chip;
+            if (!parseHex(w[2], 0x7F, &a) || !parseHex(w[3], 0xFFFFFFFF, &r) ||
+                (set && !parseHex(w[4], 0xFF, &v))) {
+                reply = "error bad number";
+            } else {
+                bus->lock();  // between two transfers, never inside one
+                chip = bus->chipAt(static_cast<uint8_t>(a));
+                uint8_t byte = 0;
+                if (chip == nullptr) {
+                    reply = "error no chip";
+                } else if (set) {
+                    reply = chip->poke(static_cast<uint32_t>(r), static_cast<uint8_t>(v))
+                                ? "ok"
+                                : "error no register";
+                } else {
+                    reply = chip->peek(static_cast<uint32_t>(r), &byte)
+                                ? "ok " + TransactionLog::hex(byte, 2)
+                                : "error no register";
+                }
+                bus->unlock();
+            }
+        } else if (SimSmiBus* smi = chassis_.findSmiBus(w[1])) {
+            if (!parseHex(w[2], 0x1F, &a) || !parseHex(w[3], 0x1F, &r) ||
+                (set && !parseHex(w[4], 0xFFFF, &v))) {
+                reply = "error bad number";
+            } else {
+                smi->lock();
+                std::shared_ptr<SmiChip> chip = smi->chipAt(static_cast<uint8_t>(a));
+                if (!chip) {
+                    chip = std::make_shared<SmiChip>();
+                    smi->attach(static_cast<uint8_t>(a), chip);
+                }
+                if (set) {
+                    chip->write(static_cast<uint8_t>(r), static_cast<uint16_t>(v));
+                    reply = "ok";
+                } else {
+                    reply = "ok " + TransactionLog::hex(chip->read(static_cast<uint8_t>(r)), 4);
+                }
+                smi->unlock();
+            }
+        } else {
+            reply = "error no bus " + w[1];
+        }
+    } else if (w[0] == "fault" && (w.size() == 3 || w.size() == 4)) {
+        FaultKind kind;
+        char* end = nullptr;
+        const long count = w.size() == 4 ? std::strtol(w[3].c_str(), &end, 10) : -1;
+        if (!Faults::parse(w[2], &kind)) {
+            reply = "error unknown fault " + w[2];
+        } else if (w.size() == 4 && (*end != '\0' || count < 1 || count > 1000000)) {
+            reply = "error bad count";
+        } else {
+            chassis_.faults().set(w[1], kind, static_cast<int>(count));
+            reply = "ok";
+        }
+    }
+    if (reply.compare(0, 2, "ok") == 0) {
+        chassis_.log().append("control " + command);
+    }
+    return reply;
+}
+
+}  // namespace sim

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sim/SimChassis.h"
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace sim {
+
+// A Unix stream socket in the sandbox ("<root>/sim/control.sock") through which
+// a test outside the program changes the chassis while it runs. One command per
+// line, one reply line each ("ok", "ok <value>" or "error <reason>"):
+//
+//   pin <bank> <pin> <0|1>               level the outside world puts on an input
+//   reg <i2c-bus> <addr7> <reg> <value>   set a chip register (hex numbers)
+//   reg <smi-bus> <device> <reg> <value>
+//   peek <i2c-bus> <addr7> <reg>          read a chip register
+//   peek <smi-bus> <device> <reg>
+//   fault <target> <kind> [count]         kind: none nack timeout missing error
+//
+// Each accepted command is logged as "control <command>".
+class ControlSocket
+{
+public:
+    explicit ControlSocket(SimChassis& chassis);
+    ~ControlSocket();
+    ControlSocket(const ControlSocket&) = delete;
+    ControlSocket& operator=(const ControlSocket&) = delete;
+
+    // Binds and starts serving; false when the socket cannot be made.
+    bool start(const std::string& path);
+    void stop();
+    const std::string& getPath() const { return path_; }
+
+    // One command line without its line end; the reply without its line end.
+    std::string execute(const std::string& command);
+
+    // "<root>/sim/control.sock".
+    static std::string defaultPath(const SimChassis& chassis);
+
+private:
+    void serve();
+    void serveClient(int fd);
+
+    SimChassis& chassis_;
+    std::string path_;
+    int listener_ = -1;
+    int wake_ = -1;  // eventfd that ends the serving thread
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+}  // namespace sim

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+namespace sim {
+
+// The system root of a simulated run: a directory laid out like the
+// controller's file system, so that every fixed path the daemon resolves
+// through bxr::SystemRoot finds a stand-in and nothing reaches the host.
+//
+//   dev/                        empty: device nodes are chassis models
+//   proc/cmdline                a kernel command line with a console item
+//   sys/...                     SoC temperature and unique id, LED, backlight
+//   etc/, etc/lighttpd/         empty; the programs write their own files
+//   mnt/config/, mnt/temp/firmware_update/
+//   var/ioBoardFirmwares/, var/run/netns/
+//   bin/, usr/bin/, usr/sbin/   stand-in programs (systemctl, hostname, socat,
+//                               setup-usbhid, kill-usbhid, curl, stm32flash, ip,
+//                               beep, busybox, sv) that append "run <program>
+//                               <arguments>" to the transaction log and succeed
+//   sim/                        the transaction log, the control socket, EEPROM images
+//
+// Files that exist already are kept: EEPROM images and written settings
+// survive a restart on the same sandbox.
+class Sandbox
+{
+public:
+    // Lays out `directory` (made when missing) and points bxr::SystemRoot at
+    // it. The path must be absolute and free of quotes; false on failure.
+    static bool layOut(const std::string& directory);
+
+    // The stand-in programs, as the daemon names them.
+    static const char* const* programs();
+
+    // Replaces a stand-in with a script of its own body (after "#!/bin/sh").
+    static bool setProgram(const std::string& directory, const std::string& program,
+                           const std::string& body);
+
+    // The "run ..." line a stand-in appends, for a given program and arguments.
+    static std::string runLine(const std::string& program, const std::string& arguments);
+};
+
+}  // namespace sim

@@ -1,0 +1,150 @@
+#include "sim/SimChassis.h"
+
+#include "runtime/LinuxSpiBus.h"
+#include "sim/I2cDevNode.h"
+#include "sim/SmiNode.h"
+#include "sim/SpidevNode.h"
+
+#include <sys/stat.h>
+
+namespace sim {
+
+namespace {
+
+std::string baseName(const std::string& path)
+{
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+template <typename Map>
+typename Map::mapped_type::element_type* findIn(Map& map, const std::string& name)
+{
+    auto it = map.find(name);
+    if (it != map.end()) {
+        return it->second.get();
+    }
+    for (auto& entry : map) {
+        if (baseName(entry.first) == name) {
+            return entry.second.get();
+        }
+    }
+    return nullptr;
+}
+
+// "<root>/sim", made when missing.
+std::string simDirectory(const std::string& root)
+{
+    const std::string directory = root + "/sim";
+    ::mkdir(directory.c_str(), 0755);
+    return directory;
+}
+
+}  // namespace
+
+SimChassis::SimChassis(const std::string& root)
+    : root_(root),
+      log_(simDirectory(root) + "/transactions.log"),
+      deviceIo_(faults_, log_)
+{
+}
+
+SimChassis::~SimChassis() = default;
+
+void SimChassis::populateStandard()
+{
+    SimI2cBus& chassisBus = addI2cBus("/dev/i2c-2");
+    addEeprom(chassisBus, 0xA0, Eeprom24xx::type24xx512);
+    addI2cBus("/dev/i2c-1");
+    addSpiBus("/dev/spidev3.0");
+    addSpiBus("/dev/spidev3.1");
+    addSpiBus("/dev/spidev3.2");
+    addSmiBus("/dev/smi");
+}
+
+SimI2cBus& SimChassis::addI2cBus(const std::string& nodePath)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::unique_ptr<SimI2cBus>& bus = i2c_[nodePath];
+    if (!bus) {
+        bus = std::make_unique<SimI2cBus>(nodePath, faults_, log_);
+        deviceIo_.addNode(nodePath, std::make_shared<I2cDevNode>(*bus));
+    }
+    return *bus;
+}
+
+SimSpiBus& SimChassis::addSpiBus(const std::string& nodePath)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::unique_ptr<SimSpiBus>& bus = spi_[nodePath];
+    if (!bus) {
+        // The nodes of one controller share a lock, as on the device.
+        std::shared_ptr<RecursiveMutex>& controller =
+            spiControllers_[LinuxSpiBus::controllerOf(nodePath)];
+        if (!controller) {
+            controller = std::make_shared<RecursiveMutex>();
+        }
+        bus = std::make_unique<SimSpiBus>(nodePath, controller, faults_, log_);
+        deviceIo_.addNode(nodePath, std::make_shared<SpidevNode>(*bus));
+    }
+    return *bus;
+}
+
+SimSmiBus& SimChassis::addSmiBus(const std::string& nodePath)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::unique_ptr<SimSmiBus>& bus = smi_[nodePath];
+    if (!bus) {
+        bus = std::make_unique<SimSmiBus>(nodePath, faults_, log_);
+        deviceIo_.addNode(nodePath, std::make_shared<SmiNode>(*bus));
+    }
+    return *bus;
+}
+
+SimGpioBank& SimChassis::addGpioBank(const std::string& name, uint8_t pinCount)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::unique_ptr<SimGpioBank>& bank = gpio_[name];
+    if (!bank) {
+        bank = std::make_unique<SimGpioBank>(name, pinCount, faults_, log_);
+    }
+    return *bank;
+}
+
+std::shared_ptr<Eeprom24xxChip> SimChassis::addEeprom(SimI2cBus& bus, uint8_t baseAddress8,
+                                                      Eeprom24xx::EepromType_t type)
+{
+    const std::string image = root_ + "/sim/eeprom-" + bus.getName() + "-" +
+                              TransactionLog::hex(baseAddress8 >> 1, 2) + ".bin";
+    auto chip = std::make_shared<Eeprom24xxChip>(type, image);
+    for (uint8_t address7 : chip->addresses(baseAddress8)) {
+        bus.attach(address7, chip);
+    }
+    return chip;
+}
+
+SimI2cBus* SimChassis::findI2cBus(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return findIn(i2c_, name);
+}
+
+SimSpiBus* SimChassis::findSpiBus(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return findIn(spi_, name);
+}
+
+SimSmiBus* SimChassis::findSmiBus(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    return findIn(smi_, name);
+}
+
+SimGpioBank* SimChassis::findGpioBank(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    auto it = gpio_.find(name);
+    return it == gpio_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace sim

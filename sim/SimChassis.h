@@ -1,0 +1,74 @@
+#pragma once
+
+#include "runtime/Eeprom24xx.h"
+#include "runtime/RecursiveMutex.h"
+#include "sim/Eeprom24xxChip.h"
+#include "sim/Faults.h"
+#include "sim/SimDeviceIo.h"
+#include "sim/SimGpioBank.h"
+#include "sim/SimI2cBus.h"
+#include "sim/SimSmiBus.h"
+#include "sim/SimSpiBus.h"
+#include "sim/TransactionLog.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace sim {
+
+// The simulated chassis: its buses, pin banks and device nodes, one fault
+// table and one transaction log, all kept in a laid-out sandbox (see Sandbox).
+// Each bus is reachable both as the bus interface (for the platform) and as
+// its device node (for code that opens the node itself).
+//
+// Later chip models join through the add and attach operations; the chassis
+// owns everything it hands out, for as long as it lives.
+class SimChassis
+{
+public:
+    // The sandbox root holding "sim/" (the log, the control socket, EEPROM images).
+    explicit SimChassis(const std::string& root);
+    ~SimChassis();
+    SimChassis(const SimChassis&) = delete;
+    SimChassis& operator=(const SimChassis&) = delete;
+
+    // The controller as it ships: "/dev/i2c-2" with its identity EEPROM at 0xA0
+    // (type 512), "/dev/i2c-1", "/dev/spidev3.0" to "/dev/spidev3.2" and "/dev/smi".
+    void populateStandard();
+
+    // Adding a node path twice returns the existing bus.
+    SimI2cBus& addI2cBus(const std::string& nodePath);
+    SimSpiBus& addSpiBus(const std::string& nodePath);
+    SimSmiBus& addSmiBus(const std::string& nodePath);
+    SimGpioBank& addGpioBank(const std::string& name, uint8_t pinCount);
+    // A file-backed EEPROM at its base address (8-bit form) and every block address.
+    std::shared_ptr<Eeprom24xxChip> addEeprom(SimI2cBus& bus, uint8_t baseAddress8,
+                                              Eeprom24xx::EepromType_t type);
+
+    // By node path ("/dev/i2c-2") or by name ("i2c-2"); null when absent.
+    SimI2cBus* findI2cBus(const std::string& name);
+    SimSpiBus* findSpiBus(const std::string& name);
+    SimSmiBus* findSmiBus(const std::string& name);
+    SimGpioBank* findGpioBank(const std::string& name);
+
+    Faults& faults() { return faults_; }
+    TransactionLog& log() { return log_; }
+    SimDeviceIo& deviceIo() { return deviceIo_; }
+    const std::string& getRoot() const { return root_; }
+
+private:
+    std::string root_;
+    Faults faults_;
+    TransactionLog log_;
+    SimDeviceIo deviceIo_;
+    std::recursive_mutex mutex_;  // guards the maps
+    std::map<std::string, std::unique_ptr<SimI2cBus>> i2c_;
+    std::map<std::string, std::unique_ptr<SimSpiBus>> spi_;
+    std::map<std::string, std::shared_ptr<RecursiveMutex>> spiControllers_;
+    std::map<std::string, std::unique_ptr<SimSmiBus>> smi_;
+    std::map<std::string, std::unique_ptr<SimGpioBank>> gpio_;
+};
+
+}  // namespace sim

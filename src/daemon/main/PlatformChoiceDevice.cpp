@@ -1,0 +1,10 @@
+// The real controller: the Linux drivers on the nodes under "/".
+#include "PlatformChoice.h"
+
+#include "runtime/DevicePlatform.h"
+
+bool selectPlatform()
+{
+    bxr::Platform::select(&bxr::DevicePlatform::getInstance());
+    return true;
+}

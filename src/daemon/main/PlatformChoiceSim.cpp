@@ -1,0 +1,45 @@
+// The simulated chassis: the program lives in a sandbox directory
+// ($ZARN_SANDBOX, or "sandbox" in the working directory), which keeps its
+// EEPROM images and settings from one run to the next.
+#include "PlatformChoice.h"
+
+#include "sim/ControlSocket.h"
+#include "sim/Sandbox.h"
+#include "sim/SimChassis.h"
+#include "runtime/SystemRoot.h"
+#include "sim/SimPlatform.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+std::string sandboxDirectory()
+{
+    const char* chosen = std::getenv("ZARN_SANDBOX");
+    if (chosen != nullptr && chosen[0] == '/') {
+        return chosen;
+    }
+    char cwd[PATH_MAX];
+    const std::string base = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/tmp";
+    return base + "/" + (chosen != nullptr && chosen[0] != '\0' ? chosen : "sandbox");
+}
+}  // namespace
+
+bool selectPlatform()
+{
+    if (!sim::Sandbox::layOut(sandboxDirectory())) {
+        return false;
+    }
+    // They live as long as the process: every bus handed out points into them.
+    static sim::SimChassis chassis(bxr::SystemRoot::get());
+    chassis.populateStandard();
+    static sim::SimPlatform platform(chassis);
+    static sim::ControlSocket control(chassis);
+    control.start(sim::ControlSocket::defaultPath(chassis));
+    bxr::Platform::select(&platform);
+    return true;
+}

@@ -1,0 +1,68 @@
+#include "sim/Sandbox.h"
+
+#include "ChassisFixture.h"
+
+#include <gmock/gmock.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+using ::testing::Contains;
+
+using SandboxTest = ChassisFixture;
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(SandboxTest, LaysOutTheSystemPathsAndPointsTheRootAtThem)
+{
+    EXPECT_EQ(bxr::SystemRoot::get(), root);
+    for (const char* path : {"/proc/cmdline", "/sys/class/thermal/thermal_zone0/temp",
+                             "/sys/bus/soc/devices/soc0/unique_id", "/mnt/config",
+                             "/var/ioBoardFirmwares", "/etc/lighttpd", "/dev"}) {
+        struct stat info;
+        EXPECT_EQ(::stat(bxr::SystemRoot::resolve(path).c_str(), &info), 0) << path;
+    }
+    EXPECT_NE(contentOf(root + "/proc/cmdline").find("console="), std::string::npos);
+}
+
+TEST_F(SandboxTest, StandInProgramsRecordTheirRunsInTheLog)
+{
+    for (const char* const* program = sim::Sandbox::programs(); *program != nullptr; ++program) {
+        EXPECT_EQ(::access(bxr::SystemRoot::resolve(*program).c_str(), X_OK), 0) << *program;
+    }
+    const std::string command =
+        bxr::SystemRoot::resolve("/usr/bin/systemctl") + " restart core 'two words'";
+    markLog();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_THAT(newLines(), Contains("run /usr/bin/systemctl restart core two words"));
+    EXPECT_EQ(sim::Sandbox::runLine("/usr/bin/systemctl", "restart core"),
+              "run /usr/bin/systemctl restart core");
+}
+
+TEST_F(SandboxTest, KeepsWhatARunLeftBehindAndRefusesUnsafeDirectories)
+{
+    {
+        std::ofstream(root + "/proc/cmdline") << "console\n";
+    }
+    ASSERT_TRUE(sim::Sandbox::layOut(root));
+    EXPECT_EQ(contentOf(root + "/proc/cmdline"), "console\n");
+
+    EXPECT_FALSE(sim::Sandbox::layOut("relative/dir"));
+    EXPECT_FALSE(sim::Sandbox::layOut(root + "/it's"));
+    EXPECT_EQ(bxr::SystemRoot::get(), root);
+
+    ASSERT_TRUE(sim::Sandbox::setProgram(root, "/bin/hostname", "echo zarn\n"));
+    EXPECT_NE(contentOf(root + "/bin/hostname").find("echo zarn"), std::string::npos);
+}
+
+}  // namespace
