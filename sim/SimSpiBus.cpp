@@ -2,6 +2,7 @@
 
 #include "runtime/LockGuard.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sim {

@@ -45,7 +45,8 @@ public:
 
     // address: the chip's base address in the 8-bit form (160 = 0xA0);
     // speed 0 selects 400 kHz. An unknown type has size 0: every access with
-    // data is out of range.
+    // data is out of range. A range that does not fit is refused whole, before
+    // any transfer, so a refused write leaves nothing half written.
     Eeprom24xx(I2cBus* bus, uint8_t address, EepromType_t type, uint32_t speed);
 
     uint32_t getSize() override;
