@@ -1,0 +1,357 @@
+#include "protocol/BX3CommandParser.h"
+
+#include "protocol/Bx3ProtocolMessage.h"
+#include "protocol/Bx3ProtocolParser.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned int kSignatureLength = 4;
+constexpr char kSignatureMark = '#';
+
+bool isAsciiLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+Bx3ErrorCodes_t BX3CommandParser::parseBX3Command(Bx3ProtocolMessage* message)
+{
+    if (message == nullptr) {
+        return BX3_INTERNAL_ERROR;
+    }
+    init(message);
+    if (message->isCommandTruncated()) {
+        return BX3_COMMAND_TOO_LONG;
+    }
+    if (preprocessCommand() != 0) {
+        return BX3_SYNTAX_ERROR;
+    }
+    identifyCommand();
+    int result;
+    switch (message->getCommandType()) {
+    case BX3CommandType::GetAll:
+        result = parseGetAll();
+        break;
+    case BX3CommandType::Get:
+        result = parseGet();
+        break;
+    case BX3CommandType::Set:
+        result = parseSet();
+        break;
+    case BX3CommandType::Call:
+        result = parseCall();
+        break;
+    case BX3CommandType::Man:
+        result = parseMan();
+        break;
+    case BX3CommandType::Open:
+        result = parseOpen();
+        break;
+    case BX3CommandType::Close:
+        result = parseClose();
+        break;
+    case BX3CommandType::Service:
+        result = parseService();
+        break;
+    default:
+        // Only a line of nothing but its terminator is an empty command.
+        result = *cursor != '\0' ? 1 : 0;
+        break;
+    }
+    return result == 0 ? BX3_OK : BX3_SYNTAX_ERROR;
+}
+
+void BX3CommandParser::init(Bx3ProtocolMessage* bound)
+{
+    message = bound;
+    cursor = bound != nullptr ? bound->getCommand() : nullptr;
+    std::memset(signatureBuffer, 0, sizeof(signatureBuffer));
+}
+
+int BX3CommandParser::preprocessCommand()
+{
+    if (cursor == nullptr) {
+        return 1;
+    }
+    if (!checkAndRemoveTerminators()) {
+        return 1;
+    }
+    if (!parseSignature()) {
+        return 1;
+    }
+    if (!isValidProtocolCommand()) {
+        return 1;
+    }
+    return 0;
+}
+
+bool BX3CommandParser::checkAndRemoveTerminators()
+{
+    std::size_t length = std::strlen(cursor);
+    if (length < 2) {
+        return false;
+    }
+    if (cursor[length - 1] != '\n') {
+        return false;
+    }
+    if (cursor[length - 2] == '\r') {
+        cursor[length - 2] = '\0';
+    } else {
+        cursor[length - 1] = '\0';
+    }
+    return true;
+}
+
+bool BX3CommandParser::parseSignature()
+{
+    if (std::strlen(cursor) <= 6 || cursor[kSignatureLength] != kSignatureMark) {
+        return true;
+    }
+    std::memcpy(signatureBuffer, cursor, kSignatureLength);
+    signatureBuffer[kSignatureLength] = '\0';
+    for (unsigned int i = 0; i < kSignatureLength; ++i) {
+        if (!isHexDigit(signatureBuffer[i])) {
+            return false;
+        }
+    }
+    message->setSignature(signatureBuffer);
+    cursor += kSignatureLength + 1;
+    return true;
+}
+
+bool BX3CommandParser::isValidProtocolCommand() const
+{
+    std::size_t length = std::strlen(cursor);
+    return length == 0 || length > 3;
+}
+
+void BX3CommandParser::identifyCommand()
+{
+    for (const Bx3ProtocolParser::CommandEntry& entry : Bx3ProtocolParser::BX3CommandMap) {
+        std::size_t length = std::strlen(entry.keyword);
+        if (std::strncmp(cursor, entry.keyword, length) == 0) {
+            message->setCommandType(entry.type);
+            cursor += length;
+            return;
+        }
+    }
+    message->setCommandType(BX3CommandType::Unknown);
+}
+
+unsigned int BX3CommandParser::generateNodePath()
+{
+    if (*cursor != '\0') {
+        if (*cursor != ' ') {
+            return 0;
+        }
+        ++cursor;
+    }
+    char path[kMaxNodePathLength + 1];
+    unsigned int copied = parseNodeName(cursor, path, sizeof(path));
+    // A trailing separator is allowed only for the root path "/".
+    if (copied > 1 && path[copied - 1] == '/') {
+        return 0;
+    }
+    cursor += copied;
+    message->setNodePath(path);
+    return message->getNodePath().getElementCount();
+}
+
+bool BX3CommandParser::validateNodePath() const
+{
+    const NodePath& path = message->getNodePath();
+    unsigned int count = path.getElementCount();
+    if (count < 2) {
+        return false;
+    }
+    const char* last = path.getElement(count - 1);
+    bool wildcard = std::strcmp(last, "*") == 0;
+    return !wildcard || message->getCommandType() == BX3CommandType::Get;
+}
+
+int BX3CommandParser::checkTerminatingNullChar() const
+{
+    return *cursor == Bx3ProtocolParser::BX3Query_Node ? 0 : 1;
+}
+
+unsigned int BX3CommandParser::parseNodeName(const char* source, char* destination,
+                                             unsigned int size)
+{
+    unsigned int copied = 0;
+    while (copied + 1 < size && isValidNodeNameChar(source[copied])) {
+        destination[copied] = source[copied];
+        ++copied;
+    }
+    if (size != 0) {
+        destination[copied] = '\0';
+    }
+    return copied;
+}
+
+unsigned int BX3CommandParser::parsePropName(const char* source, char* destination,
+                                             unsigned int size)
+{
+    unsigned int copied = 0;
+    while (copied + 1 < size && isValidPropertyNameChar(source[copied])) {
+        destination[copied] = source[copied];
+        ++copied;
+    }
+    if (size != 0) {
+        destination[copied] = '\0';
+    }
+    return copied;
+}
+
+unsigned int BX3CommandParser::parsePropertyName()
+{
+    char name[kMaxNameLength + 1];
+    unsigned int copied = parsePropName(cursor, name, sizeof(name));
+    cursor += copied;
+    message->setPropertyName(name);
+    // "*" stands only alone: it is no character of a name.
+    if (copied != 1 && std::strchr(name, '*') != nullptr) {
+        return 0;
+    }
+    return copied;
+}
+
+unsigned int BX3CommandParser::parseMethodName()
+{
+    char name[kMaxNameLength + 1];
+    unsigned int copied = parsePropName(cursor, name, sizeof(name));
+    cursor += copied;
+    message->setMethodName(name);
+    if (copied != 1 && std::strchr(name, '*') != nullptr) {
+        return 0;
+    }
+    return copied;
+}
+
+bool BX3CommandParser::isValidNodeNameChar(char c)
+{
+    return isAsciiLetterOrDigit(c) || c == '*' || c == '-' || c == '/' || c == '_';
+}
+
+bool BX3CommandParser::isValidPropertyNameChar(char c)
+{
+    return isAsciiLetterOrDigit(c) || c == '_' || c == '*';
+}
+
+int BX3CommandParser::parseGetAll()
+{
+    return ruleResult(generateNodePath() != 0 && validateNodePath() &&
+                      checkTerminatingNullChar() == 0);
+}
+
+int BX3CommandParser::parseGet()
+{
+    if (generateNodePath() == 0 || !validateNodePath()) {
+        return 1;
+    }
+    if (*cursor == Bx3ProtocolParser::BX3Query_Prop) {
+        ++cursor;
+        if (parsePropertyName() == 0) {
+            return 1;
+        }
+    }
+    return checkTerminatingNullChar();
+}
+
+int BX3CommandParser::parseSet()
+{
+    if (generateNodePath() == 0 || !validateNodePath()) {
+        return 1;
+    }
+    if (*cursor != Bx3ProtocolParser::BX3Query_Prop) {
+        return 1;
+    }
+    ++cursor;
+    if (parsePropertyName() == 0 ||
+        std::strcmp(message->getPropertyName().data(), Bx3ProtocolParser::BX3PostFix_AllProp) == 0) {
+        return 1;
+    }
+    if (*cursor != '=') {
+        return 1;
+    }
+    ++cursor;
+    message->setPropertyValue(cursor);
+    return 0;
+}
+
+int BX3CommandParser::parseCall()
+{
+    if (generateNodePath() == 0 || !validateNodePath()) {
+        return 1;
+    }
+    if (*cursor != Bx3ProtocolParser::BX3Query_Method) {
+        return 1;
+    }
+    ++cursor;
+    if (parseMethodName() == 0) {
+        return 1;
+    }
+    std::size_t length = std::strlen(cursor);
+    if (length < 2 || cursor[0] != '(' || cursor[length - 1] != ')') {
+        return 1;
+    }
+    cursor[length - 1] = '\0';
+    message->setMethodArgs(cursor + 1);
+    return 0;
+}
+
+int BX3CommandParser::parseMan()
+{
+    if (generateNodePath() == 0 || !validateNodePath()) {
+        return 1;
+    }
+    if (*cursor == Bx3ProtocolParser::BX3Query_Prop) {
+        ++cursor;
+        if (parsePropertyName() == 0) {
+            return 1;
+        }
+    } else if (*cursor == Bx3ProtocolParser::BX3Query_Method) {
+        ++cursor;
+        if (parseMethodName() == 0) {
+            return 1;
+        }
+    }
+    return checkTerminatingNullChar();
+}
+
+int BX3CommandParser::parseOpen()
+{
+    unsigned int count = generateNodePath();
+    if (count == 0) {
+        return 1;
+    }
+    if (count >= 2) {
+        return checkTerminatingNullChar();
+    }
+    // One element: the bare keyword, which asks for the client's
+    // subscriptions. The keyword itself stands before the cursor, so the
+    // four characters are always inside the text.
+    const std::size_t keywordLength = std::strlen(Bx3ProtocolParser::BX3CommandString_OPEN);
+    bool bare = std::strncmp(cursor - keywordLength, Bx3ProtocolParser::BX3CommandString_OPEN,
+                             keywordLength) == 0;
+    return ruleResult(bare && checkTerminatingNullChar() == 0);
+}
+
+int BX3CommandParser::parseClose()
+{
+    return ruleResult(generateNodePath() >= 2 && checkTerminatingNullChar() == 0);
+}
+
+int BX3CommandParser::parseService()
+{
+    message->setServicePayload(cursor);
+    return 0;
+}

@@ -1,0 +1,401 @@
+#include "protocol/BX3ResponseGenerator.h"
+
+#include "protocol/BX3Escaper.h"
+#include "protocol/NotificationRequest.h"
+#include "protocol/ProtocolNotification.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned short kReplyBlockSize = 2048;
+constexpr unsigned short kNotificationBlockSize = 8192;
+// A CALL result is sent up to the request limit.
+constexpr unsigned int kMaxMethodResultLength = 8191;
+// The value of a notification is read into a buffer that starts at this
+// size and grows until the text fits, up to the cap.
+constexpr unsigned int kNotificationValueSize = 8192;
+constexpr unsigned int kMaxNotificationValueSize = 1u << 20;
+
+const char* errorPrefixText(BX3ErrorPrefixType_t prefix)
+{
+    switch (prefix) {
+    case BX3_ERROR_PREFIX_SYNTAX:
+    case BX3_ERROR_PREFIX_COMMAND:
+        return "-E ";
+    case BX3_ERROR_PREFIX_NODE:
+        return "nE ";
+    case BX3_ERROR_PREFIX_PROPERTY:
+        return "pE ";
+    case BX3_ERROR_PREFIX_METHOD:
+        return "mE ";
+    default:
+        return nullptr;
+    }
+}
+
+bool isAllowedInReply(unsigned char c)
+{
+    return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The property's value text, however long it is.
+std::vector<char> readNotificationValue(const NotificationRequest* request)
+{
+    std::vector<char> buffer(kNotificationValueSize, '\0');
+    for (;;) {
+        request->getPropertyValue(buffer.data(), static_cast<unsigned int>(buffer.size()));
+        buffer.back() = '\0';
+        bool filled = std::strlen(buffer.data()) + 1 >= buffer.size();
+        if (!filled || buffer.size() >= kMaxNotificationValueSize) {
+            return buffer;
+        }
+        buffer.assign(buffer.size() * 2, '\0');
+    }
+}
+
+}  // namespace
+
+BX3ResponseGenerator::BX3ResponseGenerator() : message(nullptr), response("", kReplyBlockSize) {}
+
+BX3ResponseGenerator::~BX3ResponseGenerator() = default;
+
+void BX3ResponseGenerator::init(Bx3ProtocolMessage* bound)
+{
+    response.clear();
+    message = bound;
+}
+
+void BX3ResponseGenerator::endLine()
+{
+    response.append("\r\n", 2);
+}
+
+void BX3ResponseGenerator::generateResponse(Bx3ProtocolMessage* bound)
+{
+    init(bound);
+    if (message == nullptr) {
+        return;
+    }
+    if (message->isSignaturePresent()) {
+        generateResponseSignature(true);
+    }
+    if (message->isErrorPresent()) {
+        generateErrorResponse(message->getErrorPrefix());
+    } else {
+        switch (message->getCommandType()) {
+        case BX3CommandType::GetAll:
+            generateResponseChildNodes(false);
+            generateResponseProperties(false);
+            generateResponseMethods(false);
+            break;
+        case BX3CommandType::Get:
+            if (message->isPropertyQuery()) {
+                generateResponseProperties(false);
+                generateResponseMethods(false);
+            } else {
+                generateResponseChildNodes(false);
+            }
+            break;
+        case BX3CommandType::Set:
+            generateResponseProperties(false);
+            break;
+        case BX3CommandType::Call:
+            generateResponseMethodCall();
+            break;
+        case BX3CommandType::Man:
+            if (message->isPropertyQuery()) {
+                generateResponseProperties(true);
+            } else if (message->isMethodQuery()) {
+                generateResponseMethods(true);
+            } else {
+                generateResponseChildNodes(true);
+            }
+            break;
+        case BX3CommandType::Open:
+            generateResponseSubscribe(true);
+            break;
+        case BX3CommandType::Close:
+            generateResponseSubscribe(false);
+            break;
+        default:
+            break;
+        }
+    }
+    if (message->isSignaturePresent()) {
+        generateResponseSignature(false);
+    }
+    // A successful SERVICE has written its reply itself, without a frame.
+    if (message->getCommandType() == BX3CommandType::Service && !message->isErrorPresent()) {
+        return;
+    }
+    message->setResponse(response);
+}
+
+void BX3ResponseGenerator::generateResponseSignature(bool opening)
+{
+    if (opening) {
+        response.append('{');
+        response.append(message->getSignature(), Bx3ProtocolMessage::kSignatureLength);
+    } else {
+        response.append('}');
+    }
+    endLine();
+}
+
+// With manual set, the node manual of the request path; otherwise one line
+// per child of every listed node.
+void BX3ResponseGenerator::generateResponseChildNodes(bool manual)
+{
+    if (manual) {
+        responseAddPrefix("nm ");
+        responseAddNodePath();
+        responseAddManual();
+        endLine();
+        return;
+    }
+    for (const auto& entry : message->getMultipleNodeList()) {
+        const ChildNodeNameList& children = *entry.second;
+        // Children of the root are "/" and the name, without a second "/".
+        bool root = std::strcmp(entry.first.data(), "/") == 0;
+        for (unsigned int i = 0; i < children.getElementCount(); ++i) {
+            responseAddPrefix("n- ");
+            responseAddNodePath(entry.first.data());
+            if (!root) {
+                response.append('/');
+            }
+            responseAddNodeName(children.getElement(i));
+            endLine();
+        }
+    }
+}
+
+void BX3ResponseGenerator::generateResponseProperties(bool manual)
+{
+    if (manual) {
+        responseAddPrefix("pm ");
+        responseAddNodePath();
+        responseAddPropertyName();
+        responseAddManual();
+        endLine();
+        return;
+    }
+    std::string value;
+    for (const auto& entry : message->getMultiplePropList()) {
+        const PropertyDescriptorList& list = *entry.second;
+        for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
+            const PropertyDescriptor* descriptor = list.getPropertyDescriptorByIndex(i);
+            responseAddPropertyPrefix(descriptor->readOnly);
+            responseAddNodePath(entry.first.data());
+            responseAddPropertyName(descriptor->name);
+            // The filter works in place; the message's snapshot stays as it is.
+            value = descriptor->value;
+            responseAddPropertyValue(&value[0], descriptor->filterForbiddenCharacters);
+            endLine();
+        }
+    }
+}
+
+void BX3ResponseGenerator::generateResponseMethods(bool manual)
+{
+    if (manual) {
+        responseAddPrefix("mm ");
+        responseAddNodePath();
+        responseAddMethodName();
+        responseAddManual();
+        endLine();
+        return;
+    }
+    for (const auto& entry : message->getMultipleMethodList()) {
+        const MethodNameList& methods = *entry.second;
+        for (unsigned int i = 0; i < methods.getElementCount(); ++i) {
+            responseAddPrefix("m- ");
+            responseAddNodePath(entry.first.data());
+            responseAddMethodName(methods.getElement(i));
+            endLine();
+        }
+    }
+}
+
+void BX3ResponseGenerator::generateResponseMethodCall()
+{
+    responseAddPrefix("mO ");
+    responseAddNodePath();
+    responseAddMethodName();
+    response.append('=');
+    responseAddMethodCallRetVal();
+    endLine();
+}
+
+void BX3ResponseGenerator::generateResponseSubscribe(bool opened)
+{
+    const ChildNodeNameList& paths = message->getNodeList();
+    for (unsigned int i = 0; i < paths.getElementCount(); ++i) {
+        responseAddPrefix(opened ? "o- " : "c- ");
+        responseAddNodePath(paths.getElement(i));
+        endLine();
+    }
+}
+
+void BX3ResponseGenerator::generateErrorResponse(BX3ErrorPrefixType_t prefix)
+{
+    const char* prefixText = errorPrefixText(prefix);
+    if (prefixText == nullptr) {
+        return;
+    }
+    responseAddPrefix(prefixText);
+    switch (prefix) {
+    case BX3_ERROR_PREFIX_SYNTAX:
+    case BX3_ERROR_PREFIX_COMMAND:
+        response.append(message->getCommand());
+        break;
+    case BX3_ERROR_PREFIX_NODE:
+        responseAddNodePath();
+        break;
+    case BX3_ERROR_PREFIX_PROPERTY:
+        responseAddNodePath();
+        responseAddPropertyName();
+        break;
+    default:
+        responseAddNodePath();
+        responseAddMethodName();
+        break;
+    }
+    char code[16];
+    std::snprintf(code, sizeof(code), " %%E%03u: ", static_cast<unsigned int>(message->getErrorCode()));
+    response.append(code);
+    response.append(getErrorCodeString(message->getErrorCode()));
+    endLine();
+}
+
+void BX3ResponseGenerator::responseAddPrefix(const char* text)
+{
+    response.append(text);
+}
+
+void BX3ResponseGenerator::responseAddPropertyPrefix(bool readOnly)
+{
+    response.append(readOnly ? "pr " : "pw ");
+}
+
+void BX3ResponseGenerator::responseAddNodePath()
+{
+    responseAddNodePath(Bx3ProtocolMessage::pathText(message->getNodePath()).data());
+}
+
+void BX3ResponseGenerator::responseAddNodePath(const char* text)
+{
+    response.append(text);
+}
+
+void BX3ResponseGenerator::responseAddPropertyName()
+{
+    responseAddPropertyName(message->getPropertyName().data());
+}
+
+void BX3ResponseGenerator::responseAddPropertyName(const char* text)
+{
+    response.append('.');
+    response.append(text);
+}
+
+void BX3ResponseGenerator::responseAddMethodName()
+{
+    responseAddMethodName(message->getMethodName().data());
+}
+
+void BX3ResponseGenerator::responseAddMethodName(const char* text)
+{
+    response.append(':');
+    response.append(text);
+}
+
+void BX3ResponseGenerator::responseAddMethodCallRetVal()
+{
+    const String& value = message->getMethodRetValue();
+    std::string text(value.data(), value.size() > kMaxMethodResultLength ? kMaxMethodResultLength
+                                                                         : value.size());
+    filterForbiddenCharactersInPlace(&text[0]);
+    response.append(text.c_str());
+}
+
+void BX3ResponseGenerator::responseAddPropertyValue(char* text, bool filter)
+{
+    response.append('=');
+    if (filter) {
+        filterForbiddenCharactersInPlace(text);
+    }
+    BX3Escaper::appendEscaped(response, text);
+}
+
+void BX3ResponseGenerator::responseAddManual()
+{
+    response.append(' ');
+    response.append(message->getManual().data());
+}
+
+void BX3ResponseGenerator::responseAddNodeName(const char* text)
+{
+    response.append(text);
+}
+
+unsigned int BX3ResponseGenerator::filterForbiddenCharactersInPlace(char* text)
+{
+    unsigned int in = 0;
+    unsigned int out = 0;
+    for (; text[in] != '\0'; ++in) {
+        if (isAllowedInReply(static_cast<unsigned char>(text[in]))) {
+            text[out++] = text[in];
+        }
+    }
+    text[out] = '\0';
+    return in;
+}
+
+void BX3ResponseGenerator::generateNotification(const NotificationRequest* request,
+                                                ProtocolNotification* notification)
+{
+    if (request == nullptr || notification == nullptr) {
+        return;
+    }
+    const char* keyword;
+    switch (request->getType()) {
+    case NOTIFICATION_CHG:
+        keyword = "CHG ";
+        break;
+    case NOTIFICATION_NEW:
+        keyword = "NEW ";
+        break;
+    case NOTIFICATION_DEL:
+        keyword = "DEL ";
+        break;
+    default:
+        return;
+    }
+    String text(keyword, kNotificationBlockSize);
+    String path = Bx3ProtocolMessage::pathText(request->getNodePath());
+    if (!request->isPropertyNotification()) {
+        // A created or deleted node; a change always concerns a property.
+        if (request->getType() == NOTIFICATION_CHG) {
+            return;
+        }
+        text.append(path.data());
+    } else {
+        if (request->getType() != NOTIFICATION_CHG) {
+            text.append(request->isPropertyReadOnly() ? "pr " : "pw ");
+        }
+        text.append(path.data());
+        text.append('.');
+        text.append(request->getPropertyName());
+        if (request->getType() != NOTIFICATION_DEL) {
+            text.append('=');
+            std::vector<char> value = readNotificationValue(request);
+            BX3Escaper::appendEscaped(text, value.data());
+        }
+    }
+    text.append("\r\n", 2);
+    notification->setResponse(text);
+}

@@ -1,0 +1,297 @@
+#include "protocol/Bx3ProtocolMessage.h"
+
+#include "objecttree/NodeStructure.h"
+#include "protocol/BX3Escaper.h"
+#include "protocol/Bx3ProtocolParser.h"
+#include "protocol/ProtocolClient.h"
+#include "protocol/ServiceCommandHandler.h"
+
+#include <cstring>
+#include <list>
+
+namespace {
+
+// SET values and CALL arguments are decoded into buffers of this size: the
+// decoded text is never longer than the request that carried it.
+constexpr unsigned int kValueBufferSize = Command::kMaxCommandLength + 1;
+
+ServiceCommandHandler processServiceHandler;
+
+}  // namespace
+
+ServiceCommandHandler* Bx3ProtocolMessage::serviceCommandHandler = &processServiceHandler;
+
+Bx3ProtocolMessage::Bx3ProtocolMessage(const char* text, ProtocolClient* owner)
+    : ProtocolMessage(text, owner),
+      errorCode(BX3_OK),
+      errorPrefix(BX3_ERROR_PREFIX_NONE),
+      signaturePresent(false),
+      signature{},
+      commandType(BX3CommandType::None)
+{
+}
+
+Bx3ProtocolMessage::~Bx3ProtocolMessage() = default;
+
+void Bx3ProtocolMessage::setSignature(const char* text)
+{
+    std::memcpy(signature, text, kSignatureLength);
+    signaturePresent = true;
+}
+
+bool Bx3ProtocolMessage::isPropAndMethodQuery() const
+{
+    return std::strcmp(propertyName.data(), Bx3ProtocolParser::BX3PostFix_AllProp) == 0;
+}
+
+void Bx3ProtocolMessage::setError(Bx3ErrorCodes_t code, BX3ErrorPrefixType_t prefix)
+{
+    errorCode = code;
+    errorPrefix = prefix;
+}
+
+bool Bx3ProtocolMessage::succeeded(Bx3ErrorCodes_t code, BX3ErrorPrefixType_t prefix)
+{
+    if (code == BX3_OK) {
+        return true;
+    }
+    setError(code, prefix);
+    return false;
+}
+
+bool Bx3ProtocolMessage::showHidden() const
+{
+    return getOwner() != nullptr && getOwner()->getShowHidden();
+}
+
+bool Bx3ProtocolMessage::isWildcard() const
+{
+    unsigned int count = nodePath.getElementCount();
+    return count != 0 && std::strcmp(nodePath.getElement(count - 1), "*") == 0;
+}
+
+String Bx3ProtocolMessage::pathText(const NodePath& path)
+{
+    if (path.isRootNode()) {
+        return String("/");
+    }
+    String text;
+    for (unsigned int i = 0; i < path.getElementCount(); ++i) {
+        if (i != 0) {
+            text.append('/');
+        }
+        text.append(path.getElement(i));
+    }
+    return text;
+}
+
+template <typename List>
+List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, const String& path)
+{
+    std::unique_ptr<List>& slot = lists[path];
+    slot = std::make_unique<List>();
+    return slot.get();
+}
+
+String Bx3ProtocolMessage::wildcardStem() const
+{
+    String stem = pathText(nodePath);
+    return stem.substr(0, stem.size() - 1);
+}
+
+NodePath Bx3ProtocolMessage::generateNodePathWithoutAsterisk() const
+{
+    String base = wildcardStem();
+    base = base.substr(0, base.size() - 1);
+    // A single element left gets an empty one behind it: "/*" is asked of
+    // the root.
+    if (base.findFirstOf('/') < 0) {
+        base.append('/');
+    }
+    return NodePath(base.data());
+}
+
+bool Bx3ProtocolMessage::wildcardChildPaths(bool includeHidden, std::list<String>& paths)
+{
+    ChildNodeNameList children;
+    Bx3ErrorCodes_t code = NodeStructure::getInstance()->getChildNodes(
+        generateNodePathWithoutAsterisk(), &children, includeHidden);
+    if (!succeeded(code, BX3_ERROR_PREFIX_NODE)) {
+        return false;
+    }
+    if (children.getElementCount() == 0) {
+        setError(BX3_NOT_EXISTS, BX3_ERROR_PREFIX_NODE);
+        return false;
+    }
+    String stem = wildcardStem();
+    for (unsigned int i = 0; i < children.getElementCount(); ++i) {
+        String path(stem);
+        path.append(children.getElement(i));
+        paths.push_back(path);
+    }
+    return true;
+}
+
+bool Bx3ProtocolMessage::execute()
+{
+    NodeStructure* tree = NodeStructure::getInstance();
+    switch (commandType) {
+    case BX3CommandType::GetAll:
+        return executeGETALLQuery();
+    case BX3CommandType::Get:
+        if (!isPropertyQuery()) {
+            return executeGETChildNodesQuery();
+        }
+        if (isPropAndMethodQuery()) {
+            return executeGETPropertyAndMethodQuery();
+        }
+        return executeGETPropertyQuery();
+    case BX3CommandType::Set:
+        return executeSETQuery();
+    case BX3CommandType::Call:
+        return executeCALLQuery();
+    case BX3CommandType::Man:
+        return executeMANQuery();
+    case BX3CommandType::Open:
+        return succeeded(tree->openNode(nodePath), BX3_ERROR_PREFIX_NODE);
+    case BX3CommandType::Close:
+        return succeeded(tree->closeNode(nodePath), BX3_ERROR_PREFIX_NODE);
+    case BX3CommandType::Service:
+        if (serviceCommandHandler == nullptr) {
+            return succeeded(BX3_INTERNAL_ERROR, BX3_ERROR_PREFIX_COMMAND);
+        }
+        return succeeded(serviceCommandHandler->executeServiceCommand(this),
+                         BX3_ERROR_PREFIX_COMMAND);
+    default:
+        return true;
+    }
+}
+
+bool Bx3ProtocolMessage::executeGETALLQuery()
+{
+    String path = pathText(nodePath);
+    Bx3ErrorCodes_t code = NodeStructure::getInstance()->getAll(
+        nodePath, newList(multipleNodeList, path), newList(multiplePropList, path),
+        newList(multipleMethodList, path), showHidden());
+    return succeeded(code, BX3_ERROR_PREFIX_NODE);
+}
+
+bool Bx3ProtocolMessage::executeGETChildNodesQuery()
+{
+    NodeStructure* tree = NodeStructure::getInstance();
+    if (!isWildcard()) {
+        String path = pathText(nodePath);
+        return succeeded(
+            tree->getChildNodes(nodePath, newList(multipleNodeList, path), showHidden()),
+            BX3_ERROR_PREFIX_NODE);
+    }
+    std::list<String> paths;
+    if (!wildcardChildPaths(showHidden(), paths)) {
+        return false;
+    }
+    for (const String& path : paths) {
+        Bx3ErrorCodes_t code = tree->getChildNodes(NodePath(path.data()),
+                                                   newList(multipleNodeList, path), showHidden());
+        if (!succeeded(code, BX3_ERROR_PREFIX_NODE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Bx3ProtocolMessage::executeGETPropertyAndMethodQuery()
+{
+    NodeStructure* tree = NodeStructure::getInstance();
+    std::list<String> paths;
+    if (!isWildcard()) {
+        paths.push_back(pathText(nodePath));
+    } else if (!wildcardChildPaths(false, paths)) {
+        return false;
+    }
+    for (const String& path : paths) {
+        Bx3ErrorCodes_t code = tree->getAllPropertiesAndMethods(
+            NodePath(path.data()), newList(multiplePropList, path),
+            newList(multipleMethodList, path));
+        if (!succeeded(code, BX3_ERROR_PREFIX_NODE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Bx3ProtocolMessage::executeGETPropertyQuery()
+{
+    NodeStructure* tree = NodeStructure::getInstance();
+    if (!isWildcard()) {
+        PropertyDescriptorList* list = newList(multiplePropList, pathText(nodePath));
+        if (!succeeded(tree->getProperty(nodePath, propertyName.data(), list),
+                       BX3_ERROR_PREFIX_PROPERTY)) {
+            return false;
+        }
+        // The property exists but could not write its value.
+        return succeeded(list->getErrorCode(), BX3_ERROR_PREFIX_PROPERTY);
+    }
+    std::list<String> paths;
+    if (!wildcardChildPaths(false, paths)) {
+        return false;
+    }
+    for (const String& path : paths) {
+        Bx3ErrorCodes_t code = tree->getProperty(NodePath(path.data()), propertyName.data(),
+                                                 newList(multiplePropList, path));
+        if (!succeeded(code, BX3_ERROR_PREFIX_PROPERTY)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Bx3ProtocolMessage::executeSETQuery()
+{
+    // The tree writes the stored value's text back over the buffer.
+    char value[kValueBufferSize] = {};
+    if (BX3Escaper::unescapedLength(propertyValue.data()) >= sizeof(value)) {
+        return succeeded(BX3_COMMAND_TOO_LONG, BX3_ERROR_PREFIX_PROPERTY);
+    }
+    BX3Escaper::unescapeString(propertyValue.data(), value, sizeof(value));
+    Bx3ErrorCodes_t code = NodeStructure::getInstance()->setPropertyValue(
+        nodePath, propertyName.data(), value, sizeof(value));
+    if (!succeeded(code, BX3_ERROR_PREFIX_PROPERTY)) {
+        return false;
+    }
+    value[sizeof(value) - 1] = '\0';
+    newList(multiplePropList, pathText(nodePath))
+        ->addProperty(propertyName.data(), value, false, false);
+    return true;
+}
+
+bool Bx3ProtocolMessage::executeCALLQuery()
+{
+    char arguments[kValueBufferSize] = {};
+    if (BX3Escaper::unescapedLength(methodArgs.data()) >= sizeof(arguments)) {
+        return succeeded(BX3_COMMAND_TOO_LONG, BX3_ERROR_PREFIX_METHOD);
+    }
+    BX3Escaper::unescapeString(methodArgs.data(), arguments, sizeof(arguments));
+    char result[kValueBufferSize] = {};
+    Bx3ErrorCodes_t code = NodeStructure::getInstance()->callMethod(
+        nodePath, methodName.data(), arguments, result, sizeof(result));
+    if (!succeeded(code, BX3_ERROR_PREFIX_METHOD)) {
+        return false;
+    }
+    result[sizeof(result) - 1] = '\0';
+    methodRetValue.setValue(result);
+    return true;
+}
+
+bool Bx3ProtocolMessage::executeMANQuery()
+{
+    NodeStructure* tree = NodeStructure::getInstance();
+    if (isPropertyQuery()) {
+        return succeeded(tree->getManual(MANUAL_PROPERTY, nodePath, propertyName.data(), manual),
+                         BX3_ERROR_PREFIX_PROPERTY);
+    }
+    if (isMethodQuery()) {
+        return succeeded(tree->getManual(MANUAL_METHOD, nodePath, methodName.data(), manual),
+                         BX3_ERROR_PREFIX_METHOD);
+    }
+    return succeeded(tree->getManual(MANUAL_NODE, nodePath, "", manual), BX3_ERROR_PREFIX_NODE);
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/MethodNameList.h"
+#include "objecttree/NodePath.h"
+#include "objecttree/PropertyDescriptorList.h"
+#include "protocol/BX3CommandType.h"
+#include "protocol/ProtocolMessage.h"
+#include "runtime/Bx3ErrorCodes.h"
+#include "runtime/String.h"
+
+#include <list>
+#include <map>
+#include <memory>
+
+class ServiceCommandHandler;
+
+// Which error line a failed request gets.
+enum BX3ErrorPrefixType_t : unsigned int {
+    BX3_ERROR_PREFIX_NONE = 0,
+    BX3_ERROR_PREFIX_SYNTAX = 1,
+    BX3_ERROR_PREFIX_COMMAND = 2,
+    BX3_ERROR_PREFIX_NODE = 3,
+    BX3_ERROR_PREFIX_PROPERTY = 4,
+    BX3_ERROR_PREFIX_METHOD = 5,
+};
+
+// One BX3 request from its arrival to its reply: the fields the parser
+// fills, the results of running it against the tree, and the error that
+// stopped it.
+class Bx3ProtocolMessage : public ProtocolMessage
+{
+public:
+    static constexpr unsigned int kSignatureLength = 4;
+
+    // Result lists per node, keyed by the node's full path; a reply over
+    // several nodes lists them in byte order of their paths.
+    template <typename List>
+    using ListsByPath = std::map<String, std::unique_ptr<List>>;
+
+    // The one process-wide handler of SERVICE requests.
+    static ServiceCommandHandler* serviceCommandHandler;
+
+    Bx3ProtocolMessage(const char* text, ProtocolClient* owner);
+    ~Bx3ProtocolMessage() override;
+
+    // Runs the request; false when it stored an error code and prefix.
+    bool execute() override;
+
+    // Filled by the parser.
+    void setCommandType(BX3CommandType type) { commandType = type; }
+    void setSignature(const char* text);
+    void setNodePath(const char* text) { nodePath.setValue(text, '/'); }
+    void setPropertyName(const char* text) { propertyName.setValue(text); }
+    void setPropertyValue(const char* text) { propertyValue.setValue(text); }
+    void setMethodName(const char* text) { methodName.setValue(text); }
+    void setMethodArgs(const char* text) { methodArgs.setValue(text); }
+    void setServicePayload(const char* text) { servicePayload.setValue(text); }
+
+    // Set by the processor when a request does not run.
+    void setSyntaxErrorPresent() { setParseErrorPresent(BX3_SYNTAX_ERROR); }
+    // A refusal of the parser (syntax error, request too long): the error
+    // line repeats the whole request.
+    void setParseErrorPresent(Bx3ErrorCodes_t code) { setError(code, BX3_ERROR_PREFIX_SYNTAX); }
+    void setAccesDeniedErrorPresent() { setError(BX3_ACCESS_DENIED, BX3_ERROR_PREFIX_NODE); }
+    void setErrorCode(Bx3ErrorCodes_t code) { errorCode = code; }
+
+    BX3CommandType getCommandType() const { return commandType; }
+    const NodePath& getNodePath() const { return nodePath; }
+    // The four signature characters, not terminated.
+    const char* getSignature() const { return signature; }
+    const String& getPropertyName() const { return propertyName; }
+    const String& getPropertyValue() const { return propertyValue; }
+    const String& getMethodName() const { return methodName; }
+    const String& getMethodArgs() const { return methodArgs; }
+    const String& getMethodRetValue() const { return methodRetValue; }
+    const String& getManual() const { return manual; }
+    const String& getServicePayload() const { return servicePayload; }
+    Bx3ErrorCodes_t getErrorCode() const { return errorCode; }
+    BX3ErrorPrefixType_t getErrorPrefix() const { return errorPrefix; }
+    ChildNodeNameList& getNodeList() { return nodeList; }
+    const ChildNodeNameList& getNodeList() const { return nodeList; }
+    const ListsByPath<ChildNodeNameList>& getMultipleNodeList() const { return multipleNodeList; }
+    const ListsByPath<PropertyDescriptorList>& getMultiplePropList() const
+    {
+        return multiplePropList;
+    }
+    const ListsByPath<MethodNameList>& getMultipleMethodList() const { return multipleMethodList; }
+
+    bool isErrorPresent() const { return errorCode != BX3_OK; }
+    bool isSignaturePresent() const { return signaturePresent; }
+    bool isPropertyQuery() const { return propertyName.size() != 0; }
+    bool isMethodQuery() const { return methodName.size() != 0; }
+    bool isPropAndMethodQuery() const;
+    // The bare OPEN, which lists the client's subscriptions.
+    bool commandGetActiveSubscriptions() const { return nodePath.getElementCount() == 1; }
+
+    // The method's result; the SERVICE listing writes the reply itself.
+    void setMethodRetValue(const char* text) { methodRetValue.setValue(text); }
+
+    bool executeGETALLQuery();
+    bool executeGETChildNodesQuery();
+    bool executeGETPropertyQuery();
+    bool executeGETPropertyAndMethodQuery();
+    bool executeSETQuery();
+    bool executeCALLQuery();
+    bool executeMANQuery();
+    // The request path without its final "*"; the root for "/*".
+    NodePath generateNodePathWithoutAsterisk() const;
+
+    // The text of a path, elements joined by "/": "/" for the root, never
+    // cut (the tree's own join stops at 255 characters).
+    static String pathText(const NodePath& path);
+
+private:
+    void setError(Bx3ErrorCodes_t code, BX3ErrorPrefixType_t prefix);
+    // Stores code with prefix when it is an error; true when it is none.
+    bool succeeded(Bx3ErrorCodes_t code, BX3ErrorPrefixType_t prefix);
+    bool showHidden() const;
+    bool isWildcard() const;
+    // The request path text without its final "*" ("/A/" for "/A/*").
+    String wildcardStem() const;
+    // The paths of the children of the node before the "*"; no children is
+    // an error.
+    bool wildcardChildPaths(bool includeHidden, std::list<String>& paths);
+    template <typename List>
+    List* newList(ListsByPath<List>& lists, const String& path);
+
+    Bx3ErrorCodes_t errorCode;
+    BX3ErrorPrefixType_t errorPrefix;
+    bool signaturePresent;
+    char signature[kSignatureLength];
+    BX3CommandType commandType;
+    NodePath nodePath;
+    String propertyName;
+    String propertyValue;
+    String methodName;
+    String methodArgs;
+    String servicePayload;
+    ChildNodeNameList nodeList;
+    ListsByPath<ChildNodeNameList> multipleNodeList;
+    ListsByPath<PropertyDescriptorList> multiplePropList;
+    ListsByPath<MethodNameList> multipleMethodList;
+    String methodRetValue;
+    String manual;
+};

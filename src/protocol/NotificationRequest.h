@@ -1,0 +1,35 @@
+#pragma once
+
+#include "objecttree/NodePath.h"
+#include "objecttree/NotificationGeneratorInterface.h"
+#include "runtime/Bx3ErrorCodes.h"
+
+class Bx3Node;
+class Property;
+
+// One change of the tree, from which a protocol writes its notification
+// text: a property changed, or a node or property was created or deleted.
+class NotificationRequest
+{
+public:
+    // The node is the property's parent.
+    NotificationRequest(NotificationType type, Property* property);
+    NotificationRequest(NotificationType type, Bx3Node* node);
+
+    NotificationType getType() const { return type; }
+    bool isPropertyNotification() const { return property != nullptr; }
+    Bx3Node* getNode() const { return node; }
+    Property* getProperty() const { return property; }
+
+    // The node's path; the root is "/", the form in which clients open it
+    // and in which replies name it.
+    NodePath getNodePath() const;
+    const char* getPropertyName() const;
+    bool isPropertyReadOnly() const;
+    Bx3ErrorCodes_t getPropertyValue(char* buffer, unsigned int size) const;
+
+private:
+    NotificationType type;
+    Bx3Node* node;
+    Property* property;
+};

@@ -1,0 +1,195 @@
+#include "Bx3TestTree.h"
+
+#include "objecttree/ArgumentList.h"
+#include "objecttree/NodeStructure.h"
+#include "protocol/BX3CommandParser.h"
+#include "protocol/BX3ResponseGenerator.h"
+#include "protocol/Bx3ProtocolMessage.h"
+#include "protocol/NotificationRequest.h"
+#include "protocol/ProtocolNotification.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Its value text cannot be written.
+class UnreadableProperty : public Property
+{
+public:
+    UnreadableProperty() : Property("Bad") {}
+    Bx3ErrorCodes_t readValueFromString(const char*, unsigned int) override { return BX3_OK; }
+    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
+    {
+        if (size != 0) {
+            buffer[0] = '\0';
+        }
+        return BX3_INTERNAL_ERROR;
+    }
+};
+
+}  // namespace
+
+class Bx3TestTree::TestNode : public Bx3Node
+{
+public:
+    TestNode()
+        : Bx3Node("T"),
+          echo_("echo", this, &TestNode::echo, 1),
+          pair_("pair", this, &TestNode::pair, 2),
+          fill_("fill", this, &TestNode::fill, 1),
+          lines_("lines", this, &TestNode::lines, 0),
+          fail_("fail", this, &TestNode::fail, 0)
+    {
+        echo_.setManual("returns its argument");
+        for (Method* method : {static_cast<Method*>(&echo_), static_cast<Method*>(&pair_),
+                               static_cast<Method*>(&fill_), static_cast<Method*>(&lines_),
+                               static_cast<Method*>(&fail_)}) {
+            addMethod(method);
+        }
+        addProperty(&bad_);
+    }
+    ~TestNode() override
+    {
+        for (Method* method : {static_cast<Method*>(&echo_), static_cast<Method*>(&pair_),
+                               static_cast<Method*>(&fill_), static_cast<Method*>(&lines_),
+                               static_cast<Method*>(&fail_)}) {
+            removeMethod(method);
+        }
+        removeProperty(&bad_);
+    }
+
+private:
+    Bx3ErrorCodes_t echo(ArgumentList* arguments, char* result, unsigned int size)
+    {
+        std::snprintf(result, size, "%s", arguments->getElement(0));
+        return BX3_OK;
+    }
+    Bx3ErrorCodes_t pair(ArgumentList* arguments, char* result, unsigned int size)
+    {
+        std::snprintf(result, size, "%s+%s", arguments->getElement(0), arguments->getElement(1));
+        return BX3_OK;
+    }
+    Bx3ErrorCodes_t fill(ArgumentList* arguments, char* result, unsigned int size)
+    {
+        long count = std::strtol(arguments->getElement(0), nullptr, 10);
+        if (count < 0 || static_cast<unsigned long>(count) >= size) {
+            count = static_cast<long>(size) - 1;
+        }
+        std::memset(result, 'x', static_cast<std::size_t>(count));
+        result[count] = '\0';
+        return BX3_OK;
+    }
+    Bx3ErrorCodes_t lines(ArgumentList*, char* result, unsigned int size)
+    {
+        std::snprintf(result, size, "one\ntwo");
+        return BX3_OK;
+    }
+    Bx3ErrorCodes_t fail(ArgumentList*, char*, unsigned int) { return BX3_ILLEGAL_OPERATION; }
+
+    ObjectMethod<TestNode> echo_, pair_, fill_, lines_, fail_;
+    UnreadableProperty bad_;
+};
+
+Bx3TestTree::Bx3TestTree()
+    : root(std::make_shared<Bx3Node>("")),
+      t(std::make_shared<TestNode>()),
+      a(std::make_shared<Bx3Node>("A")),
+      b(std::make_shared<Bx3Node>("B")),
+      h(std::make_shared<Bx3Node>("H")),
+      k(std::make_shared<Bx3Node>("K")),
+      c(std::make_shared<Bx3Node>("C")),
+      label(std::make_shared<PropertyText>("Label", "frame", 64)),
+      ro(std::make_shared<PropertyInteger>("RO", 5)),
+      num(std::make_shared<PropertyInteger>("Num", 0)),
+      x(std::make_shared<PropertyInteger>("x", 1)),
+      hx(std::make_shared<PropertyInteger>("hx", 2)),
+      text(std::make_shared<PropertyText>("Text", "", 8191)),
+      blob(std::make_shared<PropertyBinary>("Blob"))
+{
+    ro->setReadOnly(true);
+    ro->setManual("a constant");
+    t->setManual("the test node");
+    t->addProperty(ro);
+    t->addProperty(text);
+    t->addProperty(num);
+    t->addProperty(blob);
+    a->addProperty(x);
+    a->addChildNode(k);
+    h->setHidden(true);
+    h->addProperty(hx);
+    h->addChildNode(c);
+    t->addChildNode(a);
+    t->addChildNode(b);
+    t->addChildNode(h);
+    root->addProperty(label);
+    root->addChildNode(t);
+    m = std::make_shared<SymlinkNode>("M", t);
+    root->addChildNode(m);
+    NodeStructure::getInstance()->setRootNode(root);
+}
+
+Bx3TestTree::~Bx3TestTree()
+{
+    NodeStructure::getInstance()->resetRootNode();
+}
+
+std::string runBx3Request(ProtocolClient* client, const std::string& line)
+{
+    Bx3ProtocolMessage message(line.c_str(), client);
+    BX3CommandParser parser;
+    Bx3ErrorCodes_t parsed = parser.parseBX3Command(&message);
+    if (parsed != BX3_OK) {
+        message.setParseErrorPresent(parsed);
+    } else {
+        BX3CommandType type = message.getCommandType();
+        bool subscription = type == BX3CommandType::Open || type == BX3CommandType::Close;
+        if (type == BX3CommandType::Open && message.commandGetActiveSubscriptions()) {
+            // Nothing to list without a notification generator.
+        } else if (message.execute() && subscription) {
+            message.getNodeList().addChildNodeName(
+                Bx3ProtocolMessage::pathText(message.getNodePath()).data());
+        }
+    }
+    BX3ResponseGenerator generator;
+    generator.generateResponse(&message);
+    return message.getResponse().data();
+}
+
+Bx3LineNotifier::Bx3LineNotifier() : previous_(Bx3Node::getNotificationGenerator())
+{
+    Bx3Node::setNotificationGenerator(this);
+}
+
+Bx3LineNotifier::~Bx3LineNotifier()
+{
+    Bx3Node::setNotificationGenerator(previous_);
+}
+
+namespace {
+
+std::string line(const NotificationRequest& request)
+{
+    ProtocolNotification notification(
+        Bx3ProtocolMessage::pathText(request.getNodePath()).data());
+    BX3ResponseGenerator::generateNotification(&request, &notification);
+    return notification.getResponse().data();
+}
+
+}  // namespace
+
+void Bx3LineNotifier::addPropertyNotification(NotificationType type, Property* property)
+{
+    lines.push_back(line(NotificationRequest(type, property)));
+}
+
+void Bx3LineNotifier::addNodeCreatedNotification(Bx3Node* node)
+{
+    lines.push_back(line(NotificationRequest(NOTIFICATION_NEW, node)));
+}
+
+void Bx3LineNotifier::addNodeDeletedNotification(Bx3Node* node)
+{
+    lines.push_back(line(NotificationRequest(NOTIFICATION_DEL, node)));
+}

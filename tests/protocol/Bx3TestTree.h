@@ -1,0 +1,81 @@
+#pragma once
+
+// A small protocol tree, a recording client and a request runner for the
+// protocol tests and the fuzz target (which is why nothing here uses gtest).
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/NotificationGeneratorInterface.h"
+#include "objecttree/ObjectMethod.h"
+#include "objecttree/PropertyBinary.h"
+#include "objecttree/PropertyInteger.h"
+#include "objecttree/PropertyText.h"
+#include "objecttree/SymlinkNode.h"
+#include "protocol/ProtocolClient.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// /T: RO (read-only, 5), Text (up to 8191 characters), Num, Bad (its value
+// cannot be read), Blob (binary); methods echo (1 argument), pair (2),
+// fill (1: that many "x"), lines (0: two lines) and fail (0: answers 6);
+// children A (x = 1, child K), B and the hidden H (hx, child C).
+// /M mirrors /T; the root has Label of its own.
+class Bx3TestTree
+{
+public:
+    class TestNode;
+
+    // Registers the root with NodeStructure for its own lifetime.
+    Bx3TestTree();
+    ~Bx3TestTree();
+    Bx3TestTree(const Bx3TestTree&) = delete;
+    Bx3TestTree& operator=(const Bx3TestTree&) = delete;
+
+    std::shared_ptr<Bx3Node> root;
+    std::shared_ptr<TestNode> t;
+    std::shared_ptr<Bx3Node> a, b, h, k, c;
+    std::shared_ptr<SymlinkNode> m;
+    std::shared_ptr<PropertyText> label;
+    std::shared_ptr<PropertyInteger> ro, num, x, hx;
+    std::shared_ptr<PropertyText> text;
+    std::shared_ptr<PropertyBinary> blob;
+};
+
+class Bx3TestClient : public ProtocolClient
+{
+public:
+    void sendResponse() override
+    {
+        written += response.data();
+        response.clear();
+    }
+    std::string written;
+};
+
+// Runs one request line the way the command processor does (parse, run,
+// reply), without threads, and returns the reply text. A successful OPEN or
+// CLOSE lists the request path; the bare OPEN lists nothing here (the
+// subscriptions belong to the notification generator).
+std::string runBx3Request(ProtocolClient* client, const std::string& line);
+
+// Writes every change the tree reports as the BX3 notification line.
+class Bx3LineNotifier : public NotificationGeneratorInterface
+{
+public:
+    Bx3LineNotifier();
+    ~Bx3LineNotifier() override;
+
+    void addPropertyNotification(NotificationType type, Property* property) override;
+    void addNodeCreatedNotification(Bx3Node* node) override;
+    void addNodeDeletedNotification(Bx3Node* node) override;
+    void addSubscriber(ProtocolClient*, const char*) override {}
+    void removeSubscriber(ProtocolClient*, const char*) override {}
+    void removeClient(ProtocolClient*) override {}
+    void removeNode(Bx3Node*) override {}
+
+    std::vector<std::string> lines;
+
+private:
+    NotificationGeneratorInterface* previous_;
+};
