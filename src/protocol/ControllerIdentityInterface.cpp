@@ -1,0 +1,3 @@
+#include "protocol/ControllerIdentityInterface.h"
+
+ControllerIdentityInterface* ControllerIdentityInterface::instance = nullptr;
