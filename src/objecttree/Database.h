@@ -14,8 +14,10 @@ struct sqlite3_stmt;
 // it: every statement step and every exec takes the lock, and a Transaction
 // holds it from BEGIN to COMMIT or ROLLBACK, so another thread's statement
 // waits instead of joining (and being rolled back with) a transaction that
-// is not its own. Lock order: the connection lock before any lock of a
-// table model.
+// is not its own. Lock order: a property's lock, then the connection lock,
+// then the lock of a table model. Code inside a transaction therefore sets
+// only properties that no other thread changes meanwhile (the ones it is
+// creating).
 class Database
 {
 public:

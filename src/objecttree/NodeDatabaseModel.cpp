@@ -1,0 +1,100 @@
+#include "objecttree/NodeDatabaseModel.h"
+
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/StringList.h"
+
+// The runs of three blanks are part of the stored schema text.
+const char* const NodeDatabaseModel::createCommand =
+    "CREATE TABLE IF NOT EXISTS 'nodes' (   id INTEGER PRIMARY KEY ASC,   parent,   name);"
+    "CREATE TABLE IF NOT EXISTS 'props' (   nodeid INTEGER,   prop,   value,"
+    "FOREIGN KEY(nodeid) REFERENCES nodes(id) ON DELETE CASCADE,"
+    "PRIMARY KEY (nodeid,prop) ON CONFLICT REPLACE);";
+
+namespace {
+
+// Steps a listing statement to its end, handing each row's first column on.
+template <typename Append>
+int collectRows(Database::Statement& statement, Append append)
+{
+    for (;;) {
+        const int step = statement.executeStep();
+        if (step < 0) {
+            statement.reset();
+            return -1;
+        }
+        if (step == 0) {
+            return statement.reset();
+        }
+        const char* text = statement.getColumnString(0);
+        append(text != nullptr ? text : "");
+    }
+}
+
+}  // namespace
+
+const char* NodeDatabaseModel::getCreateCommand()
+{
+    return createCommand;
+}
+
+int NodeDatabaseModel::prepareStatements(Database* database)
+{
+    database_ = database;
+    if (insertNode_.prepare(database, "INSERT INTO `nodes` (`parent`, `name`) VALUES (?, ?);") != 0 ||
+        deleteNode_.prepare(database, "DELETE FROM `nodes` WHERE `parent`=? AND `name`=?;") != 0 ||
+        selectChildren_.prepare(database, "SELECT `name` FROM `nodes` WHERE `parent`=?;") != 0 ||
+        selectProperties_.prepare(database,
+                                  "SELECT `prop` FROM `nodes` INNER JOIN `props` ON `nodes`.`id` = "
+                                  "`props`.`nodeid` WHERE (`parent` || `name`)=?;") != 0) {
+        return -1;
+    }
+    return 0;
+}
+
+int NodeDatabaseModel::addChildNode(const char* parentPath, const char* name)
+{
+    if (database_ == nullptr) {
+        return -1;
+    }
+    LockGuard connection(database_->getConnectionLock());
+    if (insertNode_.bindString(1, parentPath) != 0 || insertNode_.bindString(2, name) != 0) {
+        return -1;
+    }
+    return insertNode_.executeAndReset();
+}
+
+int NodeDatabaseModel::removeChildNode(const char* parentPath, const char* name)
+{
+    if (database_ == nullptr) {
+        return -1;
+    }
+    LockGuard connection(database_->getConnectionLock());
+    if (deleteNode_.bindString(1, parentPath) != 0 || deleteNode_.bindString(2, name) != 0) {
+        return -1;
+    }
+    return deleteNode_.executeAndReset();
+}
+
+int NodeDatabaseModel::getChildNodes(const char* parentPath, ChildNodeNameList* list)
+{
+    if (database_ == nullptr || list == nullptr) {
+        return -1;
+    }
+    LockGuard connection(database_->getConnectionLock());
+    if (selectChildren_.bindString(1, parentPath) != 0) {
+        return -1;
+    }
+    return collectRows(selectChildren_, [list](const char* name) { list->addChildNodeName(name); });
+}
+
+int NodeDatabaseModel::getProperties(const char* nodePath, StringList* list)
+{
+    if (database_ == nullptr || list == nullptr) {
+        return -1;
+    }
+    LockGuard connection(database_->getConnectionLock());
+    if (selectProperties_.bindString(1, nodePath) != 0) {
+        return -1;
+    }
+    return collectRows(selectProperties_, [list](const char* name) { list->pushBackElement(name); });
+}
