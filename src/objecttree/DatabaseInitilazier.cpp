@@ -1,0 +1,116 @@
+#include "objecttree/DatabaseInitilazier.h"
+
+#include "objecttree/PropertyDatabaseModel.h"
+#include "runtime/Log.h"
+#include "runtime/LogPool.h"
+#include "runtime/OsSystem.h"
+
+#include <cstdio>
+#include <cstring>
+
+DatabaseInitilazier* DatabaseInitilazier::instance = nullptr;
+
+namespace {
+constexpr unsigned int kLocal0Facility = 128;
+
+Database::Initializer* propertyModel()
+{
+    return PropertyDatabaseModel::getInstance();
+}
+}  // namespace
+
+std::vector<DatabaseInitilazier::ModelEntry>& DatabaseInitilazier::databaseModels()
+{
+    static std::vector<ModelEntry> models{{"PropertyDatabaseModel", &propertyModel}};
+    return models;
+}
+
+const std::vector<DatabaseInitilazier::ModelEntry>& DatabaseInitilazier::getDatabaseModels()
+{
+    return databaseModels();
+}
+
+bool DatabaseInitilazier::registerModel(const char* name, ModelGetter getModel)
+{
+    if (name == nullptr || getModel == nullptr) {
+        return false;
+    }
+    for (const ModelEntry& entry : databaseModels()) {
+        if (std::strcmp(entry.name, name) == 0) {
+            return false;
+        }
+    }
+    databaseModels().push_back({name, getModel});
+    return true;
+}
+
+ErrorCode DatabaseInitilazier::init(const char* path, bool withSqliteLog)
+{
+    Os::System::assert(instance == nullptr, "DatabaseInitilazier already initialized!");
+    instance = new DatabaseInitilazier(path);
+    instance->database_ = std::make_unique<Database>();
+
+    // Without a path SQLite would open a temporary database and every
+    // setting made while running would be gone at the next start.
+    if (path == nullptr || path[0] == '\0') {
+        instance->log_->log(Log::Error, "Database", 0, "No database path given.");
+        return ErrorCode(1);
+    }
+    if (instance->database_->open(path, false, withSqliteLog ? &databaseLogger : nullptr, false) != 0) {
+        instance->log_->log(Log::Error, "Database", 0, "Opening database failed.");
+        return ErrorCode(1);
+    }
+    return instance->initDatabaseModels();
+}
+
+DatabaseInitilazier* DatabaseInitilazier::getInstance()
+{
+    Os::System::assert(instance != nullptr, "DatabaseInitilazier must be initialized first!");
+    return instance;
+}
+
+void DatabaseInitilazier::destroyInstance()
+{
+    delete instance;
+}
+
+void DatabaseInitilazier::databaseLogger(void*, int code, const char* message)
+{
+    std::fprintf(stderr, "(%d) %s\n\r", code, message);
+}
+
+DatabaseInitilazier::DatabaseInitilazier(const char*)
+    : log_(LogPool::getInstance()->getLog("DatabaseInitilazier", kLocal0Facility))
+{
+}
+
+DatabaseInitilazier::~DatabaseInitilazier()
+{
+    LogPool::getInstance()->removeLog(log_);
+    delete log_;
+    for (Database::Initializer* model : models_) {
+        delete model;
+    }
+    models_.clear();
+    database_.reset();
+    if (instance == this) {
+        instance = nullptr;
+    }
+}
+
+ErrorCode DatabaseInitilazier::initDatabaseModels()
+{
+    if (models_.empty()) {
+        for (const ModelEntry& entry : databaseModels()) {
+            models_.push_back(entry.getModel());
+        }
+    }
+    const std::vector<ModelEntry>& entries = databaseModels();
+    for (size_t i = 0; i < models_.size(); ++i) {
+        if (models_[i]->init(database_.get()) < 0) {
+            log_->log(Log::Error, "Database", 0, "%s initialization failed.", entries[i].name);
+            return ErrorCode(1);
+        }
+    }
+    return ErrorCode(0);
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "objecttree/DatabaseInitilazier.h"
+
+#include "objecttree/PropertyDatabaseModel.h"
+#include "runtime/LogPool.h"
+#include "runtime/SystemRoot.h"
+
+#include "SqlProbe.h"
+#include "TemporaryDirectory.h"
+#include "runtime/DatagramReader.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A table model of a later subsystem, as the composition root registers it.
+class LaterModel : public Database::Model
+{
+public:
+    static LaterModel* instance;
+    static Database::Initializer* getInstance()
+    {
+        if (instance == nullptr) {
+            instance = new LaterModel();
+        }
+        return instance;
+    }
+    ~LaterModel() override { instance = nullptr; }
+    const char* getCreateCommand() override { return "CREATE TABLE IF NOT EXISTS later (x);"; }
+    int prepareStatements(Database* database) override { return statement.prepare(database, "SELECT x FROM later;"); }
+
+    Database::Statement statement;
+};
+LaterModel* LaterModel::instance = nullptr;
+
+class DatabaseInitilazierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { DatabaseInitilazier::registerModel("LaterModel", &LaterModel::getInstance); }
+    void TearDown() override { DatabaseInitilazier::destroyInstance(); }
+
+    // The first datagram that holds text, or "".
+    std::string received(const char* text)
+    {
+        for (std::string datagram = syslog.receive(); !datagram.empty(); datagram = syslog.receive(200)) {
+            if (datagram.find(text) != std::string::npos) {
+                return datagram;
+            }
+        }
+        return std::string();
+    }
+
+    TemporaryDirectory dir;
+    DatagramReader syslog{bxr::SystemRoot::resolve("/dev/log")};
+};
+
+}  // namespace
+
+TEST_F(DatabaseInitilazierTest, NewFileGetsEveryRegisteredTable)
+{
+    const std::string path = dir.file("db.sqlite3");
+    ErrorCode result = DatabaseInitilazier::init(path.c_str(), false);
+    EXPECT_FALSE(result.hasError());
+    Database* database = DatabaseInitilazier::getInstance()->getDatabase();
+    ASSERT_NE(nullptr, database);
+    EXPECT_TRUE(database->isOpen());
+
+    SqlProbe probe(path);
+    EXPECT_EQ((SqlProbe::Rows{{"later"}, {"nodes"}, {"props"}}),
+              probe.query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"));
+    // The property model works on the open database.
+    EXPECT_NE(0u, PropertyDatabaseModel::getInstance()->getNodeId("/SYS/CECU/LCD"));
+}
+
+TEST_F(DatabaseInitilazierTest, ExistingFileKeepsItsRows)
+{
+    const std::string path = dir.file("db.sqlite3");
+    {
+        Database database;
+        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, database.exec("CREATE TABLE nodes (id INTEGER PRIMARY KEY ASC, parent, name);"
+                                   "INSERT INTO nodes (parent, name) VALUES ('/', 'KEPT');"));
+    }
+    EXPECT_FALSE(DatabaseInitilazier::init(path.c_str(), false).hasError());
+    SqlProbe probe(path);
+    EXPECT_EQ("KEPT", probe.scalar("SELECT name FROM nodes;"));
+}
+
+TEST_F(DatabaseInitilazierTest, UnopenableDatabaseIsReported)
+{
+    ErrorCode result = DatabaseInitilazier::init(dir.file("no/such/dir/db.sqlite3").c_str(), false);
+    EXPECT_EQ(1u, result.getValue());
+    const std::string line = received("Opening database failed.");
+    EXPECT_NE(std::string::npos, line.find("DatabaseInitilazier[")) << line;
+    EXPECT_NE(std::string::npos, line.find("3;Database;0x00000000;Opening database failed.")) << line;
+    EXPECT_TRUE(LaterModel::instance == nullptr || !LaterModel::instance->statement.isPrepared());
+}
+
+TEST_F(DatabaseInitilazierTest, CorruptFileIsReportedNotOverwritten)
+{
+    const std::string path = dir.file("db.sqlite3");
+    {
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        std::fputs(std::string(4096, '#').c_str(), file);
+        std::fclose(file);
+    }
+    EXPECT_EQ(1u, DatabaseInitilazier::init(path.c_str(), false).getValue());
+    EXPECT_NE("", received("Opening database failed."));
+    DatabaseInitilazier::destroyInstance();
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(nullptr, file);
+    char head[16] = {};
+    EXPECT_EQ(sizeof head, std::fread(head, 1, sizeof head, file));
+    std::fclose(file);
+    EXPECT_EQ(std::string(16, '#'), std::string(head, sizeof head));
+}
+
+TEST_F(DatabaseInitilazierTest, MissingPathIsRefusedNotMadeATemporaryDatabase)
+{
+    for (const char* path : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_EQ(1u, DatabaseInitilazier::init(path, false).getValue());
+        EXPECT_FALSE(DatabaseInitilazier::getInstance()->getDatabase()->isOpen());
+        EXPECT_NE("", received("No database path given."));
+        DatabaseInitilazier::destroyInstance();
+    }
+}
+
+TEST_F(DatabaseInitilazierTest, FailingModelStopsTheSequence)
+{
+    // A props table of another shape: the property model cannot prepare.
+    const std::string path = dir.file("db.sqlite3");
+    {
+        Database database;
+        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, database.exec("CREATE TABLE props (other);"));
+    }
+    EXPECT_EQ(1u, DatabaseInitilazier::init(path.c_str(), false).getValue());
+    EXPECT_NE("", received("PropertyDatabaseModel initialization failed."));
+    SqlProbe probe(path);
+    EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name='later';"));
+}
+
+TEST_F(DatabaseInitilazierTest, RegistryKeepsItsOrderAndFirstRegistration)
+{
+    const std::vector<DatabaseInitilazier::ModelEntry>& models = DatabaseInitilazier::getDatabaseModels();
+    ASSERT_GE(models.size(), 2u);
+    EXPECT_STREQ("PropertyDatabaseModel", models[0].name);
+    EXPECT_STREQ("LaterModel", models.back().name);
+    const size_t count = models.size();
+    EXPECT_FALSE(DatabaseInitilazier::registerModel("LaterModel", &LaterModel::getInstance));
+    EXPECT_FALSE(DatabaseInitilazier::registerModel(nullptr, &LaterModel::getInstance));
+    EXPECT_EQ(count, DatabaseInitilazier::getDatabaseModels().size());
+}
+
+TEST_F(DatabaseInitilazierTest, DestroyReleasesModelsLogAndDatabase)
+{
+    const std::string path = dir.file("db.sqlite3");
+    ASSERT_FALSE(DatabaseInitilazier::init(path.c_str(), false).hasError());
+    EXPECT_NE(nullptr, LogPool::getInstance()->findStoredLog("DatabaseInitilazier"));
+    DatabaseInitilazier::destroyInstance();
+    EXPECT_EQ(nullptr, LogPool::getInstance()->findStoredLog("DatabaseInitilazier"));
+    EXPECT_EQ(nullptr, LaterModel::instance);
+    // A fresh model, on no database: it fails instead of touching freed
+    // statements.
+    EXPECT_EQ(0u, PropertyDatabaseModel::getInstance()->getNodeId("/P"));
+    delete PropertyDatabaseModel::getInstance();
+    // And the bootstrap can start again.
+    EXPECT_FALSE(DatabaseInitilazier::init(path.c_str(), false).hasError());
+}
+
+TEST_F(DatabaseInitilazierTest, SqliteLogLineGoesToStandardError)
+{
+    ::testing::internal::CaptureStderr();
+    DatabaseInitilazier::databaseLogger(nullptr, 5, "database is locked");
+    EXPECT_EQ("(5) database is locked\n\r", ::testing::internal::GetCapturedStderr());
+}
+
+using DatabaseInitilazierDeathTest = DatabaseInitilazierTest;
+
+TEST_F(DatabaseInitilazierDeathTest, SecondInitStopsTheProcess)
+{
+    const std::string path = dir.file("db.sqlite3");
+    EXPECT_DEATH(
+        {
+            DatabaseInitilazier::init(path.c_str(), false);
+            DatabaseInitilazier::init(path.c_str(), false);
+        },
+        "DatabaseInitilazier already initialized!");
+}
+
+TEST_F(DatabaseInitilazierDeathTest, UseBeforeInitStopsTheProcess)
+{
+    EXPECT_DEATH(DatabaseInitilazier::getInstance(), "DatabaseInitilazier must be initialized first!");
+}
