@@ -1,0 +1,301 @@
+#include "objecttree/PropertyDatabaseContainer.h"
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyBool.h"
+#include "objecttree/PropertyLimitedInteger.h"
+#include "objecttree/PropertyText.h"
+
+#include "RecordingLog.h"
+#include "RecordingNotificationGenerator.h"
+#include "SqlProbe.h"
+#include "TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using PersistedText = PropertyDatabaseContainer<PropertyText>;
+using PersistedBool = PropertyDatabaseContainer<PropertyBool>;
+using PersistedLimitedInteger = PropertyDatabaseContainer<PropertyLimitedInteger>;
+
+// Also notes what the database held for the property when the change was
+// announced.
+class StoreCheckingGenerator : public RecordingNotificationGenerator
+{
+public:
+    explicit StoreCheckingGenerator(const std::string& path) : path_(path) {}
+    void addPropertyNotification(NotificationType type, Property* property) override
+    {
+        if (type == NOTIFICATION_CHG) {
+            SqlProbe probe(path_);
+            storedWhenAnnounced.push_back(
+            probe.scalar(std::string("SELECT value FROM props WHERE prop='") + property->getName() + "';"));
+        }
+        RecordingNotificationGenerator::addPropertyNotification(type, property);
+    }
+    std::vector<std::string> storedWhenAnnounced;
+
+private:
+    std::string path_;
+};
+
+class PropertyDatabaseContainerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = dir.file("settings.sqlite3");
+        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, PropertyDatabaseModel::getInstance()->init(&database));
+        PropertyDatabaseModel::log = &log;
+        root->addChildNode(node);
+        previous = Bx3Node::getNotificationGenerator();
+        Bx3Node::setNotificationGenerator(&generator);
+        node->openNode();
+    }
+    void TearDown() override
+    {
+        Bx3Node::setNotificationGenerator(previous);
+        PropertyDatabaseModel::log = nullptr;
+        delete PropertyDatabaseModel::getInstance();
+    }
+
+    template <typename P, typename... Args>
+    std::shared_ptr<P> attach(Args&&... args)
+    {
+        auto property = std::make_shared<P>(std::forward<Args>(args)...);
+        node->addProperty(property);
+        return property;
+    }
+
+    Bx3ErrorCodes_t set(const char* name, const char* text)
+    {
+        char value[Bx3Node::kEchoSize];
+        std::strncpy(value, text, sizeof value - 1);
+        value[sizeof value - 1] = '\0';
+        return node->setPropertyValue(name, value, sizeof value);
+    }
+
+    std::string text(Property& property)
+    {
+        std::string out;
+        property.getValueText(out);
+        return out;
+    }
+
+    SqlProbe::Rows storedRows()
+    {
+        SqlProbe probe(path);
+        return probe.query(
+            "SELECT nodes.parent || nodes.name, props.prop, props.value FROM props "
+            "JOIN nodes ON nodes.id = props.nodeid ORDER BY props.prop;");
+    }
+
+    void refuseWrites()
+    {
+        SqlProbe probe(path);
+        ASSERT_TRUE(probe.run("CREATE TRIGGER refuse BEFORE INSERT ON props BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+    }
+
+    void countWrites()
+    {
+        SqlProbe probe(path);
+        ASSERT_TRUE(probe.run("CREATE TABLE writes (n INTEGER); INSERT INTO writes VALUES (0);"
+                              "CREATE TRIGGER counted AFTER INSERT ON props BEGIN UPDATE writes SET n = n + 1; END;"));
+    }
+
+    std::string writeCount()
+    {
+        SqlProbe probe(path);
+        return probe.scalar("SELECT n FROM writes;");
+    }
+
+    TemporaryDirectory dir;
+    std::string path;
+    Database database;
+    RecordingLog log;
+    StoreCheckingGenerator generator{dir.file("settings.sqlite3")};
+    NotificationGeneratorInterface* previous = nullptr;
+    std::shared_ptr<Bx3Node> root = std::make_shared<Bx3Node>("");
+    std::shared_ptr<Bx3Node> node = std::make_shared<Bx3Node>("P");
+};
+
+}  // namespace
+
+TEST_F(PropertyDatabaseContainerTest, PropertyOnNoNodeTouchesNoRow)
+{
+    PersistedText loose("Text", nullptr, 64);
+    EXPECT_EQ(BX3_INTERNAL_ERROR, loose.load());
+    EXPECT_EQ(BX3_INTERNAL_ERROR, loose.save());
+    EXPECT_EQ(BX3_INTERNAL_ERROR, loose.remove());
+
+    // Nowhere to store it, so nothing to disagree with: the value stays.
+    EXPECT_EQ(BX3_OK, loose.setValue("kept"));
+    EXPECT_EQ("kept", text(loose));
+    ASSERT_EQ(1u, log.entries().size());
+    const RecordingLog::Entry entry = log.entries()[0];
+    EXPECT_EQ(Log::Error, entry.level);
+    EXPECT_EQ("DB", entry.tag);
+    EXPECT_EQ(unsigned(BX3_INTERNAL_ERROR), entry.code);
+    EXPECT_EQ("Failed to save property to database: INVALID_NODE_PATH 0 Text", entry.text);
+
+    SqlProbe probe(path);
+    EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM nodes;"));
+}
+
+TEST_F(PropertyDatabaseContainerTest, FirstLoadMakesTheNodeRowAndFindsNoValue)
+{
+    auto property = attach<PersistedText>("Text", nullptr, 64);
+    EXPECT_EQ(BX3_NOT_EXISTS, property->load());
+    EXPECT_EQ(BX3_OK, property->loadWithNotFoundDontCare());
+    SqlProbe probe(path);
+    EXPECT_EQ((SqlProbe::Rows{{"/", "P"}}), probe.query("SELECT parent, name FROM nodes;"));
+}
+
+TEST_F(PropertyDatabaseContainerTest, SetStoresOneRowUnderTheNodesPath)
+{
+    auto property = attach<PersistedText>("Text", nullptr, 64);
+    for (const char* value : {"hello", "hello", "world", "hello"}) {
+        EXPECT_EQ(BX3_OK, set("Text", value));
+        EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", value}}), storedRows());
+    }
+    // Stored, then announced; an unchanged value is neither.
+    EXPECT_EQ((std::vector<std::string>{"hello", "world", "hello"}), generator.storedWhenAnnounced);
+}
+
+TEST_F(PropertyDatabaseContainerTest, SetWhoseSaveFailsIsRefusedAndChangesNothing)
+{
+    auto property = attach<PersistedText>("Text", nullptr, 64);
+    ASSERT_EQ(BX3_OK, set("Text", "old"));
+    generator.clear();
+    refuseWrites();
+
+    EXPECT_EQ(BX3_INTERNAL_ERROR, set("Text", "new"));
+    EXPECT_EQ("old", text(*property));
+    EXPECT_TRUE(generator.notifications().empty());
+    EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", "old"}}), storedRows());
+    ASSERT_EQ(1u, log.entries().size());
+    EXPECT_EQ("Failed to save property to database: /P 1 Text", log.entries()[0].text);
+
+    // The database takes writes again: so does the property.
+    SqlProbe probe(path);
+    ASSERT_TRUE(probe.run("DROP TRIGGER refuse;"));
+    EXPECT_EQ(BX3_OK, set("Text", "new"));
+    EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", "new"}}), storedRows());
+    EXPECT_EQ(1u, generator.notifications().size());
+}
+
+TEST_F(PropertyDatabaseContainerTest, InternalChangeWhoseSaveFailsIsPutBack)
+{
+    auto flag = attach<PersistedBool>("Enabled");
+    auto level = attach<PersistedLimitedInteger>("Brightness", 0, 10);
+    ASSERT_EQ(BX3_OK, level->setValue(3));
+    generator.clear();
+    refuseWrites();
+
+    flag->setValue(true);
+    level->setValue(7);
+    EXPECT_FALSE(flag->getValue());
+    EXPECT_EQ(3, level->getValue());
+    EXPECT_TRUE(generator.notifications().empty());
+    EXPECT_EQ(2u, log.entries().size());
+}
+
+TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
+{
+    struct Case {
+        const char* stored;
+        bool before;
+        bool after;
+        const char* writes;
+        size_t announced;
+    };
+    const Case cases[] = {
+        {"false", true, false, "1", 1},
+        {"true", true, true, "0", 0},
+        {"TRUE", false, true, "1", 1},
+    };
+    countWrites();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto flag = attach<PersistedBool>("Flag");
+        flag->setValue(c.before);
+        SqlProbe probe(path);
+        ASSERT_TRUE(probe.run(std::string("UPDATE props SET value='") + c.stored + "' WHERE prop='Flag';"
+                                                                                  "UPDATE writes SET n = 0;"));
+        if (!c.before) {  // an unchanged false was never stored
+            ASSERT_TRUE(probe.run(std::string("INSERT INTO props SELECT id, 'Flag', '") + c.stored +
+                                  "' FROM nodes; UPDATE writes SET n = 0;"));
+        }
+        generator.clear();
+        EXPECT_EQ(BX3_OK, flag->load());
+        EXPECT_EQ(c.after, flag->getValue());
+        EXPECT_EQ(c.writes, writeCount());
+        EXPECT_EQ(c.announced, generator.notifications().size());
+        node->removeProperty(flag);
+        ASSERT_TRUE(probe.run("DELETE FROM props;"));
+    }
+}
+
+TEST_F(PropertyDatabaseContainerTest, StoredTextTheTypeRefusesLeavesTheValue)
+{
+    auto level = attach<PersistedLimitedInteger>("Brightness", 0, 10);
+    EXPECT_EQ(BX3_OK, level->loadWithNotFoundDontCare());  // no row
+    ASSERT_EQ(BX3_OK, level->setValue(5));
+    SqlProbe probe(path);
+    for (const char* stored : {"11", "bright"}) {
+        ASSERT_TRUE(probe.run(std::string("UPDATE props SET value='") + stored + "';"));
+        EXPECT_EQ(BX3_INVALID_VALUE, level->load()) << stored;
+        EXPECT_EQ(BX3_INVALID_VALUE, level->loadWithNotFoundDontCare()) << stored;
+        EXPECT_EQ(5, level->getValue());
+    }
+}
+
+TEST_F(PropertyDatabaseContainerTest, LongStoredTextIsCut)
+{
+    auto property = attach<PersistedText>("Text", nullptr, 4000);
+    ASSERT_EQ(BX3_NOT_EXISTS, property->load());
+    SqlProbe probe(path);
+    ASSERT_TRUE(probe.run("INSERT INTO props SELECT id, 'Text', printf('%.3000c', 'x') FROM nodes;"));
+    EXPECT_EQ(BX3_OK, property->load());
+    EXPECT_EQ(std::string(2047, 'x'), text(*property));
+}
+
+TEST_F(PropertyDatabaseContainerTest, RemoveDropsTheRowAndKeepsTheValue)
+{
+    auto property = attach<PersistedText>("Text", nullptr, 64);
+    ASSERT_EQ(BX3_OK, set("Text", "gone"));
+    EXPECT_EQ(BX3_OK, property->remove());
+    EXPECT_TRUE(storedRows().empty());
+    EXPECT_EQ("gone", text(*property));
+    EXPECT_EQ(BX3_NOT_EXISTS, property->load());
+    // An explicit save stores the value as it is.
+    EXPECT_EQ(BX3_OK, property->save());
+    EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", "gone"}}), storedRows());
+}
+
+TEST_F(PropertyDatabaseContainerTest, ConcurrentFirstUseMakesOneNodeRow)
+{
+    // The checking generator's own reads would make a write busy.
+    node->closeNode();
+    std::vector<std::shared_ptr<PersistedText>> properties;
+    for (int i = 0; i < 8; ++i) {
+        properties.push_back(attach<PersistedText>(("T" + std::to_string(i)).c_str(), nullptr, 64));
+    }
+    std::vector<std::thread> threads;
+    for (auto& property : properties) {
+        threads.emplace_back([&property] { property->setValue("v"); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    SqlProbe probe(path);
+    EXPECT_EQ("1", probe.scalar("SELECT COUNT(*) FROM nodes;"));
+    EXPECT_EQ("8", probe.scalar("SELECT COUNT(*) FROM props JOIN nodes ON nodes.id = props.nodeid;"));
+}
