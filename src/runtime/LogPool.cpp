@@ -68,6 +68,30 @@ bool LogPool::removeLog(Log* log)
     return false;
 }
 
+bool LogPool::getLoggingToStdOut(const char* name, bool* enabled) const
+{
+    LockGuard guard(m_mutex);
+    auto found = m_logs.find(name == nullptr ? "" : name);
+    if (found == m_logs.end()) {
+        return false;
+    }
+    if (enabled != nullptr) {
+        *enabled = found->second->getEnabldLoggingToStdOut();
+    }
+    return true;
+}
+
+bool LogPool::setLoggingToStdOut(const char* name, bool enabled)
+{
+    LockGuard guard(m_mutex);
+    auto found = m_logs.find(name == nullptr ? "" : name);
+    if (found == m_logs.end()) {
+        return false;
+    }
+    found->second->setEnabldLoggingToStdOut(enabled);
+    return true;
+}
+
 bool LogPool::removeLog(const char* name)
 {
     LockGuard guard(m_mutex);

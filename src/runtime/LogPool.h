@@ -43,6 +43,11 @@ public:
     bool removeLog(Log* log);
     bool removeLog(const char* name);
 
+    // The stdout flag of the instance stored under name, read or set under
+    // the pool's lock: an instance that its remover takes out and deletes is
+    // never touched. False when no instance has that name.
+    bool getLoggingToStdOut(const char* name, bool* enabled) const;
+    bool setLoggingToStdOut(const char* name, bool enabled);
     // A snapshot taken under the pool's lock, in name order.
     LogMap getAllLogs() const;
 

@@ -79,6 +79,23 @@ TEST_F(LogPoolTest, RemovedInstancesAreForgottenButNotDeleted)
     EXPECT_NE(nullptr, fresh);
 }
 
+TEST_F(LogPoolTest, StdoutFlagByNameReachesOnlyStoredInstances)
+{
+    Log* log = pool.getLog("Task", SystemLog::kFacilityLocal0);
+    bool enabled = true;
+    ASSERT_TRUE(pool.getLoggingToStdOut("Task", &enabled));
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(pool.setLoggingToStdOut("Task", true));
+    EXPECT_TRUE(log->getEnabldLoggingToStdOut());
+
+    // Once removed (and deleted by its remover) the name reaches nothing.
+    ASSERT_TRUE(pool.removeLog(log));
+    delete log;
+    EXPECT_FALSE(pool.getLoggingToStdOut("Task", &enabled));
+    EXPECT_FALSE(pool.setLoggingToStdOut("Task", false));
+    EXPECT_FALSE(pool.setLoggingToStdOut(nullptr, false));
+}
+
 TEST_F(LogPoolTest, ListsInstancesInNameOrder)
 {
     for (const char* name : {"Zeta", "ALPHA", "Mid", "alpha"}) {
