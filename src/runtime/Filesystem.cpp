@@ -1,6 +1,8 @@
 #include "runtime/Filesystem.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,6 +78,45 @@ old::Result<std::string> loadFile(const std::string& path)
     }
     close(fd);
     return content;
+}
+
+std::error_code replaceFile(const std::string& path, const std::string& content, unsigned int mode)
+{
+    std::string temporary = path + ".XXXXXX";
+    // mkstemp creates the file with mode 0600, so a secret is never readable
+    // by others, not even for a moment.
+    const int fd = mkostemp(&temporary[0], O_CLOEXEC);
+    if (fd < 0) {
+        return lastError();
+    }
+    std::error_code error;
+    if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        error = lastError();
+    }
+    size_t written = 0;
+    while (!error && written < content.size()) {
+        const ssize_t count = write(fd, content.data() + written, content.size() - written);
+        if (count > 0) {
+            written += static_cast<size_t>(count);
+        } else if (count < 0 && errno != EINTR) {
+            error = lastError();
+        }
+    }
+    // The new content must be on storage before the name points at it, or a
+    // power cut could leave an empty file behind.
+    if (!error && fsync(fd) != 0) {
+        error = lastError();
+    }
+    if (close(fd) != 0 && !error) {
+        error = lastError();
+    }
+    if (!error && rename(temporary.c_str(), path.c_str()) != 0) {
+        error = lastError();
+    }
+    if (error) {
+        unlink(temporary.c_str());
+    }
+    return error;
 }
 
 }  // namespace filesystem

@@ -57,4 +57,27 @@ TEST_F(FilesystemTest, RemoveFileReportsErrno)
     EXPECT_EQ(fs::removeFile(dir + "/gone"), std::error_code(ENOENT, std::generic_category()));
 }
 
+TEST_F(FilesystemTest, ReplaceFileSwapsTheWholeContentWithItsMode)
+{
+    // Earlier tests leave their files in the shared directory.
+    dir += "/replace";
+    std::filesystem::create_directories(dir + "/sub");
+    const std::string path = dir + "/secret";
+    std::ofstream(path) << "old content that is longer";
+    std::filesystem::permissions(path, std::filesystem::perms::all);
+    EXPECT_FALSE(fs::replaceFile(path, "new\n", 0600));
+    EXPECT_EQ(fs::loadFile(path).value(), "new\n");
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_FALSE(fs::replaceFile(dir + "/fresh", "", 0644));
+    EXPECT_EQ(fs::loadFile(dir + "/fresh").value(), "");
+
+    // A failure leaves neither a changed file nor a temporary one behind.
+    EXPECT_EQ(fs::replaceFile(dir + "/sub", "x", 0600), std::error_code(EISDIR, std::generic_category()));
+    EXPECT_EQ(fs::replaceFile(dir + "/missing/x", "x", 0600), std::error_code(ENOENT, std::generic_category()));
+    std::vector<std::string> names = fs::listFilesInDirectory(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fresh", "secret"}));
+}
+
 }  // namespace

@@ -1,0 +1,136 @@
+#include "app/ZarnSecurityNode.h"
+
+#include "app/ZarnSystemdAccess.h"
+#include "objecttree/ArgumentList.h"
+#include "objecttree/ObjectMethod.h"
+#include "objecttree/PropertyBool.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Filesystem.h"
+#include "runtime/Log.h"
+#include "runtime/SystemRoot.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr unsigned int kUserFileMode = 0600;
+constexpr unsigned int kSecureConfigMode = 0644;
+
+// The web server reads the user file by its path on the device, whatever
+// root the daemon itself runs under.
+constexpr const char* kSecureConfig =
+    "server.modules += (\"mod_authn_file\")\n"
+    "auth.backend = \"plain\"\n"
+    "auth.backend.plain.userfile = \"/etc/lighttpd/lighttpd-plain.user\"\n"
+    "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", \"require\" => "
+    "\"valid-user\" ) )\n";
+
+bool canRead(const std::string& path)
+{
+    return access(path.c_str(), R_OK) == 0;
+}
+
+using SecurityMethod = ObjectMethod<ZarnSecurityNode>;
+
+}  // namespace
+
+ZarnSecurityNode::ZarnSecurityNode() : Bx3Node("SECURITY"), secureMode_(std::make_shared<PropertyBool>("SecureMode"))
+{
+    auto setPassword = std::make_shared<SecurityMethod>("setUserPassword", this, &ZarnSecurityNode::setUserPassword, 1);
+    setPassword->setManual("Set the password for http user");
+    addMethod(setPassword);
+    auto apply = std::make_shared<SecurityMethod>("applySettings", this, &ZarnSecurityNode::applySettings, 0);
+    apply->setManual("Apply new settings");
+    addMethod(apply);
+    secureMode_->setManual("[BOOL] Enalbe/Disable Secure Mode");
+    addProperty(secureMode_);
+}
+
+ZarnSecurityNode::~ZarnSecurityNode() = default;
+
+std::string ZarnSecurityNode::userFilePath()
+{
+    return bxr::SystemRoot::resolve(std::string(kUserFileDirectory) + "/" + kUserFileName);
+}
+
+std::string ZarnSecurityNode::secureConfigPath()
+{
+    return bxr::SystemRoot::resolve(std::string(kSecureConfigDirectory) + "/" + kSecureConfigName);
+}
+
+int ZarnSecurityNode::init()
+{
+    // A user file that exists is the user's choice and is never rewritten.
+    if (!canRead(userFilePath())) {
+        modifyPassword(kUserName, factoryDefaultPassword().c_str());
+    }
+    secureMode_->setValue(canRead(secureConfigPath()));
+    return 0;
+}
+
+bool ZarnSecurityNode::isAcceptableCredential(const char* text)
+{
+    if (text == nullptr || text[0] == '\0') {
+        return false;
+    }
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != '\0'; ++c) {
+        if (*c < 0x20 || *c == 0x7F || *c == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string ZarnSecurityNode::factoryDefaultPassword()
+{
+    const std::string setting = bxr::SystemRoot::resolve(kFactoryPasswordSetting);
+    auto loaded = bxr::filesystem::loadFile(setting);
+    if (loaded.hasError()) {
+        return kFactoryDefaultPassword;
+    }
+    std::string password = loaded.value().substr(0, loaded.value().find('\n'));
+    if (!isAcceptableCredential(password.c_str())) {
+        // The value itself is a secret: only the file is named.
+        CpuLog::getLog()->log(Log::Warning, "SW", 0, "Unusable factory web password in %s, using the built-in one",
+                              setting.c_str());
+        return kFactoryDefaultPassword;
+    }
+    return password;
+}
+
+Bx3ErrorCodes_t ZarnSecurityNode::modifyPassword(const char* user, const char* password)
+{
+    if (!isAcceptableCredential(user) || !isAcceptableCredential(password)) {
+        return BX3_INVALID_VALUE;
+    }
+    const std::string line = std::string(user) + ":" + password + "\n";
+    return bxr::filesystem::replaceFile(userFilePath(), line, kUserFileMode) ? BX3_INTERNAL_ERROR : BX3_OK;
+}
+
+Bx3ErrorCodes_t ZarnSecurityNode::setUserPassword(ArgumentList* arguments, char*, unsigned int)
+{
+    const char* password = arguments != nullptr ? arguments->getElement(0) : nullptr;
+    if (password == nullptr || password[0] == '\0') {
+        return BX3_INVALID_VALUE;
+    }
+    return modifyPassword(kUserName, password);
+}
+
+Bx3ErrorCodes_t ZarnSecurityNode::applySettings(ArgumentList*, char*, unsigned int)
+{
+    const std::string config = secureConfigPath();
+    if (!secureMode_->getValue()) {
+        if (access(config.c_str(), F_OK) != 0) {
+            return BX3_OK;
+        }
+        if (unlink(config.c_str()) != 0 && errno != ENOENT) {
+            return BX3_INTERNAL_ERROR;
+        }
+    } else if (bxr::filesystem::replaceFile(config, kSecureConfig, kSecureConfigMode)) {
+        return BX3_INTERNAL_ERROR;
+    }
+    return ZarnSystemdAccess::reload(kWebServerUnit) ? BX3_OK : BX3_INTERNAL_ERROR;
+}
