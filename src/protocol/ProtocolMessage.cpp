@@ -35,9 +35,12 @@ void ProtocolMessage::setHandledByClient(ProtocolClient*)
 
 void ProtocolMessage::setCommandProcessorDone()
 {
+    // The owner is read first: once the flag is set, the coordinator may
+    // delete this message at any moment.
+    ProtocolClient* owner = getOwner();
     commandProcessorDone.store(true);
-    if (getOwner() != nullptr) {
-        getOwner()->setRemoveable(true);
+    if (owner != nullptr) {
+        owner->setRemoveable(true);
     }
 }
 
