@@ -16,7 +16,8 @@ void Bx2CommandBuffer::processRawData(const char* text)
         appendBounded(rest, static_cast<unsigned int>(close - rest) + 1);
         const int open = pending.findLastOf('{');
         if (open >= 0 && handler != nullptr) {
-            handler->handleCommand(pending.substr(static_cast<unsigned int>(open), pending.size() - open));
+            handler->handleCommand(
+                pending.substr(static_cast<unsigned int>(open), pending.size() - open));
         }
         pending.clear();
         rest = close + 1;

@@ -30,6 +30,7 @@ void Bx3CommandBuffer::appendBounded(const char* text, unsigned int length)
 {
     // A peer that never sends a line feed must not grow the buffer for good;
     // the part of a line beyond the bound is dropped.
-    const unsigned int room = pending.size() < kMaxPendingLength ? kMaxPendingLength - pending.size() : 0;
+    const unsigned int room =
+        pending.size() < kMaxPendingLength ? kMaxPendingLength - pending.size() : 0;
     pending.append(text, static_cast<int>(length < room ? length : room));
 }

@@ -1,17 +1,52 @@
 #include "protocol/ProtocolClient.h"
 
+#include "protocol/CommandBufferInterface.h"
+#include "protocol/MessageCoordinatorInterface.h"
+#include "protocol/NotificationGenerator.h"
 #include "protocol/Response.h"
+#include "runtime/CpuLog.h"
 #include "runtime/LockGuard.h"
+#include "runtime/Log.h"
+
+namespace {
+// A reply usually fits; the buffer is reused for every response.
+constexpr unsigned short kResponseBlockSize = 1024;
+}  // namespace
 
 std::atomic<int> ProtocolClient::instanceCounter{1};
+MessageCoordinatorInterface* ProtocolClient::messageCoordinatorInstance = nullptr;
+NotificationGenerator* ProtocolClient::notificationGenerator = NotificationGenerator::getInstance();
 
-ProtocolClient::ProtocolClient(const char* name)
-    : loggedIn(true), interfaceType(0), showHidden(false), pendingCommandCount(0)
+ProtocolClient::ProtocolClient(const char* name) : ProtocolClient(nullptr, name) {}
+
+ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> personality, const char* name)
+    : response("", kResponseBlockSize),
+      personality(std::move(personality)),
+      loggedIn(true),
+      interfaceType(0),
+      showHidden(false),
+      pendingCommandCount(0),
+      removalRequested(false),
+      receiveBuffer(new char[kReceiveBufferSize]())
 {
     initName(name);
+    if (this->personality) {
+        commandBuffer = this->personality->init(this);
+        if (messageCoordinatorInstance != nullptr) {
+            messageCoordinatorInstance->addActiveClient(this);
+        }
+    }
 }
 
-ProtocolClient::~ProtocolClient() = default;
+ProtocolClient::~ProtocolClient()
+{
+    if (notificationGenerator != nullptr) {
+        notificationGenerator->removeClient(this);
+    }
+    if (personality && messageCoordinatorInstance != nullptr) {
+        messageCoordinatorInstance->removeActiveClient(this);
+    }
+}
 
 void ProtocolClient::initName(const char* text)
 {
@@ -20,6 +55,28 @@ void ProtocolClient::initName(const char* text)
         return;
     }
     name = String::createFormattedString("ProtocolClient_%d", instanceCounter.fetch_add(1));
+}
+
+void ProtocolClient::handleCommand(const String& line)
+{
+    if (!personality) {
+        return;
+    }
+    {
+        LockGuard guard(clientMutex);
+        if (removalRequested) {
+            return;
+        }
+        if (pendingCommandCount >= kMaxPendingCommands) {
+            removalRequested = true;
+            CpuLog::getLog()->log(Log::Warning, "Client",
+                                  static_cast<unsigned int>(pendingCommandCount),
+                                  "%s sends faster than it is served: cut off", name.data());
+            return;
+        }
+        ++pendingCommandCount;
+    }
+    personality->handleCommand(this, line);
 }
 
 void ProtocolClient::setRemoveable(bool removable)
@@ -38,7 +95,41 @@ int ProtocolClient::getPendingCommandCount() const
     return pendingCommandCount;
 }
 
+void ProtocolClient::setRemovalRequested(bool requested)
+{
+    LockGuard guard(clientMutex);
+    removalRequested = requested;
+}
+
+bool ProtocolClient::isRemovalRequested() const
+{
+    LockGuard guard(clientMutex);
+    return removalRequested;
+}
+
 void ProtocolClient::setResponse(const Response* source)
 {
-    response = source->getResponse();
+    setResponse(source->getResponse());
+}
+
+void ProtocolClient::setResponse(const String& text)
+{
+    // Into the buffer the client already has: no allocation per response.
+    response.clear();
+    response.append(text.data(), static_cast<int>(text.size()));
+}
+
+ProtocolType ProtocolClient::getProtocolType() const
+{
+    return personality ? personality->getProtocolType() : ProtocolType::None;
+}
+
+ProtocolPersonality::NotificationTextGenerator ProtocolClient::getNotificationGenerator() const
+{
+    return personality ? personality->getNotificationGenerator() : nullptr;
+}
+
+ProtocolClientData* ProtocolClient::getProtocolClientData() const
+{
+    return personality ? personality->getProtocolClientData() : nullptr;
 }

@@ -1,32 +1,71 @@
 #pragma once
 
+#include "protocol/CommandHandlerInterface.h"
+#include "protocol/ProtocolPersonality.h"
+#include "protocol/ProtocolType.h"
 #include "runtime/RecursiveMutex.h"
 #include "runtime/String.h"
 
 #include <atomic>
+#include <memory>
 
+class CommandBufferInterface;
+class MessageCoordinatorInterface;
+class NotificationGenerator;
+class ProtocolClientData;
 class Response;
 
-// The transport-independent half of one connection: the per-connection state
-// that request execution consults and the count of its requests still in
-// work. Transports derive from it and write the response.
-class ProtocolClient
+// The transport-independent half of one connection: its personality, the
+// per-connection state that request execution consults and the count of its
+// requests still in work. Transports derive from it and write the response.
+//
+// A transport removes the client from the coordinator (removeActiveClient)
+// in its own destructor, before its part of the object is gone: the
+// coordinator may be calling sendResponse until that call returns.
+class ProtocolClient : public CommandHandlerInterface
 {
 public:
+    // The file-descriptor transports read into this buffer.
+    static constexpr unsigned int kReceiveBufferSize = 16384;
+    // Requests of one client queued or running at a time. A client that
+    // sends more is cut off: it floods, and the others must still be served.
+    static constexpr int kMaxPendingCommands = 1024;
+
+    // A client without a personality: it takes no commands and receives no
+    // notifications.
     explicit ProtocolClient(const char* name = nullptr);
-    virtual ~ProtocolClient();
+    // Registers the client as active with the coordinator: from here on it
+    // may be written to.
+    ProtocolClient(std::unique_ptr<ProtocolPersonality> personality, const char* name);
+    ~ProtocolClient() override;
     ProtocolClient(const ProtocolClient&) = delete;
     ProtocolClient& operator=(const ProtocolClient&) = delete;
 
-    // Writes the response text to the connection and clears it.
+    // One complete command from the command buffer.
+    void handleCommand(const String& line) override;
+    // Writes the response text to the connection and clears it. Runs on the
+    // coordinator's thread with no lock held; it must not block for long:
+    // a transport that cannot hand the bytes over within its send time-out
+    // gives up and requests its own removal (setRemovalRequested).
     virtual void sendResponse() = 0;
 
     // true: one request less is in work (never below 0); false: one more.
     void setRemoveable(bool removable);
     int getPendingCommandCount() const;
+    // The transport drops a client whose removal was requested once none of
+    // its requests is in work; its further input is ignored until then.
+    void setRemovalRequested(bool requested);
+    bool isRemovalRequested() const;
 
     void setResponse(const Response* response);
+    void setResponse(const String& text);
     const String& getResponse() const { return response; }
+
+    ProtocolType getProtocolType() const;
+    ProtocolPersonality::NotificationTextGenerator getNotificationGenerator() const;
+    ProtocolClientData* getProtocolClientData() const;
+    CommandBufferInterface* getCommandBuffer() const { return commandBuffer.get(); }
+    char* getReceiveBuffer() const { return receiveBuffer.get(); }
 
     void setLoggedIn(bool loggedIn) { this->loggedIn = loggedIn; }
     bool getLoggedIn() const { return loggedIn; }
@@ -36,7 +75,13 @@ public:
     const String& getName() const { return name; }
     unsigned int getInterfaceType() const { return interfaceType; }
 
+    // Set by the protocol set-up; every client registers with it.
+    static MessageCoordinatorInterface* messageCoordinatorInstance;
+    static NotificationGenerator* notificationGenerator;
+
 protected:
+    void setInterfaceType(unsigned int type) { interfaceType = type; }
+
     String response;
 
 private:
@@ -46,10 +91,15 @@ private:
     // transport threads.
     static std::atomic<int> instanceCounter;
 
+    std::unique_ptr<ProtocolPersonality> personality;
     bool loggedIn;
     String name;
     unsigned int interfaceType;
     bool showHidden;
+    // Guards the pending-command count and the removal flag.
     mutable RecursiveMutex clientMutex;
     int pendingCommandCount;
+    bool removalRequested;
+    std::unique_ptr<CommandBufferInterface> commandBuffer;
+    std::unique_ptr<char[]> receiveBuffer;
 };

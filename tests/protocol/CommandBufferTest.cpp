@@ -13,7 +13,10 @@ namespace {
 class RecordingHandler : public CommandHandlerInterface
 {
 public:
-    void handleCommand(const String& command) override { commands.emplace_back(command.data(), command.size()); }
+    void handleCommand(const String& command) override
+    {
+        commands.emplace_back(command.data(), command.size());
+    }
 
     std::vector<std::string> commands;
 };
@@ -31,7 +34,9 @@ std::ostream& operator<<(std::ostream& out, const BufferCase& c)
     return out << c.name;
 }
 
-class Bx3CommandBufferTest : public ::testing::TestWithParam<BufferCase> {};
+class Bx3CommandBufferTest : public ::testing::TestWithParam<BufferCase>
+{
+};
 
 TEST_P(Bx3CommandBufferTest, CutsLines)
 {
@@ -75,7 +80,9 @@ TEST(Bx3CommandBufferBound, OverlongLineIsCutButStillEndsAtItsLineFeed)
     EXPECT_EQ(handler.commands[1], "GET /T\r\n");
 }
 
-class Bx2CommandBufferTest : public ::testing::TestWithParam<BufferCase> {};
+class Bx2CommandBufferTest : public ::testing::TestWithParam<BufferCase>
+{
+};
 
 TEST_P(Bx2CommandBufferTest, CutsBracedCommands)
 {
@@ -90,13 +97,13 @@ TEST_P(Bx2CommandBufferTest, CutsBracedCommands)
 
 INSTANTIATE_TEST_SUITE_P(
     Braces, Bx2CommandBufferTest,
-    ::testing::Values(
-        BufferCase{"Ping", {"{PING}"}, {"{PING}"}, ""},
-        BufferCase{"SplitPing", {"{PI", "NG}"}, {"{PING}"}, ""},
-        BufferCase{"TextBeforeLastOpeningBraceIsDropped", {"{xy{PING}"}, {"{PING}"}, ""},
-        BufferCase{"ClosingBraceAloneEmptiesBuffer", {"junk}"}, {}, ""},
-        BufferCase{"TwoCommands", {"{A}{B}"}, {"{A}", "{B}"}, ""},
-        BufferCase{"UnfinishedWaits", {"{A"}, {}, "{A"}),
+    ::testing::Values(BufferCase{"Ping", {"{PING}"}, {"{PING}"}, ""},
+                      BufferCase{"SplitPing", {"{PI", "NG}"}, {"{PING}"}, ""},
+                      BufferCase{
+                          "TextBeforeLastOpeningBraceIsDropped", {"{xy{PING}"}, {"{PING}"}, ""},
+                      BufferCase{"ClosingBraceAloneEmptiesBuffer", {"junk}"}, {}, ""},
+                      BufferCase{"TwoCommands", {"{A}{B}"}, {"{A}", "{B}"}, ""},
+                      BufferCase{"UnfinishedWaits", {"{A"}, {}, "{A"}),
     [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
 
 TEST(Bx2CommandBufferBound, EndlessNoiseStaysBounded)

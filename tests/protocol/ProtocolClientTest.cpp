@@ -1,3 +1,5 @@
+#include "DispatchTestSupport.h"
+
 #include "protocol/ProtocolClient.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,29 @@ TEST(ProtocolClient, NamesAndCountsItsRequests)
     EXPECT_EQ(named.getPendingCommandCount(), 3);
     named.setRemoveable(true);
     EXPECT_EQ(named.getPendingCommandCount(), 2);
+}
+
+TEST(ProtocolClient, ClientThatQueuesTooManyRequestsIsCutOff)
+{
+    dispatch_test::FakeCoordinator coordinator;
+    ProtocolClient::messageCoordinatorInstance = &coordinator;
+    {
+        dispatch_test::RecordingClient client("greedy");
+        for (int i = 0; i < ProtocolClient::kMaxPendingCommands; ++i) {
+            client.receive("GET /T\r\n");
+        }
+        EXPECT_FALSE(client.isRemovalRequested());
+        client.receive("GET /T\r\n");
+        EXPECT_TRUE(client.isRemovalRequested());
+        EXPECT_EQ(coordinator.lines.size(),
+                  static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+        // Once cut off nothing more of it is queued, even with room again.
+        client.setRemoveable(true);
+        client.receive("GET /T\r\n");
+        EXPECT_EQ(coordinator.lines.size(),
+                  static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+    }
+    ProtocolClient::messageCoordinatorInstance = nullptr;
 }
 
 }  // namespace

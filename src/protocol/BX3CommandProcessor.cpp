@@ -1,0 +1,137 @@
+#include "protocol/BX3CommandProcessor.h"
+
+#include "protocol/Bx3ProtocolMessage.h"
+#include "protocol/CpuRedundancyHandlerInterface.h"
+#include "protocol/MessageCoordinator.h"
+#include "protocol/NotificationGenerator.h"
+#include "protocol/ProtocolClient.h"
+
+#include <cstring>
+
+namespace {
+// Second path elements a client that is not logged in may reach.
+constexpr const char* kOpenElements[] = {"LOGIN", "DEVICEINFO", ""};
+constexpr unsigned short kRedundancyBlockSize = 256;
+}  // namespace
+
+bool BX3CommandProcessor::loginRequired = false;
+
+BX3CommandProcessor::BX3CommandProcessor(const char* name)
+    : CommandProcessor(name), currentBx3Message(nullptr), redundancyText("", kRedundancyBlockSize)
+{}
+
+BX3CommandProcessor::~BX3CommandProcessor()
+{
+    // The thread uses the parser and the generator, which go before the base.
+    stop();
+}
+
+void BX3CommandProcessor::handleCommandDefinedByProtocol()
+{
+    currentBx3Message = dynamic_cast<Bx3ProtocolMessage*>(getCurrentMessage());
+    if (currentBx3Message == nullptr) {
+        return;
+    }
+    const Bx3ErrorCodes_t parsed = parser.parseBX3Command(currentBx3Message);
+    if (parsed != BX3_OK) {
+        currentBx3Message->setParseErrorPresent(parsed);
+    } else if (!preFilterQuery()) {
+        currentBx3Message->setAccesDeniedErrorPresent();
+    } else {
+        const BX3CommandType type = currentBx3Message->getCommandType();
+        if (getSyncCommand() && (type == BX3CommandType::Set || type == BX3CommandType::Call)) {
+            offerToRedundancy();
+        }
+        executeCommand();
+        postFilterQuery();
+    }
+    generateResponse();
+    currentBx3Message = nullptr;
+}
+
+bool BX3CommandProcessor::preFilterQuery()
+{
+    ProtocolClient* owner = currentBx3Message->getOwner();
+    if (owner == nullptr || owner->getLoggedIn()) {
+        return true;
+    }
+    const BX3CommandType type = currentBx3Message->getCommandType();
+    if (type == BX3CommandType::Set || type == BX3CommandType::Service) {
+        return false;
+    }
+    const NodePath& path = currentBx3Message->getNodePath();
+    if (path.getElementCount() < 2) {
+        return false;
+    }
+    const char* second = path.getElement(1);
+    for (const char* open : kOpenElements) {
+        if (std::strcmp(second, open) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void BX3CommandProcessor::offerToRedundancy()
+{
+    CpuRedundancyHandlerInterface* hook = MessageCoordinator::redundancy;
+    if (hook == nullptr) {
+        return;
+    }
+    // The request as received: the parser only took off the line end and,
+    // for a CALL, the closing parenthesis.
+    redundancyText.clear();
+    redundancyText.append(currentBx3Message->getCommand());
+    if (currentBx3Message->getCommandType() == BX3CommandType::Call) {
+        redundancyText.append(')');
+    }
+    redundancyText.append("\r\n");
+    hook->sendBX3Command(redundancyText.data());
+}
+
+void BX3CommandProcessor::executeCommand()
+{
+    switch (currentBx3Message->getCommandType()) {
+        case BX3CommandType::Open:
+            if (currentBx3Message->commandGetActiveSubscriptions()) {
+                NotificationGenerator::getInstance()->getClientSubscriptions(
+                    currentBx3Message->getOwner(), currentBx3Message->getNodeList());
+            } else {
+                handleSubscription(true);
+            }
+            break;
+        case BX3CommandType::Close:
+            handleSubscription(false);
+            break;
+        case BX3CommandType::GetAll:
+        case BX3CommandType::Get:
+        case BX3CommandType::Set:
+        case BX3CommandType::Call:
+        case BX3CommandType::Man:
+        case BX3CommandType::Service:
+            currentBx3Message->execute();
+            break;
+        default:
+            break;
+    }
+}
+
+void BX3CommandProcessor::handleSubscription(bool open)
+{
+    if (!currentBx3Message->execute()) {
+        return;
+    }
+    const String path = Bx3ProtocolMessage::pathText(currentBx3Message->getNodePath());
+    NotificationGenerator* notifications = NotificationGenerator::getInstance();
+    if (open) {
+        notifications->addSubscriber(currentBx3Message->getOwner(), path.data());
+    } else {
+        notifications->removeSubscriber(currentBx3Message->getOwner(), path.data());
+    }
+    currentBx3Message->getNodeList().addChildNodeName(path.data());
+}
+
+void BX3CommandProcessor::generateResponse()
+{
+    generator.generateResponse(currentBx3Message);
+}

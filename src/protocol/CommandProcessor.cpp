@@ -1,0 +1,201 @@
+#include "protocol/CommandProcessor.h"
+
+#include "protocol/MessageCoordinatorInterface.h"
+#include "protocol/NotificationGenerator.h"
+#include "protocol/ProtocolClient.h"
+#include "protocol/ProtocolMessage.h"
+#include "runtime/LockGuard.h"
+
+#include <chrono>
+
+namespace {
+thread_local CommandProcessor* tExecutingProcessor = nullptr;
+
+// Marks the calling thread as running a request of the processor.
+class ExecutingScope
+{
+public:
+    explicit ExecutingScope(CommandProcessor* processor) : previous(tExecutingProcessor)
+    {
+        tExecutingProcessor = processor;
+    }
+    ~ExecutingScope() { tExecutingProcessor = previous; }
+    ExecutingScope(const ExecutingScope&) = delete;
+    ExecutingScope& operator=(const ExecutingScope&) = delete;
+
+private:
+    CommandProcessor* previous;
+};
+}  // namespace
+
+CommandProcessor::CommandProcessor(const char* name)
+    : Thread(name), stopRequested(false), currentMessage(nullptr), syncCommand(true)
+{}
+
+CommandProcessor::~CommandProcessor()
+{
+    stop();
+    dropQueue();
+}
+
+CommandProcessor* CommandProcessor::getExecutingProcessor()
+{
+    return tExecutingProcessor;
+}
+
+int CommandProcessor::start()
+{
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        stopRequested = false;
+    }
+    return Thread::start();
+}
+
+int CommandProcessor::stop()
+{
+    if (!isRunning()) {
+        return Thread::stop();
+    }
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        stopRequested = true;
+    }
+    queueCondition.notify_all();
+    return Thread::stop();
+}
+
+void CommandProcessor::main()
+{
+    while (isRunning()) {
+        if (!waitForCommand()) {
+            break;
+        }
+        handleCommand();
+        if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
+            coordinator->tryGetPrioStateMessage(this);
+        }
+    }
+}
+
+bool CommandProcessor::waitForCommand()
+{
+    std::unique_lock<std::mutex> guard(queueLock);
+    // The flag is tested under the lock before every wait: stop() raises it
+    // under the same lock, so its wake-up cannot fall between test and wait.
+    queueCondition.wait(guard, [this] { return stopRequested || !queue.empty(); });
+    if (stopRequested) {
+        // stop() clears the running flag next and then joins; a body that
+        // returned before would leave it nothing to join.
+        while (isRunning()) {
+            queueCondition.wait_for(guard, std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    LockGuard current(currentMessageLock);
+    currentMessage = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+void CommandProcessor::handleCommand()
+{
+    LockGuard guard(currentMessageLock);
+    ProtocolMessage* message = currentMessage;
+    if (message == nullptr) {
+        return;
+    }
+    ExecutingScope executing(this);
+    ProtocolClient* owner = message->getOwner();
+    NotificationGenerator* generator = NotificationGenerator::getInstance();
+    // Taken before the parser cuts the text; the same text ends the hold-back.
+    const String& commandPath = message->getCommandPath();
+
+    generator->startCommandExecution(owner, commandPath);
+    handleCommandDefinedByProtocol();
+    sendResponse();
+    generator->endCommandExecution(owner, commandPath);
+    generator->sendNotifications(owner);
+    currentMessage = nullptr;
+    // Last: from here on the coordinator may delete the message.
+    message->setCommandProcessorDone();
+}
+
+void CommandProcessor::sendResponse()
+{
+    currentMessage->setReadyForClient();
+    if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
+        coordinator->addResponse(currentMessage->getOwner(), currentMessage);
+    }
+}
+
+void CommandProcessor::processCommand(ProtocolMessage* message)
+{
+    if (message == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        queue.push_back(message);
+    }
+    queueCondition.notify_one();
+}
+
+void CommandProcessor::removeProtocolMessage(ProtocolClient* client)
+{
+    std::deque<ProtocolMessage*> dropped;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        // Waits for a running request; by then its reply is queued and it is
+        // not current any more.
+        LockGuard current(currentMessageLock);
+        for (auto it = queue.begin(); it != queue.end();) {
+            if ((*it)->getOwner() == client) {
+                dropped.push_back(*it);
+                it = queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (ProtocolMessage* message : dropped) {
+        // Never executed, so never counted down by the processor.
+        if (message->getOwner() != nullptr) {
+            message->getOwner()->setRemoveable(true);
+        }
+        delete message;
+    }
+}
+
+void CommandProcessor::setProtocolMessage(ProtocolMessage* message)
+{
+    LockGuard guard(currentMessageLock);
+    currentMessage = message;
+}
+
+void CommandProcessor::handleCommand(ProtocolMessage* message)
+{
+    LockGuard guard(currentMessageLock);
+    currentMessage = message;
+    handleCommand();
+}
+
+MessageCoordinatorInterface* CommandProcessor::getCoordinator() const
+{
+    return NotificationGenerator::getInstance()->getMessageCoordinator();
+}
+
+void CommandProcessor::dropQueue()
+{
+    std::deque<ProtocolMessage*> dropped;
+    {
+        std::lock_guard<std::mutex> guard(queueLock);
+        dropped.swap(queue);
+    }
+    for (ProtocolMessage* message : dropped) {
+        if (message->getOwner() != nullptr) {
+            message->getOwner()->setRemoveable(true);
+        }
+        delete message;
+    }
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "protocol/ProtocolType.h"
+#include "runtime/RecursiveMutex.h"
+#include "runtime/Thread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+class MessageCoordinatorInterface;
+class ProtocolClient;
+class ProtocolMessage;
+
+// A worker thread that executes the requests of one protocol one at a time,
+// in the order the coordinator hands them over. Queued messages belong to
+// the processor; a handled one goes back to the coordinator as its reply.
+//
+// Lock order: queueLock, then currentMessageLock. The thread never asks for
+// queueLock while it holds currentMessageLock, and it holds
+// currentMessageLock for the whole of one request, so that a removal of the
+// request's client waits until the request is finished.
+class CommandProcessor : public Thread
+{
+public:
+    explicit CommandProcessor(const char* name);
+    // Stops the thread; messages still queued are deleted unexecuted.
+    ~CommandProcessor() override;
+
+    int start() override;
+    // -1 when the thread is not running, else the join result.
+    int stop() override;
+
+    virtual ProtocolType getProtocolType() = 0;
+    // Runs the current message: hold-back, execution, reply, notifications.
+    virtual void handleCommand();
+    virtual void handleCommandDefinedByProtocol() = 0;
+
+    // Queues the message (taking it over) and wakes the thread.
+    void processCommand(ProtocolMessage* message);
+    // Deletes the client's queued messages unexecuted; waits while a request
+    // runs. Never called from inside a request (that would invert the lock
+    // order): the coordinator defers such removals.
+    void removeProtocolMessage(ProtocolClient* client);
+
+    void setSyncCommand(bool sync) { syncCommand.store(sync); }
+    bool getSyncCommand() const { return syncCommand.load(); }
+
+    // Offered for running a message directly, outside the queue.
+    void setProtocolMessage(ProtocolMessage* message);
+    void handleCommand(ProtocolMessage* message);
+
+    // The processor whose request runs on the calling thread, or null.
+    static CommandProcessor* getExecutingProcessor();
+
+protected:
+    void main() override;
+    // False when the thread is to stop (or the wait failed) before a
+    // message arrived.
+    bool waitForCommand();
+    void sendResponse();
+
+    // Valid only on the processor's thread, during handleCommand.
+    ProtocolMessage* getCurrentMessage() const { return currentMessage; }
+    MessageCoordinatorInterface* getCoordinator() const;
+
+private:
+    void dropQueue();
+
+    std::mutex queueLock;
+    std::condition_variable queueCondition;
+    std::deque<ProtocolMessage*> queue;
+    // Set under queueLock by stop(), so that a stop just before the thread
+    // starts to wait is not missed.
+    bool stopRequested;
+
+    RecursiveMutex currentMessageLock;
+    ProtocolMessage* currentMessage;
+
+    std::atomic<bool> syncCommand;
+};

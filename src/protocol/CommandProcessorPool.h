@@ -1,0 +1,57 @@
+#pragma once
+
+#include "protocol/ProtocolType.h"
+#include "runtime/Mutex.h"
+
+#include <map>
+#include <set>
+
+class CommandProcessor;
+class MessageCoordinatorInterface;
+class ProtocolClient;
+
+// The command processors, grouped by protocol, and the binding of a client
+// to the processor that currently runs its requests. While a client is
+// bound, its further requests go to the same processor, which keeps them in
+// order.
+//
+// Called with the coordinator's request-queue mutex held. Lock order: that
+// mutex, bindingMutex, processorMutex, then a processor's own locks.
+class CommandProcessorPool
+{
+public:
+    explicit CommandProcessorPool(MessageCoordinatorInterface* coordinator);
+    // Stops and deletes every processor.
+    ~CommandProcessorPool();
+    CommandProcessorPool(const CommandProcessorPool&) = delete;
+    CommandProcessorPool& operator=(const CommandProcessorPool&) = delete;
+
+    // Takes ownership. Only before the processors run: the set is read
+    // without a lock afterwards.
+    void addCommandProcessor(CommandProcessor* processor);
+    // Starts every processor that is not running (on the coordinator's thread).
+    void init();
+    void deinit();
+
+    bool isProtocolSupported(ProtocolType type) const;
+    bool clientHasAssignedProcessor(ProtocolClient* client, CommandProcessor** processor);
+    bool freeCommandProcessorAvailable(ProtocolType type, CommandProcessor** processor);
+    void assignProcessorToProtocolClient(ProtocolClient* client, CommandProcessor* processor);
+    // Removes at most one binding: the first, in client order, to the processor.
+    void releaseProcessor(CommandProcessor* processor);
+    // Drops the binding and the client's requests queued in every processor
+    // of its protocol; waits while one of them runs.
+    void unassignProcessorFromProtocolClient(ProtocolClient* client);
+    // Drops the client's subscriptions.
+    void removeClient(ProtocolClient* client);
+
+private:
+    template <typename Visit>
+    void forEachProcessor(Visit visit);
+
+    Mutex bindingMutex;
+    Mutex processorMutex;
+    MessageCoordinatorInterface* coordinator;  // not owned
+    std::map<ProtocolType, std::set<CommandProcessor*>> commandProcessors;
+    std::map<ProtocolClient*, CommandProcessor*> clientProcessorMap;
+};

@@ -1,0 +1,570 @@
+#include "protocol/MessageCoordinator.h"
+
+#include "protocol/BX3CommandProcessor.h"
+#include "protocol/Bx3ProtocolMessage.h"
+#include "protocol/CommandProcessorPool.h"
+#include "protocol/NotificationGenerator.h"
+#include "protocol/ProtocolClient.h"
+#include "protocol/ProtocolMessage.h"
+#include "runtime/CpuLog.h"
+#include "runtime/EventFile.h"
+#include "runtime/LockGuard.h"
+#include "runtime/Log.h"
+#include "runtime/Selector.h"
+#include "runtime/SignalFile.h"
+
+#include <sched.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <set>
+
+namespace {
+constexpr const char* kTag = "MC";
+constexpr useconds_t kStartPollUs = 10000;
+std::mutex instanceMutex;
+}  // namespace
+
+MessageCoordinator* MessageCoordinator::instance = nullptr;
+CpuRedundancyHandlerInterface* MessageCoordinator::redundancy = nullptr;
+
+// SafeFlag -------------------------------------------------------------------
+
+bool MessageCoordinator::SafeFlag::get()
+{
+    LockGuard guard(mutex);
+    return value;
+}
+
+void MessageCoordinator::SafeFlag::set(bool newValue)
+{
+    LockGuard guard(mutex);
+    value = newValue;
+}
+
+// Life cycle -----------------------------------------------------------------
+
+MessageCoordinator* MessageCoordinator::GetInstance()
+{
+    std::lock_guard<std::mutex> guard(instanceMutex);
+    if (instance == nullptr) {
+        instance = new MessageCoordinator();
+    }
+    return instance;
+}
+
+void MessageCoordinator::destroy()
+{
+    std::lock_guard<std::mutex> guard(instanceMutex);
+    if (instance == nullptr) {
+        return;
+    }
+    instance->stop();
+    delete instance;
+    instance = nullptr;
+}
+
+MessageCoordinator::MessageCoordinator()
+    : Thread("MsgCoordinator"),
+      threadId(0),
+      stopping(false),
+      pool(new CommandProcessorPool(this)),
+      requestWakePending(false),
+      responseWakePending(false),
+      prioState(false)
+{
+    pool->addCommandProcessor(new BX3CommandProcessor("BX3-0"));
+}
+
+MessageCoordinator::~MessageCoordinator()
+{
+    stop();
+    // The processors go first: nothing may run while the queues are emptied.
+    pool.reset();
+    cleanup();
+    if (ProtocolClient::messageCoordinatorInstance == this) {
+        ProtocolClient::messageCoordinatorInstance = nullptr;
+    }
+    NotificationGenerator* generator = NotificationGenerator::getInstance();
+    if (generator->getMessageCoordinator() == this) {
+        generator->setMessageCoordinator(nullptr);
+    }
+}
+
+void MessageCoordinator::cleanup()
+{
+    {
+        LockGuard guard(requestQueueMutex);
+        for (auto& entry : messages) {
+            delete entry.second;
+        }
+        messages.clear();
+    }
+    std::lock_guard<std::mutex> guard(responseMutex);
+    // A notification may sit in several queues; each is deleted once.
+    std::set<Response*> owned(retired.begin(), retired.end());
+    for (auto& slot : responses) {
+        owned.insert(slot.second.queue.begin(), slot.second.queue.end());
+    }
+    for (Response* response : owned) {
+        delete response;
+    }
+    retired.clear();
+    responses.clear();
+}
+
+int MessageCoordinator::start()
+{
+    stopping.store(false);
+    if (Thread::start() != 0) {
+        return -1;
+    }
+    const unsigned int polls = kStartTimeoutSeconds * 1000000u / kStartPollUs;
+    for (unsigned int i = 0; i < polls && !isInited(); ++i) {
+        usleep(kStartPollUs);
+    }
+    if (!isInited()) {
+        CpuLog::getLog()->log(Log::Error, kTag, 0,
+                              "MessageCoordinator failed to init in 30 seconds!");
+        return -1;
+    }
+    return 0;
+}
+
+int MessageCoordinator::stop()
+{
+    if (isRunning()) {
+        // Ends the current wait at once instead of at its time-out.
+        stopping.store(true);
+        if (fallbackWake) {
+            unsigned long long one = 1;
+            fallbackWake->write(&one);
+        }
+    }
+    return Thread::stop();
+}
+
+void MessageCoordinator::init()
+{
+    pool->init();
+
+    requestSignal.reset(new SignalFile());
+    requestSignal->setSignals(kRequestSignal);
+    responseSignal.reset(new SignalFile());
+    responseSignal->setSignals(kResponseSignal);
+    fallbackWake.reset(new EventFile());
+    if (requestSignal->open() != 0 || responseSignal->open() != 0) {
+        // Every wake-up then takes the fallback (the signals stay pending
+        // until their queue is full).
+        CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(errno),
+                              "MessageCoordinator cannot read its wake-up signals");
+    }
+    if (fallbackWake->open() != 0) {
+        CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(errno),
+                              "MessageCoordinator has no fallback wake-up");
+    }
+    selector.reset(new Selector(kSelectTimeoutMs));
+    selector->addDescriptor(requestSignal.get());
+    selector->addDescriptor(responseSignal.get());
+    selector->addDescriptor(fallbackWake.get());
+
+    threadId.store(pthread_self());
+    // Producers that came before could not signal; the first pass serves
+    // what they queued, and from here on each new entry wakes the thread.
+    requestWakePending.store(false);
+    responseWakePending.store(false);
+    initialised.set(true);
+}
+
+void MessageCoordinator::main()
+{
+    init();
+    while (isRunning()) {
+        if (stopping.load()) {
+            // stop() clears the running flag next and then joins; a body
+            // that returned before would leave it nothing to join.
+            sched_yield();
+            continue;
+        }
+        runDeferredRemovals();
+        assignMessagesToProcessors();
+        deliverResponses();
+        cleanUpResponses();
+        waitForMessages();
+    }
+    pool->deinit();
+    threadId.store(0);
+    initialised.set(false);
+}
+
+bool MessageCoordinator::onOwnThread() const
+{
+    const pthread_t own = threadId.load();
+    return own != 0 && pthread_equal(own, pthread_self());
+}
+
+// Waking ---------------------------------------------------------------------
+
+void MessageCoordinator::wake(int signal, void* value, std::atomic<bool>& pending)
+{
+    if (pending.exchange(true)) {
+        return;
+    }
+    if (!signalController(signal, value) && fallbackWake && threadId.load() != 0) {
+        unsigned long long one = 1;
+        fallbackWake->write(&one);
+    }
+}
+
+bool MessageCoordinator::signalController(int signal, void* value)
+{
+    const pthread_t target = threadId.load();
+    if (target == 0) {
+        CpuLog::getLog()->log(Log::Error, kTag, 0, "MessageCoordinator is not initiated yet!");
+        return false;
+    }
+    sigval carried;
+    carried.sival_ptr = value;
+    return pthread_sigqueue(target, signal, carried) == 0;
+}
+
+void MessageCoordinator::waitForMessages()
+{
+    const int ready = selector->waitForEvents();
+    if (ready < 0) {
+        if (errno != EINTR) {
+            CpuLog::getLog()->log(Log::Error, "TCP", static_cast<unsigned int>(errno),
+                                  "Selector error");
+        }
+    } else if (ready > 0) {
+        handleFdRead();
+    }
+    // Only after the records are read: a producer that finds the flag
+    // still set has queued its entry before, and the next pass serves it.
+    requestWakePending.store(false);
+    responseWakePending.store(false);
+}
+
+void MessageCoordinator::handleFdRead()
+{
+    signalfd_siginfo record;
+    if (selector->isActive(requestSignal.get())) {
+        requestSignal->read(&record);
+    }
+    // The value names a client, but every pass serves every client: a reply
+    // never waits for a signal of its own.
+    if (selector->isActive(responseSignal.get())) {
+        responseSignal->read(&record);
+    }
+    if (selector->isActive(fallbackWake.get())) {
+        unsigned long long count = 0;
+        fallbackWake->read(&count);
+    }
+}
+
+// Requests -------------------------------------------------------------------
+
+void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
+{
+    ProtocolMessage* message = nullptr;
+    if (client != nullptr && client->getProtocolType() == ProtocolType::BX3) {
+        message = new Bx3ProtocolMessage(text, client);
+    }
+    {
+        LockGuard guard(requestQueueMutex);
+        messages.emplace_back(client, message);
+    }
+    wake(kRequestSignal, nullptr, requestWakePending);
+}
+
+void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage* message)
+{
+    delete message;
+    // It was counted as in work when it arrived.
+    if (client != nullptr) {
+        client->setRemoveable(true);
+    }
+}
+
+void MessageCoordinator::assignMessagesToProcessors()
+{
+    LockGuard guard(requestQueueMutex);
+    while (!messages.empty()) {
+        ProtocolClient* client = messages.front().first;
+        ProtocolMessage* message = messages.front().second;
+        const ProtocolType type =
+            client != nullptr ? client->getProtocolType() : ProtocolType::None;
+        CommandProcessor* processor = nullptr;
+        if (!pool->isProtocolSupported(type) || message == nullptr) {
+            dropUnsupported(client, message);
+        } else if (pool->clientHasAssignedProcessor(client, &processor) ||
+                   pool->freeCommandProcessorAvailable(type, &processor)) {
+            pool->assignProcessorToProtocolClient(client, processor);
+            processor->processCommand(message);
+        } else {
+            // Entries behind the head wait too, whatever their client: the
+            // requests of one client keep their order.
+            putFrontMessageInPrioState(true);
+            return;
+        }
+        messages.pop_front();
+    }
+}
+
+void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
+{
+    runDeferredRemovals();
+    LockGuard guard(requestQueueMutex);
+    pool->releaseProcessor(processor);
+    if (!isFrontMessageInPrioState()) {
+        return;
+    }
+    if (!messages.empty()) {
+        ProtocolClient* client = messages.front().first;
+        ProtocolMessage* message = messages.front().second;
+        messages.pop_front();
+        if (message == nullptr) {
+            dropUnsupported(client, message);
+        } else {
+            pool->assignProcessorToProtocolClient(client, processor);
+            processor->processCommand(message);
+        }
+    }
+    putFrontMessageInPrioState(false);
+    wake(kRequestSignal, nullptr, requestWakePending);
+}
+
+// Responses ------------------------------------------------------------------
+
+void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
+{
+    if (response == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(responseMutex);
+        auto slot = responses.find(client);
+        if (slot == responses.end() || !slot->second.active) {
+            dropFor(client, response);
+            return;
+        }
+        if (slot->second.queue.size() >= kMaxQueuedResponses) {
+            slot->second.active = false;
+            client->setRemovalRequested(true);
+            CpuLog::getLog()->log(
+                Log::Warning, kTag, static_cast<unsigned int>(kMaxQueuedResponses),
+                "%s does not read its responses: dropped", client->getName().data());
+            dropFor(client, response);
+            purge(slot);
+            return;
+        }
+        slot->second.queue.push_back(response);
+    }
+    wake(kResponseSignal, client, responseWakePending);
+}
+
+void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
+{
+    response->setHandledByClient(client);
+    if (response->isDeletable()) {
+        delete response;
+    } else if (ProtocolMessage* message = dynamic_cast<ProtocolMessage*>(response)) {
+        // Its processor still holds it.
+        retired.push_back(message);
+    }
+    // A notification that others still have to take lives on in their queues.
+}
+
+void MessageCoordinator::purge(Slots::iterator slot)
+{
+    std::deque<Response*> queue;
+    queue.swap(slot->second.queue);
+    for (Response* response : queue) {
+        dropFor(slot->first, response);
+    }
+}
+
+void MessageCoordinator::deliverResponses()
+{
+    std::unique_lock<std::mutex> lock(responseMutex);
+    for (auto slot = responses.begin(); slot != responses.end(); ++slot) {
+        deliver(slot, lock);
+    }
+}
+
+void MessageCoordinator::getResponse(ProtocolClient* client)
+{
+    std::unique_lock<std::mutex> lock(responseMutex);
+    auto slot = responses.find(client);
+    if (slot != responses.end()) {
+        deliver(slot, lock);
+    }
+}
+
+void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<std::mutex>& lock)
+{
+    ProtocolClient* client = slot->first;
+    ClientSlot& state = slot->second;
+    if (!state.active) {
+        purge(slot);
+        return;
+    }
+    // Responses that are not ready stay, in their place.
+    auto& queue = state.queue;
+    for (auto it = queue.begin(); it != queue.end();) {
+        if ((*it)->isReadyForClient(client)) {
+            outgoing.push_back(*it);
+            it = queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (outgoing.empty()) {
+        return;
+    }
+    // Taken out of the queue, a response is referred to only from here: the
+    // client's removal waits for the write, and a notification is not
+    // deleted while this client has still to take it.
+    state.writing = true;
+    lock.unlock();
+    bool dropped = false;
+    for (Response* response : outgoing) {
+        // A transport whose write failed, or a client cut off, asks for its
+        // removal: the rest would only fail again, one time-out each.
+        if (client->isRemovalRequested()) {
+            dropped = true;
+            break;
+        }
+        client->setResponse(response);
+        client->sendResponse();
+    }
+    lock.lock();
+    state.writing = false;
+    if (dropped || client->isRemovalRequested()) {
+        state.active = false;
+    }
+    for (Response* response : outgoing) {
+        dropFor(client, response);
+    }
+    outgoing.clear();
+    writeDone.notify_all();
+}
+
+void MessageCoordinator::cleanUpResponses()
+{
+    std::lock_guard<std::mutex> guard(responseMutex);
+    retired.erase(std::remove_if(retired.begin(), retired.end(),
+                                 [](ProtocolMessage* message) {
+                                     if (!message->isDeletable()) {
+                                         return false;
+                                     }
+                                     delete message;
+                                     return true;
+                                 }),
+                  retired.end());
+}
+
+// Clients --------------------------------------------------------------------
+
+void MessageCoordinator::addActiveClient(ProtocolClient* client)
+{
+    if (client == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(deferredMutex);
+        deferredRemovals.erase(
+            std::remove(deferredRemovals.begin(), deferredRemovals.end(), client),
+            deferredRemovals.end());
+    }
+    std::unique_lock<std::mutex> lock(responseMutex);
+    auto slot = responses.find(client);
+    if (slot == responses.end()) {
+        responses.emplace(client, ClientSlot());
+        return;
+    }
+    // Registered again (a serial port enabled again): nothing of before.
+    writeDone.wait(lock, [&] { return !slot->second.writing; });
+    purge(slot);
+    slot->second.active = true;
+    client->setRemovalRequested(false);
+}
+
+void MessageCoordinator::removeActiveClient(ProtocolClient* client)
+{
+    if (client == nullptr) {
+        return;
+    }
+    // From inside a request (the request disables a port) the rest of the
+    // removal would wait for that very request, and take the request queue
+    // against the lock order; from the coordinator's own write it would wait
+    // for itself. Such removals stop the writing at once and finish later.
+    const bool deferred = CommandProcessor::getExecutingProcessor() != nullptr || onOwnThread();
+    {
+        std::unique_lock<std::mutex> lock(responseMutex);
+        auto slot = responses.find(client);
+        if (slot != responses.end()) {
+            slot->second.active = false;
+            if (!deferred) {
+                writeDone.wait(lock, [&] { return !slot->second.writing; });
+                purge(slot);
+                responses.erase(slot);
+            }
+        }
+    }
+    if (deferred) {
+        std::lock_guard<std::mutex> guard(deferredMutex);
+        if (std::find(deferredRemovals.begin(), deferredRemovals.end(), client) ==
+            deferredRemovals.end()) {
+            deferredRemovals.push_back(client);
+        }
+        return;
+    }
+    finishRemoval(client);
+}
+
+void MessageCoordinator::runDeferredRemovals()
+{
+    std::vector<ProtocolClient*> due;
+    {
+        std::lock_guard<std::mutex> guard(deferredMutex);
+        due.swap(deferredRemovals);
+    }
+    for (ProtocolClient* client : due) {
+        finishRemoval(client);
+    }
+}
+
+void MessageCoordinator::finishRemoval(ProtocolClient* client)
+{
+    {
+        std::lock_guard<std::mutex> guard(deferredMutex);
+        deferredRemovals.erase(
+            std::remove(deferredRemovals.begin(), deferredRemovals.end(), client),
+            deferredRemovals.end());
+    }
+    LockGuard guard(requestQueueMutex);
+    // Waits for a running request of the client; its reply is then queued
+    // (and dropped below), and none of its requests is left anywhere.
+    pool->unassignProcessorFromProtocolClient(client);
+    for (auto it = messages.begin(); it != messages.end();) {
+        if (it->first == client) {
+            dropUnsupported(client, it->second);
+            it = messages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    pool->removeClient(client);
+    // No key of the client may stay behind: a new client can get its address.
+    std::unique_lock<std::mutex> lock(responseMutex);
+    auto slot = responses.find(client);
+    if (slot != responses.end() && !slot->second.active) {
+        writeDone.wait(lock, [&] { return !slot->second.writing; });
+        purge(slot);
+        responses.erase(slot);
+    }
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "protocol/MessageCoordinatorInterface.h"
+#include "runtime/Mutex.h"
+#include "runtime/Thread.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class CommandProcessorPool;
+class CpuRedundancyHandlerInterface;
+class EventFile;
+class ProtocolMessage;
+class Selector;
+class SignalFile;
+
+// The one dispatcher between the protocol clients and the command
+// processors: one FIFO of requests for every client, one delivery queue of
+// replies and notifications per client, and the thread "MsgCoordinator"
+// that assigns the requests and writes the responses. Producers only queue
+// and wake the thread with real-time signal 39 (request) or 40 (response).
+//
+// Lock order: requestQueueMutex, then the pool's and the processors' locks,
+// then responseMutex. Nothing is written to a client while a lock is held
+// that a thread changing the tree might need: the thread takes the ready
+// responses out under responseMutex and writes them after releasing it.
+class MessageCoordinator : public MessageCoordinatorInterface, public Thread
+{
+public:
+    static constexpr int kRequestSignal = 39;
+    static constexpr int kResponseSignal = 40;
+    static constexpr unsigned int kSelectTimeoutMs = 3000;
+    static constexpr unsigned int kStartTimeoutSeconds = 30;
+    // Responses waiting for one client. A client that lets more pile up is
+    // not reading; it is dropped before it costs the others memory.
+    static constexpr std::size_t kMaxQueuedResponses = 8192;
+
+    static MessageCoordinator* GetInstance();
+    // Stops the thread and deletes the instance with everything it still holds.
+    static void destroy();
+
+    // The hook SET and CALL requests are offered to; owned by the protocol set-up.
+    static CpuRedundancyHandlerInterface* redundancy;
+
+    void addResponse(ProtocolClient* client, Response* response) override;
+    void tryGetPrioStateMessage(CommandProcessor* processor) override;
+    void addActiveClient(ProtocolClient* client) override;
+    void removeActiveClient(ProtocolClient* client) override;
+    void addMessage(ProtocolClient* client, const char* text) override;
+
+    // 0 once the thread is running and initialised; -1 otherwise.
+    int start() override;
+    int stop() override;
+    // Writes the client's ready responses in queue order.
+    virtual void getResponse(ProtocolClient* client);
+
+    CommandProcessorPool* getCommandProcessorPool() const { return pool.get(); }
+
+protected:
+    void main() override;
+
+private:
+    class SafeFlag
+    {
+    public:
+        bool get();
+        void set(bool value);
+
+    private:
+        Mutex mutex;
+        bool value = false;
+    };
+
+    struct ClientSlot
+    {
+        std::deque<Response*> queue;
+        // Written to only while active.
+        bool active = true;
+        // The thread is writing to the client without responseMutex; the
+        // client must not go away meanwhile.
+        bool writing = false;
+    };
+    using Slots = std::map<ProtocolClient*, ClientSlot>;
+
+    MessageCoordinator();
+    ~MessageCoordinator() override;
+
+    void init();
+    bool isInited() { return initialised.get(); }
+    void waitForMessages();
+    void handleFdRead();
+    void assignMessagesToProcessors();
+    void deliverResponses();
+    void deliver(Slots::iterator slot, std::unique_lock<std::mutex>& lock);
+    void cleanUpResponses();
+    void cleanup();
+    void wake(int signal, void* value, std::atomic<bool>& pending);
+    bool signalController(int signal, void* value);
+    bool isFrontMessageInPrioState() const { return prioState; }
+    void putFrontMessageInPrioState(bool state) { prioState = state; }
+
+    // With responseMutex held: the client will not take the response.
+    void dropFor(ProtocolClient* client, Response* response);
+    void purge(Slots::iterator slot);
+    void dropUnsupported(ProtocolClient* client, ProtocolMessage* message);
+    void finishRemoval(ProtocolClient* client);
+    void runDeferredRemovals();
+    bool onOwnThread() const;
+
+    static MessageCoordinator* instance;
+
+    std::atomic<pthread_t> threadId;
+    SafeFlag initialised;
+    std::atomic<bool> stopping;
+    std::unique_ptr<CommandProcessorPool> pool;
+    std::unique_ptr<Selector> selector;
+    std::unique_ptr<SignalFile> requestSignal;
+    std::unique_ptr<SignalFile> responseSignal;
+    // Wakes the thread when the kernel's queue of real-time signals is full.
+    std::unique_ptr<EventFile> fallbackWake;
+    // A wake-up is on its way: further producers need not send another,
+    // so the signal queue never holds more than one of each.
+    std::atomic<bool> requestWakePending;
+    std::atomic<bool> responseWakePending;
+
+    Mutex requestQueueMutex;
+    bool prioState;
+    std::deque<std::pair<ProtocolClient*, ProtocolMessage*>> messages;
+
+    std::mutex responseMutex;
+    std::condition_variable writeDone;
+    Slots responses;
+    // Written replies whose processor has not finished with them yet.
+    std::vector<ProtocolMessage*> retired;
+    // The coordinator thread's batch of one client's ready responses.
+    std::vector<Response*> outgoing;
+
+    // Removals asked for from inside a request or from a write: finished
+    // once that is over, by whichever thread gets there first.
+    std::mutex deferredMutex;
+    std::vector<ProtocolClient*> deferredRemovals;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+class CommandProcessor;
+class ProtocolClient;
+class Response;
+
+// The coordinator as producers see it: clients queue requests, processors
+// and the notification generator queue what is to be written to clients.
+class MessageCoordinatorInterface
+{
+public:
+    virtual ~MessageCoordinatorInterface() = default;
+
+    // The response is written to the client once it is ready; the
+    // coordinator deletes it when every addressee has taken it.
+    virtual void addResponse(ProtocolClient* client, Response* response) = 0;
+    // Called by a processor on its own thread after every finished request.
+    virtual void tryGetPrioStateMessage(CommandProcessor* processor) = 0;
+    virtual void addActiveClient(ProtocolClient* client) = 0;
+    // Afterwards nothing is written to the client any more and nothing of
+    // it is queued or running. Called from inside a request (or from a
+    // write), the writing stops at once and the rest follows that request;
+    // the client must live until then.
+    virtual void removeActiveClient(ProtocolClient* client) = 0;
+    // One complete request line of the client.
+    virtual void addMessage(ProtocolClient* client, const char* text) = 0;
+};

@@ -1,0 +1,305 @@
+#include "protocol/NotificationGenerator.h"
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/Property.h"
+#include "protocol/MessageCoordinatorInterface.h"
+#include "protocol/NotificationRequest.h"
+#include "protocol/ProtocolClient.h"
+#include "protocol/ProtocolNotification.h"
+#include "runtime/LockGuard.h"
+#include "runtime/String.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+// The tree reports to the generator from the moment the first node exists.
+const bool installed = [] {
+    Bx3Node::setNotificationGenerator(NotificationGenerator::getInstance());
+    return true;
+}();
+
+// The path whose subscribers hear of a created or deleted node: its parent's.
+NodePath parentPath(const NodePath& path)
+{
+    const unsigned int count = path.getElementCount();
+    if (count <= 2) {
+        return NodePath("/");
+    }
+    return NodePath(path.getPathTo(count - 1).data());
+}
+}  // namespace
+
+NotificationGenerator* NotificationGenerator::getInstance()
+{
+    static NotificationGenerator instance;
+    (void)installed;
+    return &instance;
+}
+
+void NotificationGenerator::addPropertyNotification(NotificationType type, Property* property)
+{
+    if (property == nullptr) {
+        return;
+    }
+    requestNotification(NotificationRequest(type, property));
+}
+
+void NotificationGenerator::addNodeCreatedNotification(Bx3Node* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    requestNotification(NotificationRequest(NOTIFICATION_NEW, node));
+}
+
+void NotificationGenerator::addNodeDeletedNotification(Bx3Node* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    requestNotification(NotificationRequest(NOTIFICATION_DEL, node));
+}
+
+void NotificationGenerator::requestNotification(const NotificationRequest& request)
+{
+    if (!enabled.load()) {
+        return;
+    }
+    const unsigned long removalsBefore = clientRemovals.load();
+    const NodePath nodePath = request.getNodePath();
+    const bool reportedToParent =
+        request.getType() != NOTIFICATION_CHG && !request.isPropertyNotification();
+    const NodePath subscribedPath = reportedToParent ? parentPath(nodePath) : nodePath;
+
+    // The clients are asked for their writer while the subscription lock
+    // keeps them from being removed (and destroyed) under the question.
+    struct Writer
+    {
+        ProtocolType type;
+        ProtocolPersonality::NotificationTextGenerator write;
+        Addressees addressees;
+    };
+    std::vector<Writer> writers;
+    {
+        LockGuard guard(subscriptionMutex);
+        Addressees matching;
+        subscriptions.getMatchingClients(subscribedPath, matching);
+        for (ProtocolClient* client : matching) {
+            ProtocolPersonality::NotificationTextGenerator write =
+                client->getNotificationGenerator();
+            if (write == nullptr) {
+                continue;
+            }
+            const ProtocolType type = client->getProtocolType();
+            auto found = std::find_if(writers.begin(), writers.end(), [&](const Writer& w) {
+                return w.type == type && w.write == write;
+            });
+            if (found == writers.end()) {
+                writers.push_back(Writer{type, write, Addressees()});
+                found = writers.end() - 1;
+            }
+            found->addressees.push_back(client);
+        }
+    }
+    if (writers.empty()) {
+        return;
+    }
+    // By protocol: each protocol's clients get their copy in a fixed order.
+    std::sort(writers.begin(), writers.end(),
+              [](const Writer& a, const Writer& b) { return a.type < b.type; });
+
+    const String fullPath = nodePath.getFullPath();
+    String commandPath(fullPath);
+    if (request.isPropertyNotification()) {
+        commandPath.append('.');
+        commandPath.append(request.getPropertyName());
+    }
+
+    Batch batch;
+    for (Writer& writer : writers) {
+        ProtocolNotification* notification = new ProtocolNotification(fullPath.data());
+        writer.write(&request, notification);
+        notification->setCommandPath(commandPath.data());
+        notification->setProtocolType(writer.type);
+        batch.emplace_back(notification, std::move(writer.addressees));
+    }
+
+    LockGuard guard(generatorLock);
+    if (clientRemovals.load() != removalsBefore) {
+        // A client looked up above may be gone, and its address taken by a
+        // new client that never opened this node.
+        LockGuard subscriptionGuard(subscriptionMutex);
+        for (auto& entry : batch) {
+            entry.second.remove_if([&](ProtocolClient* client) {
+                return !subscriptions.isSubscribed(client, subscribedPath);
+            });
+        }
+    }
+    for (auto& entry : batch) {
+        if (entry.second.empty()) {
+            delete entry.first;
+            continue;
+        }
+        entry.first->addRemainingSubscribers(entry.second);
+        entry.first->setReadyForClient();
+        pending.push_back(std::move(entry));
+    }
+    sendNotifications(nullptr);
+}
+
+bool NotificationGenerator::isExecuting(ProtocolClient* client, const String& commandPath) const
+{
+    auto found = executing.find(client);
+    if (found == executing.end()) {
+        return false;
+    }
+    for (const String* path : found->second) {
+        if (*path == commandPath) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NotificationGenerator::sendNotifications(ProtocolClient* client)
+{
+    LockGuard guard(generatorLock);
+    MessageCoordinatorInterface* target = coordinator.load();
+    for (auto& entry : pending) {
+        ProtocolNotification* notification = entry.first;
+        // The path is read before each hand-over: once the last addressee
+        // has it, the coordinator may delete the notification.
+        for (ProtocolClient* subscriber : entry.second) {
+            if (isExecuting(subscriber, notification->getCommandPath())) {
+                heldBack[subscriber].push_back(notification);
+            } else if (target != nullptr) {
+                target->addResponse(subscriber, notification);
+            } else {
+                notification->setHandledByClient(subscriber);
+                if (notification->isDeletable()) {
+                    delete notification;
+                }
+            }
+        }
+    }
+    pending.clear();
+
+    if (client == nullptr) {
+        return;
+    }
+    auto held = heldBack.find(client);
+    if (held == heldBack.end()) {
+        return;
+    }
+    std::vector<ProtocolNotification*> release;
+    release.swap(held->second);
+    heldBack.erase(held);
+    for (ProtocolNotification* notification : release) {
+        if (target != nullptr) {
+            target->addResponse(client, notification);
+        } else {
+            notification->setHandledByClient(client);
+            if (notification->isDeletable()) {
+                delete notification;
+            }
+        }
+    }
+}
+
+void NotificationGenerator::startCommandExecution(ProtocolClient* client, const String& commandPath)
+{
+    if (commandPath.size() == 0) {
+        return;
+    }
+    LockGuard guard(generatorLock);
+    executing[client].push_back(&commandPath);
+}
+
+void NotificationGenerator::endCommandExecution(ProtocolClient* client, const String& commandPath)
+{
+    if (commandPath.size() == 0) {
+        return;
+    }
+    LockGuard guard(generatorLock);
+    auto found = executing.find(client);
+    if (found == executing.end()) {
+        return;
+    }
+    auto& paths = found->second;
+    auto at = std::find(paths.begin(), paths.end(), &commandPath);
+    if (at != paths.end()) {
+        paths.erase(at);
+    }
+}
+
+void NotificationGenerator::addSubscriber(ProtocolClient* client, const char* path)
+{
+    LockGuard guard(generatorLock);
+    LockGuard subscriptionGuard(subscriptionMutex);
+    subscriptions.addSubscription(client, path);
+}
+
+void NotificationGenerator::removeSubscriber(ProtocolClient* client, const char* path)
+{
+    LockGuard guard(generatorLock);
+    LockGuard subscriptionGuard(subscriptionMutex);
+    subscriptions.removeSubscription(client, path);
+}
+
+void NotificationGenerator::removeClient(ProtocolClient* client)
+{
+    // The subscription lock keeps a running look-up from asking a client that
+    // is about to be destroyed; the count makes a look-up that began before
+    // check its addressees again before it hands anything over.
+    LockGuard guard(generatorLock);
+    {
+        LockGuard subscriptionGuard(subscriptionMutex);
+        subscriptions.removeClientSubscriptions(client);
+        ++clientRemovals;
+    }
+    executing.erase(client);
+    // What was held back goes the usual way: written while the client is
+    // still active, else dropped by the coordinator.
+    sendNotifications(client);
+}
+
+void NotificationGenerator::removeNode(Bx3Node* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    subscriptions.removeNodeSubscribers(node->getPath().getFullPath().data());
+}
+
+void NotificationGenerator::getClientSubscriptions(ProtocolClient* client, ChildNodeNameList& list)
+{
+    LockGuard guard(subscriptionMutex);
+    subscriptions.getClientSubscriptions(client, list);
+}
+
+void NotificationGenerator::printSubscriptions()
+{
+    std::printf("\n\n  Active subscriptions:\n\n\n");
+    std::fflush(stdout);
+}
+
+void NotificationGenerator::reset()
+{
+    LockGuard guard(generatorLock);
+    subscriptions.clear();
+    for (auto& entry : heldBack) {
+        for (ProtocolNotification* notification : entry.second) {
+            notification->setHandledByClient(entry.first);
+            if (notification->isDeletable()) {
+                delete notification;
+            }
+        }
+    }
+    heldBack.clear();
+    executing.clear();
+    pending.clear();
+    enabled.store(false);
+    coordinator.store(nullptr);
+    clientRemovals.store(0);
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "objecttree/NotificationGeneratorInterface.h"
+#include "protocol/SubscriptionList.h"
+#include "runtime/Mutex.h"
+#include "runtime/RecursiveMutex.h"
+
+#include <atomic>
+#include <list>
+#include <map>
+#include <utility>
+#include <vector>
+
+class ChildNodeNameList;
+class MessageCoordinatorInterface;
+class NotificationRequest;
+class ProtocolClient;
+class ProtocolNotification;
+class String;
+
+// Turns the tree's changes into notifications for the clients that opened
+// the nodes, and queues them with the coordinator. A client that is running
+// a request whose command path is the notification's path gets it only after
+// its own reply (the hold-back), so that it reads "pw" before its own "CHG".
+//
+// Lock order: node, property, generatorLock, subscriptionMutex, the list's
+// lock; generatorLock before the coordinator's response mutex. Texts are
+// written before generatorLock is taken: a new property's value is read
+// under its own lock, which a change of that property holds while it waits
+// for generatorLock.
+class NotificationGenerator : public NotificationGeneratorInterface
+{
+public:
+    static NotificationGenerator* getInstance();
+
+    void setMessageCoordinator(MessageCoordinatorInterface* coordinator)
+    {
+        this->coordinator.store(coordinator);
+    }
+    MessageCoordinatorInterface* getMessageCoordinator() const { return coordinator.load(); }
+    // Off until the set-up is complete, and around some bulk changes.
+    void enableNotifications() { enabled.store(true); }
+    void disableNotifications() { enabled.store(false); }
+    bool areNotificationsEnabled() const { return enabled.load(); }
+
+    void addPropertyNotification(NotificationType type, Property* property) override;
+    void addNodeCreatedNotification(Bx3Node* node) override;
+    void addNodeDeletedNotification(Bx3Node* node) override;
+    void addSubscriber(ProtocolClient* client, const char* path) override;
+    void removeSubscriber(ProtocolClient* client, const char* path) override;
+    // Drops the client's subscriptions and whatever is held back for it.
+    void removeClient(ProtocolClient* client) override;
+    void removeNode(Bx3Node* node) override;
+
+    // Around one request of the client. The path text must stay unchanged
+    // until the matching end: only its address is kept.
+    void startCommandExecution(ProtocolClient* client, const String& commandPath);
+    void endCommandExecution(ProtocolClient* client, const String& commandPath);
+    // Hands everything pending to the coordinator, and what was held back
+    // for the client (when not null) after it.
+    virtual void sendNotifications(ProtocolClient* client);
+
+    void getClientSubscriptions(ProtocolClient* client, ChildNodeNameList& list);
+    void printSubscriptions();
+
+    // Back to the state of program start: no subscriptions, nothing held
+    // back, disabled, no coordinator. Nothing may be running.
+    void reset();
+
+private:
+    using Addressees = std::list<ProtocolClient*>;
+    using Batch = std::vector<std::pair<ProtocolNotification*, Addressees>>;
+
+    NotificationGenerator() = default;
+
+    void requestNotification(const NotificationRequest& request);
+    bool isExecuting(ProtocolClient* client, const String& commandPath) const;
+
+    std::atomic<MessageCoordinatorInterface*> coordinator{nullptr};
+    std::atomic<bool> enabled{false};
+    RecursiveMutex generatorLock;
+    Mutex subscriptionMutex;
+    SubscriptionList subscriptions;
+    // Counts removals of clients, so that a notification whose addressees
+    // were looked up before a removal is checked again before hand-over.
+    std::atomic<unsigned long> clientRemovals{0};
+    Batch pending;
+    std::map<ProtocolClient*, std::vector<ProtocolNotification*>> heldBack;
+    // Command paths of the requests each client is running; empty paths
+    // (anything but a SET) never match a notification and are not kept.
+    std::map<ProtocolClient*, std::vector<const String*>> executing;
+};

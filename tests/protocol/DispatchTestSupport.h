@@ -1,0 +1,314 @@
+#pragma once
+
+// In-process clients for the request dispatch: clients whose sendResponse
+// records the bytes, a recording coordinator, and a fixture that runs the
+// real "MsgCoordinator" and "BX3-0" threads over the protocol test tree.
+#include "Bx3TestTree.h"
+
+#include "objecttree/ArgumentList.h"
+#include "objecttree/Bx3Node.h"
+#include "objecttree/NodeStructure.h"
+#include "objecttree/ObjectMethod.h"
+#include "objecttree/PropertyInteger.h"
+#include "objecttree/PropertyText.h"
+#include "protocol/CommandBufferInterface.h"
+#include "protocol/MessageCoordinator.h"
+#include "protocol/MessageCoordinatorInterface.h"
+#include "protocol/NotificationGenerator.h"
+#include "protocol/ProtocolClient.h"
+#include "protocol/ProtocolMessage.h"
+#include "protocol/ProtocolPersonalityFactory.h"
+#include "protocol/Response.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dispatch_test {
+
+// What GET /T answers.
+constexpr const char* kChildrenOfT = "n- /T/A\r\nn- /T/B\r\n";
+
+// Waits are generous: the machine is shared by several builds.
+constexpr std::chrono::seconds kPatience{20};
+
+// A connection whose writes land in a string. Like every transport it leaves
+// the coordinator before its own part is gone.
+class RecordingClient : public ProtocolClient
+{
+public:
+    explicit RecordingClient(const char* name = nullptr, ProtocolType type = ProtocolType::BX3)
+        : ProtocolClient(ProtocolPersonalityFactory::build(type), name)
+    {}
+    ~RecordingClient() override
+    {
+        if (messageCoordinatorInstance != nullptr) {
+            messageCoordinatorInstance->removeActiveClient(this);
+        }
+    }
+
+    // Bytes as a transport hands them to the command buffer.
+    void receive(const char* bytes) { getCommandBuffer()->processRawData(bytes); }
+
+    void sendResponse() override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (stalled) {
+            ++blocked;
+            written.notify_all();
+            written.wait(lock, [this] { return !stalled; });
+            --blocked;
+        }
+        bytes.append(response.data(), response.size());
+        response.clear();
+        written.notify_all();
+    }
+
+    std::string text() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bytes;
+    }
+    void clearText()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        bytes.clear();
+    }
+    // True once the bytes satisfy the test.
+    bool waitUntil(const std::function<bool(const std::string&)>& done)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return written.wait_for(lock, kPatience, [&] { return done(bytes); });
+    }
+    bool waitForText(const std::string& expected)
+    {
+        return waitUntil([&](const std::string& b) { return b == expected; });
+    }
+    bool waitForEnding(const std::string& ending)
+    {
+        return waitUntil([&](const std::string& b) {
+            return b.size() >= ending.size() &&
+                   b.compare(b.size() - ending.size(), ending.size(), ending) == 0;
+        });
+    }
+
+    // A peer that stops reading: writes hang until resume().
+    void stall()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stalled = true;
+    }
+    void resume()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stalled = false;
+        written.notify_all();
+    }
+    // True once a write hangs in the stall.
+    bool waitUntilWriteHangs()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return written.wait_for(lock, kPatience, [this] { return blocked > 0; });
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::condition_variable written;
+    std::string bytes;
+    bool stalled = false;
+    int blocked = 0;
+};
+
+// A coordinator that only records what it is handed; responses are taken
+// (and deleted once nobody else needs them) by take().
+class FakeCoordinator : public MessageCoordinatorInterface
+{
+public:
+    ~FakeCoordinator() override { take(); }
+
+    void addResponse(ProtocolClient* client, Response* response) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        responses.emplace_back(client, response);
+        texts.emplace_back(client, std::string(response->getResponse().data()));
+        changed.notify_all();
+    }
+    void tryGetPrioStateMessage(CommandProcessor*) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++finished;
+        changed.notify_all();
+    }
+    void addActiveClient(ProtocolClient* client) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        added.push_back(client);
+    }
+    void removeActiveClient(ProtocolClient* client) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        removed.push_back(client);
+    }
+    void addMessage(ProtocolClient* client, const char* text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.emplace_back(client, std::string(text));
+    }
+
+    // Marks every recorded response as written to its client.
+    void take()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& entry : responses) {
+            entry.second->setHandledByClient(entry.first);
+            if (entry.second->isDeletable()) {
+                delete entry.second;
+            } else if (dynamic_cast<ProtocolMessage*>(entry.second) != nullptr) {
+                // Its processor still has it; the test cleans up later.
+                pendingMessages.push_back(entry.second);
+            }
+        }
+        responses.clear();
+        for (auto it = pendingMessages.begin(); it != pendingMessages.end();) {
+            if ((*it)->isDeletable()) {
+                delete *it;
+                it = pendingMessages.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // The texts handed over for one client, in order.
+    std::vector<std::string> textsFor(ProtocolClient* client)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> result;
+        for (auto& entry : texts) {
+            if (entry.first == client) {
+                result.push_back(entry.second);
+            }
+        }
+        return result;
+    }
+    bool waitForFinished(int count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kPatience, [&] { return finished >= count; });
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<ProtocolClient*, Response*>> responses;
+    std::vector<Response*> pendingMessages;
+    std::vector<std::pair<ProtocolClient*, std::string>> texts;
+    std::vector<std::pair<ProtocolClient*, std::string>> lines;
+    std::vector<ProtocolClient*> added;
+    std::vector<ProtocolClient*> removed;
+    int finished = 0;
+};
+
+// A node whose method "run" calls what the test puts there, on the
+// processor thread (with this node's lock held).
+class HookNode : public Bx3Node
+{
+public:
+    explicit HookNode(const char* name)
+        : Bx3Node(name), run(new ObjectMethod<HookNode>("run", this, &HookNode::onRun, 0))
+    {
+        addMethod(run);
+    }
+
+    std::function<void()> action;
+
+private:
+    Bx3ErrorCodes_t onRun(ArgumentList*, char* result, unsigned int size)
+    {
+        if (action) {
+            action();
+        }
+        if (size != 0) {
+            result[0] = '\0';
+        }
+        return BX3_OK;
+    }
+
+    std::shared_ptr<ObjectMethod<HookNode>> run;
+};
+
+// The protocol tests' tree, and /HOOK, whose method runs the test's code.
+struct FixtureTree
+{
+    FixtureTree()
+        : root(base.root),
+          t(base.root->getChildNode("T")),
+          a(base.a),
+          text(base.text),
+          x(base.x),
+          hook(std::make_shared<HookNode>("HOOK"))
+    {
+        root->addChildNode(hook);
+    }
+
+    // Property changes as another thread of the daemon makes them.
+    static void set(Property& property, const std::string& value)
+    {
+        property.readValueFromString(value.c_str(), static_cast<unsigned int>(value.size() + 1));
+    }
+
+    Bx3TestTree base;
+    std::shared_ptr<Bx3Node> root;
+    std::shared_ptr<Bx3Node> t;
+    std::shared_ptr<Bx3Node> a;
+    std::shared_ptr<PropertyText> text;
+    std::shared_ptr<PropertyInteger> x;
+    std::shared_ptr<HookNode> hook;
+};
+
+// The coordinator and its processor running over the fixture tree, wired as
+// the protocol set-up wires them; torn down to the state of program start.
+class CoordinatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        NotificationGenerator* generator = NotificationGenerator::getInstance();
+        generator->reset();
+        coordinator = MessageCoordinator::GetInstance();
+        generator->setMessageCoordinator(coordinator);
+        ProtocolClient::messageCoordinatorInstance = coordinator;
+        generator->enableNotifications();
+        ASSERT_EQ(coordinator->start(), 0);
+    }
+
+    void TearDown() override
+    {
+        MessageCoordinator::destroy();
+        NotificationGenerator::getInstance()->reset();
+        ProtocolClient::messageCoordinatorInstance = nullptr;
+    }
+
+    // Sends one line and waits for the client's bytes to become expected.
+    static ::testing::AssertionResult exchange(RecordingClient& client, const char* line,
+                                               const std::string& expected)
+    {
+        client.clearText();
+        client.receive(line);
+        if (client.waitForText(expected)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "after " << line << " got \"" << client.text()
+                                             << "\", expected \"" << expected << "\"";
+    }
+
+    FixtureTree tree;
+    MessageCoordinator* coordinator = nullptr;
+};
+
+}  // namespace dispatch_test

@@ -1,0 +1,409 @@
+// The dispatch threads end to end: in-process clients talk BX3 to the real
+// "MsgCoordinator" and "BX3-0" over the fixture tree.
+#include "DispatchTestSupport.h"
+
+#include "objecttree/ChildNodeNameList.h"
+#include "protocol/CommandProcessorPool.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/SystemRoot.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <future>
+#include <new>
+#include <thread>
+
+namespace {
+
+using dispatch_test::CoordinatorTest;
+using dispatch_test::FixtureTree;
+using dispatch_test::kChildrenOfT;
+using dispatch_test::kPatience;
+using dispatch_test::RecordingClient;
+
+// Runs work on its own thread; false when it did not end in time (a
+// deadlock), in which case the process cannot be cleaned up and ends.
+bool finishesInTime(std::function<void()> work)
+{
+    auto done = std::async(std::launch::async, std::move(work));
+    if (done.wait_for(kPatience) != std::future_status::ready) {
+        ADD_FAILURE() << "deadlock";
+        std::_Exit(1);
+    }
+    done.get();
+    return true;
+}
+
+bool logged(DatagramReader& log, const std::string& text)
+{
+    for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> subscriptionsOf(ProtocolClient* client)
+{
+    ChildNodeNameList list;
+    NotificationGenerator::getInstance()->getClientSubscriptions(client, list);
+    std::vector<std::string> paths;
+    for (unsigned int i = 0; i < list.getElementCount(); ++i) {
+        paths.emplace_back(list.getElement(i));
+    }
+    return paths;
+}
+
+TEST_F(CoordinatorTest, OpenThenAChangeByAnotherClientIsNotified)
+{
+    RecordingClient x;
+    RecordingClient y;
+    ASSERT_TRUE(exchange(x, "OPEN /T\r\n", "o- /T\r\n"));
+    x.clearText();
+    ASSERT_TRUE(exchange(y, "SET /T.Text=new\r\n", "pw /T.Text=new\r\n"));
+    EXPECT_TRUE(x.waitForText("CHG /T.Text=new\r\n")) << x.text();
+}
+
+TEST_F(CoordinatorTest, OwnChangeIsNotifiedAfterOwnReplyWhileAnotherClientLoadsTheProcessor)
+{
+    RecordingClient x;
+    RecordingClient load;
+    ASSERT_TRUE(exchange(x, "OPEN /T\r\n", "o- /T\r\n"));
+
+    std::atomic<bool> loading{true};
+    std::thread loader([&] {
+        std::string batch;
+        std::string replies;
+        for (int i = 0; i < 20; ++i) {
+            batch += "GET /T\r\n";
+            replies += kChildrenOfT;
+        }
+        while (loading) {
+            load.clearText();
+            load.receive(batch.c_str());
+            load.waitForText(replies);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        const std::string value = "zz" + std::to_string(i);
+        const std::string line = "SET /T.Text=" + value + "\r\n";
+        const std::string expected = "pw /T.Text=" + value + "\r\nCHG /T.Text=" + value + "\r\n";
+        if (!exchange(x, line.c_str(), expected)) {
+            ADD_FAILURE() << "repetition " << i << ": " << x.text();
+            break;
+        }
+    }
+    loading = false;
+    loader.join();
+}
+
+TEST_F(CoordinatorTest, SubscriptionRequests)
+{
+    RecordingClient x;
+    ASSERT_TRUE(exchange(x, "OPEN /T\r\n", "o- /T\r\n"));
+    ASSERT_TRUE(exchange(x, "OPEN /T/A\r\n", "o- /T/A\r\n"));
+    EXPECT_TRUE(exchange(x, "OPEN\r\n", "o- /T\r\no- /T/A\r\n"));
+    EXPECT_TRUE(exchange(x, "CLOSE /T\r\n", "c- /T\r\n"));
+    EXPECT_TRUE(exchange(x, "OPEN\r\n", "o- /T/A\r\n"));
+    EXPECT_TRUE(exchange(x, "OPEN //*\r\n", "nE //* %E001: Syntax error\r\n"));
+    // A failed OPEN subscribes nothing.
+    EXPECT_TRUE(exchange(x, "OPEN /Nope\r\n", "nE /Nope %E002: Not exists\r\n"));
+    EXPECT_EQ(subscriptionsOf(&x), std::vector<std::string>{"/T/A"});
+}
+
+TEST_F(CoordinatorTest, CreatedAndDeletedNodesAndWildcardSubscriptions)
+{
+    RecordingClient x;
+    ASSERT_TRUE(exchange(x, "OPEN /T\r\n", "o- /T\r\n"));
+    x.clearText();
+    auto k = std::make_shared<Bx3Node>("K");
+    tree.t->addChildNode(k);
+    EXPECT_TRUE(x.waitForText("NEW /T/K\r\n")) << x.text();
+    x.clearText();
+    tree.t->removeChildNode(k);
+    EXPECT_TRUE(x.waitForText("DEL /T/K\r\n")) << x.text();
+
+    RecordingClient w;
+    ASSERT_TRUE(exchange(w, "OPEN /T/*\r\n", "o- /T/*\r\n"));
+    w.clearText();
+    FixtureTree::set(*tree.x, "5");
+    EXPECT_TRUE(w.waitForText("CHG /T/A.x=5\r\n")) << w.text();
+}
+
+TEST_F(CoordinatorTest, LinesArrivingInPiecesOrTogether)
+{
+    RecordingClient x;
+    x.receive("GE");
+    x.receive("T /T\r");
+    x.receive("\n");
+    EXPECT_TRUE(x.waitForText(kChildrenOfT)) << x.text();
+
+    x.clearText();
+    x.receive("GET /T.Text\r\nGET /T\r\n");
+    EXPECT_TRUE(x.waitForText(std::string("pw /T.Text=\r\n") + kChildrenOfT)) << x.text();
+}
+
+TEST_F(CoordinatorTest, RequestsOfTwoClientsRunOneAfterTheOtherInTheirOrder)
+{
+    RecordingClient a;
+    RecordingClient b;
+    std::string expectedA;
+    std::string expectedB;
+    for (int i = 0; i < 50; ++i) {
+        const std::string va = "a" + std::to_string(i);
+        const std::string vb = std::to_string(100 + i);
+        a.receive(("SET /T.Text=" + va + "\r\n").c_str());
+        b.receive(("SET /T/A.x=" + vb + "\r\n").c_str());
+        expectedA += "pw /T.Text=" + va + "\r\n";
+        expectedB += "pw /T/A.x=" + vb + "\r\n";
+    }
+    EXPECT_TRUE(a.waitForText(expectedA)) << a.text();
+    EXPECT_TRUE(b.waitForText(expectedB)) << b.text();
+    EXPECT_EQ(a.getPendingCommandCount(), 0);
+}
+
+TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsAreGone)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    tree.hook->action = [&] {
+        entered.set_value();
+        released.wait();
+    };
+    RecordingClient busy;
+    busy.receive("CALL /HOOK:run()\r\n");
+    entered.get_future().wait();
+
+    auto* x = new RecordingClient();
+    ProtocolClient* gone = x;
+    x->receive("OPEN /T/A\r\n");
+    x->receive("SET /T/A.x=9\r\nSET /T/A.x=9\r\n");
+    EXPECT_EQ(x->getPendingCommandCount(), 3);
+    // The removal waits for the running request, which the test holds.
+    std::thread remover([x] { delete x; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tree.hook->action = nullptr;
+    release.set_value();
+    remover.join();
+
+    EXPECT_TRUE(busy.waitForText("mO /HOOK:run=\r\n")) << busy.text();
+    ASSERT_TRUE(exchange(busy, "GET /T/A.x\r\n", "pw /T/A.x=1\r\n"));
+    EXPECT_TRUE(subscriptionsOf(gone).empty());
+}
+
+TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainstADisconnect)
+{
+    RecordingClient serial("serial");
+    ASSERT_TRUE(exchange(serial, "OPEN /T\r\n", "o- /T\r\n"));
+    auto* other = new RecordingClient();
+    other->receive("GET /T\r\n");
+    ASSERT_TRUE(other->waitForText(kChildrenOfT));
+
+    std::thread disconnect;
+    tree.hook->action = [&] {
+        // A disconnect on another thread is waiting for this very request...
+        disconnect = std::thread([other] { delete other; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // ...while the request disables its own client (as the serial
+        // port's Enabled property does).
+        coordinator->removeActiveClient(&serial);
+    };
+    finishesInTime([&] {
+        serial.receive("CALL /HOOK:run()\r\n");
+        while (serial.getPendingCommandCount() != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The removal has finished once the processor takes new work.
+        RecordingClient probe;
+        ASSERT_TRUE(exchange(probe, "GET /T\r\n", kChildrenOfT));
+        disconnect.join();
+    });
+    tree.hook->action = nullptr;
+    EXPECT_TRUE(subscriptionsOf(&serial).empty());
+
+    // Enabled again, it is served again.
+    coordinator->addActiveClient(&serial);
+    EXPECT_TRUE(exchange(serial, "GET /T\r\n", kChildrenOfT));
+}
+
+TEST_F(CoordinatorTest, ClientThatStopsReadingIsDroppedWithoutHoldingUpTheTree)
+{
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    RecordingClient stuck("stuck");
+    RecordingClient other("other");
+    ASSERT_TRUE(exchange(stuck, "OPEN /T\r\n", "o- /T\r\n"));
+    ASSERT_TRUE(exchange(other, "OPEN /T/A\r\n", "o- /T/A\r\n"));
+    stuck.clearText();
+    other.clearText();
+
+    stuck.stall();
+    FixtureTree::set(*tree.text, "first");
+    ASSERT_TRUE(stuck.waitUntilWriteHangs());
+    // Changes of the tree go on while the write hangs, and the stuck client's
+    // queue overflows.
+    finishesInTime([&] {
+        for (std::size_t i = 0; i <= MessageCoordinator::kMaxQueuedResponses; ++i) {
+            const std::string value = "v" + std::to_string(i);
+            FixtureTree::set(*tree.text, value);
+        }
+    });
+    EXPECT_TRUE(stuck.isRemovalRequested());
+    EXPECT_TRUE(logged(log, "stuck does not read its responses: dropped"));
+
+    FixtureTree::set(*tree.x, "7");
+    stuck.resume();
+    EXPECT_TRUE(other.waitForText("CHG /T/A.x=7\r\n")) << other.text();
+    // Only the write that hung reached the dropped client.
+    EXPECT_EQ(stuck.text(), "CHG /T.Text=first\r\n");
+}
+
+TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
+{
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    tree.hook->action = [&] {
+        entered.set_value();
+        released.wait();
+    };
+    RecordingClient busy;
+    busy.receive("CALL /HOOK:run()\r\n");
+    entered.get_future().wait();
+
+    RecordingClient flood("flood");
+    std::string lines;
+    for (int i = 0; i < ProtocolClient::kMaxPendingCommands + 10; ++i) {
+        lines += "GET /T\r\n";
+    }
+    flood.receive(lines.c_str());
+    EXPECT_TRUE(flood.isRemovalRequested());
+    EXPECT_EQ(flood.getPendingCommandCount(), ProtocolClient::kMaxPendingCommands);
+    EXPECT_TRUE(logged(log, "flood sends faster than it is served: cut off"));
+
+    RecordingClient polite;
+    polite.receive("GET /T\r\n");
+    tree.hook->action = nullptr;
+    release.set_value();
+    EXPECT_TRUE(polite.waitForText(kChildrenOfT)) << polite.text();
+}
+
+TEST_F(CoordinatorTest, RepliesArriveWhenTheSignalQueueIsFull)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_SIGPENDING, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_SIGPENDING, &none), 0);
+    sigval value{};
+    ASSERT_NE(pthread_sigqueue(pthread_self(), MessageCoordinator::kRequestSignal, value), 0);
+
+    RecordingClient x;
+    const auto began = std::chrono::steady_clock::now();
+    bool answered = true;
+    for (int i = 0; i < 10 && answered; ++i) {
+        answered = exchange(x, "GET /T\r\n", kChildrenOfT);
+    }
+    const auto took = std::chrono::steady_clock::now() - began;
+    setrlimit(RLIMIT_SIGPENDING, &saved);
+    EXPECT_TRUE(answered);
+    // Without a wake-up each reply would wait for the 3 s time-out.
+    EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+TEST_F(CoordinatorTest, NewClientAtAFormerClientsAddressGetsNothingOfIt)
+{
+    // Clients are keyed by address; the stuck one comes first in that order,
+    // so the coordinator is held before it reaches the other's queue.
+    alignas(RecordingClient) unsigned char places[2][sizeof(RecordingClient)];
+    auto* stuck = new (places[0]) RecordingClient();
+    auto* first = new (places[1]) RecordingClient();
+    ASSERT_TRUE(exchange(*stuck, "OPEN /T\r\n", "o- /T\r\n"));
+    ASSERT_TRUE(exchange(*first, "OPEN /T\r\n", "o- /T\r\n"));
+    first->clearText();
+    stuck->stall();
+    FixtureTree::set(*tree.text, "one");
+    ASSERT_TRUE(stuck->waitUntilWriteHangs());
+
+    // Gone with the notification still queued for it; a new client takes
+    // its place before the coordinator gets there.
+    first->~RecordingClient();
+    auto* second = new (places[1]) RecordingClient();
+    stuck->resume();
+    second->receive("GET /T\r\n");
+    EXPECT_TRUE(second->waitForEnding(kChildrenOfT));
+    EXPECT_EQ(second->text(), std::string(kChildrenOfT));
+    FixtureTree::set(*tree.text, "two");
+    ASSERT_TRUE(exchange(*second, "GET /T.Text\r\n", "pw /T.Text=two\r\n"));
+    second->~RecordingClient();
+    stuck->~RecordingClient();
+}
+
+TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    tree.hook->action = [&] {
+        entered.set_value();
+        released.wait();
+    };
+    RecordingClient a;
+    RecordingClient b;
+    a.receive("CALL /HOOK:run()\r\n");
+    entered.get_future().wait();
+    CommandProcessor* bound = nullptr;
+    EXPECT_TRUE(coordinator->getCommandProcessorPool()->clientHasAssignedProcessor(&a, &bound));
+    EXPECT_FALSE(coordinator->getCommandProcessorPool()->freeCommandProcessorAvailable(
+        ProtocolType::BX3, &bound));
+    b.receive("GET /T\r\n");
+    a.receive("GET /T.Text\r\n");
+    tree.hook->action = nullptr;
+    release.set_value();
+    // b was first in line once a's request ended.
+    EXPECT_TRUE(b.waitForText(kChildrenOfT)) << b.text();
+    EXPECT_TRUE(a.waitForText("mO /HOOK:run=\r\npw /T.Text=\r\n")) << a.text();
+}
+
+TEST(MessageCoordinatorLifecycle, RequestQueuedBeforeStartIsServedAndLaterOnesPromptly)
+{
+    FixtureTree tree;
+    MessageCoordinator* coordinator = MessageCoordinator::GetInstance();
+    NotificationGenerator::getInstance()->setMessageCoordinator(coordinator);
+    ProtocolClient::messageCoordinatorInstance = coordinator;
+    {
+        RecordingClient early;
+        early.receive("GET /T\r\n");
+        ASSERT_EQ(coordinator->start(), 0);
+        EXPECT_TRUE(early.waitForText(kChildrenOfT)) << early.text();
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < 5; ++i) {
+            early.clearText();
+            early.receive("GET /T\r\n");
+            ASSERT_TRUE(early.waitForText(kChildrenOfT));
+        }
+        // Each would wait for the 3 s time-out if a wake-up had been lost.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    }
+    MessageCoordinator::destroy();
+    NotificationGenerator::getInstance()->reset();
+    ProtocolClient::messageCoordinatorInstance = nullptr;
+}
+
+TEST(MessageCoordinatorLifecycle, DestroyWithoutInstanceAndStartStop)
+{
+    MessageCoordinator::destroy();
+    MessageCoordinator::destroy();
+    for (int i = 0; i < 3; ++i) {
+        MessageCoordinator* coordinator = MessageCoordinator::GetInstance();
+        ASSERT_EQ(coordinator->start(), 0);
+        EXPECT_EQ(coordinator->stop(), 0);
+        EXPECT_EQ(coordinator->stop(), -1);
+        MessageCoordinator::destroy();
+    }
+}
+
+}  // namespace
