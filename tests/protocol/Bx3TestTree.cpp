@@ -157,6 +157,31 @@ std::string runBx3Request(ProtocolClient* client, const std::string& line)
     return message.getResponse().data();
 }
 
+std::string runBx3Input(const std::string& bytes)
+{
+    Bx3LineNotifier notifier;
+    Bx3TestTree tree;
+    Bx3TestClient clients[2];
+    std::size_t begin = 0;
+    for (int turn = 0; begin < bytes.size(); ++turn) {
+        std::size_t end = bytes.find('\n', begin);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        std::string line = bytes.substr(begin, end - begin);
+        begin = end;
+        std::string reply = runBx3Request(&clients[turn % 2], line);
+        // The message sees the line up to its first NUL byte.
+        std::string seen(line.c_str());
+        bool terminated = !seen.empty() && seen.back() == '\n';
+        if (!terminated && reply.compare(0, 3, "-E ") != 0) {
+            return "unterminated line answered without a refusal: " + reply.substr(0, 200);
+        }
+        if (!reply.empty() && (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0)) {
+            return "reply does not end in CR LF: " + reply.substr(0, 200);
+        }
+    }
+    return std::string();
+}
+
 Bx3LineNotifier::Bx3LineNotifier() : previous_(Bx3Node::getNotificationGenerator())
 {
     Bx3Node::setNotificationGenerator(this);

@@ -59,6 +59,12 @@ public:
 // subscriptions belong to the notification generator).
 std::string runBx3Request(ProtocolClient* client, const std::string& line);
 
+// Feeds arbitrary bytes, cut into lines after every LF, to a fresh test tree
+// from two clients in turn. Returns an empty text when every reply kept the
+// rules (an unterminated line gets a refusal, every reply ends in CR LF),
+// else what went wrong.
+std::string runBx3Input(const std::string& bytes);
+
 // Writes every change the tree reports as the BX3 notification line.
 class Bx3LineNotifier : public NotificationGeneratorInterface
 {
