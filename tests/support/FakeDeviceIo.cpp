@@ -53,10 +53,28 @@ void FakeDeviceIo::onIoctl(Handler handler)
     handler_ = std::move(handler);
 }
 
+void FakeDeviceIo::onWrite(WriteHandler handler)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    writeHandler_ = std::move(handler);
+}
+
 std::vector<FakeDeviceIo::Ioctl> FakeDeviceIo::ioctls() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
     return ioctls_;
+}
+
+std::vector<FakeDeviceIo::Open> FakeDeviceIo::opens() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return opens_;
+}
+
+std::vector<FakeDeviceIo::Write> FakeDeviceIo::writes() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return writes_;
 }
 
 std::vector<std::string> FakeDeviceIo::events() const
@@ -76,12 +94,15 @@ void FakeDeviceIo::clear()
     std::lock_guard<std::mutex> guard(mutex_);
     ioctls_.clear();
     events_.clear();
+    opens_.clear();
+    writes_.clear();
 }
 
-int FakeDeviceIo::open(const char* path, int)
+int FakeDeviceIo::open(const char* path, int flags)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     events_.push_back(std::string("open ") + path);
+    opens_.push_back(Open{path, flags});
     if (nodes_.count(path) == 0) {
         errno = ENOENT;
         return -1;
@@ -112,9 +133,24 @@ ssize_t FakeDeviceIo::read(int, void*, size_t)
     return -1;
 }
 
-ssize_t FakeDeviceIo::write(int, const void*, size_t length)
+ssize_t FakeDeviceIo::write(int fd, const void* data, size_t length)
 {
-    return static_cast<ssize_t>(length);
+    Write call;
+    WriteHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto it = open_.find(fd);
+        if (it == open_.end()) {
+            errno = EBADF;
+            return -1;
+        }
+        call.path = it->second;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        call.bytes.assign(bytes, bytes + length);
+        writes_.push_back(call);
+        handler = writeHandler_;
+    }
+    return handler ? handler(call) : static_cast<ssize_t>(length);
 }
 
 int FakeDeviceIo::ioctlValue(int fd, unsigned long request, unsigned long value)

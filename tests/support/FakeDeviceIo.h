@@ -51,9 +51,23 @@ public:
         std::vector<SpiRecord> spi;
     };
 
+    struct Open
+    {
+        std::string path;
+        int flags;
+    };
+
+    struct Write
+    {
+        std::string path;
+        std::vector<uint8_t> bytes;
+    };
+
     // Answers one ioctl: the result (set errno yourself for -1). For a pointer
     // argument, `argument` is the caller's memory, to be filled for reads.
     using Handler = std::function<int(const Ioctl& call, void* argument)>;
+    // Answers one write: the count to return (set errno yourself for -1).
+    using WriteHandler = std::function<ssize_t(const Write& write)>;
 
     FakeDeviceIo();
     ~FakeDeviceIo() override;
@@ -61,8 +75,12 @@ public:
     // Paths that open() accepts; any other path fails with ENOENT.
     void addNode(const std::string& path);
     void onIoctl(Handler handler);
+    // Without a handler every write takes all its bytes.
+    void onWrite(WriteHandler handler);
 
     std::vector<Ioctl> ioctls() const;
+    std::vector<Open> opens() const;    // every open tried, with its flags
+    std::vector<Write> writes() const;  // every write to an open node
     std::vector<std::string> events() const;  // "open <path>", "ioctl <req>", "close <path>", ...
     void note(const std::string& event);      // lets test doubles add to the same sequence
     void clear();
@@ -81,6 +99,9 @@ private:
     std::set<std::string> nodes_;
     std::map<int, std::string> open_;
     Handler handler_;
+    WriteHandler writeHandler_;
     std::vector<Ioctl> ioctls_;
+    std::vector<Open> opens_;
+    std::vector<Write> writes_;
     std::vector<std::string> events_;
 };

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/Max7314.h"
+#include "app/Max7314GpioBus.h"
+#include "runtime/DeviceFile.h"
+#include "runtime/Gpio.h"
+#include "runtime/GpioBus.h"
+#include "runtime/I2cBus.h"
+#include "runtime/I2cDevice.h"
+#include "runtime/Mutex.h"
+
+#include <cstdint>
+#include <memory>
+
+// The six control lines of the frame that the controller drives itself, on
+// the frame GPIO device: one ioctl per line (request 666 + line, the level as
+// the plain argument). The lines are output-only and cannot be read back, so
+// the state word remembers the last level written to each.
+//
+// As a GpioBus it covers lines 0 to 4; line 5 is reached by its setter only.
+// It also owns the frame's MAX7314 expander and hands it out as a second bus.
+class ZarnGpio : public GpioBus
+{
+public:
+    enum Pin {
+        HsmbReset = 0,  // active low
+        IoBootRs = 1,
+        IoBootEth = 2,
+        IoPwrEn = 3,    // active high
+        XpSet = 4,
+        ZrcpReset = 5,  // active low
+    };
+
+    static constexpr const char* kDevicePath = "/dev/zarngpio";
+    static constexpr unsigned kFirstRequest = 666;
+    static constexpr unsigned kPinCount = 6;
+    static constexpr unsigned kBusPinCount = 5;
+    static constexpr uint32_t kBusMask = (1u << kBusPinCount) - 1;
+
+    // Opens the device and drives the lines to their start levels: only the
+    // HSMB reset high.
+    ZarnGpio();
+    // Closes the device; the lines keep their levels.
+    ~ZarnGpio() override;
+    ZarnGpio(const ZarnGpio&) = delete;
+    ZarnGpio& operator=(const ZarnGpio&) = delete;
+
+    ErrorCode configureInputPin(uint8_t pin) override;
+    ErrorCode configureInputMask(uint32_t mask) override;
+    ErrorCode configureOutputPin(uint8_t pin, bool level) override;
+    ErrorCode configureOutputMask(uint32_t mask, uint32_t values) override;
+    ErrorCode getDirectionPin(uint8_t pin, Gpio::Direction_t* direction) override;
+    ErrorCode getStatePin(uint8_t pin, bool* level) override;
+    ErrorCode getStateBus(uint32_t* values) override;
+    ErrorCode getOutputStatePin(uint8_t pin, bool* level) override;
+    ErrorCode getOutputStateBus(uint32_t* values) override;
+    ErrorCode setStatePin(uint8_t pin, bool level) override;
+    ErrorCode setStateBus(uint32_t values) override;
+    // Line by line in ascending order; each line takes the lock on its own.
+    ErrorCode setStateMask(uint32_t mask, uint32_t values) override;
+
+    // Lines 0 to 4; line 5 and other values do nothing.
+    void setPin(Pin pin, bool level);
+    void setHsmbReset(bool level);
+    void setIoBootRs(bool level);
+    void setIoBootEth(bool level);
+    void setIoPwrEn(bool level);
+    void setXpSet(bool level);
+    void setZrcpReset(bool level);
+
+    // The shared pin handle of a line (a GpioBusPin on this bus; line 5
+    // fails every access).
+    std::shared_ptr<Gpio> getGpio(Pin pin);
+
+    // Starts the expander at its frame address on the bus (referenced, must
+    // outlive this object): 0, or -1 when it does not answer.
+    int initMax7314(I2cBus* bus);
+    // Null until initMax7314 succeeded.
+    std::shared_ptr<GpioBus> getMax7314();
+
+private:
+    void drive(unsigned line, bool level);
+
+    DeviceFile device_;
+    uint32_t state_ = 0;
+    // Keeps each ioctl and its state-word update together.
+    Mutex mutex_;
+    std::unique_ptr<I2cDevice> expanderDevice_;
+    std::unique_ptr<Max7314> expander_;
+    std::shared_ptr<Max7314GpioBus> expanderBus_;
+    std::shared_ptr<Gpio> pins_[kPinCount];
+};

@@ -1,0 +1,73 @@
+#include "app/BuzzerNode.h"
+
+#include "app/Buzzer.h"
+#include "runtime/SystemRoot.h"
+#include "support/FakeDeviceIo.h"
+
+#include <linux/input.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+class BuzzerNodeTest : public ::testing::Test
+{
+protected:
+    BuzzerNodeTest()
+    {
+        io.addNode(bxr::SystemRoot::resolve("/dev/input/event0"));
+        io.onIoctl([](const FakeDeviceIo::Ioctl&, void* argument) {
+            strcpy(static_cast<char*>(argument), "beeper");
+            return 7;
+        });
+        Buzzer::resetInstance();
+    }
+    ~BuzzerNodeTest() override { Buzzer::resetInstance(); }
+
+    FakeDeviceIo io;
+    BuzzerNode node;
+};
+
+TEST_F(BuzzerNodeTest, BeepSwitchesTheToneOnForAbout200Ms)
+{
+    Buzzer::getInstance().init();
+    char out[64] = "untouched";
+
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(node.callMethod("beep", "", out, sizeof(out)), BX3_OK);
+    const auto took = std::chrono::steady_clock::now() - begin;
+
+    EXPECT_GE(took, std::chrono::milliseconds(BuzzerNode::kBeepMs));
+    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_STREQ(out, "untouched");
+    const auto writes = io.writes();
+    ASSERT_EQ(writes.size(), 4u);
+    struct input_event event;
+    memcpy(&event, writes[0].bytes.data(), sizeof(event));
+    EXPECT_EQ(event.value, 1);
+    memcpy(&event, writes[2].bytes.data(), sizeof(event));
+    EXPECT_EQ(event.value, 0);
+}
+
+TEST_F(BuzzerNodeTest, BeepAnswersSuccessWithoutABeeper)
+{
+    char out[64] = "";
+    EXPECT_EQ(node.callMethod("beep", "", out, sizeof(out)), BX3_OK);
+    EXPECT_TRUE(io.writes().empty());
+}
+
+TEST_F(BuzzerNodeTest, NodeOffersOnlyTheBeepMethodWithItsManual)
+{
+    EXPECT_STREQ(node.getName(), "BUZZER");
+    Method* beep = node.getMethod("beep");
+    ASSERT_NE(beep, nullptr);
+    EXPECT_EQ(beep->getArgumentCount(), 0u);
+    EXPECT_STREQ(beep->getManual(), "Beeps the buzzer");
+    char out[64] = "";
+    EXPECT_EQ(node.callMethod("beep", "1", out, sizeof(out)), BX3_ILLEGAL_PARAMETER_COUNT);
+}
+
+}  // namespace

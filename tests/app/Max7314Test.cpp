@@ -1,0 +1,255 @@
+#include "app/Max7314.h"
+
+#include "runtime/RecordingI2cBus.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Max7314Test : public ::testing::Test
+{
+protected:
+    Max7314Test() : device(&bus, Max7314::kFrameAddress, &Max7314::I2cSettings), chip(&device) {}
+
+    RecordingI2cBus bus;
+    I2cDevice device;
+    Max7314 chip;
+};
+
+struct Access
+{
+    bool isRead;
+    uint32_t reg;
+    std::vector<uint8_t> data;  // written bytes; for reads the length in one byte
+};
+
+std::vector<Access> accesses(const RecordingI2cBus& bus)
+{
+    std::vector<Access> result;
+    for (const RecordingI2cBus::Transfer& t : bus.dataTransfers()) {
+        result.push_back({t.isRead, t.registerAddress,
+                          t.isRead ? std::vector<uint8_t>{static_cast<uint8_t>(t.length)} : t.data});
+    }
+    return result;
+}
+
+void expectAccesses(const RecordingI2cBus& bus, const std::vector<Access>& expected)
+{
+    const std::vector<Access> seen = accesses(bus);
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].isRead, expected[i].isRead) << "access " << i;
+        EXPECT_EQ(seen[i].reg, expected[i].reg) << "access " << i;
+        EXPECT_EQ(seen[i].data, expected[i].data) << "access " << i;
+    }
+}
+
+TEST_F(Max7314Test, InitWritesConfigurationMasterIntensityAndEveryOutputIntensity)
+{
+    EXPECT_FALSE(chip.init().hasError());
+
+    std::vector<Access> expected = {{false, 0x0F, {0x0C}}, {false, 0x0E, {0x0F}}};
+    for (uint32_t reg = 0x10; reg <= 0x17; ++reg) {
+        expected.push_back({false, reg, {0xFF}});
+    }
+    expectAccesses(bus, expected);
+    for (const RecordingI2cBus::Transfer& t : bus.transfers) {
+        EXPECT_EQ(t.address, 0x40);
+        EXPECT_EQ(t.settings, &Max7314::I2cSettings);
+    }
+    EXPECT_EQ(Max7314::I2cSettings.flags, 0);
+    EXPECT_EQ(Max7314::I2cSettings.timeout, 1000);
+    EXPECT_EQ(Max7314::I2cSettings.speed, 400000u);
+    EXPECT_EQ(Max7314::I2cSettings.registerAddressSize, 1);
+}
+
+TEST_F(Max7314Test, InitStopsAtTheFirstFailedWriteWithTheTransferCodeOnTop)
+{
+    bus.answer = [](const RecordingI2cBus::Transfer& t) {
+        return t.registerAddress == 0x12 ? I2cBus::notAcknowledged : I2cBus::success;
+    };
+
+    ErrorCode result = chip.init();
+
+    EXPECT_EQ(result.getValue(), 0x11u);  // the bus's 1 under the driver's 1
+    EXPECT_EQ(bus.transfers.back().registerAddress, 0x12u);
+    EXPECT_EQ(bus.transfers.size(), 5u);
+}
+
+TEST_F(Max7314Test, PinOperationsUseTheRegisterOfThePinsHalf)
+{
+    bus.registers = {{0x00, 0x01}, {0x01, 0x80}, {0x02, 0x00}, {0x03, 0x02},
+                     {0x06, 0xFF}, {0x07, 0xFD}};
+    struct Case
+    {
+        unsigned char pin;
+        bool input;
+        bool output;
+        Max7314::PortDirection_t direction;
+    };
+    const Case cases[] = {
+        {0, true, false, Max7314::input},
+        {7, false, false, Max7314::input},
+        {9, false, true, Max7314::output},
+        {15, true, false, Max7314::input},
+    };
+    for (const Case& c : cases) {
+        bool level = !c.input;
+        EXPECT_FALSE(chip.readPin(c.pin, &level).hasError());
+        EXPECT_EQ(level, c.input) << "pin " << int(c.pin);
+        level = !c.output;
+        EXPECT_FALSE(chip.readOutputStatePin(c.pin, &level).hasError());
+        EXPECT_EQ(level, c.output) << "pin " << int(c.pin);
+        Max7314::PortDirection_t direction = c.direction == Max7314::input ? Max7314::output
+                                                                            : Max7314::input;
+        EXPECT_FALSE(chip.getPinDirection(c.pin, &direction).hasError());
+        EXPECT_EQ(direction, c.direction) << "pin " << int(c.pin);
+    }
+}
+
+TEST_F(Max7314Test, BusReadsPutPins0To7InTheLowByte)
+{
+    bus.registers = {{0x00, 0x34}, {0x01, 0x12}, {0x02, 0xCD}, {0x03, 0xAB}};
+
+    unsigned short levels = 0;
+    EXPECT_FALSE(chip.readBus(&levels).hasError());
+    EXPECT_EQ(levels, 0x1234);
+    EXPECT_FALSE(chip.readOutputStateBus(&levels).hasError());
+    EXPECT_EQ(levels, 0xABCD);
+    expectAccesses(bus, {{true, 0x00, {2}}, {true, 0x02, {2}}});
+}
+
+TEST_F(Max7314Test, WritePinChangesOnlyItsBitOfWhatTheChipHolds)
+{
+    bus.registers = {{0x03, 0x81}};
+
+    EXPECT_FALSE(chip.writePin(9, true).hasError());
+    EXPECT_FALSE(chip.writePin(15, false).hasError());
+
+    expectAccesses(bus, {{true, 0x03, {1}}, {false, 0x03, {0x83}}, {true, 0x03, {1}},
+                         {false, 0x03, {0x03}}});
+}
+
+TEST_F(Max7314Test, DirectionMaskRewritesBothRegistersInOneTransfer)
+{
+    bus.registers = {{0x06, 0xF0}, {0x07, 0x0F}};
+
+    EXPECT_FALSE(chip.configureDirectionMask(0x0101, Max7314::input).hasError());
+    EXPECT_FALSE(chip.configureDirectionMask(0x8080, Max7314::output).hasError());
+
+    expectAccesses(bus, {{true, 0x06, {2}}, {false, 0x06, {0xF1, 0x0F}}, {true, 0x06, {2}},
+                         {false, 0x06, {0x71, 0x0F}}});
+}
+
+TEST_F(Max7314Test, WriteBusMaskReplacesOnlyTheMaskedBits)
+{
+    bus.registers = {{0x02, 0x00}, {0x03, 0xFF}};
+
+    EXPECT_FALSE(chip.writeBusMask(0x0101, 0x0001).hasError());
+
+    expectAccesses(bus, {{true, 0x02, {2}}, {false, 0x02, {0x01, 0xFE}}});
+}
+
+TEST_F(Max7314Test, PinAbove15IsCode2WithoutAnyTransfer)
+{
+    bool level = false;
+    Max7314::PortDirection_t direction = Max7314::input;
+    EXPECT_EQ(chip.readPin(16, &level).getValue(), 2u);
+    EXPECT_EQ(chip.readOutputStatePin(16, &level).getValue(), 2u);
+    EXPECT_EQ(chip.getPinDirection(16, &direction).getValue(), 2u);
+    EXPECT_EQ(chip.writePin(16, true).getValue(), 2u);
+    EXPECT_EQ(chip.configureDirectionPin(200, Max7314::output).getValue(), 2u);
+    EXPECT_TRUE(bus.transfers.empty());
+}
+
+TEST_F(Max7314Test, FailedReadOfAChangeWritesNothing)
+{
+    bus.answer = [](const RecordingI2cBus::Transfer& t) {
+        return t.isRead ? I2cBus::timedOut : I2cBus::success;
+    };
+
+    EXPECT_EQ(chip.writePin(3, true).getValue(), 0x21u);
+    EXPECT_EQ(chip.writeBusMask(0xFFFF, 0).getValue(), 0x21u);
+    bool level = false;
+    EXPECT_EQ(chip.readPin(3, &level).getValue(), 0x21u);
+    for (const RecordingI2cBus::Transfer& t : bus.transfers) {
+        EXPECT_TRUE(t.isRead);
+    }
+}
+
+// A chip whose register reads take a while, as on a busy bus: two
+// read-modify-writes of one register overlap unless the driver keeps them apart.
+class SlowRegisterBus : public I2cBus
+{
+public:
+    void lock() override { mutex_.lock(); }
+    void unlock() override { mutex_.unlock(); }
+    ErrorCode reset() override { return ErrorCode(ErrorCode::ok); }
+    ErrorCode read(uint8_t, uint32_t reg, uint8_t* data, uint32_t length, const Settings*) override
+    {
+        {
+            std::lock_guard<std::recursive_mutex> guard(mutex_);
+            for (uint32_t i = 0; i < length; ++i) {
+                data[i] = registers[reg + i];
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return ErrorCode(ErrorCode::ok);
+    }
+    ErrorCode write(uint8_t, uint32_t reg, const uint8_t* data, uint32_t length,
+                    const Settings*) override
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        for (uint32_t i = 0; i < length; ++i) {
+            registers[reg + i] = data[i];
+        }
+        return ErrorCode(ErrorCode::ok);
+    }
+
+    uint8_t at(uint32_t reg)
+    {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        return registers[reg];
+    }
+
+    std::map<uint32_t, uint8_t> registers;
+
+private:
+    std::recursive_mutex mutex_;
+};
+
+TEST(Max7314ConcurrencyTest, PinsOfOneRegisterChangedFromTwoThreadsKeepEachOthersUpdate)
+{
+    SlowRegisterBus bus;
+    I2cDevice device(&bus, Max7314::kFrameAddress, &Max7314::I2cSettings);
+    Max7314 chip(&device);
+
+    for (int round = 0; round < 20; ++round) {
+        bus.write(0x40, 0x02, std::vector<uint8_t>{0x00, 0x00}.data(), 2, nullptr);
+        // One thread works on single pins, the other on masks, as the board
+        // manager and a debug property would.
+        std::thread low([&] {
+            for (unsigned char pin = 0; pin < 4; ++pin) {
+                EXPECT_FALSE(chip.writePin(pin, true).hasError());
+            }
+        });
+        std::thread high([&] {
+            for (unsigned pin = 4; pin < 8; ++pin) {
+                const unsigned short bit = static_cast<unsigned short>(1u << pin);
+                EXPECT_FALSE(chip.writeBusMask(bit, bit).hasError());
+            }
+        });
+        low.join();
+        high.join();
+        ASSERT_EQ(bus.at(0x02), 0xFF) << "round " << round;
+        ASSERT_EQ(bus.at(0x03), 0x00) << "round " << round;
+    }
+}
+
+}  // namespace
