@@ -23,7 +23,6 @@ public:
     explicit ReadOnlyPropertyView(std::shared_ptr<Property> target)
         : Property(target->getName()), target_(std::move(target))
     {
-        setParent(target_->getParentNode());
     }
 
     bool isReadOnly() const override { return true; }
@@ -50,6 +49,19 @@ private:
     std::shared_ptr<Property> target_;
 };
 
+// A node that somebody already shares keeps that owner; only a node that
+// nobody owns yet is taken over.
+std::shared_ptr<Bx3Node> adopt(Bx3Node* node)
+{
+    if (node == nullptr) {
+        return nullptr;
+    }
+    if (std::shared_ptr<Bx3Node> owner = node->weak_from_this().lock()) {
+        return owner;
+    }
+    return std::shared_ptr<Bx3Node>(node);
+}
+
 bool sameDescriptorName(const PropertyDescriptor& descriptor, const char* name)
 {
     // Descriptor names are cut; compare what the descriptor could hold.
@@ -67,7 +79,7 @@ SymlinkNode::SymlinkNode(const char* name, const std::shared_ptr<Bx3Node>& linke
 }
 
 SymlinkNode::SymlinkNode(const char* name, Bx3Node* linked)
-    : SymlinkNode(name, std::shared_ptr<Bx3Node>(linked))
+    : SymlinkNode(name, adopt(linked))
 {
 }
 

@@ -28,7 +28,7 @@ class SymlinkNode : public Bx3Node
 {
 public:
     SymlinkNode(const char* name, const std::shared_ptr<Bx3Node>& linked);
-    // Takes shared ownership of linked.
+    // Takes shared ownership of linked, joining its owners if it has any.
     SymlinkNode(const char* name, Bx3Node* linked);
     ~SymlinkNode() override;
 

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -15,11 +14,6 @@ constexpr unsigned short kReplyBlockSize = 2048;
 constexpr unsigned short kNotificationBlockSize = 8192;
 // A CALL result is sent up to the request limit.
 constexpr unsigned int kMaxMethodResultLength = 8191;
-// The value of a notification is read into a buffer that starts at this
-// size and grows until the text fits, up to the cap.
-constexpr unsigned int kNotificationValueSize = 8192;
-constexpr unsigned int kMaxNotificationValueSize = 1u << 20;
-
 const char* errorPrefixText(BX3ErrorPrefixType_t prefix)
 {
     switch (prefix) {
@@ -40,21 +34,6 @@ const char* errorPrefixText(BX3ErrorPrefixType_t prefix)
 bool isAllowedInReply(unsigned char c)
 {
     return (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\r';
-}
-
-// The property's value text, however long it is.
-std::vector<char> readNotificationValue(const NotificationRequest* request)
-{
-    std::vector<char> buffer(kNotificationValueSize, '\0');
-    for (;;) {
-        request->getPropertyValue(buffer.data(), static_cast<unsigned int>(buffer.size()));
-        buffer.back() = '\0';
-        bool filled = std::strlen(buffer.data()) + 1 >= buffer.size();
-        if (!filled || buffer.size() >= kMaxNotificationValueSize) {
-            return buffer;
-        }
-        buffer.assign(buffer.size() * 2, '\0');
-    }
 }
 
 }  // namespace
@@ -392,8 +371,10 @@ void BX3ResponseGenerator::generateNotification(const NotificationRequest* reque
         text.append(request->getPropertyName());
         if (request->getType() != NOTIFICATION_DEL) {
             text.append('=');
-            std::vector<char> value = readNotificationValue(request);
-            BX3Escaper::appendEscaped(text, value.data());
+            // Sized from the value: a long value goes out whole.
+            std::string value;
+            request->getPropertyValue(value);
+            BX3Escaper::appendEscaped(text, value.c_str());
         }
     }
     text.append("\r\n", 2);

@@ -1,5 +1,9 @@
 #include "protocol/Bx3ProtocolParser.h"
 
+#include "objecttree/ArgumentList.h"
+
+#include "runtime/Bx3ErrorCodes.h"
+
 #include <cstring>
 
 namespace {
@@ -20,21 +24,21 @@ bool startsWith(const char* line, const char* prefix)
 
 }  // namespace
 
-unsigned int Bx3ProtocolParser::getNotificationTypeFromRemoteNotification(const char* line)
+NotificationType Bx3ProtocolParser::getNotificationTypeFromRemoteNotification(const char* line)
 {
     if (std::strlen(line) <= 6) {
-        return 0;
+        return NOTIFICATION_NONE;
     }
     if (startsWith(line, "CHG ")) {
-        return 1;
+        return NOTIFICATION_CHG;
     }
     if (startsWith(line, "NEW ")) {
-        return 2;
+        return NOTIFICATION_NEW;
     }
     if (startsWith(line, "DEL ")) {
-        return 3;
+        return NOTIFICATION_DEL;
     }
-    return 0;
+    return NOTIFICATION_NONE;
 }
 
 bool Bx3ProtocolParser::isPropertyNotification(const char* line)
@@ -48,9 +52,9 @@ const char* Bx3ProtocolParser::getRawMessageFromRemoteNotification(const char* l
 {
     std::size_t length = std::strlen(line);
     std::size_t offset;
-    if (type == 1 && isProperty && length > 4 && line[4] == 'p') {
+    if (type == NOTIFICATION_CHG && isProperty && length > 4 && line[4] == 'p') {
         offset = 7;
-    } else if (type >= 1 && type <= 3) {
+    } else if (type >= NOTIFICATION_CHG && type <= NOTIFICATION_DEL) {
         offset = 4;
     } else {
         return nullptr;
@@ -174,7 +178,7 @@ unsigned int Bx3ProtocolParser::getErrorCode(const char* line)
     }
     const char* marker = std::strstr(line, " %E");
     if (marker == nullptr) {
-        return 10;
+        return BX3_INTERNAL_ERROR;
     }
     // At most three digits: the code field is always "%03d".
     const char* digits = marker + 3;
@@ -184,7 +188,7 @@ unsigned int Bx3ProtocolParser::getErrorCode(const char* line)
         code = code * 10 + static_cast<unsigned int>(digits[count] - '0');
         ++count;
     }
-    return count == 0 ? 10 : code;
+    return count == 0 ? BX3_INTERNAL_ERROR : code;
 }
 
 String Bx3ProtocolParser::getManual(const char* line)
@@ -194,4 +198,10 @@ String Bx3ProtocolParser::getManual(const char* line)
     }
     const char* blank = std::strchr(line + 3, ' ');
     return blank != nullptr ? String(blank + 1) : String();
+}
+
+Bx3ErrorCodes_t Bx3ProtocolParser::getMethodArgumentList(Method* method, const char* argumentText,
+                                                         ArgumentList* list)
+{
+    return ArgumentList::splitMethodArguments(method, argumentText, list);
 }

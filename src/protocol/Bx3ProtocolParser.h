@@ -1,9 +1,14 @@
 #pragma once
 
+#include "objecttree/NotificationGeneratorInterface.h"
 #include "protocol/BX3CommandType.h"
+#include "runtime/Bx3ErrorCodes.h"
 #include "runtime/String.h"
 
 #include <array>
+
+class ArgumentList;
+class Method;
 
 // Field readers of single BX3 lines and the keyword table of the request
 // grammar. Readers never fail: an absent field is the empty text, the
@@ -46,7 +51,7 @@ public:
     // Element kinds of a reply line, by its first character.
     enum ElementType { ElementNone = 0, ElementNode = 1, ElementProperty = 2, ElementMethod = 3 };
 
-    static unsigned int getNotificationTypeFromRemoteNotification(const char* line);
+    static NotificationType getNotificationTypeFromRemoteNotification(const char* line);
     static bool isPropertyNotification(const char* line);
     // Where the payload of a notification starts, or null for another type.
     static const char* getRawMessageFromRemoteNotification(const char* line, unsigned int type,
@@ -64,4 +69,7 @@ public:
     static String getMethodReturnValue(const char* line);
     static unsigned int getErrorCode(const char* line);
     static String getManual(const char* line);
+    // The CALL argument splitter of the tree (ArgumentList::splitMethodArguments).
+    static Bx3ErrorCodes_t getMethodArgumentList(Method* method, const char* argumentText,
+                                                 ArgumentList* list);
 };

@@ -46,3 +46,12 @@ Bx3ErrorCodes_t NotificationRequest::getPropertyValue(char* buffer, unsigned int
     }
     return property->writeValueToString(buffer, size);
 }
+
+Bx3ErrorCodes_t NotificationRequest::getPropertyValue(std::string& text) const
+{
+    if (property == nullptr) {
+        text.clear();
+        return BX3_NOT_EXISTS;
+    }
+    return property->getValueText(text);
+}

@@ -4,6 +4,8 @@
 #include "objecttree/NotificationGeneratorInterface.h"
 #include "runtime/Bx3ErrorCodes.h"
 
+#include <string>
+
 class Bx3Node;
 class Property;
 
@@ -27,6 +29,8 @@ public:
     const char* getPropertyName() const;
     bool isPropertyReadOnly() const;
     Bx3ErrorCodes_t getPropertyValue(char* buffer, unsigned int size) const;
+    // The whole value text, however long.
+    Bx3ErrorCodes_t getPropertyValue(std::string& text) const;
 
 private:
     NotificationType type;

@@ -324,4 +324,22 @@ TEST_F(SymlinkNodeTest, SubMirrorsSurviveConcurrentChanges)
     EXPECT_EQ(b->getOpenCount(), 0u);
 }
 
+TEST_F(SymlinkNodeTest, PlainPointerLinkSharesOwnership)
+{
+    {
+        // Already shared: the mirror joins the owners instead of a second one.
+        SymlinkNode shared("S", t.get());
+        EXPECT_EQ(shared.getLinkedNode(), t);
+    }
+    EXPECT_EQ(walk("/T"), t);
+
+    std::weak_ptr<Bx3Node> alone;
+    {
+        SymlinkNode owning("O", new Bx3Node("N"));
+        alone = owning.getLinkedNode();
+        EXPECT_FALSE(alone.expired());
+    }
+    EXPECT_TRUE(alone.expired());
+}
+
 }  // namespace
