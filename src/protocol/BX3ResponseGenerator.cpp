@@ -13,7 +13,8 @@ namespace {
 constexpr unsigned short kReplyBlockSize = 2048;
 constexpr unsigned short kNotificationBlockSize = 8192;
 // A CALL result is sent up to the request limit.
-constexpr unsigned int kMaxMethodResultLength = 8191;
+constexpr unsigned int kMaxMethodResultLength = Command::kMaxCommandLength;
+
 const char* errorPrefixText(BX3ErrorPrefixType_t prefix)
 {
     switch (prefix) {

@@ -182,6 +182,8 @@ TEST_F(Bx3ProtocolMessageTest, CallResultIsCutAtTheRequestLimitAndFiltered)
 {
     std::string reply = run("CALL /T:fill(20000)");
     EXPECT_EQ(reply, "mO /T:fill=" + std::string(Command::kMaxCommandLength, 'x') + "\r\n");
+    // Not escaped, but bytes a client cannot take are dropped.
+    EXPECT_EQ(run("CALL /T:echo(a\x01(b)\x7f)"), "mO /T:echo=a(b)\r\n");
 }
 
 TEST_F(Bx3ProtocolMessageTest, OpenAndCloseCountOnTheNodes)
