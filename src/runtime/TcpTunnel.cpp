@@ -41,6 +41,7 @@ void TcpTunnel::initSelector(Selector* selector)
 {
     selector->addDescriptor(&listener_);
     for (Tunnel& tunnel : tunnels_) {
+        tunnel.watched = true;
         // A side that has ended stays readable for good; watching it would
         // turn the loop into a spin.
         if (!tunnel.incomingEnded) {
@@ -59,6 +60,10 @@ void TcpTunnel::handler(Selector* selector)
     }
     for (auto it = tunnels_.begin(); it != tunnels_.end();) {
         Tunnel& tunnel = *it;
+        if (!tunnel.watched) {
+            ++it;
+            continue;
+        }
         bool open = true;
         if (!tunnel.incomingEnded && selector->isActive(tunnel.incoming)) {
             open = forward(tunnel.incoming, tunnel.outgoing, tunnel.incomingEnded,

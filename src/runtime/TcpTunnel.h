@@ -22,6 +22,10 @@ public:
         TcpStream* outgoing;
         bool incomingEnded = false;  // the incoming side sent its FIN
         bool outgoingEnded = false;  // the target sent its FIN
+        // Its streams were in the set the last wait watched. A pair made
+        // after that wait is served from the next pass: its descriptor
+        // numbers may be ones the wait saw ready for a pair closed since.
+        bool watched = false;
     };
 
     static constexpr unsigned int kCopyChunk = 1024;

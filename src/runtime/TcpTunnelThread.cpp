@@ -14,6 +14,7 @@ TcpTunnelThread::TcpTunnelThread() : Thread("TcpTunnel") {}
 
 TcpTunnelThread::~TcpTunnelThread()
 {
+    stop();
     for (auto& entry : owned_) {
         delete entry.second;
     }
@@ -65,6 +66,7 @@ void TcpTunnelThread::forget(unsigned short port)
         owned_.erase(owned);
     }
     active_.erase(port);
+    ++generation_;
 }
 
 void TcpTunnelThread::main()
@@ -72,18 +74,28 @@ void TcpTunnelThread::main()
     while (isRunning()) {
         // A fresh set every pass picks up tunnels added or removed since.
         Selector selector(kSelectTimeoutMs);
+        unsigned int generation;
         {
             LockGuard guard(mutex_);
+            generation = generation_;
             for (auto& entry : active_) {
                 entry.second->initSelector(&selector);
             }
         }
-        if (selector.waitForEvents() <= 0) {
+        if (waitForEvents(selector) <= 0) {
             continue;
         }
         LockGuard guard(mutex_);
+        if (generation != generation_) {
+            continue;
+        }
         for (auto& entry : active_) {
             entry.second->handler(&selector);
         }
     }
+}
+
+int TcpTunnelThread::waitForEvents(Selector& selector)
+{
+    return selector.waitForEvents();
 }

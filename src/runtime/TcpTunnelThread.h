@@ -6,6 +6,7 @@
 
 #include <map>
 
+class Selector;
 class TcpTunnel;
 
 // Serves any number of tunnels, keyed by their local port, with one select
@@ -26,18 +27,28 @@ public:
     int addTunnel(unsigned short port, TcpTunnel* tunnel);
     void removeTunnel(unsigned short port);
 
+    // Stops the loop before the tunnels it serves go away.
     ~TcpTunnelThread() override;
 
 protected:
+    // The daemon has the one instance; tests make their own.
+    TcpTunnelThread();
+
     void main() override;
+    // The wait of one pass, without the mutex held.
+    virtual int waitForEvents(Selector& selector);
 
 private:
-    TcpTunnelThread();
     // Forgets the port and deletes a tunnel the thread created there.
     void forget(unsigned short port);
 
-    // Guards both maps; not held during the wait.
+    // Guards both maps and the generation; not held during the wait.
     Mutex mutex_;
     std::map<unsigned short, TcpTunnel*> active_;
     std::map<unsigned short, TcpTunnel*> owned_;
+    // Counts additions and removals. A wait during which it moved is not
+    // acted on: a listener opened meanwhile may have taken the number of
+    // one closed meanwhile and look ready, and its blocking accept would
+    // stall every tunnel.
+    unsigned int generation_ = 0;
 };

@@ -1,0 +1,295 @@
+#include "runtime/TcpTunnelThread.h"
+
+#include "runtime/Selector.h"
+#include "runtime/TcpListener.h"
+#include "runtime/TcpStream.h"
+#include "runtime/TcpTunnel.h"
+#include "support/TcpTestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// A tunnel thread of the test's own whose passes the test can step: it can
+// be held before its next wait, and a step can run on it right after a wait
+// that saw something ready, before the pass acts on it.
+class SteppedTunnelThread : public TcpTunnelThread
+{
+public:
+    ~SteppedTunnelThread() override { stop(); }
+
+    void holdNextWait()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdRequested_ = true;
+    }
+    bool waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return held_; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdRequested_ = false;
+        changed_.notify_all();
+    }
+    void afterNextReadyWait(std::function<void()> step)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        step_ = std::move(step);
+    }
+    bool stepDone()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return !step_;
+    }
+
+protected:
+    int waitForEvents(Selector& selector) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            held_ = holdRequested_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return !holdRequested_; });
+            held_ = false;
+        }
+        const int ready = TcpTunnelThread::waitForEvents(selector);
+        std::function<void()> step;
+        if (ready > 0) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            step.swap(step_);
+        }
+        if (step) {
+            step();
+        }
+        return ready;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holdRequested_ = false;
+    bool held_ = false;
+    std::function<void()> step_;
+};
+
+// The instance the daemon would use, but one of the test's own.
+class OwnTunnelThread : public TcpTunnelThread
+{
+};
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The number the next descriptor of this process will get.
+int nextDescriptorNumber()
+{
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ::close(fd);
+    return fd;
+}
+
+unsigned short localPort(int fd)
+{
+    sockaddr_in address;
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
+unsigned short peerPort(int fd)
+{
+    sockaddr_in address;
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
+// The descriptor of this process connecting the two ports; -1 when none.
+int findConnection(unsigned short local, unsigned short peer)
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        if (localPort(fd) == local && peerPort(fd) == peer) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// A connection the tunnel made to the target, or null when none came.
+std::unique_ptr<TcpStream> acceptWithin(TcpListener& listener, int timeoutMs = 5000)
+{
+    pollfd entry{listener.getRawFileDescriptor(), POLLIN, 0};
+    if (::poll(&entry, 1, timeoutMs) <= 0) {
+        return nullptr;
+    }
+    return std::unique_ptr<TcpStream>(listener.acceptConnection());
+}
+
+unsigned short freePort()
+{
+    TcpListener probe;
+    EXPECT_EQ(probe.open(0, nullptr), 0);
+    return probe.getPort();
+}
+
+class TcpTunnelThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(target.open(0, nullptr), 0); }
+
+    SocketAddress targetAddress() { return SocketAddress("127.0.0.1", target.getPort()); }
+
+    TcpListener target;
+};
+
+TEST_F(TcpTunnelThreadTest, AWaitDuringWhichTunnelsChangedIsNotActedOn)
+{
+    SteppedTunnelThread thread;
+    ASSERT_EQ(thread.start(), 0);
+
+    // A tunnel with a pair, to show whether the thread still serves.
+    const unsigned short servedPort = freePort();
+    ASSERT_EQ(thread.addTunnel(servedPort, targetAddress(), nullptr, nullptr), 0);
+    TcpTestPeer client;
+    ASSERT_TRUE(client.connectTo(servedPort));
+    std::unique_ptr<TcpStream> far = acceptWithin(target);
+    ASSERT_NE(far, nullptr);
+
+    const unsigned short removedPort = freePort();
+    const unsigned short addedPort = freePort();
+    const int reusedNumber = nextDescriptorNumber();
+    ASSERT_EQ(thread.addTunnel(removedPort, targetAddress(), nullptr, nullptr), 0);
+
+    // The wait sees the listener about to be removed as ready; before the
+    // pass acts, it is removed and a new listener takes its number.
+    bool reused = false;
+    thread.afterNextReadyWait([&] {
+        thread.removeTunnel(removedPort);
+        thread.addTunnel(addedPort, targetAddress(), nullptr, nullptr);
+        reused = localPort(reusedNumber) == addedPort;
+    });
+    TcpTestPeer pending;
+    ASSERT_TRUE(pending.connectTo(removedPort));
+    ASSERT_TRUE(eventually([&] { return thread.stepDone(); }));
+    ASSERT_TRUE(reused) << "the new listener did not take the freed number";
+
+    // Acting on that wait would block in accept on the new listener.
+    ASSERT_EQ(far->writeAll("hi", 2), 2);
+    EXPECT_EQ(client.receive(2), "hi");
+
+    TcpTestPeer unblock;
+    unblock.connectTo(addedPort);
+    thread.stop();
+}
+
+TEST_F(TcpTunnelThreadTest, APairAcceptedInAPassIsServedFromTheNext)
+{
+    SteppedTunnelThread thread;
+    ASSERT_EQ(thread.start(), 0);
+    // The closing tunnel's pass runs before the accepting one's (port order).
+    unsigned short closingPort = freePort();
+    unsigned short acceptingPort = freePort();
+    if (closingPort > acceptingPort) {
+        std::swap(closingPort, acceptingPort);
+    }
+    ASSERT_EQ(thread.addTunnel(closingPort, targetAddress(), nullptr, nullptr), 0);
+    ASSERT_EQ(thread.addTunnel(acceptingPort, targetAddress(), nullptr, nullptr), 0);
+
+    // A pair whose target has closed: only its incoming side is watched.
+    TcpTestPeer leaving;
+    ASSERT_TRUE(leaving.connectTo(closingPort));
+    std::unique_ptr<TcpStream> leavingFar = acceptWithin(target);
+    ASSERT_NE(leavingFar, nullptr);
+    const int incomingNumber = findConnection(closingPort, localPort(leaving.fd()));
+    ASSERT_GE(incomingNumber, 0);
+    leavingFar.reset();
+    ASSERT_TRUE(leaving.waitForEnd());
+
+    // In one wait: the pair's client ends its side (the pair ends and frees
+    // its numbers; the client's own descriptor stays open so as not to free
+    // a lower one) and a new client arrives at the other tunnel, whose
+    // incoming stream takes the number the wait saw ready.
+    thread.holdNextWait();
+    ASSERT_TRUE(thread.waitUntilHeld());
+    leaving.shutdownWrite();
+    TcpTestPeer arriving;
+    ASSERT_TRUE(arriving.connectTo(acceptingPort));
+    thread.release();
+
+    std::unique_ptr<TcpStream> arrivingFar = acceptWithin(target);
+    ASSERT_NE(arrivingFar, nullptr);
+    ASSERT_EQ(peerPort(incomingNumber), localPort(arriving.fd()))
+        << "the new pair did not take the freed number";
+    // Serving the new pair on the old ready set would block reading the new
+    // client, which has sent nothing.
+    ASSERT_EQ(arrivingFar->writeAll("hi", 2), 2);
+    EXPECT_EQ(arriving.receive(2), "hi");
+
+    arriving.send("x");
+    thread.stop();
+}
+
+TEST_F(TcpTunnelThreadTest, DestroyingARunningThreadStopsItsLoopFirst)
+{
+    class CountingTunnel : public TcpTunnel
+    {
+    public:
+        using TcpTunnel::TcpTunnel;
+        std::atomic<int> asked{0};
+
+    protected:
+        bool canConnect() override
+        {
+            ++asked;
+            return true;
+        }
+    };
+    CountingTunnel kept(targetAddress(), nullptr, nullptr);
+    const unsigned short keptPort = freePort();
+    {
+        OwnTunnelThread thread;
+        ASSERT_EQ(thread.start(), 0);
+        ASSERT_EQ(thread.addTunnel(freePort(), targetAddress(), nullptr, nullptr), 0);
+        ASSERT_EQ(thread.addTunnel(keptPort, &kept), 0);
+        // Let it enter a wait on both.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The caller's tunnel still listens, but nothing serves it any more.
+    TcpTestPeer late;
+    ASSERT_TRUE(late.connectTo(keptPort));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(kept.asked, 0);
+    EXPECT_EQ(kept.getTunnelCount(), 0u);
+}
+
+}  // namespace
