@@ -5,7 +5,11 @@
 #include "sim/SmiNode.h"
 #include "sim/SpidevNode.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace sim {
 
@@ -54,11 +58,55 @@ void SimChassis::populateStandard()
 {
     SimI2cBus& chassisBus = addI2cBus("/dev/i2c-2");
     addEeprom(chassisBus, 0xA0, Eeprom24xx::type24xx512);
-    addI2cBus("/dev/i2c-1");
+    chassisBus.attach(Max7314Chip::kAddress7, std::make_shared<Max7314Chip>());
+    addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addSpiBus("/dev/spidev3.0");
     addSpiBus("/dev/spidev3.1");
     addSpiBus("/dev/spidev3.2");
     addSmiBus("/dev/smi");
+    addFrameGpio();
+    addBeeper();
+    addSysfsFile("/sys/class/leds/live-v12/brightness");
+    addSysfsFile("/sys/class/backlight/backlight/brightness");
+}
+
+std::shared_ptr<FrameGpioNode> SimChassis::addFrameGpio()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::shared_ptr<FrameGpioNode> node = findNode<FrameGpioNode>(FrameGpioNode::kPath);
+    if (!node) {
+        node = std::make_shared<FrameGpioNode>();
+        deviceIo_.addNode(FrameGpioNode::kPath, node);
+    }
+    return node;
+}
+
+std::shared_ptr<BeeperNode> SimChassis::addBeeper()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::shared_ptr<BeeperNode> node = findNode<BeeperNode>(BeeperNode::kPath);
+    if (!node) {
+        node = std::make_shared<BeeperNode>(faults_, log_);
+        deviceIo_.addNode(BeeperNode::kPath, node);
+    }
+    return node;
+}
+
+std::shared_ptr<SysfsFileNode> SimChassis::addSysfsFile(const std::string& systemPath)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::shared_ptr<SysfsFileNode> node = findNode<SysfsFileNode>(systemPath);
+    if (!node) {
+        const std::string file = root_ + systemPath;
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+        if (::access(file.c_str(), F_OK) != 0) {
+            ::close(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        }
+        node = std::make_shared<SysfsFileNode>(systemPath, file, faults_, log_);
+        deviceIo_.addNode(systemPath, node);
+    }
+    return node;
 }
 
 SimI2cBus& SimChassis::addI2cBus(const std::string& nodePath)

@@ -2,13 +2,18 @@
 
 #include "runtime/Eeprom24xx.h"
 #include "runtime/RecursiveMutex.h"
+#include "sim/BeeperNode.h"
 #include "sim/Eeprom24xxChip.h"
 #include "sim/Faults.h"
+#include "sim/FrameGpioNode.h"
+#include "sim/Max7314Chip.h"
 #include "sim/SimDeviceIo.h"
 #include "sim/SimGpioBank.h"
 #include "sim/SimI2cBus.h"
 #include "sim/SimSmiBus.h"
 #include "sim/SimSpiBus.h"
+#include "sim/Stmpe811Chip.h"
+#include "sim/SysfsFileNode.h"
 #include "sim/TransactionLog.h"
 
 #include <map>
@@ -35,7 +40,9 @@ public:
     SimChassis& operator=(const SimChassis&) = delete;
 
     // The controller as it ships: "/dev/i2c-2" with its identity EEPROM at 0xA0
-    // (type 512), "/dev/i2c-1", "/dev/spidev3.0" to "/dev/spidev3.2" and "/dev/smi".
+    // (type 512) and the frame's MAX7314 at 0x20, "/dev/i2c-1" with the live
+    // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi",
+    // the frame GPIO device, the beeper and the LED and backlight files of sysfs.
     void populateStandard();
 
     // Adding a node path twice returns the existing bus.
@@ -46,6 +53,25 @@ public:
     // A file-backed EEPROM at its base address (8-bit form) and every block address.
     std::shared_ptr<Eeprom24xxChip> addEeprom(SimI2cBus& bus, uint8_t baseAddress8,
                                               Eeprom24xx::EepromType_t type);
+
+    // Device-node models, by the system path the daemon opens; adding a path
+    // twice returns the existing model.
+    std::shared_ptr<FrameGpioNode> addFrameGpio();
+    std::shared_ptr<BeeperNode> addBeeper();
+    // The sandbox file of the path is made when missing.
+    std::shared_ptr<SysfsFileNode> addSysfsFile(const std::string& systemPath);
+    template <typename Node>
+    std::shared_ptr<Node> findNode(const std::string& systemPath)
+    {
+        return std::dynamic_pointer_cast<Node>(deviceIo_.findNode(systemPath));
+    }
+    // A chip model of that type at the 7-bit address of a bus, or null.
+    template <typename Chip>
+    std::shared_ptr<Chip> findChip(const std::string& bus, uint8_t address7)
+    {
+        SimI2cBus* found = findI2cBus(bus);
+        return found != nullptr ? std::dynamic_pointer_cast<Chip>(found->chipAt(address7)) : nullptr;
+    }
 
     // By node path ("/dev/i2c-2") or by name ("i2c-2"); null when absent.
     SimI2cBus* findI2cBus(const std::string& name);

@@ -47,6 +47,13 @@ void SimDeviceIo::addNode(const std::string& systemPath, std::shared_ptr<DeviceN
     nodes_[systemPath] = std::move(node);
 }
 
+std::shared_ptr<DeviceNode> SimDeviceIo::findNode(const std::string& systemPath)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = nodes_.find(systemPath);
+    return it == nodes_.end() ? nullptr : it->second;
+}
+
 int SimDeviceIo::open(const char* path, int flags)
 {
     std::string systemPath;

@@ -30,6 +30,8 @@ public:
     ~SimDeviceIo() override;
 
     void addNode(const std::string& systemPath, std::shared_ptr<DeviceNode> node);
+    // The model at the path, or null.
+    std::shared_ptr<DeviceNode> findNode(const std::string& systemPath);
 
     int open(const char* path, int flags) override;
     int close(int fd) override;

@@ -107,7 +107,7 @@ TEST_F(ControlSocketTest, BadCommandsAreRefusedAndChangeNothing)
         {"pin frame 4 1", "error bad pin or level"},
         {"pin frame 1 2", "error bad pin or level"},
         {"reg i2c-2 80 00 00", "error bad number"},
-        {"reg i2c-2 20 00 00", "error no chip"},
+        {"reg i2c-2 21 00 00", "error no chip"},  // 20 holds the frame expander
         {"reg i2c-2 50 10000 00", "error no register"},
         {"reg i2c-2 50 0 100", "error bad number"},
         {"reg spi9 1 1 1", "error no bus spi9"},

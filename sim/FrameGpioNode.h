@@ -1,0 +1,32 @@
+#pragma once
+
+#include "sim/DeviceNode.h"
+
+#include <mutex>
+
+namespace sim {
+
+// "/dev/zarngpio": the six output lines of the frame, one ioctl request per
+// line (666 + line) with the level as the plain argument. The door logs each
+// request ("ioctl /dev/zarngpio 0000029A = 1"); other requests are ENOTTY.
+class FrameGpioNode : public DeviceNode
+{
+public:
+    static constexpr const char* kPath = "/dev/zarngpio";
+    static constexpr unsigned long kFirstRequest = 666;
+    static constexpr unsigned kLineCount = 6;
+
+    int ioctlValue(unsigned long request, unsigned long value) override;
+
+    // The level last written to the line; every line starts low.
+    bool level(unsigned line);
+    // How many requests reached the line so far.
+    unsigned writes(unsigned line);
+
+private:
+    std::mutex mutex_;
+    bool levels_[kLineCount] = {};
+    unsigned writes_[kLineCount] = {};
+};
+
+}  // namespace sim

@@ -1,0 +1,77 @@
+#include "sim/Max7314Chip.h"
+
+#include "FrameDevicesFixture.h"
+#include "app/Max7314GpioBus.h"
+#include "app/ZarnGpio.h"
+#include "runtime/Platform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Max7314ChipTest : public FrameDevicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameDevicesFixture::SetUp();
+        bus = bxr::Platform::get().i2cBus("/dev/i2c-2");
+        chip = chassis->findChip<sim::Max7314Chip>("i2c-2", 0x20);
+        ASSERT_NE(chip, nullptr);
+    }
+
+    I2cBus* bus = nullptr;
+    std::shared_ptr<sim::Max7314Chip> chip;
+};
+
+TEST_F(Max7314ChipTest, InitOfTheFrameExpanderIsTenRegisterWrites)
+{
+    ZarnGpio gpio;
+    markLog();
+
+    EXPECT_EQ(gpio.initMax7314(bus), 0);
+
+    EXPECT_EQ(newLines(), (Lines{"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F", "i2c-2 20 W 10 FF",
+                                 "i2c-2 20 W 11 FF", "i2c-2 20 W 12 FF", "i2c-2 20 W 13 FF",
+                                 "i2c-2 20 W 14 FF", "i2c-2 20 W 15 FF", "i2c-2 20 W 16 FF",
+                                 "i2c-2 20 W 17 FF"}));
+    uint8_t value = 0;
+    EXPECT_TRUE(chip->peek(0x0F, &value));
+    EXPECT_EQ(value, 0x0C);
+}
+
+TEST_F(Max7314ChipTest, OutputsDriveTheirLevelAndInputsShowTheOutsideWorld)
+{
+    ZarnGpio gpio;
+    ASSERT_EQ(gpio.initMax7314(bus), 0);
+    std::shared_ptr<GpioBus> expander = gpio.getMax7314();
+
+    EXPECT_FALSE(expander->configureOutputPin(9, false).hasError());
+    EXPECT_TRUE(chip->isOutput(9));
+    EXPECT_FALSE(chip->level(9));
+    EXPECT_FALSE(expander->setStatePin(9, true).hasError());
+    EXPECT_TRUE(chip->level(9));
+
+    // Pin 3 stays an input: what is put on it is read back.
+    ASSERT_TRUE(chip->poke(0x00, 0xF7));
+    bool level = true;
+    EXPECT_FALSE(expander->getStatePin(3, &level).hasError());
+    EXPECT_FALSE(level);
+    uint32_t levels = 0;
+    EXPECT_FALSE(expander->getStateBus(&levels).hasError());
+    EXPECT_EQ(levels, 0xFFF7u);
+}
+
+TEST_F(Max7314ChipTest, ExpanderThatDoesNotAnswerFailsTheStart)
+{
+    chassis->faults().set("i2c-2:20", sim::FaultKind::nack);
+    ZarnGpio gpio;
+    markLog();
+
+    EXPECT_EQ(gpio.initMax7314(bus), -1);
+
+    EXPECT_EQ(gpio.getMax7314(), nullptr);
+    EXPECT_EQ(newLines(), Lines{"i2c-2 20 W NACK"});
+}
+
+}  // namespace
