@@ -1,0 +1,220 @@
+#include "app/ZarnCecuLcdNode.h"
+
+#include "FreshSystemRoot.h"
+#include "SettingsDatabase.h"
+#include "objecttree/PropertyDescriptorList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kPath = "/SYS/CECU/LCD";
+
+// The LCD node where the daemon puts it, over a settings database that can
+// be closed and opened again as a restart does.
+class ZarnCecuLcdNodeTest : public ::testing::Test
+{
+protected:
+    ZarnCecuLcdNodeTest()
+    {
+        std::ofstream(root.prepare(ZarnCecuLcdNode::kBacklightPath)) << "7\n";
+        database = std::make_unique<SettingsDatabase>();
+        build();
+    }
+    ~ZarnCecuLcdNodeTest() override
+    {
+        tearDownTree();
+        database.reset();
+    }
+
+    void build()
+    {
+        top = std::make_shared<Bx3Node>("");
+        sys = std::make_shared<Bx3Node>("SYS");
+        cecu = std::make_shared<Bx3Node>("CECU");
+        lcd = std::make_shared<ZarnCecuLcdNode>();
+        top->addChildNode(sys);
+        sys->addChildNode(cecu);
+        cecu->addChildNode(lcd);
+    }
+    void tearDownTree()
+    {
+        lcd.reset();
+        cecu.reset();
+        sys.reset();
+        top.reset();
+    }
+    void restart()
+    {
+        tearDownTree();
+        database->close();
+        database->open();
+        build();
+        lcd->loadFromDb();
+    }
+
+    std::string backlight() const
+    {
+        std::ifstream in(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    Bx3ErrorCodes_t set(const char* property, const char* text)
+    {
+        char value[Bx3Node::kEchoSize] = {};
+        strncpy(value, text, sizeof(value) - 1);
+        return lcd->setPropertyValue(property, value, sizeof(value));
+    }
+    std::string get(const char* property)
+    {
+        std::string text;
+        EXPECT_EQ(lcd->getPropertyPointer(property)->getValueText(text), BX3_OK);
+        return text;
+    }
+    Bx3ErrorCodes_t step(const char* argument)
+    {
+        char out[4096] = {};
+        const Bx3ErrorCodes_t result = lcd->callMethod("changeBrightness", argument, out, sizeof(out));
+        EXPECT_STREQ(out, "");
+        return result;
+    }
+
+    FreshSystemRoot root;
+    std::unique_ptr<SettingsDatabase> database;
+    std::shared_ptr<Bx3Node> top, sys, cecu;
+    std::shared_ptr<ZarnCecuLcdNode> lcd;
+};
+
+TEST_F(ZarnCecuLcdNodeTest, NothingIsWrittenBeforeTheSettingsAreLoaded)
+{
+    EXPECT_EQ(get("Brightness"), "0");
+    EXPECT_EQ(backlight(), "7\n");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, FreshDatabaseGivesFullBrightnessAndStoresTheDefaults)
+{
+    lcd->loadFromDb();
+
+    EXPECT_EQ(get("Brightness"), "10");
+    EXPECT_EQ(get("AutoTake"), "false");
+    EXPECT_EQ(get("ControlLock"), "false");
+    EXPECT_EQ(backlight(), "100");
+    EXPECT_EQ(database->stored(kPath, "Brightness"), "10");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, SettingsSurviveARestart)
+{
+    lcd->loadFromDb();
+    ASSERT_EQ(set("Brightness", "3"), BX3_OK);
+    ASSERT_EQ(set("AutoTake", "true"), BX3_OK);
+    ASSERT_EQ(set("ControlLock", "1"), BX3_OK);
+
+    std::ofstream(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath)) << "55";
+    restart();
+
+    EXPECT_EQ(get("Brightness"), "3");
+    EXPECT_EQ(get("AutoTake"), "true");
+    EXPECT_EQ(get("ControlLock"), "true");
+    EXPECT_EQ(backlight(), "30");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, SetWritesTheBacklightAndRefusesLevelsOutOfRange)
+{
+    lcd->loadFromDb();
+
+    EXPECT_EQ(set("Brightness", "0"), BX3_OK);
+    EXPECT_EQ(backlight(), "0");
+    EXPECT_EQ(set("Brightness", "11"), BX3_INVALID_VALUE);
+    EXPECT_EQ(set("Brightness", "-1"), BX3_INVALID_VALUE);
+    EXPECT_EQ(set("Brightness", "dim"), BX3_INVALID_VALUE);
+    EXPECT_EQ(get("Brightness"), "0");
+    EXPECT_EQ(backlight(), "0");
+    EXPECT_EQ(set("Brightness", "5"), BX3_OK);
+    EXPECT_EQ(backlight(), "50");
+    EXPECT_EQ(database->stored(kPath, "Brightness"), "5");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, StoredLevelOutOfRangeKeepsTheCurrentOne)
+{
+    database->store(kPath, "Brightness", "42");
+
+    lcd->loadFromDb();
+
+    EXPECT_EQ(get("Brightness"), "0");
+    EXPECT_EQ(backlight(), "0");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessStepsButNeverSwitchesTheBacklightOff)
+{
+    lcd->loadFromDb();
+    struct Case
+    {
+        const char* start;
+        const char* argument;
+        Bx3ErrorCodes_t answer;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"5", "+", BX3_OK, "6"},       {"10", "+", BX3_OK, "10"},   {"0", "+", BX3_OK, "1"},
+        {"5", "-", BX3_OK, "4"},       {"1", "-", BX3_OK, "1"},     {"0", "-", BX3_OK, "0"},
+        {"5", "-3", BX3_OK, "2"},      {"3", "-3", BX3_OK, "3"},    {"2", "4", BX3_OK, "6"},
+        {"8", "+3", BX3_OK, "8"},      {"4", " 2x", BX3_OK, "6"},   {"4", "99999999999999999999", BX3_OK, "4"},
+        {"4", "-99999999999999999999", BX3_OK, "4"},
+        {"4", "up", BX3_INVALID_VALUE, "4"}, {"4", "", BX3_INVALID_VALUE, "4"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(set("Brightness", c.start), BX3_OK);
+        EXPECT_EQ(step(c.argument), c.answer) << c.start << " " << c.argument;
+        EXPECT_EQ(get("Brightness"), c.after) << c.start << " " << c.argument;
+        EXPECT_EQ(backlight(), std::to_string(std::stoi(c.after) * 10)) << c.start << " " << c.argument;
+    }
+    EXPECT_EQ(database->stored(kPath, "Brightness"), "4");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessTakesExactlyOneArgument)
+{
+    lcd->loadFromDb();
+    char out[64] = {};
+    // A comma does not split the one argument: "+,+" is no number.
+    ASSERT_EQ(set("Brightness", "6"), BX3_OK);
+    EXPECT_EQ(lcd->callMethod("changeBrightness", "+,+", out, sizeof(out)), BX3_INVALID_VALUE);
+    EXPECT_EQ(get("Brightness"), "6");
+    EXPECT_EQ(lcd->getMethod("changeBrightness")->getArgumentCount(), 1u);
+}
+
+TEST_F(ZarnCecuLcdNodeTest, MissingBacklightStillStoresTheLevel)
+{
+    std::remove(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath).c_str());
+    lcd->loadFromDb();
+
+    EXPECT_EQ(set("Brightness", "4"), BX3_OK);
+
+    EXPECT_EQ(database->stored(kPath, "Brightness"), "4");
+    EXPECT_EQ(backlight(), "");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, ShowsItsPropertiesInOrderWithTheirManuals)
+{
+    PropertyDescriptorList list;
+    ASSERT_EQ(lcd->getPropertyList(&list), BX3_OK);
+    ASSERT_EQ(list.getPropertyCount(), 3u);
+    EXPECT_STREQ(list.getPropertyDescriptorByIndex(0)->name, "Brightness");
+    EXPECT_STREQ(list.getPropertyDescriptorByIndex(1)->name, "AutoTake");
+    EXPECT_STREQ(list.getPropertyDescriptorByIndex(2)->name, "ControlLock");
+    EXPECT_STREQ(lcd->getProperty("Brightness")->getManual(), "[<lcd_brighness>] Adjust LCD brightness. 0-10");
+    EXPECT_STREQ(lcd->getProperty("AutoTake")->getManual(), "[\"false\" | \"true\"] Enable/disbale auto take");
+    EXPECT_STREQ(lcd->getProperty("ControlLock")->getManual(),
+                 "[\"false\" | \"true\"] Enable/disable control lock");
+    EXPECT_STREQ(lcd->getMethod("changeBrightness")->getManual(),
+                 "[\"+\" | \"-\"] Increase/decrease LCD brightness");
+    EXPECT_EQ(lcd->getProperty("Message"), nullptr);
+}
+
+}  // namespace
