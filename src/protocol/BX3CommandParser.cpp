@@ -3,22 +3,13 @@
 #include "protocol/Bx3ProtocolMessage.h"
 #include "protocol/Bx3ProtocolParser.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace {
 
-constexpr unsigned int kSignatureLength = 4;
-constexpr char kSignatureMark = '#';
-
 bool isAsciiLetterOrDigit(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-bool isHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 }  // namespace
@@ -113,18 +104,17 @@ bool BX3CommandParser::checkAndRemoveTerminators()
 
 bool BX3CommandParser::parseSignature()
 {
-    if (std::strlen(cursor) <= 6 || cursor[kSignatureLength] != kSignatureMark) {
+    constexpr unsigned int length = Bx3ProtocolParser::kSignatureLength;
+    if (std::strlen(cursor) <= 6 || cursor[length] != Bx3ProtocolParser::BX3SignatureMark) {
         return true;
     }
-    std::memcpy(signatureBuffer, cursor, kSignatureLength);
-    signatureBuffer[kSignatureLength] = '\0';
-    for (unsigned int i = 0; i < kSignatureLength; ++i) {
-        if (!isHexDigit(signatureBuffer[i])) {
-            return false;
-        }
+    if (!Bx3ProtocolParser::startsWithSignature(cursor)) {
+        return false;
     }
+    std::memcpy(signatureBuffer, cursor, length);
+    signatureBuffer[length] = '\0';
     message->setSignature(signatureBuffer);
-    cursor += kSignatureLength + 1;
+    cursor += length + 1;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "objecttree/NodePath.h"
 #include "objecttree/PropertyDescriptorList.h"
 #include "protocol/BX3CommandType.h"
+#include "protocol/Bx3ProtocolParser.h"
 #include "protocol/ProtocolMessage.h"
 #include "runtime/Bx3ErrorCodes.h"
 #include "runtime/String.h"
@@ -31,7 +32,7 @@ enum BX3ErrorPrefixType_t : unsigned int {
 class Bx3ProtocolMessage : public ProtocolMessage
 {
 public:
-    static constexpr unsigned int kSignatureLength = 4;
+    static constexpr unsigned int kSignatureLength = Bx3ProtocolParser::kSignatureLength;
 
     // Result lists per node, keyed by the node's full path; a reply over
     // several nodes lists them in byte order of their paths.

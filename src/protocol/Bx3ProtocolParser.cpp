@@ -4,6 +4,7 @@
 
 #include "runtime/Bx3ErrorCodes.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -71,6 +72,16 @@ String Bx3ProtocolParser::getRemoteNodePathFromRemoteNotification(const char* li
         return String();
     }
     return slice(slash, dot != nullptr ? dot : line + std::strlen(line));
+}
+
+bool Bx3ProtocolParser::startsWithSignature(const char* line)
+{
+    for (unsigned int i = 0; i < kSignatureLength; ++i) {
+        if (std::isxdigit(static_cast<unsigned char>(line[i])) == 0) {
+            return false;
+        }
+    }
+    return line[kSignatureLength] == BX3SignatureMark;
 }
 
 String Bx3ProtocolParser::getCommandPath(const char* commandText)

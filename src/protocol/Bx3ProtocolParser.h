@@ -48,6 +48,11 @@ public:
     static constexpr char BX3Query_Method = ':';
     static constexpr char BX3Query_Node = '\0';
 
+    // A signed request begins with four hexadecimal digits and "#".
+    static constexpr unsigned int kSignatureLength = 4;
+    static constexpr char BX3SignatureMark = '#';
+    static bool startsWithSignature(const char* line);
+
     // Element kinds of a reply line, by its first character.
     enum ElementType { ElementNone = 0, ElementNode = 1, ElementProperty = 2, ElementMethod = 3 };
 
@@ -58,7 +63,7 @@ public:
                                                            bool isProperty);
     static String getRemoteNodePathFromRemoteNotification(const char* line);
     // The path and property of an unsigned SET ("/A/B.c" of "SET /A/B.c=1");
-    // empty for anything else.
+    // empty for anything else, a signed SET included.
     static String getCommandPath(const char* commandText);
     static ElementType getElementTypeByPrefix(const char* line);
     static String getPropertyName(const char* line);

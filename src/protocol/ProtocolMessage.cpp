@@ -47,7 +47,13 @@ void ProtocolMessage::setCommandProcessorDone()
 const String& ProtocolMessage::getCommandPath()
 {
     if (!commandPathKnown) {
-        commandPath = Bx3ProtocolParser::getCommandPath(getCommand());
+        const char* text = getCommand();
+        // A signed SET names its path behind the signature; without it the
+        // client's own CHG would not be held back behind its reply.
+        if (Bx3ProtocolParser::startsWithSignature(text)) {
+            text += Bx3ProtocolParser::kSignatureLength + 1;
+        }
+        commandPath = Bx3ProtocolParser::getCommandPath(text);
         commandPathKnown = true;
     }
     return commandPath;

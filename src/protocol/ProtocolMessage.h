@@ -29,7 +29,7 @@ public:
     bool isCommandProcessorDone() const { return commandProcessorDone.load(); }
 
     // Taken from the request as received, on the first call: the processor
-    // asks before the parser cuts the text.
+    // asks before the parser cuts the text. A signature does not count.
     const String& getCommandPath();
 
 private:

@@ -99,6 +99,14 @@ TEST_F(CoordinatorTest, OwnChangeIsNotifiedAfterOwnReplyWhileAnotherClientLoadsT
     loader.join();
 }
 
+TEST_F(CoordinatorTest, OwnChangeOfASignedSetIsNotifiedAfterTheFramedReply)
+{
+    RecordingClient x;
+    ASSERT_TRUE(exchange(x, "OPEN /T\r\n", "o- /T\r\n"));
+    EXPECT_TRUE(exchange(x, "1a2B#SET /T.Text=zz\r\n",
+                         "{1a2B\r\npw /T.Text=zz\r\n}\r\nCHG /T.Text=zz\r\n"));
+}
+
 TEST_F(CoordinatorTest, SubscriptionRequests)
 {
     RecordingClient x;

@@ -74,6 +74,22 @@ TEST(ProtocolMessage, CommandPathIsTakenFromTheTextAsReceived)
 
     PlainMessage get("GET /A/B.c\r\n", nullptr);
     EXPECT_STREQ(get.getCommandPath().data(), "");
+
+    // A signed SET names the same path; what only looks like a signature
+    // is no signature.
+    struct Case
+    {
+        const char* command;
+        const char* path;
+    } cases[] = {
+        {"1a2B#SET /A/B.c=1\r\n", "/A/B.c"},
+        {"ZZZZ#SET /A/B.c=1\r\n", ""},
+        {"1a2B#GET /A/B.c\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        PlainMessage message(c.command, nullptr);
+        EXPECT_STREQ(message.getCommandPath().data(), c.path) << c.command;
+    }
 }
 
 }  // namespace
