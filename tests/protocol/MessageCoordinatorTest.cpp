@@ -140,6 +140,20 @@ TEST_F(CoordinatorTest, CreatedAndDeletedNodesAndWildcardSubscriptions)
     EXPECT_TRUE(w.waitForText("CHG /T/A.x=5\r\n")) << w.text();
 }
 
+// The root's children are reported under the form OPEN gives the root.
+TEST_F(CoordinatorTest, ChildrenOfTheRootReachWhoOpenedTheRoot)
+{
+    RecordingClient x;
+    ASSERT_TRUE(exchange(x, "OPEN /\r\n", "o- /\r\n"));
+    x.clearText();
+    auto k = std::make_shared<Bx3Node>("K");
+    tree.root->addChildNode(k);
+    EXPECT_TRUE(x.waitForText("NEW /K\r\n")) << x.text();
+    x.clearText();
+    tree.root->removeChildNode(k);
+    EXPECT_TRUE(x.waitForText("DEL /K\r\n")) << x.text();
+}
+
 TEST_F(CoordinatorTest, LinesArrivingInPiecesOrTogether)
 {
     RecordingClient x;
