@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include <cerrno>
 #include <cstring>
 
 UsbHid::UsbHid(UsbHidSetupInterface* setupInterface) : setupInterface_(setupInterface) {}
@@ -42,6 +43,7 @@ int UsbHid::write(const void* data, unsigned int len)
         pollfd ready = {getRawFileDescriptor(), POLLOUT, 0};
         // A failing poll is no verdict on the device; the write says.
         if (::poll(&ready, 1, kWritableTimeoutMs) == 0) {
+            errno = ETIMEDOUT;
             return kNotWritable;
         }
         const int written = DeviceFile::write(report, kReportSize);

@@ -13,7 +13,8 @@ class UsbHid : public DeviceFile
 public:
     static constexpr unsigned int kReportSize = 64;
     static constexpr int kWritableTimeoutMs = 50;
-    // write()'s result when the device did not become writable in time.
+    // write()'s result (errno ETIMEDOUT) when the device did not become
+    // writable in time.
     static constexpr int kNotWritable = -2;
 
     // setupInterface may be null; it is not owned.

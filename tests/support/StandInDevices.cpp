@@ -32,6 +32,12 @@ std::vector<std::string> StandInDevices::opened() const
     return opened_;
 }
 
+void StandInDevices::onOpen(std::function<void(const std::string& path)> hook)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    onOpen_ = std::move(hook);
+}
+
 int StandInDevices::open(const char* path, int flags)
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -40,8 +46,14 @@ int StandInDevices::open(const char* path, int flags)
         errno = ENOENT;
         return -1;
     }
-    opened_.push_back(path);
-    return ::fcntl(it->second, (flags & O_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
+    if (onOpen_) {
+        onOpen_(path);
+    }
+    const int fd = ::fcntl(it->second, (flags & O_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
+    if (fd >= 0) {
+        opened_.push_back(path);
+    }
+    return fd;
 }
 
 int StandInDevices::close(int fd)

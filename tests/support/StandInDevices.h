@@ -23,6 +23,8 @@ public:
     // The path as the code opens it (already resolved); fd stays the test's.
     void addNode(const std::string& path, int fd);
     std::vector<std::string> opened() const;
+    // Called with the path before each open of a registered node.
+    void onOpen(std::function<void(const std::string& path)> hook);
 
     int open(const char* path, int flags) override;
     int close(int fd) override;
@@ -35,6 +37,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, int> nodes_;
     std::vector<std::string> opened_;
+    std::function<void(const std::string&)> onOpen_;
 };
 
 // A pseudo-terminal; the test talks on the master, the code under test

@@ -1,0 +1,97 @@
+#include "protocol/FdProtocolClientServerThread.h"
+
+#include "protocol/FdProtocolClient.h"
+#include "runtime/FileDescriptorReadWrite.h"
+#include "runtime/LockGuard.h"
+#include "runtime/Selector.h"
+
+#include <thread>
+
+FdProtocolClientServerThread::FdProtocolClientServerThread(const char* name, unsigned int unused,
+                                                           unsigned int selectTimeoutMs)
+    : Thread(name), selectTimeoutMs(selectTimeoutMs), selector(new Selector(selectTimeoutMs))
+{
+    (void)unused;
+}
+
+FdProtocolClientServerThread::~FdProtocolClientServerThread()
+{
+    stop();
+}
+
+void FdProtocolClientServerThread::addProtocolClient(FdProtocolClient* client)
+{
+    FileDescriptorReadWrite* device = client->getFileDescriptor();
+    if (device == nullptr) {
+        return;
+    }
+    LockGuard guard(mutex);
+    if (clients.count(device) != 0) {
+        return;
+    }
+    clients[device] = Entry{client, {}};
+    selector->addDescriptor(device);
+}
+
+void FdProtocolClientServerThread::removeProtocolClient(FdProtocolClient* client)
+{
+    FileDescriptorReadWrite* device = client->getFileDescriptor();
+    LockGuard guard(mutex);
+    auto it = clients.find(device);
+    if (it == clients.end() || it->second.client != client) {
+        return;
+    }
+    selector->removeDescriptor(device);
+    clients.erase(it);
+}
+
+bool FdProtocolClientServerThread::isServed(FdProtocolClient* client)
+{
+    LockGuard guard(mutex);
+    auto it = clients.find(client->getFileDescriptor());
+    return it != clients.end() && it->second.client == client;
+}
+
+void FdProtocolClientServerThread::main()
+{
+    while (isRunning()) {
+        std::unique_ptr<Selector> snapshot;
+        {
+            LockGuard guard(mutex);
+            snapshot.reset(new Selector(*selector));
+            const auto now = std::chrono::steady_clock::now();
+            for (auto& entry : clients) {
+                if (entry.second.restUntil > now) {
+                    snapshot->removeDescriptor(entry.first);
+                }
+            }
+        }
+        const int ready = snapshot->waitForEvents();
+        if (ready < 0) {
+            handleSelectorError();
+            // A wait that fails at once (a device closed under the set)
+            // would fail again at once: pause instead of spinning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(selectTimeoutMs));
+        } else if (ready > 0) {
+            handleReady(*snapshot);
+        }
+    }
+}
+
+void FdProtocolClientServerThread::handleReady(Selector& ready)
+{
+    LockGuard guard(mutex);
+    for (auto& entry : clients) {
+        if (!ready.isActive(entry.first)) {
+            continue;
+        }
+        if (entry.second.client->processIncomingData() <= 0) {
+            entry.second.restUntil =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(selectTimeoutMs);
+        }
+    }
+}
+
+void FdProtocolClientServerThread::handleSelectorError()
+{
+}

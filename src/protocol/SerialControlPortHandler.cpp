@@ -1,0 +1,133 @@
+#include "protocol/SerialControlPortHandler.h"
+
+#include "objecttree/Bx3Node.h"
+#include "protocol/ControllerIdentityInterface.h"
+#include "protocol/SerialProtocolClient.h"
+#include "protocol/UsbHidProtocolClient.h"
+#include "protocol/ZarnUsbHidSetupInterface.h"
+#include "runtime/KernelCommandLine.h"
+#include "runtime/Log.h"
+#include "runtime/LogPool.h"
+#include "runtime/OsSystem.h"
+
+namespace {
+
+constexpr unsigned int kLogFacility = 128;
+constexpr const char* kConsoleParameter = "console";
+
+Log* serialLog()
+{
+    return LogPool::getInstance()->getLog("SerialControlPortHandler", kLogFacility);
+}
+
+Log* usbLog()
+{
+    return LogPool::getInstance()->getLog("UsbControlPortHandler", kLogFacility);
+}
+
+}  // namespace
+
+SerialControlPortHandler* SerialControlPortHandler::instance = nullptr;
+SerialControlPortHandler::NodeFactory* SerialControlPortHandler::nodeFactory = nullptr;
+
+SerialControlPortHandler::SerialControlPortHandler()
+    : thread("FdClientHandler", 0, kSelectTimeoutMs)
+{
+}
+
+SerialControlPortHandler::~SerialControlPortHandler()
+{
+    thread.stop();
+}
+
+bool SerialControlPortHandler::init(std::weak_ptr<Bx3Node> parent)
+{
+    Os::System::assert(instance == nullptr,
+                       "instance == nullptr && \"Double initialized SerialControlPortHandler!\"");
+    instance = new SerialControlPortHandler();
+    const bool serial = instance->initSerial(parent);
+    const bool usb = instance->initUsb();
+    return serial && usb;
+}
+
+SerialControlPortHandler* SerialControlPortHandler::getInstance()
+{
+    Os::System::assert(instance != nullptr,
+                       "instance != nullptr && \"SerialControlPortHandler must be initialized first!\"");
+    return instance;
+}
+
+void SerialControlPortHandler::destroy()
+{
+    delete instance;
+    instance = nullptr;
+}
+
+void SerialControlPortHandler::setNodeFactory(NodeFactory* factory)
+{
+    nodeFactory = factory;
+}
+
+int SerialControlPortHandler::start()
+{
+    return thread.start();
+}
+
+int SerialControlPortHandler::stop()
+{
+    return thread.stop();
+}
+
+bool SerialControlPortHandler::initSerial(const std::weak_ptr<Bx3Node>& parent)
+{
+    // Only the item named exactly "console": "consoleblank=0" says nothing
+    // about who owns the port.
+    const auto console = getKernelCommandLineParameter(kConsoleParameter);
+    if (console.first.empty()) {
+        serialLog()->log(Log::Error, "Bx3Serial", 0, "Failed to get console boot arg.");
+        return false;
+    }
+    if (!console.second.empty()) {
+        serialLog()->log(Log::Warning, "Bx3Serial", 0,
+                         "The %s serial port is in use by Linux console. Bx3 support on the "
+                         "given serial port cannot be initialized.",
+                         kSerialDevice);
+        return true;
+    }
+
+    auto client = std::make_unique<SerialProtocolClient>(&thread, kSerialDevice);
+    if (client->open() != 0) {
+        serialLog()->log(Log::Warning, "Bx3Serial", 0, "Failed to open serial device %s",
+                         kSerialDevice);
+        return false;
+    }
+    if (nodeFactory != nullptr) {
+        std::shared_ptr<Bx3Node> node = nodeFactory->createNode(kSerialNodeName, client.get());
+        std::shared_ptr<Bx3Node> owner = parent.lock();
+        if (node != nullptr && owner != nullptr) {
+            owner->addChildNode(node);
+            nodeFactory->initNode(node);
+        }
+    }
+    client->enable();
+    serialClient = std::move(client);
+    return true;
+}
+
+bool SerialControlPortHandler::initUsb()
+{
+    // The gadget introduces itself with the identity; without it the set-up
+    // program is not run and the gadget is not served.
+    if (ControllerIdentityInterface::instance == nullptr) {
+        usbLog()->log(Log::Error, "Bx3Usb", 0, "No controller identity for the HID gadget.");
+    }
+    usbSetup = std::make_unique<ZarnUsbHidSetupInterface>(ControllerIdentityInterface::instance);
+    auto client = std::make_unique<UsbHidProtocolClient>(&thread, kUsbDevice, usbSetup.get());
+    if (client->open() != 0) {
+        usbLog()->log(Log::Warning, "Bx3Usb", 0, "Failed to open HID device %s", kUsbDevice);
+        return false;
+    }
+    client->enable();
+    usbClient = std::move(client);
+    return true;
+}

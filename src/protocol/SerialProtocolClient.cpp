@@ -1,0 +1,155 @@
+#include "protocol/SerialProtocolClient.h"
+
+#include "protocol/FdProtocolClientServerThread.h"
+#include "protocol/MessageCoordinatorInterface.h"
+#include "protocol/NotificationGenerator.h"
+#include "runtime/SerialPort.h"
+#include "runtime/SystemRoot.h"
+
+#include <string>
+
+const SerialPortSettings SerialProtocolClient::defaultSettings = {
+    SerialPortBaudrate::Baud115200, SerialPortDataBits::Eight, SerialPortParity::None,
+    SerialPortStopBits::One};
+
+SerialProtocolClient::SerialProtocolClient(FdProtocolClientServerThread* thread,
+                                           const char* deviceFileName, ProtocolType type)
+    : FdProtocolClient(type, deviceFileName),
+      deviceFileName(deviceFileName),
+      settings(defaultSettings),
+      thread(thread)
+{
+    setInterfaceType(kInterfaceType);
+    device = std::make_unique<SerialPort>();
+}
+
+SerialProtocolClient::~SerialProtocolClient()
+{
+    if (thread != nullptr) {
+        thread->removeProtocolClient(this);
+    }
+    leaveCoordinator();
+}
+
+SerialPort* SerialProtocolClient::port() const
+{
+    return static_cast<SerialPort*>(device.get());
+}
+
+int SerialProtocolClient::open()
+{
+    const std::string path = bxr::SystemRoot::resolve(deviceFileName);
+    return port()->open(path.c_str(), &settings);
+}
+
+int SerialProtocolClient::enable()
+{
+    // Registering again would drop what is queued for the client.
+    if (enabled) {
+        return 0;
+    }
+    const int result = port()->flush();
+    if (thread != nullptr) {
+        thread->addProtocolClient(this);
+    }
+    if (messageCoordinatorInstance != nullptr) {
+        messageCoordinatorInstance->addActiveClient(this);
+    }
+    enabled = true;
+    return result;
+}
+
+int SerialProtocolClient::disable()
+{
+    if (thread != nullptr) {
+        thread->removeProtocolClient(this);
+    }
+    if (messageCoordinatorInstance != nullptr) {
+        messageCoordinatorInstance->removeActiveClient(this);
+    }
+    clearSubscriptions();
+    enabled = false;
+    return 0;
+}
+
+int SerialProtocolClient::apply(const SerialPortSettings& candidate)
+{
+    SerialPortSettings applied = candidate;
+    const int result = port()->configureSerialPort(&applied);
+    if (result == 0) {
+        settings = candidate;
+    }
+    return result;
+}
+
+int SerialProtocolClient::factoryDefault()
+{
+    return apply(defaultSettings);
+}
+
+int SerialProtocolClient::change(const SerialPortSettings& candidate)
+{
+    const SerialPortSettings before = settings;
+    const int result = apply(candidate);
+    if (result != 0 || changeCallback == nullptr) {
+        return result;
+    }
+    if (candidate.baudrate != before.baudrate) {
+        changeCallback->baudRateChanged(static_cast<int>(candidate.baudrate), result);
+    }
+    if (candidate.dataBits != before.dataBits) {
+        changeCallback->dataBitsChanged(static_cast<int>(candidate.dataBits), result);
+    }
+    if (candidate.stopBits != before.stopBits) {
+        changeCallback->stopBitsChanged(static_cast<int>(candidate.stopBits), result);
+    }
+    if (candidate.parity != before.parity) {
+        changeCallback->parityChanged(static_cast<int>(candidate.parity), result);
+    }
+    return result;
+}
+
+bool SerialProtocolClient::configureSerialPort(SerialPortSettings candidate)
+{
+    return change(candidate) != 0;
+}
+
+int SerialProtocolClient::setBaudRate(SerialPortBaudrate baudrate)
+{
+    SerialPortSettings candidate = settings;
+    candidate.baudrate = baudrate;
+    return change(candidate);
+}
+
+int SerialProtocolClient::setDataBits(SerialPortDataBits dataBits)
+{
+    SerialPortSettings candidate = settings;
+    candidate.dataBits = dataBits;
+    return change(candidate);
+}
+
+int SerialProtocolClient::setStopBits(SerialPortStopBits stopBits)
+{
+    SerialPortSettings candidate = settings;
+    candidate.stopBits = stopBits;
+    return change(candidate);
+}
+
+int SerialProtocolClient::setParity(SerialPortParity parity)
+{
+    SerialPortSettings candidate = settings;
+    candidate.parity = parity;
+    return change(candidate);
+}
+
+void SerialProtocolClient::setProtocolType(ProtocolType type)
+{
+    (void)type;
+}
+
+void SerialProtocolClient::clearSubscriptions()
+{
+    if (notificationGenerator != nullptr) {
+        notificationGenerator->removeClient(this);
+    }
+}

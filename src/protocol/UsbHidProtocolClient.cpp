@@ -1,0 +1,64 @@
+#include "protocol/UsbHidProtocolClient.h"
+
+#include "protocol/FdProtocolClientServerThread.h"
+#include "runtime/Log.h"
+#include "runtime/SystemRoot.h"
+#include "runtime/UsbHid.h"
+
+#include <cerrno>
+#include <string>
+
+UsbHidProtocolClient::UsbHidProtocolClient(FdProtocolClientServerThread* thread,
+                                           const char* devicePath,
+                                           UsbHidSetupInterface* setupInterface,
+                                           ProtocolType type)
+    : FdProtocolClient(type, nullptr), devicePath(devicePath), thread(thread)
+{
+    setInterfaceType(kInterfaceType);
+    device = std::make_unique<UsbHid>(setupInterface);
+}
+
+UsbHidProtocolClient::~UsbHidProtocolClient()
+{
+    if (thread != nullptr) {
+        thread->removeProtocolClient(this);
+    }
+    leaveCoordinator();
+}
+
+int UsbHidProtocolClient::open()
+{
+    const std::string path = bxr::SystemRoot::resolve(devicePath.data());
+    return static_cast<UsbHid*>(device.get())->open(path.c_str());
+}
+
+int UsbHidProtocolClient::enable()
+{
+    if (thread != nullptr) {
+        thread->addProtocolClient(this);
+    }
+    return 0;
+}
+
+int UsbHidProtocolClient::disable()
+{
+    if (thread != nullptr) {
+        thread->removeProtocolClient(this);
+    }
+    return 0;
+}
+
+void UsbHidProtocolClient::sendResponse()
+{
+    const bool empty = response.size() == 0;
+    const int written = writeResponse();
+    if (!empty && written < 1) {
+        getLog()->log(Log::Error, "USB", static_cast<unsigned int>(errno), "Write error");
+    }
+    response.clear();
+}
+
+void UsbHidProtocolClient::setProtocolType(ProtocolType type)
+{
+    (void)type;
+}

@@ -1,0 +1,242 @@
+#include "protocol/SerialControlPortHandler.h"
+
+#include "ControlPortStandIns.h"
+#include "DispatchTestSupport.h"
+#include "objecttree/Bx3Node.h"
+#include "protocol/ControllerIdentityInterface.h"
+#include "protocol/SerialProtocolClient.h"
+#include "protocol/UsbHidProtocolClient.h"
+#include "protocol/ZarnUsbHidSetupInterface.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/StandInProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using control_ports::StandIns;
+using dispatch_test::CoordinatorTest;
+using dispatch_test::kChildrenOfT;
+
+class FixedIdentity : public ControllerIdentityInterface
+{
+public:
+    std::string getProductName() const override { return "ZARN-QD24K"; }
+    std::string getSerialNumberAsString() const override { return "SN0042"; }
+};
+
+// Stands in for the application's SERIAL node: a plain node that, once in
+// the tree, applies a "persisted" baud rate to the client.
+class PlainNodeFactory : public SerialControlPortHandler::NodeFactory
+{
+public:
+    std::shared_ptr<Bx3Node> createNode(const char* name, SerialProtocolClient* c) override
+    {
+        client = c;
+        return std::make_shared<Bx3Node>(name);
+    }
+    void initNode(const std::shared_ptr<Bx3Node>& node) override
+    {
+        inTreeAtInit = node->getParent() != nullptr;
+        client->setBaudRate(SerialPortBaudrate::Baud9600);
+    }
+
+    SerialProtocolClient* client = nullptr;
+    bool inTreeAtInit = false;
+};
+
+const char* kConsoleMessage =
+    "The /dev/ttymxc0 serial port is in use by Linux console. Bx3 support on the given serial "
+    "port cannot be initialized.";
+
+class SerialControlPortHandlerTest : public CoordinatorTest
+{
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        ControllerIdentityInterface::instance = &identity;
+        installStandIn(ZarnUsbHidSetupInterface::kSetupProgram,
+                       "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"");
+        std::filesystem::remove(setupArguments());
+        parent = std::make_shared<Bx3Node>("MANAGEMENT");
+    }
+    void TearDown() override
+    {
+        SerialControlPortHandler::destroy();
+        SerialControlPortHandler::setNodeFactory(nullptr);
+        ControllerIdentityInterface::instance = nullptr;
+        CoordinatorTest::TearDown();
+    }
+
+    static std::string setupArguments()
+    {
+        return bxr::SystemRoot::resolve(std::string(ZarnUsbHidSetupInterface::kSetupProgram) +
+                                        ".args");
+    }
+
+    void commandLine(const std::string& text)
+    {
+        const std::string path = bxr::SystemRoot::resolve("/proc/cmdline");
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << text << "\n";
+    }
+
+    bool initAndStart()
+    {
+        const bool result = SerialControlPortHandler::init(parent);
+        EXPECT_EQ(SerialControlPortHandler::getInstance()->start(), 0);
+        return result;
+    }
+
+    void expectUsbServed()
+    {
+        ASSERT_NE(SerialControlPortHandler::getInstance()->getUsbClient(), nullptr);
+        ports.sendUsb("GET /T\r\n");
+        EXPECT_EQ(StandIns::unpadded(ports.usbReports(1)), kChildrenOfT);
+    }
+
+    bool logged(const std::string& text)
+    {
+        for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    DatagramReader log{bxr::SystemRoot::resolve("/dev/log")};
+    StandIns ports;
+    FixedIdentity identity;
+    std::shared_ptr<Bx3Node> parent;
+};
+
+TEST_F(SerialControlPortHandlerTest, BareConsoleItemLeavesThePortToTheProtocol)
+{
+    commandLine("root=/dev/mmcblk0p2 console rootwait");
+    EXPECT_TRUE(initAndStart());
+
+    ports.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
+    SerialProtocolClient* serial = SerialControlPortHandler::getInstance()->getSerialClient();
+    ASSERT_NE(serial, nullptr);
+    EXPECT_EQ(serial->getBaudRate(), SerialPortBaudrate::Baud115200);
+    EXPECT_TRUE(serial->isEnabled());
+    // Without the application's node factory there is no settings node.
+    EXPECT_EQ(parent->getChildNode("SERIAL"), nullptr);
+    expectUsbServed();
+}
+
+TEST_F(SerialControlPortHandlerTest, SettingsNodeIsPlacedBeforeItAppliesItsSettings)
+{
+    PlainNodeFactory factory;
+    SerialControlPortHandler::setNodeFactory(&factory);
+    commandLine("console");
+    EXPECT_TRUE(initAndStart());
+
+    EXPECT_NE(parent->getChildNode("SERIAL"), nullptr);
+    EXPECT_TRUE(factory.inTreeAtInit);
+    EXPECT_EQ(factory.client, SerialControlPortHandler::getInstance()->getSerialClient());
+    termios t;
+    ASSERT_EQ(tcgetattr(ports.pty.slave(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    ports.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
+}
+
+TEST_F(SerialControlPortHandlerTest, KernelConsoleKeepsThePortButUsbIsServed)
+{
+    PlainNodeFactory factory;
+    SerialControlPortHandler::setNodeFactory(&factory);
+    commandLine("console=ttymxc0,115200 root=/dev/mmcblk0p2");
+    // Raw, so that the terminal's own echo does not pass for an answer.
+    termios raw;
+    ASSERT_EQ(tcgetattr(ports.pty.slave(), &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(ports.pty.slave(), TCSANOW, &raw), 0);
+    EXPECT_TRUE(initAndStart());
+    EXPECT_TRUE(logged(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
+
+    EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
+    EXPECT_EQ(parent->getChildNode("SERIAL"), nullptr);
+    ports.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports.serialOutput(1, 500), "");
+    expectUsbServed();
+}
+
+TEST_F(SerialControlPortHandlerTest, UsbIsServedWithoutAnyConsoleItem)
+{
+    // Only the exact key counts: "consoleblank" is not the console.
+    commandLine("consoleblank=0 quiet");
+    EXPECT_FALSE(initAndStart());
+    EXPECT_TRUE(logged("3;Bx3Serial;0x00000000;Failed to get console boot arg."));
+    EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
+    expectUsbServed();
+}
+
+TEST_F(SerialControlPortHandlerTest, UnreadableCommandLineIsNoConsoleItem)
+{
+    std::filesystem::remove(bxr::SystemRoot::resolve("/proc/cmdline"));
+    EXPECT_FALSE(initAndStart());
+    EXPECT_TRUE(logged("Failed to get console boot arg."));
+    expectUsbServed();
+}
+
+TEST_F(SerialControlPortHandlerTest, SetupProgramGetsTheIdentityBeforeTheGadgetOpens)
+{
+    std::string argumentsAtOpen = "not opened";
+    ports.devices.onOpen([&](const std::string& path) {
+        if (path == control_ports::usbPath()) {
+            std::ifstream in(setupArguments());
+            argumentsAtOpen.assign(std::istreambuf_iterator<char>(in), {});
+        }
+    });
+    commandLine("console=ttymxc0,115200");
+    EXPECT_TRUE(initAndStart());
+    EXPECT_EQ(argumentsAtOpen, "[ZARN-QD24K][SN0042]");
+}
+
+TEST_F(SerialControlPortHandlerTest, PortsThatCannotBeOpenedAreLogged)
+{
+    commandLine("console");
+    installStandIn(ZarnUsbHidSetupInterface::kSetupProgram, "exit 1");
+    ports.devices.addNode(control_ports::serialPath(), -1);
+    EXPECT_FALSE(initAndStart());
+    EXPECT_TRUE(logged("2;Bx3Serial;0x00000000;Failed to open serial device /dev/ttymxc0"));
+    EXPECT_TRUE(logged("2;Bx3Usb;0x00000000;Failed to open HID device /dev/hidg0"));
+    EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
+    EXPECT_EQ(SerialControlPortHandler::getInstance()->getUsbClient(), nullptr);
+    EXPECT_EQ(ports.devices.opened().size(), 0u);
+}
+
+TEST_F(SerialControlPortHandlerTest, WithoutIdentityTheGadgetIsNotSetUp)
+{
+    ControllerIdentityInterface::instance = nullptr;
+    commandLine("console");
+    EXPECT_FALSE(initAndStart());
+    EXPECT_TRUE(logged("Bx3Usb;0x00000000;No controller identity for the HID gadget."));
+    EXPECT_FALSE(std::filesystem::exists(setupArguments()));
+    // The serial port does not depend on the gadget.
+    ports.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
+}
+
+TEST(SerialControlPortHandlerDeathTest, SecondInitAndEarlyUseStopTheProcess)
+{
+    auto parent = std::make_shared<Bx3Node>("MANAGEMENT");
+    EXPECT_DEATH(SerialControlPortHandler::getInstance(),
+                 "SerialControlPortHandler must be initialized first!");
+    EXPECT_DEATH(
+        {
+            SerialControlPortHandler::init(parent);
+            SerialControlPortHandler::init(parent);
+        },
+        "Double initialized SerialControlPortHandler!");
+}
+
+}  // namespace

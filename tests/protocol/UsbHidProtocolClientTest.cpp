@@ -1,0 +1,126 @@
+#include "protocol/UsbHidProtocolClient.h"
+
+#include "ControlPortStandIns.h"
+#include "DispatchTestSupport.h"
+#include "protocol/FdProtocolClientServerThread.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/UsbHid.h"
+#include "runtime/UsbHidSetupInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using control_ports::StandIns;
+using dispatch_test::CoordinatorTest;
+using dispatch_test::kChildrenOfT;
+
+class CountingSetup : public UsbHidSetupInterface
+{
+public:
+    int setup() override
+    {
+        ++setups;
+        return result;
+    }
+    int kill() override { return 0; }
+
+    int setups = 0;
+    int result = 0;
+};
+
+class UsbHidProtocolClientTest : public CoordinatorTest
+{
+protected:
+    void SetUp() override
+    {
+        CoordinatorTest::SetUp();
+        // Made once the coordinator is there: a client registers as it is made.
+        client = std::make_unique<UsbHidProtocolClient>(&thread, "/dev/hidg0", &setup);
+        ASSERT_EQ(client->open(), 0);
+        ASSERT_EQ(client->enable(), 0);
+        ASSERT_EQ(thread.start(), 0);
+    }
+    void TearDown() override
+    {
+        thread.stop();
+        client.reset();
+        CoordinatorTest::TearDown();
+    }
+
+    StandIns ports;
+    CountingSetup setup;
+    FdProtocolClientServerThread thread{"FdClientHandler", 0, 500};
+    std::unique_ptr<UsbHidProtocolClient> client;
+};
+
+TEST_F(UsbHidProtocolClientTest, AnswersInReports)
+{
+    EXPECT_EQ(setup.setups, 1);
+    EXPECT_EQ(client->getInterfaceType(), 3u);
+    EXPECT_EQ(std::string(client->getName().data()).rfind("ProtocolClient_", 0), 0u);
+
+    ports.sendUsb("GET /T\r\n");
+    const std::vector<std::string> reports = ports.usbReports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].size(), UsbHid::kReportSize);
+    EXPECT_EQ(StandIns::unpadded(reports), kChildrenOfT);
+}
+
+TEST_F(UsbHidProtocolClientTest, HundredByteReplyIsTwoReportsThePaddedOneLast)
+{
+    const std::string value(87, 'v');
+    ports.sendUsb("SET /T.Text=" + value + "\r\n");
+    const std::string reply = "pw /T.Text=" + value + "\r\n";
+    ASSERT_EQ(reply.size(), 100u);
+    const std::vector<std::string> reports = ports.usbReports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], reply.substr(0, 64));
+    EXPECT_EQ(reports[1], reply.substr(64) + std::string(28, '\0'));
+}
+
+TEST_F(UsbHidProtocolClientTest, DisabledClientIsNotRead)
+{
+    ASSERT_EQ(client->disable(), 0);
+    ports.sendUsb("GET /T\r\n");
+    EXPECT_TRUE(ports.usbReports(1, 800).empty());
+    ASSERT_EQ(client->enable(), 0);
+    EXPECT_EQ(StandIns::unpadded(ports.usbReports(1)), kChildrenOfT);
+}
+
+TEST_F(UsbHidProtocolClientTest, EmptyResponseSendsNoReportAndIsNoError)
+{
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    client->setResponse(String(""));
+    client->sendResponse();
+    EXPECT_TRUE(ports.usbReports(1, 300).empty());
+    EXPECT_TRUE(log.nothingArrives(200));
+}
+
+TEST_F(UsbHidProtocolClientTest, HostThatTakesNothingIsAWriteError)
+{
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    const std::string report(UsbHid::kReportSize, 'x');
+    while (::send(ports.gadget[0], report.data(), report.size(), MSG_DONTWAIT) > 0) {
+    }
+    client->setResponse(String("pr /T.x=1\r\n"));
+    client->sendResponse();
+    std::string line = log.receive();
+    EXPECT_NE(line.find("USB;0x0000006E;Write error"), std::string::npos) << line;
+    EXPECT_EQ(client->getResponse().size(), 0u);
+}
+
+TEST(UsbHidProtocolClientOpen, FailedSetupOpensNothing)
+{
+    StandIns ports;
+    CountingSetup setup;
+    setup.result = 1;
+    UsbHidProtocolClient client(nullptr, "/dev/hidg0", &setup);
+    EXPECT_EQ(client.open(), -1);
+    EXPECT_TRUE(ports.devices.opened().empty());
+}
+
+}  // namespace
