@@ -42,6 +42,10 @@ public:
     }
     // Bus nodes log their transfers themselves; others get one line per ioctl.
     virtual bool logsIoctls() const { return true; }
+    // A node backed by a real descriptor (a stream the program must be able
+    // to wait on) hands out a new one here, which the door then leaves to the
+    // kernel for good; -1 (the default) makes the door serve the node itself.
+    virtual int openDescriptor() { return -1; }
 };
 
 }  // namespace sim

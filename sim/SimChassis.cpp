@@ -48,11 +48,17 @@ std::string simDirectory(const std::string& root)
 SimChassis::SimChassis(const std::string& root)
     : root_(root),
       log_(simDirectory(root) + "/transactions.log"),
-      deviceIo_(faults_, log_)
+      deviceIo_(faults_, log_),
+      terminalIo_(faults_)
 {
 }
 
-SimChassis::~SimChassis() = default;
+SimChassis::~SimChassis()
+{
+    for (const std::shared_ptr<SerialLineNode>& line : serialLines_) {
+        line->stop();
+    }
+}
 
 void SimChassis::populateStandard()
 {
@@ -68,6 +74,21 @@ void SimChassis::populateStandard()
     addBeeper();
     addSysfsFile("/sys/class/leds/live-v12/brightness");
     addSysfsFile("/sys/class/backlight/backlight/brightness");
+    addSerialLine("/dev/ttymxc0");
+}
+
+std::shared_ptr<SerialLineNode> SimChassis::addSerialLine(const std::string& systemPath)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::shared_ptr<SerialLineNode> node = findNode<SerialLineNode>(systemPath);
+    if (!node) {
+        node = std::make_shared<SerialLineNode>(systemPath, log_);
+        node->start(simDirectory(root_) + "/" + baseName(systemPath) + ".sock");
+        deviceIo_.addNode(systemPath, node);
+        terminalIo_.addLine(node);
+        serialLines_.push_back(node);
+    }
+    return node;
 }
 
 std::shared_ptr<FrameGpioNode> SimChassis::addFrameGpio()

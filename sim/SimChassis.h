@@ -11,7 +11,9 @@
 #include "sim/SimGpioBank.h"
 #include "sim/SimI2cBus.h"
 #include "sim/SimSmiBus.h"
+#include "sim/SerialLineNode.h"
 #include "sim/SimSpiBus.h"
+#include "sim/SimTerminalIo.h"
 #include "sim/Stmpe811Chip.h"
 #include "sim/SysfsFileNode.h"
 #include "sim/TransactionLog.h"
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -42,7 +45,8 @@ public:
     // The controller as it ships: "/dev/i2c-2" with its identity EEPROM at 0xA0
     // (type 512) and the frame's MAX7314 at 0x20, "/dev/i2c-1" with the live
     // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi",
-    // the frame GPIO device, the beeper and the LED and backlight files of sysfs.
+    // the frame GPIO device, the beeper, the LED and backlight files of sysfs
+    // and the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock").
     void populateStandard();
 
     // Adding a node path twice returns the existing bus.
@@ -58,6 +62,9 @@ public:
     // twice returns the existing model.
     std::shared_ptr<FrameGpioNode> addFrameGpio();
     std::shared_ptr<BeeperNode> addBeeper();
+    // Reached from outside at "<root>/sim/<node name>.sock"; its settings
+    // are kept by terminalIo().
+    std::shared_ptr<SerialLineNode> addSerialLine(const std::string& systemPath);
     // The sandbox file of the path is made when missing.
     std::shared_ptr<SysfsFileNode> addSysfsFile(const std::string& systemPath);
     template <typename Node>
@@ -82,6 +89,9 @@ public:
     Faults& faults() { return faults_; }
     TransactionLog& log() { return log_; }
     SimDeviceIo& deviceIo() { return deviceIo_; }
+    // To be installed (bxr::TerminalIo::install) wherever the chassis is the
+    // platform, so the serial lines keep their settings.
+    SimTerminalIo& terminalIo() { return terminalIo_; }
     const std::string& getRoot() const { return root_; }
 
 private:
@@ -89,6 +99,9 @@ private:
     Faults faults_;
     TransactionLog log_;
     SimDeviceIo deviceIo_;
+    SimTerminalIo terminalIo_;
+    // Stopped with the chassis: their relays log into log_.
+    std::vector<std::shared_ptr<SerialLineNode>> serialLines_;
     std::recursive_mutex mutex_;  // guards the maps
     std::map<std::string, std::unique_ptr<SimI2cBus>> i2c_;
     std::map<std::string, std::unique_ptr<SimSpiBus>> spi_;

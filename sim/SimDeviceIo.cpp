@@ -65,6 +65,10 @@ int SimDeviceIo::open(const char* path, int flags)
                 errno = ENOENT;
                 return -1;
             }
+            const int own = it->second->openDescriptor();
+            if (own >= 0) {
+                return own;
+            }
             const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (fd < 0) {
                 return -1;

@@ -21,6 +21,8 @@ namespace sim {
 // Log line per ioctl of a model that does not log itself:
 // "ioctl /dev/zarngpio 40047A01 = 7" (by value) or "ioctl /dev/zarngpio
 // 80047A02 55 00 00 00" (the bytes behind the pointer after the call).
+// A node with a descriptor of its own (a serial line) hands that out instead,
+// and the kernel door serves it from then on.
 // Faults at the node path: "missing" (ENOENT on open), "error" (EIO),
 // "timeout" (ETIMEDOUT), "nack" (EREMOTEIO) for each ioctl.
 class SimDeviceIo : public bxr::DeviceIo

@@ -7,6 +7,7 @@
 #include "sim/Sandbox.h"
 #include "sim/SimChassis.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/TerminalIo.h"
 #include "sim/SimPlatform.h"
 
 #include <unistd.h>
@@ -41,5 +42,7 @@ bool selectPlatform()
     static sim::ControlSocket control(chassis);
     control.start(sim::ControlSocket::defaultPath(chassis));
     bxr::Platform::select(&platform);
+    // The serial lines are sockets: their settings live in the chassis.
+    bxr::TerminalIo::install(&chassis.terminalIo());
     return true;
 }
