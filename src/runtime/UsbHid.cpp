@@ -33,6 +33,11 @@ int UsbHid::close()
 
 int UsbHid::write(const void* data, unsigned int len)
 {
+    // poll() skips a negative descriptor, which would pass for a busy host.
+    if (!isValid()) {
+        errno = EBADF;
+        return -1;
+    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     int sent = 0;
     for (unsigned int offset = 0; offset < len; offset += kReportSize) {

@@ -130,6 +130,9 @@ TEST_F(UsbHidTest, HostThatTakesNothingTimesOutInsteadOfBlocking)
 
 TEST_F(UsbHidTest, FailingWriteIsAnError)
 {
+    UsbHid closed(nullptr);
+    EXPECT_EQ(closed.write("abc", 3), -1);
+
     const int readOnly =
         ::open(sandboxPath("read-only").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(readOnly, 0);
