@@ -5,13 +5,13 @@
 #include "runtime/DeviceFile.h"
 #include "runtime/Log.h"
 #include "runtime/MonotonicTimer.h"
+#include "runtime/OsSystem.h"
 #include "runtime/SystemClock.h"
 #include "runtime/SystemRoot.h"
 
 #include <linux/rtc.h>
 #include <sys/time.h>
 
-#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +97,7 @@ Bx3ErrorCodes_t DateTimeNode::MethodSetTime::call(ArgumentList* arguments, char*
 DateTimeNode::DateTimeNode(const char* rtcDevicePath, TimerService* timers, Timer* monotonic)
     : Bx3Node("DATETIME"), timers_(timers), rtc_(std::make_unique<DeviceFile>())
 {
-    assert(rtcDevicePath != nullptr);
+    Os::System::assert(rtcDevicePath != nullptr, "rtcDevicePath != nullptr");
     rtcDevicePath_ = rtcDevicePath;
     setManual("Node for handling system time and uptime.");
     currentTime_ = std::make_shared<PropertyDateTime>();

@@ -53,6 +53,19 @@ int TimerService::registerTimer(CallbackInterface* callback, unsigned int period
     return 0;
 }
 
+int TimerService::stop()
+{
+    if (!isRunning()) {
+        return Thread::stop();
+    }
+    setRunning(false);
+    unsigned long long one = 1;
+    wakeUp_.write(&one);
+    // The flag is down already: this only joins.
+    Thread::stop();
+    return 0;
+}
+
 void TimerService::unregisterTimer(CallbackInterface* callback)
 {
     std::unique_ptr<TimerFile> file;

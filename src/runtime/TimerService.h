@@ -32,7 +32,7 @@ public:
         virtual void tick() = 0;
     };
 
-    // Also bounds how long stop() takes when nothing is due.
+    // How long the thread waits when nothing is due.
     static constexpr unsigned int kWaitTimeoutMs = 1000;
 
     static TimerService* getInstance();
@@ -46,6 +46,11 @@ public:
     virtual int registerTimer(CallbackInterface* callback, unsigned int periodMs);
     // Unknown callbacks are ignored.
     virtual void unregisterTimer(CallbackInterface* callback);
+
+    // Wakes the thread instead of letting it wait out kWaitTimeoutMs, so a
+    // daemon that is told to end does so at once. 0 once joined, -1 when it
+    // was not running.
+    int stop() override;
 
 protected:
     void main() override;

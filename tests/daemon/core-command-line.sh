@@ -1,30 +1,50 @@
 #!/usr/bin/env bash
 # Runs "core" with command lines an operator might type and checks what it
-# prints and how it exits.
+# prints, what it logs and how it exits. The log is the syslog socket of the
+# simulated run's sandbox, read here with socat.
 set -u
-core=$1
-esc=$'\e'
+core=$(realpath "$1")
 failures=0
 
-# expect <exit status> <expected stdout> <arguments...>
+work=$(mktemp -d)
+export ZARN_SANDBOX=$work/sandbox
+mkdir -p "$ZARN_SANDBOX/dev"
+socat -u "UNIX-RECV:$ZARN_SANDBOX/dev/log,unlink-early" "OPEN:$work/syslog,creat,append" &
+reader=$!
+trap 'kill $reader 2>/dev/null; wait $reader 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -S "$ZARN_SANDBOX/dev/log" ] && break; sleep 0.05; done
+cd "$work" || exit 1
+
+fail() {
+  echo "FAIL: core $*"
+  failures=$((failures + 1))
+}
+
+# expect <exit status> <expected stdout> <expected log text or ""> <arguments...>
+# The console gets "q", so a daemon that starts also ends.
 expect() {
-  local status=$1 expected=$2
-  shift 2
+  local status=$1 expected=$2 logged=$3
+  shift 3
+  : > "$work/syslog"
   local out got
-  out=$(exec -a core "$core" "$@")
+  out=$(printf q | exec -a core "$core" "$@")
   got=$?
   if [ "$got" -ne "$status" ] || [ "$out" != "$expected" ]; then
-    echo "FAIL: core $*"
+    fail "$@"
     echo "  exit status $got, expected $status"
     echo "  output:   $(printf '%q' "$out")"
     echo "  expected: $(printf '%q' "$expected")"
-    failures=$((failures + 1))
+  fi
+  if [ -n "$logged" ]; then
+    for _ in $(seq 40); do grep -qF -- "$logged" "$work/syslog" && return; sleep 0.05; done
+    fail "$@"
+    echo "  not logged: $logged"
+    echo "  log: $(tr '\0' '\n' < "$work/syslog" | head -c 2000)"
   fi
 }
 
-error_line() {
-  printf '%s' "${esc}[22;31mZARN-Controller;ERROR;ArgumentParser;$1;$2${esc}[m"
-}
+# Level 3 (Error), tag, the index as code, the text.
+error_text() { printf '3;ArgumentParser;0x%08X;%s' "$1" "$2"; }
 
 help=$(printf 'Usage: core [OPTIONS]\n\n'
        printf '%-40s%s\n' \
@@ -37,21 +57,21 @@ help=$(printf 'Usage: core [OPTIONS]\n\n'
          "--boardemu" "Enables board emulation by shifting board IPs" \
          "--enctrl" "Enables the internal control VLAN network on UP1-3" \
          "--skipreset" "Disables the control of reset lines at HW initialization")
-not_built="${esc}[mZARN-Controller;NOTICE;SW;00000000;The daemon is not built yet; nothing is started.${esc}[m"
 
-expect 255 "$help" --help
-expect 255 "$help" --usrif eth0 --help --bogus
-expect 255 "$(error_line 00000000 'Missing option: --usirf enp3s0')"
-expect 255 "$(error_line 00000000 'Missing option: --usirf enp3s0')" --dbpath /tmp/db --skipreset
-expect 255 "$(error_line 00000001 '--dbpath needs a parameter')" --dbpath
-expect 255 "$(error_line 00000003 '--ctrlns needs a parameter')" --usrif eth0 --ctrlns
-expect 255 "$(error_line 00000001 'Invalid argument: -x')" -x
-expect 255 "$(error_line 00000003 'Invalid argument: --usirf')" --usrif eth0 --usirf enp3s0
-expect 0 "$not_built" --usrif eth0
+expect 255 "$help" "" --help
+expect 255 "$help" "" --usrif eth0 --help --bogus
+expect 255 "" "$(error_text 0 'Missing option: --usirf enp3s0')"
+expect 255 "" "$(error_text 0 'Missing option: --usirf enp3s0')" --dbpath /tmp/db --skipreset
+expect 255 "" "$(error_text 1 '--dbpath needs a parameter')" --dbpath
+expect 255 "" "$(error_text 3 '--ctrlns needs a parameter')" --usrif eth0 --ctrlns
+expect 255 "" "$(error_text 1 'Invalid argument: -x')" -x
+expect 255 "" "$(error_text 3 'Invalid argument: --usirf')" --usrif eth0 --usirf enp3s0
+# Without a database the boot fails, which the exit status does not show.
+expect 0 "" "4;SW;0x00000000;BOOT: Failed to init database, erasing database" --usrif eth0
 # --boardemu is taken as the database path here, not as the flag.
-expect 0 "$not_built" --usrif eth0 --dbpath --boardemu
-expect 0 "$not_built" --usrif eth0 --dbpath /tmp/db --userns /run/netns/user \
-  --ctrlns /run/netns/ctrl --boardemu --enctrl --skipreset
+expect 0 "" "" --usrif eth0 --dbpath --boardemu
+[ -f "$work/--boardemu" ] || fail "--usrif eth0 --dbpath --boardemu: no database file \"--boardemu\""
+expect 0 "" "" --usrif eth0 --dbpath "$work/db.sqlite3" --ctrlns /run/netns/ctrl --boardemu --enctrl --skipreset
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures command line(s) failed"

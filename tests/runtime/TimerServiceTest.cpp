@@ -191,6 +191,23 @@ TEST(TimerService, StopWithNothingRegisteredReturnsWithinTheWaitTimeOut)
     EXPECT_EQ(service.stop(), 0);
     EXPECT_LT(Clock::now() - start, milliseconds(2500));
     EXPECT_FALSE(service.isRunning());
+    EXPECT_EQ(service.stop(), -1);
+}
+
+TEST(TimerService, StopCutsAnIdleWaitShort)
+{
+    // A timer far in the future: the thread sits in its longest wait.
+    TimerService service;
+    CountingCallback callback;
+    ASSERT_EQ(service.registerTimer(&callback, 60000), 0);
+    ASSERT_EQ(service.start(), 0);
+    EXPECT_TRUE(waitFor([&] { return callback.ticks >= 1; }));
+    std::this_thread::sleep_for(milliseconds(50));
+    const auto start = Clock::now();
+    EXPECT_EQ(service.stop(), 0);
+    // Well below the wait's own time-out, which it used to sit out.
+    EXPECT_LT(Clock::now() - start, milliseconds(TimerService::kWaitTimeoutMs * 9 / 10));
+    service.unregisterTimer(&callback);
 }
 
 TEST(TimerService, RegistrationsBeforeStartTickOnceRunning)

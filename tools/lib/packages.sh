@@ -8,7 +8,7 @@ ZARN_BUILD_PACKAGES=(
 ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  iproute2 util-linux sqlite3
+  iproute2 util-linux sqlite3 socat
 )
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"

@@ -1,28 +1,101 @@
-// Entry point of the daemon "core".
+// Entry point shared by the daemon builds; BuildApplication.h picks the
+// application class, PlatformChoice.h the hardware.
+#include "BuildApplication.h"
 #include "PlatformChoice.h"
 #include "daemon/CommandLineOptions.h"
 #include "runtime/ArgumentParser.h"
-#include "runtime/StdoutLog.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The message coordinator is woken by these; only its signal descriptors
+// may receive them, so every thread must inherit them blocked.
+constexpr int kRequestQueuedSignal = 39;
+constexpr int kResponseReadySignal = 40;
+
+void blockCoordinatorSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, kRequestQueuedSignal);
+    sigaddset(&set, kResponseReadySignal);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void setRlimit()
+{
+    const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_CORE, &unlimited) != 0) {
+        CpuLog::getLog()->log(Log::Error, "Crash", 0,
+                              "setrlimit failed, %s. Warning: core dumps may be truncated or non-existant.",
+                              strerror(errno));
+    }
+}
+
+void segmentationFaultHandler(int signo)
+{
+    // The default comes back first: a second fault while logging (the
+    // first one may have left the log's state broken) ends the process at
+    // once instead of looping in here.
+    signal(signo, SIG_DFL);
+    CpuLog::getLog()->log(Log::Fatal, "Crash", 0, "Segmentation fault (core dumped)");
+    raise(signo);
+}
+
+void terminationHandler(int)
+{
+    // Only a flag: stop runs once, on the main thread, after the loop saw it.
+    ApplicationBase::requestTermination();
+}
+
+void setSignals()
+{
+    signal(SIGPIPE, SIG_IGN);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof(action));
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = segmentationFaultHandler;
+    sigaction(SIGSEGV, &action, nullptr);
+    action.sa_handler = terminationHandler;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    // Command-line errors go to standard output, where the operator who
-    // typed the line sees them.
-    StdoutLog log("ZARN-Controller");
-    ArgumentParser parser(CommandLineOptions::table(), CommandLineOptions::count(), &log);
+    blockCoordinatorSignals();
+    // The system root comes first: the log sends to "/dev/log" under it.
+    if (!selectPlatform()) {
+        fprintf(stderr, "Cannot set up the hardware platform\n");
+        exit(-1);
+    }
+    setRlimit();
+    setSignals();
+
+    ArgumentParser parser(CommandLineOptions::table(), CommandLineOptions::count(), CpuLog::getLog());
     if (parser.parse(argc, argv) != 0) {
         exit(-1);
     }
 
-    if (!selectPlatform()) {
-        log.log(Log::Fatal, "HW", 0, "Cannot set up the hardware platform");
-        exit(-1);
+    std::unique_ptr<ApplicationBase> application = createBuildApplication(&parser);
+    if (application->setup() == 0) {
+        // A termination asked for during set-up skips the start.
+        if (!ApplicationBase::isTerminationRequested()) {
+            application->start();
+            application->loop();
+        }
+        application->stop();
     }
-
-    // The application classes are not built yet: say so instead of
-    // pretending to run.
-    log.log(Log::Notice, "SW", 0, "The daemon is not built yet; nothing is started.");
+    // A failed set-up shows in the log ("BOOT: ..."), not in the status.
+    application.reset();
     return 0;
 }

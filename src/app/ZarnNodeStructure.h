@@ -1,0 +1,56 @@
+#pragma once
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyBool.h"
+#include "objecttree/PropertyDatabaseContainer.h"
+
+#include <memory>
+
+class SystemNode;
+class ZarnSecurityNode;
+
+// The fixed top of the daemon's protocol tree, handed to the protocol
+// facade at start-up:
+//   /SYS, /MANAGEMENT (LABEL first, then what later steps add), /HEALTH,
+//   /SECURITY
+// Every subsystem that hangs nodes into the tree reaches these through the
+// one process-wide instance.
+class ZarnNodeStructure
+{
+public:
+    // Creates the instance and builds the top; true. A second call stops
+    // the process.
+    static bool init();
+    // Stops the process before init.
+    static ZarnNodeStructure* getInstance();
+    // Deletes the instance and with it the tree (the application's end; a
+    // clean start for tests). Takes the root from the protocol facade.
+    static void destroyInstance();
+
+    virtual ~ZarnNodeStructure();
+    ZarnNodeStructure(const ZarnNodeStructure&) = delete;
+    ZarnNodeStructure& operator=(const ZarnNodeStructure&) = delete;
+
+    std::shared_ptr<Bx3Node> getRootNode() const { return root_; }
+    std::shared_ptr<SystemNode> getSystemNode() const { return system_; }
+    std::shared_ptr<Bx3Node> getManagementNode() const { return management_; }
+    // A plain node until the health subsystem supplies its own.
+    std::shared_ptr<Bx3Node> getHealthNode() const { return health_; }
+    std::shared_ptr<ZarnSecurityNode> getSecurityNode() const { return security_; }
+
+    // Whether the beeper sounds once during set-up.
+    bool buzzerOnStartup();
+
+private:
+    ZarnNodeStructure();
+    void build();
+
+    static ZarnNodeStructure* instance;
+
+    std::shared_ptr<Bx3Node> root_;
+    std::shared_ptr<Bx3Node> management_;
+    std::shared_ptr<PropertyDatabaseContainer<PropertyBool>> buzzerOnStartup_;
+    std::shared_ptr<SystemNode> system_;
+    std::shared_ptr<Bx3Node> health_;
+    std::shared_ptr<ZarnSecurityNode> security_;
+};

@@ -1,0 +1,3 @@
+#include "daemon/ApplicationBase.h"
+
+std::atomic<bool> ApplicationBase::terminationRequested_{false};

@@ -1,0 +1,138 @@
+#include "daemon/ApplicationCommon.h"
+
+#include "app/DateTimeNode.h"
+#include "app/ZarnNodeStructure.h"
+#include "app/ZarnSystemdAccess.h"
+#include "daemon/CommandLineOptions.h"
+#include "objecttree/DatabaseInitilazier.h"
+#include "objecttree/LogSettingsNode.h"
+#include "runtime/ArgumentParser.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
+#include "runtime/SystemLog.h"
+#include "runtime/SystemRoot.h"
+#include "runtime/TimerService.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <termios.h>
+#include <unistd.h>
+
+ApplicationCommon::ApplicationCommon(ArgumentParser* parser) : parser_(parser) {}
+
+ApplicationCommon::~ApplicationCommon()
+{
+    // The tree goes before the database its persisted properties use.
+    dateTime_.reset();
+    logSettings_.reset();
+    networkNode_.reset();
+    if (skeletonBuilt_) {
+        ZarnNodeStructure::destroyInstance();
+    }
+    // The bootstrap exists also when opening the database failed.
+    if (setupRan_) {
+        DatabaseInitilazier::destroyInstance();
+    }
+}
+
+const char* ApplicationCommon::option(const char* name) const
+{
+    return parser_ != nullptr ? parser_->getValueByName(name) : nullptr;
+}
+
+int ApplicationCommon::setup()
+{
+    // Everything is logged until LOGSETTINGS says otherwise.
+    SystemLog::setMinimalLogLevel(Log::Debug);
+    Log* log = CpuLog::getLog();
+    setupRan_ = true;
+
+    if (DatabaseInitilazier::init(option(CommandLineOptions::kDatabasePath), false).hasError()) {
+        log->log(Log::Fatal, "SW", 0, "BOOT: Failed to init database, erasing database");
+        eraseSettingsOnNextBoot();
+        return -1;
+    }
+
+    ZarnNodeStructure::init();
+    skeletonBuilt_ = true;
+    const std::shared_ptr<Bx3Node> management = ZarnNodeStructure::getInstance()->getManagementNode();
+
+    networkNode_ = std::make_shared<Bx3Node>("NETWORK");
+    management->addChildNode(networkNode_);
+
+    dateTime_ = std::make_shared<DateTimeNode>(kRtcDevice);
+    management->addChildNode(dateTime_);
+    logSettings_ = std::make_shared<LogSettingsNode>();
+    management->addChildNode(logSettings_);
+    return 0;
+}
+
+void ApplicationCommon::eraseSettingsOnNextBoot()
+{
+    // The marker is made directly: no shell and no program is needed for an
+    // empty file.
+    const std::string marker = bxr::SystemRoot::resolve(kNoIpSetMarker);
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+    } else {
+        CpuLog::getLog()->log(Log::Error, "SW", static_cast<unsigned int>(errno), "Cannot create %s", kNoIpSetMarker);
+    }
+    // Not waited for: the target restarts this daemon.
+    ZarnSystemdAccess::startInBackground(factoryDefault_, "start", kFactoryDefaultTarget);
+}
+
+void ApplicationCommon::start()
+{
+    pthread_setname_np(pthread_self(), "main");
+    TimerService::getInstance()->start();
+}
+
+void ApplicationCommon::stop()
+{
+    TimerService::getInstance()->stop();
+}
+
+bool ApplicationCommon::_kbhit(FILE* in)
+{
+    const int fd = fileno(in);
+    termios previous;
+    const bool terminal = tcgetattr(fd, &previous) == 0;
+    if (terminal) {
+        termios raw = previous;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        tcsetattr(fd, TCSANOW, &raw);
+    }
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    const int key = getc(in);
+    fcntl(fd, F_SETFL, flags);
+    if (terminal) {
+        tcsetattr(fd, TCSANOW, &previous);
+    }
+    if (key == EOF) {
+        // "Nothing yet" leaves the stream's error flag set; the next read
+        // must try again.
+        clearerr(in);
+        return false;
+    }
+    ungetc(key, in);
+    return true;
+}
+
+int ApplicationCommon::_getch(FILE* in)
+{
+    const int fd = fileno(in);
+    termios previous;
+    const bool terminal = tcgetattr(fd, &previous) == 0;
+    if (terminal) {
+        termios raw = previous;
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        tcsetattr(fd, TCSANOW, &raw);
+    }
+    const int key = getc(in);
+    if (terminal) {
+        tcsetattr(fd, TCSANOW, &previous);
+    }
+    return key;
+}

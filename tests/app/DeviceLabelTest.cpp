@@ -1,0 +1,126 @@
+#include "app/DeviceLabel.h"
+
+#include "app/FreshSystemRoot.h"
+#include "app/SettingsDatabase.h"
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/RecordingNotificationGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A subscriber of the label-changed event, as the mDNS publisher is one.
+struct Listener
+{
+    void onLabel(const std::string& label) { labels.push_back(label); }
+    std::vector<std::string> labels;
+};
+
+class DeviceLabelTest : public ::testing::Test
+{
+protected:
+    DeviceLabelTest() : root(std::make_shared<Bx3Node>("")), management(std::make_shared<Bx3Node>("MANAGEMENT"))
+    {
+        root->addChildNode(management);
+        DeviceLabel::resetInstance();
+    }
+    ~DeviceLabelTest() override { DeviceLabel::resetInstance(); }
+
+    DeviceLabel& start()
+    {
+        DeviceLabel& label = DeviceLabel::getInstance();
+        label.labelChanged.addDelegate<Listener, &Listener::onLabel>(&listener);
+        label.init(management);
+        return label;
+    }
+    Bx3ErrorCodes_t set(const std::string& text)
+    {
+        std::string buffer = text;
+        buffer.resize(4096, '\0');
+        return management->getChildNode("LABEL")->setPropertyValue("DeviceLabel", &buffer[0], 4096);
+    }
+    // The daemon ends and starts again on the same database.
+    void restart()
+    {
+        DeviceLabel::resetInstance();
+        database.close();
+        database.open();
+        listener.labels.clear();
+    }
+
+    // A database of this test's own.
+    FreshSystemRoot root_;
+    SettingsDatabase database;
+    std::shared_ptr<Bx3Node> root;
+    std::shared_ptr<Bx3Node> management;
+    Listener listener;
+};
+
+TEST_F(DeviceLabelTest, AFreshDatabaseGetsTheModelNameStored)
+{
+    DeviceLabel& label = start();
+    EXPECT_EQ(label.getDeviceLabel(), DeviceLabel::kDefaultLabel);
+    EXPECT_EQ(database.stored("/MANAGEMENT/LABEL", "DeviceLabel"), "ZARN-QD24K");
+    EXPECT_EQ(listener.labels, std::vector<std::string>{"ZARN-QD24K"});
+    // LABEL is MANAGEMENT's first child.
+    ChildNodeNameList children;
+    management->getChildNodeList(&children, true);
+    ASSERT_GE(children.getElementCount(), 1u);
+    EXPECT_STREQ(children.getElement(0), "LABEL");
+}
+
+TEST_F(DeviceLabelTest, AStoredLabelSurvivesARestartAndIsAnnounced)
+{
+    start();
+    EXPECT_EQ(set("Rack 4, top"), BX3_OK);
+    restart();
+    DeviceLabel& label = start();
+    EXPECT_EQ(label.getDeviceLabel(), "Rack 4, top");
+    EXPECT_EQ(listener.labels, std::vector<std::string>{"Rack 4, top"});
+}
+
+TEST_F(DeviceLabelTest, LabelsAreCutToSixtyFourCharacters)
+{
+    DeviceLabel& label = start();
+    const std::string exact(64, 'x');
+    EXPECT_EQ(set(exact), BX3_OK);
+    EXPECT_EQ(label.getDeviceLabel(), exact);
+
+    const std::string longer = std::string(64, 'y') + "zzzzzz";
+    EXPECT_EQ(set(longer), BX3_OK);
+    EXPECT_EQ(label.getDeviceLabel(), std::string(64, 'y'));
+    EXPECT_EQ(database.stored("/MANAGEMENT/LABEL", "DeviceLabel"), std::string(64, 'y'));
+    // Listeners get the label in effect.
+    EXPECT_EQ(listener.labels.back(), std::string(64, 'y'));
+}
+
+TEST_F(DeviceLabelTest, SettingTheSameLabelAgainOnlyFiresTheEvent)
+{
+    start();
+    ScopedRecordingGenerator generator;
+    management->getChildNode("LABEL")->openNode();
+    EXPECT_EQ(set("Studio B"), BX3_OK);
+    EXPECT_EQ(set("Studio B"), BX3_OK);
+    using N = RecordingNotificationGenerator::Notification;
+    EXPECT_EQ(generator.recorder.notifications(),
+              (std::vector<N>{{NOTIFICATION_CHG, "/MANAGEMENT/LABEL", "DeviceLabel", "Studio B"}}));
+    EXPECT_EQ(listener.labels, (std::vector<std::string>{"ZARN-QD24K", "Studio B", "Studio B"}));
+    management->getChildNode("LABEL")->closeNode();
+}
+
+TEST_F(DeviceLabelTest, TheLabelOutlivesItsParentOnceDetached)
+{
+    DeviceLabel& label = start();
+    label.detach();
+    EXPECT_EQ(management->getChildNode("LABEL"), nullptr);
+    root->removeChildNode(management);
+    management.reset();  // MANAGEMENT goes before the label does
+    EXPECT_EQ(label.getDeviceLabel(), "ZARN-QD24K");
+    label.detach();  // a second time does nothing
+}
+
+}  // namespace

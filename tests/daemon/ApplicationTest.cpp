@@ -1,0 +1,205 @@
+#include "daemon/Application.h"
+
+#include "app/SystemNode.h"
+#include "app/ZarnNodeStructure.h"
+#include "app/ZarnSystemdAccess.h"
+#include "daemon/CommandLineOptions.h"
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/NodeStructure.h"
+#include "runtime/ArgumentParser.h"
+#include "runtime/CpuLog.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/StandInProgram.h"
+#include "runtime/SystemRoot.h"
+#include "app/FreshSystemRoot.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The daemon as the entry point drives it, on a database and a root of the
+// test's own, with systemctl recording what it was asked.
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    ApplicationTest()
+        // The log pool connects once, to "/dev/log" of the program's sandbox.
+        : syslog((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
+    {
+        root = std::make_unique<FreshSystemRoot>();
+        root->prepare("/etc/lighttpd/x");
+        root->prepare("/mnt/config/x");
+        installStandIn(ZarnSystemdAccess::kSystemctl, "echo \"$*\" >> \"" + root->path() + "/systemctl.log\"");
+        ApplicationBase::clearTerminationRequest();
+    }
+    ~ApplicationTest() override
+    {
+        application.reset();
+        root.reset();
+    }
+
+    void create(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), "core");
+        words = std::move(arguments);
+        argv.clear();
+        for (std::string& word : words) {
+            argv.push_back(&word[0]);
+        }
+        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(), CommandLineOptions::count(),
+                                                  CpuLog::getLog());
+        ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
+        application = std::make_unique<Application>(parser.get());
+    }
+    std::string databasePath() const { return root->path() + "/db.sqlite3"; }
+    std::string systemctlRuns() const { return readFile(root->path() + "/systemctl.log"); }
+    Bx3ErrorCodes_t call(const char* path, const char* method)
+    {
+        char result[64] = "";
+        return NodeStructure::getInstance()->callMethod(NodePath(path), method, "", result, sizeof(result));
+    }
+    // The datagram that holds the text, or "".
+    std::string logged(const char* text)
+    {
+        for (std::string datagram = syslog.receive(2000); !datagram.empty(); datagram = syslog.receive(200)) {
+            if (datagram.find(text) != std::string::npos) {
+                return datagram;
+            }
+        }
+        return "";
+    }
+
+    DatagramReader syslog;
+    std::unique_ptr<FreshSystemRoot> root;
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    std::unique_ptr<ArgumentParser> parser;
+    std::unique_ptr<Application> application;
+};
+
+TEST_F(ApplicationTest, CommonSetUpBuildsTheSkeletonInOrder)
+{
+    create({"--usrif", "usr0", "--dbpath", databasePath()});
+    ASSERT_EQ(application->setup(), 0);
+    ChildNodeNameList children;
+    ASSERT_EQ(NodeStructure::getInstance()->getChildNodes(NodePath("/MANAGEMENT"), &children, false), BX3_OK);
+    std::vector<std::string> names;
+    for (unsigned int i = 0; i < children.getElementCount(); ++i) {
+        names.push_back(children.getElement(i));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"LABEL", "NETWORK", "DATETIME", "LOGSETTINGS"}));
+    application->start();
+    EXPECT_TRUE(application->isRunning());
+    application->stop();
+    EXPECT_FALSE(application->isRunning());
+    application->stop();  // a second stop finds nothing to stop
+}
+
+TEST_F(ApplicationTest, ADatabaseThatCannotBeOpenedAsksForFactoryDefaults)
+{
+    std::filesystem::create_directories(databasePath());  // a directory is no database
+    create({"--usrif", "usr0", "--dbpath", databasePath()});
+    EXPECT_EQ(application->setup(), -1);
+    EXPECT_NE(logged("4;SW;0x00000000;BOOT: Failed to init database, erasing database"), "");
+    EXPECT_TRUE(std::filesystem::exists(root->path() + "/mnt/config/noipset"));
+    for (int i = 0; i < 200 && systemctlRuns().empty(); ++i) {
+        usleep(10000);
+    }
+    EXPECT_EQ(systemctlRuns(), "start factorydefault.target\n");
+    EXPECT_EQ(NodeStructure::getInstance()->getRootNodePointer(), nullptr);  // no skeleton
+    application.reset();  // ends in an orderly way
+}
+
+TEST_F(ApplicationTest, EachSystemRequestRunsItsCommandOnce)
+{
+    create({"--usrif", "usr0", "--dbpath", databasePath()});
+    ASSERT_EQ(application->setup(), 0);
+    int console[2];
+    ASSERT_EQ(pipe(console), 0);
+    FILE* keys = fdopen(console[0], "r");
+    application->setConsoleInput(keys);
+    application->start();
+    std::thread loop([this] { application->loop(); });
+
+    EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
+    EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
+    EXPECT_EQ(call("/SYS", "reset"), BX3_OK);
+    EXPECT_EQ(call("/SYS", "factoryDefaults"), BX3_OK);
+    // Many passes of the loop later, each command was still issued once.
+    for (int i = 0; i < 300; ++i) {
+        const std::string runs = systemctlRuns();
+        if (std::count(runs.begin(), runs.end(), '\n') >= 3) {
+            break;
+        }
+        usleep(10000);
+    }
+    usleep(500000);
+    std::string runs = systemctlRuns();
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = runs.find('\n', at)) != std::string::npos; at = end + 1) {
+        lines.push_back(runs.substr(at, end - at));
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"restart core", "start factorydefault.target", "start reboot.target"}));
+
+    // "q" on the console ends the loop.
+    ASSERT_EQ(write(console[1], "q", 1), 1);
+    loop.join();
+    application->stop();
+    fclose(keys);
+    close(console[1]);
+}
+
+TEST_F(ApplicationTest, TheLoopEndsWhenTerminationIsRequested)
+{
+    create({"--usrif", "usr0", "--dbpath", databasePath()});
+    ASSERT_EQ(application->setup(), 0);
+    FILE* none = fopen("/dev/null", "r");
+    application->setConsoleInput(none);
+    application->start();
+    std::thread loop([this] { application->loop(); });
+    usleep(50000);
+    ApplicationBase::requestTermination();
+    loop.join();  // within one pass
+    EXPECT_FALSE(application->isRunning());
+    application->stop();
+    fclose(none);
+    ApplicationBase::clearTerminationRequest();
+}
+
+TEST_F(ApplicationTest, TheDebugBackEndNamesTwoCardsWithoutChipsYet)
+{
+    create({"--usrif", "usr0"});
+    EXPECT_EQ(DebugProtocolBoard::instance, application.get());
+    EXPECT_STREQ(application->DebugProtocol__ProductName(), "ZARN");
+    EXPECT_STREQ(application->DebugProtocol__CardName(static_cast<unsigned char>(0)), "ZARN-24x24-HSMB");
+    EXPECT_STREQ(application->DebugProtocol__CardName(static_cast<unsigned char>(1)), "ZARN-CECU");
+    EXPECT_EQ(application->DebugProtocol__CardName(static_cast<unsigned char>(2)), nullptr);
+    EXPECT_EQ(application->DebugProtocol__ChipName(static_cast<unsigned char>(1), static_cast<unsigned char>(0)),
+              nullptr);
+    unsigned char data[4] = {};
+    EXPECT_EQ(application->DebugProtocol__Read(static_cast<unsigned char>(1), static_cast<unsigned char>(0),
+                                               static_cast<unsigned char>(0), static_cast<unsigned char>(0),
+                                               static_cast<unsigned char>(4), data),
+              0u);
+    application.reset();
+    EXPECT_EQ(DebugProtocolBoard::instance, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "daemon/ApplicationCommon.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// A terminal of the test's own: the keys are typed on the master side and
+// read from the slave, as the daemon reads its console.
+class ConsoleKeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        console = fdopen(slave, "r");
+        ASSERT_NE(console, nullptr);
+        ASSERT_EQ(tcgetattr(slave, &before), 0);
+        flagsBefore = fcntl(slave, F_GETFL, 0);
+    }
+    void TearDown() override
+    {
+        fclose(console);
+        close(master);
+    }
+    void type(const char* keys)
+    {
+        ASSERT_EQ(write(master, keys, strlen(keys)), static_cast<ssize_t>(strlen(keys)));
+    }
+    // In canonical mode a key becomes readable with its line; wait until the
+    // terminal has passed it on.
+    bool waitReadable()
+    {
+        pollfd p{slave, POLLIN, 0};
+        return poll(&p, 1, 2000) == 1;
+    }
+    void expectTerminalUnchanged()
+    {
+        termios after;
+        ASSERT_EQ(tcgetattr(slave, &after), 0);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(fcntl(slave, F_GETFL, 0), flagsBefore);
+    }
+
+    int master = -1;
+    int slave = -1;
+    FILE* console = nullptr;
+    termios before;
+    int flagsBefore = 0;
+};
+
+TEST_F(ConsoleKeysTest, NoKeyDoesNotBlock)
+{
+    EXPECT_FALSE(ApplicationCommon::_kbhit(console));
+    expectTerminalUnchanged();
+    // Nothing waiting left no error behind: a later key is still seen.
+    type("t\n");
+    ASSERT_TRUE(waitReadable());
+    EXPECT_TRUE(ApplicationCommon::_kbhit(console));
+}
+
+TEST_F(ConsoleKeysTest, AWaitingKeyIsReportedAndThenReadItself)
+{
+    type("q\n");
+    ASSERT_TRUE(waitReadable());
+    EXPECT_TRUE(ApplicationCommon::_kbhit(console));
+    EXPECT_TRUE(ApplicationCommon::_kbhit(console));  // not consumed
+    EXPECT_EQ(ApplicationCommon::_getch(console), 'q');
+    EXPECT_EQ(ApplicationCommon::_getch(console), '\n');
+    EXPECT_FALSE(ApplicationCommon::_kbhit(console));
+    expectTerminalUnchanged();
+}
+
+TEST(ConsoleKeysEndTest, TheEndOfInputIsNoKey)
+{
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[1]);
+    FILE* in = fdopen(pipeEnds[0], "r");
+    EXPECT_FALSE(ApplicationCommon::_kbhit(in));
+    EXPECT_FALSE(ApplicationCommon::_kbhit(in));
+    fclose(in);
+}
+
+}  // namespace
