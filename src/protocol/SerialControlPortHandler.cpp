@@ -101,15 +101,19 @@ bool SerialControlPortHandler::initSerial(const std::weak_ptr<Bx3Node>& parent)
                          kSerialDevice);
         return false;
     }
+    bool serve = true;
     if (nodeFactory != nullptr) {
         std::shared_ptr<Bx3Node> node = nodeFactory->createNode(kSerialNodeName, client.get());
         std::shared_ptr<Bx3Node> owner = parent.lock();
         if (node != nullptr && owner != nullptr) {
             owner->addChildNode(node);
-            nodeFactory->initNode(node);
+            serve = nodeFactory->initNode(node);
         }
     }
-    client->enable();
+    // A port switched off in the settings stays off after a restart.
+    if (serve) {
+        client->enable();
+    }
     serialClient = std::move(client);
     return true;
 }

@@ -29,7 +29,8 @@ public:
         virtual ~NodeFactory() = default;
         virtual std::shared_ptr<Bx3Node> createNode(const char* name,
                                                     SerialProtocolClient* client) = 0;
-        virtual void initNode(const std::shared_ptr<Bx3Node>& node) = 0;
+        // Whether the port is to be served: its stored switch may say no.
+        virtual bool initNode(const std::shared_ptr<Bx3Node>& node) = 0;
     };
 
     // Sets up both ports; a second call stops the process. The serial port

@@ -39,14 +39,16 @@ public:
         client = c;
         return std::make_shared<Bx3Node>(name);
     }
-    void initNode(const std::shared_ptr<Bx3Node>& node) override
+    bool initNode(const std::shared_ptr<Bx3Node>& node) override
     {
         inTreeAtInit = node->getParent() != nullptr;
         client->setBaudRate(SerialPortBaudrate::Baud9600);
+        return serve;
     }
 
     SerialProtocolClient* client = nullptr;
     bool inTreeAtInit = false;
+    bool serve = true;  // the node's stored switch
 };
 
 const char* kConsoleMessage =
@@ -147,6 +149,22 @@ TEST_F(SerialControlPortHandlerTest, SettingsNodeIsPlacedBeforeItAppliesItsSetti
     EXPECT_EQ(cfgetospeed(&t), B9600);
     ports.sendSerial("GET /T\r\n");
     EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
+}
+
+TEST_F(SerialControlPortHandlerTest, PortSwitchedOffInItsSettingsIsNotServed)
+{
+    PlainNodeFactory factory;
+    factory.serve = false;
+    SerialControlPortHandler::setNodeFactory(&factory);
+    commandLine("console");
+    EXPECT_TRUE(initAndStart());
+
+    SerialProtocolClient* serial = SerialControlPortHandler::getInstance()->getSerialClient();
+    ASSERT_NE(serial, nullptr);
+    EXPECT_FALSE(serial->isEnabled());
+    EXPECT_NE(parent->getChildNode("SERIAL"), nullptr);
+    ports.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports.serialOutput(1, 500), "");
 }
 
 TEST_F(SerialControlPortHandlerTest, KernelConsoleKeepsThePortButUsbIsServed)

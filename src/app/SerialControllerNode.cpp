@@ -1,0 +1,196 @@
+#include "app/SerialControllerNode.h"
+
+#include "protocol/SerialProtocolClient.h"
+
+#include <iterator>
+
+namespace {
+constexpr unsigned int kDefaultBaudrate = 12;  // 115200
+constexpr unsigned int kDefaultDataBits = 3;   // 8
+constexpr unsigned int kDefaultStopBits = 0;   // 1
+constexpr unsigned int kDefaultParity = 0;     // None
+}  // namespace
+
+const PropertyEnum::EnumItem SerialControllerNode::protocolNames[] = {
+    {2, "BX2"}, {3, "BX3"}, {5, "P#2"}};
+// No row for 0: hanging up the line is no baud rate to choose.
+const PropertyEnum::EnumItem SerialControllerNode::baudrates[] = {
+    {1, "200"},   {2, "300"},   {3, "600"},    {4, "1200"},   {5, "1800"},   {6, "2400"},
+    {7, "4800"},  {8, "9600"},  {9, "19200"},  {10, "38400"}, {11, "57600"}, {12, "115200"}};
+const PropertyEnum::EnumItem SerialControllerNode::dataBits[] = {{2, "7"}, {3, "8"}};
+const PropertyEnum::EnumItem SerialControllerNode::stopBits[] = {{0, "1"}, {2, "2"}};
+const PropertyEnum::EnumItem SerialControllerNode::parity[] = {
+    {0, "None"}, {1, "Odd"}, {2, "Even"}, {3, "Mark"}, {4, "Space"}};
+
+SerialControllerNode::PropertyPortSetting::PropertyPortSetting(const char* name, const EnumItem* items,
+                                                               unsigned int count,
+                                                               SerialControllerNode* node, Apply apply)
+    : PropertyEnum(name, items, count), node_(node), apply_(apply)
+{
+}
+
+Bx3ErrorCodes_t SerialControllerNode::PropertyPortSetting::setValue(const char* text)
+{
+    const unsigned int none = ~0u;
+    const unsigned int wanted = parseValue(text, none);
+    if (wanted == none) {
+        return BX3_INVALID_VALUE;
+    }
+    PropertyEnum::setValue(text);
+    // A value that could not be stored was taken back: the port keeps the
+    // one the database holds.
+    if (getEnumValue() != wanted) {
+        return BX3_INTERNAL_ERROR;
+    }
+    (node_->*apply_)(wanted);
+    return BX3_OK;
+}
+
+std::shared_ptr<Bx3Node> SerialControllerNode::Factory::createNode(const char* name,
+                                                                   SerialProtocolClient* client)
+{
+    return std::make_shared<SerialControllerNode>(name, client);
+}
+
+bool SerialControllerNode::Factory::initNode(const std::shared_ptr<Bx3Node>& node)
+{
+    auto* serial = dynamic_cast<SerialControllerNode*>(node.get());
+    if (serial == nullptr) {
+        return true;
+    }
+    serial->init();
+    return serial->isEnabled();
+}
+
+SerialControllerNode::SerialControllerNode(const char* name, SerialProtocolClient* client)
+    : ControllerNode(name, protocolNames, static_cast<unsigned int>(std::size(protocolNames))),
+      client_(client),
+      baudrate_("Baudrate", baudrates, static_cast<unsigned int>(std::size(baudrates)), this,
+                &SerialControllerNode::applyBaudrate),
+      dataBits_("DataBits", dataBits, static_cast<unsigned int>(std::size(dataBits)), this,
+                &SerialControllerNode::applyDataBits),
+      stopBits_("StopBits", stopBits, static_cast<unsigned int>(std::size(stopBits)), this,
+                &SerialControllerNode::applyStopBits),
+      parity_("Parity", parity, static_cast<unsigned int>(std::size(parity)), this,
+              &SerialControllerNode::applyParity),
+      text_("Text", "", kTextLength),
+      factoryDefault_("factoryDefault", this, &SerialControllerNode::factoryDefaultMethodCallback, 0),
+      clearSubscriptions_("clearSubscriptions", this,
+                          &SerialControllerNode::clearSubscriptionsMethodCallback, 0)
+{
+    protocol.setManual("[BX2 | BX3 | P#2] The used protocol: BX3, BX2 or P#2");
+    baudrate_.setManual(
+        "[0 | 200 | 300 | 600 | 1200 | 1800 | 2400 | 4800 | 9600 | 19200 | 38400 | 57600 | 115200] "
+        "The baudrate of the serial port");
+    dataBits_.setManual("[7 | 8] Number of data bits.");
+    stopBits_.setManual("[1 | 2] Number of stop bits.");
+    parity_.setManual("[None | Odd | Even | Mark | Space] Parity of the serial port.");
+    text_.setManual("[<port_text>] User defined  port text.");
+    factoryDefault_.setManual("Factory reset");
+    clearSubscriptions_.setManual(
+        "[] Clears all BX3 subscriptions of the serial port (closes all opened nodes)");
+    addProperty(&baudrate_);
+    addProperty(&dataBits_);
+    addProperty(&stopBits_);
+    addProperty(&parity_);
+    addProperty(&text_);
+    addMethod(&factoryDefault_);
+    addMethod(&clearSubscriptions_);
+}
+
+SerialControllerNode::~SerialControllerNode()
+{
+    removeMethod(&clearSubscriptions_);
+    removeMethod(&factoryDefault_);
+    removeProperty(&text_);
+    removeProperty(&parity_);
+    removeProperty(&stopBits_);
+    removeProperty(&dataBits_);
+    removeProperty(&baudrate_);
+}
+
+int SerialControllerNode::init()
+{
+    // Each stored value reaches the port as it is loaded; the defaults of
+    // the others reach it together below.
+    if (baudrate_.load() != BX3_OK) {
+        baudrate_.setEnumValue(kDefaultBaudrate);
+    }
+    if (dataBits_.load() != BX3_OK) {
+        dataBits_.setEnumValue(kDefaultDataBits);
+    }
+    if (stopBits_.load() != BX3_OK) {
+        stopBits_.setEnumValue(kDefaultStopBits);
+    }
+    if (parity_.load() != BX3_OK) {
+        parity_.setEnumValue(kDefaultParity);
+    }
+    client_->configureSerialPort(SerialPortSettings{
+        static_cast<SerialPortBaudrate>(baudrate_.getEnumValue()),
+        static_cast<SerialPortDataBits>(dataBits_.getEnumValue()),
+        static_cast<SerialPortParity>(parity_.getEnumValue()),
+        static_cast<SerialPortStopBits>(stopBits_.getEnumValue())});
+    if (text_.load() != BX3_OK) {
+        text_.setValue(getName());
+    }
+    return ControllerNode::init();
+}
+
+int SerialControllerNode::deinit()
+{
+    client_->disable();
+    return 0;
+}
+
+int SerialControllerNode::handleProtocolChanged(unsigned int, unsigned int newProtocol)
+{
+    client_->setProtocolType(static_cast<ProtocolType>(newProtocol));
+    return 0;
+}
+
+int SerialControllerNode::handleEnabledChanged(bool enable)
+{
+    if (enable) {
+        client_->enable();
+    } else {
+        client_->disable();
+    }
+    return 0;
+}
+
+void SerialControllerNode::applyBaudrate(unsigned int value)
+{
+    client_->setBaudRate(static_cast<SerialPortBaudrate>(value));
+}
+
+void SerialControllerNode::applyDataBits(unsigned int value)
+{
+    client_->setDataBits(static_cast<SerialPortDataBits>(value));
+}
+
+void SerialControllerNode::applyStopBits(unsigned int value)
+{
+    client_->setStopBits(static_cast<SerialPortStopBits>(value));
+}
+
+void SerialControllerNode::applyParity(unsigned int value)
+{
+    client_->setParity(static_cast<SerialPortParity>(value));
+}
+
+Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*, char*, unsigned int)
+{
+    client_->factoryDefault();
+    protocol.setEnumValue(static_cast<unsigned int>(client_->getProtocolType()));
+    baudrate_.setEnumValue(static_cast<unsigned int>(client_->getBaudRate()));
+    dataBits_.setEnumValue(static_cast<unsigned int>(client_->getDataBits()));
+    stopBits_.setEnumValue(static_cast<unsigned int>(client_->getStopBits()));
+    parity_.setEnumValue(static_cast<unsigned int>(client_->getParity()));
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t SerialControllerNode::clearSubscriptionsMethodCallback(ArgumentList*, char*, unsigned int)
+{
+    client_->clearSubscriptions();
+    return BX3_OK;
+}

@@ -1,0 +1,300 @@
+#include "app/SerialControllerNode.h"
+
+#include "FreshSystemRoot.h"
+#include "SettingsDatabase.h"
+#include "objecttree/PropertyDescriptorList.h"
+#include "protocol/FdProtocolClientServerThread.h"
+#include "protocol/SerialProtocolClient.h"
+#include "runtime/SystemRoot.h"
+#include "support/StandInDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr const char* kPath = "/MANAGEMENT/SERIAL";
+
+// The serial port behind a stand-in UART driver, its client, and the node
+// where the daemon puts it, over a database that survives a "restart".
+class SerialControllerNodeTest : public ::testing::Test
+{
+protected:
+    SerialControllerNodeTest()
+    {
+        devices.addNode(bxr::SystemRoot::resolve("/dev/ttymxc0"), pty.slave());
+        database = std::make_unique<SettingsDatabase>();
+        build();
+    }
+    ~SerialControllerNodeTest() override
+    {
+        tearDown();
+        database.reset();
+    }
+
+    // As the serial port's set-up does: the client opens the port, the
+    // factory makes the node, the node goes into the tree and loads.
+    void build()
+    {
+        client = std::make_unique<SerialProtocolClient>(&thread, "/dev/ttymxc0");
+        ASSERT_EQ(client->open(), 0);
+        top = std::make_shared<Bx3Node>("");
+        management = std::make_shared<Bx3Node>("MANAGEMENT");
+        top->addChildNode(management);
+        std::shared_ptr<Bx3Node> made = factory.createNode("SERIAL", client.get());
+        node = std::dynamic_pointer_cast<SerialControllerNode>(made);
+        ASSERT_NE(node, nullptr);
+        management->addChildNode(node);
+    }
+    bool load() { return factory.initNode(node); }
+    void tearDown()
+    {
+        node.reset();
+        management.reset();
+        top.reset();
+        client.reset();
+    }
+    bool restart()
+    {
+        tearDown();
+        database->close();
+        database->open();
+        build();
+        return load();
+    }
+
+    Bx3ErrorCodes_t set(const char* property, const char* text)
+    {
+        char value[Bx3Node::kEchoSize] = {};
+        strncpy(value, text, sizeof(value) - 1);
+        return node->setPropertyValue(property, value, sizeof(value));
+    }
+    std::string get(const char* property)
+    {
+        std::string text;
+        EXPECT_EQ(node->getPropertyPointer(property)->getValueText(text), BX3_OK);
+        return text;
+    }
+    Bx3ErrorCodes_t call(const char* method)
+    {
+        char out[64] = {};
+        return node->callMethod(method, "", out, sizeof(out));
+    }
+
+    // The line as the UART driver holds it, "9600 7E2".
+    std::string line() const
+    {
+        const termios& t = terminal.attributes;
+        const speed_t speeds[] = {B200, B300, B600, B1200, B1800, B2400, B4800,
+                                  B9600, B19200, B38400, B57600, B115200};
+        const char* names[] = {"200", "300", "600", "1200", "1800", "2400", "4800",
+                               "9600", "19200", "38400", "57600", "115200"};
+        std::string text = "?";
+        for (size_t i = 0; i < sizeof(speeds) / sizeof(speeds[0]); ++i) {
+            if (cfgetospeed(&t) == speeds[i]) {
+                text = names[i];
+            }
+        }
+        text += (t.c_cflag & CSIZE) == CS7 ? " 7" : " 8";
+        if ((t.c_cflag & PARENB) == 0) {
+            text += "N";
+        } else if ((t.c_cflag & CMSPAR) != 0) {
+            text += (t.c_cflag & PARODD) != 0 ? "M" : "S";
+        } else {
+            text += (t.c_cflag & PARODD) != 0 ? "O" : "E";
+        }
+        text += (t.c_cflag & CSTOPB) != 0 ? "2" : "1";
+        return text;
+    }
+
+    FreshSystemRoot root;
+    StandInDevices devices;
+    PseudoTerminal pty;
+    FakeTerminalIo terminal;
+    FdProtocolClientServerThread thread{"FdClientHandler", 0, 100};
+    std::unique_ptr<SettingsDatabase> database;
+    SerialControllerNode::Factory factory;
+    std::unique_ptr<SerialProtocolClient> client;
+    std::shared_ptr<Bx3Node> top, management;
+    std::shared_ptr<SerialControllerNode> node;
+};
+
+TEST_F(SerialControllerNodeTest, FreshDatabaseGivesTheFactorySettingsAndServesThePort)
+{
+    terminal.attributes.c_cflag |= CSTOPB;  // whatever the UART held before
+
+    EXPECT_TRUE(load());
+
+    EXPECT_EQ(get("Protocol"), "BX3");
+    EXPECT_EQ(get("Enabled"), "true");
+    EXPECT_EQ(get("Baudrate"), "115200");
+    EXPECT_EQ(get("DataBits"), "8");
+    EXPECT_EQ(get("StopBits"), "1");
+    EXPECT_EQ(get("Parity"), "None");
+    EXPECT_EQ(get("Text"), "SERIAL");
+    EXPECT_TRUE(client->isEnabled());
+    EXPECT_EQ(line(), "115200 8N1");
+    EXPECT_EQ(database->stored(kPath, "Enabled"), "true");
+    EXPECT_EQ(database->stored(kPath, "Protocol"), "BX3");
+}
+
+TEST_F(SerialControllerNodeTest, SettingsReachThePortAtOnceAndSurviveARestart)
+{
+    load();
+
+    EXPECT_EQ(set("Baudrate", "9600"), BX3_OK);
+    EXPECT_EQ(line(), "9600 8N1");
+    EXPECT_EQ(set("DataBits", "7"), BX3_OK);
+    EXPECT_EQ(set("Parity", "even"), BX3_OK);
+    EXPECT_EQ(set("StopBits", "2"), BX3_OK);
+    EXPECT_EQ(line(), "9600 7E2");
+    EXPECT_EQ(get("Parity"), "Even");
+    EXPECT_EQ(client->getBaudRate(), SerialPortBaudrate::Baud9600);
+    EXPECT_EQ(database->stored(kPath, "Baudrate"), "9600");
+
+    terminal.attributes = termios{};
+    EXPECT_TRUE(restart());
+
+    EXPECT_EQ(get("Baudrate"), "9600");
+    EXPECT_EQ(get("Parity"), "Even");
+    EXPECT_EQ(line(), "9600 7E2");
+    EXPECT_EQ(client->getParity(), SerialPortParity::Even);
+}
+
+TEST_F(SerialControllerNodeTest, ValuesOutsideTheTablesAreRefused)
+{
+    load();
+    const int setsBefore = terminal.sets;
+    struct Case
+    {
+        const char* property;
+        const char* text;
+    };
+    const Case cases[] = {{"Baudrate", "0"},  {"Baudrate", "115201"}, {"Baudrate", ""},
+                          {"StopBits", "1.5"}, {"DataBits", "9"},     {"Parity", "Evenly"},
+                          {"Protocol", "BX4"}, {"Enabled", "yes"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(set(c.property, c.text), BX3_INVALID_VALUE) << c.property << "=" << c.text;
+    }
+    EXPECT_EQ(terminal.sets, setsBefore);
+    EXPECT_EQ(line(), "115200 8N1");
+}
+
+TEST_F(SerialControllerNodeTest, ProtocolChoiceIsStoredAndTheCurrentOneChangesNothing)
+{
+    load();
+
+    EXPECT_EQ(set("Protocol", "bx3"), BX3_OK);
+    EXPECT_EQ(get("Protocol"), "BX3");
+    EXPECT_EQ(set("Protocol", "p#2"), BX3_OK);
+    EXPECT_EQ(get("Protocol"), "P#2");
+    EXPECT_EQ(database->stored(kPath, "Protocol"), "P#2");
+    // The serial client keeps speaking what it was made with.
+    EXPECT_EQ(client->getProtocolType(), ProtocolType::BX3);
+
+    restart();
+    EXPECT_EQ(get("Protocol"), "P#2");
+}
+
+TEST_F(SerialControllerNodeTest, TextChangesButNotTheNodeName)
+{
+    load();
+
+    EXPECT_EQ(set("Text", "Desk"), BX3_OK);
+    EXPECT_EQ(set("Text", std::string(80, 'x').c_str()), BX3_OK);
+
+    EXPECT_EQ(get("Text"), std::string(64, 'x'));
+    EXPECT_STREQ(node->getName(), "SERIAL");
+    EXPECT_EQ(management->getChildNode("SERIAL"), node);
+}
+
+TEST_F(SerialControllerNodeTest, EnabledSwitchesThePortAndAStoredOffIsHonouredAtStart)
+{
+    load();
+
+    EXPECT_EQ(set("Enabled", "false"), BX3_OK);
+    EXPECT_FALSE(client->isEnabled());
+    EXPECT_EQ(database->stored(kPath, "Enabled"), "false");
+
+    EXPECT_FALSE(restart());
+    EXPECT_EQ(get("Enabled"), "false");
+    EXPECT_FALSE(client->isEnabled());
+
+    EXPECT_EQ(set("Enabled", "1"), BX3_OK);
+    EXPECT_TRUE(client->isEnabled());
+}
+
+TEST_F(SerialControllerNodeTest, FactoryDefaultRestoresThePortAndProtocolButKeepsSwitchAndText)
+{
+    load();
+    set("Baudrate", "1200");
+    set("Parity", "Odd");
+    set("StopBits", "2");
+    set("DataBits", "7");
+    set("Protocol", "BX2");
+    set("Text", "Desk");
+    set("Enabled", "false");
+
+    EXPECT_EQ(call("factoryDefault"), BX3_OK);
+
+    EXPECT_EQ(get("Baudrate"), "115200");
+    EXPECT_EQ(get("DataBits"), "8");
+    EXPECT_EQ(get("StopBits"), "1");
+    EXPECT_EQ(get("Parity"), "None");
+    EXPECT_EQ(get("Protocol"), "BX3");
+    EXPECT_EQ(get("Text"), "Desk");
+    EXPECT_EQ(get("Enabled"), "false");
+    EXPECT_EQ(line(), "115200 8N1");
+    EXPECT_EQ(database->stored(kPath, "Baudrate"), "115200");
+    EXPECT_EQ(call("clearSubscriptions"), BX3_OK);
+}
+
+TEST_F(SerialControllerNodeTest, UnreadableStoredValuesFallBackToTheDefaults)
+{
+    database->store(kPath, "Baudrate", "fast");
+    database->store(kPath, "Parity", "Mark");
+    database->store(kPath, "Protocol", "BX9");
+    database->store(kPath, "Enabled", "maybe");
+    database->store(kPath, "Text", "Rack");
+
+    EXPECT_TRUE(load());
+
+    EXPECT_EQ(get("Baudrate"), "115200");
+    EXPECT_EQ(get("Parity"), "Mark");
+    EXPECT_EQ(get("Protocol"), "BX3");
+    EXPECT_EQ(get("Enabled"), "true");
+    EXPECT_EQ(get("Text"), "Rack");
+    EXPECT_EQ(line(), "115200 8M1");
+}
+
+TEST_F(SerialControllerNodeTest, SettingThePortRefusesIsStillKeptAndAnswered)
+{
+    load();
+    // A UART without 7-bit characters.
+    terminal.adjust = [](termios* t) { t->c_cflag = (t->c_cflag & ~CSIZE) | CS8; };
+
+    EXPECT_EQ(set("DataBits", "7"), BX3_OK);
+
+    EXPECT_EQ(get("DataBits"), "7");
+    EXPECT_EQ(client->getDataBits(), SerialPortDataBits::Eight);
+}
+
+TEST_F(SerialControllerNodeTest, ShowsItsPropertiesAndMethodsInOrder)
+{
+    PropertyDescriptorList list;
+    ASSERT_EQ(node->getPropertyList(&list), BX3_OK);
+    const char* expected[] = {"Protocol", "Enabled", "Baudrate", "DataBits", "StopBits", "Parity", "Text"};
+    ASSERT_EQ(list.getPropertyCount(), 7u);
+    for (unsigned i = 0; i < 7; ++i) {
+        EXPECT_STREQ(list.getPropertyDescriptorByIndex(i)->name, expected[i]);
+    }
+    EXPECT_STREQ(node->getProperty("Text")->getManual(), "[<port_text>] User defined  port text.");
+    EXPECT_STREQ(node->getProperty("Protocol")->getManual(), "[BX2 | BX3 | P#2] The used protocol: BX3, BX2 or P#2");
+    EXPECT_STREQ(node->getMethod("factoryDefault")->getManual(), "Factory reset");
+    EXPECT_EQ(node->getMethod("clearSubscriptions")->getArgumentCount(), 0u);
+}
+
+}  // namespace
