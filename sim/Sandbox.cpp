@@ -19,7 +19,7 @@ const char* const kDirectories[] = {
     "sys/bus/soc/devices/soc0",
     "sys/class/leds/live-v12",
     "sys/class/backlight/backlight",
-    "etc/lighttpd",
+    "etc/lighttpd/lighttpd.conf.d",
     "mnt/config",
     "mnt/temp/firmware_update",
     "var/ioBoardFirmwares",

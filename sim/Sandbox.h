@@ -11,7 +11,7 @@ namespace sim {
 //   dev/                        empty: device nodes are chassis models
 //   proc/cmdline                a kernel command line with a console item
 //   sys/...                     SoC temperature and unique id, LED, backlight
-//   etc/, etc/lighttpd/         empty; the programs write their own files
+//   etc/, etc/lighttpd/lighttpd.conf.d/  empty; the programs write their own files
 //   mnt/config/, mnt/temp/firmware_update/
 //   var/ioBoardFirmwares/, var/run/netns/
 //   bin/, usr/bin/, usr/sbin/   stand-in programs (systemctl, hostname, socat,

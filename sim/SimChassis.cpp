@@ -49,7 +49,8 @@ SimChassis::SimChassis(const std::string& root)
     : root_(root),
       log_(simDirectory(root) + "/transactions.log"),
       deviceIo_(faults_, log_),
-      terminalIo_(faults_)
+      terminalIo_(faults_),
+      clock_(root, log_)
 {
 }
 
@@ -72,6 +73,7 @@ void SimChassis::populateStandard()
     addSmiBus("/dev/smi");
     addFrameGpio();
     addBeeper();
+    addRtc();
     addSysfsFile("/sys/class/leds/live-v12/brightness");
     addSysfsFile("/sys/class/backlight/backlight/brightness");
     addSerialLine("/dev/ttymxc0");
@@ -109,6 +111,17 @@ std::shared_ptr<BeeperNode> SimChassis::addBeeper()
     if (!node) {
         node = std::make_shared<BeeperNode>(faults_, log_);
         deviceIo_.addNode(BeeperNode::kPath, node);
+    }
+    return node;
+}
+
+std::shared_ptr<RtcNode> SimChassis::addRtc()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::shared_ptr<RtcNode> node = findNode<RtcNode>(RtcNode::kPath);
+    if (!node) {
+        node = std::make_shared<RtcNode>(log_);
+        deviceIo_.addNode(RtcNode::kPath, node);
     }
     return node;
 }

@@ -7,6 +7,8 @@
 #include "sim/Faults.h"
 #include "sim/FrameGpioNode.h"
 #include "sim/Max7314Chip.h"
+#include "sim/RtcNode.h"
+#include "sim/SimClock.h"
 #include "sim/SimDeviceIo.h"
 #include "sim/SimGpioBank.h"
 #include "sim/SimI2cBus.h"
@@ -62,6 +64,7 @@ public:
     // twice returns the existing model.
     std::shared_ptr<FrameGpioNode> addFrameGpio();
     std::shared_ptr<BeeperNode> addBeeper();
+    std::shared_ptr<RtcNode> addRtc();
     // Reached from outside at "<root>/sim/<node name>.sock"; its settings
     // are kept by terminalIo().
     std::shared_ptr<SerialLineNode> addSerialLine(const std::string& systemPath);
@@ -92,6 +95,9 @@ public:
     // To be installed (bxr::TerminalIo::install) wherever the chassis is the
     // platform, so the serial lines keep their settings.
     SimTerminalIo& terminalIo() { return terminalIo_; }
+    // To be installed (bxr::SystemClock::install) likewise: setting the time
+    // moves this clock, never the host's.
+    SimClock& clock() { return clock_; }
     const std::string& getRoot() const { return root_; }
 
 private:
@@ -100,6 +106,7 @@ private:
     TransactionLog log_;
     SimDeviceIo deviceIo_;
     SimTerminalIo terminalIo_;
+    SimClock clock_;
     // Stopped with the chassis: their relays log into log_.
     std::vector<std::shared_ptr<SerialLineNode>> serialLines_;
     std::recursive_mutex mutex_;  // guards the maps

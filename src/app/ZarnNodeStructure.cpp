@@ -4,6 +4,8 @@
 #include "app/SystemNode.h"
 #include "app/ZarnSecurityNode.h"
 #include "objecttree/NodeStructure.h"
+#include "protocol/MessageCoordinator.h"
+#include "protocol/NotificationGenerator.h"
 #include "runtime/OsSystem.h"
 
 ZarnNodeStructure* ZarnNodeStructure::instance = nullptr;
@@ -52,6 +54,9 @@ void ZarnNodeStructure::destroyInstance()
 
 void ZarnNodeStructure::build()
 {
+    // Creates the coordinator: notifications of the tree reach the clients
+    // through it.
+    NotificationGenerator::getInstance()->setMessageCoordinator(MessageCoordinator::GetInstance());
     NodeStructure::getInstance()->setRootNode(root_.get());
 
     root_->addChildNode(system_);

@@ -3,6 +3,7 @@
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
 #include "app/ZarnSystemdAccess.h"
+#include "protocol/NotificationGenerator.h"
 #include "runtime/ThreadList.h"
 
 #include <time.h>
@@ -66,6 +67,9 @@ bool Application::handleKey(int key)
     switch (key) {
     case 'q':
         return false;
+    case 'o':
+        NotificationGenerator::getInstance()->printSubscriptions();
+        break;
     case 't': {
         char table[ThreadList::kListBufferSize];
         ThreadList::getInstance()->getThreadList(table, sizeof(table));

@@ -6,6 +6,8 @@
 #include "daemon/CommandLineOptions.h"
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/LogSettingsNode.h"
+#include "protocol/MessageCoordinator.h"
+#include "protocol/NotificationGenerator.h"
 #include "runtime/ArgumentParser.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -32,6 +34,7 @@ ApplicationCommon::~ApplicationCommon()
     // The bootstrap exists also when opening the database failed.
     if (setupRan_) {
         DatabaseInitilazier::destroyInstance();
+        MessageCoordinator::destroy();
     }
 }
 
@@ -64,6 +67,9 @@ int ApplicationCommon::setup()
     management->addChildNode(dateTime_);
     logSettings_ = std::make_shared<LogSettingsNode>();
     management->addChildNode(logSettings_);
+
+    // From here on, changes, new and deleted nodes reach subscribers.
+    NotificationGenerator::getInstance()->enableNotifications();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/LogPool.h"
 #include "runtime/SystemRoot.h"
 
 #include <cstdlib>
@@ -14,6 +15,10 @@ class FreshSystemRoot
 public:
     FreshSystemRoot() : previous_(bxr::SystemRoot::get())
     {
+        // The log pool connects once, to "/dev/log" of the root in effect at
+        // its first use: that must stay the program's sandbox, where the
+        // tests' log readers listen.
+        LogPool::getInstance();
         std::string pattern = previous_ + "/root-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) {
             path_ = pattern;

@@ -80,7 +80,7 @@ TEST_F(SimDeviceIoTest, OtherPathsGoToTheGuardedKernel)
     platform = std::make_unique<sim::SimPlatform>(*chassis);
     bxr::Platform::select(platform.get());
     DeviceFile nothing;
-    EXPECT_EQ(nothing.open(bxr::SystemRoot::resolve("/dev/rtc0").c_str()), -1);
+    EXPECT_EQ(nothing.open(bxr::SystemRoot::resolve("/dev/watchdog").c_str()), -1);
     // The host's node by its own name is not the sandbox's.
     DeviceFile host;
     EXPECT_EQ(host.open("/dev/zarngpio"), -1);

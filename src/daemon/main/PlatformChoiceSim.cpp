@@ -6,6 +6,7 @@
 #include "sim/ControlSocket.h"
 #include "sim/Sandbox.h"
 #include "sim/SimChassis.h"
+#include "runtime/SystemClock.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/TerminalIo.h"
 #include "sim/SimPlatform.h"
@@ -44,5 +45,7 @@ bool selectPlatform()
     bxr::Platform::select(&platform);
     // The serial lines are sockets: their settings live in the chassis.
     bxr::TerminalIo::install(&chassis.terminalIo());
+    // Setting the time moves the simulated clock, never the host's.
+    bxr::SystemClock::install(&chassis.clock());
     return true;
 }
