@@ -366,6 +366,26 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
     wake(kResponseSignal, client, responseWakePending);
 }
 
+bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
+{
+    std::lock_guard<std::mutex> guard(responseMutex);
+    auto slot = responses.find(client);
+    // An inactive client is written nothing more: what it has queued is
+    // only dropped.
+    if (slot == responses.end() || !slot->second.active) {
+        return false;
+    }
+    if (slot->second.writing) {
+        return true;
+    }
+    for (Response* response : slot->second.queue) {
+        if (dynamic_cast<ProtocolMessage*>(response) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
 {
     response->setHandledByClient(client);

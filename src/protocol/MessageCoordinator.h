@@ -55,6 +55,7 @@ public:
     void addActiveClient(ProtocolClient* client) override;
     void removeActiveClient(ProtocolClient* client) override;
     void addMessage(ProtocolClient* client, const char* text) override;
+    bool hasRepliesToDeliver(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
     int start() override;

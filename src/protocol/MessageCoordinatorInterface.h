@@ -24,4 +24,9 @@ public:
     virtual void removeActiveClient(ProtocolClient* client) = 0;
     // One complete request line of the client.
     virtual void addMessage(ProtocolClient* client, const char* text) = 0;
+    // A reply to one of the client's requests is queued or being written.
+    // A request counts as finished once its reply is queued, not written:
+    // a transport that drops the connection of a peer that has closed its
+    // side asks this too, or the peer would lose its last replies.
+    virtual bool hasRepliesToDeliver(ProtocolClient* client) = 0;
 };

@@ -161,6 +161,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         lines.emplace_back(client, std::string(text));
     }
+    bool hasRepliesToDeliver(ProtocolClient* client) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto& entry : responses) {
+            if (entry.first == client && dynamic_cast<ProtocolMessage*>(entry.second) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // Marks every recorded response as written to its client.
     void take()

@@ -282,6 +282,35 @@ TEST_F(CoordinatorTest, ClientThatStopsReadingIsDroppedWithoutHoldingUpTheTree)
     EXPECT_EQ(stuck.text(), "CHG /T.Text=first\r\n");
 }
 
+// The processor counts a request finished once its reply is queued; until
+// the reply is written, the coordinator still tells of it.
+TEST_F(CoordinatorTest, RepliesQueuedOrBeingWrittenAreToldUntilWritten)
+{
+    RecordingClient client("client");
+    RecordingClient quiet("quiet");
+    EXPECT_FALSE(coordinator->hasRepliesToDeliver(&client));
+    client.stall();
+    client.receive("GET /T\r\n");
+    ASSERT_TRUE(client.waitUntilWriteHangs());
+    for (int i = 0; i < 1000 && client.getPendingCommandCount() != 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(client.getPendingCommandCount(), 0);
+    EXPECT_TRUE(coordinator->hasRepliesToDeliver(&client));
+    EXPECT_FALSE(coordinator->hasRepliesToDeliver(&quiet));
+
+    client.resume();
+    ASSERT_TRUE(client.waitForText(kChildrenOfT));
+    bool told = true;
+    for (int i = 0; i < 1000 && told; ++i) {
+        told = coordinator->hasRepliesToDeliver(&client);
+        if (told) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    EXPECT_FALSE(told);
+}
+
 TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
 {
     DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));

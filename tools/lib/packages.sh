@@ -9,6 +9,8 @@ ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux sqlite3 socat
+  # A WebSocket client written elsewhere, for the transport's interop test.
+  node-ws
 )
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"

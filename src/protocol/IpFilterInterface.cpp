@@ -1,0 +1,6 @@
+#include "protocol/IpFilterInterface.h"
+
+bool IpFilterInterface::isProtocolOnIpAllowed(IpV4Address, ProtocolType)
+{
+    return true;
+}

@@ -1,0 +1,101 @@
+#include "protocol/ProtocolConfigNode.h"
+
+#include "protocol/IpFilterInterface.h"
+#include "protocol/TcpProtocolClientAcceptor.h"
+#include "runtime/Log.h"
+#include "runtime/OsSystem.h"
+
+#include <cerrno>
+#include <cstring>
+
+ProtocolConfigNode::ProtocolConfigNode(Log* log, const char* netnsPath)
+    : Bx3Node("PROTOCOL"),
+      bx3Port_(std::make_shared<PropertyPort>("Bx3Port")),
+      httpPort_(std::make_shared<PropertyPort>("HttpPort")),
+      netnsPath_(netnsPath),
+      log_(log)
+{
+    bx3Port_->setReadOnly(true);
+    httpPort_->setReadOnly(true);
+    addProperty(bx3Port_);
+    addProperty(httpPort_);
+}
+
+ProtocolConfigNode::~ProtocolConfigNode()
+{
+    // The thread serves the acceptors and the clients; it ends before they go.
+    serverThread_.stop();
+    if (TcpProtocolClientAcceptor::ipFilter == ipFilter_.get()) {
+        TcpProtocolClientAcceptor::ipFilter = nullptr;
+    }
+}
+
+int ProtocolConfigNode::init()
+{
+    loadFromDb();
+    setPorts();
+    return initProtocol();
+}
+
+void ProtocolConfigNode::loadFromDb()
+{
+    // Fixed at every start: nothing of them is stored.
+    bx3Port_->setValue(kBx3Port);
+    httpPort_->setValue(kHttpPort);
+}
+
+void ProtocolConfigNode::setPorts()
+{
+    const unsigned short bx3 = static_cast<unsigned short>(bx3Port_->getValue());
+    TcpProtocolClientAcceptor::protocolPortMap.clear();
+    TcpProtocolClientAcceptor::protocolPortMap[bx3] = ProtocolType::BX3;
+    TcpProtocolClientAcceptor::protocolPortMap[TcpProtocolClientAcceptor::portDebug] =
+        ProtocolType::Debug;
+    TcpProtocolClientAcceptor::portBX3 = bx3;
+}
+
+int ProtocolConfigNode::initProtocol()
+{
+    Os::System::assert(!(bx3Acceptor_ && debugAcceptor_), "Protocols are already initialized!");
+    log_->log(Log::Notice, "ProtocolInit", 0, "Initializing protocols");
+    ipFilter_.reset(new IpFilterInterface());
+    TcpProtocolClientAcceptor::ipFilter = ipFilter_.get();
+    bx3Acceptor_.reset(new TcpProtocolClientAcceptor());
+    debugAcceptor_.reset(new TcpProtocolClientAcceptor());
+    log_->log(Log::Notice, "ProtocolInit", 0, "Initializing protocols done.");
+    return 0;
+}
+
+bool ProtocolConfigNode::openPort(TcpProtocolClientAcceptor& acceptor, unsigned short port,
+                                  unsigned int maxClients)
+{
+    if (acceptor.open(port, netnsPath_) != 0) {
+        const int error = errno;
+        log_->log(Log::Fatal, "SW", static_cast<unsigned int>(error), "Cannot open port %d, %s",
+                  port, std::strerror(error));
+        return false;
+    }
+    return serverThread_.addHandler(&acceptor, maxClients) == 0;
+}
+
+int ProtocolConfigNode::startThread()
+{
+    Os::System::assert(bx3Acceptor_ && debugAcceptor_, "Protocols are not initialized!");
+    const bool bx3 = openPort(*bx3Acceptor_, static_cast<unsigned short>(bx3Port_->getValue()),
+                              kMaxBx3Clients);
+    const bool debug = openPort(*debugAcceptor_, TcpProtocolClientAcceptor::portDebug,
+                                kMaxDebugClients);
+    if (!bx3 && !debug) {
+        return -1;
+    }
+    if (serverThread_.start() != 0) {
+        return -1;
+    }
+    return bx3 && debug ? 0 : -1;
+}
+
+int ProtocolConfigNode::stopThread()
+{
+    serverThread_.stop();
+    return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyLimitedInteger.h"
+#include "protocol/TcpProtocolClientServerThread.h"
+
+#include <memory>
+
+class IpFilterInterface;
+class Log;
+class TcpProtocolClientAcceptor;
+
+// "PROTOCOL": the protocol ports the controller serves, and the TCP server
+// behind them (the thread "ClientHandler", the BX3 and debug listeners).
+class ProtocolConfigNode : public Bx3Node
+{
+public:
+    // A TCP port number.
+    class PropertyPort : public PropertyLimitedInteger
+    {
+    public:
+        static constexpr int kMaxPort = 65535;
+
+        explicit PropertyPort(const char* name) : PropertyLimitedInteger(name, 0, kMaxPort) {}
+    };
+
+    static constexpr int kBx3Port = 6107;
+    static constexpr int kHttpPort = 80;
+    static constexpr unsigned int kMaxBx3Clients = 16;
+    static constexpr unsigned int kMaxDebugClients = 1;
+
+    // The namespace text is kept by pointer: the caller keeps it alive.
+    ProtocolConfigNode(Log* log, const char* netnsPath);
+    ~ProtocolConfigNode() override;
+
+    int init();
+    void loadFromDb();
+    // Only the BX3 port and the debug port are served from here on.
+    void setPorts();
+    int initProtocol();
+    // Each port is opened on its own: one that cannot be opened does not
+    // keep the other from being served. 0 when both listen, else -1 (the
+    // thread still serves the one that does).
+    int startThread();
+    int stopThread();
+
+    int getBx3Port() { return bx3Port_->getValue(); }
+    int getHttpPort() { return httpPort_->getValue(); }
+
+private:
+    // Opens one listener and hands it to the thread; false when it failed.
+    bool openPort(TcpProtocolClientAcceptor& acceptor, unsigned short port,
+                  unsigned int maxClients);
+
+    TcpProtocolClientServerThread serverThread_;
+    std::unique_ptr<TcpProtocolClientAcceptor> bx3Acceptor_;
+    std::unique_ptr<TcpProtocolClientAcceptor> debugAcceptor_;
+    std::shared_ptr<PropertyPort> bx3Port_;
+    std::shared_ptr<PropertyPort> httpPort_;
+    const char* netnsPath_;
+    Log* log_;
+    std::unique_ptr<IpFilterInterface> ipFilter_;
+};

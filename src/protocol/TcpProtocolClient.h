@@ -1,0 +1,78 @@
+#pragma once
+
+#include "protocol/ProtocolClient.h"
+#include "protocol/WebSocketOverlay.h"
+#include "runtime/Mutex.h"
+#include "runtime/TcpClientHandler.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class WebSocketPacket;
+
+// One protocol connection over TCP. The first bytes decide for good whether
+// the peer speaks plain text lines or wraps them in WebSocket frames (after
+// the opening handshake). Reading, detection and decoding run on
+// "ClientHandler"; replies and notifications are written by "MsgCoordinator".
+class TcpProtocolClient : public TcpClientHandler, public ProtocolClient
+{
+public:
+    enum TransportState {
+        StateUndecided = 0,
+        StateWebSocket = 1,
+        StatePlain = 2,
+        StateRefused = 3,  // an opening request without version 13 or key
+    };
+
+    static constexpr unsigned int kInterfaceType = 2;
+    // Payload of one outgoing frame, and the buffer it is framed in.
+    static constexpr unsigned int kMaxFramePayload = 16384;
+    static constexpr unsigned int kFrameBufferSize = 16448;
+    static constexpr unsigned int kOpeningResponseSize = 256;
+    // A peer that takes nothing for this long while a write waits is given
+    // up: the writing thread serves every other client as well.
+    static constexpr unsigned int kSendTimeoutMs = 3000;
+    // RFC 6455 status of a close for a frame larger than the receive buffer.
+    static constexpr uint16_t kCloseMessageTooBig = 1009;
+
+    // Takes the stream (deleted with the handler part) and the personality.
+    TcpProtocolClient(TcpStream* stream, std::unique_ptr<ProtocolPersonality> personality,
+                      const char* name);
+    ~TcpProtocolClient() override;
+
+    void processIncomingData() override;
+    void handler() override {}
+    // Not while a request is in work or its reply is still to be written;
+    // then once the peer has closed or the connection is to be dropped.
+    bool isRemovable() override;
+    void sendResponse() override;
+
+    TransportState getTransportState() const { return state_.load(); }
+
+private:
+    void decideTransport();
+    void processWebSocketData();
+    void answerControlFrame(const WebSocketPacket& frame);
+    // Sends a close frame and has the connection dropped.
+    void closeWebSocket(const uint8_t* status, unsigned int statusLength);
+    // Reads and forgets what arrives once the connection is to be dropped,
+    // so that a readable socket does not wake every wait meanwhile.
+    void discardIncoming();
+
+    int sendWebSocketResponse(const char* text, unsigned int length);
+    // One complete frame or text; -1 unless all of it was written.
+    int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
+    int writeAll(const char* data, unsigned int length);
+
+    unsigned int receivedCount_ = 0;
+    WebSocketOverlay overlay_;
+    std::atomic<TransportState> state_{StateUndecided};
+    // Once a close frame went out, nothing else may follow it.
+    std::atomic<bool> closeSent_{false};
+    // Frames come from two threads (the handshake, pongs and closes from
+    // "ClientHandler", replies from "MsgCoordinator"); one frame at a time,
+    // and the encoder it is framed with, which keeps the frame's layout.
+    Mutex writeMutex_;
+    WebSocketOverlay encoder_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "protocol/ProtocolType.h"
+#include "runtime/TcpClientAcceptor.h"
+
+#include <map>
+
+class IpFilterInterface;
+
+// The listener of one protocol port: every accepted peer that the port table
+// and the IP filter admit becomes a TcpProtocolClient with the personality
+// of the port's protocol.
+class TcpProtocolClientAcceptor : public TcpClientAcceptor
+{
+public:
+    static unsigned short portBX2;
+    static unsigned short portBX3;
+    static unsigned short portExtron;
+    static unsigned short portDebug;
+    // Which protocol each served port speaks; a port not in it gets no client.
+    static std::map<unsigned short, ProtocolType> protocolPortMap;
+    // Not owned; the protocol set-up installs it before the server runs.
+    static IpFilterInterface* ipFilter;
+
+    // The four ports and their protocols as at program start.
+    static void initProtocolPortMap();
+
+    TcpProtocolClientAcceptor() = default;
+
+    TcpClientHandler* getNewClient() override;
+};

@@ -1,0 +1,210 @@
+#include "protocol/ProtocolHandler.h"
+
+#include "ProtocolServerFixture.h"
+#include "WebSocketTestFrames.h"
+
+#include "objecttree/PropertyBinary.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/SystemRoot.h"
+#include "runtime/TcpListener.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using dispatch_test::kChildrenOfT;
+using protocol_server_test::kBx3Port;
+using protocol_server_test::kDebugPort;
+using protocol_server_test::ProtocolServerTest;
+
+constexpr const char* kPortsReply = "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
+                                    "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n";
+
+bool logged(DatagramReader& log, const std::string& text)
+{
+    for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ProtocolServerTest, ThePortsNodeShowsBothPortsAndRefusesChanges)
+{
+    ASSERT_EQ(startServer(), 0);
+    TcpTestPeer client;
+    ASSERT_TRUE(connect(client));
+    EXPECT_EQ(exchange(client, "GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n", "HttpPort=80\r\n"),
+              kPortsReply);
+    EXPECT_EQ(exchange(client, "SET /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=1\r\n", "\r\n"),
+              "pE /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port %E007: Access denied\r\n");
+    EXPECT_EQ(exchange(client, "SET /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=8080\r\n", "\r\n"),
+              "pE /MANAGEMENT/NETWORK/PROTOCOL.HttpPort %E007: Access denied\r\n");
+    EXPECT_EQ(exchange(client, "GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n", "HttpPort=80\r\n"),
+              kPortsReply);
+
+    // Only the two served ports are in the port table.
+    EXPECT_EQ(TcpProtocolClientAcceptor::protocolPortMap,
+              (std::map<unsigned short, ProtocolType>{{kDebugPort, ProtocolType::Debug},
+                                                      {kBx3Port, ProtocolType::BX3}}));
+}
+
+TEST_F(ProtocolServerTest, AWebSocketSessionCarriesRequestsAndRepliesInFrames)
+{
+    using namespace websocket_test;
+    ASSERT_EQ(startServer(), 0);
+    TcpTestPeer client;
+    ASSERT_TRUE(connect(client));
+    ASSERT_TRUE(client.send(openingRequest()));
+    EXPECT_EQ(client.receive(std::string(kSampleResponse).size()), kSampleResponse);
+
+    ASSERT_TRUE(client.send(clientFrame(1, "GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n")));
+    std::string bytes;
+    std::vector<Frame> frames;
+    while (frames.empty()) {
+        const std::string more = client.receive(1, 10000);
+        ASSERT_FALSE(more.empty());
+        bytes += more;
+        frames = takeFrames(bytes);
+    }
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].opcode, 1);
+    EXPECT_FALSE(frames[0].masked);
+    EXPECT_EQ(frames[0].payload, kPortsReply);
+}
+
+TEST_F(ProtocolServerTest, SixteenClientsAreServedAndTheSeventeenthIsReset)
+{
+    ASSERT_EQ(startServer(), 0);
+    std::vector<std::unique_ptr<TcpTestPeer>> clients;
+    for (unsigned int i = 0; i < ProtocolConfigNode::kMaxBx3Clients; ++i) {
+        clients.emplace_back(new TcpTestPeer());
+        ASSERT_TRUE(connect(*clients.back()));
+        // Served, and so on the server's list before the next one comes.
+        ASSERT_EQ(exchange(*clients.back(), "GET /T\r\n", "n- /T/B\r\n"), kChildrenOfT) << i;
+    }
+    TcpTestPeer seventeenth;
+    ASSERT_TRUE(connect(seventeenth));
+    bool reset = false;
+    EXPECT_TRUE(seventeenth.waitForEnd(&reset, 10000));
+    EXPECT_TRUE(reset);
+    for (auto& client : clients) {
+        EXPECT_EQ(exchange(*client, "GET /T\r\n", "n- /T/B\r\n"), kChildrenOfT);
+    }
+
+    // A slot that frees up is given to the next connection.
+    clients.front()->close();
+    bool served = false;
+    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+        TcpTestPeer next;
+        ASSERT_TRUE(connect(next));
+        served = exchange(next, "GET /T\r\n", "n- /T/B\r\n") == kChildrenOfT;
+        if (!served) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(served);
+}
+
+TEST_F(ProtocolServerTest, TheDebugPortTakesOneClient)
+{
+    ASSERT_EQ(startServer(), 0);
+    TcpTestPeer debug;
+    ASSERT_TRUE(connect(debug, kDebugPort));
+    EXPECT_EQ(exchange(debug, "{PING}", ")"), "(PONG!)");
+    TcpTestPeer second;
+    ASSERT_TRUE(connect(second, kDebugPort));
+    bool reset = false;
+    EXPECT_TRUE(second.waitForEnd(&reset, 10000));
+    EXPECT_TRUE(reset);
+    EXPECT_EQ(exchange(debug, "{PING}", ")"), "(PONG!)");
+    // The BX3 port is served beside it.
+    TcpTestPeer client;
+    ASSERT_TRUE(connect(client));
+    EXPECT_EQ(exchange(client, "GET /T\r\n", "n- /T/B\r\n"), kChildrenOfT);
+}
+
+// One port in use by someone else costs that port only.
+TEST_F(ProtocolServerTest, APortInUseDoesNotKeepTheOtherFromBeingServed)
+{
+    struct Case
+    {
+        unsigned short busy;
+        unsigned short served;
+        const char* request;
+        const char* ending;
+        std::string answer;
+    } cases[] = {
+        {kDebugPort, kBx3Port, "GET /T\r\n", "n- /T/B\r\n", kChildrenOfT},
+        {kBx3Port, kDebugPort, "{PING}", ")", "(PONG!)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.busy);
+        TearDown();
+        started = false;
+        SetUp();
+        DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+        TcpListener squatter;
+        ASSERT_TRUE(ns.runInside([&] { ASSERT_EQ(squatter.open(c.busy, nullptr), 0); }));
+
+        EXPECT_EQ(startServer(), -1);
+        EXPECT_TRUE(logged(log, "4;SW;0x00000062;Cannot open port " + std::to_string(c.busy) +
+                                    ", Address already in use"));
+        TcpTestPeer client;
+        ASSERT_TRUE(connect(client, c.served));
+        EXPECT_EQ(exchange(client, c.request, c.ending), c.answer);
+    }
+}
+
+// Its connection is dropped only after the reply has been written, even
+// while the coordinator is held up writing to a peer that does not read.
+TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsReply)
+{
+    ASSERT_EQ(startServer(), 0);
+    TcpTestPeer stuck;
+    ASSERT_TRUE(connect(stuck));
+    const int small = 4096;
+    ::setsockopt(stuck.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(exchange(stuck, "OPEN /T\r\n", "\r\n"), "o- /T\r\n");
+
+    // The request changes /T, whose notification to the peer that does not
+    // read is far more than both socket buffers hold: the coordinator
+    // hangs in that write while the request's own reply waits behind it.
+    const std::vector<unsigned char> data(6 << 20, 0x5a);
+    tree.hook->action = [&] {
+        tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size()));
+    };
+    TcpTestPeer leaving;
+    ASSERT_TRUE(connect(leaving));
+    ASSERT_TRUE(leaving.send("CALL /HOOK:run()\r\n"));
+    leaving.shutdownWrite();
+    EXPECT_EQ(leaving.receiveUntil("\r\n", 20000), "mO /HOOK:run=\r\n");
+    EXPECT_TRUE(leaving.waitForEnd(nullptr, 10000));
+}
+
+TEST(ProtocolHandler, IsSetUpOnceAndOnlyUsedAfterwards)
+{
+    ProtocolHandler::destroyInstance();
+    EXPECT_DEATH(ProtocolHandler::getInstance(), "ProtocolHandler must be initialized first!");
+    auto parent = std::make_shared<Bx3Node>("NETWORK");
+    ASSERT_TRUE(ProtocolHandler::init(parent, nullptr));
+    EXPECT_NE(parent->getChildNode("PROTOCOL"), nullptr);
+    EXPECT_DEATH(ProtocolHandler::init(parent, nullptr), "Double initialized ProtocolHandler!");
+    ProtocolHandler::destroyInstance();
+    // The parent let go of the node, which went with the handler.
+    EXPECT_EQ(parent->getChildNode("PROTOCOL"), nullptr);
+    MessageCoordinator::destroy();
+    NotificationGenerator::getInstance()->reset();
+    ProtocolClient::messageCoordinatorInstance = nullptr;
+}
+
+}  // namespace

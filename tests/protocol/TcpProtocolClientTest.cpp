@@ -1,0 +1,373 @@
+#include "protocol/TcpProtocolClient.h"
+
+#include "DispatchTestSupport.h"
+#include "WebSocketTestFrames.h"
+
+#include "protocol/Bx3ProtocolMessage.h"
+#include "protocol/ProtocolPersonalityFactory.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/SystemRoot.h"
+#include "runtime/TcpListener.h"
+#include "runtime/TcpStream.h"
+#include "support/TcpTestPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using dispatch_test::FakeCoordinator;
+using websocket_test::clientFrame;
+using websocket_test::Frame;
+using websocket_test::kSampleResponse;
+using websocket_test::openingRequest;
+using websocket_test::takeFrames;
+
+constexpr uint8_t kText = 1;
+constexpr uint8_t kBinary = 2;
+constexpr uint8_t kClose = 8;
+constexpr uint8_t kPing = 9;
+constexpr uint8_t kPong = 10;
+
+bool logged(DatagramReader& log, const std::string& text)
+{
+    for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One BX3 connection over a real socket, its requests recorded by a fake
+// coordinator; the test plays the server thread.
+class TcpProtocolClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ProtocolClient::messageCoordinatorInstance = &coordinator;
+        pending.clear();
+        {
+            std::lock_guard<std::mutex> lock(coordinator.mutex);
+            coordinator.lines.clear();
+        }
+        ASSERT_EQ(listener.open(0, nullptr), 0);
+        ASSERT_TRUE(peer.connectTo(listener.getPort()));
+        TcpStream* stream = listener.acceptConnection();
+        ASSERT_NE(stream, nullptr);
+        client.reset(new TcpProtocolClient(
+            stream, ProtocolPersonalityFactory::build(ProtocolType::BX3), nullptr));
+    }
+    void TearDown() override
+    {
+        client.reset();
+        coordinator.take();
+        ProtocolClient::messageCoordinatorInstance = nullptr;
+    }
+
+    // Sends the bytes and has the client take all of them, as the server
+    // thread does while the socket holds data.
+    void feed(const std::string& bytes)
+    {
+        ASSERT_TRUE(peer.send(bytes));
+        TcpStream* stream = client->getStream();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (stream->getAvailableDataLength() < bytes.size() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (stream->getAvailableDataLength() > 0) {
+            client->processIncomingData();
+        }
+    }
+
+    // The request lines the client handed on, in order.
+    std::vector<std::string> lines()
+    {
+        std::lock_guard<std::mutex> lock(coordinator.mutex);
+        std::vector<std::string> result;
+        for (auto& entry : coordinator.lines) {
+            result.push_back(entry.second);
+        }
+        return result;
+    }
+
+    void reply(const std::string& text)
+    {
+        client->setResponse(String(text.c_str()));
+        client->sendResponse();
+    }
+
+    void openWebSocket()
+    {
+        feed(openingRequest());
+        ASSERT_EQ(peer.receive(std::string(kSampleResponse).size()), kSampleResponse);
+        ASSERT_EQ(client->getTransportState(), TcpProtocolClient::StateWebSocket);
+    }
+
+    std::vector<Frame> receiveFrames(size_t count)
+    {
+        std::vector<Frame> frames;
+        while (frames.size() < count) {
+            std::string more = peer.receive(1, 5000);
+            if (more.empty()) {
+                break;
+            }
+            pending += more;
+            for (Frame& frame : takeFrames(pending)) {
+                frames.push_back(frame);
+            }
+        }
+        return frames;
+    }
+
+    // Nothing came from the client within a short wait.
+    bool nothingWritten() { return peer.receive(1, 200).empty(); }
+
+    FakeCoordinator coordinator;
+    TcpListener listener;
+    TcpTestPeer peer;
+    std::unique_ptr<TcpProtocolClient> client;
+    std::string pending;
+};
+
+TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
+{
+    using State = TcpProtocolClient::TransportState;
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<State> states;  // after each piece
+        std::vector<std::string> lines;
+        std::string written;
+    } cases[] = {
+        {"a BX3 GET in two reads",
+         {"GE", "T /SYS\r\n"},
+         {TcpProtocolClient::StateUndecided, TcpProtocolClient::StatePlain},
+         {"GET /SYS\r\n"},
+         ""},
+        {"another command",
+         {"SET /A.b=1\r\nGET /A\r\n"},
+         {TcpProtocolClient::StatePlain},
+         {"SET /A.b=1\r\n", "GET /A\r\n"},
+         ""},
+        {"a plain HTTP request, then more",
+         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "GET /A\r\n"},
+         {TcpProtocolClient::StateRefused, TcpProtocolClient::StateRefused},
+         {},
+         ""},
+        {"version 8", {openingRequest("8")}, {TcpProtocolClient::StateRefused}, {}, ""},
+        {"no key", {openingRequest("13", "")}, {TcpProtocolClient::StateRefused}, {}, ""},
+        {"the sample request",
+         {openingRequest()},
+         {TcpProtocolClient::StateWebSocket},
+         {},
+         kSampleResponse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            feed(c.pieces[i]);
+            EXPECT_EQ(client->getTransportState(), c.states[i]) << i;
+        }
+        EXPECT_EQ(lines(), c.lines);
+        if (c.written.empty()) {
+            EXPECT_TRUE(nothingWritten());
+        } else {
+            EXPECT_EQ(peer.receive(c.written.size()), c.written);
+        }
+        // A refused request leaves the connection open.
+        EXPECT_FALSE(client->isRemovable());
+    }
+}
+
+TEST_F(TcpProtocolClientTest, FramePayloadsReachTheCommandBufferAsText)
+{
+    openWebSocket();
+    // Two frames in one read: a line may span frames.
+    feed(clientFrame(kText, "GET /A") + clientFrame(kText, "\r\n"));
+    EXPECT_EQ(lines(), std::vector<std::string>{"GET /A\r\n"});
+
+    // A frame and half of the next: the half waits for its rest.
+    const std::string next = clientFrame(kText, "GET /B\r\n");
+    feed(clientFrame(kText, "GET /C\r\n") + next.substr(0, 5));
+    EXPECT_EQ(lines().size(), 2u);
+    feed(next.substr(5));
+    EXPECT_EQ(lines().back(), "GET /B\r\n");
+
+    // A 16-bit length, an unmasked frame and a binary frame are taken too.
+    const std::string longLine = "SET /T.Text=" + std::string(286, 'x') + "\r\n";
+    ASSERT_EQ(longLine.size(), 300u);
+    feed(clientFrame(kText, longLine));
+    feed(clientFrame(kText, "GET /D\r\n", false));
+    feed(clientFrame(kBinary, "GET /E\r\n"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"GET /A\r\n", "GET /C\r\n", "GET /B\r\n", longLine,
+                                                 "GET /D\r\n", "GET /E\r\n"}));
+    EXPECT_FALSE(client->isRemovalRequested());
+}
+
+TEST_F(TcpProtocolClientTest, APingIsAnsweredWithAPongOfItsPayload)
+{
+    openWebSocket();
+    feed(clientFrame(kText, "GET /A") + clientFrame(kPing, "beat") + clientFrame(kText, "\r\n"));
+    EXPECT_EQ(lines(), std::vector<std::string>{"GET /A\r\n"});
+    std::vector<Frame> frames = receiveFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].opcode, kPong);
+    EXPECT_TRUE(frames[0].fin);
+    EXPECT_FALSE(frames[0].masked);
+    EXPECT_EQ(frames[0].payload, "beat");
+    // A pong of the peer needs no answer.
+    feed(clientFrame(kPong, "x"));
+    EXPECT_TRUE(nothingWritten());
+}
+
+TEST_F(TcpProtocolClientTest, ACloseFrameIsAnsweredAndEndsTheConnection)
+{
+    openWebSocket();
+    const std::string normal("\x03\xe8", 2);  // 1000
+    feed(clientFrame(kText, "GET /A\r\n") + clientFrame(kClose, normal + "bye") +
+         clientFrame(kText, "GET /after\r\n"));
+    // Nothing of the close frame, nor behind it, is a command.
+    EXPECT_EQ(lines(), std::vector<std::string>{"GET /A\r\n"});
+    std::vector<Frame> frames = receiveFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].opcode, kClose);
+    EXPECT_EQ(frames[0].payload, normal);
+
+    // Dropped once its request is done; no reply follows the close.
+    EXPECT_TRUE(client->isRemovalRequested());
+    EXPECT_FALSE(client->isRemovable());
+    client->setRemoveable(true);
+    EXPECT_TRUE(client->isRemovable());
+    reply("pr /A\r\n");
+    EXPECT_TRUE(nothingWritten());
+}
+
+TEST_F(TcpProtocolClientTest, RepliesGoOutAsUnmaskedTextFramesOfAtMost16384Bytes)
+{
+    openWebSocket();
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i) {
+        text += static_cast<char>('a' + i % 26);
+    }
+    reply(text);
+    std::vector<Frame> frames = receiveFrames(3);
+    ASSERT_EQ(frames.size(), 3u);
+    const size_t sizes[] = {16384, 16384, 7232};
+    std::string joined;
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i].payload.size(), sizes[i]);
+        EXPECT_EQ(frames[i].lengthCode, 126);
+        EXPECT_EQ(frames[i].opcode, kText);
+        EXPECT_TRUE(frames[i].fin);
+        EXPECT_FALSE(frames[i].masked);
+        joined += frames[i].payload;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(client->getResponse().size(), 0u);
+
+    // Each frame is a message of its own: a character is not cut in two.
+    const std::string accented = std::string(16383, 'a') + "\xc3\xa9" + "bc";
+    reply(accented);
+    frames = receiveFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].payload.size(), 16383u);
+    EXPECT_EQ(frames[1].payload, "\xc3\xa9" "bc");
+
+    // A short reply is one frame with the length in its second byte.
+    reply("pr /A.x=1\r\n");
+    frames = receiveFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].lengthCode, 11);
+    EXPECT_EQ(frames[0].payload, "pr /A.x=1\r\n");
+}
+
+TEST_F(TcpProtocolClientTest, APlainReplyIsWrittenAsItIs)
+{
+    feed("GET /A\r\n");
+    reply("pr /A.x=1\r\n");
+    EXPECT_EQ(peer.receive(11), "pr /A.x=1\r\n");
+}
+
+TEST_F(TcpProtocolClientTest, WhatCanNeverFitTheReceiveBufferEndsTheConnection)
+{
+    // A frame that announces more than the buffer holds: closed with 1009
+    // at once, not after the buffer has filled.
+    openWebSocket();
+    const std::string huge = clientFrame(kText, std::string(20000, 'x'));
+    feed(huge.substr(0, 100));
+    std::vector<Frame> frames = receiveFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].opcode, kClose);
+    EXPECT_EQ(frames[0].payload, std::string("\x03\xf1", 2));
+    EXPECT_TRUE(client->isRemovable());
+    // What still comes is read and forgotten, so it wakes no wait.
+    feed(huge.substr(100));
+    EXPECT_EQ(client->getStream()->getAvailableDataLength(), 0u);
+    EXPECT_TRUE(lines().empty());
+
+    // An opening request that does not end within the buffer.
+    TearDown();
+    SetUp();
+    feed("GET /chat HTTP/1.1\r\nX-Filler: " + std::string(20000, 'a'));
+    EXPECT_TRUE(client->isRemovalRequested());
+    EXPECT_TRUE(client->isRemovable());
+    EXPECT_EQ(client->getTransportState(), TcpProtocolClient::StateUndecided);
+    EXPECT_TRUE(nothingWritten());
+}
+
+TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRepliesAreWritten)
+{
+    feed("GET /A\r\n");
+    peer.shutdownWrite();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!client->getStream()->isClosed() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(client->getStream()->isClosed());
+    // The request is in work.
+    EXPECT_FALSE(client->isRemovable());
+
+    // The processor has queued the reply and is done with the request; the
+    // reply is not written yet.
+    auto* message = new Bx3ProtocolMessage("GET /A\r\n", client.get());
+    message->setReadyForClient();
+    coordinator.addResponse(client.get(), message);
+    message->setCommandProcessorDone();
+    EXPECT_EQ(client->getPendingCommandCount(), 0);
+    EXPECT_FALSE(client->isRemovable());
+
+    coordinator.take();
+    EXPECT_TRUE(client->isRemovable());
+}
+
+TEST_F(TcpProtocolClientTest, APeerThatTakesNothingIsGivenUpAfterTheSendTimeOut)
+{
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    const int small = 4096;
+    ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ::setsockopt(client->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small,
+                 sizeof small);
+    feed("GET /A\r\n");
+    const auto started = std::chrono::steady_clock::now();
+    reply(std::string(4 << 20, 'x'));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(client->isRemovalRequested());
+    EXPECT_TRUE(logged(log, "Sending response failed"));
+    // A sanity bound only: the write gave up instead of waiting for good.
+    EXPECT_LT(waited, std::chrono::seconds(60));
+}
+
+}  // namespace
