@@ -1,0 +1,252 @@
+#include "CoreProcess.h"
+
+#include "runtime/NetworkNamespace.h"
+#include "runtime/SystemRoot.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef ZARN_CORE_PATH
+#error "ZARN_CORE_PATH names the daemon binary under test"
+#endif
+
+namespace {
+
+// Inside the new namespace: loopback, the user interface (a dummy where the
+// kernel has it, else one end of a veth pair), then the daemon.
+const char* const kNamespaceScript =
+    "ip link set lo up && "
+    "{ ip link add \"$IFACE\" type dummy 2>/dev/null || ip link add \"$IFACE\" type veth peer name \"$IFACE-peer\"; } && "
+    "ip link set \"$IFACE\" up && exec \"$@\"";
+
+using Clock = std::chrono::steady_clock;
+
+int elapsedSince(Clock::time_point start)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+}  // namespace
+
+CoreProcess::CoreProcess()
+{
+    std::string pattern = bxr::SystemRoot::get() + "/core-XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr) {
+        sandbox_ = pattern;
+    }
+    // Bound before the daemon starts, so that its first message is heard.
+    syslog_ = std::make_unique<DatagramReader>(sandbox_ + "/dev/log");
+}
+
+CoreProcess::~CoreProcess()
+{
+    if (isRunning() && terminate(5000) < 0) {
+        kill(pid_, SIGKILL);
+        waitForExit(5000);
+    }
+    if (console_ >= 0) {
+        close(console_);
+    }
+    syslog_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(sandbox_, ignored);
+}
+
+std::vector<std::string> CoreProcess::defaultArguments() const
+{
+    return {"--usrif", kInterface, "--dbpath", databasePath()};
+}
+
+bool CoreProcess::start(const std::vector<std::string>& extraArguments)
+{
+    std::vector<std::string> arguments = defaultArguments();
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    return startWith(arguments);
+}
+
+bool CoreProcess::startWith(const std::vector<std::string>& arguments)
+{
+    if (isRunning()) {
+        return false;
+    }
+    std::filesystem::create_directories(sandbox_ + "/mnt/config");
+
+    // Everything the child needs is made before fork: the test process has
+    // threads, so the child may only make system calls until exec.
+    std::vector<std::string> words = {"sh", "-c", kNamespaceScript, "sh", ZARN_CORE_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = {"ZARN_SANDBOX=" + sandbox_, std::string("IFACE=") + kInterface,
+                                            "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"};
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(&entry[0]);
+    }
+    envp.push_back(nullptr);
+    const std::string outputPath = sandbox_ + "/core.out";
+
+    int console[2];
+    if (pipe2(console, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(console[0]);
+        close(console[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(console[0], STDIN_FILENO);
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        // The test program blocks these for its own threads; the daemon sets
+        // up its own mask.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (unshare(CLONE_NEWNET) != 0) {
+            _exit(126);
+        }
+        execve("/bin/sh", argv.data(), envp.data());
+        _exit(127);
+    }
+    close(console[0]);
+    if (console_ >= 0) {
+        close(console_);
+    }
+    console_ = console[1];
+    pid_ = pid;
+    reaped_ = false;
+    status_ = 0;
+    return true;
+}
+
+bool CoreProcess::isRunning()
+{
+    if (reaped_) {
+        return false;
+    }
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        reaped_ = true;
+        return false;
+    }
+    return true;
+}
+
+int CoreProcess::waitForExit(int timeoutMs)
+{
+    const Clock::time_point start = Clock::now();
+    while (isRunning()) {
+        if (elapsedSince(start) > timeoutMs) {
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFSIGNALED(status_) ? 128 + WTERMSIG(status_) : WEXITSTATUS(status_);
+}
+
+int CoreProcess::terminate(int timeoutMs, int* elapsedMs)
+{
+    const Clock::time_point start = Clock::now();
+    if (isRunning()) {
+        kill(pid_, SIGTERM);
+    }
+    const int status = waitForExit(timeoutMs);
+    if (elapsedMs != nullptr) {
+        *elapsedMs = elapsedSince(start);
+    }
+    return status;
+}
+
+bool CoreProcess::typeKeys(const std::string& keys)
+{
+    return console_ >= 0 && write(console_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+std::unique_ptr<TcpTestPeer> CoreProcess::connect(unsigned short port)
+{
+    auto peer = std::make_unique<TcpTestPeer>();
+    if (!isRunning()) {
+        return peer;
+    }
+    const std::string ns = "/proc/" + std::to_string(pid_) + "/ns/net";
+    // A thread of its own enters the namespace; the socket stays usable
+    // from every thread afterwards.
+    runOnOwnThread([&] {
+        if (NetworkNamespace::enter(ns.c_str()) == 0) {
+            peer->connectTo(port);
+        }
+    });
+    return peer;
+}
+
+bool CoreProcess::waitForPort(unsigned short port, int timeoutMs)
+{
+    const Clock::time_point start = Clock::now();
+    while (elapsedSince(start) < timeoutMs && isRunning()) {
+        if (connect(port)->isConnected()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string CoreProcess::readFile(const std::string& systemPath) const
+{
+    std::ifstream in(sandbox_ + systemPath);
+    if (!in) {
+        return "";
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> CoreProcess::transactions() const
+{
+    std::istringstream in(readFile("/sim/transactions.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> CoreProcess::logLines(int waitMs)
+{
+    for (std::string datagram = syslog_->receive(waitMs); !datagram.empty(); datagram = syslog_->receive(waitMs)) {
+        logged_.push_back(datagram);
+    }
+    return logged_;
+}
+
+int CoreProcess::countLogged(const std::string& text, int waitMs)
+{
+    int found = 0;
+    for (const std::string& line : logLines(waitMs)) {
+        found += line.find(text) != std::string::npos ? 1 : 0;
+    }
+    return found;
+}
+
+std::string CoreProcess::output() const
+{
+    return readFile("/core.out");
+}

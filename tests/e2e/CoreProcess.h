@@ -1,0 +1,72 @@
+#pragma once
+
+#include "runtime/DatagramReader.h"
+#include "support/TcpTestPeer.h"
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The real "core" binary on the simulated chassis, as tools/run starts it:
+// a sandbox and database of its own, a network namespace of its own with
+// loopback and the user interface "usr0", and its syslog read from the
+// sandbox's "/dev/log". A restart keeps the sandbox.
+class CoreProcess
+{
+public:
+    static constexpr unsigned short kBx3Port = 6107;
+    static constexpr const char* kInterface = "usr0";
+
+    CoreProcess();
+    // Stops a daemon that still runs (SIGTERM, then SIGKILL) and removes the
+    // sandbox.
+    ~CoreProcess();
+    CoreProcess(const CoreProcess&) = delete;
+    CoreProcess& operator=(const CoreProcess&) = delete;
+
+    // "--usrif usr0 --dbpath <sandbox>/mnt/config/db.sqlite3" and the extra
+    // arguments; replaces defaultArguments() when given `arguments`.
+    bool start(const std::vector<std::string>& extraArguments = {});
+    bool startWith(const std::vector<std::string>& arguments);
+    std::vector<std::string> defaultArguments() const;
+
+    // True once a connection to the port succeeds inside the daemon's
+    // namespace; false when the daemon ended or the time ran out.
+    bool waitForPort(unsigned short port = kBx3Port, int timeoutMs = 20000);
+    // A connection inside the daemon's namespace; not connected on failure.
+    std::unique_ptr<TcpTestPeer> connect(unsigned short port = kBx3Port);
+
+    // SIGTERM and the wait for the end; the exit status (128 + signal when
+    // a signal ended it), -1 when it did not end within the time.
+    int terminate(int timeoutMs = 10000, int* elapsedMs = nullptr);
+    // The exit status once it ended within the time, else -1.
+    int waitForExit(int timeoutMs);
+    bool isRunning();
+    pid_t pid() const { return pid_; }
+    // Keys for the daemon's console.
+    bool typeKeys(const std::string& keys);
+
+    const std::string& sandbox() const { return sandbox_; }
+    std::string databasePath() const { return sandbox_ + "/mnt/config/db.sqlite3"; }
+    // A file of the sandbox by its system path ("/etc/x"), "" when missing.
+    std::string readFile(const std::string& systemPath) const;
+    // The chassis's transaction log, one entry per line.
+    std::vector<std::string> transactions() const;
+    // Every syslog message so far (waiting up to waitMs for more).
+    std::vector<std::string> logLines(int waitMs = 200);
+    // How many messages so far hold the text.
+    int countLogged(const std::string& text, int waitMs = 200);
+    // Standard output and error of the daemon.
+    std::string output() const;
+
+private:
+    std::string sandbox_;
+    std::unique_ptr<DatagramReader> syslog_;
+    std::vector<std::string> logged_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = true;
+    int console_ = -1;
+};
