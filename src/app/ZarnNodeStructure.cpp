@@ -1,11 +1,15 @@
 #include "app/ZarnNodeStructure.h"
 
+#include "app/BuzzerNode.h"
 #include "app/DeviceLabel.h"
 #include "app/SystemNode.h"
+#include "app/ZarnCecuLcdNode.h"
 #include "app/ZarnSecurityNode.h"
 #include "objecttree/NodeStructure.h"
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
 #include "runtime/OsSystem.h"
 
 ZarnNodeStructure* ZarnNodeStructure::instance = nullptr;
@@ -77,4 +81,24 @@ void ZarnNodeStructure::build()
 bool ZarnNodeStructure::buzzerOnStartup()
 {
     return buzzerOnStartup_->getValue();
+}
+
+bool ZarnNodeStructure::initRemainingNodes()
+{
+    return initCecuNode() == 0;
+}
+
+int ZarnNodeStructure::initCecuNode()
+{
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "XpInit", 0, "Init CECU node");
+    cecu_ = std::make_shared<Bx3Node>("CECU");
+    system_->addChildNode(cecu_);
+    lcd_ = std::make_shared<ZarnCecuLcdNode>();
+    cecu_->addChildNode(lcd_);
+    // The rows of its settings are keyed by its path: only now is it known.
+    lcd_->loadFromDb();
+    buzzer_ = std::make_shared<BuzzerNode>();
+    cecu_->addChildNode(buzzer_);
+    return 0;
 }

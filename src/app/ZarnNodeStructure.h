@@ -6,7 +6,9 @@
 
 #include <memory>
 
+class BuzzerNode;
 class SystemNode;
+class ZarnCecuLcdNode;
 class ZarnSecurityNode;
 
 // The fixed top of the daemon's protocol tree, handed to the protocol
@@ -41,6 +43,14 @@ public:
     // Whether the beeper sounds once during set-up.
     bool buzzerOnStartup();
 
+    // The system nodes of the frame's modules, late in the matrix set-up;
+    // true. Only the controller module's node exists so far: the
+    // motherboard's and the power combiner's wait for the crosspoint and
+    // health subsystems.
+    bool initRemainingNodes();
+    // /SYS/CECU with LCD (its settings loaded) and BUZZER; 0.
+    int initCecuNode();
+
 private:
     ZarnNodeStructure();
     void build();
@@ -53,4 +63,7 @@ private:
     std::shared_ptr<SystemNode> system_;
     std::shared_ptr<Bx3Node> health_;
     std::shared_ptr<ZarnSecurityNode> security_;
+    std::shared_ptr<Bx3Node> cecu_;
+    std::shared_ptr<ZarnCecuLcdNode> lcd_;
+    std::shared_ptr<BuzzerNode> buzzer_;
 };

@@ -1,14 +1,24 @@
 #include "daemon/Application.h"
 
+#include "app/Buzzer.h"
+#include "app/GpioProperty.h"
+#include "app/SystemDebugNode.h"
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
 #include "app/ZarnSystemdAccess.h"
+#include "daemon/CommandLineOptions.h"
 #include "protocol/NotificationGenerator.h"
+#include "protocol/SerialControlPortHandler.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
+#include "runtime/Platform.h"
 #include "runtime/ThreadList.h"
 
 #include <time.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 struct Application::Request
 {
@@ -25,7 +35,15 @@ const Application::Request Application::kRequests[] = {
     {&SystemNode::isFactoryResetRequired, "start", "factorydefault.target"},
 };
 
+const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
+                                                          "/dev/spidev3.2"};
+
 namespace {
+void sleepMs(unsigned int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 const char* const kCardNames[] = {"ZARN-24x24-HSMB", "ZARN-CECU"};
 constexpr unsigned int kCardCount = sizeof(kCardNames) / sizeof(kCardNames[0]);
 }  // namespace
@@ -37,6 +55,15 @@ Application::Application(ArgumentParser* parser) : ApplicationCommon(parser)
 
 Application::~Application()
 {
+    // The debug pins are this object's lines, the SERIAL node's client the
+    // port handler's: both go before what they use.
+    SystemDebugNode::resetInstance();
+    if (controlPortsSetUp_) {
+        ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(
+            SerialControlPortHandler::kSerialNodeName);
+        SerialControlPortHandler::destroy();
+    }
+    SerialControlPortHandler::setNodeFactory(nullptr);
     if (DebugProtocolBoard::instance == this) {
         DebugProtocolBoard::instance = nullptr;
     }
@@ -47,18 +74,109 @@ int Application::setup()
     if (ApplicationCommon::setup() != 0) {
         return -1;
     }
+    if (hardwareSetup(option(CommandLineOptions::kSkipReset) == nullptr) != 0) {
+        return -1;
+    }
+    ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
+    // The port's result is not a boot failure: the daemon serves TCP anyway.
+    SerialControlPortHandler::setNodeFactory(&serialNodes_);
+    SerialControlPortHandler::init(skeleton->getManagementNode());
+    controlPortsSetUp_ = true;
+
+    Buzzer& buzzer = Buzzer::getInstance();
+    buzzer.init();
+    if (skeleton->buzzerOnStartup()) {
+        buzzer.beep(true);
+        sleepMs(kStartupBeepMs);
+        buzzer.beep(false);
+    }
+
+    skeleton->initRemainingNodes();
+    createSystemDebugView();
     return 0;
+}
+
+int Application::hardwareSetup(bool pulseResetLines)
+{
+    if (pulseResetLines) {
+        gpio_.setHsmbReset(false);
+        gpio_.setZrcpReset(false);
+        sleepMs(kResetPulseMs);
+        gpio_.setHsmbReset(true);
+        gpio_.setZrcpReset(true);
+        sleepMs(kResetPulseMs);
+    }
+    if (initI2c() != 0 || initSpi() != 0) {
+        return -1;
+    }
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "Init", 0, "Initializing Max7314");
+    if (gpio_.initMax7314(i2cBus_) != 0) {
+        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot init GPIO expander");
+        return -1;
+    }
+    // The board slots get their power only once the expander holds their lines.
+    gpio_.setIoPwrEn(true);
+    return 0;
+}
+
+int Application::initI2c()
+{
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "Init", 0, "Initializing I2C");
+    int opened = -1;
+    i2cBus_ = bxr::Platform::get().i2cBus(kChassisI2cBus, &opened);
+    if (opened != 0) {
+        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot open I2C device");
+        return -1;
+    }
+    sleepMs(kI2cSettleMs);
+    return 0;
+}
+
+int Application::initSpi()
+{
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "Init", 0, "Initializing Spi");
+    // The third node carries the crosspoints' glitch pulse.
+    static const char* const kFailures[kSpiBusCount] = {
+        "BOOT: Cannot open SPI device /dev/spidev3.0", "BOOT: Cannot open SPI device /dev/spidev3.1",
+        "BOOT: Cannot open SPI glitch device /dev/spidev3.2"};
+    for (unsigned int i = 0; i < kSpiBusCount; ++i) {
+        int opened = -1;
+        spiBuses_[i] = bxr::Platform::get().spiBus(kSpiBuses[i], &opened);
+        if (opened != 0) {
+            log->log(Log::Fatal, "HW", 0, "%s", kFailures[i]);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+void Application::createSystemDebugView()
+{
+    SystemDebugNode* debug = SystemDebugNode::getInstance();
+    ZarnNodeStructure::getInstance()->getSystemNode()->addChildNode(debug->getSharedPointer());
+    debug->init(std::make_shared<GpioProperty>(gpio_.getGpio(ZarnGpio::IoBootRs), "BootRs"),
+                std::make_shared<GpioProperty>(gpio_.getGpio(ZarnGpio::IoBootEth), "BootEth"),
+                std::make_shared<GpioProperty>(gpio_.getGpio(ZarnGpio::IoPwrEn), "PowerEnable"));
 }
 
 void Application::start()
 {
     ApplicationCommon::start();
+    if (controlPortsSetUp_) {
+        SerialControlPortHandler::getInstance()->start();
+    }
     setRunning(true);
 }
 
 void Application::stop()
 {
     setRunning(false);
+    if (controlPortsSetUp_) {
+        SerialControlPortHandler::getInstance()->stop();
+    }
     ApplicationCommon::stop();
 }
 

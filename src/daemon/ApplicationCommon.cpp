@@ -2,6 +2,7 @@
 
 #include "app/DateTimeNode.h"
 #include "app/ZarnNodeStructure.h"
+#include "app/ZarnStmpeLiveLed.h"
 #include "app/ZarnSystemdAccess.h"
 #include "daemon/CommandLineOptions.h"
 #include "objecttree/DatabaseInitilazier.h"
@@ -70,6 +71,9 @@ int ApplicationCommon::setup()
 
     // From here on, changes, new and deleted nodes reach subscribers.
     NotificationGenerator::getInstance()->enableNotifications();
+
+    // Last: it blinks from the timer service once that runs.
+    ZarnStmpeLiveLed::getInstance();
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "app/FreshSystemRoot.h"
 #include "app/SettingsDatabase.h"
 #include "app/SystemNode.h"
+#include "app/ZarnCecuLcdNode.h"
 #include "app/ZarnSecurityNode.h"
 #include "objecttree/ChildNodeNameList.h"
 #include "objecttree/NodeStructure.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,25 @@ TEST_F(ZarnNodeStructureTest, BuzzerOnStartupDefaultsToTrueAndKeepsItsStoredValu
     restart();
     EXPECT_FALSE(ZarnNodeStructure::getInstance()->buzzerOnStartup());
     EXPECT_EQ(database.stored("/MANAGEMENT", "BuzzerOnStartup"), "false");
+}
+
+TEST_F(ZarnNodeStructureTest, CecuNodeHoldsTheLcdWithItsSettingsLoadedAndTheBuzzer)
+{
+    std::ofstream(root.prepare(ZarnCecuLcdNode::kBacklightPath)) << "7";
+    ZarnNodeStructure::init();
+    ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
+
+    EXPECT_TRUE(skeleton->initRemainingNodes());
+
+    std::shared_ptr<Bx3Node> cecu = NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU"));
+    ASSERT_NE(cecu, nullptr);
+    EXPECT_EQ(children(cecu), (std::vector<std::string>{"LCD", "BUZZER"}));
+    EXPECT_EQ(database.stored("/SYS/CECU/LCD", "Brightness"), "10");
+    std::ifstream backlight(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath));
+    std::string level;
+    backlight >> level;
+    EXPECT_EQ(level, "100");
+    EXPECT_NE(NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU/BUZZER")), nullptr);
 }
 
 using ZarnNodeStructureDeathTest = ZarnNodeStructureTest;

@@ -12,6 +12,7 @@
 #include "runtime/StandInProgram.h"
 #include "runtime/SystemRoot.h"
 #include "app/FreshSystemRoot.h"
+#include "SimulatedChassis.h"
 
 #include <unistd.h>
 
@@ -46,10 +47,12 @@ protected:
         root->prepare("/mnt/config/x");
         installStandIn(ZarnSystemdAccess::kSystemctl, "echo \"$*\" >> \"" + root->path() + "/systemctl.log\"");
         ApplicationBase::clearTerminationRequest();
+        chassis = std::make_unique<SimulatedChassis>();
     }
     ~ApplicationTest() override
     {
         application.reset();
+        chassis.reset();
         root.reset();
     }
 
@@ -86,6 +89,7 @@ protected:
 
     DatagramReader syslog;
     std::unique_ptr<FreshSystemRoot> root;
+    std::unique_ptr<SimulatedChassis> chassis;
     std::vector<std::string> words;
     std::vector<char*> argv;
     std::unique_ptr<ArgumentParser> parser;

@@ -1,0 +1,323 @@
+#include "daemon/Application.h"
+
+#include "SimulatedChassis.h"
+#include "app/FreshSystemRoot.h"
+#include "app/SettingsDatabase.h"
+#include "daemon/CommandLineOptions.h"
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/NodeStructure.h"
+#include "protocol/SerialControlPortHandler.h"
+#include "protocol/SerialProtocolClient.h"
+#include "runtime/ArgumentParser.h"
+#include "runtime/CpuLog.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The matrix application's set-up on the simulated chassis, read back from
+// the chassis's transaction log and the log of the process.
+class ApplicationSetUpTest : public ::testing::Test
+{
+protected:
+    ApplicationSetUpTest() : syslog((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
+    {
+        root.prepare("/etc/lighttpd/x");
+        root.prepare("/mnt/config/x");
+        chassis = std::make_unique<SimulatedChassis>();
+    }
+    ~ApplicationSetUpTest() override
+    {
+        application.reset();
+        chassis.reset();
+    }
+
+    void create(std::vector<std::string> extra = {})
+    {
+        words = {"core", "--usrif", "usr0", "--dbpath", databasePath()};
+        words.insert(words.end(), extra.begin(), extra.end());
+        argv.clear();
+        for (std::string& word : words) {
+            argv.push_back(&word[0]);
+        }
+        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(), CommandLineOptions::count(),
+                                                  CpuLog::getLog());
+        ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
+        application = std::make_unique<Application>(parser.get());
+    }
+    std::string databasePath() const { return bxr::SystemRoot::resolve("/settings.sqlite3"); }
+
+    // The chassis's log lines that begin with one of the prefixes.
+    Lines transactions(const std::vector<std::string>& prefixes) const
+    {
+        Lines result;
+        for (const std::string& line : chassis->logLines()) {
+            for (const std::string& prefix : prefixes) {
+                if (line.compare(0, prefix.size(), prefix) == 0) {
+                    result.push_back(line);
+                }
+            }
+        }
+        return result;
+    }
+    Lines frameLines() const { return transactions({"ioctl /dev/zarngpio", "i2c-2 20"}); }
+
+    bool logged(const std::string& text)
+    {
+        for (std::string datagram = syslog.receive(1000); !datagram.empty(); datagram = syslog.receive(100)) {
+            if (datagram.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string get(const char* path, const char* property)
+    {
+        char value[256] = {};
+        EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath(path), property, value, sizeof(value)),
+                  BX3_OK)
+            << path << "." << property;
+        return value;
+    }
+    Bx3ErrorCodes_t set(const char* path, const char* property, const char* text)
+    {
+        char value[Bx3Node::kEchoSize] = {};
+        strncpy(value, text, sizeof(value) - 1);
+        return NodeStructure::getInstance()->setPropertyValue(NodePath(path), property, value, sizeof(value));
+    }
+    Lines children(const char* path)
+    {
+        ChildNodeNameList list;
+        EXPECT_EQ(NodeStructure::getInstance()->getChildNodes(NodePath(path), &list, false), BX3_OK);
+        Lines names;
+        for (unsigned int i = 0; i < list.getElementCount(); ++i) {
+            names.push_back(list.getElement(i));
+        }
+        return names;
+    }
+
+    static Lines gpio(const std::vector<std::pair<int, int>>& writes)
+    {
+        Lines lines;
+        for (const auto& w : writes) {
+            char text[64];
+            snprintf(text, sizeof(text), "ioctl /dev/zarngpio %08X = %d", w.first, w.second);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    static Lines expanderStart()
+    {
+        Lines lines = {"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F"};
+        for (int reg = 0x10; reg <= 0x17; ++reg) {
+            char text[32];
+            snprintf(text, sizeof(text), "i2c-2 20 W %02X FF", reg);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    static Lines concat(Lines a, const Lines& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
+    DatagramReader syslog;
+    FreshSystemRoot root;
+    std::unique_ptr<SimulatedChassis> chassis;
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    std::unique_ptr<ArgumentParser> parser;
+    std::unique_ptr<Application> application;
+};
+
+TEST_F(ApplicationSetUpTest, ResetsTheFrameStartsTheExpanderAndThenPowersTheBoards)
+{
+    create();
+    ASSERT_EQ(application->setup(), 0);
+
+    const Lines expected = concat(
+        concat(gpio({{666, 1}, {667, 0}, {668, 0}, {669, 0}, {670, 0}, {671, 0},  // construction
+                     {666, 0}, {671, 0}, {666, 1}, {671, 1}}),                      // the reset pulse
+               expanderStart()),
+        gpio({{669, 1}}));
+    EXPECT_EQ(frameLines(), expected);
+    EXPECT_TRUE(logged("1;Init;0x00000000;Initializing Max7314"));
+}
+
+TEST_F(ApplicationSetUpTest, SkipResetLeavesTheResetLinesAlone)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    const Lines expected =
+        concat(concat(gpio({{666, 1}, {667, 0}, {668, 0}, {669, 0}, {670, 0}, {671, 0}}), expanderStart()),
+               gpio({{669, 1}}));
+    EXPECT_EQ(frameLines(), expected);
+}
+
+TEST_F(ApplicationSetUpTest, HardwareThatIsMissingIsABootFailure)
+{
+    struct Case
+    {
+        const char* target;
+        sim::FaultKind kind;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"/dev/i2c-2", sim::FaultKind::missing, "BOOT: Cannot open I2C device"},
+        {"/dev/spidev3.0", sim::FaultKind::missing, "BOOT: Cannot open SPI device /dev/spidev3.0"},
+        {"/dev/spidev3.1", sim::FaultKind::missing, "BOOT: Cannot open SPI device /dev/spidev3.1"},
+        {"/dev/spidev3.2", sim::FaultKind::missing, "BOOT: Cannot open SPI glitch device /dev/spidev3.2"},
+        {"i2c-2:20", sim::FaultKind::nack, "BOOT: Cannot init GPIO expander"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        chassis.reset();
+        chassis = std::make_unique<SimulatedChassis>();
+        std::remove(databasePath().c_str());
+        chassis->chassis.faults().set(c.target, c.kind);
+        create({"--skipreset"});
+
+        EXPECT_EQ(application->setup(), -1);
+
+        EXPECT_TRUE(logged(std::string("4;HW;0x00000000;") + c.message));
+        // The boards never get their power, and nothing after the hardware ran.
+        EXPECT_EQ(transactions({"ioctl /dev/zarngpio 0000029D = 1"}), Lines{});
+        EXPECT_EQ(NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU")), nullptr);
+        application.reset();
+        std::remove((chassis->chassis.getRoot() + "/sim/transactions.log").c_str());
+    }
+}
+
+TEST_F(ApplicationSetUpTest, DebugNodeDrivesTheBoardLinesAndStaysOutOfTheListing)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    EXPECT_EQ(get("/SYS/DEBUG", "PowerEnable"), "true");
+    EXPECT_EQ(get("/SYS/DEBUG", "BootRs"), "false");
+    EXPECT_EQ(set("/SYS/DEBUG", "BootRs", "1"), BX3_OK);
+    EXPECT_EQ(get("/SYS/DEBUG", "BootRs"), "true");
+    EXPECT_EQ(transactions({"ioctl /dev/zarngpio"}).back(), "ioctl /dev/zarngpio 0000029B = 1");
+    EXPECT_EQ(set("/SYS/DEBUG", "BootEth", "true"), BX3_OK);
+    EXPECT_EQ(transactions({"ioctl /dev/zarngpio"}).back(), "ioctl /dev/zarngpio 0000029C = 1");
+
+    const Lines system = children("/SYS");
+    EXPECT_EQ(std::count(system.begin(), system.end(), "DEBUG"), 0);
+    EXPECT_EQ(std::count(system.begin(), system.end(), "CECU"), 1);
+}
+
+TEST_F(ApplicationSetUpTest, BeeperSoundsOnceAtStartUnlessSwitchedOff)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    EXPECT_EQ(transactions({"input /dev/input/event0"}),
+              (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
+                     "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
+}
+
+TEST_F(ApplicationSetUpTest, StoredBuzzerOnStartupFalseKeepsTheStartSilent)
+{
+    {
+        SettingsDatabase database;
+        database.store("/MANAGEMENT", "BuzzerOnStartup", "false");
+    }
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    EXPECT_EQ(transactions({"input /dev/input/event0"}), Lines{});
+    char out[16] = {};
+    EXPECT_EQ(NodeStructure::getInstance()->callMethod(NodePath("/SYS/CECU/BUZZER"), "beep", "", out, sizeof(out)),
+              BX3_OK);
+    EXPECT_EQ(transactions({"input /dev/input/event0"}).size(), 4u);
+}
+
+TEST_F(ApplicationSetUpTest, CecuNodeGetsTheLcdWithItsBrightnessApplied)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    EXPECT_EQ(children("/SYS/CECU"), (Lines{"LCD", "BUZZER"}));
+    EXPECT_EQ(get("/SYS/CECU/LCD", "Brightness"), "10");
+    const Lines backlight = transactions({"sysfs /sys/class/backlight"});
+    ASSERT_FALSE(backlight.empty());
+    for (const std::string& line : backlight) {
+        EXPECT_EQ(line, "sysfs /sys/class/backlight/backlight/brightness 100");
+    }
+    std::ifstream file(bxr::SystemRoot::resolve("/sys/class/backlight/backlight/brightness"));
+    std::string level;
+    file >> level;
+    EXPECT_EQ(level, "100");
+}
+
+TEST_F(ApplicationSetUpTest, LiveLedIsSetUpAndBlinksOnceTheTimersRun)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    EXPECT_EQ(transactions({"i2c-1 41"}),
+              (Lines{"i2c-1 41 W 04 0B", "i2c-1 41 W 17 90", "i2c-1 41 W 13 90", "i2c-1 41 W 10 80",
+                     "i2c-1 41 W 10 10"}));
+
+    application->start();
+    Lines lit;
+    for (int i = 0; i < 200 && lit.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lit = transactions({"i2c-1 41 W 11 80"});
+    }
+    application->stop();
+    EXPECT_EQ(lit, Lines{"i2c-1 41 W 11 80"});
+}
+
+class ApplicationSerialPortTest : public ApplicationSetUpTest
+{
+protected:
+    ApplicationSerialPortTest()
+    {
+        // The kernel console is elsewhere: the port is the protocol's.
+        std::ofstream(root.prepare("/proc/cmdline")) << "root=/dev/mmcblk0p2 console rootwait\n";
+    }
+    SerialProtocolClient* client() { return SerialControlPortHandler::getInstance()->getSerialClient(); }
+};
+
+TEST_F(ApplicationSerialPortTest, SerialSettingsNodeAppearsUnderManagementAndServesThePort)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Baudrate"), "115200");
+    EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Enabled"), "true");
+    ASSERT_NE(client(), nullptr);
+    EXPECT_TRUE(client()->isEnabled());
+    EXPECT_EQ(set("/MANAGEMENT/SERIAL", "Baudrate", "9600"), BX3_OK);
+    EXPECT_EQ(transactions({"serial /dev/ttymxc0 9600"}), Lines{"serial /dev/ttymxc0 9600 8N1"});
+}
+
+TEST_F(ApplicationSerialPortTest, StoredSwitchOffIsHonouredAtStart)
+{
+    {
+        SettingsDatabase database;
+        database.store("/MANAGEMENT/SERIAL", "Enabled", "false");
+    }
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Enabled"), "false");
+    ASSERT_NE(client(), nullptr);
+    EXPECT_FALSE(client()->isEnabled());
+}
+
+}  // namespace
