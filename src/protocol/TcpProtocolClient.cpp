@@ -143,8 +143,9 @@ void TcpProtocolClient::decideTransport()
         case WebSocketOverlay::DetectWebSocket: {
             char response[kOpeningResponseSize];
             const int length = overlay_.getOpeningResponseMessage(response, sizeof response);
-            if (length > 0 && static_cast<unsigned int>(length) < sizeof response) {
-                writeAll(response, static_cast<unsigned int>(length));
+            if (length <= 0 || static_cast<unsigned int>(length) >= sizeof response ||
+                writeAll(response, static_cast<unsigned int>(length)) < 0) {
+                dropAfterFailedWrite();
             }
             // A client sends no frame before it has the response: nothing
             // behind the request is kept.
@@ -199,8 +200,10 @@ void TcpProtocolClient::answerControlFrame(const WebSocketPacket& frame)
 {
     switch (frame.getOpcode()) {
         case WebSocketOpcodePing:
-            writeFrame(WebSocketOpcodePong, reinterpret_cast<const char*>(frame.getPayload()),
-                       static_cast<unsigned int>(frame.getPayloadLength()));
+            if (writeFrame(WebSocketOpcodePong, reinterpret_cast<const char*>(frame.getPayload()),
+                           static_cast<unsigned int>(frame.getPayloadLength())) < 0) {
+                dropAfterFailedWrite();
+            }
             break;
         case WebSocketOpcodeClose: {
             // The answer carries the peer's status back.
@@ -256,14 +259,19 @@ void TcpProtocolClient::sendResponse()
                               "Sending response in invalid WebSocket state");
     }
     if (result < 0) {
-        const int error = errno;
-        CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(result),
-                              "Sending response failed: %d", error);
-        // A peer that takes nothing within the send time-out would cost
-        // every later response the same wait.
-        setRemovalRequested(true);
+        dropAfterFailedWrite();
     }
     response.clear();
+}
+
+void TcpProtocolClient::dropAfterFailedWrite()
+{
+    const int error = errno;
+    CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(-1),
+                          "Sending response failed: %d", error);
+    // A peer that takes nothing within the send time-out would cost every
+    // later write the same wait, on a thread that serves every client.
+    setRemovalRequested(true);
 }
 
 int TcpProtocolClient::sendWebSocketResponse(const char* text, unsigned int length)

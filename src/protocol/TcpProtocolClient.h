@@ -64,6 +64,8 @@ private:
     // One complete frame or text; -1 unless all of it was written.
     int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
     int writeAll(const char* data, unsigned int length);
+    // Logs the failure and has the connection dropped.
+    void dropAfterFailedWrite();
 
     unsigned int receivedCount_ = 0;
     WebSocketOverlay overlay_;

@@ -15,6 +15,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -355,19 +356,53 @@ TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRe
 
 TEST_F(TcpProtocolClientTest, APeerThatTakesNothingIsGivenUpAfterTheSendTimeOut)
 {
-    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
-    const int small = 4096;
-    ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    ::setsockopt(client->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small,
-                 sizeof small);
-    feed("GET /A\r\n");
-    const auto started = std::chrono::steady_clock::now();
-    reply(std::string(4 << 20, 'x'));
-    const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_TRUE(client->isRemovalRequested());
-    EXPECT_TRUE(logged(log, "Sending response failed"));
-    // A sanity bound only: the write gave up instead of waiting for good.
-    EXPECT_LT(waited, std::chrono::seconds(60));
+    // What the peer does not read: a large reply, or the pongs of a flood
+    // of pings.
+    for (bool pings : {false, true}) {
+        SCOPED_TRACE(pings ? "pongs" : "a reply");
+        TearDown();
+        SetUp();
+        DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+        const int small = 4096;
+        ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(client->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small,
+                     sizeof small);
+        const auto started = std::chrono::steady_clock::now();
+        if (pings) {
+            openWebSocket();
+            std::string flood;
+            for (int i = 0; i < 4000; ++i) {
+                flood += clientFrame(kPing, std::string(100, 'p'));
+            }
+            // Sent from aside: the flood may be more than the sockets hold.
+            std::atomic<bool> sent{false};
+            std::thread sender([&] {
+                peer.send(flood);
+                sent = true;
+            });
+            // Served as the server thread would, until all of it is taken
+            // (once dropped, the client reads and forgets the rest).
+            while (!sent) {
+                if (client->getStream()->getAvailableDataLength() > 0) {
+                    client->processIncomingData();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            while (client->getStream()->getAvailableDataLength() > 0) {
+                client->processIncomingData();
+            }
+            sender.join();
+        } else {
+            feed("GET /A\r\n");
+            reply(std::string(4 << 20, 'x'));
+        }
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_TRUE(client->isRemovalRequested());
+        EXPECT_TRUE(logged(log, "Sending response failed"));
+        // A sanity bound only: the write gave up instead of waiting for good.
+        EXPECT_LT(waited, std::chrono::seconds(60));
+    }
 }
 
 }  // namespace
