@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Bx3ErrorCodes.h"
+#include "runtime/LockGuard.h"
 #include "runtime/RecursiveMutex.h"
 
 #include <atomic>
@@ -68,6 +69,31 @@ public:
 
 protected:
     RecursiveMutex& getLock() const { return lock_; }
+
+    // The value paths of the scalar forms, whose value is one copyable
+    // member: read under the lock; changed and announced only when the new
+    // value differs.
+    template <typename T>
+    Bx3ErrorCodes_t copyValue(const T& stored, T* value) const
+    {
+        if (value == nullptr) {
+            return BX3_INTERNAL_ERROR;
+        }
+        LockGuard guard(getLock());
+        *value = stored;
+        return BX3_OK;
+    }
+    template <typename T>
+    Bx3ErrorCodes_t changeValue(T& stored, const T& value)
+    {
+        LockGuard guard(getLock());
+        if (value == stored) {
+            return BX3_OK;
+        }
+        stored = value;
+        requestUpdate();
+        return BX3_OK;
+    }
 
 private:
     mutable RecursiveMutex lock_;

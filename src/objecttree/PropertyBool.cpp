@@ -11,12 +11,7 @@ PropertyBool::~PropertyBool() = default;
 
 Bx3ErrorCodes_t PropertyBool::getValue(bool* value)
 {
-    if (value == nullptr) {
-        return BX3_INTERNAL_ERROR;
-    }
-    LockGuard guard(getLock());
-    *value = value_;
-    return BX3_OK;
+    return copyValue(value_, value);
 }
 
 bool PropertyBool::getValue()
@@ -28,13 +23,7 @@ bool PropertyBool::getValue()
 
 Bx3ErrorCodes_t PropertyBool::setValue(bool value)
 {
-    LockGuard guard(getLock());
-    if (value == value_) {
-        return BX3_OK;
-    }
-    value_ = value;
-    requestUpdate();
-    return BX3_OK;
+    return changeValue(value_, value);
 }
 
 Bx3ErrorCodes_t PropertyBool::parse(const char* text, unsigned int, bool& value)

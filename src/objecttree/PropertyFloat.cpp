@@ -11,12 +11,7 @@ PropertyFloat::~PropertyFloat() = default;
 
 Bx3ErrorCodes_t PropertyFloat::getValue(float* value)
 {
-    if (value == nullptr) {
-        return BX3_INTERNAL_ERROR;
-    }
-    LockGuard guard(getLock());
-    *value = value_;
-    return BX3_OK;
+    return copyValue(value_, value);
 }
 
 float PropertyFloat::getValue()
@@ -28,13 +23,7 @@ float PropertyFloat::getValue()
 
 Bx3ErrorCodes_t PropertyFloat::setValue(float value)
 {
-    LockGuard guard(getLock());
-    if (value == value_) {
-        return BX3_OK;
-    }
-    value_ = value;
-    requestUpdate();
-    return BX3_OK;
+    return changeValue(value_, value);
 }
 
 Bx3ErrorCodes_t PropertyFloat::readValueFromString(const char* text, unsigned int)

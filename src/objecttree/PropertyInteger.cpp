@@ -15,12 +15,7 @@ PropertyInteger::~PropertyInteger() = default;
 
 Bx3ErrorCodes_t PropertyInteger::getValue(int* value)
 {
-    if (value == nullptr) {
-        return BX3_INTERNAL_ERROR;
-    }
-    LockGuard guard(getLock());
-    *value = value_;
-    return BX3_OK;
+    return copyValue(value_, value);
 }
 
 int PropertyInteger::getValue()
@@ -32,13 +27,7 @@ int PropertyInteger::getValue()
 
 Bx3ErrorCodes_t PropertyInteger::setValue(int value)
 {
-    LockGuard guard(getLock());
-    if (value == value_) {
-        return BX3_OK;
-    }
-    value_ = value;
-    requestUpdate();
-    return BX3_OK;
+    return changeValue(value_, value);
 }
 
 void PropertyInteger::setHexadecimal(bool hexadecimal)
