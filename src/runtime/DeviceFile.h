@@ -25,6 +25,4 @@ public:
     int close() override;
     int read(void* buffer, unsigned int length) override;
     int write(const void* data, unsigned int length) override;
-    int readAll(void* buffer, unsigned int length) override;
-    int writeAll(const void* data, unsigned int length) override;
 };

@@ -2,6 +2,27 @@
 
 #include <unistd.h>
 
+namespace {
+// Repeats one transfer step (given the count moved so far) until length
+// bytes moved, a step fails or a step moves nothing.
+template <typename Step>
+int transferAll(unsigned int length, Step step)
+{
+    unsigned int done = 0;
+    while (done < length) {
+        const int moved = step(done);
+        if (moved < 0) {
+            return -1;
+        }
+        if (moved == 0) {
+            break;
+        }
+        done += static_cast<unsigned int>(moved);
+    }
+    return static_cast<int>(done);
+}
+}  // namespace
+
 int FileDescriptorReadWrite::read(void* buffer, unsigned int length)
 {
     if (!isValid()) {
@@ -24,18 +45,8 @@ int FileDescriptorReadWrite::readAll(void* buffer, unsigned int length)
         return -1;
     }
     auto* bytes = static_cast<unsigned char*>(buffer);
-    unsigned int done = 0;
-    while (done < length) {
-        const ssize_t moved = ::read(getRawFileDescriptor(), bytes + done, length - done);
-        if (moved < 0) {
-            return -1;
-        }
-        if (moved == 0) {
-            break;
-        }
-        done += static_cast<unsigned int>(moved);
-    }
-    return static_cast<int>(done);
+    return transferAll(length,
+                       [&](unsigned int done) { return read(bytes + done, length - done); });
 }
 
 int FileDescriptorReadWrite::writeAll(const void* data, unsigned int length)
@@ -44,16 +55,6 @@ int FileDescriptorReadWrite::writeAll(const void* data, unsigned int length)
         return -1;
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
-    unsigned int done = 0;
-    while (done < length) {
-        const ssize_t moved = ::write(getRawFileDescriptor(), bytes + done, length - done);
-        if (moved < 0) {
-            return -1;
-        }
-        if (moved == 0) {
-            break;
-        }
-        done += static_cast<unsigned int>(moved);
-    }
-    return static_cast<int>(done);
+    return transferAll(length,
+                       [&](unsigned int done) { return write(bytes + done, length - done); });
 }
