@@ -37,11 +37,18 @@ ErrorCode SpiDevice::executeTransactions(const SpiBus::Transaction* transactions
     return bus_->executeTransactions(transactions, count, settings_);
 }
 
-ErrorCode SpiDevice::exchange(const void* tx, void* rx, uint32_t length)
+ErrorCode SpiDevice::single(const void* tx, void* rx, uint32_t length, uint8_t bitsPerWord,
+                            uint8_t flags)
 {
     SpiBus::Transaction t;
-    createDefaultTransaction(&t, tx, rx, length, kBits8);
+    createDefaultTransaction(&t, tx, rx, length, bitsPerWord);
+    t.flags = flags;
     return executeTransactions(&t, 1);
+}
+
+ErrorCode SpiDevice::exchange(const void* tx, void* rx, uint32_t length)
+{
+    return single(tx, rx, length, kBits8, 0);
 }
 
 ErrorCode SpiDevice::read(void* rx, uint32_t length)
@@ -56,17 +63,12 @@ ErrorCode SpiDevice::write(const void* tx, uint32_t length)
 
 ErrorCode SpiDevice::fill(uint8_t value, uint32_t length)
 {
-    SpiBus::Transaction t;
-    createDefaultTransaction(&t, &value, nullptr, length, kBits8);
-    t.flags = SpiBus::kFillFlag;
-    return executeTransactions(&t, 1);
+    return single(&value, nullptr, length, kBits8, SpiBus::kFillFlag);
 }
 
 ErrorCode SpiDevice::exchange16bit(const void* tx, void* rx, uint32_t length)
 {
-    SpiBus::Transaction t;
-    createDefaultTransaction(&t, tx, rx, length, kBits16);
-    return executeTransactions(&t, 1);
+    return single(tx, rx, length, kBits16, 0);
 }
 
 ErrorCode SpiDevice::read16bit(void* rx, uint32_t length)
@@ -81,10 +83,7 @@ ErrorCode SpiDevice::write16bit(const void* tx, uint32_t length)
 
 ErrorCode SpiDevice::fill16bit(uint16_t value, uint32_t length)
 {
-    SpiBus::Transaction t;
-    createDefaultTransaction(&t, &value, nullptr, length, kBits16);
-    t.flags = SpiBus::kFillFlag;
-    return executeTransactions(&t, 1);
+    return single(&value, nullptr, length, kBits16, SpiBus::kFillFlag);
 }
 
 ErrorCode SpiDevice::withCommand(const void* command, uint32_t commandLength, const void* tx,

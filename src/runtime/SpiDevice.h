@@ -46,6 +46,10 @@ public:
                                   void* rxBuffer, uint32_t length, uint8_t bitsPerWord) const;
 
 private:
+    // One message of one transfer, or of the command (8 bits per word) and
+    // one transfer.
+    ErrorCode single(const void* tx, void* rx, uint32_t length, uint8_t bitsPerWord,
+                     uint8_t flags);
     ErrorCode withCommand(const void* command, uint32_t commandLength, const void* tx, void* rx,
                           uint32_t length, uint8_t bitsPerWord, uint8_t flags);
 
