@@ -139,12 +139,9 @@ ssize_t FakeDeviceIo::write(int fd, const void* data, size_t length)
     WriteHandler handler;
     {
         std::lock_guard<std::mutex> guard(mutex_);
-        auto it = open_.find(fd);
-        if (it == open_.end()) {
-            errno = EBADF;
+        if (!findNode(fd, call.path)) {
             return -1;
         }
-        call.path = it->second;
         const auto* bytes = static_cast<const uint8_t*>(data);
         call.bytes.assign(bytes, bytes + length);
         writes_.push_back(call);
@@ -156,17 +153,9 @@ ssize_t FakeDeviceIo::write(int fd, const void* data, size_t length)
 int FakeDeviceIo::ioctlValue(int fd, unsigned long request, unsigned long value)
 {
     Ioctl call;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        auto it = open_.find(fd);
-        if (it == open_.end()) {
-            errno = EBADF;
-            return -1;
-        }
-        call.path = it->second;
+    if (!startIoctl(fd, request, false, call)) {
+        return -1;
     }
-    call.request = static_cast<uint32_t>(request);
-    call.byPointer = false;
     call.value = value;
     return answer(std::move(call), nullptr);
 }
@@ -174,18 +163,9 @@ int FakeDeviceIo::ioctlValue(int fd, unsigned long request, unsigned long value)
 int FakeDeviceIo::ioctlPointer(int fd, unsigned long request, void* argument)
 {
     Ioctl call;
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        auto it = open_.find(fd);
-        if (it == open_.end()) {
-            errno = EBADF;
-            return -1;
-        }
-        call.path = it->second;
+    if (!startIoctl(fd, request, true, call)) {
+        return -1;
     }
-    call.request = static_cast<uint32_t>(request);
-    call.byPointer = true;
-    call.value = 0;
     if (call.request == I2C_RDWR) {
         const auto* data = static_cast<const i2c_rdwr_ioctl_data*>(argument);
         for (unsigned i = 0; i < data->nmsgs; ++i) {
@@ -220,6 +200,31 @@ int FakeDeviceIo::ioctlPointer(int fd, unsigned long request, void* argument)
         call.bytes.assign(bytes, bytes + _IOC_SIZE(call.request));
     }
     return answer(std::move(call), argument);
+}
+
+bool FakeDeviceIo::findNode(int fd, std::string& path) const
+{
+    auto it = open_.find(fd);
+    if (it == open_.end()) {
+        errno = EBADF;
+        return false;
+    }
+    path = it->second;
+    return true;
+}
+
+bool FakeDeviceIo::startIoctl(int fd, unsigned long request, bool byPointer, Ioctl& call)
+{
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!findNode(fd, call.path)) {
+            return false;
+        }
+    }
+    call.request = static_cast<uint32_t>(request);
+    call.byPointer = byPointer;
+    call.value = 0;
+    return true;
 }
 
 int FakeDeviceIo::answer(Ioctl call, void* argument)

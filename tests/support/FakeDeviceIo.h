@@ -93,6 +93,11 @@ public:
     int ioctlPointer(int fd, unsigned long request, void* argument) override;
 
 private:
+    // The node an open descriptor stands for; false (errno EBADF) for any
+    // other descriptor. The caller holds mutex_.
+    bool findNode(int fd, std::string& path) const;
+    // The path, request and argument kind of an ioctl on an open node.
+    bool startIoctl(int fd, unsigned long request, bool byPointer, Ioctl& call);
     int answer(Ioctl call, void* argument);
 
     mutable std::mutex mutex_;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,31 +53,6 @@ int StandInDevices::open(const char* path, int flags)
         opened_.push_back(path);
     }
     return fd;
-}
-
-int StandInDevices::close(int fd)
-{
-    return ::close(fd);
-}
-
-ssize_t StandInDevices::read(int fd, void* buffer, size_t length)
-{
-    return ::read(fd, buffer, length);
-}
-
-ssize_t StandInDevices::write(int fd, const void* data, size_t length)
-{
-    return ::write(fd, data, length);
-}
-
-int StandInDevices::ioctlValue(int fd, unsigned long request, unsigned long value)
-{
-    return ::ioctl(fd, request, value);
-}
-
-int StandInDevices::ioctlPointer(int fd, unsigned long request, void* argument)
-{
-    return ::ioctl(fd, request, argument);
 }
 
 PseudoTerminal::PseudoTerminal()

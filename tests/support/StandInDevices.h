@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/DeviceIo.h"
+#include "runtime/KernelDeviceIo.h"
 #include "runtime/TerminalIo.h"
 
 #include <functional>
@@ -13,8 +13,9 @@
 // serial port, one end of a record socket pair for the USB gadget. An open
 // of a registered path hands out a duplicate of the test's descriptor, so
 // what the code under test reads and writes is real and select() works;
-// any other path fails with ENOENT. Constructing one installs it.
-class StandInDevices : public bxr::DeviceIo
+// any other path fails with ENOENT. Every other call goes to the kernel.
+// Constructing one installs it.
+class StandInDevices : public bxr::KernelDeviceIo
 {
 public:
     StandInDevices();
@@ -27,11 +28,6 @@ public:
     void onOpen(std::function<void(const std::string& path)> hook);
 
     int open(const char* path, int flags) override;
-    int close(int fd) override;
-    ssize_t read(int fd, void* buffer, size_t length) override;
-    ssize_t write(int fd, const void* data, size_t length) override;
-    int ioctlValue(int fd, unsigned long request, unsigned long value) override;
-    int ioctlPointer(int fd, unsigned long request, void* argument) override;
 
 private:
     mutable std::mutex mutex_;
