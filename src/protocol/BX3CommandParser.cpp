@@ -27,38 +27,33 @@ Bx3ErrorCodes_t BX3CommandParser::parseBX3Command(Bx3ProtocolMessage* message)
         return BX3_SYNTAX_ERROR;
     }
     identifyCommand();
-    int result;
-    switch (message->getCommandType()) {
-    case BX3CommandType::GetAll:
-        result = parseGetAll();
-        break;
-    case BX3CommandType::Get:
-        result = parseGet();
-        break;
-    case BX3CommandType::Set:
-        result = parseSet();
-        break;
-    case BX3CommandType::Call:
-        result = parseCall();
-        break;
-    case BX3CommandType::Man:
-        result = parseMan();
-        break;
-    case BX3CommandType::Open:
-        result = parseOpen();
-        break;
-    case BX3CommandType::Close:
-        result = parseClose();
-        break;
-    case BX3CommandType::Service:
-        result = parseService();
-        break;
-    default:
-        // Only a line of nothing but its terminator is an empty command.
-        result = *cursor != '\0' ? 1 : 0;
-        break;
+    return parseByType() == 0 ? BX3_OK : BX3_SYNTAX_ERROR;
+}
+
+int BX3CommandParser::parseByType()
+{
+    using Rule = int (BX3CommandParser::*)();
+    static constexpr struct
+    {
+        BX3CommandType type;
+        Rule rule;
+    } kRules[] = {
+        {BX3CommandType::GetAll, &BX3CommandParser::parseGetAll},
+        {BX3CommandType::Get, &BX3CommandParser::parseGet},
+        {BX3CommandType::Set, &BX3CommandParser::parseSet},
+        {BX3CommandType::Call, &BX3CommandParser::parseCall},
+        {BX3CommandType::Man, &BX3CommandParser::parseMan},
+        {BX3CommandType::Open, &BX3CommandParser::parseOpen},
+        {BX3CommandType::Close, &BX3CommandParser::parseClose},
+        {BX3CommandType::Service, &BX3CommandParser::parseService},
+    };
+    for (const auto& entry : kRules) {
+        if (entry.type == message->getCommandType()) {
+            return (this->*entry.rule)();
+        }
     }
-    return result == 0 ? BX3_OK : BX3_SYNTAX_ERROR;
+    // Only a line of nothing but its terminator is an empty command.
+    return *cursor != '\0' ? 1 : 0;
 }
 
 void BX3CommandParser::init(Bx3ProtocolMessage* bound)
@@ -173,11 +168,14 @@ int BX3CommandParser::checkTerminatingNullChar() const
     return *cursor == Bx3ProtocolParser::BX3Query_Node ? 0 : 1;
 }
 
-unsigned int BX3CommandParser::parseNodeName(const char* source, char* destination,
-                                             unsigned int size)
+namespace {
+// Copies the leading characters of source that the class accepts, at most
+// size - 1 of them, and terminates the copy.
+unsigned int copyWhile(const char* source, char* destination, unsigned int size,
+                       bool (*accepted)(char))
 {
     unsigned int copied = 0;
-    while (copied + 1 < size && isValidNodeNameChar(source[copied])) {
+    while (copied + 1 < size && accepted(source[copied])) {
         destination[copied] = source[copied];
         ++copied;
     }
@@ -185,28 +183,27 @@ unsigned int BX3CommandParser::parseNodeName(const char* source, char* destinati
         destination[copied] = '\0';
     }
     return copied;
+}
+}  // namespace
+
+unsigned int BX3CommandParser::parseNodeName(const char* source, char* destination,
+                                             unsigned int size)
+{
+    return copyWhile(source, destination, size, &isValidNodeNameChar);
 }
 
 unsigned int BX3CommandParser::parsePropName(const char* source, char* destination,
                                              unsigned int size)
 {
-    unsigned int copied = 0;
-    while (copied + 1 < size && isValidPropertyNameChar(source[copied])) {
-        destination[copied] = source[copied];
-        ++copied;
-    }
-    if (size != 0) {
-        destination[copied] = '\0';
-    }
-    return copied;
+    return copyWhile(source, destination, size, &isValidPropertyNameChar);
 }
 
-unsigned int BX3CommandParser::parsePropertyName()
+unsigned int BX3CommandParser::parseName(void (Bx3ProtocolMessage::*store)(const char*))
 {
     char name[kMaxNameLength + 1];
     unsigned int copied = parsePropName(cursor, name, sizeof(name));
     cursor += copied;
-    message->setPropertyName(name);
+    (message->*store)(name);
     // "*" stands only alone: it is no character of a name.
     if (copied != 1 && std::strchr(name, '*') != nullptr) {
         return 0;
@@ -214,16 +211,14 @@ unsigned int BX3CommandParser::parsePropertyName()
     return copied;
 }
 
+unsigned int BX3CommandParser::parsePropertyName()
+{
+    return parseName(&Bx3ProtocolMessage::setPropertyName);
+}
+
 unsigned int BX3CommandParser::parseMethodName()
 {
-    char name[kMaxNameLength + 1];
-    unsigned int copied = parsePropName(cursor, name, sizeof(name));
-    cursor += copied;
-    message->setMethodName(name);
-    if (copied != 1 && std::strchr(name, '*') != nullptr) {
-        return 0;
-    }
-    return copied;
+    return parseName(&Bx3ProtocolMessage::setMethodName);
 }
 
 bool BX3CommandParser::isValidNodeNameChar(char c)
@@ -236,57 +231,52 @@ bool BX3CommandParser::isValidPropertyNameChar(char c)
     return isAsciiLetterOrDigit(c) || c == '_' || c == '*';
 }
 
+bool BX3CommandParser::parseValidatedNodePath()
+{
+    return generateNodePath() != 0 && validateNodePath();
+}
+
+bool BX3CommandParser::skip(char expected)
+{
+    if (*cursor != expected) {
+        return false;
+    }
+    ++cursor;
+    return true;
+}
+
 int BX3CommandParser::parseGetAll()
 {
-    return ruleResult(generateNodePath() != 0 && validateNodePath() &&
-                      checkTerminatingNullChar() == 0);
+    return ruleResult(parseValidatedNodePath() && checkTerminatingNullChar() == 0);
 }
 
 int BX3CommandParser::parseGet()
 {
-    if (generateNodePath() == 0 || !validateNodePath()) {
+    if (!parseValidatedNodePath()) {
         return 1;
     }
-    if (*cursor == Bx3ProtocolParser::BX3Query_Prop) {
-        ++cursor;
-        if (parsePropertyName() == 0) {
-            return 1;
-        }
+    if (skip(Bx3ProtocolParser::BX3Query_Prop) && parsePropertyName() == 0) {
+        return 1;
     }
     return checkTerminatingNullChar();
 }
 
 int BX3CommandParser::parseSet()
 {
-    if (generateNodePath() == 0 || !validateNodePath()) {
+    if (!parseValidatedNodePath() || !skip(Bx3ProtocolParser::BX3Query_Prop) ||
+        parsePropertyName() == 0 ||
+        std::strcmp(message->getPropertyName().data(), Bx3ProtocolParser::BX3PostFix_AllProp) == 0 ||
+        !skip('=')) {
         return 1;
     }
-    if (*cursor != Bx3ProtocolParser::BX3Query_Prop) {
-        return 1;
-    }
-    ++cursor;
-    if (parsePropertyName() == 0 ||
-        std::strcmp(message->getPropertyName().data(), Bx3ProtocolParser::BX3PostFix_AllProp) == 0) {
-        return 1;
-    }
-    if (*cursor != '=') {
-        return 1;
-    }
-    ++cursor;
     message->setPropertyValue(cursor);
     return 0;
 }
 
 int BX3CommandParser::parseCall()
 {
-    if (generateNodePath() == 0 || !validateNodePath()) {
-        return 1;
-    }
-    if (*cursor != Bx3ProtocolParser::BX3Query_Method) {
-        return 1;
-    }
-    ++cursor;
-    if (parseMethodName() == 0) {
+    if (!parseValidatedNodePath() || !skip(Bx3ProtocolParser::BX3Query_Method) ||
+        parseMethodName() == 0) {
         return 1;
     }
     std::size_t length = std::strlen(cursor);
@@ -300,19 +290,15 @@ int BX3CommandParser::parseCall()
 
 int BX3CommandParser::parseMan()
 {
-    if (generateNodePath() == 0 || !validateNodePath()) {
+    if (!parseValidatedNodePath()) {
         return 1;
     }
-    if (*cursor == Bx3ProtocolParser::BX3Query_Prop) {
-        ++cursor;
+    if (skip(Bx3ProtocolParser::BX3Query_Prop)) {
         if (parsePropertyName() == 0) {
             return 1;
         }
-    } else if (*cursor == Bx3ProtocolParser::BX3Query_Method) {
-        ++cursor;
-        if (parseMethodName() == 0) {
-            return 1;
-        }
+    } else if (skip(Bx3ProtocolParser::BX3Query_Method) && parseMethodName() == 0) {
+        return 1;
     }
     return checkTerminatingNullChar();
 }

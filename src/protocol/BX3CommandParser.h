@@ -50,6 +50,14 @@ public:
 
 private:
     int ruleResult(bool accepted) const { return accepted ? 0 : 1; }
+    // The rule of the stored command type; 0 or 1.
+    int parseByType();
+    // The node path at the cursor, accepted by validateNodePath.
+    bool parseValidatedNodePath();
+    // Steps over the character when it stands at the cursor.
+    bool skip(char expected);
+    // A property or method name at the cursor, stored in the message.
+    unsigned int parseName(void (Bx3ProtocolMessage::*store)(const char*));
 
     Bx3ProtocolMessage* message = nullptr;
     char* cursor = nullptr;
