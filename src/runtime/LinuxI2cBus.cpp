@@ -12,6 +12,17 @@ constexpr unsigned kResetStops = 9;
 // i2c_msg.len is 16 bits wide.
 constexpr uint32_t kMaxMessageLength = 0xFFFF;
 
+// Lengths are checked against kMaxMessageLength before.
+i2c_msg i2cMessage(uint16_t chip, uint16_t flags, uint32_t length, uint8_t* buffer)
+{
+    i2c_msg message{};
+    message.addr = chip;
+    message.flags = flags;
+    message.len = static_cast<uint16_t>(length);
+    message.buf = buffer;
+    return message;
+}
+
 }  // namespace
 
 int LinuxI2cBus::open(const char* path)
@@ -90,15 +101,8 @@ ErrorCode LinuxI2cBus::read(uint8_t address, uint32_t registerAddress, uint8_t* 
     const unsigned addressSize = registerAddressBytes(registerAddress, settings, addressBytes);
     const uint16_t chip = address >> 1;
 
-    i2c_msg messages[2]{};
-    messages[0].addr = chip;
-    messages[0].flags = 0;
-    messages[0].len = static_cast<uint16_t>(addressSize);
-    messages[0].buf = addressBytes;
-    messages[1].addr = chip;
-    messages[1].flags = I2C_M_RD;
-    messages[1].len = static_cast<uint16_t>(length);
-    messages[1].buf = data;
+    i2c_msg messages[2] = {i2cMessage(chip, 0, addressSize, addressBytes),
+                           i2cMessage(chip, I2C_M_RD, length, data)};
 
     if ((settings->flags & kSplitRead) != 0) {
         ErrorCode result = transfer(&messages[0], 1);
@@ -125,16 +129,10 @@ ErrorCode LinuxI2cBus::write(uint8_t address, uint32_t registerAddress, const ui
         if (length > kMaxMessageLength) {
             return ErrorCode(failed);
         }
-        i2c_msg messages[2]{};
-        messages[0].addr = chip;
-        messages[0].flags = 0;
-        messages[0].len = static_cast<uint16_t>(addressSize);
-        messages[0].buf = addressBytes;
         // The data follows the address bytes without a new start condition.
-        messages[1].addr = chip;
-        messages[1].flags = I2C_M_NOSTART;
-        messages[1].len = static_cast<uint16_t>(length);
-        messages[1].buf = const_cast<uint8_t*>(data);
+        i2c_msg messages[2] = {
+            i2cMessage(chip, 0, addressSize, addressBytes),
+            i2cMessage(chip, I2C_M_NOSTART, length, const_cast<uint8_t*>(data))};
         return transfer(messages, 2);
     }
 
@@ -145,11 +143,7 @@ ErrorCode LinuxI2cBus::write(uint8_t address, uint32_t registerAddress, const ui
     if (length > 0) {
         buffer.insert(buffer.end(), data, data + length);
     }
-    i2c_msg message{};
-    message.addr = chip;
-    message.flags = 0;
-    message.len = static_cast<uint16_t>(buffer.size());
-    message.buf = buffer.data();
+    i2c_msg message = i2cMessage(chip, 0, static_cast<uint32_t>(buffer.size()), buffer.data());
     return transfer(&message, 1);
 }
 
@@ -161,11 +155,7 @@ ErrorCode LinuxI2cBus::reset()
     LockGuard guard(&mutex_);
     for (unsigned i = 0; i < kResetStops; ++i) {
         // A bare STOP condition: nine of them free a chip that holds SDA low.
-        i2c_msg message{};
-        message.addr = 0;
-        message.flags = I2C_M_NOSTART | I2C_M_STOP;
-        message.len = 0;
-        message.buf = nullptr;
+        i2c_msg message = i2cMessage(0, I2C_M_NOSTART | I2C_M_STOP, 0, nullptr);
         i2c_rdwr_ioctl_data request{};
         request.msgs = &message;
         request.nmsgs = 1;
