@@ -53,33 +53,29 @@ Eeprom24xx::Geometry Eeprom24xx::geometry(EepromType_t type)
 }
 
 Eeprom24xx::Eeprom24xx(I2cBus* bus, uint8_t address, EepromType_t type, uint32_t speed)
-    : bus_(bus), address_(static_cast<uint8_t>(address & ~1u)), type_(type)
+    : bus_(bus), address_(static_cast<uint8_t>(address & ~1u)), geometry_(geometry(type))
 {
-    const TypeRow& row = rowOf(type);
-    pageSize_ = row.pageSize;
-    size_ = row.size;
-    blockShift_ = row.blockShift;
-    blockMask_ = row.blockMask;
     settings_.flags = 0;
     settings_.timeout = kTimeoutFigure;
     settings_.speed = speed != 0 ? speed : kDefaultSpeed;
-    settings_.registerAddressSize = row.registerAddressSize;
+    settings_.registerAddressSize = geometry_.registerAddressSize;
 }
 
 uint32_t Eeprom24xx::getSize()
 {
-    return size_;
+    return geometry_.size;
 }
 
 uint8_t Eeprom24xx::chipAddress(uint32_t offset) const
 {
-    const uint8_t block = static_cast<uint8_t>((offset >> blockShift_) & blockMask_);
-    return static_cast<uint8_t>((address_ & ~(blockMask_ | 1u)) | block);
+    const uint8_t block =
+        static_cast<uint8_t>((offset >> geometry_.blockShift) & geometry_.blockMask);
+    return static_cast<uint8_t>((address_ & ~(geometry_.blockMask | 1u)) | block);
 }
 
 uint32_t Eeprom24xx::chunkAt(uint32_t offset, uint32_t remaining) const
 {
-    return std::min<uint32_t>(pageSize_ - offset % pageSize_, remaining);
+    return std::min<uint32_t>(geometry_.pageSize - offset % geometry_.pageSize, remaining);
 }
 
 ErrorCode Eeprom24xx::lowLevelRead(uint32_t offset, uint8_t* data, uint32_t length)

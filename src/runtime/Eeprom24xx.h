@@ -62,7 +62,7 @@ public:
     // The chip address of a transfer starting at offset: the block-select bits
     // of the type come from the offset, the chip's pin bits from the base.
     uint8_t chipAddress(uint32_t offset) const;
-    uint8_t getPageSize() const { return pageSize_; }
+    uint8_t getPageSize() const { return geometry_.pageSize; }
 
 private:
     // Writes [offset, offset + length) page by page, each chunk from source.
@@ -73,10 +73,6 @@ private:
 
     I2cBus* bus_;
     uint8_t address_;
-    uint8_t pageSize_;
-    uint32_t size_;
-    EepromType_t type_;
+    Geometry geometry_;
     I2cBus::Settings settings_;
-    uint8_t blockShift_;
-    uint8_t blockMask_;
 };
