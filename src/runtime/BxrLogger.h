@@ -56,7 +56,12 @@ private:
     template <typename... Args>
     void send(::Log::Level level, const char* format, const Args&... args) const
     {
+        // The format is the caller's literal, handed through this template;
+        // without arguments the compiler cannot see that.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
         m_log->log(level, m_name.c_str(), 0, format, passOn(args)...);
+#pragma GCC diagnostic pop
     }
 
     // String objects travel as their text, so that "%s" prints them.

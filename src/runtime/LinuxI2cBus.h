@@ -49,6 +49,11 @@ public:
     static unsigned long kernelTimeout(const Settings* settings);
 
 private:
+    // The node's own byte transfers are no bus operation: out of the bus's
+    // face, yet declared here so the bus forms do not hide them.
+    using DeviceFile::read;
+    using DeviceFile::write;
+
     bool setTimeout(const Settings* settings);
     ErrorCode transfer(i2c_msg* messages, unsigned count);
     static ErrorCode convertErrorcodeFromErrno(int err);

@@ -28,5 +28,10 @@ public:
     static uint32_t commandWord(uint8_t device, uint8_t registerAddress, uint16_t value);
 
 private:
+    // The node's own byte transfers are no bus operation: out of the bus's
+    // face, yet declared here so the bus forms do not hide them.
+    using DeviceFile::read;
+    using DeviceFile::write;
+
     Os::Mutex mutex_;
 };

@@ -28,7 +28,9 @@ void Log::printLine(Mutex& output, const char* colour, const char* name, Level l
 {
     LockGuard guard(output);
     printf("%s%s;%s;%s;%08X;", colour, name, levelName(level), tag == nullptr ? "" : tag, code);
-    vprintf(format == nullptr ? "" : format, args);
+    if (format != nullptr) {
+        vprintf(format, args);
+    }
     puts(kResetColour);
     fflush(stdout);
 }

@@ -85,7 +85,8 @@ TEST(StringList, CopiesAreIndependent)
     EXPECT_TRUE(copy == assigned);
     EXPECT_FALSE(copy == original);
 
-    assigned = assigned;
+    const StringList& itself = assigned;
+    assigned = itself;
     EXPECT_EQ((Texts{"a", "b"}), elementsOf(assigned));
     assigned.append(assigned);
     EXPECT_EQ((Texts{"a", "b", "a", "b"}), elementsOf(assigned));
