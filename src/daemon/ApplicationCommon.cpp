@@ -9,6 +9,7 @@
 #include "objecttree/LogSettingsNode.h"
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
+#include "protocol/ProtocolHandler.h"
 #include "runtime/ArgumentParser.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -25,7 +26,12 @@ ApplicationCommon::ApplicationCommon(ArgumentParser* parser) : parser_(parser) {
 
 ApplicationCommon::~ApplicationCommon()
 {
-    // The tree goes before the database its persisted properties use.
+    // The protocol servers go first: their PROTOCOL node hangs in the tree
+    // by a plain pointer. Then the tree, before the database its persisted
+    // properties use.
+    if (protocolStarted_) {
+        ProtocolHandler::destroyInstance();
+    }
     dateTime_.reset();
     logSettings_.reset();
     networkNode_.reset();
@@ -64,6 +70,11 @@ int ApplicationCommon::setup()
     networkNode_ = std::make_shared<Bx3Node>("NETWORK");
     management->addChildNode(networkNode_);
 
+    // The PROTOCOL node and the listening sockets; a failure here does not
+    // stop the boot.
+    ProtocolHandler::init(networkNode_, option(CommandLineOptions::kUserNamespace));
+    protocolStarted_ = true;
+
     dateTime_ = std::make_shared<DateTimeNode>(kRtcDevice);
     management->addChildNode(dateTime_);
     logSettings_ = std::make_shared<LogSettingsNode>();
@@ -95,12 +106,18 @@ void ApplicationCommon::eraseSettingsOnNextBoot()
 void ApplicationCommon::start()
 {
     pthread_setname_np(pthread_self(), "main");
+    if (protocolStarted_) {
+        ProtocolHandler::getInstance()->start();
+    }
     TimerService::getInstance()->start();
 }
 
 void ApplicationCommon::stop()
 {
     TimerService::getInstance()->stop();
+    if (protocolStarted_) {
+        ProtocolHandler::getInstance()->stop();
+    }
 }
 
 bool ApplicationCommon::_kbhit(FILE* in)

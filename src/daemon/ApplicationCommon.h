@@ -57,4 +57,5 @@ private:
     std::shared_ptr<LogSettingsNode> logSettings_;
     bool setupRan_ = false;
     bool skeletonBuilt_ = false;
+    bool protocolStarted_ = false;
 };

@@ -12,6 +12,22 @@ FdProtocolClientServerThread::FdProtocolClientServerThread(const char* name, uns
     : Thread(name), selectTimeoutMs(selectTimeoutMs), selector(new Selector(selectTimeoutMs))
 {
     (void)unused;
+    if (wakeUp.open() == 0) {
+        selector->addDescriptor(&wakeUp);
+    }
+}
+
+int FdProtocolClientServerThread::stop()
+{
+    if (!isRunning()) {
+        return Thread::stop();
+    }
+    setRunning(false);
+    unsigned long long one = 1;
+    wakeUp.write(&one);
+    // The flag is down already: this only joins.
+    Thread::stop();
+    return 0;
 }
 
 FdProtocolClientServerThread::~FdProtocolClientServerThread()
@@ -67,6 +83,10 @@ void FdProtocolClientServerThread::main()
             }
         }
         const int ready = snapshot->waitForEvents();
+        if (ready > 0 && snapshot->isActive(&wakeUp)) {
+            unsigned long long count = 0;
+            wakeUp.read(&count);
+        }
         if (ready < 0) {
             handleSelectorError();
             // A wait that fails at once (a device closed under the set)

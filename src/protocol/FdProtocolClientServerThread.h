@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/EventFile.h"
 #include "runtime/Mutex.h"
 #include "runtime/Thread.h"
 
@@ -32,6 +33,10 @@ public:
     void removeProtocolClient(FdProtocolClient* client);
     bool isServed(FdProtocolClient* client);
 
+    // Cuts the current wait short instead of sitting out the select
+    // time-out. 0 once joined, -1 when not running.
+    int stop() override;
+
 protected:
     void main() override;
     virtual void handleSelectorError();
@@ -51,4 +56,5 @@ private:
     Mutex mutex;  // guards selector and clients
     std::unique_ptr<Selector> selector;
     std::map<FileDescriptorReadWrite*, Entry> clients;
+    EventFile wakeUp;
 };

@@ -9,7 +9,24 @@
 
 TcpServerThread::TcpServerThread(const char* name, unsigned int, unsigned int selectTimeoutMs)
     : Thread(name), selector_(new Selector(selectTimeoutMs))
-{}
+{
+    if (wakeUp_.open() == 0) {
+        selector_->addDescriptor(&wakeUp_);
+    }
+}
+
+int TcpServerThread::stop()
+{
+    if (!isRunning()) {
+        return Thread::stop();
+    }
+    setRunning(false);
+    unsigned long long one = 1;
+    wakeUp_.write(&one);
+    // The flag is down already: this only joins.
+    Thread::stop();
+    return 0;
+}
 
 TcpServerThread::~TcpServerThread()
 {
@@ -47,6 +64,10 @@ void TcpServerThread::main()
         {
             ReadWriteLock::ReadLockGuard guard(lock_);
             const int ready = selector_->waitForEvents();
+            if (ready > 0 && selector_->isActive(&wakeUp_)) {
+                unsigned long long count = 0;
+                wakeUp_.read(&count);
+            }
             if (ready > 0) {
                 handleEvents();
             } else if (ready < 0) {

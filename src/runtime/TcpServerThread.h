@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/EventFile.h"
 #include "runtime/ReadWriteLock.h"
 #include "runtime/Thread.h"
 
@@ -30,6 +31,10 @@ public:
     int addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients);
     int removeHandler(TcpClientAcceptor* acceptor);
 
+    // Cuts the current wait short, so that a daemon told to end does not
+    // sit out the select time-out. 0 once joined, -1 when not running.
+    int stop() override;
+
 protected:
     void main() override;
     // A wait failed; the loop goes on.
@@ -44,4 +49,5 @@ private:
     ReadWriteLock lock_;
     Selector* selector_;
     std::list<TcpServerHandler> handlers_;
+    EventFile wakeUp_;
 };

@@ -134,4 +134,16 @@ TEST_F(FdProtocolClientServerThreadTest, FailingReadsAreLoggedWithoutSpinning)
     EXPECT_LE(errors, 10);
 }
 
+TEST(FdProtocolClientServerThreadStop, StopCutsAnIdleWaitShort)
+{
+    constexpr unsigned int kSelectTimeoutMs = 5000;
+    FdProtocolClientServerThread thread("FdClientHandler", 0, kSelectTimeoutMs);
+    ASSERT_EQ(thread.start(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(thread.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSelectTimeoutMs / 2));
+    EXPECT_EQ(thread.stop(), -1);
+}
+
 }  // namespace

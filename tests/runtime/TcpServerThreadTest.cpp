@@ -221,3 +221,33 @@ TEST(TcpServerThread, DestructionDeletesTheClients)
 }
 
 }  // namespace
+
+namespace {
+
+// An idle server sits in a long wait; stopping it must not wait that out.
+class SlowServer : public TcpServerThread
+{
+public:
+    static constexpr unsigned int kSelectTimeoutMs = 5000;
+    SlowServer() : TcpServerThread("SlowServer", 0, kSelectTimeoutMs) {}
+
+protected:
+    void handleSelectorError() override {}
+};
+
+TEST(TcpServerThread, StopCutsAnIdleWaitShort)
+{
+    Counters counters;
+    EchoAcceptor acceptor(&counters);
+    ASSERT_EQ(acceptor.open(0, nullptr), 0);
+    SlowServer server;
+    ASSERT_EQ(server.addHandler(&acceptor, 1), 0);
+    ASSERT_EQ(server.start(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(server.stop(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SlowServer::kSelectTimeoutMs / 2));
+    EXPECT_EQ(server.stop(), -1);
+}
+
+}  // namespace
