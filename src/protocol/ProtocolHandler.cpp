@@ -41,7 +41,7 @@ void ProtocolHandler::destroyInstance()
 }
 
 ProtocolHandler::ProtocolHandler(Log* log, const char* netnsPath)
-    : log_(log), node_(log, netnsPath)
+    : node_(log, netnsPath)
 {}
 
 ProtocolHandler::~ProtocolHandler()

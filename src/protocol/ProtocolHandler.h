@@ -45,7 +45,6 @@ private:
 
     static ProtocolHandler* instance;
 
-    Log* log_;
     ProtocolConfigNode node_;
     // The parent refers to the node; it lets go of it when the handler goes.
     std::weak_ptr<Bx3Node> parent_;
