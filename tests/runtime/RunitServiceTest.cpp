@@ -13,12 +13,29 @@ class RunitServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        removeFiles();
         installStandIn("/usr/bin/sv",
                        "dir=$(dirname \"$0\")\n"
                        "echo \"$0 $*\" >> \"$dir/calls\"\n"
                        "if [ \"$1\" = s ]; then cat \"$dir/status\" 2>/dev/null; fi\n"
                        "[ -f \"$dir/exit-$1\" ] && exit $(cat \"$dir/exit-$1\")\n"
                        "exit 0");
+    }
+    // The sandbox lives as long as the test program: what one test left
+    // behind must not count in the next, nor a tool in a test without one.
+    void TearDown() override { removeFiles(); }
+    static void removeFiles()
+    {
+        const std::filesystem::path directory = bxr::SystemRoot::resolve("/usr/bin");
+        std::error_code ignored;
+        for (const char* name : {"sv", "calls", "status"}) {
+            std::filesystem::remove(directory / name, ignored);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+            if (entry.path().filename().string().rfind("exit-", 0) == 0) {
+                std::filesystem::remove(entry.path(), ignored);
+            }
+        }
     }
     void answer(const std::string& file, const std::string& content)
     {
