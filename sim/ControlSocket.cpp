@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <vector>
 
@@ -164,6 +165,29 @@ void ControlSocket::serveClient(int fd)
             return;
         }
     }
+}
+
+int ControlSocket::executeFile(const std::string& path)
+{
+    std::ifstream in(path);
+    int refused = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        if (execute(line).compare(0, 2, "ok") != 0) {
+            ++refused;
+        }
+    }
+    return refused;
+}
+
+std::string ControlSocket::startupPath(const SimChassis& chassis)
+{
+    return chassis.getRoot() + "/sim/startup.commands";
 }
 
 std::string ControlSocket::execute(const std::string& command)

@@ -35,6 +35,14 @@ public:
 
     // One command line without its line end; the reply without its line end.
     std::string execute(const std::string& command);
+    // Every line of a file as a command, in order (blank lines and lines
+    // starting with "#" skipped): how a chassis is given its state before
+    // the program touches it. The number of commands refused; a missing
+    // file is none.
+    int executeFile(const std::string& path);
+
+    // "<root>/sim/startup.commands": run at every start of the program.
+    static std::string startupPath(const SimChassis& chassis);
 
     // "<root>/sim/control.sock".
     static std::string defaultPath(const SimChassis& chassis);

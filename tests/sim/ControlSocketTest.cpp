@@ -126,3 +126,26 @@ TEST_F(ControlSocketTest, BadCommandsAreRefusedAndChangeNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlSocketTest, StartupFileRunsItsCommandsInOrderAndCountsTheRefusedOnes)
+{
+    const std::string path = sim::ControlSocket::startupPath(*chassis);
+    EXPECT_EQ(path, root + "/sim/startup.commands");
+    EXPECT_EQ(control->executeFile(path), 0);  // no file: nothing to do
+
+    std::ofstream(path) << "# the expander does not answer\r\n"
+                           "fault i2c-2:20 nack\n"
+                           "\n"
+                           "jump\n"
+                           "reg i2c-1 41 13 90\n";
+    EXPECT_EQ(control->executeFile(path), 1);
+
+    EXPECT_EQ(chassis->faults().peek("i2c-2:20"), sim::FaultKind::nack);
+    uint8_t value = 0;
+    ASSERT_TRUE(chassis->findI2cBus("i2c-1")->chipAt(0x41)->peek(0x13, &value));
+    EXPECT_EQ(value, 0x90);
+}
+
+}  // namespace

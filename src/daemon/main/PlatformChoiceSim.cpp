@@ -41,6 +41,8 @@ bool selectPlatform()
     chassis.populateStandard();
     static sim::SimPlatform platform(chassis);
     static sim::ControlSocket control(chassis);
+    // A test may set the chassis up (a fault, a level) before the daemon starts.
+    control.executeFile(sim::ControlSocket::startupPath(chassis));
     control.start(sim::ControlSocket::defaultPath(chassis));
     bxr::Platform::select(&platform);
     // The serial lines are sockets: their settings live in the chassis.
