@@ -1,0 +1,317 @@
+// The frame's own devices as the simulated chassis sees them while the real
+// daemon runs, and the settings a controller changes over BX3.
+#include "Bx3Client.h"
+#include "CoreProcess.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+// The daemon on a chassis that may be given its state before the start.
+class ChassisTest : public ::testing::Test
+{
+protected:
+    // A command for the chassis, applied before the daemon touches it.
+    void beforeStart(const std::string& command)
+    {
+        std::filesystem::create_directories(core.sandbox() + "/sim");
+        std::ofstream(core.sandbox() + "/sim/startup.commands", std::ios::app) << command << "\n";
+    }
+    // The kernel console elsewhere, so the serial port is the protocol's.
+    void freeSerialPort()
+    {
+        std::filesystem::create_directories(core.sandbox() + "/proc");
+        std::ofstream(core.sandbox() + "/proc/cmdline") << "root=/dev/mmcblk0p2 console rootwait\n";
+    }
+
+    void startAndConnect(const std::vector<std::string>& extra = {})
+    {
+        ASSERT_TRUE(core.start(extra));
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
+    void restart()
+    {
+        client.reset();
+        ASSERT_EQ(core.terminate(), 0) << core.output();
+        startAndConnect();
+    }
+
+    // The transaction lines that begin with one of the prefixes.
+    Lines transactions(const std::vector<std::string>& prefixes) const
+    {
+        Lines result;
+        for (const std::string& line : core.transactions()) {
+            for (const std::string& prefix : prefixes) {
+                if (line.compare(0, prefix.size(), prefix) == 0) {
+                    result.push_back(line);
+                }
+            }
+        }
+        return result;
+    }
+    // Waits until `count` lines with the prefixes are there, then gives them.
+    Lines waitForTransactions(const std::vector<std::string>& prefixes, size_t count, int timeoutMs = 15000)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        Lines lines = transactions(prefixes);
+        while (lines.size() < count && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lines = transactions(prefixes);
+        }
+        return lines;
+    }
+
+    static Lines frameWrites(const std::vector<std::pair<int, int>>& writes)
+    {
+        Lines lines;
+        for (const auto& w : writes) {
+            char text[64];
+            snprintf(text, sizeof(text), "ioctl /dev/zarngpio %08X = %d", w.first, w.second);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    static Lines expanderStart()
+    {
+        Lines lines = {"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F"};
+        for (int reg = 0x10; reg <= 0x17; ++reg) {
+            char text[32];
+            snprintf(text, sizeof(text), "i2c-2 20 W %02X FF", reg);
+            lines.push_back(text);
+        }
+        return lines;
+    }
+    static Lines join(std::initializer_list<Lines> parts)
+    {
+        Lines all;
+        for (const Lines& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    }
+
+    CoreProcess core;
+    std::unique_ptr<Bx3Client> client;
+};
+
+const std::vector<std::pair<int, int>> kConstruction = {{666, 1}, {667, 0}, {668, 0},
+                                                        {669, 0}, {670, 0}, {671, 0}};
+
+TEST_F(ChassisTest, StartUpResetsTheFrameStartsTheExpanderThenPowersTheBoards)
+{
+    startAndConnect();
+
+    EXPECT_EQ(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
+              join({frameWrites(kConstruction), frameWrites({{666, 0}, {671, 0}, {666, 1}, {671, 1}}),
+                    expanderStart(), frameWrites({{669, 1}})}));
+}
+
+TEST_F(ChassisTest, SkipResetLeavesOutOnlyTheResetPulse)
+{
+    startAndConnect({"--skipreset"});
+
+    EXPECT_EQ(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
+              join({frameWrites(kConstruction), expanderStart(), frameWrites({{669, 1}})}));
+}
+
+TEST_F(ChassisTest, AnExpanderThatDoesNotAnswerEndsTheBootWithoutService)
+{
+    beforeStart("fault i2c-2:20 nack");
+    ASSERT_TRUE(core.start());
+
+    EXPECT_EQ(core.waitForExit(20000), 0) << core.output();
+    EXPECT_EQ(core.countLogged("4;HW;0x00000000;BOOT: Cannot init GPIO expander"), 1);
+    EXPECT_FALSE(core.waitForPort(CoreProcess::kBx3Port, 500));
+    EXPECT_EQ(transactions({"ioctl /dev/zarngpio 0000029D = 1"}), Lines{});
+}
+
+TEST_F(ChassisTest, DebugNodeShowsAndDrivesTheBoardLines)
+{
+    startAndConnect();
+
+    EXPECT_EQ(client->ask("GET /SYS/DEBUG.PowerEnable"), "pw /SYS/DEBUG.PowerEnable=true");
+    EXPECT_EQ(client->ask("SET /SYS/DEBUG.BootRs=1"), "pw /SYS/DEBUG.BootRs=true");
+    EXPECT_EQ(transactions({"ioctl /dev/zarngpio"}).back(), "ioctl /dev/zarngpio 0000029B = 1");
+    EXPECT_EQ(client->ask("GET /SYS/DEBUG.BootRs"), "pw /SYS/DEBUG.BootRs=true");
+
+    const Lines system = client->request("GET /SYS");
+    EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end()) << ::testing::PrintToString(system);
+    for (const std::string& line : system) {
+        EXPECT_EQ(line.find("DEBUG"), std::string::npos) << line;
+    }
+}
+
+TEST_F(ChassisTest, LiveLedBlinksOnTheExpanderAndInSysfs)
+{
+    const Clock::time_point begin = Clock::now();
+    startAndConnect();
+
+    const Lines setUp = transactions({"i2c-1 41"});
+    ASSERT_GE(setUp.size(), 5u);
+    EXPECT_EQ(Lines(setUp.begin(), setUp.begin() + 5),
+              (Lines{"i2c-1 41 W 04 0B", "i2c-1 41 W 17 90", "i2c-1 41 W 13 90", "i2c-1 41 W 10 80",
+                     "i2c-1 41 W 10 10"}));
+
+    // Lit, dark, lit: two periods of 2000 ms between the first and the third.
+    const Lines toggles = waitForTransactions({"i2c-1 41 W 11 80", "i2c-1 41 W 10 80"}, 4);
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    ASSERT_GE(toggles.size(), 4u);
+    EXPECT_EQ(Lines(toggles.begin(), toggles.begin() + 4),
+              (Lines{"i2c-1 41 W 10 80", "i2c-1 41 W 11 80", "i2c-1 41 W 10 80", "i2c-1 41 W 11 80"}));
+    EXPECT_GE(seconds, 3.0);
+    const Lines sysfs = transactions({"sysfs /sys/class/leds/live-v12/brightness"});
+    ASSERT_GE(sysfs.size(), 3u);
+    EXPECT_EQ(Lines(sysfs.begin(), sysfs.begin() + 3),
+              (Lines{"sysfs /sys/class/leds/live-v12/brightness 0", "sysfs /sys/class/leds/live-v12/brightness 1",
+                     "sysfs /sys/class/leds/live-v12/brightness 0"}));
+}
+
+TEST_F(ChassisTest, LiveLedWithoutItsExpanderIsGivenUpOnceAndStillBlinksInSysfs)
+{
+    beforeStart("fault i2c-1:41 nack");
+    startAndConnect();
+
+    const Lines sysfs = waitForTransactions({"sysfs /sys/class/leds/live-v12/brightness"}, 3);
+    ASSERT_GE(sysfs.size(), 3u);
+    EXPECT_EQ(Lines(sysfs.begin(), sysfs.begin() + 3), (Lines{"sysfs /sys/class/leds/live-v12/brightness 1", "sysfs /sys/class/leds/live-v12/brightness 0",
+                            "sysfs /sys/class/leds/live-v12/brightness 1"}));
+    EXPECT_EQ(core.countLogged("I2C initialization failed. Giving up STMPE live LED control."), 1);
+    EXPECT_EQ(transactions({"i2c-1 41 W 11"}), Lines{});
+}
+
+TEST_F(ChassisTest, LcdBrightnessIsKeptWithinItsRangeAndReachesTheBacklight)
+{
+    startAndConnect();
+
+    EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=10");
+    EXPECT_EQ(core.readFile("/sys/class/backlight/backlight/brightness"), "100");
+    EXPECT_EQ(client->ask("SET /SYS/CECU/LCD.Brightness=11"), "pE /SYS/CECU/LCD.Brightness %E004: Invalid value");
+    EXPECT_EQ(client->ask("SET /SYS/CECU/LCD.Brightness=5"), "pw /SYS/CECU/LCD.Brightness=5");
+    EXPECT_EQ(client->ask("CALL /SYS/CECU/LCD:changeBrightness(-3)"), "mO /SYS/CECU/LCD:changeBrightness=");
+    EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=2");
+    EXPECT_EQ(core.readFile("/sys/class/backlight/backlight/brightness"), "20");
+
+    restart();
+    EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=2");
+}
+
+TEST_F(ChassisTest, BuzzerBeepSwitchesTheToneOnAndOff)
+{
+    startAndConnect();
+    const size_t before = transactions({"input /dev/input/event0"}).size();
+
+    const Clock::time_point begin = Clock::now();
+    EXPECT_EQ(client->ask("CALL /SYS/CECU/BUZZER:beep()"), "mO /SYS/CECU/BUZZER:beep=");
+    const auto took = Clock::now() - begin;
+
+    const Lines beeper = transactions({"input /dev/input/event0"});
+    ASSERT_EQ(beeper.size(), before + 4);
+    EXPECT_EQ(Lines(beeper.begin() + static_cast<long>(before), beeper.end()),
+              (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
+                     "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
+    EXPECT_GE(took, std::chrono::milliseconds(200));
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// The device at the other end of the serial line.
+class SerialPeer
+{
+public:
+    explicit SerialPeer(const std::string& path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        // The relay takes the line over on its next pass.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ~SerialPeer() { ::close(fd_); }
+
+    bool isConnected() const { return connected_; }
+    bool send(const std::string& text)
+    {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // What arrives until the text is there or the time is up.
+    std::string receiveUntil(const std::string& text, int timeoutMs)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (received_.find(text) == std::string::npos && Clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1) {
+                char buffer[512];
+                const ssize_t n = ::read(fd_, buffer, sizeof(buffer));
+                if (n <= 0) {
+                    break;
+                }
+                received_.append(buffer, static_cast<size_t>(n));
+            }
+        }
+        return received_;
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string received_;
+};
+
+TEST_F(ChassisTest, SerialSettingsApplyAtOnceSurviveARestartAndServeTheLine)
+{
+    freeSerialPort();
+    startAndConnect();
+
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"), "pw /MANAGEMENT/SERIAL.Baudrate=115200");
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Parity=even"), "pw /MANAGEMENT/SERIAL.Parity=Even");
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=9600"), "pw /MANAGEMENT/SERIAL.Baudrate=9600");
+    EXPECT_EQ(transactions({"serial /dev/ttymxc0 9600"}), Lines{"serial /dev/ttymxc0 9600 8E1"});
+
+    SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
+    ASSERT_TRUE(line.isConnected());
+    ASSERT_TRUE(line.send("GET /MANAGEMENT/SERIAL.Parity\r\n"));
+    EXPECT_NE(line.receiveUntil("Parity=Even", 5000).find("pw /MANAGEMENT/SERIAL.Parity=Even"), std::string::npos);
+
+    restart();
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"), "pw /MANAGEMENT/SERIAL.Baudrate=9600");
+    // The port starts with the stored settings.
+    const Lines settings = transactions({"serial /dev/ttymxc0 9600 8E1"});
+    EXPECT_GE(settings.size(), 2u);
+}
+
+TEST_F(ChassisTest, SerialPortSwitchedOffStaysOffAfterARestart)
+{
+    freeSerialPort();
+    startAndConnect();
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Enabled=false"), "pw /MANAGEMENT/SERIAL.Enabled=false");
+
+    restart();
+
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Enabled"), "pw /MANAGEMENT/SERIAL.Enabled=false");
+    SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
+    ASSERT_TRUE(line.isConnected());
+    ASSERT_TRUE(line.send("GET /MANAGEMENT/SERIAL.Enabled\r\n"));
+    EXPECT_EQ(line.receiveUntil("Enabled=", 1500), "");
+}
+
+}  // namespace
