@@ -29,7 +29,7 @@ ApplicationCommon::~ApplicationCommon()
     // The protocol servers go first: their PROTOCOL node hangs in the tree
     // by a plain pointer. Then the tree, before the database its persisted
     // properties use.
-    if (protocolStarted_) {
+    if (protocolInitialised_) {
         ProtocolHandler::destroyInstance();
     }
     dateTime_.reset();
@@ -73,7 +73,7 @@ int ApplicationCommon::setup()
     // The PROTOCOL node and the listening sockets; a failure here does not
     // stop the boot.
     ProtocolHandler::init(networkNode_, option(CommandLineOptions::kUserNamespace));
-    protocolStarted_ = true;
+    protocolInitialised_ = true;
 
     dateTime_ = std::make_shared<DateTimeNode>(kRtcDevice);
     management->addChildNode(dateTime_);
@@ -106,7 +106,7 @@ void ApplicationCommon::eraseSettingsOnNextBoot()
 void ApplicationCommon::start()
 {
     pthread_setname_np(pthread_self(), "main");
-    if (protocolStarted_) {
+    if (protocolInitialised_) {
         ProtocolHandler::getInstance()->start();
     }
     TimerService::getInstance()->start();
@@ -115,7 +115,7 @@ void ApplicationCommon::start()
 void ApplicationCommon::stop()
 {
     TimerService::getInstance()->stop();
-    if (protocolStarted_) {
+    if (protocolInitialised_) {
         ProtocolHandler::getInstance()->stop();
     }
 }

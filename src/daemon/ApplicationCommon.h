@@ -48,7 +48,8 @@ private:
     void eraseSettingsOnNextBoot();
 
     ArgumentParser* parser_;
-    // The factory-default request of a failed boot, reaped by its own end.
+    // The factory-default request of a failed boot: not waited for, as the
+    // process ends right after it.
     ExternalProcess factoryDefault_;
     // Stands in for the network configurator's node until that subsystem
     // exists: the protocol servers hang PROTOCOL under it.
@@ -57,5 +58,5 @@ private:
     std::shared_ptr<LogSettingsNode> logSettings_;
     bool setupRan_ = false;
     bool skeletonBuilt_ = false;
-    bool protocolStarted_ = false;
+    bool protocolInitialised_ = false;
 };
