@@ -104,10 +104,21 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     if (pipe2(console, O_CLOEXEC) != 0) {
         return false;
     }
+    // The child says when it is in its own namespace: until then its
+    // namespace file is this one's, where other tests' servers may listen
+    // on the same port.
+    int unshared[2];
+    if (pipe2(unshared, O_CLOEXEC) != 0) {
+        close(console[0]);
+        close(console[1]);
+        return false;
+    }
     const pid_t pid = fork();
     if (pid < 0) {
         close(console[0]);
         close(console[1]);
+        close(unshared[0]);
+        close(unshared[1]);
         return false;
     }
     if (pid == 0) {
@@ -125,10 +136,18 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         if (unshare(CLONE_NEWNET) != 0) {
             _exit(126);
         }
+        const char ready = 1;
+        if (write(unshared[1], &ready, 1) != 1) {
+            _exit(126);
+        }
         execve("/bin/sh", argv.data(), envp.data());
         _exit(127);
     }
     close(console[0]);
+    close(unshared[1]);
+    char ready = 0;
+    const bool inOwnNamespace = read(unshared[0], &ready, 1) == 1;
+    close(unshared[0]);
     if (console_ >= 0) {
         close(console_);
     }
@@ -136,7 +155,7 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     pid_ = pid;
     reaped_ = false;
     status_ = 0;
-    return true;
+    return inOwnNamespace;
 }
 
 bool CoreProcess::isRunning()
