@@ -37,7 +37,9 @@ struct StandInFile
 };
 
 const StandInFile kFiles[] = {
-    {"proc/cmdline", "console=ttymxc0,115200 root=/dev/mmcblk0p2 rootwait\n"},
+    // A bare "console" item leaves the serial port to BX3, so a simulated
+    // run serves its serial line and /MANAGEMENT/SERIAL.
+    {"proc/cmdline", "console root=/dev/mmcblk0p2 rootwait\n"},
     {"sys/class/thermal/thermal_zone0/temp", "45000\n"},
     {"sys/bus/soc/devices/soc0/unique_id", "0123456789ABCDEF\n"},
     {"sys/class/leds/live-v12/brightness", "0\n"},

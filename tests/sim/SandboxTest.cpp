@@ -32,7 +32,8 @@ TEST_F(SandboxTest, LaysOutTheSystemPathsAndPointsTheRootAtThem)
         struct stat info;
         EXPECT_EQ(::stat(bxr::SystemRoot::resolve(path).c_str(), &info), 0) << path;
     }
-    EXPECT_NE(contentOf(root + "/proc/cmdline").find("console="), std::string::npos);
+    // A bare "console": the simulated serial line serves BX3.
+    EXPECT_EQ(contentOf(root + "/proc/cmdline").rfind("console ", 0), 0u);
 }
 
 TEST_F(SandboxTest, StandInProgramsRecordTheirRunsInTheLog)

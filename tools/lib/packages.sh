@@ -14,7 +14,7 @@ ZARN_TEST_PACKAGES=(
 )
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
-  iproute2 util-linux socat
+  iproute2 util-linux socat netcat-openbsd
 )
 
 install_missing() {
