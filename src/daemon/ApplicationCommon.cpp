@@ -120,22 +120,48 @@ void ApplicationCommon::stop()
     }
 }
 
+namespace {
+
+// Single keys, unechoed, while a read of the console lasts; the terminal's
+// settings are back as they were when it ends. Not a terminal: nothing to do.
+class RawConsole
+{
+public:
+    explicit RawConsole(int fd) : fd_(fd), terminal_(tcgetattr(fd, &previous_) == 0)
+    {
+        if (terminal_) {
+            termios raw = previous_;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            tcsetattr(fd_, TCSANOW, &raw);
+        }
+    }
+    ~RawConsole()
+    {
+        if (terminal_) {
+            tcsetattr(fd_, TCSANOW, &previous_);
+        }
+    }
+    RawConsole(const RawConsole&) = delete;
+    RawConsole& operator=(const RawConsole&) = delete;
+
+private:
+    int fd_;
+    termios previous_;
+    bool terminal_;
+};
+
+}  // namespace
+
 bool ApplicationCommon::_kbhit(FILE* in)
 {
     const int fd = fileno(in);
-    termios previous;
-    const bool terminal = tcgetattr(fd, &previous) == 0;
-    if (terminal) {
-        termios raw = previous;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        tcsetattr(fd, TCSANOW, &raw);
-    }
-    const int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    const int key = getc(in);
-    fcntl(fd, F_SETFL, flags);
-    if (terminal) {
-        tcsetattr(fd, TCSANOW, &previous);
+    int key = EOF;
+    {
+        RawConsole raw(fd);
+        const int flags = fcntl(fd, F_GETFL, 0);
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        key = getc(in);
+        fcntl(fd, F_SETFL, flags);
     }
     if (key == EOF) {
         // "Nothing yet" leaves the stream's error flag set; the next read
@@ -149,17 +175,6 @@ bool ApplicationCommon::_kbhit(FILE* in)
 
 int ApplicationCommon::_getch(FILE* in)
 {
-    const int fd = fileno(in);
-    termios previous;
-    const bool terminal = tcgetattr(fd, &previous) == 0;
-    if (terminal) {
-        termios raw = previous;
-        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        tcsetattr(fd, TCSANOW, &raw);
-    }
-    const int key = getc(in);
-    if (terminal) {
-        tcsetattr(fd, TCSANOW, &previous);
-    }
-    return key;
+    RawConsole raw(fileno(in));
+    return getc(in);
 }
