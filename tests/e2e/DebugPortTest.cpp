@@ -1,0 +1,107 @@
+// An engineer's session on the daemon's debug port: braced commands in,
+// bracketed answers out, no line ends either way.
+#include "CoreProcess.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr unsigned short kDebugPort = 666;
+
+class DebugPortTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(core.start());
+        ASSERT_TRUE(core.waitForPort(kDebugPort)) << core.output();
+        // waitForPort's probe took the one slot; its close frees it again.
+        debug = connectWhenFree();
+        ASSERT_TRUE(debug && debug->isConnected());
+    }
+
+    // The slot of a probe that went is free once the server saw the close:
+    // until then a new connection is reset.
+    std::unique_ptr<TcpTestPeer> connectWhenFree()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::unique_ptr<TcpTestPeer> peer = core.connect(kDebugPort);
+            if (peer->isConnected() && ask(*peer, "{PING}") == "(PONG!)") {
+                return peer;
+            }
+            usleep(50000);
+        }
+        return nullptr;
+    }
+    // The answer to one command: everything up to its last closing bracket.
+    static std::string ask(TcpTestPeer& peer, const std::string& command, const std::string& last = ")")
+    {
+        if (!peer.send(command)) {
+            return "";
+        }
+        return peer.receiveUntil(last, 5000);
+    }
+
+    CoreProcess core;
+    std::unique_ptr<TcpTestPeer> debug;
+};
+
+TEST_F(DebugPortTest, AnswersTheBracedCommandsOfTheMatrix)
+{
+    struct Case
+    {
+        const char* command;
+        const char* answer;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"{PING}", "(PONG!)", ")"},
+        {"{PINGX}", "(ERR00)", ")"},
+        {"{!FW}", "(!DBG_1.0)", ")"},
+        {"{I}", "(I:ZARN)", ")"},
+        {"{IS}", "(SL# 0 ZARN-24x24-HSMB)(SL# 1 ZARN-CECU)(SL END)", "(SL END)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ask(*debug, c.command, c.last), c.answer) << c.command;
+    }
+    // A command split over two segments is one command.
+    ASSERT_TRUE(debug->send("{PI"));
+    EXPECT_EQ(ask(*debug, "NG}"), "(PONG!)");
+}
+
+// No card offers a chip yet: register access is answered, never passed off
+// as done, and what cannot fit the chips' 8-bit selectors is refused.
+TEST_F(DebugPortTest, RegisterAccessWithoutChipsIsNackedAndOutOfRangeIsRefused)
+{
+    // The chip list answers nothing: the next command's answer comes first.
+    EXPECT_EQ(ask(*debug, "{!IC(0)}{PING}"), "(PONG!)");
+    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,16,2)}"), "(RD=NACK)");
+    EXPECT_EQ(ask(*debug, "{!WR(0,0,0,16)=C0FF}"), "(WR=NACK)");
+    EXPECT_EQ(ask(*debug, "{!RD(256,0,0,0,1)}"), "(ERR00)");
+    EXPECT_EQ(ask(*debug, "{!WR(0,0,0,0)=}"), "(ERR00)");
+    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,16)}"), "(ERR00)");
+}
+
+TEST_F(DebugPortTest, ASecondClientIsResetWhileTheFirstStaysServed)
+{
+    std::unique_ptr<TcpTestPeer> second = core.connect(kDebugPort);
+    ASSERT_TRUE(second->isConnected());
+    bool reset = false;
+    EXPECT_TRUE(second->waitForEnd(&reset, 10000));
+    EXPECT_TRUE(reset);
+
+    EXPECT_EQ(ask(*debug, "{PING}"), "(PONG!)");
+
+    // Once the first goes, the slot is free for the next.
+    debug.reset();
+    std::unique_ptr<TcpTestPeer> next = connectWhenFree();
+    ASSERT_TRUE(next && next->isConnected());
+    EXPECT_EQ(ask(*next, "{I}"), "(I:ZARN)");
+}
+
+}  // namespace
