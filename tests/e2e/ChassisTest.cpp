@@ -1,6 +1,7 @@
 // The frame's own devices as the simulated chassis sees them while the real
 // daemon runs, and the settings a controller changes over BX3.
 #include "Bx3Client.h"
+#include "ChassisControl.h"
 #include "CoreProcess.h"
 
 #include <poll.h>
@@ -230,6 +231,37 @@ TEST_F(ChassisTest, BuzzerBeepSwitchesTheToneOnAndOff)
                      "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
     EXPECT_GE(took, std::chrono::milliseconds(200));
     EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// The chassis changed under the running daemon: the clock chip goes away,
+// then fails one transfer, and each request in between answers for it.
+TEST_F(ChassisTest, ClockChipFaultsSetWhileRunningFailTheRequestsThatNeedIt)
+{
+    startAndConnect();
+    const ChassisControl chassis(core.sandbox());
+    const std::string setTime = "CALL /MANAGEMENT/DATETIME:setTime(2025-02-05T15:21:16)";
+    const std::string done = "mO /MANAGEMENT/DATETIME:setTime=";
+    const std::string failed = "mE /MANAGEMENT/DATETIME:setTime %E010: Internal error";
+    const std::string chipSet = "rtc /dev/rtc0 set 2025-02-05 15:21:16";
+
+    EXPECT_EQ(client->ask(setTime), done);
+
+    ASSERT_EQ(chassis.send("fault /dev/rtc0 missing"), "ok");
+    EXPECT_EQ(client->ask(setTime), failed);
+    EXPECT_EQ(core.countLogged("Failed to open /dev/rtc0"), 1);
+
+    ASSERT_EQ(chassis.send("fault /dev/rtc0 error 1"), "ok");
+    EXPECT_EQ(client->ask(setTime), failed);
+    EXPECT_EQ(core.countLogged("Failed to set RTC"), 1);
+    // The fault was for one transfer only.
+    EXPECT_EQ(client->ask(setTime), done);
+
+    EXPECT_EQ(transactions({chipSet, "control fault /dev/rtc0", "ioctl /dev/rtc0"}),
+              (Lines{chipSet, "control fault /dev/rtc0 missing", "control fault /dev/rtc0 error 1",
+                     "ioctl /dev/rtc0 ERROR", chipSet}));
+    EXPECT_EQ(chassis.send("fault /dev/rtc0 sometimes"), "error unknown fault sometimes")
+        << "a refused command changes nothing";
+    EXPECT_EQ(client->ask(setTime), done);
 }
 
 // The device at the other end of the serial line.

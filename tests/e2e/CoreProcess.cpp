@@ -47,6 +47,7 @@ CoreProcess::CoreProcess()
     }
     // Bound before the daemon starts, so that its first message is heard.
     syslog_ = std::make_unique<DatagramReader>(sandbox_ + "/dev/log");
+    collector_ = std::thread([this] { collectLog(); });
 }
 
 CoreProcess::~CoreProcess()
@@ -58,6 +59,8 @@ CoreProcess::~CoreProcess()
     if (console_ >= 0) {
         close(console_);
     }
+    collecting_ = false;
+    collector_.join();
     syslog_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(sandbox_, ignored);
@@ -248,12 +251,27 @@ std::vector<std::string> CoreProcess::transactions() const
     return lines;
 }
 
+void CoreProcess::collectLog()
+{
+    while (collecting_) {
+        std::string datagram = syslog_->receive(50);
+        if (!datagram.empty()) {
+            std::lock_guard<std::mutex> guard(logMutex_);
+            logged_.push_back(std::move(datagram));
+            logArrived_.notify_all();
+        }
+    }
+}
+
 std::vector<std::string> CoreProcess::logLines(int waitMs)
 {
-    for (std::string datagram = syslog_->receive(waitMs); !datagram.empty(); datagram = syslog_->receive(waitMs)) {
-        logged_.push_back(datagram);
+    std::unique_lock<std::mutex> lock(logMutex_);
+    for (;;) {
+        const size_t seen = logged_.size();
+        if (!logArrived_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return logged_.size() != seen; })) {
+            return logged_;
+        }
     }
-    return logged_;
 }
 
 int CoreProcess::countLogged(const std::string& text, int waitMs)

@@ -5,14 +5,22 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The real "core" binary on the simulated chassis, as tools/run starts it:
 // a sandbox and database of its own, a network namespace of its own with
 // loopback and the user interface "usr0", and its syslog read from the
 // sandbox's "/dev/log". A restart keeps the sandbox.
+//
+// The log is read on a thread of its own from the start: the daemon sends
+// without blocking, so a reader that lags behind a dozen datagrams would
+// lose the next ones.
 class CoreProcess
 {
 public:
@@ -54,7 +62,7 @@ public:
     std::string readFile(const std::string& systemPath) const;
     // The chassis's transaction log, one entry per line.
     std::vector<std::string> transactions() const;
-    // Every syslog message so far (waiting up to waitMs for more).
+    // Every syslog message so far, once none came for waitMs.
     std::vector<std::string> logLines(int waitMs = 200);
     // How many messages so far hold the text.
     int countLogged(const std::string& text, int waitMs = 200);
@@ -63,8 +71,14 @@ public:
 
 private:
     std::string sandbox_;
+    void collectLog();
+
     std::unique_ptr<DatagramReader> syslog_;
-    std::vector<std::string> logged_;
+    std::mutex logMutex_;
+    std::condition_variable logArrived_;
+    std::vector<std::string> logged_;  // guarded by logMutex_
+    std::atomic<bool> collecting_{true};
+    std::thread collector_;
     pid_t pid_ = -1;
     int status_ = 0;
     bool reaped_ = true;

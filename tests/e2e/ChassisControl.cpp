@@ -1,0 +1,47 @@
+#include "ChassisControl.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+ChassisControl::ChassisControl(const std::string& sandbox) : path_(sandbox + "/sim/control.sock") {}
+
+std::string ChassisControl::send(const std::string& command, int timeoutMs) const
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof(address.sun_path)) {
+        return "";
+    }
+    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return "";
+    }
+    std::string reply;
+    const std::string line = command + "\n";
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (reply.find('\n') == std::string::npos && Clock::now() < deadline) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 50) != 1) {
+                continue;
+            }
+            char buffer[256];
+            const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+            if (n <= 0) {
+                break;
+            }
+            reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    const size_t end = reply.find('\n');
+    return end == std::string::npos ? "" : reply.substr(0, end);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// A test's hand on the simulated chassis while the daemon runs: one command
+// line to "<sandbox>/sim/control.sock" per call, one connection each, as
+// the chassis serves one client at a time.
+class ChassisControl
+{
+public:
+    explicit ChassisControl(const std::string& sandbox);
+
+    // The reply without its line end ("ok", "ok <value>", "error <reason>");
+    // "" when the socket cannot be reached or no reply came in time.
+    std::string send(const std::string& command, int timeoutMs = 5000) const;
+
+private:
+    std::string path_;
+};
