@@ -56,8 +56,8 @@ SimChassis::SimChassis(const std::string& root)
 
 SimChassis::~SimChassis()
 {
-    for (const std::shared_ptr<SerialLineNode>& line : serialLines_) {
-        line->stop();
+    for (const std::shared_ptr<RelayedDeviceNode>& relay : relays_) {
+        relay->stop();
     }
 }
 
@@ -77,6 +77,7 @@ void SimChassis::populateStandard()
     addSysfsFile("/sys/class/leds/live-v12/brightness");
     addSysfsFile("/sys/class/backlight/backlight/brightness");
     addSerialLine("/dev/ttymxc0");
+    addHidGadget(HidGadgetNode::kPath);
 }
 
 std::shared_ptr<SerialLineNode> SimChassis::addSerialLine(const std::string& systemPath)
@@ -88,7 +89,20 @@ std::shared_ptr<SerialLineNode> SimChassis::addSerialLine(const std::string& sys
         node->start(simDirectory(root_) + "/" + baseName(systemPath) + ".sock");
         deviceIo_.addNode(systemPath, node);
         terminalIo_.addLine(node);
-        serialLines_.push_back(node);
+        relays_.push_back(node);
+    }
+    return node;
+}
+
+std::shared_ptr<HidGadgetNode> SimChassis::addHidGadget(const std::string& systemPath)
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    std::shared_ptr<HidGadgetNode> node = findNode<HidGadgetNode>(systemPath);
+    if (!node) {
+        node = std::make_shared<HidGadgetNode>(systemPath, log_);
+        node->start(simDirectory(root_) + "/" + baseName(systemPath) + ".sock");
+        deviceIo_.addNode(systemPath, node);
+        relays_.push_back(node);
     }
     return node;
 }

@@ -6,6 +6,7 @@
 #include "sim/Eeprom24xxChip.h"
 #include "sim/Faults.h"
 #include "sim/FrameGpioNode.h"
+#include "sim/HidGadgetNode.h"
 #include "sim/Max7314Chip.h"
 #include "sim/RtcNode.h"
 #include "sim/SimClock.h"
@@ -48,7 +49,8 @@ public:
     // (type 512) and the frame's MAX7314 at 0x20, "/dev/i2c-1" with the live
     // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi",
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
-    // and the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock").
+    // the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock")
+    // and the USB HID gadget "/dev/hidg0" (host end "<root>/sim/hidg0.sock").
     void populateStandard();
 
     // Adding a node path twice returns the existing bus.
@@ -68,6 +70,8 @@ public:
     // Reached from outside at "<root>/sim/<node name>.sock"; its settings
     // are kept by terminalIo().
     std::shared_ptr<SerialLineNode> addSerialLine(const std::string& systemPath);
+    // Reached from outside at "<root>/sim/<node name>.sock" (records).
+    std::shared_ptr<HidGadgetNode> addHidGadget(const std::string& systemPath);
     // The sandbox file of the path is made when missing.
     std::shared_ptr<SysfsFileNode> addSysfsFile(const std::string& systemPath);
     template <typename Node>
@@ -108,7 +112,7 @@ private:
     SimTerminalIo terminalIo_;
     SimClock clock_;
     // Stopped with the chassis: their relays log into log_.
-    std::vector<std::shared_ptr<SerialLineNode>> serialLines_;
+    std::vector<std::shared_ptr<RelayedDeviceNode>> relays_;
     std::recursive_mutex mutex_;  // guards the maps
     std::map<std::string, std::unique_ptr<SimI2cBus>> i2c_;
     std::map<std::string, std::unique_ptr<SimSpiBus>> spi_;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "sim/DeviceNode.h"
+#include "sim/TransactionLog.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace sim {
+
+// A device node whose far end is outside the program: the program gets one
+// end of a socket pair, so reading, writing and waiting on it are real; the
+// other end is relayed to whoever is connected to the node's Unix socket in
+// the sandbox, one peer at a time (the newest takes over). What the program
+// sends while no peer is there is lost, as on an unplugged cable. Every
+// relayed chunk is logged as "<kind> <path> tx <bytes>" (from the program)
+// or "rx" (to it).
+//
+// A stream pair carries bytes (a serial line); a record pair keeps each
+// write one record, read whole on the other side (a USB report).
+class RelayedDeviceNode : public DeviceNode
+{
+public:
+    enum class Transport { bytes, records };
+
+    // kind names the node in the log ("serial").
+    RelayedDeviceNode(const std::string& systemPath, Transport transport, const char* kind,
+                      TransactionLog& log);
+    ~RelayedDeviceNode() override;
+    RelayedDeviceNode(const RelayedDeviceNode&) = delete;
+    RelayedDeviceNode& operator=(const RelayedDeviceNode&) = delete;
+
+    // Binds the outside socket and starts relaying; false on failure.
+    bool start(const std::string& socketPath);
+    void stop();
+
+    int openDescriptor() override;
+
+    // Whether fd is one of the program's descriptors of this node.
+    bool owns(int fd) const;
+
+    const std::string& getPath() const { return path_; }
+    const std::string& getSocketPath() const { return socketPath_; }
+
+protected:
+    TransactionLog& log() { return log_; }
+
+private:
+    void relay();
+    void pass(int from, int to, const char* direction);
+
+    std::string path_;
+    int socketType_;
+    std::string kind_;
+    TransactionLog& log_;
+    std::string socketPath_;
+    int programEnd_ = -1;
+    int lineEnd_ = -1;
+    int listener_ = -1;
+    int peer_ = -1;
+    int wake_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    std::atomic<bool> running_{false};
+    std::thread thread_;
+};
+
+}  // namespace sim

@@ -1,0 +1,166 @@
+// A host computer on the controller's USB HID gadget: requests go in as
+// 64-byte reports, replies come back as reports padded with zeros.
+#include "Bx3Client.h"
+#include "CoreProcess.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kReportSize = 64;
+constexpr const char* kNoIdentity = "No controller identity for the HID gadget.";
+
+// The host end of the simulated gadget: one record per report.
+class UsbHost
+{
+public:
+    explicit UsbHost(const std::string& sandbox)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        strncpy(address.sun_path, (sandbox + "/sim/hidg0.sock").c_str(), sizeof(address.sun_path) - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~UsbHost() { ::close(fd_); }
+
+    bool isConnected() const { return connected_; }
+    // The text in as many reports as it takes, the last padded with zeros.
+    bool send(const std::string& text)
+    {
+        for (size_t offset = 0; offset < text.size(); offset += kReportSize) {
+            std::string report = text.substr(offset, kReportSize);
+            report.resize(kReportSize, '\0');
+            if (::send(fd_, report.data(), report.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kReportSize)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // Reports as they come, until their text holds `text` or the time is up.
+    Lines reportsUntil(const std::string& text, int timeoutMs)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (textOf(reports_).find(text) == std::string::npos && Clock::now() < deadline) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) != 1) {
+                continue;
+            }
+            char record[512];
+            const ssize_t n = ::recv(fd_, record, sizeof(record), 0);
+            if (n <= 0) {
+                break;
+            }
+            reports_.emplace_back(record, static_cast<size_t>(n));
+        }
+        return reports_;
+    }
+    // The reports' bytes with the padding behind the last one taken off.
+    static std::string textOf(const Lines& reports)
+    {
+        std::string text;
+        for (const std::string& report : reports) {
+            text += report;
+        }
+        return text.substr(0, text.find_last_not_of('\0') + 1);
+    }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+    Lines reports_;
+};
+
+class UsbGadgetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(core.start());
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
+
+    Lines transactions(const std::string& prefix) const
+    {
+        Lines result;
+        for (const std::string& line : core.transactions()) {
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                result.push_back(line);
+            }
+        }
+        return result;
+    }
+
+    CoreProcess core;
+    std::unique_ptr<Bx3Client> client;
+};
+
+// Until the controller's identity record is read, the gadget has no name to
+// introduce itself with: it is not set up and not served, and nothing else
+// suffers from it.
+TEST_F(UsbGadgetTest, WithoutAnIdentityTheGadgetIsNeitherSetUpNorServed)
+{
+    EXPECT_EQ(core.countLogged(kNoIdentity), 1);
+    EXPECT_EQ(core.countLogged("2;Bx3Usb;0x00000000;Failed to open HID device /dev/hidg0"), 1);
+    EXPECT_EQ(transactions("run /usr/bin/setup-usbhid"), Lines{});
+
+    UsbHost host(core.sandbox());
+    ASSERT_TRUE(host.isConnected());
+    ASSERT_TRUE(host.send("GET /MANAGEMENT/SERIAL.Baudrate\r\n"));
+    for (int i = 0; i < 500 && transactions("hid /dev/hidg0 rx").empty(); ++i) {
+        usleep(10000);
+    }
+    EXPECT_EQ(transactions("hid /dev/hidg0 rx").size(), 1u);
+    EXPECT_EQ(host.reportsUntil("Baudrate", 1000), Lines{});
+    EXPECT_EQ(transactions("hid /dev/hidg0 tx"), Lines{});
+
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"), "pw /MANAGEMENT/SERIAL.Baudrate=115200");
+}
+
+// Runs once the daemon registers the controller's identity.
+TEST_F(UsbGadgetTest, AHostGetsItsRepliesAsZeroPaddedReports)
+{
+    if (core.countLogged(kNoIdentity) != 0) {
+        GTEST_SKIP() << "no controller identity registered: the gadget is not served";
+    }
+    const Lines setUp = transactions("run /usr/bin/setup-usbhid");
+    ASSERT_EQ(setUp.size(), 1u);
+    // The product name, then the serial number.
+    EXPECT_EQ(setUp[0].rfind("run /usr/bin/setup-usbhid ZARN-QD24K ", 0), 0u) << setUp[0];
+
+    // The same request over TCP says what the reply must be.
+    const std::string request = "GET /MANAGEMENT/SERIAL.*";
+    std::string expected;
+    for (const std::string& line : client->request(request)) {
+        expected += line + "\r\n";
+    }
+    ASSERT_GT(expected.size(), kReportSize) << "the reply must take more than one report";
+
+    UsbHost host(core.sandbox());
+    ASSERT_TRUE(host.isConnected());
+    ASSERT_TRUE(host.send(request + "\r\n"));
+    const Lines reports = host.reportsUntil(expected, 10000);
+    EXPECT_EQ(UsbHost::textOf(reports), expected);
+    EXPECT_EQ(reports.size(), (expected.size() + kReportSize - 1) / kReportSize);
+    for (const std::string& report : reports) {
+        EXPECT_EQ(report.size(), kReportSize);
+    }
+}
+
+}  // namespace
