@@ -36,13 +36,21 @@ Bx3ErrorCodes_t SerialControllerNode::PropertyPortSetting::setValue(const char* 
     if (wanted == none) {
         return BX3_INVALID_VALUE;
     }
-    PropertyEnum::setValue(text);
-    // A value that could not be stored was taken back: the port keeps the
-    // one the database holds.
-    if (getEnumValue() != wanted) {
+    const unsigned int previous = getEnumValue();
+    if (wanted == previous) {
+        return PropertyEnum::setValue(text);
+    }
+    // The port goes first: a line setting the driver refuses is neither
+    // stored nor announced, so the property always tells what the line runs.
+    if ((node_->*apply_)(wanted) != 0) {
         return BX3_INTERNAL_ERROR;
     }
-    (node_->*apply_)(wanted);
+    PropertyEnum::setValue(text);
+    // A value that could not be stored was taken back: so is the port.
+    if (getEnumValue() != wanted) {
+        (node_->*apply_)(previous);
+        return BX3_INTERNAL_ERROR;
+    }
     return BX3_OK;
 }
 
@@ -158,24 +166,24 @@ int SerialControllerNode::handleEnabledChanged(bool enable)
     return 0;
 }
 
-void SerialControllerNode::applyBaudrate(unsigned int value)
+int SerialControllerNode::applyBaudrate(unsigned int value)
 {
-    client_->setBaudRate(static_cast<SerialPortBaudrate>(value));
+    return client_->setBaudRate(static_cast<SerialPortBaudrate>(value));
 }
 
-void SerialControllerNode::applyDataBits(unsigned int value)
+int SerialControllerNode::applyDataBits(unsigned int value)
 {
-    client_->setDataBits(static_cast<SerialPortDataBits>(value));
+    return client_->setDataBits(static_cast<SerialPortDataBits>(value));
 }
 
-void SerialControllerNode::applyStopBits(unsigned int value)
+int SerialControllerNode::applyStopBits(unsigned int value)
 {
-    client_->setStopBits(static_cast<SerialPortStopBits>(value));
+    return client_->setStopBits(static_cast<SerialPortStopBits>(value));
 }
 
-void SerialControllerNode::applyParity(unsigned int value)
+int SerialControllerNode::applyParity(unsigned int value)
 {
-    client_->setParity(static_cast<SerialPortParity>(value));
+    return client_->setParity(static_cast<SerialPortParity>(value));
 }
 
 Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*, char*, unsigned int)

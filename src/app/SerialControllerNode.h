@@ -28,7 +28,7 @@ public:
     class PropertyPortSetting : public PropertyEnum
     {
     public:
-        using Apply = void (SerialControllerNode::*)(unsigned int value);
+        using Apply = int (SerialControllerNode::*)(unsigned int value);
 
         PropertyPortSetting(const char* name, const EnumItem* items, unsigned int count,
                             SerialControllerNode* node, Apply apply);
@@ -65,10 +65,10 @@ public:
                                                      unsigned int size);
 
 private:
-    void applyBaudrate(unsigned int value);
-    void applyDataBits(unsigned int value);
-    void applyStopBits(unsigned int value);
-    void applyParity(unsigned int value);
+    int applyBaudrate(unsigned int value);
+    int applyDataBits(unsigned int value);
+    int applyStopBits(unsigned int value);
+    int applyParity(unsigned int value);
 
     SerialProtocolClient* client_;
     PropertyDatabaseContainer<PropertyPortSetting> baudrate_;

@@ -270,16 +270,22 @@ TEST_F(SerialControllerNodeTest, UnreadableStoredValuesFallBackToTheDefaults)
     EXPECT_EQ(line(), "115200 8M1");
 }
 
-TEST_F(SerialControllerNodeTest, SettingThePortRefusesIsStillKeptAndAnswered)
+TEST_F(SerialControllerNodeTest, ASettingThePortRefusesIsNeitherStoredNorAnswered)
 {
     load();
     // A UART without 7-bit characters.
     terminal.adjust = [](termios* t) { t->c_cflag = (t->c_cflag & ~CSIZE) | CS8; };
 
-    EXPECT_EQ(set("DataBits", "7"), BX3_OK);
+    EXPECT_EQ(set("DataBits", "7"), BX3_INTERNAL_ERROR);
 
-    EXPECT_EQ(get("DataBits"), "7");
+    EXPECT_EQ(get("DataBits"), "8");
     EXPECT_EQ(client->getDataBits(), SerialPortDataBits::Eight);
+    EXPECT_EQ(database->stored(kPath, "DataBits"), "8");
+    EXPECT_EQ(line(), "115200 8N1");
+
+    // What the port takes still goes through.
+    EXPECT_EQ(set("Parity", "odd"), BX3_OK);
+    EXPECT_EQ(line(), "115200 8O1");
 }
 
 TEST_F(SerialControllerNodeTest, ShowsItsPropertiesAndMethodsInOrder)
