@@ -12,6 +12,7 @@
 #include "runtime/CpuLog.h"
 #include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
+#include "support/FrameTransactions.h"
 
 #include <gtest/gtest.h>
 
@@ -108,32 +109,6 @@ protected:
         return names;
     }
 
-    static Lines gpio(const std::vector<std::pair<int, int>>& writes)
-    {
-        Lines lines;
-        for (const auto& w : writes) {
-            char text[64];
-            snprintf(text, sizeof(text), "ioctl /dev/zarngpio %08X = %d", w.first, w.second);
-            lines.push_back(text);
-        }
-        return lines;
-    }
-    static Lines expanderStart()
-    {
-        Lines lines = {"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F"};
-        for (int reg = 0x10; reg <= 0x17; ++reg) {
-            char text[32];
-            snprintf(text, sizeof(text), "i2c-2 20 W %02X FF", reg);
-            lines.push_back(text);
-        }
-        return lines;
-    }
-    static Lines concat(Lines a, const Lines& b)
-    {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    }
-
     DatagramReader syslog;
     FreshSystemRoot root;
     std::unique_ptr<SimulatedChassis> chassis;
@@ -148,11 +123,9 @@ TEST_F(ApplicationSetUpTest, ResetsTheFrameStartsTheExpanderAndThenPowersTheBoar
     create();
     ASSERT_EQ(application->setup(), 0);
 
-    const Lines expected = concat(
-        concat(gpio({{666, 1}, {667, 0}, {668, 0}, {669, 0}, {670, 0}, {671, 0},  // construction
-                     {666, 0}, {671, 0}, {666, 1}, {671, 1}}),                      // the reset pulse
-               expanderStart()),
-        gpio({{669, 1}}));
+    const Lines expected =
+        frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(frame::kResetPulse),
+                     frame::expanderStart(), frame::pinWrites(frame::kBoardPower)});
     EXPECT_EQ(frameLines(), expected);
     EXPECT_TRUE(logged("1;Init;0x00000000;Initializing Max7314"));
 }
@@ -163,8 +136,8 @@ TEST_F(ApplicationSetUpTest, SkipResetLeavesTheResetLinesAlone)
     ASSERT_EQ(application->setup(), 0);
 
     const Lines expected =
-        concat(concat(gpio({{666, 1}, {667, 0}, {668, 0}, {669, 0}, {670, 0}, {671, 0}}), expanderStart()),
-               gpio({{669, 1}}));
+        frame::join({frame::pinWrites(frame::kConstruction), frame::expanderStart(),
+                     frame::pinWrites(frame::kBoardPower)});
     EXPECT_EQ(frameLines(), expected);
 }
 

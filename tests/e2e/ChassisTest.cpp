@@ -3,6 +3,7 @@
 #include "Bx3Client.h"
 #include "ChassisControl.h"
 #include "CoreProcess.h"
+#include "support/FrameTransactions.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -81,49 +82,17 @@ protected:
         return lines;
     }
 
-    static Lines frameWrites(const std::vector<std::pair<int, int>>& writes)
-    {
-        Lines lines;
-        for (const auto& w : writes) {
-            char text[64];
-            snprintf(text, sizeof(text), "ioctl /dev/zarngpio %08X = %d", w.first, w.second);
-            lines.push_back(text);
-        }
-        return lines;
-    }
-    static Lines expanderStart()
-    {
-        Lines lines = {"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F"};
-        for (int reg = 0x10; reg <= 0x17; ++reg) {
-            char text[32];
-            snprintf(text, sizeof(text), "i2c-2 20 W %02X FF", reg);
-            lines.push_back(text);
-        }
-        return lines;
-    }
-    static Lines join(std::initializer_list<Lines> parts)
-    {
-        Lines all;
-        for (const Lines& part : parts) {
-            all.insert(all.end(), part.begin(), part.end());
-        }
-        return all;
-    }
-
     CoreProcess core;
     std::unique_ptr<Bx3Client> client;
 };
-
-const std::vector<std::pair<int, int>> kConstruction = {{666, 1}, {667, 0}, {668, 0},
-                                                        {669, 0}, {670, 0}, {671, 0}};
 
 TEST_F(ChassisTest, StartUpResetsTheFrameStartsTheExpanderThenPowersTheBoards)
 {
     startAndConnect();
 
     EXPECT_EQ(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
-              join({frameWrites(kConstruction), frameWrites({{666, 0}, {671, 0}, {666, 1}, {671, 1}}),
-                    expanderStart(), frameWrites({{669, 1}})}));
+              frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(frame::kResetPulse),
+                           frame::expanderStart(), frame::pinWrites(frame::kBoardPower)}));
 }
 
 TEST_F(ChassisTest, SkipResetLeavesOutOnlyTheResetPulse)
@@ -131,7 +100,8 @@ TEST_F(ChassisTest, SkipResetLeavesOutOnlyTheResetPulse)
     startAndConnect({"--skipreset"});
 
     EXPECT_EQ(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
-              join({frameWrites(kConstruction), expanderStart(), frameWrites({{669, 1}})}));
+              frame::join({frame::pinWrites(frame::kConstruction), frame::expanderStart(),
+                           frame::pinWrites(frame::kBoardPower)}));
 }
 
 TEST_F(ChassisTest, AnExpanderThatDoesNotAnswerEndsTheBootWithoutService)
