@@ -5,35 +5,13 @@
 #include "app/SystemDebugNode.h"
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
-#include "app/ZarnSystemdAccess.h"
 #include "daemon/CommandLineOptions.h"
-#include "protocol/NotificationGenerator.h"
-#include "protocol/SerialControlPortHandler.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
 #include "runtime/Platform.h"
-#include "runtime/ThreadList.h"
-
-#include <time.h>
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
-
-struct Application::Request
-{
-    bool (SystemNode::*isRequired)() const;
-    const char* verb;
-    // Null: the build's own unit.
-    const char* unit;
-};
-
-// In the order the loop checks them.
-const Application::Request Application::kRequests[] = {
-    {&SystemNode::isSoftResetRequired, "restart", nullptr},
-    {&SystemNode::isRestartRequired, "start", "reboot.target"},
-    {&SystemNode::isFactoryResetRequired, "start", "factorydefault.target"},
-};
 
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
                                                           "/dev/spidev3.2"};
@@ -43,31 +21,11 @@ void sleepMs(unsigned int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-const char* const kCardNames[] = {"ZARN-24x24-HSMB", "ZARN-CECU"};
-constexpr unsigned int kCardCount = sizeof(kCardNames) / sizeof(kCardNames[0]);
 }  // namespace
 
-Application::Application(ArgumentParser* parser) : ApplicationCommon(parser)
-{
-    DebugProtocolBoard::instance = this;
-}
+Application::Application(ArgumentParser* parser) : FrameApplication(parser, "core") {}
 
-Application::~Application()
-{
-    // The debug pins are this object's lines, the SERIAL node's client the
-    // port handler's: both go before what they use.
-    SystemDebugNode::resetInstance();
-    if (controlPortsSetUp_) {
-        ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(
-            SerialControlPortHandler::kSerialNodeName);
-        SerialControlPortHandler::destroy();
-    }
-    SerialControlPortHandler::setNodeFactory(nullptr);
-    if (DebugProtocolBoard::instance == this) {
-        DebugProtocolBoard::instance = nullptr;
-    }
-}
+Application::~Application() = default;
 
 int Application::setup()
 {
@@ -78,17 +36,11 @@ int Application::setup()
         return -1;
     }
     ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
-    // The port's result is not a boot failure: the daemon serves TCP anyway.
-    SerialControlPortHandler::setNodeFactory(&serialNodes_);
-    SerialControlPortHandler::init(skeleton->getManagementNode());
-    controlPortsSetUp_ = true;
+    initControlPorts();
 
-    Buzzer& buzzer = Buzzer::getInstance();
-    buzzer.init();
+    Buzzer::getInstance().init();
     if (skeleton->buzzerOnStartup()) {
-        buzzer.beep(true);
-        sleepMs(kStartupBeepMs);
-        buzzer.beep(false);
+        beepOnce();
     }
 
     skeleton->initRemainingNodes();
@@ -111,26 +63,12 @@ int Application::hardwareSetup(bool pulseResetLines)
     }
     Log* log = CpuLog::getLog();
     log->log(Log::Notice, "Init", 0, "Initializing Max7314");
-    if (gpio_.initMax7314(i2cBus_) != 0) {
+    if (gpio_.initMax7314(getI2cBus()) != 0) {
         log->log(Log::Fatal, "HW", 0, "BOOT: Cannot init GPIO expander");
         return -1;
     }
     // The board slots get their power only once the expander holds their lines.
     gpio_.setIoPwrEn(true);
-    return 0;
-}
-
-int Application::initI2c()
-{
-    Log* log = CpuLog::getLog();
-    log->log(Log::Notice, "Init", 0, "Initializing I2C");
-    int opened = -1;
-    i2cBus_ = bxr::Platform::get().i2cBus(kChassisI2cBus, &opened);
-    if (opened != 0) {
-        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot open I2C device");
-        return -1;
-    }
-    sleepMs(kI2cSettleMs);
     return 0;
 }
 
@@ -165,75 +103,15 @@ void Application::createSystemDebugView()
 void Application::start()
 {
     ApplicationCommon::start();
-    if (controlPortsSetUp_) {
-        SerialControlPortHandler::getInstance()->start();
-    }
+    startControlPorts();
     setRunning(true);
 }
 
 void Application::stop()
 {
     setRunning(false);
-    if (controlPortsSetUp_) {
-        SerialControlPortHandler::getInstance()->stop();
-    }
+    stopControlPorts();
     ApplicationCommon::stop();
-}
-
-bool Application::handleKey(int key)
-{
-    switch (key) {
-    case 'q':
-        return false;
-    case 'o':
-        NotificationGenerator::getInstance()->printSubscriptions();
-        break;
-    case 't': {
-        char table[ThreadList::kListBufferSize];
-        ThreadList::getInstance()->getThreadList(table, sizeof(table));
-        fputs(table, stdout);
-        fflush(stdout);
-        break;
-    }
-    default:
-        break;
-    }
-    return true;
-}
-
-void Application::serviceSystemRequests()
-{
-    const std::shared_ptr<SystemNode> system = ZarnNodeStructure::getInstance()->getSystemNode();
-    for (unsigned int i = 0; i < kRequestCount; ++i) {
-        commands_[i].hasExited();  // reaps a finished command
-        if (!issued_[i] && ((*system).*kRequests[i].isRequired)()) {
-            const char* unit = kRequests[i].unit != nullptr ? kRequests[i].unit : ownUnit();
-            issued_[i] = ZarnSystemdAccess::startInBackground(commands_[i], kRequests[i].verb, unit);
-        }
-    }
-}
-
-void Application::loop()
-{
-    const timespec period{0, static_cast<long>(kLoopPeriodMs) * 1000000L};
-    while (isRunning()) {
-        if (_kbhit(console_) && !handleKey(_getch(console_))) {
-            return;
-        }
-        serviceSystemRequests();
-        // A signal cuts the sleep short; the flag is checked at once.
-        nanosleep(&period, nullptr);
-    }
-}
-
-const char* Application::DebugProtocol__ProductName()
-{
-    return kProductName;
-}
-
-const char* Application::DebugProtocol__CardName(unsigned char card)
-{
-    return card < kCardCount ? kCardNames[card] : nullptr;
 }
 
 // The chips of the motherboard are the crosspoint driver's; until the

@@ -1,17 +1,9 @@
 #include "daemon/Application.h"
 
-#include "SimulatedChassis.h"
-#include "app/FreshSystemRoot.h"
+#include "ApplicationFixture.h"
 #include "app/SettingsDatabase.h"
-#include "daemon/CommandLineOptions.h"
-#include "objecttree/ChildNodeNameList.h"
-#include "objecttree/NodeStructure.h"
 #include "protocol/SerialControlPortHandler.h"
 #include "protocol/SerialProtocolClient.h"
-#include "runtime/ArgumentParser.h"
-#include "runtime/CpuLog.h"
-#include "runtime/DatagramReader.h"
-#include "runtime/SystemRoot.h"
 #include "support/FrameTransactions.h"
 
 #include <gtest/gtest.h>
@@ -27,95 +19,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The matrix application's set-up on the simulated chassis, read back from
-// the chassis's transaction log and the log of the process.
-class ApplicationSetUpTest : public ::testing::Test
+// The matrix application's set-up on the simulated chassis.
+class ApplicationSetUpTest : public ApplicationFixture<Application>
 {
-protected:
-    ApplicationSetUpTest() : syslog((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
-    {
-        root.prepare("/etc/lighttpd/x");
-        root.prepare("/mnt/config/x");
-        chassis = std::make_unique<SimulatedChassis>();
-    }
-    ~ApplicationSetUpTest() override
-    {
-        application.reset();
-        chassis.reset();
-    }
-
-    void create(std::vector<std::string> extra = {})
-    {
-        words = {"core", "--usrif", "usr0", "--dbpath", databasePath()};
-        words.insert(words.end(), extra.begin(), extra.end());
-        argv.clear();
-        for (std::string& word : words) {
-            argv.push_back(&word[0]);
-        }
-        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(), CommandLineOptions::count(),
-                                                  CpuLog::getLog());
-        ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
-        application = std::make_unique<Application>(parser.get());
-    }
-    std::string databasePath() const { return bxr::SystemRoot::resolve("/settings.sqlite3"); }
-
-    // The chassis's log lines that begin with one of the prefixes.
-    Lines transactions(const std::vector<std::string>& prefixes) const
-    {
-        Lines result;
-        for (const std::string& line : chassis->logLines()) {
-            for (const std::string& prefix : prefixes) {
-                if (line.compare(0, prefix.size(), prefix) == 0) {
-                    result.push_back(line);
-                }
-            }
-        }
-        return result;
-    }
-    Lines frameLines() const { return transactions({"ioctl /dev/zarngpio", "i2c-2 20"}); }
-
-    bool logged(const std::string& text)
-    {
-        for (std::string datagram = syslog.receive(1000); !datagram.empty(); datagram = syslog.receive(100)) {
-            if (datagram.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::string get(const char* path, const char* property)
-    {
-        char value[256] = {};
-        EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath(path), property, value, sizeof(value)),
-                  BX3_OK)
-            << path << "." << property;
-        return value;
-    }
-    Bx3ErrorCodes_t set(const char* path, const char* property, const char* text)
-    {
-        char value[Bx3Node::kEchoSize] = {};
-        strncpy(value, text, sizeof(value) - 1);
-        return NodeStructure::getInstance()->setPropertyValue(NodePath(path), property, value, sizeof(value));
-    }
-    Lines children(const char* path)
-    {
-        ChildNodeNameList list;
-        EXPECT_EQ(NodeStructure::getInstance()->getChildNodes(NodePath(path), &list, false), BX3_OK);
-        Lines names;
-        for (unsigned int i = 0; i < list.getElementCount(); ++i) {
-            names.push_back(list.getElement(i));
-        }
-        return names;
-    }
-
-    DatagramReader syslog;
-    FreshSystemRoot root;
-    std::unique_ptr<SimulatedChassis> chassis;
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-    std::unique_ptr<ArgumentParser> parser;
-    std::unique_ptr<Application> application;
 };
 
 TEST_F(ApplicationSetUpTest, ResetsTheFrameStartsTheExpanderAndThenPowersTheBoards)

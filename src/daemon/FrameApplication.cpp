@@ -1,0 +1,162 @@
+#include "daemon/FrameApplication.h"
+
+#include "app/Buzzer.h"
+#include "app/SystemDebugNode.h"
+#include "app/SystemNode.h"
+#include "app/ZarnNodeStructure.h"
+#include "app/ZarnSystemdAccess.h"
+#include "protocol/NotificationGenerator.h"
+#include "protocol/SerialControlPortHandler.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
+#include "runtime/Platform.h"
+#include "runtime/ThreadList.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+struct FrameApplication::Request
+{
+    bool (SystemNode::*isRequired)() const;
+    const char* verb;
+    // Null: the build's own unit.
+    const char* unit;
+};
+
+// In the order the loop checks them.
+const FrameApplication::Request FrameApplication::kRequests[] = {
+    {&SystemNode::isSoftResetRequired, "restart", nullptr},
+    {&SystemNode::isRestartRequired, "start", "reboot.target"},
+    {&SystemNode::isFactoryResetRequired, "start", "factorydefault.target"},
+};
+
+namespace {
+const char* const kCardNames[] = {"ZARN-24x24-HSMB", "ZARN-CECU"};
+constexpr unsigned int kCardCount = sizeof(kCardNames) / sizeof(kCardNames[0]);
+}  // namespace
+
+FrameApplication::FrameApplication(ArgumentParser* parser, const char* ownUnit)
+    : ApplicationCommon(parser), ownUnit_(ownUnit)
+{
+    DebugProtocolBoard::instance = this;
+}
+
+FrameApplication::~FrameApplication()
+{
+    // The debug pins are this object's lines, the SERIAL node's client the
+    // port handler's: both go before what they use.
+    SystemDebugNode::resetInstance();
+    if (controlPortsSetUp_) {
+        ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(
+            SerialControlPortHandler::kSerialNodeName);
+        SerialControlPortHandler::destroy();
+    }
+    SerialControlPortHandler::setNodeFactory(nullptr);
+    if (DebugProtocolBoard::instance == this) {
+        DebugProtocolBoard::instance = nullptr;
+    }
+}
+
+int FrameApplication::initI2c()
+{
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "Init", 0, "Initializing I2C");
+    int opened = -1;
+    i2cBus_ = bxr::Platform::get().i2cBus(kChassisI2cBus, &opened);
+    if (opened != 0) {
+        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot open I2C device");
+        i2cBus_ = nullptr;
+        return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kI2cSettleMs));
+    return 0;
+}
+
+void FrameApplication::initControlPorts()
+{
+    // The port's result is not a boot failure: the daemon serves TCP anyway.
+    SerialControlPortHandler::setNodeFactory(&serialNodes_);
+    SerialControlPortHandler::init(ZarnNodeStructure::getInstance()->getManagementNode());
+    controlPortsSetUp_ = true;
+}
+
+void FrameApplication::startControlPorts()
+{
+    if (controlPortsSetUp_) {
+        SerialControlPortHandler::getInstance()->start();
+    }
+}
+
+void FrameApplication::stopControlPorts()
+{
+    if (controlPortsSetUp_) {
+        SerialControlPortHandler::getInstance()->stop();
+    }
+}
+
+void FrameApplication::beepOnce()
+{
+    Buzzer& buzzer = Buzzer::getInstance();
+    buzzer.beep(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStartupBeepMs));
+    buzzer.beep(false);
+}
+
+bool FrameApplication::handleKey(int key)
+{
+    switch (key) {
+    case 'q':
+        return false;
+    case 'o':
+        NotificationGenerator::getInstance()->printSubscriptions();
+        break;
+    case 't': {
+        char table[ThreadList::kListBufferSize];
+        ThreadList::getInstance()->getThreadList(table, sizeof(table));
+        fputs(table, stdout);
+        fflush(stdout);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void FrameApplication::serviceSystemRequests()
+{
+    const std::shared_ptr<SystemNode> system = ZarnNodeStructure::getInstance()->getSystemNode();
+    for (unsigned int i = 0; i < kRequestCount; ++i) {
+        commands_[i].hasExited();  // reaps a finished command
+        if (!issued_[i] && ((*system).*kRequests[i].isRequired)()) {
+            const char* unit = kRequests[i].unit != nullptr ? kRequests[i].unit : ownUnit_;
+            issued_[i] = ZarnSystemdAccess::startInBackground(commands_[i], kRequests[i].verb, unit);
+        }
+    }
+}
+
+void FrameApplication::loop()
+{
+    const timespec period{0, static_cast<long>(kLoopPeriodMs) * 1000000L};
+    while (isRunning()) {
+        if (_kbhit(console_) && !handleKey(_getch(console_))) {
+            return;
+        }
+        serviceSystemRequests();
+        // A signal cuts the sleep short; the flag is checked at once.
+        nanosleep(&period, nullptr);
+    }
+}
+
+const char* FrameApplication::DebugProtocol__ProductName()
+{
+    return kProductName;
+}
+
+const char* FrameApplication::DebugProtocol__CardName(unsigned char card)
+{
+    return card < kCardCount ? kCardNames[card] : nullptr;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+// A daemon build's application on the simulated chassis, on a root and a
+// database of the test's own, read back from the chassis's transaction log,
+// the log of the process and the tree.
+#include "SimulatedChassis.h"
+#include "app/Buzzer.h"
+#include "app/FreshSystemRoot.h"
+#include "daemon/ApplicationBase.h"
+#include "daemon/CommandLineOptions.h"
+#include "objecttree/Bx3Node.h"
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/NodeStructure.h"
+#include "runtime/ArgumentParser.h"
+#include "runtime/CpuLog.h"
+#include "runtime/DatagramReader.h"
+#include "runtime/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+template <typename App>
+class ApplicationFixture : public ::testing::Test
+{
+protected:
+    using Lines = std::vector<std::string>;
+
+    ApplicationFixture() : syslog((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
+    {
+        root.prepare("/etc/lighttpd/x");
+        root.prepare("/mnt/config/x");
+        ApplicationBase::clearTerminationRequest();
+        // Whether the beeper was opened is part of what a test checks.
+        Buzzer::resetInstance();
+        chassis = std::make_unique<SimulatedChassis>();
+    }
+    ~ApplicationFixture() override
+    {
+        application.reset();
+        Buzzer::resetInstance();
+        chassis.reset();
+    }
+
+    // The application over "--usrif usr0 --dbpath <root>/settings.sqlite3"
+    // and the extra arguments.
+    void create(std::vector<std::string> extra = {})
+    {
+        words = {"core", "--usrif", "usr0", "--dbpath", databasePath()};
+        words.insert(words.end(), extra.begin(), extra.end());
+        argv.clear();
+        for (std::string& word : words) {
+            argv.push_back(&word[0]);
+        }
+        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(), CommandLineOptions::count(),
+                                                  CpuLog::getLog());
+        ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
+        application = std::make_unique<App>(parser.get());
+    }
+    std::string databasePath() const { return bxr::SystemRoot::resolve("/settings.sqlite3"); }
+
+    // A new chassis with an empty transaction log, for the next case of a
+    // table; the database stays.
+    void freshChassis()
+    {
+        application.reset();
+        Buzzer::resetInstance();
+        // The old one unselects its platform as it goes: it must go first.
+        chassis.reset();
+        std::remove(bxr::SystemRoot::resolve("/sim/transactions.log").c_str());
+        chassis = std::make_unique<SimulatedChassis>();
+    }
+
+    // The chassis's log lines that begin with one of the prefixes.
+    Lines transactions(const std::vector<std::string>& prefixes) const
+    {
+        Lines result;
+        for (const std::string& line : chassis->logLines()) {
+            for (const std::string& prefix : prefixes) {
+                if (line.compare(0, prefix.size(), prefix) == 0) {
+                    result.push_back(line);
+                }
+            }
+        }
+        return result;
+    }
+    Lines frameLines() const { return transactions({"ioctl /dev/zarngpio", "i2c-2 20"}); }
+
+    // Whether a message holding the text comes before the log falls silent.
+    bool logged(const std::string& text)
+    {
+        for (std::string datagram = syslog.receive(1000); !datagram.empty(); datagram = syslog.receive(100)) {
+            if (datagram.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::string get(const char* path, const char* property)
+    {
+        char value[1024] = {};
+        EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath(path), property, value, sizeof(value)),
+                  BX3_OK)
+            << path << "." << property;
+        return value;
+    }
+    Bx3ErrorCodes_t set(const char* path, const char* property, const char* text)
+    {
+        char value[Bx3Node::kEchoSize] = {};
+        strncpy(value, text, sizeof(value) - 1);
+        return NodeStructure::getInstance()->setPropertyValue(NodePath(path), property, value, sizeof(value));
+    }
+    Bx3ErrorCodes_t call(const char* path, const char* method)
+    {
+        char result[64] = "";
+        return NodeStructure::getInstance()->callMethod(NodePath(path), method, "", result, sizeof(result));
+    }
+    Lines children(const char* path)
+    {
+        ChildNodeNameList list;
+        EXPECT_EQ(NodeStructure::getInstance()->getChildNodes(NodePath(path), &list, false), BX3_OK);
+        Lines names;
+        for (unsigned int i = 0; i < list.getElementCount(); ++i) {
+            names.push_back(list.getElement(i));
+        }
+        return names;
+    }
+
+    DatagramReader syslog;
+    FreshSystemRoot root;
+    std::unique_ptr<SimulatedChassis> chassis;
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    std::unique_ptr<ArgumentParser> parser;
+    std::unique_ptr<App> application;
+};
