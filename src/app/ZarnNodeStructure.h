@@ -46,7 +46,8 @@ public:
     // The system nodes of the frame's modules, late in the matrix set-up;
     // true. Only the controller module's node exists so far: the
     // motherboard's and the power combiner's wait for the crosspoint and
-    // health subsystems.
+    // health subsystems. The four-slot set-up calls it too, and that frame
+    // has no power combiner: its node must stay the matrix build's.
     bool initRemainingNodes();
     // /SYS/CECU with LCD (its settings loaded) and BUZZER; 0.
     int initCecuNode();

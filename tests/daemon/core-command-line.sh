@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Runs "core" with command lines an operator might type and checks what it
-# prints, what it logs and how it exits. The log is the syslog socket of the
+# Runs a daemon build ("core", "coresf") with command lines an operator might
+# type and checks what it prints, what it logs and how it exits: the builds
+# share the option table. The log is the syslog socket of the
 # simulated run's sandbox, read here with socat.
 set -u
 core=$(realpath "$1")
+name=$(basename "$core")
 failures=0
 
 work=$(mktemp -d)
@@ -16,7 +18,7 @@ for _ in $(seq 100); do [ -S "$ZARN_SANDBOX/dev/log" ] && break; sleep 0.05; don
 cd "$work" || exit 1
 
 fail() {
-  echo "FAIL: core $*"
+  echo "FAIL: $name $*"
   failures=$((failures + 1))
 }
 
@@ -27,7 +29,7 @@ expect() {
   shift 3
   : > "$work/syslog"
   local out got
-  out=$(printf q | exec -a core "$core" "$@")
+  out=$(printf q | exec -a "$name" "$core" "$@")
   got=$?
   if [ "$got" -ne "$status" ] || [ "$out" != "$expected" ]; then
     fail "$@"
@@ -46,7 +48,7 @@ expect() {
 # Level 3 (Error), tag, the index as code, the text.
 error_text() { printf '3;ArgumentParser;0x%08X;%s' "$1" "$2"; }
 
-help=$(printf 'Usage: core [OPTIONS]\n\n'
+help=$(printf 'Usage: %s [OPTIONS]\n\n' "$name"
        printf '%-40s%s\n' \
          "Option" "Description" \
          "--help" "Show this message" \

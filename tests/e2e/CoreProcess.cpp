@@ -16,10 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-#ifndef ZARN_CORE_PATH
-#error "ZARN_CORE_PATH names the daemon binary under test"
-#endif
+#include <utility>
 
 namespace {
 
@@ -39,7 +36,7 @@ int elapsedSince(Clock::time_point start)
 
 }  // namespace
 
-CoreProcess::CoreProcess()
+CoreProcess::CoreProcess(std::string program) : program_(std::move(program))
 {
     std::string pattern = bxr::SystemRoot::get() + "/core-XXXXXX";
     if (mkdtemp(&pattern[0]) != nullptr) {
@@ -87,7 +84,7 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
 
     // Everything the child needs is made before fork: the test process has
     // threads, so the child may only make system calls until exec.
-    std::vector<std::string> words = {"sh", "-c", kNamespaceScript, "sh", ZARN_CORE_PATH};
+    std::vector<std::string> words = {"sh", "-c", kNamespaceScript, "sh", program_};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {

@@ -13,7 +13,12 @@
 #include <thread>
 #include <vector>
 
-// The real "core" binary on the simulated chassis, as tools/run starts it:
+#if !defined(ZARN_CORE_PATH) || !defined(ZARN_CORESF_PATH)
+#error "ZARN_CORE_PATH and ZARN_CORESF_PATH name the daemon builds under test"
+#endif
+
+// A real daemon binary ("core" unless told otherwise) on the simulated
+// chassis, as tools/run starts it:
 // a sandbox and database of its own, a network namespace of its own with
 // loopback and the user interface "usr0", and its syslog read from the
 // sandbox's "/dev/log". A restart keeps the sandbox.
@@ -27,7 +32,9 @@ public:
     static constexpr unsigned short kBx3Port = 6107;
     static constexpr const char* kInterface = "usr0";
 
-    CoreProcess();
+    // The path of the daemon build to run; ZARN_CORE_PATH and its siblings
+    // name the builds.
+    explicit CoreProcess(std::string program = ZARN_CORE_PATH);
     // Stops a daemon that still runs (SIGTERM, then SIGKILL) and removes the
     // sandbox.
     ~CoreProcess();
@@ -70,6 +77,7 @@ public:
     std::string output() const;
 
 private:
+    std::string program_;
     std::string sandbox_;
     void collectLog();
 

@@ -16,6 +16,8 @@ constexpr unsigned short kDebugPort = 666;
 class DebugPortTest : public ::testing::Test
 {
 protected:
+    explicit DebugPortTest(const char* program = ZARN_CORE_PATH) : core(program) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(core.start());
@@ -102,6 +104,22 @@ TEST_F(DebugPortTest, ASecondClientIsResetWhileTheFirstStaysServed)
     std::unique_ptr<TcpTestPeer> next = connectWhenFree();
     ASSERT_TRUE(next && next->isConnected());
     EXPECT_EQ(ask(*next, "{I}"), "(I:ZARN)");
+}
+
+// The four-slot frame names the same cards; it has no chips at all.
+class FourSlotDebugPortTest : public DebugPortTest
+{
+protected:
+    FourSlotDebugPortTest() : DebugPortTest(ZARN_CORESF_PATH) {}
+};
+
+TEST_F(FourSlotDebugPortTest, ListsTwoCardsWithoutChipsAndNacksRegisterAccess)
+{
+    EXPECT_EQ(ask(*debug, "{I}"), "(I:ZARN)");
+    EXPECT_EQ(ask(*debug, "{IS}", "(SL END)"), "(SL# 0 ZARN-24x24-HSMB)(SL# 1 ZARN-CECU)(SL END)");
+    EXPECT_EQ(ask(*debug, "{!IC(0)}{!IC(1)}{PING}"), "(PONG!)");
+    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,16,2)}"), "(RD=NACK)");
+    EXPECT_EQ(ask(*debug, "{!WR(1,0,0,16)=C0FF}"), "(WR=NACK)");
 }
 
 }  // namespace

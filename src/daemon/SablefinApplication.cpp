@@ -1,0 +1,154 @@
+#include "daemon/SablefinApplication.h"
+
+#include "app/Buzzer.h"
+#include "app/GpioProperty.h"
+#include "app/SystemDebugNode.h"
+#include "app/SystemNode.h"
+#include "app/ZarnNodeStructure.h"
+#include "daemon/CommandLineOptions.h"
+#include "protocol/NotificationGenerator.h"
+#include "runtime/CpuLog.h"
+#include "runtime/GpioBusPin.h"
+#include "runtime/Log.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+void sleepMs(unsigned int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+}  // namespace
+
+SablefinApplication::SablefinApplication(ArgumentParser* parser) : FrameApplication(parser, "coresf") {}
+
+SablefinApplication::~SablefinApplication() = default;
+
+int SablefinApplication::setup()
+{
+    if (ApplicationCommon::setup() != 0) {
+        return -1;
+    }
+    // "boardemu" and "enctrl" mean nothing on this frame.
+    if (hardwareSetup(option(CommandLineOptions::kSkipReset) == nullptr) != 0) {
+        return -1;
+    }
+    ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
+    // The controller's identity record (ZarnUid) is read here.
+    initControlPorts();
+    // EDID management comes here, before the board manager: its failure ends
+    // the boot ("BOOT: Failed to init EdidManagement").
+    // The board manager over the four slots (the expander, the boot lines,
+    // the control namespace) and its view under SYS come here.
+    // The switch network of two switches on the SMI device, its link thread
+    // and its ETHERNET node under MANAGEMENT come here.
+    pthread_setname_np(pthread_self(), "zarn-core-main");
+    NotificationGenerator::getInstance()->enableNotifications();
+    // mDNS publication on "usrif" with the identity comes here.
+
+    // Unlike the matrix build, the beeper is not even opened without the
+    // start-up beep: the BUZZER method then beeps nothing.
+    if (skeleton->buzzerOnStartup()) {
+        Buzzer::getInstance().init();
+        beepOnce();
+    }
+    // The hardware monitors on the I2C bus come here, then the crosspoints:
+    // a chipless four-slot crosspoint for VIDEO, the switch network for AUDIO.
+
+    // HSMB and CECU; this frame has no power combiner, so neither the power
+    // node nor the power-drawer views have anything to attach to.
+    skeleton->initRemainingNodes();
+    createSystemDebugView();
+    return 0;
+}
+
+int SablefinApplication::hardwareSetup(bool resetHardware)
+{
+    if (resetHardware) {
+        gpio_.setHsmbReset(false);
+        gpio_.setZrcpReset(false);
+        sleepMs(kResetPulseMs);
+        gpio_.setHsmbReset(true);
+        gpio_.setZrcpReset(true);
+        sleepMs(kResetPulseMs);
+    }
+    if (initI2c() != 0 || initMax7314() != 0) {
+        return -1;
+    }
+    GpioBus* expander = gpio_.getMax7314().get();
+    powerEnablePin_ = std::make_shared<GpioBusPin>(expander, kPowerEnablePin);
+    bootRsPin_ = std::make_shared<GpioBusPin>(expander, kBootRsPin);
+    bootEthPin_ = std::make_shared<GpioBusPin>(expander, kBootEthPin);
+    // The crosspoint start-up's set and reset lines (frame lines 4 and 0)
+    // are taken here once the crosspoints exist.
+
+    // The boards stay without power until start.
+    powerEnablePin_->configureOutput(true);
+    bootRsPin_->configureOutput(false);
+    bootEthPin_->configureOutput(false);
+    return 0;
+}
+
+int SablefinApplication::initMax7314()
+{
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "Init", 0, "Initializing Max7314");
+    if (gpio_.initMax7314(getI2cBus()) != 0) {
+        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot init GPIO expander");
+        return -1;
+    }
+    return 0;
+}
+
+void SablefinApplication::createSystemDebugView()
+{
+    SystemDebugNode* debug = SystemDebugNode::getInstance();
+    ZarnNodeStructure::getInstance()->getSystemNode()->addChildNode(debug->getSharedPointer());
+    // The power line is active low: true means the boards have power.
+    debug->init(std::make_shared<GpioProperty>(bootRsPin_, "BootRs"),
+                std::make_shared<GpioProperty>(bootEthPin_, "BootEth"),
+                std::make_shared<GpioProperty>(powerEnablePin_, "PowerEnable", GpioProperty::kInverted));
+}
+
+void SablefinApplication::start()
+{
+    ApplicationCommon::start();
+    // The Ethernet link thread starts here.
+    startControlPorts();
+    // The board manager's thread starts here.
+    CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
+    if (powerEnablePin_) {
+        powerEnablePin_->clear();
+    }
+    // The board state machines learn of the power here, then the HEALTH
+    // node's thread starts.
+    setRunning(true);
+}
+
+void SablefinApplication::stop()
+{
+    setRunning(false);
+    // The HEALTH node's thread, the link thread and the board manager stop here.
+    stopControlPorts();
+    ApplicationCommon::stop();
+}
+
+const char* SablefinApplication::DebugProtocol__ChipName(unsigned char, unsigned char)
+{
+    return nullptr;
+}
+
+unsigned int SablefinApplication::DebugProtocol__Read(unsigned char, unsigned char, unsigned char,
+                                                      unsigned char, unsigned char, unsigned char*)
+{
+    return 0;
+}
+
+unsigned int SablefinApplication::DebugProtocol__Write(unsigned char, unsigned char, unsigned char,
+                                                       unsigned char, unsigned char, unsigned char*)
+{
+    return 0;
+}

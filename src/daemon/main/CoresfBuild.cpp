@@ -1,0 +1,9 @@
+// "coresf": the daemon of the four-slot frame.
+#include "BuildApplication.h"
+
+#include "daemon/SablefinApplication.h"
+
+std::unique_ptr<ApplicationBase> createBuildApplication(ArgumentParser* parser)
+{
+    return std::make_unique<SablefinApplication>(parser);
+}

@@ -1,0 +1,208 @@
+#include "daemon/SablefinApplication.h"
+
+#include "ApplicationFixture.h"
+#include "app/SettingsDatabase.h"
+#include "app/ZarnSystemdAccess.h"
+#include "runtime/StandInProgram.h"
+#include "sim/Max7314Chip.h"
+#include "support/FrameTransactions.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The four-slot daemon's set-up and start on the simulated chassis. Its
+// board lines are pins of the frame's expander: power on pin 8 (low: on),
+// the Ethernet boot line on 9, the serial boot line on 10.
+class SablefinApplicationTest : public ApplicationFixture<SablefinApplication>
+{
+protected:
+    sim::Max7314Chip& expander()
+    {
+        auto chip = chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
+        EXPECT_NE(chip, nullptr);
+        return *chip;
+    }
+    // The frame lines until the expander was started: what comes after are
+    // the expander's pin writes.
+    Lines frameLinesUpToTheExpander()
+    {
+        const Lines lines = frameLines();
+        const Lines start = frame::expanderStart();
+        auto end = std::search(lines.begin(), lines.end(), start.begin(), start.end());
+        return end == lines.end() ? lines : Lines(lines.begin(), end + static_cast<long>(start.size()));
+    }
+    std::string systemctlRuns() const { return readSandboxFile("/systemctl.log"); }
+};
+
+TEST_F(SablefinApplicationTest, SetUpResetsTheFrameAndLeavesTheBoardsWithoutPower)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        bool pulsed;
+    } cases[] = {
+        {{}, true},
+        {{"--skipreset"}, false},
+        // Board emulation and the control VLAN mean nothing on this frame.
+        {{"--boardemu", "--enctrl"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        freshChassis();
+        create(c.arguments);
+        ASSERT_EQ(application->setup(), 0);
+
+        EXPECT_EQ(frameLinesUpToTheExpander(),
+                  frame::join({frame::pinWrites(frame::kConstruction),
+                               c.pulsed ? frame::pinWrites(frame::kResetPulse) : Lines{}, frame::expanderStart()}));
+        // Nothing drives the frame's own power line; the expander's is high.
+        EXPECT_EQ(transactions({"ioctl /dev/zarngpio 0000029D = 1"}), Lines{});
+        for (unsigned pin : {8u, 9u, 10u}) {
+            EXPECT_TRUE(expander().isOutput(pin)) << pin;
+        }
+        EXPECT_TRUE(expander().level(SablefinApplication::kPowerEnablePin));
+        EXPECT_FALSE(expander().level(SablefinApplication::kBootEthPin));
+        EXPECT_FALSE(expander().level(SablefinApplication::kBootRsPin));
+        EXPECT_EQ(get("/SYS/DEBUG", "PowerEnable"), "false");
+    }
+}
+
+TEST_F(SablefinApplicationTest, StartPowersTheBoardsAndDebugSwitchesThePowerInverted)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    application->start();
+    EXPECT_TRUE(logged("1;HW;0x00000000;Enabling power for boards"));
+    EXPECT_FALSE(expander().level(SablefinApplication::kPowerEnablePin));
+    EXPECT_EQ(get("/SYS/DEBUG", "PowerEnable"), "true");
+
+    EXPECT_EQ(set("/SYS/DEBUG", "PowerEnable", "false"), BX3_OK);
+    EXPECT_TRUE(expander().level(SablefinApplication::kPowerEnablePin));
+    EXPECT_EQ(set("/SYS/DEBUG", "PowerEnable", "true"), BX3_OK);
+    EXPECT_FALSE(expander().level(SablefinApplication::kPowerEnablePin));
+    EXPECT_EQ(set("/SYS/DEBUG", "BootRs", "true"), BX3_OK);
+    EXPECT_TRUE(expander().level(SablefinApplication::kBootRsPin));
+    EXPECT_EQ(set("/SYS/DEBUG", "BootEth", "1"), BX3_OK);
+    EXPECT_TRUE(expander().level(SablefinApplication::kBootEthPin));
+    application->stop();
+}
+
+TEST_F(SablefinApplicationTest, OnlyTheBusAndTheExpanderAreBootFailures)
+{
+    struct Case
+    {
+        const char* target;
+        sim::FaultKind kind;
+        const char* message;  // null: not a failure
+    };
+    const Case cases[] = {
+        {"/dev/i2c-2", sim::FaultKind::missing, "4;HW;0x00000000;BOOT: Cannot open I2C device"},
+        {"i2c-2:20", sim::FaultKind::nack, "4;HW;0x00000000;BOOT: Cannot init GPIO expander"},
+        // The frame has no crosspoint chips to reach over SPI.
+        {"/dev/spidev3.0", sim::FaultKind::missing, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        freshChassis();
+        std::remove(databasePath().c_str());
+        chassis->chassis.faults().set(c.target, c.kind);
+        create({"--skipreset"});
+
+        EXPECT_EQ(application->setup(), c.message != nullptr ? -1 : 0);
+        if (c.message != nullptr) {
+            EXPECT_TRUE(logged(c.message));
+            EXPECT_EQ(NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU")), nullptr);
+        }
+    }
+}
+
+TEST_F(SablefinApplicationTest, TheBeeperIsOpenedOnlyForTheStartUpBeep)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    EXPECT_EQ(transactions({"input /dev/input/event0"}),
+              (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
+                     "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
+
+    freshChassis();
+    {
+        SettingsDatabase database;
+        database.store("/MANAGEMENT", "BuzzerOnStartup", "false");
+    }
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    // Not even asked for its name: the device was never opened.
+    EXPECT_EQ(transactions({"ioctl /dev/input/event0", "input /dev/input/event0"}), Lines{});
+    EXPECT_EQ(call("/SYS/CECU/BUZZER", "beep"), BX3_OK);
+    EXPECT_EQ(transactions({"input /dev/input/event0"}), Lines{});
+}
+
+TEST_F(SablefinApplicationTest, TheTreeHasTheControllerModuleButNoPowerCombiner)
+{
+    // The kernel console elsewhere: the serial port is the protocol's.
+    std::ofstream(root.prepare("/proc/cmdline")) << "root=/dev/mmcblk0p2 console rootwait\n";
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    const Lines system = children("/SYS");
+    EXPECT_EQ(std::count(system.begin(), system.end(), "CECU"), 1);
+    EXPECT_EQ(std::count(system.begin(), system.end(), "POWERCOMBINER"), 0);
+    EXPECT_EQ(std::count(system.begin(), system.end(), "DEBUG"), 0);
+    EXPECT_EQ(children("/SYS/CECU"), (Lines{"LCD", "BUZZER"}));
+    EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Enabled"), "true");
+}
+
+TEST_F(SablefinApplicationTest, ASoftResetRestartsTheFourSlotUnitOnce)
+{
+    installStandIn(ZarnSystemdAccess::kSystemctl, "echo \"$*\" >> \"" + root.path() + "/systemctl.log\"");
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    FILE* none = fopen("/dev/null", "r");
+    application->setConsoleInput(none);
+    application->start();
+    std::thread loop([this] { application->loop(); });
+
+    EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
+    for (int i = 0; i < 300 && systemctlRuns().empty(); ++i) {
+        usleep(10000);
+    }
+    usleep(500000);  // many passes of the loop
+    EXPECT_EQ(systemctlRuns(), "restart coresf\n");
+
+    ApplicationBase::requestTermination();
+    loop.join();
+    application->stop();
+    fclose(none);
+    ApplicationBase::clearTerminationRequest();
+}
+
+TEST_F(SablefinApplicationTest, TheDebugBackEndNamesTwoCardsAndNoChips)
+{
+    create();
+    EXPECT_EQ(DebugProtocolBoard::instance, application.get());
+    EXPECT_STREQ(application->DebugProtocol__ProductName(), "ZARN");
+    EXPECT_STREQ(application->DebugProtocol__CardName(0u), "ZARN-24x24-HSMB");
+    EXPECT_STREQ(application->DebugProtocol__CardName(1u), "ZARN-CECU");
+    EXPECT_EQ(application->DebugProtocol__CardName(2u), nullptr);
+    unsigned char data[4] = {};
+    for (unsigned int card : {0u, 1u}) {
+        EXPECT_EQ(application->DebugProtocol__ChipName(card, 0u), nullptr) << card;
+        EXPECT_EQ(application->DebugProtocol__Read(card, 0u, 0u, 0u, 4u, data), 0u) << card;
+        EXPECT_EQ(application->DebugProtocol__Write(card, 0u, 0u, 0u, 4u, data), 0u) << card;
+    }
+    application.reset();
+    EXPECT_EQ(DebugProtocolBoard::instance, nullptr);
+}
+
+}  // namespace
