@@ -1,0 +1,238 @@
+#include "daemon/ProductionModeApplication.h"
+
+#include "app/GpioProperty.h"
+#include "app/SystemNode.h"
+#include "app/ZarnNodeStructure.h"
+#include "daemon/SlotNode.h"
+#include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyText.h"
+#include "runtime/CpuLog.h"
+#include "runtime/GpioBusPin.h"
+#include "runtime/IpV4Address.h"
+#include "runtime/KernelCommandLine.h"
+#include "runtime/Log.h"
+#include "runtime/LogPool.h"
+#include "runtime/Platform.h"
+
+#include <signal.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+constexpr unsigned int kLogFacility = 128;  // LOCAL0
+constexpr const char* kConsoleParameter = "console";
+
+// The frame's sixteen slots in frame order, each with its board's address
+// and the MAX7314 pin of its reset line.
+struct Slot
+{
+    const char* name;
+    const char* address;
+    unsigned char resetPin;
+};
+
+const Slot kSlots[] = {
+    {"IB1", "172.16.16.0", 5},  {"IB2", "172.16.16.1", 10}, {"IB3", "172.16.16.2", 3},
+    {"IB4", "172.16.16.3", 12}, {"IB5", "172.16.16.4", 1},  {"IB6", "172.16.16.5", 14},
+    {"OB1", "172.16.8.0", 9},   {"OB2", "172.16.8.1", 6},   {"OB3", "172.16.8.2", 11},
+    {"OB4", "172.16.8.3", 4},   {"OB5", "172.16.8.4", 13},  {"OB6", "172.16.8.5", 2},
+    {"LS1", "172.16.24.0", 15}, {"LS2", "172.16.24.1", 0},  {"LS3", "172.16.24.2", 7},
+    {"LS4", "172.16.24.3", 8},
+};
+
+void sleepMs(unsigned int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The set-up's progress on the console, as the factory's operators read it.
+void announce(const char* step)
+{
+    printf("\n%-30s", step);
+    fflush(stdout);
+}
+
+void done()
+{
+    printf("\tDone!");
+    fflush(stdout);
+}
+
+}  // namespace
+
+ProductionModeApplication::ProductionModeApplication(ArgumentParser* parser) : ApplicationCommon(parser) {}
+
+ProductionModeApplication::~ProductionModeApplication()
+{
+    stop();
+    // The slot nodes and pin properties reach into gpio_, which goes before
+    // the tree does.
+    if (!systemChildren_.empty() || !systemProperties_.empty()) {
+        const std::shared_ptr<SystemNode> system = ZarnNodeStructure::getInstance()->getSystemNode();
+        for (const std::shared_ptr<Bx3Node>& child : systemChildren_) {
+            system->removeChildNode(child);
+        }
+        for (const std::shared_ptr<Property>& property : systemProperties_) {
+            system->removeProperty(property);
+        }
+    }
+}
+
+int ProductionModeApplication::setup()
+{
+    if (ApplicationCommon::setup() != 0) {
+        return -1;
+    }
+    // What is missing is logged; the nodes come all the same.
+    hardwareSetup();
+    // The switch fabric (set up as with "enctrl"), its link thread and its
+    // ETHERNET node under MANAGEMENT come here.
+    // The controller's identity record (ZarnUid) is read here, then mDNS
+    // publication on "usrif" starts with it.
+    createNodes();
+    // The two power drawers (ids 164 and 166), their views under
+    // /SYS/POWERCOMBINER and their 3000 ms poll come here.
+    startSerialBridge();
+    return 0;
+}
+
+int ProductionModeApplication::hardwareSetup()
+{
+    // Only the motherboard: the Zrcp reset line stays low in this build.
+    gpio_.setHsmbReset(false);
+    sleepMs(kResetPulseMs);
+    gpio_.setHsmbReset(true);
+    sleepMs(kResetPulseMs);
+    if (initI2c() != 0) {
+        return -1;
+    }
+    powerEnablePin_ = gpio_.getGpio(ZarnGpio::IoPwrEn);
+    powerEnablePin_->configureOutput(false);
+    powerEnablePin_->clear();
+    powerEnablePin_->set();
+    bootDfuPin_ = gpio_.getGpio(ZarnGpio::IoBootRs);
+    bootDfuPin_->configureOutput(false);
+    bootEthPin_ = gpio_.getGpio(ZarnGpio::IoBootEth);
+    bootEthPin_->configureOutput(false);
+    return initMax7314();
+}
+
+int ProductionModeApplication::initI2c()
+{
+    announce("Init I2C..");
+    int opened = -1;
+    i2cBus_ = bxr::Platform::get().i2cBus(kChassisI2cBus, &opened);
+    if (opened != 0) {
+        CpuLog::getLog()->log(Log::Fatal, "HW", 0, "BOOT: Cannot open I2C device");
+        i2cBus_ = nullptr;
+        return -1;
+    }
+    sleepMs(kI2cSettleMs);
+    done();
+    return 0;
+}
+
+int ProductionModeApplication::initMax7314()
+{
+    announce("Init Max7314..");
+    if (gpio_.initMax7314(i2cBus_) != 0) {
+        CpuLog::getLog()->log(Log::Fatal, "HW", 0, "BOOT: Cannot init GPIO expander");
+        return -1;
+    }
+    done();
+    return 0;
+}
+
+void ProductionModeApplication::createNodes()
+{
+    const std::shared_ptr<SystemNode> system = ZarnNodeStructure::getInstance()->getSystemNode();
+
+    // Its text comes once the serial bridge step has decided.
+    productionMode_ = std::make_shared<PropertyText>("ProductionMode", "", kModeTextLength);
+    productionMode_->setReadOnly(true);
+    systemProperties_.push_back(productionMode_);
+    systemProperties_.push_back(std::make_shared<GpioProperty>(
+        bootDfuPin_, "BootDfuPin", GpioProperty::kNormal,
+        "[true|false] Sets the boot0 pin of the STM32Fx processor of the IO boards."));
+    systemProperties_.push_back(std::make_shared<GpioProperty>(
+        bootEthPin_, "BootEthPin", GpioProperty::kNormal, "[true|false] Sets the ethernet boot pin of the IO boards."));
+    systemProperties_.push_back(std::make_shared<GpioProperty>(
+        powerEnablePin_, "PowerEnablePin", GpioProperty::kNormal,
+        "[true|false] Enables the power supply to the IO boards."));
+    for (const std::shared_ptr<Property>& property : systemProperties_) {
+        system->addProperty(property);
+    }
+
+    GpioBus* expander = gpio_.getMax7314().get();
+    for (const Slot& slot : kSlots) {
+        std::shared_ptr<Gpio> reset;
+        if (expander != nullptr) {
+            reset = std::make_shared<GpioBusPin>(expander, slot.resetPin);
+            reset->configureOutput(false);
+        }
+        systemChildren_.push_back(std::make_shared<SlotNode>(slot.name, IpV4Address(slot.address), reset));
+    }
+    auto powerCombiner = std::make_shared<Bx3Node>("POWERCOMBINER");
+    powerCombiner->addChildNode(std::make_shared<Bx3Node>("POWERDRAWER1"));
+    powerCombiner->addChildNode(std::make_shared<Bx3Node>("POWERDRAWER2"));
+    systemChildren_.push_back(powerCombiner);
+    for (const std::shared_ptr<Bx3Node>& child : systemChildren_) {
+        system->addChildNode(child);
+    }
+}
+
+void ProductionModeApplication::startSerialBridge()
+{
+    Log* log = LogPool::getInstance()->getLog("ProductionModeApp", kLogFacility);
+    // Only the item named exactly "console" says who owns the port:
+    // "netconsole=..." or "consoleblank=0" do not.
+    const auto console = getKernelCommandLineParameter(kConsoleParameter);
+    bridgeActive_ = false;
+    if (console.first.empty()) {
+        log->log(Log::Error, "Serial", 0, "Missing kernel parameter 'console'.");
+    } else if (!console.second.empty()) {
+        log->log(Log::Warning, "Serial", 0,
+                 "The /dev/ttymxc0 serial port is in use by Linux console. DFU cannot be used on this port.");
+    } else {
+        // socat copies both ways until it is killed; it must not outlive the daemon.
+        bridgeProcess_.setKillOnParentExit(true);
+        // A bridge that could not be started is not shown as active.
+        bridgeActive_ = bridgeProcess_.run(kSocat, "socat", kBridgedPorts[0], kBridgedPorts[1]) == 0;
+        if (bridgeActive_) {
+            log->log(Log::Warning, "Serial", 0,
+                     "The /dev/ttymxc0 and /dev/ttymxc1 are bridge together. DFU is active on this port.");
+        }
+    }
+    productionMode_->setValue(bridgeActive_ ? kBridgeActiveText : kBridgeInactiveText);
+}
+
+void ProductionModeApplication::start()
+{
+    ApplicationCommon::start();
+    // The Ethernet link thread starts here.
+    setRunning(true);
+}
+
+void ProductionModeApplication::loop()
+{
+    const timespec period{0, static_cast<long>(kLoopPeriodMs) * 1000000L};
+    while (isRunning()) {
+        // A signal cuts the sleep short; the flag is checked at once.
+        nanosleep(&period, nullptr);
+    }
+}
+
+void ProductionModeApplication::stop()
+{
+    setRunning(false);
+    // The Ethernet link thread stops here.
+    ApplicationCommon::stop();
+    // Once reaped there is nothing left to signal or wait for.
+    if (bridgeProcess_.sendSignal(SIGKILL) == 0) {
+        bridgeProcess_.waitForExit();
+    }
+}

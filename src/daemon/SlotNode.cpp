@@ -1,0 +1,18 @@
+#include "daemon/SlotNode.h"
+
+#include "runtime/Gpio.h"
+#include "runtime/IpV4Address.h"
+
+SlotNode::SlotNode(const char* name, const IpV4Address& address, std::shared_ptr<Gpio> resetGpio)
+    : Bx3Node(name),
+      ipAddress_("IpAddress"),
+      resetPin_(std::move(resetGpio), "ResetPin", GpioProperty::kNormal, kResetPinManual)
+{
+    ipAddress_.setReadOnly(true);
+    ipAddress_.setManual(kIpAddressManual);
+    ipAddress_.setAddress(address);
+    addProperty(&ipAddress_);
+    addProperty(&resetPin_);
+}
+
+SlotNode::~SlotNode() = default;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/GpioProperty.h"
+#include "network/PropertyIpV4.h"
+#include "objecttree/Bx3Node.h"
+
+#include <memory>
+
+class Gpio;
+class IpV4Address;
+
+// One board slot of the frame in the production-mode daemon: the address
+// the slot's board has and the board's reset line.
+class SlotNode : public Bx3Node
+{
+public:
+    static constexpr const char* kIpAddressManual = "[<ip_address>] IP address of the board.";
+    static constexpr const char* kResetPinManual = "[true | false] Sets state of the reset pin.";
+
+    // A null pin (its expander did not start) answers every access with 10.
+    SlotNode(const char* name, const IpV4Address& address, std::shared_ptr<Gpio> resetGpio);
+    ~SlotNode() override;
+
+private:
+    // Members the node only refers to: they live exactly as long as it.
+    PropertyIpV4 ipAddress_;
+    GpioProperty resetPin_;
+    // The board's identity editor (hidden child "FWP2") joins here once the
+    // identity subsystem exists.
+};

@@ -1,0 +1,114 @@
+// The production-mode daemon as the factory meets it: the slots and the
+// boards' lines over BX3, and the serial bridge for the boards' bootloaders.
+#include "Bx3Client.h"
+#include "ChassisControl.h"
+#include "CoreProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ProductionModeTest : public ::testing::Test
+{
+protected:
+    void startAndConnect()
+    {
+        ASSERT_TRUE(core.start());
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
+    // The output levels of MAX7314 pins 0 to 7 or 8 to 15.
+    int expanderOutputs(int registerAddress)
+    {
+        const std::string reply =
+            ChassisControl(core.sandbox()).send("peek i2c-2 20 0" + std::to_string(registerAddress));
+        EXPECT_EQ(reply.compare(0, 3, "ok "), 0) << reply;
+        return static_cast<int>(std::strtol(reply.c_str() + 3, nullptr, 16));
+    }
+
+    CoreProcess core{ZARN_CORE_PRODUCTION_PATH};
+    std::unique_ptr<Bx3Client> client;
+};
+
+TEST_F(ProductionModeTest, SlotsShowTheirAddressesAndDriveTheirResetLines)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+
+    EXPECT_EQ(client->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.0");
+    EXPECT_EQ(client->ask("GET /SYS/LS4.IpAddress"), "pr /SYS/LS4.IpAddress=172.16.24.3");
+    EXPECT_EQ(client->ask("SET /SYS/IB1.IpAddress=10.0.0.1"), "pE /SYS/IB1.IpAddress %E007: Access denied");
+
+    // LS2's reset line is pin 0 of the expander.
+    EXPECT_EQ(expanderOutputs(2) & 0x01, 0);
+    EXPECT_EQ(client->ask("SET /SYS/LS2.ResetPin=true"), "pw /SYS/LS2.ResetPin=true");
+    EXPECT_EQ(expanderOutputs(2), 0x01);
+    EXPECT_EQ(expanderOutputs(3), 0x00);
+    EXPECT_EQ(client->ask("GET /SYS/LS2.ResetPin"), "pw /SYS/LS2.ResetPin=true");
+
+    const Lines system = client->request("GET /SYS");
+    EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/POWERCOMBINER"), system.end());
+    EXPECT_EQ(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end());
+}
+
+TEST_F(ProductionModeTest, TheBoardsHavePowerUntilSwitchedOff)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+
+    EXPECT_EQ(client->ask("GET /SYS.PowerEnablePin"), "pw /SYS.PowerEnablePin=true");
+    EXPECT_EQ(client->ask("SET /SYS.PowerEnablePin=false"), "pw /SYS.PowerEnablePin=false");
+    Lines power;
+    for (const std::string& line : core.transactions()) {
+        if (line.compare(0, 28, "ioctl /dev/zarngpio 0000029D") == 0) {
+            power.push_back(line);
+        }
+    }
+    ASSERT_FALSE(power.empty());
+    EXPECT_EQ(power.back(), "ioctl /dev/zarngpio 0000029D = 0");
+}
+
+TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+
+    const Lines runs = core.transactions();
+    EXPECT_EQ(std::count(runs.begin(), runs.end(),
+                         "run /usr/bin/socat /dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
+                         "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0"),
+              1);
+    EXPECT_EQ(client->ask("GET /SYS.ProductionMode"),
+              "pr /SYS.ProductionMode=The Frame is in productionMode \\(For internal use only\\). Serial bridge "
+              "is active. DFU is available.");
+    EXPECT_EQ(core.countLogged("2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together."), 1);
+}
+
+TEST_F(ProductionModeTest, SigtermEndsItCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    int elapsedMs = 0;
+    EXPECT_EQ(core.terminate(10000, &elapsedMs), 0) << core.output();
+    EXPECT_LT(elapsedMs, 5000);
+    EXPECT_EQ(core.countLogged("Crash"), 0);
+}
+
+TEST_F(ProductionModeTest, SharesTheOptionTable)
+{
+    ASSERT_TRUE(core.startWith({"--help"}));
+    EXPECT_EQ(core.waitForExit(10000), 255);
+    EXPECT_EQ(core.output().rfind(std::string("Usage: ") + ZARN_CORE_PRODUCTION_PATH + " [OPTIONS]\n\n", 0), 0u)
+        << core.output();
+    EXPECT_NE(core.output().find("--usirf enp3s0"), std::string::npos);
+
+    ASSERT_TRUE(core.startWith({}));
+    EXPECT_EQ(core.waitForExit(10000), 255);
+    EXPECT_EQ(core.countLogged("Missing option: --usirf enp3s0"), 1);
+}
+
+}  // namespace
