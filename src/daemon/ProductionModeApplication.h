@@ -12,7 +12,6 @@ class Gpio;
 class I2cBus;
 class PropertyText;
 class Property;
-class SlotNode;
 
 // The production-mode daemon ("core-production") for the factory: the
 // common services, every slot as a plain node with its address and reset
