@@ -10,18 +10,9 @@
 #include "runtime/Log.h"
 #include "runtime/Platform.h"
 
-#include <chrono>
-#include <thread>
 
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
                                                           "/dev/spidev3.2"};
-
-namespace {
-void sleepMs(unsigned int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-}  // namespace
 
 Application::Application(ArgumentParser* parser) : FrameApplication(parser, "core") {}
 
@@ -48,23 +39,12 @@ int Application::setup()
     return 0;
 }
 
-int Application::hardwareSetup(bool pulseResetLines)
+int Application::hardwareSetup(bool resetHardware)
 {
-    if (pulseResetLines) {
-        gpio_.setHsmbReset(false);
-        gpio_.setZrcpReset(false);
-        sleepMs(kResetPulseMs);
-        gpio_.setHsmbReset(true);
-        gpio_.setZrcpReset(true);
-        sleepMs(kResetPulseMs);
+    if (resetHardware) {
+        pulseResetLines(kResetPulseMs);
     }
-    if (initI2c() != 0 || initSpi() != 0) {
-        return -1;
-    }
-    Log* log = CpuLog::getLog();
-    log->log(Log::Notice, "Init", 0, "Initializing Max7314");
-    if (gpio_.initMax7314(getI2cBus()) != 0) {
-        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot init GPIO expander");
+    if (initI2c() != 0 || initSpi() != 0 || initMax7314() != 0) {
         return -1;
     }
     // The board slots get their power only once the expander holds their lines.
@@ -112,23 +92,4 @@ void Application::stop()
     setRunning(false);
     stopControlPorts();
     ApplicationCommon::stop();
-}
-
-// The chips of the motherboard are the crosspoint driver's; until the
-// crosspoint exists no card has a chip to offer.
-const char* Application::DebugProtocol__ChipName(unsigned char, unsigned char)
-{
-    return nullptr;
-}
-
-unsigned int Application::DebugProtocol__Read(unsigned char, unsigned char, unsigned char, unsigned char,
-                                              unsigned char, unsigned char*)
-{
-    return 0;
-}
-
-unsigned int Application::DebugProtocol__Write(unsigned char, unsigned char, unsigned char, unsigned char,
-                                               unsigned char, unsigned char*)
-{
-    return 0;
 }

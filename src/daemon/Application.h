@@ -24,20 +24,12 @@ public:
     void start() override;
     void stop() override;
 
-    const char* DebugProtocol__ChipName(unsigned char card, unsigned char chip) override;
-    using DebugProtocolCard::DebugProtocol__ChipName;
-    unsigned int DebugProtocol__Read(unsigned char card, unsigned char chip, unsigned char page,
-                                     unsigned char address, unsigned char length, unsigned char* data) override;
-    using DebugProtocolCard::DebugProtocol__Read;
-    unsigned int DebugProtocol__Write(unsigned char card, unsigned char chip, unsigned char page,
-                                      unsigned char address, unsigned char length, unsigned char* data) override;
-    using DebugProtocolCard::DebugProtocol__Write;
 
 protected:
     // Pulses the reset lines when asked, opens the chassis buses, starts the
     // GPIO expander and switches the board power on; 0, or -1 after a boot
     // failure (logged).
-    int hardwareSetup(bool pulseResetLines);
+    int hardwareSetup(bool resetHardware);
     int initSpi();
     // /SYS/DEBUG with the boot and power lines of the boards.
     void createSystemDebugView();

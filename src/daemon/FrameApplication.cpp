@@ -9,6 +9,8 @@
 #include "protocol/SerialControlPortHandler.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
+#include "runtime/OsDuration.h"
+#include "runtime/OsSystem.h"
 #include "runtime/Platform.h"
 #include "runtime/ThreadList.h"
 
@@ -151,6 +153,27 @@ void FrameApplication::loop()
     }
 }
 
+void FrameApplication::pulseResetLines(unsigned int pulseMs)
+{
+    gpio_.setHsmbReset(false);
+    gpio_.setZrcpReset(false);
+    Os::System::sleep(Os::Duration::inMs(pulseMs));
+    gpio_.setHsmbReset(true);
+    gpio_.setZrcpReset(true);
+    Os::System::sleep(Os::Duration::inMs(pulseMs));
+}
+
+int FrameApplication::initMax7314()
+{
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "Init", 0, "Initializing Max7314");
+    if (gpio_.initMax7314(getI2cBus()) != 0) {
+        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot init GPIO expander");
+        return -1;
+    }
+    return 0;
+}
+
 const char* FrameApplication::DebugProtocol__ProductName()
 {
     return kProductName;
@@ -159,4 +182,21 @@ const char* FrameApplication::DebugProtocol__ProductName()
 const char* FrameApplication::DebugProtocol__CardName(unsigned char card)
 {
     return card < kCardCount ? kCardNames[card] : nullptr;
+}
+
+const char* FrameApplication::DebugProtocol__ChipName(unsigned char, unsigned char)
+{
+    return nullptr;
+}
+
+unsigned int FrameApplication::DebugProtocol__Read(unsigned char, unsigned char, unsigned char, unsigned char,
+                                                   unsigned char, unsigned char*)
+{
+    return 0;
+}
+
+unsigned int FrameApplication::DebugProtocol__Write(unsigned char, unsigned char, unsigned char, unsigned char,
+                                                    unsigned char, unsigned char*)
+{
+    return 0;
 }

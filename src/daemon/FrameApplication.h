@@ -15,7 +15,7 @@ class SystemNode;
 // common start-up: the frame GPIOs, the chassis I2C bus, the serial and USB
 // control ports, the start-up beep, the main loop over the console keys and
 // the restart requests of /SYS, and the product and card names the debug
-// protocol asks for. The chips behind the cards are each frame's own.
+// protocol asks for (no chips yet: those come with each frame's crosspoint).
 class FrameApplication : public ApplicationCommon, public DebugProtocolBoard
 {
 public:
@@ -41,12 +41,28 @@ public:
     const char* DebugProtocol__ProductName() override;
     const char* DebugProtocol__CardName(unsigned char card) override;
     using DebugProtocolBoard::DebugProtocol__CardName;
+    // No card offers a chip until a frame's crosspoint driver answers for
+    // them: no names, every read and write refused.
+    const char* DebugProtocol__ChipName(unsigned char card, unsigned char chip) override;
+    using DebugProtocolCard::DebugProtocol__ChipName;
+    unsigned int DebugProtocol__Read(unsigned char card, unsigned char chip, unsigned char page,
+                                     unsigned char address, unsigned char length, unsigned char* data) override;
+    using DebugProtocolCard::DebugProtocol__Read;
+    unsigned int DebugProtocol__Write(unsigned char card, unsigned char chip, unsigned char page,
+                                      unsigned char address, unsigned char length, unsigned char* data) override;
+    using DebugProtocolCard::DebugProtocol__Write;
 
     ZarnGpio& getGpio() { return gpio_; }
 
 protected:
+    // Holds the motherboard and Zrcp reset lines low for pulseMs, then gives
+    // the chips as long again after the release.
+    void pulseResetLines(unsigned int pulseMs);
     // Opens the chassis bus: 0, or -1 after a boot failure (logged).
     int initI2c();
+    // Starts the frame's GPIO expander on the chassis bus: 0, or -1 after a
+    // boot failure (logged).
+    int initMax7314();
     // Null until initI2c succeeded.
     I2cBus* getI2cBus() const { return i2cBus_; }
 

@@ -12,14 +12,14 @@
 #include "runtime/KernelCommandLine.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
+#include "runtime/OsDuration.h"
+#include "runtime/OsSystem.h"
 #include "runtime/Platform.h"
 
 #include <signal.h>
 #include <time.h>
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -43,11 +43,6 @@ const Slot kSlots[] = {
     {"LS1", "172.16.24.0", 15}, {"LS2", "172.16.24.1", 0},  {"LS3", "172.16.24.2", 7},
     {"LS4", "172.16.24.3", 8},
 };
-
-void sleepMs(unsigned int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // The set-up's progress on the console, as the factory's operators read it.
 void announce(const char* step)
@@ -104,9 +99,9 @@ int ProductionModeApplication::hardwareSetup()
 {
     // Only the motherboard: the Zrcp reset line stays low in this build.
     gpio_.setHsmbReset(false);
-    sleepMs(kResetPulseMs);
+    Os::System::sleep(Os::Duration::inMs(kResetPulseMs));
     gpio_.setHsmbReset(true);
-    sleepMs(kResetPulseMs);
+    Os::System::sleep(Os::Duration::inMs(kResetPulseMs));
     if (initI2c() != 0) {
         return -1;
     }
@@ -131,7 +126,7 @@ int ProductionModeApplication::initI2c()
         i2cBus_ = nullptr;
         return -1;
     }
-    sleepMs(kI2cSettleMs);
+    Os::System::sleep(Os::Duration::inMs(kI2cSettleMs));
     done();
     return 0;
 }

@@ -13,15 +13,6 @@
 
 #include <pthread.h>
 
-#include <chrono>
-#include <thread>
-
-namespace {
-void sleepMs(unsigned int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-}  // namespace
 
 SablefinApplication::SablefinApplication(ArgumentParser* parser) : FrameApplication(parser, "coresf") {}
 
@@ -68,12 +59,7 @@ int SablefinApplication::setup()
 int SablefinApplication::hardwareSetup(bool resetHardware)
 {
     if (resetHardware) {
-        gpio_.setHsmbReset(false);
-        gpio_.setZrcpReset(false);
-        sleepMs(kResetPulseMs);
-        gpio_.setHsmbReset(true);
-        gpio_.setZrcpReset(true);
-        sleepMs(kResetPulseMs);
+        pulseResetLines(kResetPulseMs);
     }
     if (initI2c() != 0 || initMax7314() != 0) {
         return -1;
@@ -89,17 +75,6 @@ int SablefinApplication::hardwareSetup(bool resetHardware)
     powerEnablePin_->configureOutput(true);
     bootRsPin_->configureOutput(false);
     bootEthPin_->configureOutput(false);
-    return 0;
-}
-
-int SablefinApplication::initMax7314()
-{
-    Log* log = CpuLog::getLog();
-    log->log(Log::Notice, "Init", 0, "Initializing Max7314");
-    if (gpio_.initMax7314(getI2cBus()) != 0) {
-        log->log(Log::Fatal, "HW", 0, "BOOT: Cannot init GPIO expander");
-        return -1;
-    }
     return 0;
 }
 
@@ -134,21 +109,4 @@ void SablefinApplication::stop()
     // The HEALTH node's thread, the link thread and the board manager stop here.
     stopControlPorts();
     ApplicationCommon::stop();
-}
-
-const char* SablefinApplication::DebugProtocol__ChipName(unsigned char, unsigned char)
-{
-    return nullptr;
-}
-
-unsigned int SablefinApplication::DebugProtocol__Read(unsigned char, unsigned char, unsigned char,
-                                                      unsigned char, unsigned char, unsigned char*)
-{
-    return 0;
-}
-
-unsigned int SablefinApplication::DebugProtocol__Write(unsigned char, unsigned char, unsigned char,
-                                                       unsigned char, unsigned char, unsigned char*)
-{
-    return 0;
 }

@@ -29,21 +29,12 @@ public:
     void stop() override;
 
     // The frame has no chips the debug protocol could reach.
-    const char* DebugProtocol__ChipName(unsigned char card, unsigned char chip) override;
-    using DebugProtocolCard::DebugProtocol__ChipName;
-    unsigned int DebugProtocol__Read(unsigned char card, unsigned char chip, unsigned char page,
-                                     unsigned char address, unsigned char length, unsigned char* data) override;
-    using DebugProtocolCard::DebugProtocol__Read;
-    unsigned int DebugProtocol__Write(unsigned char card, unsigned char chip, unsigned char page,
-                                      unsigned char address, unsigned char length, unsigned char* data) override;
-    using DebugProtocolCard::DebugProtocol__Write;
 
 protected:
     // Pulses the reset lines when asked, opens the chassis bus, starts the
     // expander and sets the board lines up with the power off; 0, or -1
     // after a boot failure (logged).
     int hardwareSetup(bool resetHardware);
-    int initMax7314();
     // /SYS/DEBUG with the boot lines and the power switch of the boards.
     void createSystemDebugView();
 
