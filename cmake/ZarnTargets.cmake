@@ -2,12 +2,17 @@
 
 set(ZARN_WARNINGS -Wall -Wextra)
 
-# zarn_add_library(<name> [DEPS <targets>...])
-# One static library per directory; every .cpp of the directory belongs to it.
-# Headers are included as "<subsystem>/<Class>.h" from src/ (or sim/).
+# zarn_add_library(<name> [DEPS <targets>...] [SUBDIRS <dirs>...])
+# One static library per directory; every .cpp of the directory (and of the
+# listed subdirectories) belongs to it. Headers are included as
+# "<subsystem>/<Class>.h" from src/ (or sim/).
 function(zarn_add_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(dir ${ARG_SUBDIRS})
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${more})
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_compile_options(${name} PRIVATE ${ZARN_WARNINGS})

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Eeprom24xx.h"
+#include "runtime/hw/Eeprom24xx.h"
 #include "sim/I2cChip.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "sim/SimChassis.h"
 
-#include "runtime/LinuxSpiBus.h"
+#include "runtime/hw/LinuxSpiBus.h"
 #include "sim/I2cDevNode.h"
 #include "sim/SmiNode.h"
 #include "sim/SpidevNode.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Eeprom24xx.h"
+#include "runtime/hw/Eeprom24xx.h"
 #include "runtime/RecursiveMutex.h"
 #include "sim/BeeperNode.h"
 #include "sim/Eeprom24xxChip.h"

@@ -1,6 +1,6 @@
 #include "sim/SimDeviceIo.h"
 
-#include "runtime/KernelDeviceIo.h"
+#include "runtime/hw/KernelDeviceIo.h"
 #include "runtime/SystemRoot.h"
 
 #include <sys/eventfd.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/DeviceIo.h"
+#include "runtime/hw/DeviceIo.h"
 #include "sim/DeviceNode.h"
 #include "sim/Faults.h"
 #include "sim/TransactionLog.h"

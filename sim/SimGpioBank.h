@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/GpioBus.h"
+#include "runtime/hw/GpioBus.h"
 #include "sim/Faults.h"
 #include "sim/TransactionLog.h"
 

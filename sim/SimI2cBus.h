@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/I2cBus.h"
+#include "runtime/hw/I2cBus.h"
 #include "runtime/RecursiveMutex.h"
 #include "sim/Faults.h"
 #include "sim/I2cChip.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Platform.h"
+#include "runtime/hw/Platform.h"
 #include "sim/SimChassis.h"
 
 #include <string>

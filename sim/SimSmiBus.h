@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/OsMutex.h"
-#include "runtime/SmiInterface.h"
+#include "runtime/hw/SmiInterface.h"
 #include "sim/Faults.h"
 #include "sim/SmiChip.h"
 #include "sim/TransactionLog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "runtime/RecursiveMutex.h"
-#include "runtime/SpiBus.h"
+#include "runtime/hw/SpiBus.h"
 #include "sim/Faults.h"
 #include "sim/SpiChip.h"
 #include "sim/TransactionLog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/TerminalIo.h"
+#include "runtime/hw/TerminalIo.h"
 #include "sim/Faults.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "sim/SmiNode.h"
 
-#include "runtime/LinuxSmiBus.h"
+#include "runtime/hw/LinuxSmiBus.h"
 
 namespace sim {
 

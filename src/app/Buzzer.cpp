@@ -1,7 +1,7 @@
 #include "app/Buzzer.h"
 
 #include "runtime/CpuLog.h"
-#include "runtime/DeviceIo.h"
+#include "runtime/hw/DeviceIo.h"
 #include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
 

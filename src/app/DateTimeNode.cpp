@@ -2,7 +2,7 @@
 
 #include "objecttree/ArgumentList.h"
 #include "runtime/CpuLog.h"
-#include "runtime/DeviceFile.h"
+#include "runtime/hw/DeviceFile.h"
 #include "runtime/Log.h"
 #include "runtime/MonotonicTimer.h"
 #include "runtime/OsSystem.h"

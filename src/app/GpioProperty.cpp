@@ -1,6 +1,6 @@
 #include "app/GpioProperty.h"
 
-#include "runtime/Gpio.h"
+#include "runtime/hw/Gpio.h"
 #include "runtime/LockGuard.h"
 
 GpioProperty::GpioProperty(std::shared_ptr<Gpio> pin, const char* name, unsigned int direction,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Max7314.h"
-#include "runtime/GpioBus.h"
+#include "runtime/hw/GpioBus.h"
 
 // A MAX7314 seen as a GpioBus of 16 pins, so single pins can be handed out
 // as GpioBusPin. Pins above 15 give code 2; a failure of the driver comes

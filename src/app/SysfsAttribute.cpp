@@ -1,6 +1,6 @@
 #include "app/SysfsAttribute.h"
 
-#include "runtime/DeviceIo.h"
+#include "runtime/hw/DeviceIo.h"
 #include "runtime/SystemRoot.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "app/ZarnGpio.h"
 
 #include "runtime/CpuLog.h"
-#include "runtime/GpioBusPin.h"
+#include "runtime/hw/GpioBusPin.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/SystemRoot.h"

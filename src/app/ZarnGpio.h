@@ -2,11 +2,11 @@
 
 #include "app/Max7314.h"
 #include "app/Max7314GpioBus.h"
-#include "runtime/DeviceFile.h"
-#include "runtime/Gpio.h"
-#include "runtime/GpioBus.h"
-#include "runtime/I2cBus.h"
-#include "runtime/I2cDevice.h"
+#include "runtime/hw/DeviceFile.h"
+#include "runtime/hw/Gpio.h"
+#include "runtime/hw/GpioBus.h"
+#include "runtime/hw/I2cBus.h"
+#include "runtime/hw/I2cDevice.h"
 #include "runtime/Mutex.h"
 
 #include <cstdint>

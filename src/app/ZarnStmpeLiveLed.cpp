@@ -3,7 +3,7 @@
 #include "runtime/CpuLog.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
-#include "runtime/Platform.h"
+#include "runtime/hw/Platform.h"
 
 ZarnStmpeLiveLed* ZarnStmpeLiveLed::instance = nullptr;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/SysfsAttribute.h"
-#include "runtime/I2cBus.h"
-#include "runtime/I2cDevice.h"
+#include "runtime/hw/I2cBus.h"
+#include "runtime/hw/I2cDevice.h"
 #include "runtime/Mutex.h"
 #include "runtime/TimerService.h"
 

@@ -8,7 +8,7 @@
 #include "daemon/CommandLineOptions.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
-#include "runtime/Platform.h"
+#include "runtime/hw/Platform.h"
 
 
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",

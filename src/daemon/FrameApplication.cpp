@@ -11,7 +11,7 @@
 #include "runtime/Log.h"
 #include "runtime/OsDuration.h"
 #include "runtime/OsSystem.h"
-#include "runtime/Platform.h"
+#include "runtime/hw/Platform.h"
 #include "runtime/ThreadList.h"
 
 #include <time.h>

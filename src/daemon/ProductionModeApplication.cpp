@@ -7,14 +7,14 @@
 #include "objecttree/Bx3Node.h"
 #include "objecttree/PropertyText.h"
 #include "runtime/CpuLog.h"
-#include "runtime/GpioBusPin.h"
+#include "runtime/hw/GpioBusPin.h"
 #include "runtime/IpV4Address.h"
 #include "runtime/KernelCommandLine.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
 #include "runtime/OsDuration.h"
 #include "runtime/OsSystem.h"
-#include "runtime/Platform.h"
+#include "runtime/hw/Platform.h"
 
 #include <signal.h>
 #include <time.h>

@@ -8,7 +8,7 @@
 #include "daemon/CommandLineOptions.h"
 #include "protocol/NotificationGenerator.h"
 #include "runtime/CpuLog.h"
-#include "runtime/GpioBusPin.h"
+#include "runtime/hw/GpioBusPin.h"
 #include "runtime/Log.h"
 
 #include <pthread.h>

@@ -1,6 +1,6 @@
 #include "daemon/SlotNode.h"
 
-#include "runtime/Gpio.h"
+#include "runtime/hw/Gpio.h"
 #include "runtime/IpV4Address.h"
 
 SlotNode::SlotNode(const char* name, const IpV4Address& address, std::shared_ptr<Gpio> resetGpio)

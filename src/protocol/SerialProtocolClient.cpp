@@ -3,7 +3,7 @@
 #include "protocol/FdProtocolClientServerThread.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationGenerator.h"
-#include "runtime/SerialPort.h"
+#include "runtime/hw/SerialPort.h"
 #include "runtime/SystemRoot.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/FdProtocolClient.h"
-#include "runtime/SerialPortSettings.h"
+#include "runtime/hw/SerialPortSettings.h"
 
 class FdProtocolClientServerThread;
 class SerialPort;

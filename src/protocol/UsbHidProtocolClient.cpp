@@ -3,7 +3,7 @@
 #include "protocol/FdProtocolClientServerThread.h"
 #include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
-#include "runtime/UsbHid.h"
+#include "runtime/hw/UsbHid.h"
 
 #include <cerrno>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/GpioProperty.h"
 
-#include "runtime/Gpio.h"
+#include "runtime/hw/Gpio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "app/Max7314GpioBus.h"
 
-#include "runtime/GpioBusPin.h"
+#include "runtime/hw/GpioBusPin.h"
 #include "runtime/RecordingI2cBus.h"
 
 #include <gtest/gtest.h>

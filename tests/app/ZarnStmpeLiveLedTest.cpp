@@ -1,7 +1,7 @@
 #include "app/ZarnStmpeLiveLed.h"
 
 #include "LogCapture.h"
-#include "runtime/Platform.h"
+#include "runtime/hw/Platform.h"
 #include "runtime/RecordingI2cBus.h"
 #include "runtime/SystemRoot.h"
 #include "support/FakeDeviceIo.h"

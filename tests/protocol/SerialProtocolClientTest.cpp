@@ -6,7 +6,7 @@
 #include "objecttree/ChildNodeNameList.h"
 #include "protocol/FdProtocolClientServerThread.h"
 #include "runtime/DatagramReader.h"
-#include "runtime/SerialPort.h"
+#include "runtime/hw/SerialPort.h"
 
 #include <fcntl.h>
 #include <unistd.h>

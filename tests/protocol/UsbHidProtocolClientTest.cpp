@@ -4,7 +4,7 @@
 #include "DispatchTestSupport.h"
 #include "protocol/FdProtocolClientServerThread.h"
 #include "runtime/DatagramReader.h"
-#include "runtime/UsbHid.h"
+#include "runtime/hw/UsbHid.h"
 #include "runtime/UsbHidSetupInterface.h"
 
 #include <gtest/gtest.h>

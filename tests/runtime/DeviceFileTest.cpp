@@ -1,7 +1,7 @@
 #include "SandboxPath.h"
 
-#include "runtime/DeviceFile.h"
-#include "runtime/MappableDeviceFile.h"
+#include "runtime/hw/DeviceFile.h"
+#include "runtime/hw/MappableDeviceFile.h"
 
 #include <gtest/gtest.h>
 

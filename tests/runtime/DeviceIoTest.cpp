@@ -1,6 +1,6 @@
-#include "runtime/DeviceFile.h"
-#include "runtime/DeviceIo.h"
-#include "runtime/KernelDeviceIo.h"
+#include "runtime/hw/DeviceFile.h"
+#include "runtime/hw/DeviceIo.h"
+#include "runtime/hw/KernelDeviceIo.h"
 
 #include "support/FakeDeviceIo.h"
 

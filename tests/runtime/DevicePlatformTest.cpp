@@ -1,4 +1,4 @@
-#include "runtime/DevicePlatform.h"
+#include "runtime/hw/DevicePlatform.h"
 
 #include "support/FakeDeviceIo.h"
 #include "runtime/SystemRoot.h"

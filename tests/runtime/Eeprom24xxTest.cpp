@@ -1,4 +1,4 @@
-#include "runtime/Eeprom24xx.h"
+#include "runtime/hw/Eeprom24xx.h"
 
 #include "RecordingI2cBus.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/GpioBusPin.h"
+#include "runtime/hw/GpioBusPin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/I2cDevice.h"
+#include "runtime/hw/I2cDevice.h"
 
 #include "RecordingI2cBus.h"
 

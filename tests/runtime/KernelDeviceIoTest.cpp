@@ -1,4 +1,4 @@
-#include "runtime/KernelDeviceIo.h"
+#include "runtime/hw/KernelDeviceIo.h"
 
 #include "runtime/SystemRoot.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/LinuxI2cBus.h"
+#include "runtime/hw/LinuxI2cBus.h"
 
 #include "support/FakeDeviceIo.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/LinuxSmiBus.h"
+#include "runtime/hw/LinuxSmiBus.h"
 
 #include "support/FakeDeviceIo.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/LinuxSpiBus.h"
+#include "runtime/hw/LinuxSpiBus.h"
 
 #include "support/FakeDeviceIo.h"
 

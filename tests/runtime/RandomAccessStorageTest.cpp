@@ -1,6 +1,6 @@
-#include "runtime/FileAccess.h"
-#include "runtime/MemoryMappedRandomAccessStorage.h"
-#include "runtime/RangeOffsetRandomAccessStorage.h"
+#include "runtime/hw/FileAccess.h"
+#include "runtime/hw/MemoryMappedRandomAccessStorage.h"
+#include "runtime/hw/RangeOffsetRandomAccessStorage.h"
 #include "runtime/SystemRoot.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/I2cBus.h"
+#include "runtime/hw/I2cBus.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "runtime/SerialPort.h"
+#include "runtime/hw/SerialPort.h"
 
 #include "runtime/SystemRoot.h"
 #include "SandboxPath.h"

@@ -1,4 +1,4 @@
-#include "runtime/SpiDevice.h"
+#include "runtime/hw/SpiDevice.h"
 
 #include <gtest/gtest.h>
 

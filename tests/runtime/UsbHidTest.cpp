@@ -1,4 +1,4 @@
-#include "runtime/UsbHid.h"
+#include "runtime/hw/UsbHid.h"
 
 #include "runtime/SystemRoot.h"
 #include "SandboxPath.h"

@@ -1,7 +1,7 @@
 #include "sim/ControlSocket.h"
 
 #include "ChassisFixture.h"
-#include "runtime/Eeprom24xx.h"
+#include "runtime/hw/Eeprom24xx.h"
 #include "sim/RegisterChip.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "FrameDevicesFixture.h"
 #include "runtime/SystemRoot.h"
-#include "runtime/UsbHid.h"
+#include "runtime/hw/UsbHid.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -3,7 +3,7 @@
 #include "FrameDevicesFixture.h"
 #include "app/Max7314GpioBus.h"
 #include "app/ZarnGpio.h"
-#include "runtime/Platform.h"
+#include "runtime/hw/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "sim/SerialLineNode.h"
 
 #include "FrameDevicesFixture.h"
-#include "runtime/SerialPort.h"
+#include "runtime/hw/SerialPort.h"
 #include "runtime/SystemRoot.h"
-#include "runtime/TerminalIo.h"
+#include "runtime/hw/TerminalIo.h"
 
 #include <poll.h>
 #include <sys/socket.h>

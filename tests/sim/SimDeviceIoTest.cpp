@@ -1,7 +1,7 @@
 #include "sim/SimDeviceIo.h"
 
 #include "ChassisFixture.h"
-#include "runtime/DeviceFile.h"
+#include "runtime/hw/DeviceFile.h"
 #include "sim/SimPlatform.h"
 
 #include <gmock/gmock.h>

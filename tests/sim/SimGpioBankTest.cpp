@@ -1,7 +1,7 @@
 #include "sim/SimGpioBank.h"
 
 #include "ChassisFixture.h"
-#include "runtime/GpioBusPin.h"
+#include "runtime/hw/GpioBusPin.h"
 
 #include <gmock/gmock.h>
 

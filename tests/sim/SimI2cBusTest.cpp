@@ -1,9 +1,9 @@
 #include "sim/SimI2cBus.h"
 
 #include "ChassisFixture.h"
-#include "runtime/Eeprom24xx.h"
-#include "runtime/I2cDevice.h"
-#include "runtime/LinuxI2cBus.h"
+#include "runtime/hw/Eeprom24xx.h"
+#include "runtime/hw/I2cDevice.h"
+#include "runtime/hw/LinuxI2cBus.h"
 #include "sim/RegisterChip.h"
 #include "sim/SimPlatform.h"
 

@@ -1,7 +1,7 @@
 #include "sim/SimSmiBus.h"
 
 #include "ChassisFixture.h"
-#include "runtime/LinuxSmiBus.h"
+#include "runtime/hw/LinuxSmiBus.h"
 #include "sim/SimPlatform.h"
 
 #include <gmock/gmock.h>

@@ -1,9 +1,9 @@
 #include "sim/SimSpiBus.h"
 
 #include "ChassisFixture.h"
-#include "runtime/GpioBusPin.h"
-#include "runtime/LinuxSpiBus.h"
-#include "runtime/SpiDevice.h"
+#include "runtime/hw/GpioBusPin.h"
+#include "runtime/hw/LinuxSpiBus.h"
+#include "runtime/hw/SpiDevice.h"
 #include "sim/SimPlatform.h"
 
 #include <gmock/gmock.h>

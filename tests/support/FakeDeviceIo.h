@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/DeviceIo.h"
+#include "runtime/hw/DeviceIo.h"
 
 #include <cstdint>
 #include <functional>

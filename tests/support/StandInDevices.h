@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/KernelDeviceIo.h"
-#include "runtime/TerminalIo.h"
+#include "runtime/hw/KernelDeviceIo.h"
+#include "runtime/hw/TerminalIo.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 // The real controller: the Linux drivers on the nodes under "/".
 #include "PlatformChoice.h"
 
-#include "runtime/DevicePlatform.h"
+#include "runtime/hw/DevicePlatform.h"
 
 bool selectPlatform()
 {

@@ -8,7 +8,7 @@
 #include "sim/SimChassis.h"
 #include "runtime/SystemClock.h"
 #include "runtime/SystemRoot.h"
-#include "runtime/TerminalIo.h"
+#include "runtime/hw/TerminalIo.h"
 #include "sim/SimPlatform.h"
 
 #include <unistd.h>

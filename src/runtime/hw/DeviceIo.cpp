@@ -1,0 +1,28 @@
+#include "runtime/hw/DeviceIo.h"
+
+#include "runtime/hw/KernelDeviceIo.h"
+
+#include <atomic>
+
+namespace bxr {
+
+namespace {
+std::atomic<DeviceIo*>& installed()
+{
+    static std::atomic<DeviceIo*> io{nullptr};
+    return io;
+}
+}  // namespace
+
+DeviceIo& DeviceIo::current()
+{
+    DeviceIo* io = installed().load(std::memory_order_acquire);
+    return io != nullptr ? *io : KernelDeviceIo::getInstance();
+}
+
+void DeviceIo::install(DeviceIo* io)
+{
+    installed().store(io, std::memory_order_release);
+}
+
+}  // namespace bxr

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "runtime/hw/DeviceFile.h"
+
+// A device whose registers are reached through a shared memory mapping.
+class MappableDeviceFile : public DeviceFile
+{
+public:
+    MappableDeviceFile() = default;
+    ~MappableDeviceFile() override;
+
+    int close() override;
+    // Refused: a mappable device is only opened together with its mapping.
+    int open(const char* path) override;
+    virtual int openAndMap(const char* path, unsigned int length);
+    virtual void* getAddress();
+
+private:
+    unsigned int length_ = 0;
+    void* address_ = nullptr;
+};
