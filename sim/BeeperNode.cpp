@@ -18,8 +18,7 @@ bool isNameRequest(unsigned long request)
 
 BeeperNode::BeeperNode(Faults& faults, TransactionLog& log, const std::string& name)
     : faults_(faults), log_(log), name_(name)
-{
-}
+{}
 
 void BeeperNode::setName(const std::string& name)
 {

@@ -1,8 +1,8 @@
 #include "sim/Eeprom24xxChip.h"
 
 #include <fcntl.h>
-#include <algorithm>
 #include <unistd.h>
+#include <algorithm>
 
 namespace sim {
 

@@ -24,8 +24,7 @@ public:
 
     HidGadgetNode(const std::string& systemPath, TransactionLog& log)
         : RelayedDeviceNode(systemPath, Transport::records, "hid", log)
-    {
-    }
+    {}
 };
 
 }  // namespace sim

@@ -73,7 +73,8 @@ bool Max7314Chip::poke(uint32_t registerAddress, uint8_t value)
     }
     if (registerAddress == kInput || registerAddress == kInput + 1) {
         const unsigned shift = 8 * (registerAddress - kInput);
-        outside_ = static_cast<uint16_t>((outside_ & ~(0xFFu << shift)) | (unsigned(value) << shift));
+        outside_ =
+            static_cast<uint16_t>((outside_ & ~(0xFFu << shift)) | (unsigned(value) << shift));
     } else {
         registers_[registerAddress] = value;
     }

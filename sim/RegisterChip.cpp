@@ -4,8 +4,7 @@ namespace sim {
 
 RegisterChip::RegisterChip(unsigned addressBytes, uint32_t registerCount)
     : addressBytes_(addressBytes), registers_(registerCount, 0)
-{
-}
+{}
 
 bool RegisterChip::write(const uint8_t* data, size_t length)
 {

@@ -123,7 +123,8 @@ void RelayedDeviceNode::pass(int from, int to, const char* direction)
     }
     ssize_t done = 0;
     while (done < n) {
-        const ssize_t written = ::send(to, buffer + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
+        const ssize_t written =
+            ::send(to, buffer + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
         if (written <= 0) {
             break;
         }
@@ -134,8 +135,8 @@ void RelayedDeviceNode::pass(int from, int to, const char* direction)
 void RelayedDeviceNode::relay()
 {
     while (running_.load()) {
-        pollfd fds[4] = {{wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {lineEnd_, POLLIN, 0},
-                         {peer_, POLLIN, 0}};
+        pollfd fds[4] = {
+            {wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {lineEnd_, POLLIN, 0}, {peer_, POLLIN, 0}};
         const nfds_t count = peer_ >= 0 ? 4 : 3;
         if (::poll(fds, count, -1) < 0) {
             continue;

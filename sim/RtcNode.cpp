@@ -22,8 +22,9 @@ int RtcNode::ioctlPointer(unsigned long request, void* argument)
     if (request == static_cast<unsigned long>(RTC_SET_TIME)) {
         std::memcpy(&time_, argument, sizeof(time_));
         char line[96];
-        snprintf(line, sizeof(line), "rtc %s set %04d-%02d-%02d %02d:%02d:%02d", kPath, time_.tm_year + 1900,
-                 time_.tm_mon + 1, time_.tm_mday, time_.tm_hour, time_.tm_min, time_.tm_sec);
+        snprintf(line, sizeof(line), "rtc %s set %04d-%02d-%02d %02d:%02d:%02d", kPath,
+                 time_.tm_year + 1900, time_.tm_mon + 1, time_.tm_mday, time_.tm_hour, time_.tm_min,
+                 time_.tm_sec);
         log_.append(line);
         return 0;
     }

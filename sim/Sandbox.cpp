@@ -47,9 +47,9 @@ const StandInFile kFiles[] = {
 };
 
 const char* const kPrograms[] = {
-    "/bin/systemctl",     "/usr/bin/systemctl",  "/bin/hostname",        "/bin/beep",
-    "/bin/busybox",       "/usr/bin/socat",      "/usr/bin/setup-usbhid", "/usr/bin/kill-usbhid",
-    "/usr/bin/curl",      "/usr/bin/stm32flash", "/usr/bin/sv",          "/usr/sbin/ip",
+    "/bin/systemctl", "/usr/bin/systemctl",  "/bin/hostname",         "/bin/beep",
+    "/bin/busybox",   "/usr/bin/socat",      "/usr/bin/setup-usbhid", "/usr/bin/kill-usbhid",
+    "/usr/bin/curl",  "/usr/bin/stm32flash", "/usr/bin/sv",           "/usr/sbin/ip",
     nullptr,
 };
 

@@ -12,11 +12,10 @@ struct Speed
     const char* text;
 };
 
-const Speed kSpeeds[] = {{B0, "0"},         {B200, "200"},     {B300, "300"},
-                         {B600, "600"},     {B1200, "1200"},   {B1800, "1800"},
-                         {B2400, "2400"},   {B4800, "4800"},   {B9600, "9600"},
-                         {B19200, "19200"}, {B38400, "38400"}, {B57600, "57600"},
-                         {B115200, "115200"}};
+const Speed kSpeeds[] = {
+    {B0, "0"},         {B200, "200"},     {B300, "300"},      {B600, "600"},   {B1200, "1200"},
+    {B1800, "1800"},   {B2400, "2400"},   {B4800, "4800"},    {B9600, "9600"}, {B19200, "19200"},
+    {B38400, "38400"}, {B57600, "57600"}, {B115200, "115200"}};
 
 termios rawLine()
 {
@@ -33,8 +32,7 @@ termios rawLine()
 
 SerialLineNode::SerialLineNode(const std::string& systemPath, TransactionLog& log)
     : RelayedDeviceNode(systemPath, Transport::bytes, "serial", log), attributes_(rawLine())
-{
-}
+{}
 
 termios SerialLineNode::getAttributes()
 {

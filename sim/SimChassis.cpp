@@ -51,8 +51,7 @@ SimChassis::SimChassis(const std::string& root)
       deviceIo_(faults_, log_),
       terminalIo_(faults_),
       clock_(root, log_)
-{
-}
+{}
 
 SimChassis::~SimChassis()
 {

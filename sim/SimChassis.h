@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/hw/Eeprom24xx.h"
 #include "runtime/RecursiveMutex.h"
+#include "runtime/hw/Eeprom24xx.h"
 #include "sim/BeeperNode.h"
 #include "sim/Eeprom24xxChip.h"
 #include "sim/Faults.h"
@@ -9,12 +9,12 @@
 #include "sim/HidGadgetNode.h"
 #include "sim/Max7314Chip.h"
 #include "sim/RtcNode.h"
+#include "sim/SerialLineNode.h"
 #include "sim/SimClock.h"
 #include "sim/SimDeviceIo.h"
 #include "sim/SimGpioBank.h"
 #include "sim/SimI2cBus.h"
 #include "sim/SimSmiBus.h"
-#include "sim/SerialLineNode.h"
 #include "sim/SimSpiBus.h"
 #include "sim/SimTerminalIo.h"
 #include "sim/Stmpe811Chip.h"
@@ -84,7 +84,8 @@ public:
     std::shared_ptr<Chip> findChip(const std::string& bus, uint8_t address7)
     {
         SimI2cBus* found = findI2cBus(bus);
-        return found != nullptr ? std::dynamic_pointer_cast<Chip>(found->chipAt(address7)) : nullptr;
+        return found != nullptr ? std::dynamic_pointer_cast<Chip>(found->chipAt(address7))
+                                : nullptr;
     }
 
     // By node path ("/dev/i2c-2") or by name ("i2c-2"); null when absent.

@@ -22,7 +22,8 @@ time_t SimClock::now()
 
 int SimClock::setTimeOfDay(const timeval& time)
 {
-    const long long offset = static_cast<long long>(time.tv_sec) - static_cast<long long>(::time(nullptr));
+    const long long offset =
+        static_cast<long long>(time.tv_sec) - static_cast<long long>(::time(nullptr));
     offset_.store(offset);
     std::ofstream(offsetPath_, std::ios::trunc) << offset << "\n";
     log_.append("clock set " + std::to_string(static_cast<long long>(time.tv_sec)) + " (offset " +

@@ -1,7 +1,7 @@
 #include "sim/SimDeviceIo.h"
 
-#include "runtime/hw/KernelDeviceIo.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/KernelDeviceIo.h"
 
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
@@ -147,8 +147,8 @@ int SimDeviceIo::ioctlValue(int fd, unsigned long request, unsigned long value)
     }
     const int result = open.node->ioctlValue(request, value);
     if (open.node->logsIoctls()) {
-        log_.append("ioctl " + open.path + " " + TransactionLog::hex(uint32_t(request), 8) +
-                    " = " + std::to_string(value) + (result < 0 ? " ERROR" : ""));
+        log_.append("ioctl " + open.path + " " + TransactionLog::hex(uint32_t(request), 8) + " = " +
+                    std::to_string(value) + (result < 0 ? " ERROR" : ""));
     }
     return result;
 }

@@ -14,8 +14,7 @@ uint32_t bit(uint8_t pin)
 SimGpioBank::SimGpioBank(const std::string& name, uint8_t pinCount, Faults& faults,
                          TransactionLog& log)
     : name_(name), pinCount_(pinCount > kMaxPins ? kMaxPins : pinCount), faults_(faults), log_(log)
-{
-}
+{}
 
 uint32_t SimGpioBank::allPins() const
 {

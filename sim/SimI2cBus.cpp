@@ -12,8 +12,7 @@ SimI2cBus::SimI2cBus(const std::string& nodePath, Faults& faults, TransactionLog
       name_(nodePath.substr(nodePath.find_last_of('/') + 1)),
       faults_(faults),
       log_(log)
-{
-}
+{}
 
 void SimI2cBus::attach(uint8_t address7, std::shared_ptr<I2cChip> chip)
 {
@@ -118,8 +117,7 @@ int SimI2cBus::transfer(const Message* messages, size_t count)
                 current = m.address7;
             }
             line += m.read ? " R" : " W";
-            const FaultKind fault =
-                faults_.take(name_ + ":" + TransactionLog::hex(m.address7, 2));
+            const FaultKind fault = faults_.take(name_ + ":" + TransactionLog::hex(m.address7, 2));
             if (fault == FaultKind::timeout) {
                 return finish(ETIMEDOUT, chip);
             }
@@ -149,8 +147,8 @@ int SimI2cBus::transfer(const Message* messages, size_t count)
     return finish(0, chip);
 }
 
-ErrorCode SimI2cBus::read(uint8_t address, uint32_t registerAddress, uint8_t* data,
-                          uint32_t length, const Settings* settings)
+ErrorCode SimI2cBus::read(uint8_t address, uint32_t registerAddress, uint8_t* data, uint32_t length,
+                          const Settings* settings)
 {
     LockGuard guard(&mutex_);
     uint8_t addressBytes[4];

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/hw/I2cBus.h"
 #include "runtime/RecursiveMutex.h"
+#include "runtime/hw/I2cBus.h"
 #include "sim/Faults.h"
 #include "sim/I2cChip.h"
 #include "sim/TransactionLog.h"
@@ -51,8 +51,8 @@ public:
     ErrorCode reset() override;
     ErrorCode read(uint8_t address, uint32_t registerAddress, uint8_t* data, uint32_t length,
                    const Settings* settings) override;
-    ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data,
-                    uint32_t length, const Settings* settings) override;
+    ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data, uint32_t length,
+                    const Settings* settings) override;
 
     // One combined transfer ending in a STOP; 0 or the errno an adapter gives
     // (EREMOTEIO no acknowledge, ETIMEDOUT, EIO, EBADF for a closed bus).

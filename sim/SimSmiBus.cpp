@@ -14,8 +14,7 @@ SimSmiBus::SimSmiBus(const std::string& nodePath, Faults& faults, TransactionLog
       name_(nodePath.substr(nodePath.find_last_of('/') + 1)),
       faults_(faults),
       log_(log)
-{
-}
+{}
 
 void SimSmiBus::attach(uint8_t device, std::shared_ptr<SmiChip> chip)
 {
@@ -58,8 +57,8 @@ ErrorCode SimSmiBus::read(uint8_t device, uint8_t registerAddress, uint16_t* val
     device &= kFiveBits;
     registerAddress &= kFiveBits;
     Os::LockGuard<Os::Mutex> guard(&mutex_);
-    const std::string line =
-        name_ + " " + TransactionLog::hex(device, 2) + " " + TransactionLog::hex(registerAddress, 2);
+    const std::string line = name_ + " " + TransactionLog::hex(device, 2) + " " +
+                             TransactionLog::hex(registerAddress, 2);
     if (failed(device)) {
         log_.append(line + " R ERROR");
         return ErrorCode(kFailed);

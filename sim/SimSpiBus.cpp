@@ -14,8 +14,7 @@ SimSpiBus::SimSpiBus(const std::string& nodePath, std::shared_ptr<RecursiveMutex
       mutex_(controllerLock ? std::move(controllerLock) : std::make_shared<RecursiveMutex>()),
       faults_(faults),
       log_(log)
-{
-}
+{}
 
 void SimSpiBus::setChip(std::shared_ptr<SpiChip> chip)
 {

@@ -4,8 +4,8 @@
 
 namespace sim {
 
-SysfsFileNode::SysfsFileNode(const std::string& systemPath, const std::string& file,
-                             Faults& faults, TransactionLog& log)
+SysfsFileNode::SysfsFileNode(const std::string& systemPath, const std::string& file, Faults& faults,
+                             TransactionLog& log)
     : path_(systemPath), file_(file), faults_(faults), log_(log)
 {
     std::ifstream in(file_);

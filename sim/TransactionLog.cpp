@@ -16,8 +16,7 @@ std::string TransactionLog::defaultPath()
 
 TransactionLog::TransactionLog(const std::string& path)
     : path_(path), fd_(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644))
-{
-}
+{}
 
 TransactionLog::~TransactionLog()
 {

@@ -54,8 +54,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(kBx3Port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = fd_ >= 0 &&
-                     ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        connected_ =
+            fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
         const int one = 1;
         ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     }
@@ -129,7 +129,8 @@ bool readLinesFromAll(std::vector<std::unique_ptr<Connection>>& connections, int
     std::vector<pollfd> entries(connections.size());
     while (done < connections.size()) {
         for (size_t i = 0; i < connections.size(); ++i) {
-            entries[i] = pollfd{connections[i]->fd(), static_cast<short>(missing[i] > 0 ? POLLIN : 0), 0};
+            entries[i] =
+                pollfd{connections[i]->fd(), static_cast<short>(missing[i] > 0 ? POLLIN : 0), 0};
         }
         if (::poll(entries.data(), entries.size(), kReplyTimeoutMs) <= 0) {
             return false;

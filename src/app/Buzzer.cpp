@@ -1,9 +1,9 @@
 #include "app/Buzzer.h"
 
 #include "runtime/CpuLog.h"
-#include "runtime/hw/DeviceIo.h"
 #include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/DeviceIo.h"
 
 #include <fcntl.h>
 #include <linux/input.h>

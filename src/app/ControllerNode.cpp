@@ -3,8 +3,7 @@
 ControllerNode::PropertyProtocol::PropertyProtocol(ControllerNode* node, const EnumItem* items,
                                                    unsigned int count)
     : PropertyEnum("Protocol", items, count), node_(node)
-{
-}
+{}
 
 Bx3ErrorCodes_t ControllerNode::PropertyProtocol::setValue(const char* text)
 {
@@ -26,8 +25,7 @@ Bx3ErrorCodes_t ControllerNode::PropertyProtocol::setValue(const char* text)
 
 ControllerNode::PropertyEnabled::PropertyEnabled(ControllerNode* node)
     : PropertyBool("Enabled"), node_(node)
-{
-}
+{}
 
 Bx3ErrorCodes_t ControllerNode::PropertyEnabled::setValue(bool value)
 {

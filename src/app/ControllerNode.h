@@ -40,7 +40,8 @@ public:
     };
 
     // The item table is not copied and must outlive the node.
-    ControllerNode(const char* name, const PropertyEnum::EnumItem* protocols, unsigned int protocolCount);
+    ControllerNode(const char* name, const PropertyEnum::EnumItem* protocols,
+                   unsigned int protocolCount);
     ~ControllerNode() override;
 
     // Loads the protocol and the switch, hands the protocol to the port and

@@ -2,12 +2,12 @@
 
 #include "objecttree/ArgumentList.h"
 #include "runtime/CpuLog.h"
-#include "runtime/hw/DeviceFile.h"
 #include "runtime/Log.h"
 #include "runtime/MonotonicTimer.h"
 #include "runtime/OsSystem.h"
 #include "runtime/SystemClock.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/DeviceFile.h"
 
 #include <linux/rtc.h>
 #include <sys/time.h>
@@ -61,8 +61,8 @@ Bx3ErrorCodes_t DateTimeNode::PropertyUptime::readValueFromString(const char*, u
 std::string DateTimeNode::PropertyUptime::format(unsigned int seconds)
 {
     char text[48];
-    snprintf(text, sizeof(text), "%u days %02u:%02u:%02u", seconds / kSecondsPerDay, seconds % kSecondsPerDay / 3600,
-             seconds % 3600 / 60, seconds % 60);
+    snprintf(text, sizeof(text), "%u days %02u:%02u:%02u", seconds / kSecondsPerDay,
+             seconds % kSecondsPerDay / 3600, seconds % 3600 / 60, seconds % 60);
     return text;
 }
 
@@ -101,7 +101,8 @@ DateTimeNode::DateTimeNode(const char* rtcDevicePath, TimerService* timers, Time
     rtcDevicePath_ = rtcDevicePath;
     setManual("Node for handling system time and uptime.");
     currentTime_ = std::make_shared<PropertyDateTime>();
-    uptime_ = std::make_shared<PropertyUptime>(monotonic != nullptr ? monotonic : MonotonicTimer::getInstance());
+    uptime_ = std::make_shared<PropertyUptime>(
+        monotonic != nullptr ? monotonic : MonotonicTimer::getInstance());
     setTime_ = std::make_shared<MethodSetTime>(this);
     addProperty(currentTime_);
     addProperty(uptime_);
@@ -166,7 +167,8 @@ Bx3ErrorCodes_t DateTimeNode::setTime(const char* text)
     Log* log = CpuLog::getLog();
     const std::string device = bxr::SystemRoot::resolve(rtcDevicePath_);
     if (rtc_->open(device.c_str()) != 0) {
-        log->log(Log::Error, kTag, static_cast<unsigned int>(errno), "Failed to open %s", rtcDevicePath_.c_str());
+        log->log(Log::Error, kTag, static_cast<unsigned int>(errno), "Failed to open %s",
+                 rtcDevicePath_.c_str());
         return BX3_INTERNAL_ERROR;
     }
 

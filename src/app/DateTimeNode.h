@@ -62,7 +62,8 @@ public:
 
     // The path names the RTC device as the device sees it ("/dev/rtc0"); it
     // is opened under the system root and only while the time is set.
-    explicit DateTimeNode(const char* rtcDevicePath, TimerService* timers = TimerService::getInstance(),
+    explicit DateTimeNode(const char* rtcDevicePath,
+                          TimerService* timers = TimerService::getInstance(),
                           Timer* monotonic = nullptr);
     ~DateTimeNode() override;
 

@@ -1,7 +1,7 @@
 #include "app/GpioProperty.h"
 
-#include "runtime/hw/Gpio.h"
 #include "runtime/LockGuard.h"
+#include "runtime/hw/Gpio.h"
 
 GpioProperty::GpioProperty(std::shared_ptr<Gpio> pin, const char* name, unsigned int direction,
                            const char* manual)

@@ -89,8 +89,8 @@ ErrorCode Max7314::changeBit(uint8_t firstRegister, unsigned char pin, bool set)
     if (result.hasError()) {
         return transferFailed(result);
     }
-    value = set ? static_cast<uint8_t>(value | bitOf(pin))
-                : static_cast<uint8_t>(value & ~bitOf(pin));
+    value =
+        set ? static_cast<uint8_t>(value | bitOf(pin)) : static_cast<uint8_t>(value & ~bitOf(pin));
     result = device_->writeRegister(reg, value);
     if (result.hasError()) {
         return transferFailed(result);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "runtime/ErrorCode.h"
+#include "runtime/Mutex.h"
 #include "runtime/hw/I2cBus.h"
 #include "runtime/hw/I2cDevice.h"
-#include "runtime/Mutex.h"
 
 #include <cstdint>
 

@@ -15,19 +15,20 @@ const PropertyEnum::EnumItem SerialControllerNode::protocolNames[] = {
     {2, "BX2"}, {3, "BX3"}, {5, "P#2"}};
 // No row for 0: hanging up the line is no baud rate to choose.
 const PropertyEnum::EnumItem SerialControllerNode::baudrates[] = {
-    {1, "200"},   {2, "300"},   {3, "600"},    {4, "1200"},   {5, "1800"},   {6, "2400"},
-    {7, "4800"},  {8, "9600"},  {9, "19200"},  {10, "38400"}, {11, "57600"}, {12, "115200"}};
+    {1, "200"},  {2, "300"},  {3, "600"},   {4, "1200"},   {5, "1800"},   {6, "2400"},
+    {7, "4800"}, {8, "9600"}, {9, "19200"}, {10, "38400"}, {11, "57600"}, {12, "115200"}};
 const PropertyEnum::EnumItem SerialControllerNode::dataBits[] = {{2, "7"}, {3, "8"}};
 const PropertyEnum::EnumItem SerialControllerNode::stopBits[] = {{0, "1"}, {2, "2"}};
 const PropertyEnum::EnumItem SerialControllerNode::parity[] = {
     {0, "None"}, {1, "Odd"}, {2, "Even"}, {3, "Mark"}, {4, "Space"}};
 
-SerialControllerNode::PropertyPortSetting::PropertyPortSetting(const char* name, const EnumItem* items,
+SerialControllerNode::PropertyPortSetting::PropertyPortSetting(const char* name,
+                                                               const EnumItem* items,
                                                                unsigned int count,
-                                                               SerialControllerNode* node, Apply apply)
+                                                               SerialControllerNode* node,
+                                                               Apply apply)
     : PropertyEnum(name, items, count), node_(node), apply_(apply)
-{
-}
+{}
 
 Bx3ErrorCodes_t SerialControllerNode::PropertyPortSetting::setValue(const char* text)
 {
@@ -82,7 +83,8 @@ SerialControllerNode::SerialControllerNode(const char* name, SerialProtocolClien
       parity_("Parity", parity, static_cast<unsigned int>(std::size(parity)), this,
               &SerialControllerNode::applyParity),
       text_("Text", "", kTextLength),
-      factoryDefault_("factoryDefault", this, &SerialControllerNode::factoryDefaultMethodCallback, 0),
+      factoryDefault_("factoryDefault", this, &SerialControllerNode::factoryDefaultMethodCallback,
+                      0),
       clearSubscriptions_("clearSubscriptions", this,
                           &SerialControllerNode::clearSubscriptionsMethodCallback, 0)
 {
@@ -133,11 +135,11 @@ int SerialControllerNode::init()
     if (parity_.load() != BX3_OK) {
         parity_.setEnumValue(kDefaultParity);
     }
-    client_->configureSerialPort(SerialPortSettings{
-        static_cast<SerialPortBaudrate>(baudrate_.getEnumValue()),
-        static_cast<SerialPortDataBits>(dataBits_.getEnumValue()),
-        static_cast<SerialPortParity>(parity_.getEnumValue()),
-        static_cast<SerialPortStopBits>(stopBits_.getEnumValue())});
+    client_->configureSerialPort(
+        SerialPortSettings{static_cast<SerialPortBaudrate>(baudrate_.getEnumValue()),
+                           static_cast<SerialPortDataBits>(dataBits_.getEnumValue()),
+                           static_cast<SerialPortParity>(parity_.getEnumValue()),
+                           static_cast<SerialPortStopBits>(stopBits_.getEnumValue())});
     if (text_.load() != BX3_OK) {
         text_.setValue(getName());
     }
@@ -186,7 +188,8 @@ int SerialControllerNode::applyParity(unsigned int value)
     return client_->setParity(static_cast<SerialPortParity>(value));
 }
 
-Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*, char*, unsigned int)
+Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*, char*,
+                                                                   unsigned int)
 {
     client_->factoryDefault();
     protocol.setEnumValue(static_cast<unsigned int>(client_->getProtocolType()));
@@ -197,7 +200,8 @@ Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*
     return BX3_OK;
 }
 
-Bx3ErrorCodes_t SerialControllerNode::clearSubscriptionsMethodCallback(ArgumentList*, char*, unsigned int)
+Bx3ErrorCodes_t SerialControllerNode::clearSubscriptionsMethodCallback(ArgumentList*, char*,
+                                                                       unsigned int)
 {
     client_->clearSubscriptions();
     return BX3_OK;

@@ -45,7 +45,8 @@ public:
     class Factory : public SerialControlPortHandler::NodeFactory
     {
     public:
-        std::shared_ptr<Bx3Node> createNode(const char* name, SerialProtocolClient* client) override;
+        std::shared_ptr<Bx3Node> createNode(const char* name,
+                                            SerialProtocolClient* client) override;
         bool initNode(const std::shared_ptr<Bx3Node>& node) override;
     };
 
@@ -60,7 +61,8 @@ public:
     int handleProtocolChanged(unsigned int oldProtocol, unsigned int newProtocol) override;
     int handleEnabledChanged(bool enabled) override;
 
-    Bx3ErrorCodes_t factoryDefaultMethodCallback(ArgumentList* arguments, char* out, unsigned int size);
+    Bx3ErrorCodes_t factoryDefaultMethodCallback(ArgumentList* arguments, char* out,
+                                                 unsigned int size);
     Bx3ErrorCodes_t clearSubscriptionsMethodCallback(ArgumentList* arguments, char* out,
                                                      unsigned int size);
 

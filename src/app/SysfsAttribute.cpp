@@ -1,7 +1,7 @@
 #include "app/SysfsAttribute.h"
 
-#include "runtime/hw/DeviceIo.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/DeviceIo.h"
 
 #include <fcntl.h>
 

@@ -8,8 +8,8 @@ namespace {
 
 #define ZARN_STRINGIFY2(x) #x
 #define ZARN_STRINGIFY(x) ZARN_STRINGIFY2(x)
-constexpr const char* kCompilerVersion =
-    ZARN_STRINGIFY(__GNUC__) "." ZARN_STRINGIFY(__GNUC_MINOR__) "." ZARN_STRINGIFY(__GNUC_PATCHLEVEL__);
+constexpr const char* kCompilerVersion = ZARN_STRINGIFY(__GNUC__) "." ZARN_STRINGIFY(
+    __GNUC_MINOR__) "." ZARN_STRINGIFY(__GNUC_PATCHLEVEL__);
 
 std::shared_ptr<PropertyText> readOnlyText(const char* name, const char* value, const char* manual)
 {
@@ -21,8 +21,8 @@ std::shared_ptr<PropertyText> readOnlyText(const char* name, const char* value, 
 
 using SystemMethod = ObjectMethod<SystemNode>;
 
-std::shared_ptr<SystemMethod> method(const char* name, SystemNode* node, SystemMethod::Callback callback,
-                                     const char* manual)
+std::shared_ptr<SystemMethod> method(const char* name, SystemNode* node,
+                                     SystemMethod::Callback callback, const char* manual)
 {
     auto bound = std::make_shared<SystemMethod>(name, node, callback, 0);
     bound->setManual(manual);
@@ -33,11 +33,14 @@ std::shared_ptr<SystemMethod> method(const char* name, SystemNode* node, SystemM
 
 SystemNode::SystemNode() : Bx3Node("SYS")
 {
-    addProperty(readOnlyText("GitHash", BuildInfo::gitHash,
-                             "[<git_hash>] Git hash of the commit which was used at the building."));
-    addProperty(readOnlyText("BuildTime", BuildInfo::buildTime, "[<time_of_build>] Build time of the firmware."));
-    addProperty(readOnlyText("CompilerVersion", kCompilerVersion,
-                             "[<major.minor.patch>] Version of the compiler which built the firmware."));
+    addProperty(
+        readOnlyText("GitHash", BuildInfo::gitHash,
+                     "[<git_hash>] Git hash of the commit which was used at the building."));
+    addProperty(readOnlyText("BuildTime", BuildInfo::buildTime,
+                             "[<time_of_build>] Build time of the firmware."));
+    addProperty(
+        readOnlyText("CompilerVersion", kCompilerVersion,
+                     "[<major.minor.patch>] Version of the compiler which built the firmware."));
 
     addMethod(method("factoryDefaults", this, &SystemNode::factoryDefaults,
                      "Restores the factory default state of the ZARN"));

@@ -30,7 +30,8 @@ ZarnCecuLcdNode::ZarnCecuLcdNode()
       brightness("Brightness", kMinimumBrightness, kMaximumBrightness),
       autoTake("AutoTake"),
       controlLock("ControlLock"),
-      changeBrightnessMethod("changeBrightness", this, &ZarnCecuLcdNode::incrementMethodCallback, 1),
+      changeBrightnessMethod("changeBrightness", this, &ZarnCecuLcdNode::incrementMethodCallback,
+                             1),
       backlight_(kBacklightPath)
 {
     brightness.setManual("[<lcd_brighness>] Adjust LCD brightness. 0-10");
@@ -77,7 +78,8 @@ void ZarnCecuLcdNode::handlePropertyChange(Property* property)
     }
 }
 
-Bx3ErrorCodes_t ZarnCecuLcdNode::incrementMethodCallback(ArgumentList* arguments, char*, unsigned int)
+Bx3ErrorCodes_t ZarnCecuLcdNode::incrementMethodCallback(ArgumentList* arguments, char*,
+                                                         unsigned int)
 {
     const char* argument = arguments != nullptr ? arguments->getElement(0) : nullptr;
     if (argument == nullptr) {

@@ -1,10 +1,10 @@
 #include "app/ZarnGpio.h"
 
 #include "runtime/CpuLog.h"
-#include "runtime/hw/GpioBusPin.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/GpioBusPin.h"
 
 #include <cerrno>
 #include <cstring>
@@ -183,7 +183,8 @@ int ZarnGpio::initMax7314(I2cBus* bus)
     if (expanderBus_) {
         return 0;  // handed out already: replacing the driver would strand its users
     }
-    expanderDevice_ = std::make_unique<I2cDevice>(bus, Max7314::kFrameAddress, &Max7314::I2cSettings);
+    expanderDevice_ =
+        std::make_unique<I2cDevice>(bus, Max7314::kFrameAddress, &Max7314::I2cSettings);
     expander_ = std::make_unique<Max7314>(expanderDevice_.get());
     if (expander_->init().hasError()) {
         return -1;

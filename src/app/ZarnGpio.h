@@ -2,12 +2,12 @@
 
 #include "app/Max7314.h"
 #include "app/Max7314GpioBus.h"
+#include "runtime/Mutex.h"
 #include "runtime/hw/DeviceFile.h"
 #include "runtime/hw/Gpio.h"
 #include "runtime/hw/GpioBus.h"
 #include "runtime/hw/I2cBus.h"
 #include "runtime/hw/I2cDevice.h"
-#include "runtime/Mutex.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,7 +26,7 @@ public:
         HsmbReset = 0,  // active low
         IoBootRs = 1,
         IoBootEth = 2,
-        IoPwrEn = 3,    // active high
+        IoPwrEn = 3,  // active high
         XpSet = 4,
         ZrcpReset = 5,  // active low
     };

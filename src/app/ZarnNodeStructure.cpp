@@ -17,7 +17,8 @@ ZarnNodeStructure* ZarnNodeStructure::instance = nullptr;
 ZarnNodeStructure::ZarnNodeStructure()
     : root_(std::make_shared<Bx3Node>("")),
       management_(std::make_shared<Bx3Node>("MANAGEMENT")),
-      buzzerOnStartup_(std::make_shared<PropertyDatabaseContainer<PropertyBool>>("BuzzerOnStartup")),
+      buzzerOnStartup_(
+          std::make_shared<PropertyDatabaseContainer<PropertyBool>>("BuzzerOnStartup")),
       system_(std::make_shared<SystemNode>()),
       health_(std::make_shared<Bx3Node>("HEALTH")),
       security_(std::make_shared<ZarnSecurityNode>())
@@ -38,7 +39,8 @@ ZarnNodeStructure::~ZarnNodeStructure()
 
 bool ZarnNodeStructure::init()
 {
-    Os::System::assert(instance == nullptr, "instance == nullptr && \"Double initialized NodeStructure!\"");
+    Os::System::assert(instance == nullptr,
+                       "instance == nullptr && \"Double initialized NodeStructure!\"");
     instance = new ZarnNodeStructure();
     instance->build();
     return true;
@@ -46,7 +48,8 @@ bool ZarnNodeStructure::init()
 
 ZarnNodeStructure* ZarnNodeStructure::getInstance()
 {
-    Os::System::assert(instance != nullptr, "instance != nullptr && \"NodeStructure must be initialized first!\"");
+    Os::System::assert(instance != nullptr,
+                       "instance != nullptr && \"NodeStructure must be initialized first!\"");
     return instance;
 }
 

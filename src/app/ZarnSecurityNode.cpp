@@ -25,7 +25,8 @@ constexpr const char* kSecureConfig =
     "server.modules += (\"mod_authn_file\")\n"
     "auth.backend = \"plain\"\n"
     "auth.backend.plain.userfile = \"/etc/lighttpd/lighttpd-plain.user\"\n"
-    "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", \"require\" => "
+    "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", "
+    "\"require\" => "
     "\"valid-user\" ) )\n";
 
 bool canRead(const std::string& path)
@@ -37,12 +38,15 @@ using SecurityMethod = ObjectMethod<ZarnSecurityNode>;
 
 }  // namespace
 
-ZarnSecurityNode::ZarnSecurityNode() : Bx3Node("SECURITY"), secureMode_(std::make_shared<PropertyBool>("SecureMode"))
+ZarnSecurityNode::ZarnSecurityNode()
+    : Bx3Node("SECURITY"), secureMode_(std::make_shared<PropertyBool>("SecureMode"))
 {
-    auto setPassword = std::make_shared<SecurityMethod>("setUserPassword", this, &ZarnSecurityNode::setUserPassword, 1);
+    auto setPassword = std::make_shared<SecurityMethod>("setUserPassword", this,
+                                                        &ZarnSecurityNode::setUserPassword, 1);
     setPassword->setManual("Set the password for http user");
     addMethod(setPassword);
-    auto apply = std::make_shared<SecurityMethod>("applySettings", this, &ZarnSecurityNode::applySettings, 0);
+    auto apply = std::make_shared<SecurityMethod>("applySettings", this,
+                                                  &ZarnSecurityNode::applySettings, 0);
     apply->setManual("Apply new settings");
     addMethod(apply);
     secureMode_->setManual("[BOOL] Enalbe/Disable Secure Mode");
@@ -94,7 +98,8 @@ std::string ZarnSecurityNode::factoryDefaultPassword()
     std::string password = loaded.value().substr(0, loaded.value().find('\n'));
     if (!isAcceptableCredential(password.c_str())) {
         // The value itself is a secret: only the file is named.
-        CpuLog::getLog()->log(Log::Warning, "SW", 0, "Unusable factory web password in %s, using the built-in one",
+        CpuLog::getLog()->log(Log::Warning, "SW", 0,
+                              "Unusable factory web password in %s, using the built-in one",
                               setting.c_str());
         return kFactoryDefaultPassword;
     }
@@ -107,7 +112,8 @@ Bx3ErrorCodes_t ZarnSecurityNode::modifyPassword(const char* user, const char* p
         return BX3_INVALID_VALUE;
     }
     const std::string line = std::string(user) + ":" + password + "\n";
-    return bxr::filesystem::replaceFile(userFilePath(), line, kUserFileMode) ? BX3_INTERNAL_ERROR : BX3_OK;
+    return bxr::filesystem::replaceFile(userFilePath(), line, kUserFileMode) ? BX3_INTERNAL_ERROR
+                                                                             : BX3_OK;
 }
 
 Bx3ErrorCodes_t ZarnSecurityNode::setUserPassword(ArgumentList* arguments, char*, unsigned int)

@@ -11,8 +11,7 @@ const I2cBus::Settings ZarnStmpeLiveLed::settings = {0, 10000, 2000000, 1};
 
 ZarnStmpeLiveLed::ZarnStmpeLiveLed(TimerService* timerService)
     : timerService_(timerService), sysfsLed_(kSysfsLedPath)
-{
-}
+{}
 
 ZarnStmpeLiveLed::~ZarnStmpeLiveLed() = default;
 
@@ -57,8 +56,7 @@ int ZarnStmpeLiveLed::init()
     device_ = std::make_unique<I2cDevice>(bus_, kDeviceAddress, &settings);
     if (initRegister(kSysCtrl2Register, sysCtrlGpioClockOn) != 0 ||
         initRegister(kGpioAfRegister, ledsGpioBitmask) != 0 ||
-        initRegister(kGpioDirRegister, ledsGpioBitmask) != 0 || greenOff() != 0 ||
-        redOff() != 0) {
+        initRegister(kGpioDirRegister, ledsGpioBitmask) != 0 || greenOff() != 0 || redOff() != 0) {
         return -1;
     }
     return 0;
@@ -71,9 +69,10 @@ int ZarnStmpeLiveLed::initRegister(uint8_t reg, uint8_t value)
     }
     ErrorCode result = device_->writeRegister(reg, value);
     if (result.hasError()) {
-        CpuLog::getLog()->log(Log::Error, "LiveLED", 0,
-                              "I2C transaction failed for initRegister(), regAddr 0x%x with ErrorCode %u",
-                              reg, result.getValue());
+        CpuLog::getLog()->log(
+            Log::Error, "LiveLED", 0,
+            "I2C transaction failed for initRegister(), regAddr 0x%x with ErrorCode %u", reg,
+            result.getValue());
         return -1;
     }
     return 0;
@@ -87,7 +86,8 @@ int ZarnStmpeLiveLed::ledOn(uint8_t mask, bool* state)
     ErrorCode result = device_->writeRegister(kGpioClrPinRegister, mask);
     if (result.hasError()) {
         CpuLog::getLog()->log(Log::Error, "LiveLED", 0,
-                              "I2C transaction failed for ledOn() with ErrorCode %u", result.getValue());
+                              "I2C transaction failed for ledOn() with ErrorCode %u",
+                              result.getValue());
         return -1;
     }
     *state = true;
@@ -102,7 +102,8 @@ int ZarnStmpeLiveLed::ledOff(uint8_t mask, bool* state)
     ErrorCode result = device_->writeRegister(kGpioSetPinRegister, mask);
     if (result.hasError()) {
         CpuLog::getLog()->log(Log::Error, "LiveLED", 0,
-                              "I2C transaction failed for ledOff() with ErrorCode %u", result.getValue());
+                              "I2C transaction failed for ledOff() with ErrorCode %u",
+                              result.getValue());
         return -1;
     }
     *state = false;
@@ -139,8 +140,8 @@ int ZarnStmpeLiveLed::toggleGreen()
     const bool wasLit = greenState_;
     bool scratch = false;
     bool* target = stateTarget(&greenState_, &scratch);
-    const int result = wasLit ? ledOff(greenLedGpioBitmask, target)
-                              : ledOn(greenLedGpioBitmask, target);
+    const int result =
+        wasLit ? ledOff(greenLedGpioBitmask, target) : ledOn(greenLedGpioBitmask, target);
     sysfsLed_.write(wasLit ? "0" : "1");
     if (i2cStatus_ != 0) {
         greenState_ = !wasLit;

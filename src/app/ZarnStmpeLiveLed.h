@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/SysfsAttribute.h"
-#include "runtime/hw/I2cBus.h"
-#include "runtime/hw/I2cDevice.h"
 #include "runtime/Mutex.h"
 #include "runtime/TimerService.h"
+#include "runtime/hw/I2cBus.h"
+#include "runtime/hw/I2cDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -28,7 +28,7 @@ public:
     static constexpr uint8_t redLedGpioBitmask = 0x10;    // GPIO 4
     static constexpr uint8_t greenLedGpioBitmask = 0x80;  // GPIO 7
     static constexpr uint8_t ledsGpioBitmask = 0x90;
-    static constexpr uint8_t sysCtrlGpioClockOn = 0x0B;   // every clock off but the GPIO clock
+    static constexpr uint8_t sysCtrlGpioClockOn = 0x0B;  // every clock off but the GPIO clock
 
     static constexpr uint8_t kSysCtrl2Register = 0x04;
     static constexpr uint8_t kGpioSetPinRegister = 0x10;  // pin high: LED dark

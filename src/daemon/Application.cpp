@@ -10,7 +10,6 @@
 #include "runtime/Log.h"
 #include "runtime/hw/Platform.h"
 
-
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
                                                           "/dev/spidev3.2"};
 
@@ -58,7 +57,8 @@ int Application::initSpi()
     log->log(Log::Notice, "Init", 0, "Initializing Spi");
     // The third node carries the crosspoints' glitch pulse.
     static const char* const kFailures[kSpiBusCount] = {
-        "BOOT: Cannot open SPI device /dev/spidev3.0", "BOOT: Cannot open SPI device /dev/spidev3.1",
+        "BOOT: Cannot open SPI device /dev/spidev3.0",
+        "BOOT: Cannot open SPI device /dev/spidev3.1",
         "BOOT: Cannot open SPI glitch device /dev/spidev3.2"};
     for (unsigned int i = 0; i < kSpiBusCount; ++i) {
         int opened = -1;

@@ -24,7 +24,6 @@ public:
     void start() override;
     void stop() override;
 
-
 protected:
     // Pulses the reset lines when asked, opens the chassis buses, starts the
     // GPIO expander and switches the board power on; 0, or -1 after a boot

@@ -34,5 +34,6 @@ private:
     // Written by start and stop, read by the main loop.
     std::atomic<bool> running_{false};
     static std::atomic<bool> terminationRequested_;
-    static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+    static_assert(std::atomic<bool>::is_always_lock_free,
+                  "the signal handler needs a lock-free flag");
 };

@@ -65,7 +65,8 @@ int ApplicationCommon::setup()
 
     ZarnNodeStructure::init();
     skeletonBuilt_ = true;
-    const std::shared_ptr<Bx3Node> management = ZarnNodeStructure::getInstance()->getManagementNode();
+    const std::shared_ptr<Bx3Node> management =
+        ZarnNodeStructure::getInstance()->getManagementNode();
 
     networkNode_ = std::make_shared<Bx3Node>("NETWORK");
     management->addChildNode(networkNode_);
@@ -97,7 +98,8 @@ void ApplicationCommon::eraseSettingsOnNextBoot()
     if (fd >= 0) {
         ::close(fd);
     } else {
-        CpuLog::getLog()->log(Log::Error, "SW", static_cast<unsigned int>(errno), "Cannot create %s", kNoIpSetMarker);
+        CpuLog::getLog()->log(Log::Error, "SW", static_cast<unsigned int>(errno),
+                              "Cannot create %s", kNoIpSetMarker);
     }
     // Not waited for: the target restarts this daemon.
     ZarnSystemdAccess::startInBackground(factoryDefault_, "start", kFactoryDefaultTarget);

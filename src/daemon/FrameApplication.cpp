@@ -11,8 +11,8 @@
 #include "runtime/Log.h"
 #include "runtime/OsDuration.h"
 #include "runtime/OsSystem.h"
-#include "runtime/hw/Platform.h"
 #include "runtime/ThreadList.h"
+#include "runtime/hw/Platform.h"
 
 #include <time.h>
 
@@ -110,20 +110,20 @@ void FrameApplication::beepOnce()
 bool FrameApplication::handleKey(int key)
 {
     switch (key) {
-    case 'q':
-        return false;
-    case 'o':
-        NotificationGenerator::getInstance()->printSubscriptions();
-        break;
-    case 't': {
-        char table[ThreadList::kListBufferSize];
-        ThreadList::getInstance()->getThreadList(table, sizeof(table));
-        fputs(table, stdout);
-        fflush(stdout);
-        break;
-    }
-    default:
-        break;
+        case 'q':
+            return false;
+        case 'o':
+            NotificationGenerator::getInstance()->printSubscriptions();
+            break;
+        case 't': {
+            char table[ThreadList::kListBufferSize];
+            ThreadList::getInstance()->getThreadList(table, sizeof(table));
+            fputs(table, stdout);
+            fflush(stdout);
+            break;
+        }
+        default:
+            break;
     }
     return true;
 }
@@ -135,7 +135,8 @@ void FrameApplication::serviceSystemRequests()
         commands_[i].hasExited();  // reaps a finished command
         if (!issued_[i] && ((*system).*kRequests[i].isRequired)()) {
             const char* unit = kRequests[i].unit != nullptr ? kRequests[i].unit : ownUnit_;
-            issued_[i] = ZarnSystemdAccess::startInBackground(commands_[i], kRequests[i].verb, unit);
+            issued_[i] =
+                ZarnSystemdAccess::startInBackground(commands_[i], kRequests[i].verb, unit);
         }
     }
 }
@@ -189,14 +190,14 @@ const char* FrameApplication::DebugProtocol__ChipName(unsigned char, unsigned ch
     return nullptr;
 }
 
-unsigned int FrameApplication::DebugProtocol__Read(unsigned char, unsigned char, unsigned char, unsigned char,
-                                                   unsigned char, unsigned char*)
+unsigned int FrameApplication::DebugProtocol__Read(unsigned char, unsigned char, unsigned char,
+                                                   unsigned char, unsigned char, unsigned char*)
 {
     return 0;
 }
 
-unsigned int FrameApplication::DebugProtocol__Write(unsigned char, unsigned char, unsigned char, unsigned char,
-                                                    unsigned char, unsigned char*)
+unsigned int FrameApplication::DebugProtocol__Write(unsigned char, unsigned char, unsigned char,
+                                                    unsigned char, unsigned char, unsigned char*)
 {
     return 0;
 }

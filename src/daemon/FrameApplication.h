@@ -46,10 +46,12 @@ public:
     const char* DebugProtocol__ChipName(unsigned char card, unsigned char chip) override;
     using DebugProtocolCard::DebugProtocol__ChipName;
     unsigned int DebugProtocol__Read(unsigned char card, unsigned char chip, unsigned char page,
-                                     unsigned char address, unsigned char length, unsigned char* data) override;
+                                     unsigned char address, unsigned char length,
+                                     unsigned char* data) override;
     using DebugProtocolCard::DebugProtocol__Read;
     unsigned int DebugProtocol__Write(unsigned char card, unsigned char chip, unsigned char page,
-                                      unsigned char address, unsigned char length, unsigned char* data) override;
+                                      unsigned char address, unsigned char length,
+                                      unsigned char* data) override;
     using DebugProtocolCard::DebugProtocol__Write;
 
     ZarnGpio& getGpio() { return gpio_; }

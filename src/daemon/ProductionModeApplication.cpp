@@ -7,13 +7,13 @@
 #include "objecttree/Bx3Node.h"
 #include "objecttree/PropertyText.h"
 #include "runtime/CpuLog.h"
-#include "runtime/hw/GpioBusPin.h"
 #include "runtime/IpV4Address.h"
 #include "runtime/KernelCommandLine.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
 #include "runtime/OsDuration.h"
 #include "runtime/OsSystem.h"
+#include "runtime/hw/GpioBusPin.h"
 #include "runtime/hw/Platform.h"
 
 #include <signal.h>
@@ -59,7 +59,9 @@ void done()
 
 }  // namespace
 
-ProductionModeApplication::ProductionModeApplication(ArgumentParser* parser) : ApplicationCommon(parser) {}
+ProductionModeApplication::ProductionModeApplication(ArgumentParser* parser)
+    : ApplicationCommon(parser)
+{}
 
 ProductionModeApplication::~ProductionModeApplication()
 {
@@ -67,7 +69,8 @@ ProductionModeApplication::~ProductionModeApplication()
     // The slot nodes and pin properties reach into gpio_, which goes before
     // the tree does.
     if (!systemChildren_.empty() || !systemProperties_.empty()) {
-        const std::shared_ptr<SystemNode> system = ZarnNodeStructure::getInstance()->getSystemNode();
+        const std::shared_ptr<SystemNode> system =
+            ZarnNodeStructure::getInstance()->getSystemNode();
         for (const std::shared_ptr<Bx3Node>& child : systemChildren_) {
             system->removeChildNode(child);
         }
@@ -154,10 +157,11 @@ void ProductionModeApplication::createNodes()
         bootDfuPin_, "BootDfuPin", GpioProperty::kNormal,
         "[true|false] Sets the boot0 pin of the STM32Fx processor of the IO boards."));
     systemProperties_.push_back(std::make_shared<GpioProperty>(
-        bootEthPin_, "BootEthPin", GpioProperty::kNormal, "[true|false] Sets the ethernet boot pin of the IO boards."));
-    systemProperties_.push_back(std::make_shared<GpioProperty>(
-        powerEnablePin_, "PowerEnablePin", GpioProperty::kNormal,
-        "[true|false] Enables the power supply to the IO boards."));
+        bootEthPin_, "BootEthPin", GpioProperty::kNormal,
+        "[true|false] Sets the ethernet boot pin of the IO boards."));
+    systemProperties_.push_back(
+        std::make_shared<GpioProperty>(powerEnablePin_, "PowerEnablePin", GpioProperty::kNormal,
+                                       "[true|false] Enables the power supply to the IO boards."));
     for (const std::shared_ptr<Property>& property : systemProperties_) {
         system->addProperty(property);
     }
@@ -169,7 +173,8 @@ void ProductionModeApplication::createNodes()
             reset = std::make_shared<GpioBusPin>(expander, slot.resetPin);
             reset->configureOutput(false);
         }
-        systemChildren_.push_back(std::make_shared<SlotNode>(slot.name, IpV4Address(slot.address), reset));
+        systemChildren_.push_back(
+            std::make_shared<SlotNode>(slot.name, IpV4Address(slot.address), reset));
     }
     auto powerCombiner = std::make_shared<Bx3Node>("POWERCOMBINER");
     powerCombiner->addChildNode(std::make_shared<Bx3Node>("POWERDRAWER1"));
@@ -191,15 +196,18 @@ void ProductionModeApplication::startSerialBridge()
         log->log(Log::Error, "Serial", 0, "Missing kernel parameter 'console'.");
     } else if (!console.second.empty()) {
         log->log(Log::Warning, "Serial", 0,
-                 "The /dev/ttymxc0 serial port is in use by Linux console. DFU cannot be used on this port.");
+                 "The /dev/ttymxc0 serial port is in use by Linux console. DFU cannot be used on "
+                 "this port.");
     } else {
         // socat copies both ways until it is killed; it must not outlive the daemon.
         bridgeProcess_.setKillOnParentExit(true);
         // A bridge that could not be started is not shown as active.
-        bridgeActive_ = bridgeProcess_.run(kSocat, "socat", kBridgedPorts[0], kBridgedPorts[1]) == 0;
+        bridgeActive_ =
+            bridgeProcess_.run(kSocat, "socat", kBridgedPorts[0], kBridgedPorts[1]) == 0;
         if (bridgeActive_) {
             log->log(Log::Warning, "Serial", 0,
-                     "The /dev/ttymxc0 and /dev/ttymxc1 are bridge together. DFU is active on this port.");
+                     "The /dev/ttymxc0 and /dev/ttymxc1 are bridge together. DFU is active on this "
+                     "port.");
         }
     }
     productionMode_->setValue(bridgeActive_ ? kBridgeActiveText : kBridgeInactiveText);

@@ -28,12 +28,15 @@ public:
     static constexpr unsigned int kModeTextLength = 256;
     static constexpr const char* kSocat = "/usr/bin/socat";
     // Both ports: 115200 baud, raw, even parity, no echo.
-    static constexpr const char* kBridgedPorts[2] = {"/dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0",
-                                                     "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0"};
+    static constexpr const char* kBridgedPorts[2] = {
+        "/dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0",
+        "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0"};
     static constexpr const char* kBridgeActiveText =
-        "The Frame is in productionMode (For internal use only). Serial bridge is active. DFU is available.";
+        "The Frame is in productionMode (For internal use only). Serial bridge is active. DFU is "
+        "available.";
     static constexpr const char* kBridgeInactiveText =
-        "The Frame is in productionMode (For internal use only). Serial bridge is inactive. Linux console "
+        "The Frame is in productionMode (For internal use only). Serial bridge is inactive. Linux "
+        "console "
         "is active on the serial port.";
 
     explicit ProductionModeApplication(ArgumentParser* parser);

@@ -8,13 +8,14 @@
 #include "daemon/CommandLineOptions.h"
 #include "protocol/NotificationGenerator.h"
 #include "runtime/CpuLog.h"
-#include "runtime/hw/GpioBusPin.h"
 #include "runtime/Log.h"
+#include "runtime/hw/GpioBusPin.h"
 
 #include <pthread.h>
 
-
-SablefinApplication::SablefinApplication(ArgumentParser* parser) : FrameApplication(parser, "coresf") {}
+SablefinApplication::SablefinApplication(ArgumentParser* parser)
+    : FrameApplication(parser, "coresf")
+{}
 
 SablefinApplication::~SablefinApplication() = default;
 
@@ -83,9 +84,10 @@ void SablefinApplication::createSystemDebugView()
     SystemDebugNode* debug = SystemDebugNode::getInstance();
     ZarnNodeStructure::getInstance()->getSystemNode()->addChildNode(debug->getSharedPointer());
     // The power line is active low: true means the boards have power.
-    debug->init(std::make_shared<GpioProperty>(bootRsPin_, "BootRs"),
-                std::make_shared<GpioProperty>(bootEthPin_, "BootEth"),
-                std::make_shared<GpioProperty>(powerEnablePin_, "PowerEnable", GpioProperty::kInverted));
+    debug->init(
+        std::make_shared<GpioProperty>(bootRsPin_, "BootRs"),
+        std::make_shared<GpioProperty>(bootEthPin_, "BootEth"),
+        std::make_shared<GpioProperty>(powerEnablePin_, "PowerEnable", GpioProperty::kInverted));
 }
 
 void SablefinApplication::start()

@@ -1,7 +1,7 @@
 #include "daemon/SlotNode.h"
 
-#include "runtime/hw/Gpio.h"
 #include "runtime/IpV4Address.h"
+#include "runtime/hw/Gpio.h"
 
 SlotNode::SlotNode(const char* name, const IpV4Address& address, std::shared_ptr<Gpio> resetGpio)
     : Bx3Node(name),

@@ -20,7 +20,8 @@ Database::~Database()
     }
 }
 
-int Database::open(const char* path, bool readOnly, LogCallback logCallback, bool extendedResultCodes)
+int Database::open(const char* path, bool readOnly, LogCallback logCallback,
+                   bool extendedResultCodes)
 {
     // A second connection would orphan the first and its statements.
     if (handle_ != nullptr) {
@@ -64,13 +65,15 @@ int Database::close()
     return 0;
 }
 
-int Database::exec(const char* sql, ExecCallback callback, void* callbackArgument, char** errorMessage)
+int Database::exec(const char* sql, ExecCallback callback, void* callbackArgument,
+                   char** errorMessage)
 {
     if (handle_ == nullptr) {
         return -1;
     }
     LockGuard guard(&connectionLock_);
-    return sqlite3_exec(handle_, sql, callback, callbackArgument, errorMessage) == SQLITE_OK ? 0 : -1;
+    return sqlite3_exec(handle_, sql, callback, callbackArgument, errorMessage) == SQLITE_OK ? 0
+                                                                                             : -1;
 }
 
 int Database::backup(const char* targetPath)
@@ -122,7 +125,8 @@ int Database::Statement::prepare(Database* database, const char* sql)
     if (database == nullptr || database->handle_ == nullptr) {
         return -1;
     }
-    return sqlite3_prepare_v2(database->handle_, sql, -1, &statement_, nullptr) == SQLITE_OK ? 0 : -1;
+    return sqlite3_prepare_v2(database->handle_, sql, -1, &statement_, nullptr) == SQLITE_OK ? 0
+                                                                                             : -1;
 }
 
 int Database::Statement::bindBinary(int index, const unsigned char* data, unsigned int length)
@@ -130,7 +134,10 @@ int Database::Statement::bindBinary(int index, const unsigned char* data, unsign
     if (statement_ == nullptr) {
         return -1;
     }
-    return sqlite3_bind_blob(statement_, index, data, static_cast<int>(length), SQLITE_STATIC) == SQLITE_OK ? 0 : -1;
+    return sqlite3_bind_blob(statement_, index, data, static_cast<int>(length), SQLITE_STATIC) ==
+                   SQLITE_OK
+               ? 0
+               : -1;
 }
 
 int Database::Statement::bindBinaryCopy(int index, const unsigned char* data, unsigned int length)
@@ -138,8 +145,10 @@ int Database::Statement::bindBinaryCopy(int index, const unsigned char* data, un
     if (statement_ == nullptr) {
         return -1;
     }
-    return sqlite3_bind_blob(statement_, index, data, static_cast<int>(length), SQLITE_TRANSIENT) == SQLITE_OK ? 0
-                                                                                                                : -1;
+    return sqlite3_bind_blob(statement_, index, data, static_cast<int>(length), SQLITE_TRANSIENT) ==
+                   SQLITE_OK
+               ? 0
+               : -1;
 }
 
 int Database::Statement::bindString(int index, const char* text)
@@ -200,7 +209,8 @@ int Database::Statement::executeAndReset()
     return step == 0 ? 0 : -1;
 }
 
-int Database::Statement::getColumnBinary(int column, unsigned char* buffer, unsigned int bufferLength)
+int Database::Statement::getColumnBinary(int column, unsigned char* buffer,
+                                         unsigned int bufferLength)
 {
     if (statement_ == nullptr) {
         return 0;
@@ -211,8 +221,9 @@ int Database::Statement::getColumnBinary(int column, unsigned char* buffer, unsi
         return 0;
     }
     // Compared unsigned: a huge buffer length must not turn negative.
-    const unsigned int count = static_cast<unsigned int>(size) < bufferLength ? static_cast<unsigned int>(size)
-                                                                              : bufferLength;
+    const unsigned int count = static_cast<unsigned int>(size) < bufferLength
+                                   ? static_cast<unsigned int>(size)
+                                   : bufferLength;
     std::memcpy(buffer, blob, count);
     return static_cast<int>(count);
 }

@@ -38,7 +38,8 @@ public:
     // A read-write open creates a missing file. A null or empty path is
     // refused: SQLite would open a private temporary database for it, and
     // every setting written there would be lost at close.
-    virtual int open(const char* path, bool readOnly, LogCallback logCallback, bool extendedResultCodes);
+    virtual int open(const char* path, bool readOnly, LogCallback logCallback,
+                     bool extendedResultCodes);
 
     int close();
     int exec(const char* sql, ExecCallback callback = nullptr, void* callbackArgument = nullptr,

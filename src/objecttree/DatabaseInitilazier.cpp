@@ -56,7 +56,8 @@ ErrorCode DatabaseInitilazier::init(const char* path, bool withSqliteLog)
         instance->log_->log(Log::Error, "Database", 0, "No database path given.");
         return ErrorCode(1);
     }
-    if (instance->database_->open(path, false, withSqliteLog ? &databaseLogger : nullptr, false) != 0) {
+    if (instance->database_->open(path, false, withSqliteLog ? &databaseLogger : nullptr, false) !=
+        0) {
         instance->log_->log(Log::Error, "Database", 0, "Opening database failed.");
         return ErrorCode(1);
     }
@@ -81,8 +82,7 @@ void DatabaseInitilazier::databaseLogger(void*, int code, const char* message)
 
 DatabaseInitilazier::DatabaseInitilazier(const char*)
     : log_(LogPool::getInstance()->getLog("DatabaseInitilazier", kLocal0Facility))
-{
-}
+{}
 
 DatabaseInitilazier::~DatabaseInitilazier()
 {

@@ -23,7 +23,8 @@ class DatabaseInitilazier
 {
 public:
     using ModelGetter = Database::Initializer* (*)();
-    struct ModelEntry {
+    struct ModelEntry
+    {
         const char* name;
         ModelGetter getModel;
     };

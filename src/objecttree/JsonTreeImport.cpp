@@ -36,7 +36,8 @@ void importArray(Bx3Node* node, const std::string& key, const rapidjson::Value& 
         if (element.IsObject()) {
             buildOrUpdateTree(createBx3ChildNodeIfNotExists(node, name.c_str()).get(), element);
         } else {
-            buildOrUpdateTreeElement(createBx3ChildNodeIfNotExists(node, key.c_str()).get(), name, element);
+            buildOrUpdateTreeElement(createBx3ChildNodeIfNotExists(node, key.c_str()).get(), name,
+                                     element);
         }
     }
 }
@@ -62,11 +63,13 @@ std::shared_ptr<P> createOrUpdateProperty(Bx3Node* node, const char* name, const
     return property;
 }
 
-template std::shared_ptr<PropertyText> createOrUpdateProperty<PropertyText, const char*>(Bx3Node*, const char*,
-                                                                                        const char* const&);
-template std::shared_ptr<PropertyBool> createOrUpdateProperty<PropertyBool, bool>(Bx3Node*, const char*,
+template std::shared_ptr<PropertyText> createOrUpdateProperty<PropertyText, const char*>(
+    Bx3Node*, const char*, const char* const&);
+template std::shared_ptr<PropertyBool> createOrUpdateProperty<PropertyBool, bool>(Bx3Node*,
+                                                                                  const char*,
                                                                                   const bool&);
-template std::shared_ptr<PropertyInteger> createOrUpdateProperty<PropertyInteger, int>(Bx3Node*, const char*,
+template std::shared_ptr<PropertyInteger> createOrUpdateProperty<PropertyInteger, int>(Bx3Node*,
+                                                                                       const char*,
                                                                                        const int&);
 
 std::shared_ptr<Bx3Node> createBx3ChildNodeIfNotExists(Bx3Node* node, const char* name)
@@ -85,8 +88,9 @@ int buildOrUpdateTree(Bx3Node* node, const rapidjson::Value& object)
         return 0;
     }
     for (const auto& member : object.GetObject()) {
-        buildOrUpdateTreeElement(node, std::string(member.name.GetString(), member.name.GetStringLength()),
-                                 member.value);
+        buildOrUpdateTreeElement(
+            node, std::string(member.name.GetString(), member.name.GetStringLength()),
+            member.value);
     }
     return 0;
 }
@@ -97,7 +101,8 @@ void buildOrUpdateTreeElement(Bx3Node* node, const std::string& key, const rapid
         buildOrUpdateTree(createBx3ChildNodeIfNotExists(node, key.c_str()).get(), value);
     } else if (value.IsString()) {
         // Cut here, so that an unchanged long text compares equal next time.
-        const std::string text(value.GetString(), std::min<size_t>(value.GetStringLength(), kImportedTextLength));
+        const std::string text(value.GetString(),
+                               std::min<size_t>(value.GetStringLength(), kImportedTextLength));
         createOrUpdateProperty<PropertyText, const char*>(node, key.c_str(), text.c_str());
     } else if (value.IsBool()) {
         createOrUpdateProperty<PropertyBool, bool>(node, key.c_str(), value.GetBool());

@@ -21,8 +21,7 @@ class PropertyLog : public PropertyBool
 public:
     PropertyLog(const std::string& propertyName, const char* instanceName)
         : PropertyBool(propertyName.c_str()), instanceName_(instanceName)
-    {
-    }
+    {}
 
     Bx3ErrorCodes_t getValue(bool* value) override
     {
@@ -86,7 +85,8 @@ Bx3ErrorCodes_t LogSettingsNode::MinimalLogLevelProperty::getValue(char* buffer,
 LogSettingsNode::LogSettingsNode()
     : Bx3Node("LOGSETTINGS"),
       logs_("LOGS"),
-      getActiveLogInstances_("GetActiveLogInstances", this, &LogSettingsNode::methodGetActiveLogInstancesCallback, 0)
+      getActiveLogInstances_("GetActiveLogInstances", this,
+                             &LogSettingsNode::methodGetActiveLogInstancesCallback, 0)
 {
     addChild(&logs_);
     addProperty(&minimalLogLevel_);
@@ -135,7 +135,8 @@ std::string LogSettingsNode::logPropertyName(const char* instanceName)
     return name;
 }
 
-Bx3ErrorCodes_t LogSettingsNode::methodGetActiveLogInstancesCallback(ArgumentList*, char* response, unsigned int size)
+Bx3ErrorCodes_t LogSettingsNode::methodGetActiveLogInstancesCallback(ArgumentList*, char* response,
+                                                                     unsigned int size)
 {
     // A snapshot taken under the pool's lock; only the names are used.
     for (const auto& entry : LogPool::getInstance()->getAllLogs()) {

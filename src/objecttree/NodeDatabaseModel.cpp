@@ -40,7 +40,8 @@ const char* NodeDatabaseModel::getCreateCommand()
 int NodeDatabaseModel::prepareStatements(Database* database)
 {
     database_ = database;
-    if (insertNode_.prepare(database, "INSERT INTO `nodes` (`parent`, `name`) VALUES (?, ?);") != 0 ||
+    if (insertNode_.prepare(database, "INSERT INTO `nodes` (`parent`, `name`) VALUES (?, ?);") !=
+            0 ||
         deleteNode_.prepare(database, "DELETE FROM `nodes` WHERE `parent`=? AND `name`=?;") != 0 ||
         selectChildren_.prepare(database, "SELECT `name` FROM `nodes` WHERE `parent`=?;") != 0 ||
         selectProperties_.prepare(database,
@@ -96,5 +97,6 @@ int NodeDatabaseModel::getProperties(const char* nodePath, StringList* list)
     if (selectProperties_.bindString(1, nodePath) != 0) {
         return -1;
     }
-    return collectRows(selectProperties_, [list](const char* name) { list->pushBackElement(name); });
+    return collectRows(selectProperties_,
+                       [list](const char* name) { list->pushBackElement(name); });
 }

@@ -140,8 +140,8 @@ Bx3ErrorCodes_t NodeStructure::getMethods(const NodePath& path, MethodNameList* 
     return node ? node->getMethodList(list) : BX3_NOT_EXISTS;
 }
 
-Bx3ErrorCodes_t NodeStructure::setPropertyValue(const NodePath& path, const char* name,
-                                                char* value, unsigned int len)
+Bx3ErrorCodes_t NodeStructure::setPropertyValue(const NodePath& path, const char* name, char* value,
+                                                unsigned int len)
 {
     std::shared_ptr<Bx3Node> node = getNode(path);
     return node ? node->setPropertyValue(name, value, len) : BX3_NOT_EXISTS;
@@ -215,8 +215,7 @@ Bx3ErrorCodes_t NodeStructure::checkPropertyExists(const NodePath& path, const c
     return getProperty(path, name) ? BX3_OK : BX3_NOT_EXISTS;
 }
 
-Bx3ErrorCodes_t NodeStructure::getNodeManual(const NodePath& path, char* buffer,
-                                             unsigned int size)
+Bx3ErrorCodes_t NodeStructure::getNodeManual(const NodePath& path, char* buffer, unsigned int size)
 {
     std::shared_ptr<Bx3Node> node = getNode(path);
     if (!node) {
@@ -244,8 +243,8 @@ Bx3ErrorCodes_t NodeStructure::getPropertyManual(const NodePath& path, const cha
     return BX3_OK;
 }
 
-Bx3ErrorCodes_t NodeStructure::getMethodManual(const NodePath& path, const char* name,
-                                               char* buffer, unsigned int size)
+Bx3ErrorCodes_t NodeStructure::getMethodManual(const NodePath& path, const char* name, char* buffer,
+                                               unsigned int size)
 {
     std::shared_ptr<Method> method = getMethod(path, name);
     if (!method) {

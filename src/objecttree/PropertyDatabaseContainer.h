@@ -61,8 +61,8 @@ public:
             return BX3_INTERNAL_ERROR;
         }
         char text[kStoredTextSize];
-        const int found =
-            PropertyDatabaseModel::getInstance()->getValue(nodeId_.load(), this->getName(), text, kStoredTextSize);
+        const int found = PropertyDatabaseModel::getInstance()->getValue(
+            nodeId_.load(), this->getName(), text, kStoredTextSize);
         if (found == 0) {
             return BX3_NOT_EXISTS;
         }
@@ -96,7 +96,8 @@ public:
         if (checkAndUpdateParentNodeId() != 0) {
             return BX3_INTERNAL_ERROR;
         }
-        return PropertyDatabaseModel::getInstance()->removeProperty(nodeId_.load(), this->getName()) < 0
+        return PropertyDatabaseModel::getInstance()->removeProperty(nodeId_.load(),
+                                                                    this->getName()) < 0
                    ? BX3_INTERNAL_ERROR
                    : BX3_OK;
     }
@@ -123,10 +124,12 @@ public:
             return;
         }
         Bx3Node* parent = this->getParentNode();
-        const String path = parent != nullptr ? parent->getPath().getFullPath() : String("INVALID_NODE_PATH");
+        const String path =
+            parent != nullptr ? parent->getPath().getFullPath() : String("INVALID_NODE_PATH");
         PropertyDatabaseModel::getLog()->log(Log::Error, "DB", static_cast<unsigned int>(result),
-                                             "Failed to save property to database: %s %d %s", path.data(),
-                                             static_cast<int>(nodeId_.load()), this->getName());
+                                             "Failed to save property to database: %s %d %s",
+                                             path.data(), static_cast<int>(nodeId_.load()),
+                                             this->getName());
         if (parent == nullptr) {
             stored_ = text;
             T::requestUpdate();
@@ -164,7 +167,8 @@ private:
         if (written != BX3_OK) {
             return written;
         }
-        return PropertyDatabaseModel::getInstance()->setValue(nodeId_.load(), this->getName(), text) < 0
+        return PropertyDatabaseModel::getInstance()->setValue(nodeId_.load(), this->getName(),
+                                                              text) < 0
                    ? BX3_INTERNAL_ERROR
                    : BX3_OK;
     }

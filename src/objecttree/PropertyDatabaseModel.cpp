@@ -85,8 +85,9 @@ int PropertyDatabaseModel::prepareStatements(Database* database)
     }
     LockGuard connection(database->getConnectionLock());
     LockGuard guard(&mutex_);
-    const bool prepared = selectNodeId_.isPrepared() && insertNode_.isPrepared() && selectValue_.isPrepared() &&
-                          insertValue_.isPrepared() && deleteValue_.isPrepared();
+    const bool prepared = selectNodeId_.isPrepared() && insertNode_.isPrepared() &&
+                          selectValue_.isPrepared() && insertValue_.isPrepared() &&
+                          deleteValue_.isPrepared();
     if (prepared && database_.load() == database) {
         return 0;
     }
@@ -94,16 +95,20 @@ int PropertyDatabaseModel::prepareStatements(Database* database)
     // holds the mutex, so the swap waits for it; the old connection lock is
     // not needed for that.
     int result = 0;
-    if (selectNodeId_.prepare(database, "SELECT `id` FROM `nodes` WHERE (nodes.parent || nodes.name)=?;") != 0) {
+    if (selectNodeId_.prepare(
+            database, "SELECT `id` FROM `nodes` WHERE (nodes.parent || nodes.name)=?;") != 0) {
         result = -1;
     }
-    if (insertNode_.prepare(database, "INSERT INTO `nodes` (`parent`, `name`) VALUES(?, ?);") != 0) {
+    if (insertNode_.prepare(database, "INSERT INTO `nodes` (`parent`, `name`) VALUES(?, ?);") !=
+        0) {
         result = -1;
     }
-    if (selectValue_.prepare(database, "SELECT `value` FROM `props` WHERE `nodeid`=? AND `prop`=?;") != 0) {
+    if (selectValue_.prepare(database,
+                             "SELECT `value` FROM `props` WHERE `nodeid`=? AND `prop`=?;") != 0) {
         result = -1;
     }
-    if (insertValue_.prepare(database, "INSERT INTO `props` (`nodeid`, `prop`, `value`) VALUES (?, ?, ?);") != 0) {
+    if (insertValue_.prepare(
+            database, "INSERT INTO `props` (`nodeid`, `prop`, `value`) VALUES (?, ?, ?);") != 0) {
         result = -1;
     }
     if (deleteValue_.prepare(database, "DELETE FROM `props` WHERE `nodeid`=? AND `prop`=?;") != 0) {
@@ -154,13 +159,15 @@ unsigned int PropertyDatabaseModel::getNodeId(const char* nodePath)
     return static_cast<unsigned int>(insertNode_.getLastInsertId());
 }
 
-int PropertyDatabaseModel::getValue(unsigned int nodeId, const char* property, char* buffer, unsigned int bufferLength)
+int PropertyDatabaseModel::getValue(unsigned int nodeId, const char* property, char* buffer,
+                                    unsigned int bufferLength)
 {
     if (buffer == nullptr || bufferLength == 0) {
         return -1;
     }
     Hold hold(*this);
-    if (selectValue_.bindInt(1, static_cast<int>(nodeId)) != 0 || selectValue_.bindString(2, property) != 0) {
+    if (selectValue_.bindInt(1, static_cast<int>(nodeId)) != 0 ||
+        selectValue_.bindString(2, property) != 0) {
         return -1;
     }
     const int step = selectValue_.executeStep();
@@ -185,8 +192,8 @@ int PropertyDatabaseModel::getValue(unsigned int nodeId, const char* property, c
 int PropertyDatabaseModel::setValue(unsigned int nodeId, const char* property, const char* value)
 {
     Hold hold(*this);
-    if (insertValue_.bindInt(1, static_cast<int>(nodeId)) != 0 || insertValue_.bindString(2, property) != 0 ||
-        insertValue_.bindString(3, value) != 0) {
+    if (insertValue_.bindInt(1, static_cast<int>(nodeId)) != 0 ||
+        insertValue_.bindString(2, property) != 0 || insertValue_.bindString(3, value) != 0) {
         return -1;
     }
     return insertValue_.executeAndReset();
@@ -195,7 +202,8 @@ int PropertyDatabaseModel::setValue(unsigned int nodeId, const char* property, c
 int PropertyDatabaseModel::removeProperty(unsigned int nodeId, const char* property)
 {
     Hold hold(*this);
-    if (deleteValue_.bindInt(1, static_cast<int>(nodeId)) != 0 || deleteValue_.bindString(2, property) != 0) {
+    if (deleteValue_.bindInt(1, static_cast<int>(nodeId)) != 0 ||
+        deleteValue_.bindString(2, property) != 0) {
         return -1;
     }
     return deleteValue_.executeAndReset();

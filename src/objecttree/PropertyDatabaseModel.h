@@ -34,7 +34,8 @@ public:
     // 0 when no id could be found or made.
     virtual unsigned int getNodeId(const char* nodePath);
     // 1 found (value in buffer), 0 no row (buffer empty), -1 failure.
-    virtual int getValue(unsigned int nodeId, const char* property, char* buffer, unsigned int bufferLength);
+    virtual int getValue(unsigned int nodeId, const char* property, char* buffer,
+                         unsigned int bufferLength);
     virtual int setValue(unsigned int nodeId, const char* property, const char* value);
     virtual int removeProperty(unsigned int nodeId, const char* property);
 

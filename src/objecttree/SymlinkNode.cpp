@@ -22,8 +22,7 @@ class ReadOnlyPropertyView : public Property
 public:
     explicit ReadOnlyPropertyView(std::shared_ptr<Property> target)
         : Property(target->getName()), target_(std::move(target))
-    {
-    }
+    {}
 
     bool isReadOnly() const override { return true; }
     const char* getManual() const override { return target_->getManual(); }
@@ -35,15 +34,9 @@ public:
     {
         return target_->writeValueToString(buffer, size);
     }
-    bool filterForbiddenCharacters() const override
-    {
-        return target_->filterForbiddenCharacters();
-    }
+    bool filterForbiddenCharacters() const override { return target_->filterForbiddenCharacters(); }
     unsigned int getValueTextSize() override { return target_->getValueTextSize(); }
-    Bx3ErrorCodes_t getValueText(std::string& text) override
-    {
-        return target_->getValueText(text);
-    }
+    Bx3ErrorCodes_t getValueText(std::string& text) override { return target_->getValueText(text); }
 
 private:
     std::shared_ptr<Property> target_;
@@ -78,10 +71,7 @@ SymlinkNode::SymlinkNode(const char* name, const std::shared_ptr<Bx3Node>& linke
     }
 }
 
-SymlinkNode::SymlinkNode(const char* name, Bx3Node* linked)
-    : SymlinkNode(name, adopt(linked))
-{
-}
+SymlinkNode::SymlinkNode(const char* name, Bx3Node* linked) : SymlinkNode(name, adopt(linked)) {}
 
 SymlinkNode::~SymlinkNode()
 {
@@ -238,8 +228,8 @@ Bx3ErrorCodes_t SymlinkNode::getMethodList(MethodNameList* list)
 }
 
 Bx3ErrorCodes_t SymlinkNode::getAll(ChildNodeNameList* children,
-                                    PropertyDescriptorList* propertyList, MethodNameList* methodList,
-                                    bool includeHidden)
+                                    PropertyDescriptorList* propertyList,
+                                    MethodNameList* methodList, bool includeHidden)
 {
     LockGuard guard(getNodeLock());
     if (!linked_) {

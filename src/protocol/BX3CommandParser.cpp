@@ -265,7 +265,8 @@ int BX3CommandParser::parseSet()
 {
     if (!parseValidatedNodePath() || !skip(Bx3ProtocolParser::BX3Query_Prop) ||
         parsePropertyName() == 0 ||
-        std::strcmp(message->getPropertyName().data(), Bx3ProtocolParser::BX3PostFix_AllProp) == 0 ||
+        std::strcmp(message->getPropertyName().data(), Bx3ProtocolParser::BX3PostFix_AllProp) ==
+            0 ||
         !skip('=')) {
         return 1;
     }

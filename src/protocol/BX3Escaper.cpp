@@ -12,22 +12,22 @@ unsigned char escapeLetter(char c)
 char decodedLetter(char letter)
 {
     switch (letter) {
-    case 't':
-        return '\t';
-    case 'n':
-        return '\n';
-    case 'r':
-        return '\r';
-    case '#':
-    case '%':
-    case '(':
-    case ')':
-    case '\\':
-    case '{':
-    case '}':
-        return letter;
-    default:
-        return 0;
+        case 't':
+            return '\t';
+        case 'n':
+            return '\n';
+        case 'r':
+            return '\r';
+        case '#':
+        case '%':
+        case '(':
+        case ')':
+        case '\\':
+        case '{':
+        case '}':
+            return letter;
+        default:
+            return 0;
     }
 }
 

@@ -18,17 +18,17 @@ constexpr unsigned int kMaxMethodResultLength = Command::kMaxCommandLength;
 const char* errorPrefixText(BX3ErrorPrefixType_t prefix)
 {
     switch (prefix) {
-    case BX3_ERROR_PREFIX_SYNTAX:
-    case BX3_ERROR_PREFIX_COMMAND:
-        return "-E ";
-    case BX3_ERROR_PREFIX_NODE:
-        return "nE ";
-    case BX3_ERROR_PREFIX_PROPERTY:
-        return "pE ";
-    case BX3_ERROR_PREFIX_METHOD:
-        return "mE ";
-    default:
-        return nullptr;
+        case BX3_ERROR_PREFIX_SYNTAX:
+        case BX3_ERROR_PREFIX_COMMAND:
+            return "-E ";
+        case BX3_ERROR_PREFIX_NODE:
+            return "nE ";
+        case BX3_ERROR_PREFIX_PROPERTY:
+            return "pE ";
+        case BX3_ERROR_PREFIX_METHOD:
+            return "mE ";
+        default:
+            return nullptr;
     }
 }
 
@@ -67,42 +67,42 @@ void BX3ResponseGenerator::generateResponse(Bx3ProtocolMessage* bound)
         generateErrorResponse(message->getErrorPrefix());
     } else {
         switch (message->getCommandType()) {
-        case BX3CommandType::GetAll:
-            generateResponseChildNodes(false);
-            generateResponseProperties(false);
-            generateResponseMethods(false);
-            break;
-        case BX3CommandType::Get:
-            if (message->isPropertyQuery()) {
+            case BX3CommandType::GetAll:
+                generateResponseChildNodes(false);
                 generateResponseProperties(false);
                 generateResponseMethods(false);
-            } else {
-                generateResponseChildNodes(false);
-            }
-            break;
-        case BX3CommandType::Set:
-            generateResponseProperties(false);
-            break;
-        case BX3CommandType::Call:
-            generateResponseMethodCall();
-            break;
-        case BX3CommandType::Man:
-            if (message->isPropertyQuery()) {
-                generateResponseProperties(true);
-            } else if (message->isMethodQuery()) {
-                generateResponseMethods(true);
-            } else {
-                generateResponseChildNodes(true);
-            }
-            break;
-        case BX3CommandType::Open:
-            generateResponseSubscribe(true);
-            break;
-        case BX3CommandType::Close:
-            generateResponseSubscribe(false);
-            break;
-        default:
-            break;
+                break;
+            case BX3CommandType::Get:
+                if (message->isPropertyQuery()) {
+                    generateResponseProperties(false);
+                    generateResponseMethods(false);
+                } else {
+                    generateResponseChildNodes(false);
+                }
+                break;
+            case BX3CommandType::Set:
+                generateResponseProperties(false);
+                break;
+            case BX3CommandType::Call:
+                generateResponseMethodCall();
+                break;
+            case BX3CommandType::Man:
+                if (message->isPropertyQuery()) {
+                    generateResponseProperties(true);
+                } else if (message->isMethodQuery()) {
+                    generateResponseMethods(true);
+                } else {
+                    generateResponseChildNodes(true);
+                }
+                break;
+            case BX3CommandType::Open:
+                generateResponseSubscribe(true);
+                break;
+            case BX3CommandType::Close:
+                generateResponseSubscribe(false);
+                break;
+            default:
+                break;
         }
     }
     if (message->isSignaturePresent()) {
@@ -228,24 +228,25 @@ void BX3ResponseGenerator::generateErrorResponse(BX3ErrorPrefixType_t prefix)
     }
     responseAddPrefix(prefixText);
     switch (prefix) {
-    case BX3_ERROR_PREFIX_SYNTAX:
-    case BX3_ERROR_PREFIX_COMMAND:
-        response.append(message->getCommand());
-        break;
-    case BX3_ERROR_PREFIX_NODE:
-        responseAddNodePath();
-        break;
-    case BX3_ERROR_PREFIX_PROPERTY:
-        responseAddNodePath();
-        responseAddPropertyName();
-        break;
-    default:
-        responseAddNodePath();
-        responseAddMethodName();
-        break;
+        case BX3_ERROR_PREFIX_SYNTAX:
+        case BX3_ERROR_PREFIX_COMMAND:
+            response.append(message->getCommand());
+            break;
+        case BX3_ERROR_PREFIX_NODE:
+            responseAddNodePath();
+            break;
+        case BX3_ERROR_PREFIX_PROPERTY:
+            responseAddNodePath();
+            responseAddPropertyName();
+            break;
+        default:
+            responseAddNodePath();
+            responseAddMethodName();
+            break;
     }
     char code[16];
-    std::snprintf(code, sizeof(code), " %%E%03u: ", static_cast<unsigned int>(message->getErrorCode()));
+    std::snprintf(code, sizeof(code),
+                  " %%E%03u: ", static_cast<unsigned int>(message->getErrorCode()));
     response.append(code);
     response.append(getErrorCodeString(message->getErrorCode()));
     endLine();
@@ -296,8 +297,8 @@ void BX3ResponseGenerator::responseAddMethodName(const char* text)
 void BX3ResponseGenerator::responseAddMethodCallRetVal()
 {
     const String& value = message->getMethodRetValue();
-    std::string text(value.data(), value.size() > kMaxMethodResultLength ? kMaxMethodResultLength
-                                                                         : value.size());
+    std::string text(value.data(),
+                     value.size() > kMaxMethodResultLength ? kMaxMethodResultLength : value.size());
     filterForbiddenCharactersInPlace(&text[0]);
     response.append(text.c_str());
 }
@@ -343,17 +344,17 @@ void BX3ResponseGenerator::generateNotification(const NotificationRequest* reque
     }
     const char* keyword;
     switch (request->getType()) {
-    case NOTIFICATION_CHG:
-        keyword = "CHG ";
-        break;
-    case NOTIFICATION_NEW:
-        keyword = "NEW ";
-        break;
-    case NOTIFICATION_DEL:
-        keyword = "DEL ";
-        break;
-    default:
-        return;
+        case NOTIFICATION_CHG:
+            keyword = "CHG ";
+            break;
+        case NOTIFICATION_NEW:
+            keyword = "NEW ";
+            break;
+        case NOTIFICATION_DEL:
+            keyword = "DEL ";
+            break;
+        default:
+            return;
     }
     String text(keyword, kNotificationBlockSize);
     String path = Bx3ProtocolMessage::pathText(request->getNodePath());

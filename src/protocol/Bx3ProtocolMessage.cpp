@@ -28,8 +28,7 @@ Bx3ProtocolMessage::Bx3ProtocolMessage(const char* text, ProtocolClient* owner)
       signaturePresent(false),
       signature{},
       commandType(BX3CommandType::None)
-{
-}
+{}
 
 Bx3ProtocolMessage::~Bx3ProtocolMessage() = default;
 
@@ -136,34 +135,34 @@ bool Bx3ProtocolMessage::execute()
 {
     NodeStructure* tree = NodeStructure::getInstance();
     switch (commandType) {
-    case BX3CommandType::GetAll:
-        return executeGETALLQuery();
-    case BX3CommandType::Get:
-        if (!isPropertyQuery()) {
-            return executeGETChildNodesQuery();
-        }
-        if (isPropAndMethodQuery()) {
-            return executeGETPropertyAndMethodQuery();
-        }
-        return executeGETPropertyQuery();
-    case BX3CommandType::Set:
-        return executeSETQuery();
-    case BX3CommandType::Call:
-        return executeCALLQuery();
-    case BX3CommandType::Man:
-        return executeMANQuery();
-    case BX3CommandType::Open:
-        return succeeded(tree->openNode(nodePath), BX3_ERROR_PREFIX_NODE);
-    case BX3CommandType::Close:
-        return succeeded(tree->closeNode(nodePath), BX3_ERROR_PREFIX_NODE);
-    case BX3CommandType::Service:
-        if (serviceCommandHandler == nullptr) {
-            return succeeded(BX3_INTERNAL_ERROR, BX3_ERROR_PREFIX_COMMAND);
-        }
-        return succeeded(serviceCommandHandler->executeServiceCommand(this),
-                         BX3_ERROR_PREFIX_COMMAND);
-    default:
-        return true;
+        case BX3CommandType::GetAll:
+            return executeGETALLQuery();
+        case BX3CommandType::Get:
+            if (!isPropertyQuery()) {
+                return executeGETChildNodesQuery();
+            }
+            if (isPropAndMethodQuery()) {
+                return executeGETPropertyAndMethodQuery();
+            }
+            return executeGETPropertyQuery();
+        case BX3CommandType::Set:
+            return executeSETQuery();
+        case BX3CommandType::Call:
+            return executeCALLQuery();
+        case BX3CommandType::Man:
+            return executeMANQuery();
+        case BX3CommandType::Open:
+            return succeeded(tree->openNode(nodePath), BX3_ERROR_PREFIX_NODE);
+        case BX3CommandType::Close:
+            return succeeded(tree->closeNode(nodePath), BX3_ERROR_PREFIX_NODE);
+        case BX3CommandType::Service:
+            if (serviceCommandHandler == nullptr) {
+                return succeeded(BX3_INTERNAL_ERROR, BX3_ERROR_PREFIX_COMMAND);
+            }
+            return succeeded(serviceCommandHandler->executeServiceCommand(this),
+                             BX3_ERROR_PREFIX_COMMAND);
+        default:
+            return true;
     }
 }
 
@@ -209,9 +208,9 @@ bool Bx3ProtocolMessage::executeGETPropertyAndMethodQuery()
         return false;
     }
     for (const String& path : paths) {
-        Bx3ErrorCodes_t code = tree->getAllPropertiesAndMethods(
-            NodePath(path.data()), newList(multiplePropList, path),
-            newList(multipleMethodList, path));
+        Bx3ErrorCodes_t code =
+            tree->getAllPropertiesAndMethods(NodePath(path.data()), newList(multiplePropList, path),
+                                             newList(multipleMethodList, path));
         if (!succeeded(code, BX3_ERROR_PREFIX_NODE)) {
             return false;
         }

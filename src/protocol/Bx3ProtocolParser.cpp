@@ -106,14 +106,14 @@ Bx3ProtocolParser::ElementType Bx3ProtocolParser::getElementTypeByPrefix(const c
         return ElementNone;
     }
     switch (line[0]) {
-    case 'n':
-        return ElementNode;
-    case 'p':
-        return ElementProperty;
-    case 'm':
-        return ElementMethod;
-    default:
-        return ElementNone;
+        case 'n':
+            return ElementNode;
+        case 'p':
+            return ElementProperty;
+        case 'm':
+            return ElementMethod;
+        default:
+            return ElementNone;
     }
 }
 

@@ -213,7 +213,8 @@ void DebugProtocolServer::handleFirmware()
 void DebugProtocolServer::handleListChips(DebugProtocolBoard* board)
 {
     unsigned int card = 0;
-    if (board == nullptr || scanCommand(DebugProtocol_String_ListICs, command.data(), &card, 1) != 1) {
+    if (board == nullptr ||
+        scanCommand(DebugProtocol_String_ListICs, command.data(), &card, 1) != 1) {
         return;
     }
     if (card > DebugProtocolCard::kMaxSelector) {
@@ -282,8 +283,7 @@ void DebugProtocolServer::handleWrite(DebugProtocolBoard* board)
         return;
     }
     unsigned char data[kMaxWriteLength];
-    const unsigned int count =
-        parseHexBytes(command.data() + equals + 1, data, kMaxWriteLength);
+    const unsigned int count = parseHexBytes(command.data() + equals + 1, data, kMaxWriteLength);
     // Nothing to write, more than the chips' 8-bit count, or a register
     // beyond the page: refused, never sent cut down and reported as written.
     if (count == 0 || count > kMaxWriteLength || v[0] > DebugProtocolCard::kMaxSelector ||

@@ -14,8 +14,7 @@ Log* FdProtocolClient::log = nullptr;
 
 FdProtocolClient::FdProtocolClient(ProtocolType type, const char* name)
     : ProtocolClient(ProtocolPersonalityFactory::build(type), name)
-{
-}
+{}
 
 FdProtocolClient::~FdProtocolClient()
 {
@@ -49,8 +48,8 @@ int FdProtocolClient::processIncomingData()
     const int got = device->read(buffer, kReceiveBufferSize - 1);
     if (got < 0) {
         const int error = errno;
-        getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(error),
-                      "%s: Read error: %s", logName(), std::strerror(error));
+        getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(error), "%s: Read error: %s",
+                      logName(), std::strerror(error));
         return got;
     }
     if (getCommandBuffer() != nullptr) {
@@ -78,8 +77,8 @@ void FdProtocolClient::sendResponse()
     const int written = writeResponse();
     if (!empty && written < 1) {
         const int error = errno;
-        getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(error),
-                      "%s: Write error: %s", logName(), std::strerror(error));
+        getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(error), "%s: Write error: %s",
+                      logName(), std::strerror(error));
     }
     response.clear();
 }

@@ -112,6 +112,4 @@ void FdProtocolClientServerThread::handleReady(Selector& ready)
     }
 }
 
-void FdProtocolClientServerThread::handleSelectorError()
-{
-}
+void FdProtocolClientServerThread::handleSelectorError() {}

@@ -4,14 +4,14 @@
 #include "objecttree/Property.h"
 
 NotificationRequest::NotificationRequest(NotificationType type, Property* property)
-    : type(type), node(property != nullptr ? property->getParentNode() : nullptr), property(property)
-{
-}
+    : type(type),
+      node(property != nullptr ? property->getParentNode() : nullptr),
+      property(property)
+{}
 
 NotificationRequest::NotificationRequest(NotificationType type, Bx3Node* node)
     : type(type), node(node), property(nullptr)
-{
-}
+{}
 
 NodePath NotificationRequest::getNodePath() const
 {

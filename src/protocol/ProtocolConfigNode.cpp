@@ -81,10 +81,10 @@ bool ProtocolConfigNode::openPort(TcpProtocolClientAcceptor& acceptor, unsigned 
 int ProtocolConfigNode::startThread()
 {
     Os::System::assert(bx3Acceptor_ && debugAcceptor_, "Protocols are not initialized!");
-    const bool bx3 = openPort(*bx3Acceptor_, static_cast<unsigned short>(bx3Port_->getValue()),
-                              kMaxBx3Clients);
-    const bool debug = openPort(*debugAcceptor_, TcpProtocolClientAcceptor::portDebug,
-                                kMaxDebugClients);
+    const bool bx3 =
+        openPort(*bx3Acceptor_, static_cast<unsigned short>(bx3Port_->getValue()), kMaxBx3Clients);
+    const bool debug =
+        openPort(*debugAcceptor_, TcpProtocolClientAcceptor::portDebug, kMaxDebugClients);
     if (!bx3 && !debug) {
         return -1;
     }

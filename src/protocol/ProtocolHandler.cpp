@@ -40,9 +40,7 @@ void ProtocolHandler::destroyInstance()
     instance = nullptr;
 }
 
-ProtocolHandler::ProtocolHandler(Log* log, const char* netnsPath)
-    : node_(log, netnsPath)
-{}
+ProtocolHandler::ProtocolHandler(Log* log, const char* netnsPath) : node_(log, netnsPath) {}
 
 ProtocolHandler::~ProtocolHandler()
 {

@@ -4,12 +4,8 @@
 #include "protocol/ProtocolClient.h"
 
 ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* owner)
-    : Command(text, owner),
-      state(Queued),
-      commandProcessorDone(false),
-      commandPathKnown(false)
-{
-}
+    : Command(text, owner), state(Queued), commandProcessorDone(false), commandPathKnown(false)
+{}
 
 ProtocolMessage::~ProtocolMessage() = default;
 

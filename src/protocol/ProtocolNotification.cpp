@@ -2,8 +2,7 @@
 
 ProtocolNotification::ProtocolNotification(const char* commandPath)
     : protocolType(ProtocolType::None), readyForClient(false), commandPath(commandPath)
-{
-}
+{}
 
 ProtocolNotification::~ProtocolNotification() = default;
 
@@ -34,6 +33,6 @@ void ProtocolNotification::addRemainingSubscribers(const std::list<ProtocolClien
 
 std::uint8_t ProtocolNotification::getRemainingSubscribers() const
 {
-    return static_cast<std::uint8_t>(remainingSubscribers.size() > 255 ? 255
-                                                                         : remainingSubscribers.size());
+    return static_cast<std::uint8_t>(
+        remainingSubscribers.size() > 255 ? 255 : remainingSubscribers.size());
 }

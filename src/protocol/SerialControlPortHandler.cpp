@@ -32,8 +32,7 @@ SerialControlPortHandler::NodeFactory* SerialControlPortHandler::nodeFactory = n
 
 SerialControlPortHandler::SerialControlPortHandler()
     : thread("FdClientHandler", 0, kSelectTimeoutMs)
-{
-}
+{}
 
 SerialControlPortHandler::~SerialControlPortHandler()
 {
@@ -52,8 +51,9 @@ bool SerialControlPortHandler::init(std::weak_ptr<Bx3Node> parent)
 
 SerialControlPortHandler* SerialControlPortHandler::getInstance()
 {
-    Os::System::assert(instance != nullptr,
-                       "instance != nullptr && \"SerialControlPortHandler must be initialized first!\"");
+    Os::System::assert(
+        instance != nullptr,
+        "instance != nullptr && \"SerialControlPortHandler must be initialized first!\"");
     return instance;
 }
 

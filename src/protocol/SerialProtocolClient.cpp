@@ -3,8 +3,8 @@
 #include "protocol/FdProtocolClientServerThread.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationGenerator.h"
-#include "runtime/hw/SerialPort.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/SerialPort.h"
 
 #include <string>
 

@@ -32,8 +32,8 @@ bool ServiceCommandHandler::identifySubCommand(Request& request)
     }
     const char* name = payload + 1;
     const char* equals = std::strchr(name, '=');
-    std::size_t nameLength = equals != nullptr ? static_cast<std::size_t>(equals - name)
-                                               : std::strlen(name);
+    std::size_t nameLength =
+        equals != nullptr ? static_cast<std::size_t>(equals - name) : std::strlen(name);
     for (const SubCommandEntry& entry : BX3ServiceSubCommandMap) {
         if (std::strlen(entry.name) == nameLength &&
             std::strncmp(entry.name, name, nameLength) == 0) {

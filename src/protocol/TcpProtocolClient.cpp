@@ -43,8 +43,7 @@ TcpProtocolClient::TcpProtocolClient(TcpStream* stream,
     timeval timeout;
     timeout.tv_sec = kSendTimeoutMs / 1000;
     timeout.tv_usec = (kSendTimeoutMs % 1000) * 1000;
-    ::setsockopt(stream->getRawFileDescriptor(), SOL_SOCKET, SO_SNDTIMEO, &timeout,
-                 sizeof timeout);
+    ::setsockopt(stream->getRawFileDescriptor(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     char address[kAddressTextSize];
     stream->getRemoteAddress()->getAddressAsString(address, sizeof address);
     CpuLog::getLog()->log(Log::Notice, kTag, static_cast<unsigned int>(getProtocolType()),
@@ -224,9 +223,8 @@ void TcpProtocolClient::closeWebSocket(const uint8_t* status, unsigned int statu
         LockGuard guard(writeMutex_);
         if (!closeSent_.load()) {
             char frame[WebSocketPacketFactory::kMaxHeaderLength + kCloseStatusLength];
-            const int length =
-                encoder_.encode(reinterpret_cast<const char*>(status), statusLength, frame,
-                                sizeof frame, WebSocketOpcodeClose);
+            const int length = encoder_.encode(reinterpret_cast<const char*>(status), statusLength,
+                                               frame, sizeof frame, WebSocketOpcodeClose);
             if (length > 0) {
                 getStream()->writeAll(frame, static_cast<unsigned int>(length));
             }
@@ -299,8 +297,7 @@ int TcpProtocolClient::sendWebSocketResponse(const char* text, unsigned int leng
     return static_cast<int>(length);
 }
 
-int TcpProtocolClient::writeFrame(WebSocketOpcode opcode, const char* payload,
-                                  unsigned int length)
+int TcpProtocolClient::writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length)
 {
     char frame[kFrameBufferSize];
     LockGuard guard(writeMutex_);

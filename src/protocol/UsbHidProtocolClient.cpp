@@ -10,8 +10,7 @@
 
 UsbHidProtocolClient::UsbHidProtocolClient(FdProtocolClientServerThread* thread,
                                            const char* devicePath,
-                                           UsbHidSetupInterface* setupInterface,
-                                           ProtocolType type)
+                                           UsbHidSetupInterface* setupInterface, ProtocolType type)
     : FdProtocolClient(type, nullptr), devicePath(devicePath), thread(thread)
 {
     setInterfaceType(kInterfaceType);

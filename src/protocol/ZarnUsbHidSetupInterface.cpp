@@ -24,8 +24,7 @@ int runAndWait(const char* program, const Args&... args)
 
 ZarnUsbHidSetupInterface::ZarnUsbHidSetupInterface(const ControllerIdentityInterface* identity)
     : identity(identity)
-{
-}
+{}
 
 int ZarnUsbHidSetupInterface::setup()
 {

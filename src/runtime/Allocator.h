@@ -10,7 +10,8 @@ public:
     // link needs. objects == 0: blocks come from the heap as needed. Otherwise a pool of
     // `objects` blocks: `memory` when given (it must hold size * objects
     // bytes and outlive the allocator), else one heap array.
-    Allocator(unsigned int size, unsigned int objects = 0, char* memory = nullptr, const char* name = nullptr);
+    Allocator(unsigned int size, unsigned int objects = 0, char* memory = nullptr,
+              const char* name = nullptr);
     ~Allocator();
 
     Allocator(const Allocator&) = delete;

@@ -13,8 +13,7 @@ const char* const kHelpLineFormat = "%-40s%s\n";
 
 ArgumentParser::ArgumentParser(const Option* options, unsigned int count, Log* log)
     : m_options(options), m_count(count), m_log(log), m_values(new const char*[count]())
-{
-}
+{}
 
 ArgumentParser::~ArgumentParser() = default;
 

@@ -11,7 +11,8 @@ class Log;
 class ArgumentParser
 {
 public:
-    struct Option {
+    struct Option
+    {
         const char* name;         // without the leading "--"
         const char* usage;        // first column of the help table
         const char* description;  // second column

@@ -12,8 +12,7 @@ namespace Log {
 Logger::Logger(const char* name)
     : m_name(name == nullptr ? "" : name),
       m_log(LogPool::getInstance()->getLog(m_name.c_str(), SystemLog::kFacilityLocal0))
-{
-}
+{}
 
 void Logger::abortProcess()
 {

@@ -70,8 +70,14 @@ private:
     {
         return value;
     }
-    static const char* passOn(const std::string& value) { return value.c_str(); }
-    static const char* passOn(const ::String& value) { return value.data(); }
+    static const char* passOn(const std::string& value)
+    {
+        return value.c_str();
+    }
+    static const char* passOn(const ::String& value)
+    {
+        return value.data();
+    }
 
     [[noreturn]] static void abortProcess();
 

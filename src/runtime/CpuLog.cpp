@@ -5,6 +5,7 @@
 
 Log* CpuLog::getLog()
 {
-    static Log* const log = LogPool::getInstance()->getLog("ZARN-Controller", SystemLog::kFacilityLocal0);
+    static Log* const log =
+        LogPool::getInstance()->getLog("ZARN-Controller", SystemLog::kFacilityLocal0);
     return log;
 }

@@ -67,7 +67,10 @@ public:
     }
 
     // By-value arguments (device ids, callbacks) are copied for the call.
-    void operator()(Args... args) const { m_invocation.stub(m_invocation.object, std::forward<Args>(args)...); }
+    void operator()(Args... args) const
+    {
+        m_invocation.stub(m_invocation.object, std::forward<Args>(args)...);
+    }
 
 private:
     typename Base::InvocationElement m_invocation;

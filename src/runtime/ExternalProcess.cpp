@@ -1,12 +1,12 @@
 #include "runtime/ExternalProcess.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -31,8 +31,8 @@ Log* processLog()
 // Everything here runs between fork and exec: only async-signal-safe calls,
 // and no return into the daemon's code. The child of a multi-threaded
 // process may find any lock (the heap's, the log's) held forever.
-[[noreturn]] void runChild(const char* program, char* const argv[], const char* devNull, int standardOutput,
-                           bool killOnParentExit, pid_t parent, int errorPipe)
+[[noreturn]] void runChild(const char* program, char* const argv[], const char* devNull,
+                           int standardOutput, bool killOnParentExit, pid_t parent, int errorPipe)
 {
     if (devNull != nullptr) {
         const int fd = open(devNull, O_WRONLY);
@@ -98,8 +98,8 @@ int ExternalProcess::start(const char* path, char* const argv[])
     const pid_t pid = fork();
     if (pid < 0) {
         const int error = errno;
-        processLog()->log(Log::Error, kTag, static_cast<unsigned int>(error), "fork() %s failed with error: %s", path,
-                          strerror(error));
+        processLog()->log(Log::Error, kTag, static_cast<unsigned int>(error),
+                          "fork() %s failed with error: %s", path, strerror(error));
         if (errorPipe[0] >= 0) {
             close(errorPipe[0]);
             close(errorPipe[1]);
@@ -107,8 +107,8 @@ int ExternalProcess::start(const char* path, char* const argv[])
         return -1;
     }
     if (pid == 0) {
-        runChild(program.c_str(), argv, m_redirectToDevNull ? devNull.c_str() : nullptr, m_standardOutput,
-                 m_killOnParentExit, parent, errorPipe[1]);
+        runChild(program.c_str(), argv, m_redirectToDevNull ? devNull.c_str() : nullptr,
+                 m_standardOutput, m_killOnParentExit, parent, errorPipe[1]);
     }
 
     m_pid = pid;
@@ -123,8 +123,8 @@ int ExternalProcess::start(const char* path, char* const argv[])
         } while (count < 0 && errno == EINTR);
         close(errorPipe[0]);
         if (count == static_cast<ssize_t>(sizeof(error))) {
-            processLog()->log(Log::Error, kTag, static_cast<unsigned int>(error), "exec() %s failed with error: %s",
-                              path, strerror(error));
+            processLog()->log(Log::Error, kTag, static_cast<unsigned int>(error),
+                              "exec() %s failed with error: %s", path, strerror(error));
         }
     }
     return 0;

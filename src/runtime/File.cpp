@@ -37,7 +37,9 @@ int File::seek(unsigned int offset)
 
 int File::getSize()
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(getRawFileDescriptor(), &status) != 0) {
         return -1;
     }
@@ -51,7 +53,9 @@ int File::truncate(unsigned int length)
 
 int File::getChmod(unsigned int* mode)
 {
-    struct stat status{};
+    struct stat status
+    {
+    };
     if (fstat(getRawFileDescriptor(), &status) != 0) {
         return -1;
     }

@@ -2,8 +2,7 @@
 
 #include "runtime/FileDescriptorReadWrite.h"
 
-enum FileAccessMode
-{
+enum FileAccessMode {
     ReadOnly = 0,
     ReadWrite = 1,  // created when missing
     WriteOnly = 2,  // created when missing

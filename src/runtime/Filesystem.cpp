@@ -1,12 +1,12 @@
 #include "runtime/Filesystem.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace bxr {
 namespace filesystem {
@@ -20,7 +20,8 @@ bool isRegularFile(DIR* directory, const dirent* entry)
     }
     // Some file systems do not fill in the entry type.
     struct stat status;
-    return fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+    return fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 std::error_code lastError()

@@ -5,7 +5,9 @@ namespace jsonutils {
 
 JsonFieldGetter::JsonFieldGetter(rapidjson::Value& object) : m_error(), m_value(&object) {}
 
-JsonFieldGetter::JsonFieldGetter(std::error_code error, rapidjson::Value* value) : m_error(error), m_value(value) {}
+JsonFieldGetter::JsonFieldGetter(std::error_code error, rapidjson::Value* value)
+    : m_error(error), m_value(value)
+{}
 
 rapidjson::Value* JsonFieldGetter::member(const std::string& key, std::error_code& error) const
 {

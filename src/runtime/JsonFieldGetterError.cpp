@@ -15,12 +15,12 @@ public:
     std::string message(int code) const override
     {
         switch (static_cast<JsonFieldGetterError>(code)) {
-        case JsonFieldGetterError::Ok:
-            return "Ok";
-        case JsonFieldGetterError::MissingRequiredField:
-            return "MissingRequiredField";
-        case JsonFieldGetterError::InvalidFieldType:
-            return "InvalidFieldType";
+            case JsonFieldGetterError::Ok:
+                return "Ok";
+            case JsonFieldGetterError::MissingRequiredField:
+                return "MissingRequiredField";
+            case JsonFieldGetterError::InvalidFieldType:
+                return "InvalidFieldType";
         }
         return std::string(name()) + ":" + std::to_string(code);
     }

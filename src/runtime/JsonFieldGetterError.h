@@ -5,8 +5,7 @@
 namespace bxr {
 namespace jsonutils {
 
-enum class JsonFieldGetterError
-{
+enum class JsonFieldGetterError {
     Ok = 0,
     MissingRequiredField = 1,
     InvalidFieldType = 2,

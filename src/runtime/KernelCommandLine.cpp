@@ -9,7 +9,8 @@ std::pair<std::string, std::string> getKernelCommandLineParameter(const std::str
     return getKernelCommandLineParameter(name, bxr::SystemRoot::resolve("/proc/cmdline"));
 }
 
-std::pair<std::string, std::string> getKernelCommandLineParameter(const std::string& name, const std::string& path)
+std::pair<std::string, std::string> getKernelCommandLineParameter(const std::string& name,
+                                                                  const std::string& path)
 {
     auto file = bxr::filesystem::loadFile(path);
     if (file.hasError() || name.empty()) {

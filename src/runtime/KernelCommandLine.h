@@ -10,4 +10,5 @@
 std::pair<std::string, std::string> getKernelCommandLineParameter(const std::string& name);
 
 // The same over a command line read from the file at `path`.
-std::pair<std::string, std::string> getKernelCommandLineParameter(const std::string& name, const std::string& path);
+std::pair<std::string, std::string> getKernelCommandLineParameter(const std::string& name,
+                                                                  const std::string& path);

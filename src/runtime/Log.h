@@ -32,7 +32,10 @@ public:
     // The flag may change while other threads log; a change holds for the
     // messages that start after it.
     bool getEnabldLoggingToStdOut() const { return m_toStdout.load(std::memory_order_relaxed); }
-    void setEnabldLoggingToStdOut(bool enabled) { m_toStdout.store(enabled, std::memory_order_relaxed); }
+    void setEnabldLoggingToStdOut(bool enabled)
+    {
+        m_toStdout.store(enabled, std::memory_order_relaxed);
+    }
 
 protected:
     // Levels outside 0..4 index the tables as the nearest level: above 4 is

@@ -15,9 +15,13 @@ class UnixDomainSocket;
 class LogPool
 {
 public:
-    struct StringCompare {
+    struct StringCompare
+    {
         using is_transparent = void;
-        bool operator()(const std::string& a, const std::string& b) const { return less(a.c_str(), b.c_str()); }
+        bool operator()(const std::string& a, const std::string& b) const
+        {
+            return less(a.c_str(), b.c_str());
+        }
         bool operator()(const std::string& a, const char* b) const { return less(a.c_str(), b); }
         bool operator()(const char* a, const std::string& b) const { return less(a, b.c_str()); }
         static bool less(const char* a, const char* b) { return strcmp(a, b) < 0; }

@@ -1,9 +1,9 @@
 #include "runtime/NetlinkSocket.h"
 
-#include <cstdint>
-#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 static_assert(NetlinkSocket::kHeaderLength == 16, "netlink header is 16 bytes");
@@ -69,7 +69,8 @@ int NetlinkSocket::handleBuffer(void* buffer, int length)
             }
         }
         if (m_handler != nullptr) {
-            m_handler->handleMessage(message, getPayload(message), static_cast<unsigned>(getPayloadLength(message, 0)));
+            m_handler->handleMessage(message, getPayload(message),
+                                     static_cast<unsigned>(getPayloadLength(message, 0)));
         }
         if (isDoneMessage(message)) {
             return 0;
@@ -92,7 +93,8 @@ bool NetlinkSocket::isLastMessageInBuffer(const nlmsghdr* message, int remaining
 
 nlmsghdr* NetlinkSocket::getNextMessage(nlmsghdr* message, int /*remaining*/)
 {
-    return reinterpret_cast<nlmsghdr*>(reinterpret_cast<uint8_t*>(message) + align(message->nlmsg_len));
+    return reinterpret_cast<nlmsghdr*>(reinterpret_cast<uint8_t*>(message) +
+                                       align(message->nlmsg_len));
 }
 
 int NetlinkSocket::getErrorCode(const nlmsghdr* message)

@@ -33,7 +33,8 @@ public:
 
     // One message of payload length + header, written at once; returns
     // write's result.
-    int sendMessage(unsigned short type, const void* payload, unsigned length, unsigned short flags);
+    int sendMessage(unsigned short type, const void* payload, unsigned length,
+                    unsigned short flags);
 
     // Reads one buffer and hands its messages on: 0, -1 when the read
     // fails, or the negative code of a kernel error reply.
@@ -46,7 +47,10 @@ public:
     static bool isLastMessageInBuffer(const nlmsghdr* message, int remaining);
     static nlmsghdr* getNextMessage(nlmsghdr* message, int remaining);
     static bool isDoneMessage(const nlmsghdr* message) { return message->nlmsg_type == NLMSG_DONE; }
-    static bool isErrorMessage(const nlmsghdr* message) { return message->nlmsg_type == NLMSG_ERROR; }
+    static bool isErrorMessage(const nlmsghdr* message)
+    {
+        return message->nlmsg_type == NLMSG_ERROR;
+    }
     // 0 (an acknowledgement) also for an error message too short to carry
     // its code.
     static int getErrorCode(const nlmsghdr* message);

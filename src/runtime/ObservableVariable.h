@@ -21,7 +21,8 @@ struct HasNotEqual : std::false_type
 {
 };
 template <class T>
-struct HasNotEqual<T, std::void_t<decltype(std::declval<const T&>() != std::declval<const T&>())>> : std::true_type
+struct HasNotEqual<T, std::void_t<decltype(std::declval<const T&>() != std::declval<const T&>())>>
+    : std::true_type
 {
 };
 
@@ -30,8 +31,8 @@ struct HasNotEqual<T, std::void_t<decltype(std::declval<const T&>() != std::decl
 // writer's stack held, so a padded record would report changes that are not
 // there; it must give its padding an explicit, zeroed member instead.
 template <class T>
-constexpr bool isPlainBytes =
-    std::is_class<T>::value && std::is_trivially_copyable<T>::value && std::has_unique_object_representations<T>::value;
+constexpr bool isPlainBytes = std::is_class<T>::value&& std::is_trivially_copyable<T>::value&&
+    std::has_unique_object_representations<T>::value;
 
 template <class T>
 using ParameterType = std::conditional_t<std::is_class<T>::value, const T&, T>;
@@ -39,12 +40,15 @@ using ParameterType = std::conditional_t<std::is_class<T>::value, const T&, T>;
 template <class T>
 struct TypeChecker
 {
-    static_assert(!std::is_reference<T>::value && !std::is_const<T>::value && !std::is_array<T>::value,
+    static_assert(!std::is_reference<T>::value && !std::is_const<T>::value &&
+                      !std::is_array<T>::value,
                   "an observable holds a plain, assignable value");
-    static_assert(isPlainBytes<T> || HasNotEqual<T>::value,
-                  "a value compared by operator!= needs one; a record compared as bytes must have no padding "
-                  "(name the padding as a member that starts at zero)");
-    static_assert(isPlainBytes<T> || std::is_copy_assignable<T>::value, "the new value is stored by assignment");
+    static_assert(
+        isPlainBytes<T> || HasNotEqual<T>::value,
+        "a value compared by operator!= needs one; a record compared as bytes must have no padding "
+        "(name the padding as a member that starts at zero)");
+    static_assert(isPlainBytes<T> || std::is_copy_assignable<T>::value,
+                  "the new value is stored by assignment");
 };
 
 }  // namespace observableVariableHelper
@@ -97,12 +101,12 @@ public:
 
     ObservableVariable() : m_value() {}
 
-    template <class First, class... Rest,
-              class = std::enable_if_t<!std::is_same<std::decay_t<First>, ObservableVariable>::value>>
+    template <
+        class First, class... Rest,
+        class = std::enable_if_t<!std::is_same<std::decay_t<First>, ObservableVariable>::value>>
     explicit ObservableVariable(First&& first, Rest&&... rest)
         : m_value(std::forward<First>(first), std::forward<Rest>(rest)...)
-    {
-    }
+    {}
 
     virtual ~ObservableVariable() = default;
 

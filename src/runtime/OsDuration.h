@@ -11,7 +11,10 @@ public:
     Duration() = default;
     explicit Duration(const Platform::PlatformTimeBase& value) : value_(value) {}
 
-    static Duration inMs(unsigned int ms) { return Duration(Platform::PlatformTimeBase::fromMs(ms)); }
+    static Duration inMs(unsigned int ms)
+    {
+        return Duration(Platform::PlatformTimeBase::fromMs(ms));
+    }
     unsigned int getMs() const { return value_.toMs(); }
     const Platform::PlatformTimeBase& getTimeBase() const { return value_; }
 

@@ -2,8 +2,7 @@
 
 PeriodicTimer::PeriodicTimer(Timer* clock, unsigned int periodMs)
     : clock_(clock), periodMs_(periodMs)
-{
-}
+{}
 
 void PeriodicTimer::startPeriod()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 // Debug trace with the process id in front, for levels up to
 // kPidPrintLevel; the daemon's traces use level 1 and so print nothing.

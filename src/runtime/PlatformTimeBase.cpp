@@ -9,14 +9,12 @@ constexpr int32_t kMicrosecondsPerSecond = 1000000;
 
 PlatformTimeBase::PlatformTimeBase(int32_t seconds, int32_t microseconds)
     : seconds_(seconds), microseconds_(microseconds)
-{
-}
+{}
 
 PlatformTimeBase::PlatformTimeBase(const timeval& value)
     : seconds_(static_cast<int32_t>(value.tv_sec)),
       microseconds_(static_cast<int32_t>(value.tv_usec))
-{
-}
+{}
 
 PlatformTimeBase PlatformTimeBase::fromMs(unsigned int ms)
 {

@@ -1,8 +1,8 @@
 #include "runtime/RunitService.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "runtime/ExternalProcess.h"
 
@@ -32,8 +32,9 @@ struct StateName
 };
 
 constexpr StateName kStateNames[] = {
-    {"down", Service::Status::Down},       {"run", Service::Status::Run},   {"finish", Service::Status::Finish},
-    {"timeout", Service::Status::Timeout}, {"fail", Service::Status::Fail},
+    {"down", Service::Status::Down},     {"run", Service::Status::Run},
+    {"finish", Service::Status::Finish}, {"timeout", Service::Status::Timeout},
+    {"fail", Service::Status::Fail},
 };
 
 }  // namespace

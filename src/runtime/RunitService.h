@@ -9,8 +9,7 @@
 class RunitService : public Service
 {
 public:
-    enum class Signal
-    {
+    enum class Signal {
         Pause,
         Continue,
         Hangup,

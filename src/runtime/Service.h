@@ -6,8 +6,7 @@ class Service
 public:
     struct Status
     {
-        enum State
-        {
+        enum State {
             Down = 0,
             Run = 1,
             Finish = 2,

@@ -26,6 +26,7 @@ void StdoutLog::log(Level level, const char* tag, unsigned int code, const char*
     }
     va_list args;
     va_start(args, format);
-    printLine(m_output, kColours[tableIndex(level)], m_name.c_str(), level, tag, code, format, args);
+    printLine(m_output, kColours[tableIndex(level)], m_name.c_str(), level, tag, code, format,
+              args);
     va_end(args);
 }

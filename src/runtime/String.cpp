@@ -6,7 +6,9 @@
 String::String() : String("", kDefaultBlockSize) {}
 
 String::String(const char* text, unsigned short blockSize)
-    : m_text(nullptr), m_size(0), m_capacity(0),
+    : m_text(nullptr),
+      m_size(0),
+      m_capacity(0),
       m_blockSize(blockSize == 0 ? kDefaultBlockSize : blockSize)
 {
     const char* source = text == nullptr ? "" : text;
@@ -63,7 +65,8 @@ String& String::append(const char* text, int length)
     if (text == nullptr || length == 0) {
         return *this;
     }
-    unsigned count = length < 0 ? static_cast<unsigned>(strlen(text)) : static_cast<unsigned>(length);
+    unsigned count =
+        length < 0 ? static_cast<unsigned>(strlen(text)) : static_cast<unsigned>(length);
     unsigned needed = m_size + count;
     if (needed > m_capacity) {
         unsigned capacity = m_capacity + m_blockSize * ((needed - m_capacity) / m_blockSize + 1);

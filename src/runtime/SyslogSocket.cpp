@@ -1,7 +1,7 @@
 #include "runtime/SyslogSocket.h"
 
-#include <cstring>
 #include <sys/socket.h>
+#include <cstring>
 
 SyslogSocket::SyslogSocket()
 {

@@ -2,8 +2,8 @@
 
 #include "runtime/UnixDomainSocket.h"
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 const char* const kColours[] = {
@@ -70,8 +70,7 @@ std::atomic<int> SystemLog::minimalLogLevel{Log::Debug};
 
 SystemLog::SystemLog(UnixDomainSocket* socket, const char* name, unsigned int facility)
     : m_socket(socket), m_name(name == nullptr ? "" : name), m_facility(facility)
-{
-}
+{}
 
 void SystemLog::setMinimalLogLevel(const Log::Level& level)
 {
@@ -83,10 +82,9 @@ Log::Level SystemLog::getMinimalLogLevel()
     return static_cast<Log::Level>(minimalLogLevel.load(std::memory_order_relaxed));
 }
 
-unsigned SystemLog::formatDatagram(char (&buffer)[kDatagramSize], unsigned int facility,
-                                   time_t now, const char* name, int pid, Level level,
-                                   const char* tag, unsigned int code, const char* format,
-                                   va_list args)
+unsigned SystemLog::formatDatagram(char (&buffer)[kDatagramSize], unsigned int facility, time_t now,
+                                   const char* name, int pid, Level level, const char* tag,
+                                   unsigned int code, const char* format, va_list args)
 {
     int index = tableIndex(level);
     buffer[0] = '\0';
@@ -116,9 +114,9 @@ void SystemLog::log(Level level, const char* tag, unsigned int code, const char*
     } else if (m_socket != nullptr) {
         // No lock on this path: each message is one datagram of its own.
         char buffer[kDatagramSize];
-        unsigned length = formatDatagram(buffer, m_facility, time(nullptr), m_name.c_str(),
-                                         static_cast<int>(getpid()), level, tag, code, format,
-                                         args);
+        unsigned length =
+            formatDatagram(buffer, m_facility, time(nullptr), m_name.c_str(),
+                           static_cast<int>(getpid()), level, tag, code, format, args);
         m_socket->write(buffer, length);
     }
     va_end(args);

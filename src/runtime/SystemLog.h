@@ -34,10 +34,9 @@ public:
     // Builds the datagram text for a message sent at `now` by process `pid`
     // and returns the number of bytes to send: the text, or the whole
     // buffer (ending in its terminator) when the text did not fit.
-    static unsigned formatDatagram(char (&buffer)[kDatagramSize], unsigned int facility,
-                                   time_t now, const char* name, int pid, Level level,
-                                   const char* tag, unsigned int code, const char* format,
-                                   va_list args);
+    static unsigned formatDatagram(char (&buffer)[kDatagramSize], unsigned int facility, time_t now,
+                                   const char* name, int pid, Level level, const char* tag,
+                                   unsigned int code, const char* format, va_list args);
 
     // Messages below this level are dropped; shared by every instance.
     static std::atomic<int> minimalLogLevel;

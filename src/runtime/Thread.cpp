@@ -63,9 +63,7 @@ void writeOut(const char* text, size_t length)
 
 }  // namespace
 
-Thread::Thread(const char* name) : Thread(name, nullptr)
-{
-}
+Thread::Thread(const char* name) : Thread(name, nullptr) {}
 
 Thread::Thread(const char* name, WatchdogTimer* watchdog) : watchdog_(watchdog)
 {
@@ -253,13 +251,17 @@ void Thread::backtraceSignalHandler(int)
     pthread_getname_np(pthread_self(), name, sizeof(name));
 
     char line[512];
-    const float percent = size > 0 ? static_cast<float>(used) / static_cast<float>(size) * 100.0f : 0.0f;
-    int length = std::snprintf(line, sizeof(line), "%s\nStack usage: %ld/%ld (%2.1f%%)\nBacktrace:\n",
-                               name, used, size, static_cast<double>(percent));
-    writeOut(line, static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1);
+    const float percent =
+        size > 0 ? static_cast<float>(used) / static_cast<float>(size) * 100.0f : 0.0f;
+    int length =
+        std::snprintf(line, sizeof(line), "%s\nStack usage: %ld/%ld (%2.1f%%)\nBacktrace:\n", name,
+                      used, size, static_cast<double>(percent));
+    writeOut(line, static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length)
+                                                              : sizeof(line) - 1);
     for (int i = 0; symbols != nullptr && i < depth; ++i) {
         length = std::snprintf(line, sizeof(line), " |- %s\n", symbols[i]);
-        writeOut(line, static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length) : sizeof(line) - 1);
+        writeOut(line, static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length)
+                                                                  : sizeof(line) - 1);
     }
     writeOut("\n", 1);
     std::free(symbols);

@@ -76,7 +76,8 @@ void ThreadPool::addThread(int index, pthread_attr_t& attributes, bxr::Log::Logg
     // still tells pools apart.
     if (strlen(name) > kMaxThreadNameLength) {
         snprintf(name, sizeof(name), "C0x%x-%d",
-                 static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFFFFu), index);
+                 static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(this) & 0xFFFFFFFFu),
+                 index);
     }
     if (strlen(name) <= kMaxThreadNameLength) {
         pthread_setname_np(thread, name);

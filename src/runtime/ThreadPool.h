@@ -1,10 +1,10 @@
 #pragma once
 
+#include <pthread.h>
+#include <semaphore.h>
 #include <atomic>
 #include <memory>
-#include <pthread.h>
 #include <queue>
-#include <semaphore.h>
 #include <vector>
 
 #include "runtime/BxrLogger.h"

@@ -71,8 +71,9 @@ void TimerService::unregisterTimer(CallbackInterface* callback)
     std::unique_ptr<TimerFile> file;
     {
         LockGuard guard(mutex_);
-        auto found = std::find_if(registrations_.begin(), registrations_.end(),
-                                  [callback](const Registration& r) { return r.callback == callback; });
+        auto found =
+            std::find_if(registrations_.begin(), registrations_.end(),
+                         [callback](const Registration& r) { return r.callback == callback; });
         if (found == registrations_.end()) {
             return;
         }

@@ -1,8 +1,8 @@
 #include "runtime/UnixDomainSocket.h"
 
-#include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <cstring>
 
 static_assert(UnixDomainSocket::kMaxPathLength + 1 == sizeof(sockaddr_un::sun_path),
               "sun_path holds the longest path and its terminator");

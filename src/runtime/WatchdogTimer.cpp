@@ -4,8 +4,7 @@
 
 WatchdogTimer::WatchdogTimer(Timer* clock, unsigned int maxIntervalMs)
     : clock_(clock), maxIntervalMs_(maxIntervalMs), lastSignalMs_(clock->getTimeMs())
-{
-}
+{}
 
 void WatchdogTimer::signal()
 {

@@ -146,7 +146,8 @@ extern "C" void* xmalloc(size_t size)
     }
     lock();
     const int index = getAllocatorIndex(size);
-    char* block = static_cast<char*>(g_allocators[index]->Allocate(static_cast<unsigned int>(size) + kHeaderSize));
+    char* block = static_cast<char*>(
+        g_allocators[index]->Allocate(static_cast<unsigned int>(size) + kHeaderSize));
     unlock();
     if (block == nullptr) {
         return nullptr;
@@ -194,8 +195,9 @@ extern "C" void xalloc_stats(void)
         if (allocator->GetName() != nullptr) {
             std::printf("%s", allocator->GetName());
         }
-        std::printf(" Block Size: %u Block Count: %u Blocks In Use: %u\n", allocator->GetBlockSize(),
-                    allocator->GetBlockCount(), allocator->GetBlocksInUse());
+        std::printf(" Block Size: %u Block Count: %u Blocks In Use: %u\n",
+                    allocator->GetBlockSize(), allocator->GetBlockCount(),
+                    allocator->GetBlocksInUse());
     }
     std::fflush(stdout);
     unlock();

@@ -90,11 +90,13 @@ time_t utc(int year, int month, int day, int hour, int minute, int second)
 class DateTimeNodeTest : public ::testing::Test
 {
 protected:
-    DateTimeNodeTest() : rtcPath(bxr::SystemRoot::resolve("/dev/rtc0")), node("/dev/rtc0", nullptr, &monotonic)
+    DateTimeNodeTest()
+        : rtcPath(bxr::SystemRoot::resolve("/dev/rtc0")), node("/dev/rtc0", nullptr, &monotonic)
     {
         io.addNode(rtcPath);
         io.onIoctl([this](const FakeDeviceIo::Ioctl& call, void*) {
-            if (call.request == static_cast<uint32_t>(RTC_SET_TIME) && call.bytes.size() == sizeof(rtc_time)) {
+            if (call.request == static_cast<uint32_t>(RTC_SET_TIME) &&
+                call.bytes.size() == sizeof(rtc_time)) {
                 rtc_time record;
                 std::memcpy(&record, call.bytes.data(), sizeof(record));
                 written.push_back(record);
@@ -184,9 +186,7 @@ TEST_F(DateTimeNodeTest, TextsThatAreNoRealTimeTouchNothing)
         "2025-02-05T24:00:00",
         "2025-02-05T15:21:60",  // a leap second is no wall time here
         "2025-03-30T02:30:00",  // skipped when the clocks go forward
-        "2025-02-05",
-        "",
-        "yesterday",
+        "2025-02-05",          "", "yesterday",
     };
     for (const char* text : refused) {
         EXPECT_EQ(setTime(text), BX3_INVALID_VALUE) << text;
@@ -201,7 +201,8 @@ TEST_F(DateTimeNodeTest, DeviceAndClockFailures)
     // No RTC: the clock keeps its time.
     DateTimeNode missing("/dev/rtc9", nullptr, &monotonic);
     char result[8] = "";
-    EXPECT_EQ(missing.callMethod("setTime", "2025-02-05T15:21:16", result, sizeof(result)), BX3_INTERNAL_ERROR);
+    EXPECT_EQ(missing.callMethod("setTime", "2025-02-05T15:21:16", result, sizeof(result)),
+              BX3_INTERNAL_ERROR);
     EXPECT_EQ(clock.sets, 0);
     EXPECT_EQ(clock.seconds, 1000);
 
@@ -246,7 +247,9 @@ TEST_F(DateTimeNodeTest, BothValuesAreReadOnly)
     for (const char* name : {"CurrentTime", "Uptime"}) {
         char text[] = "2025-02-05T15:21:16";
         EXPECT_EQ(node.setPropertyValue(name, text, sizeof(text)), BX3_ACCESS_DENIED) << name;
-        EXPECT_EQ(node.getProperty(name)->readValueFromString(text, sizeof(text)), BX3_ACCESS_DENIED) << name;
+        EXPECT_EQ(node.getProperty(name)->readValueFromString(text, sizeof(text)),
+                  BX3_ACCESS_DENIED)
+            << name;
     }
 }
 

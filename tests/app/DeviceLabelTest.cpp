@@ -23,7 +23,8 @@ struct Listener
 class DeviceLabelTest : public ::testing::Test
 {
 protected:
-    DeviceLabelTest() : root(std::make_shared<Bx3Node>("")), management(std::make_shared<Bx3Node>("MANAGEMENT"))
+    DeviceLabelTest()
+        : root(std::make_shared<Bx3Node>("")), management(std::make_shared<Bx3Node>("MANAGEMENT"))
     {
         root->addChildNode(management);
         DeviceLabel::resetInstance();

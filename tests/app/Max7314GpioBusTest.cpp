@@ -1,7 +1,7 @@
 #include "app/Max7314GpioBus.h"
 
-#include "runtime/hw/GpioBusPin.h"
 #include "runtime/RecordingI2cBus.h"
+#include "runtime/hw/GpioBusPin.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,7 @@ class Max7314GpioBusTest : public ::testing::Test
 protected:
     Max7314GpioBusTest()
         : device(&bus, Max7314::kFrameAddress, &Max7314::I2cSettings), chip(&device), gpio(&chip)
-    {
-    }
+    {}
 
     // "R03" for a read of register 3, "W03=82" for a write.
     std::vector<std::string> trace() const

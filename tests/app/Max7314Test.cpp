@@ -33,8 +33,9 @@ std::vector<Access> accesses(const RecordingI2cBus& bus)
 {
     std::vector<Access> result;
     for (const RecordingI2cBus::Transfer& t : bus.dataTransfers()) {
-        result.push_back({t.isRead, t.registerAddress,
-                          t.isRead ? std::vector<uint8_t>{static_cast<uint8_t>(t.length)} : t.data});
+        result.push_back(
+            {t.isRead, t.registerAddress,
+             t.isRead ? std::vector<uint8_t>{static_cast<uint8_t>(t.length)} : t.data});
     }
     return result;
 }
@@ -84,8 +85,8 @@ TEST_F(Max7314Test, InitStopsAtTheFirstFailedWriteWithTheTransferCodeOnTop)
 
 TEST_F(Max7314Test, PinOperationsUseTheRegisterOfThePinsHalf)
 {
-    bus.registers = {{0x00, 0x01}, {0x01, 0x80}, {0x02, 0x00}, {0x03, 0x02},
-                     {0x06, 0xFF}, {0x07, 0xFD}};
+    bus.registers = {{0x00, 0x01}, {0x01, 0x80}, {0x02, 0x00},
+                     {0x03, 0x02}, {0x06, 0xFF}, {0x07, 0xFD}};
     struct Case
     {
         unsigned char pin;
@@ -106,8 +107,8 @@ TEST_F(Max7314Test, PinOperationsUseTheRegisterOfThePinsHalf)
         level = !c.output;
         EXPECT_FALSE(chip.readOutputStatePin(c.pin, &level).hasError());
         EXPECT_EQ(level, c.output) << "pin " << int(c.pin);
-        Max7314::PortDirection_t direction = c.direction == Max7314::input ? Max7314::output
-                                                                            : Max7314::input;
+        Max7314::PortDirection_t direction =
+            c.direction == Max7314::input ? Max7314::output : Max7314::input;
         EXPECT_FALSE(chip.getPinDirection(c.pin, &direction).hasError());
         EXPECT_EQ(direction, c.direction) << "pin " << int(c.pin);
     }
@@ -132,8 +133,8 @@ TEST_F(Max7314Test, WritePinChangesOnlyItsBitOfWhatTheChipHolds)
     EXPECT_FALSE(chip.writePin(9, true).hasError());
     EXPECT_FALSE(chip.writePin(15, false).hasError());
 
-    expectAccesses(bus, {{true, 0x03, {1}}, {false, 0x03, {0x83}}, {true, 0x03, {1}},
-                         {false, 0x03, {0x03}}});
+    expectAccesses(
+        bus, {{true, 0x03, {1}}, {false, 0x03, {0x83}}, {true, 0x03, {1}}, {false, 0x03, {0x03}}});
 }
 
 TEST_F(Max7314Test, DirectionMaskRewritesBothRegistersInOneTransfer)
@@ -143,7 +144,9 @@ TEST_F(Max7314Test, DirectionMaskRewritesBothRegistersInOneTransfer)
     EXPECT_FALSE(chip.configureDirectionMask(0x0101, Max7314::input).hasError());
     EXPECT_FALSE(chip.configureDirectionMask(0x8080, Max7314::output).hasError());
 
-    expectAccesses(bus, {{true, 0x06, {2}}, {false, 0x06, {0xF1, 0x0F}}, {true, 0x06, {2}},
+    expectAccesses(bus, {{true, 0x06, {2}},
+                         {false, 0x06, {0xF1, 0x0F}},
+                         {true, 0x06, {2}},
                          {false, 0x06, {0x71, 0x0F}}});
 }
 

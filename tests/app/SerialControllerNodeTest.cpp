@@ -88,10 +88,10 @@ protected:
     std::string line() const
     {
         const termios& t = terminal.attributes;
-        const speed_t speeds[] = {B200, B300, B600, B1200, B1800, B2400, B4800,
-                                  B9600, B19200, B38400, B57600, B115200};
-        const char* names[] = {"200", "300", "600", "1200", "1800", "2400", "4800",
-                               "9600", "19200", "38400", "57600", "115200"};
+        const speed_t speeds[] = {B200,  B300,  B600,   B1200,  B1800,  B2400,
+                                  B4800, B9600, B19200, B38400, B57600, B115200};
+        const char* names[] = {"200",  "300",  "600",   "1200",  "1800",  "2400",
+                               "4800", "9600", "19200", "38400", "57600", "115200"};
         std::string text = "?";
         for (size_t i = 0; i < sizeof(speeds) / sizeof(speeds[0]); ++i) {
             if (cfgetospeed(&t) == speeds[i]) {
@@ -173,8 +173,8 @@ TEST_F(SerialControllerNodeTest, ValuesOutsideTheTablesAreRefused)
         const char* property;
         const char* text;
     };
-    const Case cases[] = {{"Baudrate", "0"},  {"Baudrate", "115201"}, {"Baudrate", ""},
-                          {"StopBits", "1.5"}, {"DataBits", "9"},     {"Parity", "Evenly"},
+    const Case cases[] = {{"Baudrate", "0"},   {"Baudrate", "115201"}, {"Baudrate", ""},
+                          {"StopBits", "1.5"}, {"DataBits", "9"},      {"Parity", "Evenly"},
                           {"Protocol", "BX4"}, {"Enabled", "yes"}};
     for (const Case& c : cases) {
         EXPECT_EQ(set(c.property, c.text), BX3_INVALID_VALUE) << c.property << "=" << c.text;
@@ -292,13 +292,15 @@ TEST_F(SerialControllerNodeTest, ShowsItsPropertiesAndMethodsInOrder)
 {
     PropertyDescriptorList list;
     ASSERT_EQ(node->getPropertyList(&list), BX3_OK);
-    const char* expected[] = {"Protocol", "Enabled", "Baudrate", "DataBits", "StopBits", "Parity", "Text"};
+    const char* expected[] = {"Protocol", "Enabled", "Baudrate", "DataBits",
+                              "StopBits", "Parity",  "Text"};
     ASSERT_EQ(list.getPropertyCount(), 7u);
     for (unsigned i = 0; i < 7; ++i) {
         EXPECT_STREQ(list.getPropertyDescriptorByIndex(i)->name, expected[i]);
     }
     EXPECT_STREQ(node->getProperty("Text")->getManual(), "[<port_text>] User defined  port text.");
-    EXPECT_STREQ(node->getProperty("Protocol")->getManual(), "[BX2 | BX3 | P#2] The used protocol: BX3, BX2 or P#2");
+    EXPECT_STREQ(node->getProperty("Protocol")->getManual(),
+                 "[BX2 | BX3 | P#2] The used protocol: BX3, BX2 or P#2");
     EXPECT_STREQ(node->getMethod("factoryDefault")->getManual(), "Factory reset");
     EXPECT_EQ(node->getMethod("clearSubscriptions")->getArgumentCount(), 0u);
 }

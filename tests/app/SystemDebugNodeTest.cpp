@@ -17,7 +17,10 @@ namespace {
 class RecordingSwitches : public SystemDebugNode::BoardSwitchesInterface
 {
 public:
-    void setAutoUpdateBoards(bool enabled) override { calls.push_back(std::string("auto ") + (enabled ? "1" : "0")); }
+    void setAutoUpdateBoards(bool enabled) override
+    {
+        calls.push_back(std::string("auto ") + (enabled ? "1" : "0"));
+    }
     void setDoNotReviveBoards(bool disabled) override
     {
         calls.push_back(std::string("norevive ") + (disabled ? "1" : "0"));
@@ -28,7 +31,8 @@ public:
 class SystemDebugNodeTest : public ::testing::Test
 {
 protected:
-    SystemDebugNodeTest() : root(std::make_shared<Bx3Node>("")), sys(std::make_shared<Bx3Node>("SYS"))
+    SystemDebugNodeTest()
+        : root(std::make_shared<Bx3Node>("")), sys(std::make_shared<Bx3Node>("SYS"))
     {
         root->addChildNode(sys);
         SystemDebugNode::resetInstance();
@@ -40,7 +44,8 @@ protected:
         SystemDebugNode* node = SystemDebugNode::getInstance();
         sys->addChildNode(node->getSharedPointer());
         node->setBoardSwitches(&switches);
-        node->init(std::make_shared<PropertyBool>("BootRs"), std::make_shared<PropertyBool>("BootEth"),
+        node->init(std::make_shared<PropertyBool>("BootRs"),
+                   std::make_shared<PropertyBool>("BootEth"),
                    std::make_shared<PropertyBool>("PowerEnable"));
         return node;
     }
@@ -66,7 +71,8 @@ TEST_F(SystemDebugNodeTest, AFreshDatabaseStoresTheDefaultsAndTellsTheBoardManag
     EXPECT_EQ(database.stored("/SYS/DEBUG", "DoNotReviveBoards"), "false");
     EXPECT_EQ(switches.calls, (std::vector<std::string>{"auto 1", "norevive 0"}));
 
-    for (const char* name : {"BootRs", "BootEth", "PowerEnable", "AutoUpdateBoards", "DoNotReviveBoards"}) {
+    for (const char* name :
+         {"BootRs", "BootEth", "PowerEnable", "AutoUpdateBoards", "DoNotReviveBoards"}) {
         EXPECT_NE(node->getProperty(name), nullptr) << name;
     }
 }
@@ -77,7 +83,8 @@ TEST_F(SystemDebugNodeTest, StoredSwitchesComeBackAndEverySetReachesTheBoardMana
     EXPECT_EQ(set("AutoUpdateBoards", "false"), BX3_OK);
     EXPECT_EQ(set("DoNotReviveBoards", "true"), BX3_OK);
     EXPECT_EQ(set("DoNotReviveBoards", "true"), BX3_OK);  // unchanged, still passed on
-    EXPECT_EQ(switches.calls, (std::vector<std::string>{"auto 1", "norevive 0", "auto 0", "norevive 1", "norevive 1"}));
+    EXPECT_EQ(switches.calls, (std::vector<std::string>{"auto 1", "norevive 0", "auto 0",
+                                                        "norevive 1", "norevive 1"}));
 
     SystemDebugNode::resetInstance();
     database.close();
@@ -99,8 +106,8 @@ TEST_F(SystemDebugNodeTest, HiddenFromTheListingButReachableByPath)
     EXPECT_STREQ(all.getElement(0), "DEBUG");
     NodeStructure::getInstance()->setRootNode(root);
     char value[16] = "";
-    EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath("/SYS/DEBUG"), "AutoUpdateBoards", value,
-                                                             sizeof(value)),
+    EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(
+                  NodePath("/SYS/DEBUG"), "AutoUpdateBoards", value, sizeof(value)),
               BX3_OK);
     EXPECT_STREQ(value, "true");
     NodeStructure::getInstance()->resetRootNode();

@@ -28,11 +28,13 @@ TEST(SystemNodeTest, ShowsTheBuildAndRefusesToChangeIt)
     SystemNode node;
     EXPECT_STREQ(node.getName(), "SYS");
     EXPECT_TRUE(std::regex_match(valueOf(node, "GitHash"), std::regex("[0-9a-f]{40}")));
-    EXPECT_TRUE(std::regex_match(valueOf(node, "BuildTime"),
-                                 std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
-                                            "UTC [0-9]{4}")))
+    EXPECT_TRUE(std::regex_match(
+        valueOf(node, "BuildTime"),
+        std::regex("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+                   "UTC [0-9]{4}")))
         << valueOf(node, "BuildTime");
-    EXPECT_TRUE(std::regex_match(valueOf(node, "CompilerVersion"), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
+    EXPECT_TRUE(
+        std::regex_match(valueOf(node, "CompilerVersion"), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")));
 
     for (const char* name : {"GitHash", "BuildTime", "CompilerVersion"}) {
         char value[] = "x";

@@ -81,7 +81,8 @@ protected:
     Bx3ErrorCodes_t step(const char* argument)
     {
         char out[4096] = {};
-        const Bx3ErrorCodes_t result = lcd->callMethod("changeBrightness", argument, out, sizeof(out));
+        const Bx3ErrorCodes_t result =
+            lcd->callMethod("changeBrightness", argument, out, sizeof(out));
         EXPECT_STREQ(out, "");
         return result;
     }
@@ -162,18 +163,28 @@ TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessStepsButNeverSwitchesTheBacklightOff
         const char* after;
     };
     const Case cases[] = {
-        {"5", "+", BX3_OK, "6"},       {"10", "+", BX3_OK, "10"},   {"0", "+", BX3_OK, "1"},
-        {"5", "-", BX3_OK, "4"},       {"1", "-", BX3_OK, "1"},     {"0", "-", BX3_OK, "0"},
-        {"5", "-3", BX3_OK, "2"},      {"3", "-3", BX3_OK, "3"},    {"2", "4", BX3_OK, "6"},
-        {"8", "+3", BX3_OK, "8"},      {"4", " 2x", BX3_OK, "6"},   {"4", "99999999999999999999", BX3_OK, "4"},
+        {"5", "+", BX3_OK, "6"},
+        {"10", "+", BX3_OK, "10"},
+        {"0", "+", BX3_OK, "1"},
+        {"5", "-", BX3_OK, "4"},
+        {"1", "-", BX3_OK, "1"},
+        {"0", "-", BX3_OK, "0"},
+        {"5", "-3", BX3_OK, "2"},
+        {"3", "-3", BX3_OK, "3"},
+        {"2", "4", BX3_OK, "6"},
+        {"8", "+3", BX3_OK, "8"},
+        {"4", " 2x", BX3_OK, "6"},
+        {"4", "99999999999999999999", BX3_OK, "4"},
         {"4", "-99999999999999999999", BX3_OK, "4"},
-        {"4", "up", BX3_INVALID_VALUE, "4"}, {"4", "", BX3_INVALID_VALUE, "4"},
+        {"4", "up", BX3_INVALID_VALUE, "4"},
+        {"4", "", BX3_INVALID_VALUE, "4"},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(set("Brightness", c.start), BX3_OK);
         EXPECT_EQ(step(c.argument), c.answer) << c.start << " " << c.argument;
         EXPECT_EQ(get("Brightness"), c.after) << c.start << " " << c.argument;
-        EXPECT_EQ(backlight(), std::to_string(std::stoi(c.after) * 10)) << c.start << " " << c.argument;
+        EXPECT_EQ(backlight(), std::to_string(std::stoi(c.after) * 10))
+            << c.start << " " << c.argument;
     }
     EXPECT_EQ(database->stored(kPath, "Brightness"), "4");
 }
@@ -208,8 +219,10 @@ TEST_F(ZarnCecuLcdNodeTest, ShowsItsPropertiesInOrderWithTheirManuals)
     EXPECT_STREQ(list.getPropertyDescriptorByIndex(0)->name, "Brightness");
     EXPECT_STREQ(list.getPropertyDescriptorByIndex(1)->name, "AutoTake");
     EXPECT_STREQ(list.getPropertyDescriptorByIndex(2)->name, "ControlLock");
-    EXPECT_STREQ(lcd->getProperty("Brightness")->getManual(), "[<lcd_brighness>] Adjust LCD brightness. 0-10");
-    EXPECT_STREQ(lcd->getProperty("AutoTake")->getManual(), "[\"false\" | \"true\"] Enable/disbale auto take");
+    EXPECT_STREQ(lcd->getProperty("Brightness")->getManual(),
+                 "[<lcd_brighness>] Adjust LCD brightness. 0-10");
+    EXPECT_STREQ(lcd->getProperty("AutoTake")->getManual(),
+                 "[\"false\" | \"true\"] Enable/disbale auto take");
     EXPECT_STREQ(lcd->getProperty("ControlLock")->getManual(),
                  "[\"false\" | \"true\"] Enable/disable control lock");
     EXPECT_STREQ(lcd->getMethod("changeBrightness")->getManual(),

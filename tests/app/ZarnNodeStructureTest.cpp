@@ -67,8 +67,8 @@ TEST_F(ZarnNodeStructureTest, BuildsTheTopAndHandsItToTheFacade)
     EXPECT_STREQ(skeleton->getHealthNode()->getName(), "HEALTH");
 
     char value[80] = "";
-    EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath("/MANAGEMENT/LABEL"), "DeviceLabel", value,
-                                                             sizeof(value)),
+    EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath("/MANAGEMENT/LABEL"),
+                                                             "DeviceLabel", value, sizeof(value)),
               BX3_OK);
     EXPECT_STREQ(value, "ZARN-QD24K");
     // SECURITY was initialised: the web user file exists.
@@ -86,8 +86,8 @@ TEST_F(ZarnNodeStructureTest, BuzzerOnStartupDefaultsToTrueAndKeepsItsStoredValu
     EXPECT_EQ(database.stored("/MANAGEMENT", "BuzzerOnStartup"), "true");
 
     char off[] = "false";
-    EXPECT_EQ(ZarnNodeStructure::getInstance()->getManagementNode()->setPropertyValue("BuzzerOnStartup", off,
-                                                                                      sizeof(off)),
+    EXPECT_EQ(ZarnNodeStructure::getInstance()->getManagementNode()->setPropertyValue(
+                  "BuzzerOnStartup", off, sizeof(off)),
               BX3_OK);
     restart();
     EXPECT_FALSE(ZarnNodeStructure::getInstance()->buzzerOnStartup());

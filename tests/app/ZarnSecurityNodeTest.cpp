@@ -19,7 +19,8 @@ const char* const kSecureConfig =
     "server.modules += (\"mod_authn_file\")\n"
     "auth.backend = \"plain\"\n"
     "auth.backend.plain.userfile = \"/etc/lighttpd/lighttpd-plain.user\"\n"
-    "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", \"require\" => "
+    "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", "
+    "\"require\" => "
     "\"valid-user\" ) )\n";
 
 class ZarnSecurityNodeTest : public ::testing::Test
@@ -34,8 +35,9 @@ protected:
     // systemctl records its arguments and ends with the given status.
     void systemctlExits(int status)
     {
-        installStandIn(ZarnSystemdAccess::kSystemctl,
-                       "echo \"$*\" >> \"" + root.path() + "/systemctl.log\"\nexit " + std::to_string(status));
+        installStandIn(
+            ZarnSystemdAccess::kSystemctl,
+            "echo \"$*\" >> \"" + root.path() + "/systemctl.log\"\nexit " + std::to_string(status));
     }
     std::string systemctlRuns() { return read(root.path() + "/systemctl.log"); }
 
@@ -73,7 +75,8 @@ TEST_F(ZarnSecurityNodeTest, FirstStartWritesTheFactoryPasswordForTheOwnerOnly)
     EXPECT_EQ(node.init(), 0);
     const std::string userFile = ZarnSecurityNode::userFilePath();
     EXPECT_EQ(userFile, root.path() + "/etc/lighttpd//lighttpd-plain.user");
-    EXPECT_EQ(read(userFile), std::string("operator:") + ZarnSecurityNode::kFactoryDefaultPassword + "\n");
+    EXPECT_EQ(read(userFile),
+              std::string("operator:") + ZarnSecurityNode::kFactoryDefaultPassword + "\n");
     EXPECT_EQ(std::string(ZarnSecurityNode::kFactoryDefaultPassword).size(), 8u);
     struct stat info;
     ASSERT_EQ(stat(userFile.c_str(), &info), 0);

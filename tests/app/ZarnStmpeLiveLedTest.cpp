@@ -1,9 +1,9 @@
 #include "app/ZarnStmpeLiveLed.h"
 
 #include "LogCapture.h"
-#include "runtime/hw/Platform.h"
 #include "runtime/RecordingI2cBus.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/Platform.h"
 #include "support/FakeDeviceIo.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,8 @@ TEST_F(ZarnStmpeLiveLedTest, SetUpLeavesBothLedsDarkThenTheGreenOneBlinks)
     EXPECT_EQ(log.count("LiveLED"), 0);
 }
 
-TEST_F(ZarnStmpeLiveLedTest, TheFirstCallStartsTheBlinkingOnTheTimerServiceAndLaterCallsChangeNothing)
+TEST_F(ZarnStmpeLiveLedTest,
+       TheFirstCallStartsTheBlinkingOnTheTimerServiceAndLaterCallsChangeNothing)
 {
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     takeExpander();
@@ -112,7 +113,8 @@ TEST_F(ZarnStmpeLiveLedTest, TheFirstCallStartsTheBlinkingOnTheTimerServiceAndLa
     EXPECT_EQ(ZarnStmpeLiveLed::getInstance(), led);
     EXPECT_TRUE(takeExpander().empty());
     // Already registered: a second registration is refused.
-    EXPECT_EQ(TimerService::getInstance()->registerTimer(led, ZarnStmpeLiveLed::kBlinkPeriodMs), -1);
+    EXPECT_EQ(TimerService::getInstance()->registerTimer(led, ZarnStmpeLiveLed::kBlinkPeriodMs),
+              -1);
 }
 
 TEST_F(ZarnStmpeLiveLedTest, WithoutTheBusOnlyTheSysfsLedBlinks)
@@ -143,7 +145,8 @@ TEST_F(ZarnStmpeLiveLedTest, ExpanderThatDoesNotAnswerIsGivenUpAfterItsFirstWrit
 
     EXPECT_TRUE(takeExpander().empty());
     EXPECT_EQ(takeSysfs(), (Lines{"1", "0"}));
-    EXPECT_EQ(log.count("I2C transaction failed for initRegister(), regAddr 0x4 with ErrorCode 1"), 1);
+    EXPECT_EQ(log.count("I2C transaction failed for initRegister(), regAddr 0x4 with ErrorCode 1"),
+              1);
     EXPECT_EQ(log.count("Giving up STMPE live LED control."), 1);
 }
 

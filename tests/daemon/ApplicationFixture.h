@@ -56,8 +56,8 @@ protected:
         for (std::string& word : words) {
             argv.push_back(&word[0]);
         }
-        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(), CommandLineOptions::count(),
-                                                  CpuLog::getLog());
+        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(),
+                                                  CommandLineOptions::count(), CpuLog::getLog());
         ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
         application = std::make_unique<App>(parser.get());
     }
@@ -93,7 +93,8 @@ protected:
     // Whether a message holding the text comes before the log falls silent.
     bool logged(const std::string& text)
     {
-        for (std::string datagram = syslog.receive(1000); !datagram.empty(); datagram = syslog.receive(100)) {
+        for (std::string datagram = syslog.receive(1000); !datagram.empty();
+             datagram = syslog.receive(100)) {
             if (datagram.find(text) != std::string::npos) {
                 return true;
             }
@@ -104,7 +105,8 @@ protected:
     std::string get(const char* path, const char* property)
     {
         char value[1024] = {};
-        EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath(path), property, value, sizeof(value)),
+        EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(NodePath(path), property, value,
+                                                                 sizeof(value)),
                   BX3_OK)
             << path << "." << property;
         return value;
@@ -113,17 +115,20 @@ protected:
     {
         char value[Bx3Node::kEchoSize] = {};
         strncpy(value, text, sizeof(value) - 1);
-        return NodeStructure::getInstance()->setPropertyValue(NodePath(path), property, value, sizeof(value));
+        return NodeStructure::getInstance()->setPropertyValue(NodePath(path), property, value,
+                                                              sizeof(value));
     }
     Bx3ErrorCodes_t call(const char* path, const char* method)
     {
         char result[64] = "";
-        return NodeStructure::getInstance()->callMethod(NodePath(path), method, "", result, sizeof(result));
+        return NodeStructure::getInstance()->callMethod(NodePath(path), method, "", result,
+                                                        sizeof(result));
     }
     Lines children(const char* path)
     {
         ChildNodeNameList list;
-        EXPECT_EQ(NodeStructure::getInstance()->getChildNodes(NodePath(path), &list, false), BX3_OK);
+        EXPECT_EQ(NodeStructure::getInstance()->getChildNodes(NodePath(path), &list, false),
+                  BX3_OK);
         Lines names;
         for (unsigned int i = 0; i < list.getElementCount(); ++i) {
             names.push_back(list.getElement(i));

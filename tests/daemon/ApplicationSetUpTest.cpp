@@ -59,7 +59,8 @@ TEST_F(ApplicationSetUpTest, HardwareThatIsMissingIsABootFailure)
         {"/dev/i2c-2", sim::FaultKind::missing, "BOOT: Cannot open I2C device"},
         {"/dev/spidev3.0", sim::FaultKind::missing, "BOOT: Cannot open SPI device /dev/spidev3.0"},
         {"/dev/spidev3.1", sim::FaultKind::missing, "BOOT: Cannot open SPI device /dev/spidev3.1"},
-        {"/dev/spidev3.2", sim::FaultKind::missing, "BOOT: Cannot open SPI glitch device /dev/spidev3.2"},
+        {"/dev/spidev3.2", sim::FaultKind::missing,
+         "BOOT: Cannot open SPI glitch device /dev/spidev3.2"},
         {"i2c-2:20", sim::FaultKind::nack, "BOOT: Cannot init GPIO expander"},
     };
     for (const Case& c : cases) {
@@ -120,7 +121,8 @@ TEST_F(ApplicationSetUpTest, StoredBuzzerOnStartupFalseKeepsTheStartSilent)
 
     EXPECT_EQ(transactions({"input /dev/input/event0"}), Lines{});
     char out[16] = {};
-    EXPECT_EQ(NodeStructure::getInstance()->callMethod(NodePath("/SYS/CECU/BUZZER"), "beep", "", out, sizeof(out)),
+    EXPECT_EQ(NodeStructure::getInstance()->callMethod(NodePath("/SYS/CECU/BUZZER"), "beep", "",
+                                                       out, sizeof(out)),
               BX3_OK);
     EXPECT_EQ(transactions({"input /dev/input/event0"}).size(), 4u);
 }
@@ -169,7 +171,10 @@ protected:
         // The kernel console is elsewhere: the port is the protocol's.
         std::ofstream(root.prepare("/proc/cmdline")) << "root=/dev/mmcblk0p2 console rootwait\n";
     }
-    SerialProtocolClient* client() { return SerialControlPortHandler::getInstance()->getSerialClient(); }
+    SerialProtocolClient* client()
+    {
+        return SerialControlPortHandler::getInstance()->getSerialClient();
+    }
 };
 
 TEST_F(ApplicationSerialPortTest, SerialSettingsNodeAppearsUnderManagementAndServesThePort)

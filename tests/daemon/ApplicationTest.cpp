@@ -1,5 +1,7 @@
 #include "daemon/Application.h"
 
+#include "SimulatedChassis.h"
+#include "app/FreshSystemRoot.h"
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
 #include "app/ZarnSystemdAccess.h"
@@ -11,8 +13,6 @@
 #include "runtime/DatagramReader.h"
 #include "runtime/StandInProgram.h"
 #include "runtime/SystemRoot.h"
-#include "app/FreshSystemRoot.h"
-#include "SimulatedChassis.h"
 
 #include <unistd.h>
 
@@ -45,7 +45,8 @@ protected:
         root = std::make_unique<FreshSystemRoot>();
         root->prepare("/etc/lighttpd/x");
         root->prepare("/mnt/config/x");
-        installStandIn(ZarnSystemdAccess::kSystemctl, "echo \"$*\" >> \"" + root->path() + "/systemctl.log\"");
+        installStandIn(ZarnSystemdAccess::kSystemctl,
+                       "echo \"$*\" >> \"" + root->path() + "/systemctl.log\"");
         ApplicationBase::clearTerminationRequest();
         chassis = std::make_unique<SimulatedChassis>();
     }
@@ -64,8 +65,8 @@ protected:
         for (std::string& word : words) {
             argv.push_back(&word[0]);
         }
-        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(), CommandLineOptions::count(),
-                                                  CpuLog::getLog());
+        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(),
+                                                  CommandLineOptions::count(), CpuLog::getLog());
         ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
         application = std::make_unique<Application>(parser.get());
     }
@@ -74,12 +75,14 @@ protected:
     Bx3ErrorCodes_t call(const char* path, const char* method)
     {
         char result[64] = "";
-        return NodeStructure::getInstance()->callMethod(NodePath(path), method, "", result, sizeof(result));
+        return NodeStructure::getInstance()->callMethod(NodePath(path), method, "", result,
+                                                        sizeof(result));
     }
     // The datagram that holds the text, or "".
     std::string logged(const char* text)
     {
-        for (std::string datagram = syslog.receive(2000); !datagram.empty(); datagram = syslog.receive(200)) {
+        for (std::string datagram = syslog.receive(2000); !datagram.empty();
+             datagram = syslog.receive(200)) {
             if (datagram.find(text) != std::string::npos) {
                 return datagram;
             }
@@ -101,7 +104,9 @@ TEST_F(ApplicationTest, CommonSetUpBuildsTheSkeletonInOrder)
     create({"--usrif", "usr0", "--dbpath", databasePath()});
     ASSERT_EQ(application->setup(), 0);
     ChildNodeNameList children;
-    ASSERT_EQ(NodeStructure::getInstance()->getChildNodes(NodePath("/MANAGEMENT"), &children, false), BX3_OK);
+    ASSERT_EQ(
+        NodeStructure::getInstance()->getChildNodes(NodePath("/MANAGEMENT"), &children, false),
+        BX3_OK);
     std::vector<std::string> names;
     for (unsigned int i = 0; i < children.getElementCount(); ++i) {
         names.push_back(children.getElement(i));
@@ -159,8 +164,8 @@ TEST_F(ApplicationTest, EachSystemRequestRunsItsCommandOnce)
         lines.push_back(runs.substr(at, end - at));
     }
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"restart core", "start factorydefault.target", "start reboot.target"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"restart core", "start factorydefault.target",
+                                               "start reboot.target"}));
 
     // "q" on the console ends the loop.
     ASSERT_EQ(write(console[1], "q", 1), 1);
@@ -192,15 +197,18 @@ TEST_F(ApplicationTest, TheDebugBackEndNamesTwoCardsWithoutChipsYet)
     create({"--usrif", "usr0"});
     EXPECT_EQ(DebugProtocolBoard::instance, application.get());
     EXPECT_STREQ(application->DebugProtocol__ProductName(), "ZARN");
-    EXPECT_STREQ(application->DebugProtocol__CardName(static_cast<unsigned char>(0)), "ZARN-24x24-HSMB");
+    EXPECT_STREQ(application->DebugProtocol__CardName(static_cast<unsigned char>(0)),
+                 "ZARN-24x24-HSMB");
     EXPECT_STREQ(application->DebugProtocol__CardName(static_cast<unsigned char>(1)), "ZARN-CECU");
     EXPECT_EQ(application->DebugProtocol__CardName(static_cast<unsigned char>(2)), nullptr);
-    EXPECT_EQ(application->DebugProtocol__ChipName(static_cast<unsigned char>(1), static_cast<unsigned char>(0)),
+    EXPECT_EQ(application->DebugProtocol__ChipName(static_cast<unsigned char>(1),
+                                                   static_cast<unsigned char>(0)),
               nullptr);
     unsigned char data[4] = {};
-    EXPECT_EQ(application->DebugProtocol__Read(static_cast<unsigned char>(1), static_cast<unsigned char>(0),
-                                               static_cast<unsigned char>(0), static_cast<unsigned char>(0),
-                                               static_cast<unsigned char>(4), data),
+    EXPECT_EQ(application->DebugProtocol__Read(
+                  static_cast<unsigned char>(1), static_cast<unsigned char>(0),
+                  static_cast<unsigned char>(0), static_cast<unsigned char>(0),
+                  static_cast<unsigned char>(4), data),
               0u);
     application.reset();
     EXPECT_EQ(DebugProtocolBoard::instance, nullptr);

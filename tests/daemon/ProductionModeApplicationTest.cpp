@@ -28,10 +28,12 @@ class ProductionModeApplicationTest : public ApplicationFixture<ProductionModeAp
 protected:
     ProductionModeApplicationTest()
     {
-        installStandIn(ProductionModeApplication::kSocat,
-                       "echo $$ > \"" + root.path() + "/socat.pid\"\n"
-                       "echo \"$*\" >> \"" + root.path() + "/socat.log\"\n"
-                       "exec sleep 30");
+        installStandIn(ProductionModeApplication::kSocat, "echo $$ > \"" + root.path() +
+                                                              "/socat.pid\"\n"
+                                                              "echo \"$*\" >> \"" +
+                                                              root.path() +
+                                                              "/socat.log\"\n"
+                                                              "exec sleep 30");
         setKernelCommandLine("console root=/dev/mmcblk0p2 rootwait");
     }
 
@@ -41,14 +43,16 @@ protected:
     }
     sim::Max7314Chip& expander()
     {
-        auto chip = chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
+        auto chip =
+            chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
         EXPECT_NE(chip, nullptr);
         return *chip;
     }
     Bx3ErrorCodes_t getResult(const char* path, const char* property)
     {
         char value[256] = {};
-        return NodeStructure::getInstance()->getPropertyValue(NodePath(path), property, value, sizeof(value));
+        return NodeStructure::getInstance()->getPropertyValue(NodePath(path), property, value,
+                                                              sizeof(value));
     }
     // The bridge's arguments once it ran, "" while it did not.
     std::string bridgeRuns()
@@ -71,7 +75,8 @@ protected:
 
 // Construction, the motherboard reset alone, the boards' power switched on
 // after a low start, the boot lines low.
-const frame::PinWrites kProductionStart = {{666, 0}, {666, 1}, {669, 0}, {669, 0}, {669, 1}, {667, 0}, {668, 0}};
+const frame::PinWrites kProductionStart = {{666, 0}, {666, 1}, {669, 0}, {669, 0},
+                                           {669, 1}, {667, 0}, {668, 0}};
 
 TEST_F(ProductionModeApplicationTest, SetUpAlwaysResetsTheMotherboardAndPowersTheBoards)
 {
@@ -87,10 +92,12 @@ TEST_F(ProductionModeApplicationTest, SetUpAlwaysResetsTheMotherboardAndPowersTh
         ASSERT_EQ(application->setup(), 0);
 
         const Lines lines = frameLines();
-        const Lines expected = frame::join(
-            {frame::pinWrites(frame::kConstruction), frame::pinWrites(kProductionStart), frame::expanderStart()});
+        const Lines expected =
+            frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(kProductionStart),
+                         frame::expanderStart()});
         ASSERT_GE(lines.size(), expected.size());
-        EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
+        EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(expected.size())),
+                  expected);
         // Every slot's reset line is an output, held low.
         for (unsigned pin = 0; pin < 16; ++pin) {
             EXPECT_TRUE(expander().isOutput(pin)) << pin;
@@ -160,7 +167,8 @@ TEST_F(ProductionModeApplicationTest, TheBoardLinesAreTheFrameLines)
         for (const char* level : {"true", "false"}) {
             EXPECT_EQ(set("/SYS", line.property, level), BX3_OK);
             EXPECT_EQ(get("/SYS", line.property), level);
-            EXPECT_EQ(transactions({prefix}).back(), prefix + (level == std::string("true") ? " = 1" : " = 0"));
+            EXPECT_EQ(transactions({prefix}).back(),
+                      prefix + (level == std::string("true") ? " = 1" : " = 0"));
         }
     }
 }
@@ -175,7 +183,8 @@ TEST_F(ProductionModeApplicationTest, MissingHardwareIsLoggedAndItsPropertiesAns
         bool framePins;  // whether the boards' frame lines were set up
     };
     const Case cases[] = {
-        {"/dev/i2c-2", sim::FaultKind::missing, "4;HW;0x00000000;BOOT: Cannot open I2C device", false},
+        {"/dev/i2c-2", sim::FaultKind::missing, "4;HW;0x00000000;BOOT: Cannot open I2C device",
+         false},
         {"i2c-2:20", sim::FaultKind::nack, "4;HW;0x00000000;BOOT: Cannot init GPIO expander", true},
     };
     for (const Case& c : cases) {
@@ -203,12 +212,15 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
         const char* message;
     } cases[] = {
         {"console root=/dev/mmcblk0p2", true,
-         "2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together. DFU is active on this port."},
+         "2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together. DFU is active "
+         "on this port."},
         {"root=/dev/mmcblk0p2 console= quiet", true, "DFU is active on this port."},
         {"console=ttymxc0,115200 root=/dev/mmcblk0p2", false,
-         "2;Serial;0x00000000;The /dev/ttymxc0 serial port is in use by Linux console. DFU cannot be used on "
+         "2;Serial;0x00000000;The /dev/ttymxc0 serial port is in use by Linux console. DFU cannot "
+         "be used on "
          "this port."},
-        {"root=/dev/mmcblk0p2 rootwait", false, "3;Serial;0x00000000;Missing kernel parameter 'console'."},
+        {"root=/dev/mmcblk0p2 rootwait", false,
+         "3;Serial;0x00000000;Missing kernel parameter 'console'."},
         // Only the item named "console" says who has the port.
         {"earlyconsole=ttymxc0 consoleblank=0", false, "Missing kernel parameter 'console'."},
         {"netconsole=6665@10.0.0.1/eth0 console", true, "DFU is active on this port."},
@@ -223,11 +235,13 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
 
         EXPECT_TRUE(logged(c.message));
         EXPECT_EQ(application->isBridgeActive(), c.bridged);
-        EXPECT_EQ(get("/SYS", "ProductionMode"), c.bridged ? ProductionModeApplication::kBridgeActiveText
-                                                           : ProductionModeApplication::kBridgeInactiveText);
+        EXPECT_EQ(get("/SYS", "ProductionMode"),
+                  c.bridged ? ProductionModeApplication::kBridgeActiveText
+                            : ProductionModeApplication::kBridgeInactiveText);
         if (c.bridged) {
-            EXPECT_EQ(bridgeRuns(), "/dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
-                                    "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0\n");
+            EXPECT_EQ(bridgeRuns(),
+                      "/dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
+                      "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0\n");
         } else {
             usleep(100000);
             EXPECT_EQ(readSandboxFile("/socat.log"), "");

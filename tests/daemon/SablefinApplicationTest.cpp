@@ -30,7 +30,8 @@ class SablefinApplicationTest : public ApplicationFixture<SablefinApplication>
 protected:
     sim::Max7314Chip& expander()
     {
-        auto chip = chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
+        auto chip =
+            chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
         EXPECT_NE(chip, nullptr);
         return *chip;
     }
@@ -41,7 +42,8 @@ protected:
         const Lines lines = frameLines();
         const Lines start = frame::expanderStart();
         auto end = std::search(lines.begin(), lines.end(), start.begin(), start.end());
-        return end == lines.end() ? lines : Lines(lines.begin(), end + static_cast<long>(start.size()));
+        return end == lines.end() ? lines
+                                  : Lines(lines.begin(), end + static_cast<long>(start.size()));
     }
     std::string systemctlRuns() const { return readSandboxFile("/systemctl.log"); }
 };
@@ -66,7 +68,8 @@ TEST_F(SablefinApplicationTest, SetUpResetsTheFrameAndLeavesTheBoardsWithoutPowe
 
         EXPECT_EQ(frameLinesUpToTheExpander(),
                   frame::join({frame::pinWrites(frame::kConstruction),
-                               c.pulsed ? frame::pinWrites(frame::kResetPulse) : Lines{}, frame::expanderStart()}));
+                               c.pulsed ? frame::pinWrites(frame::kResetPulse) : Lines{},
+                               frame::expanderStart()}));
         // Nothing drives the frame's own power line; the expander's is high.
         EXPECT_EQ(transactions({"ioctl /dev/zarngpio 0000029D = 1"}), Lines{});
         for (unsigned pin : {8u, 9u, 10u}) {
@@ -165,7 +168,8 @@ TEST_F(SablefinApplicationTest, TheTreeHasTheControllerModuleButNoPowerCombiner)
 
 TEST_F(SablefinApplicationTest, ASoftResetRestartsTheFourSlotUnitOnce)
 {
-    installStandIn(ZarnSystemdAccess::kSystemctl, "echo \"$*\" >> \"" + root.path() + "/systemctl.log\"");
+    installStandIn(ZarnSystemdAccess::kSystemctl,
+                   "echo \"$*\" >> \"" + root.path() + "/systemctl.log\"");
     create({"--skipreset"});
     ASSERT_EQ(application->setup(), 0);
     FILE* none = fopen("/dev/null", "r");

@@ -3,8 +3,8 @@
 // The standard simulated chassis in the current system root, selected as
 // the platform while the object lives, as the daemon's entry point does.
 #include "app/ZarnStmpeLiveLed.h"
-#include "runtime/hw/Platform.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/Platform.h"
 #include "runtime/hw/TerminalIo.h"
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"

@@ -22,7 +22,8 @@ TEST(BootTest, ADatabaseThatCannotBeOpenedEndsTheBootWithFactoryDefaults)
     ASSERT_TRUE(core.start());
     // The boot failure is not an exit status.
     EXPECT_EQ(core.waitForExit(20000), 0) << core.output();
-    EXPECT_EQ(core.countLogged("4;SW;0x00000000;BOOT: Failed to init database, erasing database"), 1);
+    EXPECT_EQ(core.countLogged("4;SW;0x00000000;BOOT: Failed to init database, erasing database"),
+              1);
     EXPECT_TRUE(std::filesystem::exists(core.sandbox() + "/mnt/config/noipset"));
     EXPECT_TRUE(contains(core.transactions(), "run /bin/systemctl start factorydefault.target"));
     // Nothing of the tree was built.

@@ -60,8 +60,10 @@ TEST_F(Bx3SessionTest, TheSkeletonComesFirst)
 
 TEST_F(Bx3SessionTest, TheLabelIsStoredAndSurvivesARestart)
 {
-    EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), "pw /MANAGEMENT/LABEL.DeviceLabel=ZARN-QD24K");
-    EXPECT_EQ(ask("SET /MANAGEMENT/LABEL.DeviceLabel=Rack 7"), "pw /MANAGEMENT/LABEL.DeviceLabel=Rack 7");
+    EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"),
+              "pw /MANAGEMENT/LABEL.DeviceLabel=ZARN-QD24K");
+    EXPECT_EQ(ask("SET /MANAGEMENT/LABEL.DeviceLabel=Rack 7"),
+              "pw /MANAGEMENT/LABEL.DeviceLabel=Rack 7");
     ASSERT_NO_FATAL_FAILURE(restartDaemon());
     EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), "pw /MANAGEMENT/LABEL.DeviceLabel=Rack 7");
 }
@@ -72,7 +74,8 @@ TEST_F(Bx3SessionTest, SysShowsTheBuildAndRestartsTheSoftwareOnce)
     EXPECT_EQ(ask("CALL /SYS:softReset()"), "mO /SYS:softReset=");
     EXPECT_EQ(ask("CALL /SYS:softReset(now)"), "mE /SYS:softReset %E005: Illegal parameter count");
     // Several passes of the main loop later, the command was run once.
-    for (int i = 0; i < 200 && countOf(core.transactions(), "run /bin/systemctl restart core") == 0; ++i) {
+    for (int i = 0; i < 200 && countOf(core.transactions(), "run /bin/systemctl restart core") == 0;
+         ++i) {
         usleep(10000);
     }
     usleep(500000);
@@ -86,13 +89,16 @@ TEST_F(Bx3SessionTest, SetTimeTakesTheIsoFormOnlyAndLeavesTheHostClockAlone)
     EXPECT_EQ(ask("CALL /MANAGEMENT/DATETIME:setTime(2025-02-31T12:00:00)"),
               "mE /MANAGEMENT/DATETIME:setTime %E004: Invalid value");
     const time_t hostBefore = time(nullptr);
-    EXPECT_EQ(ask("CALL /MANAGEMENT/DATETIME:setTime(2025-02-05T15:21:16)"), "mO /MANAGEMENT/DATETIME:setTime=");
+    EXPECT_EQ(ask("CALL /MANAGEMENT/DATETIME:setTime(2025-02-05T15:21:16)"),
+              "mO /MANAGEMENT/DATETIME:setTime=");
     const std::string current = ask("GET /MANAGEMENT/DATETIME.CurrentTime");
-    EXPECT_EQ(current.rfind("pr /MANAGEMENT/DATETIME.CurrentTime=2025-02-05T15:21:1", 0), 0u) << current;
+    EXPECT_EQ(current.rfind("pr /MANAGEMENT/DATETIME.CurrentTime=2025-02-05T15:21:1", 0), 0u)
+        << current;
     EXPECT_EQ(countOf(core.transactions(), "rtc /dev/rtc0 set 2025-02-05 15:21:16"), 1u);
     EXPECT_GE(time(nullptr), hostBefore);
     EXPECT_GT(time(nullptr), 1738768876 + 86400);  // the host is not back in February 2025
-    EXPECT_EQ(ask("SET /MANAGEMENT/DATETIME.Uptime=1"), "pE /MANAGEMENT/DATETIME.Uptime %E007: Access denied");
+    EXPECT_EQ(ask("SET /MANAGEMENT/DATETIME.Uptime=1"),
+              "pE /MANAGEMENT/DATETIME.Uptime %E007: Access denied");
 }
 
 TEST_F(Bx3SessionTest, SubscribersHearTheTimeEverySecond)
@@ -114,17 +120,20 @@ TEST_F(Bx3SessionTest, SecureModeWritesTheWebServersFilesAndReloadsIt)
     EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:zarn-web\n");
     EXPECT_EQ(ask("GET /SECURITY.SecureMode"), "pw /SECURITY.SecureMode=false");
     EXPECT_EQ(ask("SET /SECURITY.SecureMode=true"), "pw /SECURITY.SecureMode=true");
-    EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd.conf.d/secure.conf"), "");  // only a wish so far
+    EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd.conf.d/secure.conf"),
+              "");  // only a wish so far
     EXPECT_EQ(ask("CALL /SECURITY:applySettings()"), "mO /SECURITY:applySettings=");
     EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd.conf.d/secure.conf"),
               "server.modules += (\"mod_authn_file\")\n"
               "auth.backend = \"plain\"\n"
               "auth.backend.plain.userfile = \"/etc/lighttpd/lighttpd-plain.user\"\n"
-              "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", \"require\" => "
+              "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", "
+              "\"require\" => "
               "\"valid-user\" ) )\n");
     EXPECT_EQ(countOf(core.transactions(), "run /bin/systemctl reload --quiet lighttpd"), 1u);
 
-    EXPECT_EQ(ask("CALL /SECURITY:setUserPassword(new:line)"), "mE /SECURITY:setUserPassword %E004: Invalid value");
+    EXPECT_EQ(ask("CALL /SECURITY:setUserPassword(new:line)"),
+              "mE /SECURITY:setUserPassword %E004: Invalid value");
     EXPECT_EQ(ask("CALL /SECURITY:setUserPassword(s3cret)"), "mO /SECURITY:setUserPassword=");
     EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:s3cret\n");
     // The password never reaches the log.

@@ -71,7 +71,8 @@ protected:
         return result;
     }
     // Waits until `count` lines with the prefixes are there, then gives them.
-    Lines waitForTransactions(const std::vector<std::string>& prefixes, size_t count, int timeoutMs = 15000)
+    Lines waitForTransactions(const std::vector<std::string>& prefixes, size_t count,
+                              int timeoutMs = 15000)
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         Lines lines = transactions(prefixes);
@@ -90,9 +91,10 @@ TEST_F(ChassisTest, StartUpResetsTheFrameStartsTheExpanderThenPowersTheBoards)
 {
     startAndConnect();
 
-    EXPECT_EQ(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
-              frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(frame::kResetPulse),
-                           frame::expanderStart(), frame::pinWrites(frame::kBoardPower)}));
+    EXPECT_EQ(
+        transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
+        frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(frame::kResetPulse),
+                     frame::expanderStart(), frame::pinWrites(frame::kBoardPower)}));
 }
 
 TEST_F(ChassisTest, SkipResetLeavesOutOnlyTheResetPulse)
@@ -125,7 +127,8 @@ TEST_F(ChassisTest, DebugNodeShowsAndDrivesTheBoardLines)
     EXPECT_EQ(client->ask("GET /SYS/DEBUG.BootRs"), "pw /SYS/DEBUG.BootRs=true");
 
     const Lines system = client->request("GET /SYS");
-    EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end()) << ::testing::PrintToString(system);
+    EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end())
+        << ::testing::PrintToString(system);
     for (const std::string& line : system) {
         EXPECT_EQ(line.find("DEBUG"), std::string::npos) << line;
     }
@@ -146,13 +149,15 @@ TEST_F(ChassisTest, LiveLedBlinksOnTheExpanderAndInSysfs)
     const Lines toggles = waitForTransactions({"i2c-1 41 W 11 80", "i2c-1 41 W 10 80"}, 4);
     const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     ASSERT_GE(toggles.size(), 4u);
-    EXPECT_EQ(Lines(toggles.begin(), toggles.begin() + 4),
-              (Lines{"i2c-1 41 W 10 80", "i2c-1 41 W 11 80", "i2c-1 41 W 10 80", "i2c-1 41 W 11 80"}));
+    EXPECT_EQ(
+        Lines(toggles.begin(), toggles.begin() + 4),
+        (Lines{"i2c-1 41 W 10 80", "i2c-1 41 W 11 80", "i2c-1 41 W 10 80", "i2c-1 41 W 11 80"}));
     EXPECT_GE(seconds, 3.0);
     const Lines sysfs = transactions({"sysfs /sys/class/leds/live-v12/brightness"});
     ASSERT_GE(sysfs.size(), 3u);
     EXPECT_EQ(Lines(sysfs.begin(), sysfs.begin() + 3),
-              (Lines{"sysfs /sys/class/leds/live-v12/brightness 0", "sysfs /sys/class/leds/live-v12/brightness 1",
+              (Lines{"sysfs /sys/class/leds/live-v12/brightness 0",
+                     "sysfs /sys/class/leds/live-v12/brightness 1",
                      "sysfs /sys/class/leds/live-v12/brightness 0"}));
 }
 
@@ -163,8 +168,10 @@ TEST_F(ChassisTest, LiveLedWithoutItsExpanderIsGivenUpOnceAndStillBlinksInSysfs)
 
     const Lines sysfs = waitForTransactions({"sysfs /sys/class/leds/live-v12/brightness"}, 3);
     ASSERT_GE(sysfs.size(), 3u);
-    EXPECT_EQ(Lines(sysfs.begin(), sysfs.begin() + 3), (Lines{"sysfs /sys/class/leds/live-v12/brightness 1", "sysfs /sys/class/leds/live-v12/brightness 0",
-                            "sysfs /sys/class/leds/live-v12/brightness 1"}));
+    EXPECT_EQ(Lines(sysfs.begin(), sysfs.begin() + 3),
+              (Lines{"sysfs /sys/class/leds/live-v12/brightness 1",
+                     "sysfs /sys/class/leds/live-v12/brightness 0",
+                     "sysfs /sys/class/leds/live-v12/brightness 1"}));
     EXPECT_EQ(core.countLogged("I2C initialization failed. Giving up STMPE live LED control."), 1);
     EXPECT_EQ(transactions({"i2c-1 41 W 11"}), Lines{});
 }
@@ -175,9 +182,11 @@ TEST_F(ChassisTest, LcdBrightnessIsKeptWithinItsRangeAndReachesTheBacklight)
 
     EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=10");
     EXPECT_EQ(core.readFile("/sys/class/backlight/backlight/brightness"), "100");
-    EXPECT_EQ(client->ask("SET /SYS/CECU/LCD.Brightness=11"), "pE /SYS/CECU/LCD.Brightness %E004: Invalid value");
+    EXPECT_EQ(client->ask("SET /SYS/CECU/LCD.Brightness=11"),
+              "pE /SYS/CECU/LCD.Brightness %E004: Invalid value");
     EXPECT_EQ(client->ask("SET /SYS/CECU/LCD.Brightness=5"), "pw /SYS/CECU/LCD.Brightness=5");
-    EXPECT_EQ(client->ask("CALL /SYS/CECU/LCD:changeBrightness(-3)"), "mO /SYS/CECU/LCD:changeBrightness=");
+    EXPECT_EQ(client->ask("CALL /SYS/CECU/LCD:changeBrightness(-3)"),
+              "mO /SYS/CECU/LCD:changeBrightness=");
     EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=2");
     EXPECT_EQ(core.readFile("/sys/class/backlight/backlight/brightness"), "20");
 
@@ -253,7 +262,8 @@ public:
     bool isConnected() const { return connected_; }
     bool send(const std::string& text)
     {
-        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(text.size());
     }
     // What arrives until the text is there or the time is up.
     std::string receiveUntil(const std::string& text, int timeoutMs)
@@ -284,18 +294,23 @@ TEST_F(ChassisTest, SerialSettingsApplyAtOnceSurviveARestartAndServeTheLine)
     freeSerialPort();
     startAndConnect();
 
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"), "pw /MANAGEMENT/SERIAL.Baudrate=115200");
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Parity=even"), "pw /MANAGEMENT/SERIAL.Parity=Even");
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=9600"), "pw /MANAGEMENT/SERIAL.Baudrate=9600");
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
+              "pw /MANAGEMENT/SERIAL.Baudrate=115200");
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Parity=even"),
+              "pw /MANAGEMENT/SERIAL.Parity=Even");
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=9600"),
+              "pw /MANAGEMENT/SERIAL.Baudrate=9600");
     EXPECT_EQ(transactions({"serial /dev/ttymxc0 9600"}), Lines{"serial /dev/ttymxc0 9600 8E1"});
 
     SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
     ASSERT_TRUE(line.isConnected());
     ASSERT_TRUE(line.send("GET /MANAGEMENT/SERIAL.Parity\r\n"));
-    EXPECT_NE(line.receiveUntil("Parity=Even", 5000).find("pw /MANAGEMENT/SERIAL.Parity=Even"), std::string::npos);
+    EXPECT_NE(line.receiveUntil("Parity=Even", 5000).find("pw /MANAGEMENT/SERIAL.Parity=Even"),
+              std::string::npos);
 
     restart();
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"), "pw /MANAGEMENT/SERIAL.Baudrate=9600");
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
+              "pw /MANAGEMENT/SERIAL.Baudrate=9600");
     // The port starts with the stored settings.
     const Lines settings = transactions({"serial /dev/ttymxc0 9600 8E1"});
     EXPECT_GE(settings.size(), 2u);
@@ -305,7 +320,8 @@ TEST_F(ChassisTest, SerialPortSwitchedOffStaysOffAfterARestart)
 {
     freeSerialPort();
     startAndConnect();
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Enabled=false"), "pw /MANAGEMENT/SERIAL.Enabled=false");
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Enabled=false"),
+              "pw /MANAGEMENT/SERIAL.Enabled=false");
 
     restart();
 

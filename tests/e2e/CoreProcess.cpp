@@ -24,14 +24,16 @@ namespace {
 // kernel has it, else one end of a veth pair), then the daemon.
 const char* const kNamespaceScript =
     "ip link set lo up && "
-    "{ ip link add \"$IFACE\" type dummy 2>/dev/null || ip link add \"$IFACE\" type veth peer name \"$IFACE-peer\"; } && "
+    "{ ip link add \"$IFACE\" type dummy 2>/dev/null || ip link add \"$IFACE\" type veth peer name "
+    "\"$IFACE-peer\"; } && "
     "ip link set \"$IFACE\" up && exec \"$@\"";
 
 using Clock = std::chrono::steady_clock;
 
 int elapsedSince(Clock::time_point start)
 {
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
 }  // namespace
@@ -91,7 +93,8 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         argv.push_back(&word[0]);
     }
     argv.push_back(nullptr);
-    std::vector<std::string> environment = {"ZARN_SANDBOX=" + sandbox_, std::string("IFACE=") + kInterface,
+    std::vector<std::string> environment = {"ZARN_SANDBOX=" + sandbox_,
+                                            std::string("IFACE=") + kInterface,
                                             "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"};
     std::vector<char*> envp;
     for (std::string& entry : environment) {
@@ -197,7 +200,8 @@ int CoreProcess::terminate(int timeoutMs, int* elapsedMs)
 
 bool CoreProcess::typeKeys(const std::string& keys)
 {
-    return console_ >= 0 && write(console_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    return console_ >= 0 &&
+           write(console_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
 }
 
 std::unique_ptr<TcpTestPeer> CoreProcess::connect(unsigned short port)
@@ -265,7 +269,8 @@ std::vector<std::string> CoreProcess::logLines(int waitMs)
     std::unique_lock<std::mutex> lock(logMutex_);
     for (;;) {
         const size_t seen = logged_.size();
-        if (!logArrived_.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return logged_.size() != seen; })) {
+        if (!logArrived_.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                  [&] { return logged_.size() != seen; })) {
             return logged_;
         }
     }

@@ -14,7 +14,8 @@
 #include <vector>
 
 #if !defined(ZARN_CORE_PATH) || !defined(ZARN_CORE_PRODUCTION_PATH) || !defined(ZARN_CORESF_PATH)
-#error "ZARN_CORE_PATH, ZARN_CORE_PRODUCTION_PATH and ZARN_CORESF_PATH name the daemon builds under test"
+#error \
+    "ZARN_CORE_PATH, ZARN_CORE_PRODUCTION_PATH and ZARN_CORESF_PATH name the daemon builds under test"
 #endif
 
 // A real daemon binary ("core" unless told otherwise) on the simulated

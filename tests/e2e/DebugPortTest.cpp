@@ -41,7 +41,8 @@ protected:
         return nullptr;
     }
     // The answer to one command: everything up to its last closing bracket.
-    static std::string ask(TcpTestPeer& peer, const std::string& command, const std::string& last = ")")
+    static std::string ask(TcpTestPeer& peer, const std::string& command,
+                           const std::string& last = ")")
     {
         if (!peer.send(command)) {
             return "";

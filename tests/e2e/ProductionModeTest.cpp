@@ -28,8 +28,8 @@ protected:
     // The output levels of MAX7314 pins 0 to 7 or 8 to 15.
     int expanderOutputs(int registerAddress)
     {
-        const std::string reply =
-            ChassisControl(core.sandbox()).send("peek i2c-2 20 0" + std::to_string(registerAddress));
+        const std::string reply = ChassisControl(core.sandbox())
+                                      .send("peek i2c-2 20 0" + std::to_string(registerAddress));
         EXPECT_EQ(reply.compare(0, 3, "ok "), 0) << reply;
         return static_cast<int>(std::strtol(reply.c_str() + 3, nullptr, 16));
     }
@@ -44,7 +44,8 @@ TEST_F(ProductionModeTest, SlotsShowTheirAddressesAndDriveTheirResetLines)
 
     EXPECT_EQ(client->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.0");
     EXPECT_EQ(client->ask("GET /SYS/LS4.IpAddress"), "pr /SYS/LS4.IpAddress=172.16.24.3");
-    EXPECT_EQ(client->ask("SET /SYS/IB1.IpAddress=10.0.0.1"), "pE /SYS/IB1.IpAddress %E007: Access denied");
+    EXPECT_EQ(client->ask("SET /SYS/IB1.IpAddress=10.0.0.1"),
+              "pE /SYS/IB1.IpAddress %E007: Access denied");
 
     // LS2's reset line is pin 0 of the expander.
     EXPECT_EQ(expanderOutputs(2) & 0x01, 0);
@@ -84,9 +85,12 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
                          "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0"),
               1);
     EXPECT_EQ(client->ask("GET /SYS.ProductionMode"),
-              "pr /SYS.ProductionMode=The Frame is in productionMode \\(For internal use only\\). Serial bridge "
+              "pr /SYS.ProductionMode=The Frame is in productionMode \\(For internal use only\\). "
+              "Serial bridge "
               "is active. DFU is available.");
-    EXPECT_EQ(core.countLogged("2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together."), 1);
+    EXPECT_EQ(core.countLogged(
+                  "2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together."),
+              1);
 }
 
 TEST_F(ProductionModeTest, SigtermEndsItCleanly)
@@ -102,7 +106,9 @@ TEST_F(ProductionModeTest, SharesTheOptionTable)
 {
     ASSERT_TRUE(core.startWith({"--help"}));
     EXPECT_EQ(core.waitForExit(10000), 255);
-    EXPECT_EQ(core.output().rfind(std::string("Usage: ") + ZARN_CORE_PRODUCTION_PATH + " [OPTIONS]\n\n", 0), 0u)
+    EXPECT_EQ(core.output().rfind(
+                  std::string("Usage: ") + ZARN_CORE_PRODUCTION_PATH + " [OPTIONS]\n\n", 0),
+              0u)
         << core.output();
     EXPECT_NE(core.output().find("--usirf enp3s0"), std::string::npos);
 

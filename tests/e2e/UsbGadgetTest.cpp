@@ -33,7 +33,8 @@ public:
         fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, (sandbox + "/sim/hidg0.sock").c_str(), sizeof(address.sun_path) - 1);
+        strncpy(address.sun_path, (sandbox + "/sim/hidg0.sock").c_str(),
+                sizeof(address.sun_path) - 1);
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     }
     ~UsbHost() { ::close(fd_); }
@@ -45,7 +46,8 @@ public:
         for (size_t offset = 0; offset < text.size(); offset += kReportSize) {
             std::string report = text.substr(offset, kReportSize);
             report.resize(kReportSize, '\0');
-            if (::send(fd_, report.data(), report.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(kReportSize)) {
+            if (::send(fd_, report.data(), report.size(), MSG_NOSIGNAL) !=
+                static_cast<ssize_t>(kReportSize)) {
                 return false;
             }
         }
@@ -130,7 +132,8 @@ TEST_F(UsbGadgetTest, WithoutAnIdentityTheGadgetIsNeitherSetUpNorServed)
     EXPECT_EQ(host.reportsUntil("Baudrate", 1000), Lines{});
     EXPECT_EQ(transactions("hid /dev/hidg0 tx"), Lines{});
 
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"), "pw /MANAGEMENT/SERIAL.Baudrate=115200");
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
+              "pw /MANAGEMENT/SERIAL.Baudrate=115200");
 }
 
 // Runs once the daemon registers the controller's identity.

@@ -75,7 +75,10 @@ class EvenAddressProperty : public PropertyIpV4
 {
 public:
     EvenAddressProperty() : PropertyIpV4("Even") {}
-    bool isValid(const IpV4Address& address) override { return address.getAddressInHostOrder() % 2 == 0; }
+    bool isValid(const IpV4Address& address) override
+    {
+        return address.getAddressInHostOrder() % 2 == 0;
+    }
 };
 
 TEST(PropertyIpV4Test, AnAddressTheKindRefusesIsAnInvalidValue)

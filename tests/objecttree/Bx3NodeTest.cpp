@@ -425,9 +425,14 @@ TEST_F(Bx3NodeTest, WalkFindsNodesAndLeavesTheCursorAtZero)
         Bx3Node* expected;
     };
     const Case cases[] = {
-        {"/T/A/B", b.get()},       {"/T/A", a.get()},     {"/T", t.get()}, {"", root.get()},
-        {"/T/X", nullptr},         {"/T/A/B/C", nullptr}, {"/t", nullptr},  // names are
-                                                                            // case-sensitive
+        {"/T/A/B", b.get()},
+        {"/T/A", a.get()},
+        {"/T", t.get()},
+        {"", root.get()},
+        {"/T/X", nullptr},
+        {"/T/A/B/C", nullptr},
+        {"/t", nullptr},            // names are
+                                    // case-sensitive
         {"whatever/T/A", a.get()},  // the first element is never compared
     };
     for (const Case& c : cases) {

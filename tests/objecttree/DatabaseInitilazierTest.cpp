@@ -30,7 +30,10 @@ public:
     }
     ~LaterModel() override { instance = nullptr; }
     const char* getCreateCommand() override { return "CREATE TABLE IF NOT EXISTS later (x);"; }
-    int prepareStatements(Database* database) override { return statement.prepare(database, "SELECT x FROM later;"); }
+    int prepareStatements(Database* database) override
+    {
+        return statement.prepare(database, "SELECT x FROM later;");
+    }
 
     Database::Statement statement;
 };
@@ -39,13 +42,17 @@ LaterModel* LaterModel::instance = nullptr;
 class DatabaseInitilazierTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { DatabaseInitilazier::registerModel("LaterModel", &LaterModel::getInstance); }
+    void SetUp() override
+    {
+        DatabaseInitilazier::registerModel("LaterModel", &LaterModel::getInstance);
+    }
     void TearDown() override { DatabaseInitilazier::destroyInstance(); }
 
     // The first datagram that holds text, or "".
     std::string received(const char* text)
     {
-        for (std::string datagram = syslog.receive(); !datagram.empty(); datagram = syslog.receive(200)) {
+        for (std::string datagram = syslog.receive(); !datagram.empty();
+             datagram = syslog.receive(200)) {
             if (datagram.find(text) != std::string::npos) {
                 return datagram;
             }
@@ -95,7 +102,8 @@ TEST_F(DatabaseInitilazierTest, UnopenableDatabaseIsReported)
     EXPECT_EQ(1u, result.getValue());
     const std::string line = received("Opening database failed.");
     EXPECT_NE(std::string::npos, line.find("DatabaseInitilazier[")) << line;
-    EXPECT_NE(std::string::npos, line.find("3;Database;0x00000000;Opening database failed.")) << line;
+    EXPECT_NE(std::string::npos, line.find("3;Database;0x00000000;Opening database failed."))
+        << line;
     EXPECT_TRUE(LaterModel::instance == nullptr || !LaterModel::instance->statement.isPrepared());
 }
 
@@ -146,7 +154,8 @@ TEST_F(DatabaseInitilazierTest, FailingModelStopsTheSequence)
 
 TEST_F(DatabaseInitilazierTest, RegistryKeepsItsOrderAndFirstRegistration)
 {
-    const std::vector<DatabaseInitilazier::ModelEntry>& models = DatabaseInitilazier::getDatabaseModels();
+    const std::vector<DatabaseInitilazier::ModelEntry>& models =
+        DatabaseInitilazier::getDatabaseModels();
     ASSERT_GE(models.size(), 2u);
     EXPECT_STREQ("PropertyDatabaseModel", models[0].name);
     EXPECT_STREQ("LaterModel", models.back().name);
@@ -194,5 +203,6 @@ TEST_F(DatabaseInitilazierDeathTest, SecondInitStopsTheProcess)
 
 TEST_F(DatabaseInitilazierDeathTest, UseBeforeInitStopsTheProcess)
 {
-    EXPECT_DEATH(DatabaseInitilazier::getInstance(), "DatabaseInitilazier must be initialized first!");
+    EXPECT_DEATH(DatabaseInitilazier::getInstance(),
+                 "DatabaseInitilazier must be initialized first!");
 }

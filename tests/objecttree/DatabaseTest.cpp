@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -180,7 +180,8 @@ TEST_F(DatabaseTest, BoundValuesRoundTrip)
 
 TEST_F(DatabaseTest, ExecuteAndResetOnARowFailsButResets)
 {
-    ASSERT_EQ(0, database.exec("INSERT INTO t (a) VALUES ('first');INSERT INTO t (a) VALUES ('second');"));
+    ASSERT_EQ(0, database.exec(
+                     "INSERT INTO t (a) VALUES ('first');INSERT INTO t (a) VALUES ('second');"));
     Database::Statement select;
     ASSERT_EQ(0, select.prepare(&database, "SELECT a FROM t ORDER BY id;"));
     EXPECT_EQ(-1, select.executeAndReset());
@@ -206,7 +207,8 @@ TEST_F(DatabaseTest, ColumnBinaryIsCutToTheBuffer)
 
 TEST_F(DatabaseTest, LastInsertIdKeepsTheLow32Bits)
 {
-    struct Case {
+    struct Case
+    {
         long long rowId;
         int expected;
     };
@@ -214,7 +216,8 @@ TEST_F(DatabaseTest, LastInsertIdKeepsTheLow32Bits)
     Database::Statement insert;
     ASSERT_EQ(0, insert.prepare(&database, "INSERT INTO t (id) VALUES (?);"));
     for (const Case& c : cases) {
-        ASSERT_EQ(0, database.exec(("INSERT INTO t (id) VALUES (" + std::to_string(c.rowId) + ");").c_str()));
+        ASSERT_EQ(0, database.exec(
+                         ("INSERT INTO t (id) VALUES (" + std::to_string(c.rowId) + ");").c_str()));
         EXPECT_EQ(c.expected, insert.getLastInsertId()) << c.rowId;
     }
 }
@@ -272,8 +275,10 @@ TEST_F(DatabaseTest, TransactionWithoutCommitRollsBack)
 
 TEST_F(DatabaseTest, FailedCommitStaysUncommittedAndRollsBack)
 {
-    ASSERT_EQ(0, database.exec("CREATE TABLE parent (id INTEGER PRIMARY KEY);"
-                               "CREATE TABLE child (p REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
+    ASSERT_EQ(0,
+              database.exec(
+                  "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
+                  "CREATE TABLE child (p REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
     {
         Database::Transaction transaction(&database);
         ASSERT_EQ(0, database.exec("INSERT INTO child VALUES (99);"));

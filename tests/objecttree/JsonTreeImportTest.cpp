@@ -51,9 +51,9 @@ std::string describe(Bx3Node& root, const char* path, const char* name)
 TEST(JsonTreeImportTest, ScalarsBecomeReadOnlyPropertiesAndObjectsChildNodes)
 {
     Bx3Node root("N");
-    rapidjson::Document document =
-        parse(R"({"name":"rx-1","on":true,"port":6107,"info":{"vendor":{"id":-3}},"skip":null,"ratio":0.5,)"
-              R"("big":4294967296})");
+    rapidjson::Document document = parse(
+        R"({"name":"rx-1","on":true,"port":6107,"info":{"vendor":{"id":-3}},"skip":null,"ratio":0.5,)"
+        R"("big":4294967296})");
     EXPECT_EQ(buildOrUpdateTree(&root, document), 0);
 
     EXPECT_EQ(describe(root, "", "name"), "rx-1 (ro)");
@@ -72,7 +72,8 @@ TEST(JsonTreeImportTest, ScalarsBecomeReadOnlyPropertiesAndObjectsChildNodes)
 TEST(JsonTreeImportTest, ArraysAreNumberedFromOne)
 {
     Bx3Node root("N");
-    rapidjson::Document document = parse(R"({"x":[1,2],"y":[{"z":true},{"z":false}],"t":["a",[5]]})");
+    rapidjson::Document document =
+        parse(R"({"x":[1,2],"y":[{"z":true},{"z":false}],"t":["a",[5]]})");
     buildOrUpdateTree(&root, document);
 
     // Scalars: properties of a child named after the key.
@@ -101,8 +102,9 @@ TEST(JsonTreeImportTest, ImportingAgainUpdatesInPlaceNotifiesChangesOnlyAndRemov
     ScopedRecordingGenerator generator;
     auto root = std::make_shared<Bx3Node>("N");
     const std::string longText(100, 'q');
-    rapidjson::Document first =
-        parse(("{\"a\":1,\"b\":\"text\",\"c\":{\"d\":false},\"gone\":7,\"label\":\"" + longText + "\"}").c_str());
+    rapidjson::Document first = parse(
+        ("{\"a\":1,\"b\":\"text\",\"c\":{\"d\":false},\"gone\":7,\"label\":\"" + longText + "\"}")
+            .c_str());
     buildOrUpdateTree(root.get(), first);
     Property* a = root->getProperty("a");
     std::shared_ptr<Bx3Node> c = root->getChildNode("c");
@@ -110,8 +112,9 @@ TEST(JsonTreeImportTest, ImportingAgainUpdatesInPlaceNotifiesChangesOnlyAndRemov
     c->openNode();
     generator.recorder.clear();
 
-    rapidjson::Document second =
-        parse(("{\"a\":2,\"b\":\"text\",\"c\":{\"d\":true},\"new\":\"n\",\"label\":\"" + longText + "\"}").c_str());
+    rapidjson::Document second = parse(
+        ("{\"a\":2,\"b\":\"text\",\"c\":{\"d\":true},\"new\":\"n\",\"label\":\"" + longText + "\"}")
+            .c_str());
     buildOrUpdateTree(root.get(), second);
 
     EXPECT_EQ(root->getProperty("a"), a);

@@ -43,7 +43,8 @@ protected:
     Bx3ErrorCodes_t listInstances()
     {
         char response[64] = "junk";
-        Bx3ErrorCodes_t result = node.callMethod("GetActiveLogInstances", "", response, sizeof response);
+        Bx3ErrorCodes_t result =
+            node.callMethod("GetActiveLogInstances", "", response, sizeof response);
         EXPECT_STREQ("", response);
         return result;
     }
@@ -64,14 +65,16 @@ TEST_F(LogSettingsNodeTest, MinimalLevelStartsAtDebug)
 
 TEST_F(LogSettingsNodeTest, LevelNamesInAnyCaseSetTheLevel)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         Log::Level level;
         const char* shown;
     };
     const Case cases[] = {
-        {"ERROR", Log::Error, "Error"}, {"error", Log::Error, "Error"},       {"Error", Log::Error, "Error"},
-        {"Fatal", Log::Fatal, "Fatal"}, {"wArNiNg", Log::Warning, "Warning"}, {"notice", Log::Notice, "Notice"},
+        {"ERROR", Log::Error, "Error"},       {"error", Log::Error, "Error"},
+        {"Error", Log::Error, "Error"},       {"Fatal", Log::Fatal, "Fatal"},
+        {"wArNiNg", Log::Warning, "Warning"}, {"notice", Log::Notice, "Notice"},
         {"DEBUG", Log::Debug, "Debug"},
     };
     for (const Case& c : cases) {
@@ -126,8 +129,10 @@ TEST_F(LogSettingsNodeTest, EveryInstanceIsListedOnceUnderAReachableName)
 
 TEST_F(LogSettingsNodeTest, InstanceNamesMapToPropertyNames)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"ZARN-Controller", "ZARN_Controller"}, {"Plain_1", "Plain_1"}, {"a b.c", "a_b_c"}, {"\xC3\xA4x", "__x"}};
+    const std::pair<const char*, const char*> cases[] = {{"ZARN-Controller", "ZARN_Controller"},
+                                                         {"Plain_1", "Plain_1"},
+                                                         {"a b.c", "a_b_c"},
+                                                         {"\xC3\xA4x", "__x"}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.second, LogSettingsNode::logPropertyName(c.first)) << c.first;
     }

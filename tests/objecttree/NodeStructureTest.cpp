@@ -61,17 +61,12 @@ TEST_F(NodeStructureTest, FindsNodesByPath)
         const char* path;
         Bx3Node* expected;
     } cases[] = {
-        {"/", root.get()},
-        {"/A", a.get()},
-        {"/A/K", k.get()},
-        {"/A/H", h.get()},  // hidden nodes are reachable, only not listed
-        {"A/B", b.get()},   // the first element stands for the root, unread
-        {"", nullptr},
-        {"A", nullptr},
-        {"*", nullptr},
-        {"/A/", nullptr},  // no child with the empty name
-        {"/Nope", nullptr},
-        {"/A/K/Z", nullptr},
+        {"/", root.get()},  {"/A", a.get()},
+        {"/A/K", k.get()},  {"/A/H", h.get()},  // hidden nodes are reachable, only not listed
+        {"A/B", b.get()},                       // the first element stands for the root, unread
+        {"", nullptr},      {"A", nullptr},
+        {"*", nullptr},     {"/A/", nullptr},  // no child with the empty name
+        {"/Nope", nullptr}, {"/A/K/Z", nullptr},
     };
     for (const Case& c : cases) {
         NodePath path(c.path);
@@ -139,14 +134,10 @@ TEST_F(NodeStructureTest, OpenAndCloseWithAndWithoutStar)
         // Open counts of root, A, B, K, L, H afterwards.
         std::vector<unsigned int> counts;
     } cases[] = {
-        {"/A", BX3_OK, {0, 1, 0, 0, 0, 0}},
-        {"/A/*", BX3_OK, {0, 0, 0, 1, 1, 0}},
-        {"/*", BX3_OK, {0, 1, 1, 0, 0, 0}},
-        {"*", BX3_OK, {0, 1, 1, 0, 0, 0}},
-        {"/", BX3_OK, {1, 0, 0, 0, 0, 0}},
-        {"//*", BX3_SYNTAX_ERROR, {0, 0, 0, 0, 0, 0}},
-        {"/B/*", BX3_OK, {0, 0, 0, 0, 0, 0}},
-        {"/Nope/*", BX3_NOT_EXISTS, {0, 0, 0, 0, 0, 0}},
+        {"/A", BX3_OK, {0, 1, 0, 0, 0, 0}},   {"/A/*", BX3_OK, {0, 0, 0, 1, 1, 0}},
+        {"/*", BX3_OK, {0, 1, 1, 0, 0, 0}},   {"*", BX3_OK, {0, 1, 1, 0, 0, 0}},
+        {"/", BX3_OK, {1, 0, 0, 0, 0, 0}},    {"//*", BX3_SYNTAX_ERROR, {0, 0, 0, 0, 0, 0}},
+        {"/B/*", BX3_OK, {0, 0, 0, 0, 0, 0}}, {"/Nope/*", BX3_NOT_EXISTS, {0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -13,14 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <cstdio>
-#include <map>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -174,7 +174,8 @@ TEST(PersistedWriterProcessTest, KilledWriterLeavesOldOrNewValueNeverATornOne)
         for (int i = 0; i < kProperties; ++i) {
             SCOPED_TRACE(i);
             char buffer[2048];
-            ASSERT_EQ(1, model->getValue(node, ("V" + std::to_string(i)).c_str(), buffer, sizeof buffer));
+            ASSERT_EQ(
+                1, model->getValue(node, ("V" + std::to_string(i)).c_str(), buffer, sizeof buffer));
             const StreamValue::Parsed stored = StreamValue::parse(buffer);
             ASSERT_TRUE(stored.valid) << std::string(buffer).substr(0, 40);
             EXPECT_EQ(i, stored.index);

@@ -34,8 +34,8 @@ public:
     {
         if (type == NOTIFICATION_CHG) {
             SqlProbe probe(path_);
-            storedWhenAnnounced.push_back(
-            probe.scalar(std::string("SELECT value FROM props WHERE prop='") + property->getName() + "';"));
+            storedWhenAnnounced.push_back(probe.scalar(
+                std::string("SELECT value FROM props WHERE prop='") + property->getName() + "';"));
         }
         RecordingNotificationGenerator::addPropertyNotification(type, property);
     }
@@ -100,14 +100,18 @@ protected:
     void refuseWrites()
     {
         SqlProbe probe(path);
-        ASSERT_TRUE(probe.run("CREATE TRIGGER refuse BEFORE INSERT ON props BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+        ASSERT_TRUE(
+            probe.run("CREATE TRIGGER refuse BEFORE INSERT ON props BEGIN SELECT RAISE(ABORT, "
+                      "'full'); END;"));
     }
 
     void countWrites()
     {
         SqlProbe probe(path);
-        ASSERT_TRUE(probe.run("CREATE TABLE writes (n INTEGER); INSERT INTO writes VALUES (0);"
-                              "CREATE TRIGGER counted AFTER INSERT ON props BEGIN UPDATE writes SET n = n + 1; END;"));
+        ASSERT_TRUE(
+            probe.run("CREATE TABLE writes (n INTEGER); INSERT INTO writes VALUES (0);"
+                      "CREATE TRIGGER counted AFTER INSERT ON props BEGIN UPDATE writes SET n = n "
+                      "+ 1; END;"));
     }
 
     std::string writeCount()
@@ -209,7 +213,8 @@ TEST_F(PropertyDatabaseContainerTest, InternalChangeWhoseSaveFailsIsPutBack)
 
 TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
 {
-    struct Case {
+    struct Case
+    {
         const char* stored;
         bool before;
         bool after;
@@ -227,8 +232,9 @@ TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
         auto flag = attach<PersistedBool>("Flag");
         flag->setValue(c.before);
         SqlProbe probe(path);
-        ASSERT_TRUE(probe.run(std::string("UPDATE props SET value='") + c.stored + "' WHERE prop='Flag';"
-                                                                                  "UPDATE writes SET n = 0;"));
+        ASSERT_TRUE(probe.run(std::string("UPDATE props SET value='") + c.stored +
+                              "' WHERE prop='Flag';"
+                              "UPDATE writes SET n = 0;"));
         if (!c.before) {  // an unchanged false was never stored
             ASSERT_TRUE(probe.run(std::string("INSERT INTO props SELECT id, 'Flag', '") + c.stored +
                                   "' FROM nodes; UPDATE writes SET n = 0;"));
@@ -262,7 +268,8 @@ TEST_F(PropertyDatabaseContainerTest, LongStoredTextIsCut)
     auto property = attach<PersistedText>("Text", nullptr, 4000);
     ASSERT_EQ(BX3_NOT_EXISTS, property->load());
     SqlProbe probe(path);
-    ASSERT_TRUE(probe.run("INSERT INTO props SELECT id, 'Text', printf('%.3000c', 'x') FROM nodes;"));
+    ASSERT_TRUE(
+        probe.run("INSERT INTO props SELECT id, 'Text', printf('%.3000c', 'x') FROM nodes;"));
     EXPECT_EQ(BX3_OK, property->load());
     EXPECT_EQ(std::string(2047, 'x'), text(*property));
 }
@@ -297,5 +304,6 @@ TEST_F(PropertyDatabaseContainerTest, ConcurrentFirstUseMakesOneNodeRow)
     }
     SqlProbe probe(path);
     EXPECT_EQ("1", probe.scalar("SELECT COUNT(*) FROM nodes;"));
-    EXPECT_EQ("8", probe.scalar("SELECT COUNT(*) FROM props JOIN nodes ON nodes.id = props.nodeid;"));
+    EXPECT_EQ("8",
+              probe.scalar("SELECT COUNT(*) FROM props JOIN nodes ON nodes.id = props.nodeid;"));
 }

@@ -38,12 +38,15 @@ protected:
 TEST_F(PropertyDatabaseModelTest, CreatesBothTablesWithTheStoredSchemaText)
 {
     SqlProbe probe(path);
-    EXPECT_EQ((SqlProbe::Rows{
-                  {"nodes", "CREATE TABLE 'nodes' (   id INTEGER PRIMARY KEY ASC,   parent,   name)"},
-                  {"props", "CREATE TABLE 'props' (   nodeid INTEGER,   prop,   value,FOREIGN KEY(nodeid) "
-                            "REFERENCES nodes(id) ON DELETE CASCADE,PRIMARY KEY (nodeid,prop) ON CONFLICT REPLACE)"},
-              }),
-              probe.query("SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY name;"));
+    EXPECT_EQ(
+        (SqlProbe::Rows{
+            {"nodes", "CREATE TABLE 'nodes' (   id INTEGER PRIMARY KEY ASC,   parent,   name)"},
+            {"props",
+             "CREATE TABLE 'props' (   nodeid INTEGER,   prop,   value,FOREIGN KEY(nodeid) "
+             "REFERENCES nodes(id) ON DELETE CASCADE,PRIMARY KEY (nodeid,prop) ON CONFLICT "
+             "REPLACE)"},
+        }),
+        probe.query("SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY name;"));
     EXPECT_STREQ(NodeDatabaseModel::createCommand, model->getCreateCommand());
 }
 
@@ -61,7 +64,8 @@ TEST_F(PropertyDatabaseModelTest, NodeIdOfOddPaths)
 {
     const std::string parent255 = "/" + std::string(253, 'p') + "/";  // 255 characters
     const std::string parent256 = "/" + std::string(254, 'p') + "/";
-    struct Case {
+    struct Case
+    {
         std::string path;
         bool made;
         const char* parent;
@@ -85,7 +89,8 @@ TEST_F(PropertyDatabaseModelTest, NodeIdOfOddPaths)
             continue;
         }
         ASSERT_NE(0u, id);
-        SqlProbe::Rows row = probe.query("SELECT parent, name FROM nodes WHERE id=" + std::to_string(id) + ";");
+        SqlProbe::Rows row =
+            probe.query("SELECT parent, name FROM nodes WHERE id=" + std::to_string(id) + ";");
         ASSERT_EQ(1u, row.size());
         EXPECT_EQ(c.parent != nullptr ? std::string(c.parent) : parent255, row[0][0]);
         EXPECT_EQ(c.name, row[0][1]);

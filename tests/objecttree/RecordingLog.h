@@ -12,7 +12,8 @@
 class RecordingLog : public Log
 {
 public:
-    struct Entry {
+    struct Entry
+    {
         Level level;
         std::string tag;
         unsigned int code;

@@ -33,7 +33,8 @@ public:
     {
         Rows rows;
         sqlite3_stmt* statement = nullptr;
-        if (handle_ == nullptr || sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        if (handle_ == nullptr ||
+            sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
             rows.push_back({"ERROR"});
             return rows;
         }
@@ -56,7 +57,10 @@ public:
         return rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
     }
 
-    bool run(const std::string& sql) { return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool run(const std::string& sql)
+    {
+        return sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 
 private:
     sqlite3* handle_ = nullptr;

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,8 +46,7 @@ std::vector<std::string> describe(const PropertyDescriptorList& list)
 class EchoNode : public Bx3Node
 {
 public:
-    explicit EchoNode(const char* name)
-        : Bx3Node(name), echo_("echo", this, &EchoNode::echo, 1)
+    explicit EchoNode(const char* name) : Bx3Node(name), echo_("echo", this, &EchoNode::echo, 1)
     {
         addMethod(&echo_);
     }
@@ -162,8 +161,7 @@ TEST_F(SymlinkNodeTest, ForwardsRequestsToTheLinkedNode)
     value[0] = '3';
     ASSERT_EQ(tree()->setPropertyValue(NodePath("/M/A"), "z", value.data(), 2048), BX3_OK);
     EXPECT_EQ(z->getValue(), 3);
-    EXPECT_EQ(tree()->setPropertyValue(NodePath("/M"), "nope", value.data(), 2048),
-              BX3_NOT_EXISTS);
+    EXPECT_EQ(tree()->setPropertyValue(NodePath("/M"), "nope", value.data(), 2048), BX3_NOT_EXISTS);
 }
 
 TEST_F(SymlinkNodeTest, LocalPropertiesComeAfterAndBehindTheLinkedOnes)
@@ -229,7 +227,7 @@ TEST_F(SymlinkNodeTest, ChangesReachClientsThatOpenedTheMirroredPath)
     EXPECT_EQ(t->getOpenCount(), 1u);
     x->setValue(2);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T", "x", "2"},
-                                                           {NOTIFICATION_CHG, "/M", "x", "2"}}));
+                                                          {NOTIFICATION_CHG, "/M", "x", "2"}}));
     ASSERT_EQ(tree()->closeNode(NodePath("/M")), BX3_OK);
     EXPECT_EQ(t->getOpenCount(), 0u);
     generator.recorder.clear();
@@ -248,7 +246,7 @@ TEST_F(SymlinkNodeTest, AnOpenSubMirrorIsHeldUntilItIsClosed)
 
     z->setValue(8);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "8"},
-                                                           {NOTIFICATION_CHG, "/M/A", "z", "8"}}));
+                                                          {NOTIFICATION_CHG, "/M/A", "z", "8"}}));
 
     ASSERT_EQ(tree()->closeNode(NodePath("/M/A")), BX3_OK);
     EXPECT_FALSE(held.expired());
@@ -296,7 +294,7 @@ TEST_F(SymlinkNodeTest, AssignsAnotherLinkedNodeKeepingItsOpens)
     x->setValue(11);
     z->setValue(12);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "12"},
-                                                           {NOTIFICATION_CHG, "/M", "z", "12"}}));
+                                                          {NOTIFICATION_CHG, "/M", "z", "12"}}));
     ASSERT_EQ(mirror->closeNode(), BX3_OK);
     EXPECT_EQ(a->getOpenCount(), 0u);
 }

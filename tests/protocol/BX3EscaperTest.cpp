@@ -25,7 +25,7 @@ std::string unescape(const std::string& text)
 TEST(BX3Escaper, EscapesExactlyTheTenFramingCharacters)
 {
     const std::string escaped[][2] = {
-        {"\t", "\\t"}, {"\n", "\\n"}, {"\r", "\\r"}, {"#", "\\#"},  {"%", "\\%"},
+        {"\t", "\\t"}, {"\n", "\\n"}, {"\r", "\\r"},  {"#", "\\#"}, {"%", "\\%"},
         {"(", "\\("},  {")", "\\)"},  {"\\", "\\\\"}, {"{", "\\{"}, {"}", "\\}"},
     };
     for (const auto& pair : escaped) {
@@ -53,13 +53,11 @@ TEST(BX3Escaper, UnescapeKeepsWhatIsNoEscape)
         const char* wire;
         const char* stored;
     } cases[] = {
-        {"a\\xb", "a\\xb"},    // unknown pair: both characters stay
-        {"end\\", "end\\"},    // a final lone backslash stays
-        {"\\\\", "\\"},        // two backslashes give one
-        {"\\\\n", "\\n"},      // the pair is consumed before the n
-        {"a\\(b", "a(b"},
-        {"\\t\\n\\r", "\t\n\r"},
-        {"", ""},
+        {"a\\xb", "a\\xb"},  // unknown pair: both characters stay
+        {"end\\", "end\\"},  // a final lone backslash stays
+        {"\\\\", "\\"},      // two backslashes give one
+        {"\\\\n", "\\n"},    // the pair is consumed before the n
+        {"a\\(b", "a(b"},   {"\\t\\n\\r", "\t\n\r"}, {"", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(unescape(c.wire), c.stored) << c.wire;

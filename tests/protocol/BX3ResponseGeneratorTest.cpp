@@ -35,8 +35,7 @@ TEST_F(BX3ResponseGeneratorTest, ErrorCodesHaveThreeDigits)
 {
     Bx3Node::isSetCallAccessDisabledGlobal = true;
     EXPECT_EQ(run("SET /T/A.x=1"), "pE /T/A.x %E012: Node disabled or standby mode active\r\n");
-    EXPECT_EQ(run("CALL /T:echo(1)"),
-              "mE /T:echo %E012: Node disabled or standby mode active\r\n");
+    EXPECT_EQ(run("CALL /T:echo(1)"), "mE /T:echo %E012: Node disabled or standby mode active\r\n");
     Bx3Node::isSetCallAccessDisabledGlobal = false;
 }
 
@@ -45,8 +44,11 @@ TEST_F(BX3ResponseGeneratorTest, ErrorCodesHaveThreeDigits)
 TEST_F(BX3ResponseGeneratorTest, ReplyFiltersWhereThePropertyAsksNotificationsNever)
 {
     ASSERT_EQ(run("OPEN /T"), "o- /T\r\n");
-    tree.text->setValue("a\x01" "b\nc");
-    EXPECT_EQ(notifier.lines, Lines{"CHG /T.Text=a\x01" "b\\nc\r\n"});
+    tree.text->setValue(
+        "a\x01"
+        "b\nc");
+    EXPECT_EQ(notifier.lines, Lines{"CHG /T.Text=a\x01"
+                                    "b\\nc\r\n"});
     EXPECT_EQ(run("GET /T.Text"), "pw /T.Text=ab\\nc\r\n");
     EXPECT_EQ(run("SET /T.Text=x\x02y"), "pw /T.Text=x\x02y\r\n");
 }

@@ -89,8 +89,7 @@ const Exchange kExchanges[] = {
     {"SignedServiceListHasNoFrame", "1234#SERVICE", "ShowHidden\r\n"},
     {"ServiceSwitch", "SERVICE ShowHidden=0", ""},
     {"ServiceBadValue", "SERVICE ShowHidden=2", "-E SERVICE ShowHidden=2 %E004: Invalid value\r\n"},
-    {"ServiceOtherCase", "SERVICE showhidden=1",
-     "-E SERVICE showhidden=1 %E002: Not exists\r\n"},
+    {"ServiceOtherCase", "SERVICE showhidden=1", "-E SERVICE showhidden=1 %E002: Not exists\r\n"},
     {"ServiceWithoutBlank", "SERVICEShowHidden=1", "-E SERVICEShowHidden=1 %E002: Not exists\r\n"},
     {"ServiceWithoutValue", "SERVICE ShowHidden", "-E SERVICE ShowHidden %E004: Invalid value\r\n"},
     {"SignedServiceError", "1234#SERVICE ShowHidden=x",
@@ -168,7 +167,8 @@ TEST_F(Bx3ProtocolMessageTest, LongValuesAreHandledWholeUpToTheRequestLimit)
     EXPECT_EQ(run(head + plain), "pw /T.Text=" + plain + "\r\n");
     EXPECT_EQ(storedText(), plain);
 
-    std::string argument(Command::kMaxCommandLength - std::string("CALL /T:echo()\r\n").size(), 'a');
+    std::string argument(Command::kMaxCommandLength - std::string("CALL /T:echo()\r\n").size(),
+                         'a');
     EXPECT_EQ(run("CALL /T:echo(" + argument + ")"), "mO /T:echo=" + argument + "\r\n");
 
     std::string tooLong = head + plain + "vv";

@@ -16,13 +16,9 @@ TEST(Bx3ProtocolParser, ReadsTheNotificationKind)
         unsigned int type;
         bool property;
     } cases[] = {
-        {"CHG /A.x=1", 1, true},
-        {"NEW pw /A.x=1", 2, true},
-        {"DEL /A/K", 3, false},
+        {"CHG /A.x=1", 1, true}, {"NEW pw /A.x=1", 2, true}, {"DEL /A/K", 3, false},
         {"CHG /A", 0, false},  // six characters: too short to be one
-        {"chg /A.x=1", 0, true},
-        {"pw /A.x=1", 0, true},
-        {"", 0, false},
+        {"chg /A.x=1", 0, true}, {"pw /A.x=1", 0, true},     {"", 0, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(P::getNotificationTypeFromRemoteNotification(c.line), c.type) << c.line;

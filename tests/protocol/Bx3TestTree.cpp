@@ -175,7 +175,8 @@ std::string runBx3Input(const std::string& bytes)
         if (!terminated && reply.compare(0, 3, "-E ") != 0) {
             return "unterminated line answered without a refusal: " + reply.substr(0, 200);
         }
-        if (!reply.empty() && (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0)) {
+        if (!reply.empty() &&
+            (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0)) {
             return "reply does not end in CR LF: " + reply.substr(0, 200);
         }
     }
@@ -196,8 +197,7 @@ namespace {
 
 std::string line(const NotificationRequest& request)
 {
-    ProtocolNotification notification(
-        Bx3ProtocolMessage::pathText(request.getNodePath()).data());
+    ProtocolNotification notification(Bx3ProtocolMessage::pathText(request.getNodePath()).data());
     BX3ResponseGenerator::generateNotification(&request, &notification);
     return notification.getResponse().data();
 }

@@ -60,8 +60,8 @@ public:
                                       unsigned char address, unsigned char length,
                                       unsigned char* data) override
     {
-        writes.push_back({card, chip, page, address, length,
-                          std::vector<unsigned char>(data, data + length)});
+        writes.push_back(
+            {card, chip, page, address, length, std::vector<unsigned char>(data, data + length)});
         return failWrites ? 0 : length;
     }
 
@@ -212,20 +212,20 @@ TEST_F(DebugProtocolServerTest, RefusesWhatTheChipsCannotTake)
 {
     const std::string page256 = hexRun(0, 256);
     const std::string cases[] = {
-        "{!RD(256,0,0,0,1)}",          // card beyond 8 bits
-        "{!RD(0,256,0,0,1)}",          // chip
-        "{!RD(0,0,256,0,1)}",          // page
-        "{!RD(0,0,0,256,1)}",          // address
-        "{!RD(0,0,0,0,300)}",          // past the last register of the page
+        "{!RD(256,0,0,0,1)}",  // card beyond 8 bits
+        "{!RD(0,256,0,0,1)}",  // chip
+        "{!RD(0,0,256,0,1)}",  // page
+        "{!RD(0,0,0,256,1)}",  // address
+        "{!RD(0,0,0,0,300)}",  // past the last register of the page
         "{!RD(0,0,0,200,57)}",
-        "{!RD(0,0,0,0,4294967295)}",   // would read gigabytes
-        "{!RD(0,0,0,0,4294967296)}",   // would wrap to 0 through a 32-bit cut
+        "{!RD(0,0,0,0,4294967295)}",  // would read gigabytes
+        "{!RD(0,0,0,0,4294967296)}",  // would wrap to 0 through a 32-bit cut
         "{!RD(0,0,0,0,-1)}",
-        "{!WR(0,0,0,0)=}",             // nothing to write
+        "{!WR(0,0,0,0)=}",  // nothing to write
         "{!WR(0,0,0,0)=zz}",
         "{!WR(0,0,0,0)=" + page256 + "}",  // 256 bytes: an 8-bit count of 0
         "{!WR(0,0,0,1)=" + page256 + "}",  // and past the page
-        "{!WR(0,0,0,255)=0102}",       // past the page
+        "{!WR(0,0,0,255)=0102}",           // past the page
         "{!WR(256,0,0,0)=01}",
         "{!WR(0,257,0,0)=01}",
         "{!WR(0,0,4294967296,0)=01}",
@@ -243,7 +243,10 @@ class NamedCard : public DebugProtocolBoard
 {
 public:
     const char* DebugProtocol__ProductName() override { return "P"; }
-    const char* DebugProtocol__CardName(unsigned char slot) override { return slot < 150 ? "C" : nullptr; }
+    const char* DebugProtocol__CardName(unsigned char slot) override
+    {
+        return slot < 150 ? "C" : nullptr;
+    }
     const char* DebugProtocol__ChipName(unsigned char, unsigned char) override { return "X"; }
     unsigned int DebugProtocol__Read(unsigned char, unsigned char, unsigned char, unsigned char,
                                      unsigned char length, unsigned char*) override

@@ -53,8 +53,7 @@ private:
                                 unsigned address, unsigned length)
     {
         return std::string(kind) + " " + std::to_string(card) + "/" + std::to_string(chip) + "/" +
-               std::to_string(page) + "/" + std::to_string(address) + "+" +
-               std::to_string(length);
+               std::to_string(page) + "/" + std::to_string(address) + "+" + std::to_string(length);
     }
 };
 

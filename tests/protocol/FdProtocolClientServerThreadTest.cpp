@@ -51,7 +51,8 @@ protected:
 
     void send(const std::string& bytes)
     {
-        ASSERT_EQ(::send(ends[1], bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        ASSERT_EQ(::send(ends[1], bytes.data(), bytes.size(), 0),
+                  static_cast<ssize_t>(bytes.size()));
     }
 
     // The lines the client handed to the coordinator, once `count` came or
@@ -142,7 +143,8 @@ TEST(FdProtocolClientServerThreadStop, StopCutsAnIdleWaitShort)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(thread.stop(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kSelectTimeoutMs / 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(kSelectTimeoutMs / 2));
     EXPECT_EQ(thread.stop(), -1);
 }
 

@@ -25,8 +25,9 @@ using protocol_server_test::kBx3Port;
 using protocol_server_test::kDebugPort;
 using protocol_server_test::ProtocolServerTest;
 
-constexpr const char* kPortsReply = "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
-                                    "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n";
+constexpr const char* kPortsReply =
+    "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
+    "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n";
 
 bool logged(DatagramReader& log, const std::string& text)
 {

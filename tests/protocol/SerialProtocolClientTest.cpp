@@ -2,10 +2,10 @@
 
 #include "ControlPortStandIns.h"
 #include "DispatchTestSupport.h"
-#include "runtime/SandboxPath.h"
 #include "objecttree/ChildNodeNameList.h"
 #include "protocol/FdProtocolClientServerThread.h"
 #include "runtime/DatagramReader.h"
+#include "runtime/SandboxPath.h"
 #include "runtime/hw/SerialPort.h"
 
 #include <fcntl.h>
@@ -201,8 +201,9 @@ private:
 
 TEST_F(SerialSettingsTest, ParityChangeKeepsTheOtherSettings)
 {
-    ASSERT_FALSE(client.configureSerialPort({SerialPortBaudrate::Baud9600, SerialPortDataBits::Seven,
-                                             SerialPortParity::None, SerialPortStopBits::Two}));
+    ASSERT_FALSE(
+        client.configureSerialPort({SerialPortBaudrate::Baud9600, SerialPortDataBits::Seven,
+                                    SerialPortParity::None, SerialPortStopBits::Two}));
     ASSERT_EQ(client.setParity(SerialPortParity::Even), 0);
     EXPECT_EQ(cfgetospeed(&terminal.attributes), B9600);
     EXPECT_EQ(cflag() & CSIZE, static_cast<tcflag_t>(CS7));
@@ -216,8 +217,9 @@ TEST_F(SerialSettingsTest, ReportsEachChangedValueInOrder)
 {
     RecordingCallback callback;
     client.setCallback(&callback);
-    ASSERT_FALSE(client.configureSerialPort({SerialPortBaudrate::Baud9600, SerialPortDataBits::Seven,
-                                             SerialPortParity::Odd, SerialPortStopBits::Two}));
+    ASSERT_FALSE(
+        client.configureSerialPort({SerialPortBaudrate::Baud9600, SerialPortDataBits::Seven,
+                                    SerialPortParity::Odd, SerialPortStopBits::Two}));
     EXPECT_EQ(callback.calls,
               (std::vector<std::string>{"baud=8/0", "data=2/0", "stop=2/0", "parity=1/0"}));
 

@@ -285,7 +285,9 @@ TEST_F(TcpProtocolClientTest, RepliesGoOutAsUnmaskedTextFramesOfAtMost16384Bytes
     frames = receiveFrames(2);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].payload.size(), 16383u);
-    EXPECT_EQ(frames[1].payload, "\xc3\xa9" "bc");
+    EXPECT_EQ(frames[1].payload,
+              "\xc3\xa9"
+              "bc");
 
     // A short reply is one frame with the length in its second byte.
     reply("pr /A.x=1\r\n");

@@ -4,8 +4,8 @@
 #include "DispatchTestSupport.h"
 #include "protocol/FdProtocolClientServerThread.h"
 #include "runtime/DatagramReader.h"
-#include "runtime/hw/UsbHid.h"
 #include "runtime/UsbHidSetupInterface.h"
+#include "runtime/hw/UsbHid.h"
 
 #include <gtest/gtest.h>
 

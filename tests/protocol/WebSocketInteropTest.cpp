@@ -112,10 +112,11 @@ TEST_F(ProtocolServerTest, AWebSocketClientWrittenElsewhereIsServed)
     const std::string large = exchange(plain, "GET /T.Blob\r\n", "\r\n");
     ASSERT_GT(large.size(), 2u * 16384);
 
-    const NodeRun run = runNode(ns, {ZARN_PROTOCOL_TEST_DIR "/ws-client.js", std::to_string(kBx3Port),
-                                 "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
-                                 "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n",
-                                 "GET /T.Blob\r\n", std::to_string(large.size())});
+    const NodeRun run =
+        runNode(ns, {ZARN_PROTOCOL_TEST_DIR "/ws-client.js", std::to_string(kBx3Port),
+                     "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
+                     "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n",
+                     "GET /T.Blob\r\n", std::to_string(large.size())});
     ASSERT_TRUE(run.started) << "node is not installed (Debian packages nodejs and node-ws)";
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
     EXPECT_EQ(run.output, "ports ok\nlarge ok in 3 messages\npong ok\nclose ok\n");

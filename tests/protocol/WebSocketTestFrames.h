@@ -19,8 +19,9 @@ constexpr const char* kSampleResponse =
 inline std::string openingRequest(const std::string& version = "13",
                                   const std::string& key = kSampleKey)
 {
-    std::string request = "GET /chat HTTP/1.1\r\nHost: server.example.com\r\n"
-                          "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+    std::string request =
+        "GET /chat HTTP/1.1\r\nHost: server.example.com\r\n"
+        "Upgrade: websocket\r\nConnection: Upgrade\r\n";
     if (!key.empty()) {
         request += "Sec-WebSocket-Key: " + key + "\r\n";
     }

@@ -15,8 +15,7 @@ class FixedIdentity : public ControllerIdentityInterface
 public:
     FixedIdentity(std::string product, std::string serial)
         : product_(std::move(product)), serial_(std::move(serial))
-    {
-    }
+    {}
     std::string getProductName() const override { return product_; }
     std::string getSerialNumberAsString() const override { return serial_; }
 

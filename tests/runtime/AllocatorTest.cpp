@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
 #include <unistd.h>
+#include <new>
 
 namespace {
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     Log::Level level;
     std::string tag;
     unsigned code;
@@ -61,7 +62,8 @@ private:
     std::vector<char*> m_argv;
 };
 
-struct ParseCase {
+struct ParseCase
+{
     std::vector<std::string> args;
     int result;
     const char* message;  // null: nothing logged
@@ -76,7 +78,9 @@ void PrintTo(const ParseCase& c, std::ostream* os)
     }
 }
 
-class ArgumentParserParse : public ::testing::TestWithParam<ParseCase> {};
+class ArgumentParserParse : public ::testing::TestWithParam<ParseCase>
+{
+};
 
 TEST_P(ArgumentParserParse, ResultAndTheOneMessage)
 {
@@ -178,7 +182,9 @@ TEST_F(ArgumentParserTest, HelpPrintsTheUsageTable)
         expected += line;
     }
     EXPECT_EQ(expected, out);
-    EXPECT_EQ(0u, out.find("Usage: core [OPTIONS]\n\nOption                                  Description\n"));
+    EXPECT_EQ(
+        0u,
+        out.find("Usage: core [OPTIONS]\n\nOption                                  Description\n"));
 }
 
 TEST(ArgumentParserDeathTest, AskingForANameOutsideTheTableStops)

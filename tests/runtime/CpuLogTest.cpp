@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <regex>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

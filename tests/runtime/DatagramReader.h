@@ -4,14 +4,14 @@
 // generous time-out so that a missing datagram fails instead of hanging.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <poll.h>
-#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 class DatagramReader
 {

@@ -1,7 +1,7 @@
 #include "runtime/hw/DevicePlatform.h"
 
-#include "support/FakeDeviceIo.h"
 #include "runtime/SystemRoot.h"
+#include "support/FakeDeviceIo.h"
 
 #include <gtest/gtest.h>
 #include <linux/i2c-dev.h>

@@ -49,9 +49,9 @@ TEST_F(Eeprom24xxTest, TypeTableGivesSizePageAndAddressWidth)
         uint8_t page;
         uint8_t addressBytes;
     } cases[] = {
-        {1, 128, 8, 1},      {2, 256, 8, 1},      {4, 512, 16, 1},    {8, 1024, 16, 1},
-        {32, 4096, 32, 2},   {128, 16384, 64, 2}, {256, 32768, 64, 2}, {512, 65536, 128, 2},
-        {1025, 131072, 128, 2}, {2048, 262144, 128, 2}, {1024, 0, 0, 2},  {3, 0, 0, 2},
+        {1, 128, 8, 1},         {2, 256, 8, 1},         {4, 512, 16, 1},     {8, 1024, 16, 1},
+        {32, 4096, 32, 2},      {128, 16384, 64, 2},    {256, 32768, 64, 2}, {512, 65536, 128, 2},
+        {1025, 131072, 128, 2}, {2048, 262144, 128, 2}, {1024, 0, 0, 2},     {3, 0, 0, 2},
     };
     for (const Case& c : cases) {
         Eeprom24xx eeprom(&bus, 0xA0, static_cast<Eeprom24xx::EepromType_t>(c.type), 0);
@@ -84,11 +84,17 @@ TEST_F(Eeprom24xxTest, ChipAddressTakesTheBlockSelectBitsFromTheOffset)
         uint32_t offset;
         uint8_t chip;
     } cases[] = {
-        {8, 0xA0, 0x2FF, 0xA4},   {8, 0xA0, 0x1FF, 0xA2},   {4, 0xA0, 0x100, 0xA2},
-        {1025, 0xA0, 0x10000, 0xA8}, {1025, 0xA0, 0xFFFF, 0xA0}, {2048, 0xA0, 0x30000, 0xA6},
-        {512, 0xA4, 0xFFFF, 0xA4}, {512, 0xA1, 0, 0xA0},
+        {8, 0xA0, 0x2FF, 0xA4},
+        {8, 0xA0, 0x1FF, 0xA2},
+        {4, 0xA0, 0x100, 0xA2},
+        {1025, 0xA0, 0x10000, 0xA8},
+        {1025, 0xA0, 0xFFFF, 0xA0},
+        {2048, 0xA0, 0x30000, 0xA6},
+        {512, 0xA4, 0xFFFF, 0xA4},
+        {512, 0xA1, 0, 0xA0},
         // The chip's own pin bits stay as the base gives them.
-        {2, 0xA2, 0x10, 0xA2},    {8, 0xA8, 0x100, 0xAA},
+        {2, 0xA2, 0x10, 0xA2},
+        {8, 0xA8, 0x100, 0xAA},
     };
     for (const Case& c : cases) {
         Eeprom24xx eeprom(&bus, c.base, static_cast<Eeprom24xx::EepromType_t>(c.type), 0);
@@ -167,12 +173,12 @@ TEST_F(Eeprom24xxTest, RangeIsCheckedBeforeAnyTraffic)
         uint32_t length;
         unsigned code;
     } cases[] = {
-        {65536 - 4, 4, 0},    // ends exactly at the end
-        {65536 - 4, 5, 1},    // one byte more
-        {65536, 1, 1},        // starts past the end
-        {70000, 0, 0},        // nothing to do
-        {65500, 200, 1},      // straddles the end: refused whole
-        {0xFFFFFFFF, 2, 1},   // the sum would wrap
+        {65536 - 4, 4, 0},   // ends exactly at the end
+        {65536 - 4, 5, 1},   // one byte more
+        {65536, 1, 1},       // starts past the end
+        {70000, 0, 0},       // nothing to do
+        {65500, 200, 1},     // straddles the end: refused whole
+        {0xFFFFFFFF, 2, 1},  // the sum would wrap
     };
     for (const Case& c : cases) {
         bus.transfers.clear();

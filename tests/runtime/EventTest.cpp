@@ -14,8 +14,8 @@ using std::chrono::milliseconds;
 
 // Runs wait on its own thread, checks that it is still blocked a while after
 // starting, then raises the missing bits and returns the wait's result.
-unsigned int blockedUntilSet(Event& event, unsigned int (Event::*wait)(unsigned int), unsigned int mask,
-                             unsigned int missing)
+unsigned int blockedUntilSet(Event& event, unsigned int (Event::*wait)(unsigned int),
+                             unsigned int mask, unsigned int missing)
 {
     std::atomic<bool> returned{false};
     auto result = std::async(std::launch::async, [&] {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include "DatagramReader.h"
 #include "StandInProgram.h"
@@ -28,8 +28,10 @@ TEST_F(ExternalProcessTest, RunsTheStandInWithItsArgumentsAndLogsTheCommand)
     EXPECT_GT(process.getPid(), 0);
     ASSERT_EQ(process.waitForExit(), 0);
     EXPECT_EQ(process.getLastExitStatus(), 3);
-    EXPECT_EQ(readSandboxFile("/usr/bin/args"), bxr::SystemRoot::resolve("/usr/bin/tool") + "|-x|two words\n");
-    EXPECT_NE(syslog.receive().find("ExternalProcess;0x00000000;Executing command: /usr/bin/tool tool -x two words "),
+    EXPECT_EQ(readSandboxFile("/usr/bin/args"),
+              bxr::SystemRoot::resolve("/usr/bin/tool") + "|-x|two words\n");
+    EXPECT_NE(syslog.receive().find(
+                  "ExternalProcess;0x00000000;Executing command: /usr/bin/tool tool -x two words "),
               std::string::npos);
 }
 
@@ -40,8 +42,9 @@ TEST_F(ExternalProcessTest, MissingProgramStartsAChildThatEndsWithOne)
     ASSERT_EQ(process.waitForExit(), 0);
     EXPECT_EQ(process.getLastExitStatus(), 1);
     syslog.receive();  // the command
-    EXPECT_NE(syslog.receive().find("3;ExternalProcess;0x00000002;exec() /usr/bin/none failed with error: "
-                                    "No such file or directory"),
+    EXPECT_NE(syslog.receive().find(
+                  "3;ExternalProcess;0x00000002;exec() /usr/bin/none failed with error: "
+                  "No such file or directory"),
               std::string::npos);
 }
 
@@ -102,7 +105,8 @@ TEST_F(ExternalProcessTest, RedirectSendsOutputAndErrorsToDevNull)
     ASSERT_EQ(process.waitForExit(), 0);
 
     char buffer[16];
-    EXPECT_EQ(read(output[0], buffer, sizeof(buffer)), 0) << "output reached the daemon's descriptors";
+    EXPECT_EQ(read(output[0], buffer, sizeof(buffer)), 0)
+        << "output reached the daemon's descriptors";
     close(output[0]);
     EXPECT_EQ(readSandboxFile("/dev/null"), "out\nerr\n");
 }
@@ -125,7 +129,8 @@ TEST_F(ExternalProcessTest, StandardOutputCanGoToADescriptor)
 
 TEST_F(ExternalProcessTest, ChildStartsWithDefaultSignalHandling)
 {
-    installStandIn("/usr/bin/mask", "grep -E '^(SigBlk|SigIgn)' /proc/self/status > \"$(dirname \"$0\")/mask\"");
+    installStandIn("/usr/bin/mask",
+                   "grep -E '^(SigBlk|SigIgn)' /proc/self/status > \"$(dirname \"$0\")/mask\"");
     ExternalProcess process;
     ASSERT_EQ(process.run("/usr/bin/mask", "mask"), 0);
     ASSERT_EQ(process.waitForExit(), 0);

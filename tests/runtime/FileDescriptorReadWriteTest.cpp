@@ -65,7 +65,8 @@ TEST(FileDescriptorReadWrite, LoopsMoveTheWholeBuffer)
     // Larger than one socket buffer: the writer loops while the reader drains.
     std::vector<unsigned char> big(4 * 1024 * 1024, 0x5a);
     int written = 0;
-    std::thread writer([&] { written = a.writeAll(big.data(), static_cast<unsigned>(big.size())); });
+    std::thread writer(
+        [&] { written = a.writeAll(big.data(), static_cast<unsigned>(big.size())); });
     std::vector<unsigned char> received(big.size());
     EXPECT_EQ(b.readAll(received.data(), static_cast<unsigned>(received.size())),
               static_cast<int>(big.size()));
@@ -74,7 +75,8 @@ TEST(FileDescriptorReadWrite, LoopsMoveTheWholeBuffer)
     EXPECT_EQ(received, big);
 
     EXPECT_EQ(a.writeAll(out.data(), 0), 0);
-    EXPECT_EQ(a.writeAll(out.data(), static_cast<unsigned>(out.size())), static_cast<int>(out.size()));
+    EXPECT_EQ(a.writeAll(out.data(), static_cast<unsigned>(out.size())),
+              static_cast<int>(out.size()));
     EXPECT_EQ(b.readAll(in.data(), static_cast<unsigned>(in.size())), static_cast<int>(in.size()));
     EXPECT_EQ(in, out);
 }

@@ -61,7 +61,9 @@ TEST(File, OpenAgainKeepsTheFirstDescriptor)
     const int fd = file.getRawFileDescriptor();
     EXPECT_EQ(file.open(second.c_str(), ReadWrite), 0);
     EXPECT_EQ(file.getRawFileDescriptor(), fd);
-    struct stat status{};
+    struct stat status
+    {
+    };
     EXPECT_NE(stat(second.c_str(), &status), 0);
 }
 

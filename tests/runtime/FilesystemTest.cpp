@@ -73,8 +73,10 @@ TEST_F(FilesystemTest, ReplaceFileSwapsTheWholeContentWithItsMode)
     EXPECT_EQ(fs::loadFile(dir + "/fresh").value(), "");
 
     // A failure leaves neither a changed file nor a temporary one behind.
-    EXPECT_EQ(fs::replaceFile(dir + "/sub", "x", 0600), std::error_code(EISDIR, std::generic_category()));
-    EXPECT_EQ(fs::replaceFile(dir + "/missing/x", "x", 0600), std::error_code(ENOENT, std::generic_category()));
+    EXPECT_EQ(fs::replaceFile(dir + "/sub", "x", 0600),
+              std::error_code(EISDIR, std::generic_category()));
+    EXPECT_EQ(fs::replaceFile(dir + "/missing/x", "x", 0600),
+              std::error_code(ENOENT, std::generic_category()));
     std::vector<std::string> names = fs::listFilesInDirectory(dir);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"fresh", "secret"}));

@@ -69,9 +69,21 @@ TEST(GpioBusPin, EachOperationIsTheBanksPinForm)
     } cases[] = {
         {[](Gpio& g) { return g.configureInput(); }, "configureInputPin 7"},
         {[](Gpio& g) { return g.configureOutput(true); }, "configureOutputPin 7 1"},
-        {[](Gpio& g) { Gpio::Direction_t d; return g.getDirection(&d); }, "getDirectionPin 7"},
-        {[](Gpio& g) { bool s; return g.getState(&s); }, "getStatePin 7"},
-        {[](Gpio& g) { bool s; return g.getOutputState(&s); }, "getOutputStatePin 7"},
+        {[](Gpio& g) {
+             Gpio::Direction_t d;
+             return g.getDirection(&d);
+         },
+         "getDirectionPin 7"},
+        {[](Gpio& g) {
+             bool s;
+             return g.getState(&s);
+         },
+         "getStatePin 7"},
+        {[](Gpio& g) {
+             bool s;
+             return g.getOutputState(&s);
+         },
+         "getOutputStatePin 7"},
         {[](Gpio& g) { return g.set(); }, "setStatePin 7 1"},
         {[](Gpio& g) { return g.clear(); }, "setStatePin 7 0"},
         {[](Gpio& g) { return g.setState(true); }, "setStatePin 7 1"},

@@ -65,7 +65,9 @@ TEST(I2cDevice, FailedReadWritesNothing)
 TEST(I2cDevice, BurstStopsAtTheFirstFailure)
 {
     RecordingI2cBus bus;
-    bus.answer = [](const RecordingI2cBus::Transfer& t) { return t.registerAddress == 2 ? 1u : 0u; };
+    bus.answer = [](const RecordingI2cBus::Transfer& t) {
+        return t.registerAddress == 2 ? 1u : 0u;
+    };
     I2cDevice device(&bus, 0x40, &kSettings);
     I2cDevice::I2cRegisterTransfer burst[3] = {{1, 0x11}, {2, 0x22}, {3, 0x33}};
     EXPECT_EQ(device.writeRegisterBurst(burst, 3).getValue(), 1u);

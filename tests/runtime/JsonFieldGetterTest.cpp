@@ -54,12 +54,15 @@ TEST(JsonFieldGetterTest, BoolAndStringAreTypeChecked)
 {
     rapidjson::Document document = parse(R"({"on":true, "name":"ab\u0000c", "n":1})");
     EXPECT_TRUE(JsonFieldGetter(document).getBool("on").value());
-    EXPECT_EQ(JsonFieldGetter(document).getBool("n").error(), code(JsonFieldGetterError::InvalidFieldType));
-    EXPECT_EQ(JsonFieldGetter(document).getBool("off").error(), code(JsonFieldGetterError::MissingRequiredField));
+    EXPECT_EQ(JsonFieldGetter(document).getBool("n").error(),
+              code(JsonFieldGetterError::InvalidFieldType));
+    EXPECT_EQ(JsonFieldGetter(document).getBool("off").error(),
+              code(JsonFieldGetterError::MissingRequiredField));
 
     // The whole string, embedded zero included.
     EXPECT_EQ(JsonFieldGetter(document).getString("name").value(), std::string("ab\0c", 4));
-    EXPECT_EQ(JsonFieldGetter(document).getString("on").error(), code(JsonFieldGetterError::InvalidFieldType));
+    EXPECT_EQ(JsonFieldGetter(document).getString("on").error(),
+              code(JsonFieldGetterError::InvalidFieldType));
     EXPECT_EQ(JsonFieldGetter(document).getString("on").value(), "");
 }
 
@@ -77,8 +80,11 @@ TEST(JsonFieldGetterTest, GetterOverSomethingOtherThanAnObjectReportsTypeError)
 {
     for (const char* json : {"[1,2]", "5", "\"text\"", "null"}) {
         rapidjson::Document document = parse(json);
-        EXPECT_EQ(JsonFieldGetter(document).getInt("a").error(), code(JsonFieldGetterError::InvalidFieldType)) << json;
-        EXPECT_EQ(JsonFieldGetter(document).fromObject("a").error(), code(JsonFieldGetterError::InvalidFieldType))
+        EXPECT_EQ(JsonFieldGetter(document).getInt("a").error(),
+                  code(JsonFieldGetterError::InvalidFieldType))
+            << json;
+        EXPECT_EQ(JsonFieldGetter(document).fromObject("a").error(),
+                  code(JsonFieldGetterError::InvalidFieldType))
             << json;
     }
 }

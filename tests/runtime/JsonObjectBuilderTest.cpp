@@ -16,13 +16,18 @@ TEST(JsonObjectBuilderTest, EmptyBuilderIsAnEmptyObject)
 
 TEST(JsonObjectBuilderTest, MembersKeepTheirOrderAndARepeatedKeyTakesTheLastValue)
 {
-    EXPECT_EQ(JsonObjectBuilder().with("error", "first").with("code", "7").with("error", "Device not found").build(),
+    EXPECT_EQ(JsonObjectBuilder()
+                  .with("error", "first")
+                  .with("code", "7")
+                  .with("error", "Device not found")
+                  .build(),
               R"({"error":"Device not found","code":"7"})");
 }
 
 TEST(JsonObjectBuilderTest, TextIsEscapedInTheOutput)
 {
-    EXPECT_EQ(JsonObjectBuilder().with("error", "say \"hi\"\n").build(), R"({"error":"say \"hi\"\n"})");
+    EXPECT_EQ(JsonObjectBuilder().with("error", "say \"hi\"\n").build(),
+              R"({"error":"say \"hi\"\n"})");
 }
 
 TEST(JsonObjectBuilderTest, DocumentCanBeTakenAndOutlivesTheBuilder)
@@ -41,7 +46,8 @@ TEST(JsonToStringTest, CompactAndPrettyForms)
     document.Parse(R"({"a":[1,true],"b":{"c":"d"}})");
     EXPECT_EQ(jsonToString(document, false), R"({"a":[1,true],"b":{"c":"d"}})");
     EXPECT_EQ(jsonToString(document, true),
-              "{\n    \"a\": [\n        1,\n        true\n    ],\n    \"b\": {\n        \"c\": \"d\"\n    }\n}");
+              "{\n    \"a\": [\n        1,\n        true\n    ],\n    \"b\": {\n        \"c\": "
+              "\"d\"\n    }\n}");
     EXPECT_EQ(jsonToString(document["b"]["c"], false), "\"d\"");
 }
 

@@ -27,7 +27,8 @@ private:
 
 TEST_F(KernelCommandLineTest, ItemsAreFoundByTheirWholeKey)
 {
-    const std::string path = write("netconsole=6665@10.0.0.1/eth0 console=ttymxc0,115200 root=/dev/mmcblk0p2 quiet\n");
+    const std::string path =
+        write("netconsole=6665@10.0.0.1/eth0 console=ttymxc0,115200 root=/dev/mmcblk0p2 quiet\n");
     struct Case
     {
         const char* name;
@@ -62,7 +63,8 @@ TEST_F(KernelCommandLineTest, ItemsPastTheFirst255CharactersAreFound)
 
 TEST_F(KernelCommandLineTest, MissingFileGivesEmptyTexts)
 {
-    EXPECT_EQ(getKernelCommandLineParameter("console", bxr::SystemRoot::get() + "/nothing"), (Item{}));
+    EXPECT_EQ(getKernelCommandLineParameter("console", bxr::SystemRoot::get() + "/nothing"),
+              (Item{}));
 }
 
 TEST_F(KernelCommandLineTest, DefaultReadsProcCmdlineUnderTheSystemRoot)

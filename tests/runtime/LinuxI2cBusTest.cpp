@@ -15,7 +15,8 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr const char* kNode = "/sandbox/dev/i2c-2";
-constexpr unsigned long kAllFunctions = I2C_FUNC_I2C | I2C_FUNC_PROTOCOL_MANGLING | I2C_FUNC_NOSTART;
+constexpr unsigned long kAllFunctions =
+    I2C_FUNC_I2C | I2C_FUNC_PROTOCOL_MANGLING | I2C_FUNC_NOSTART;
 
 const I2cBus::Settings kCombined = {0, 1000, 400000, 1};
 const I2cBus::Settings kSplit = {I2cBus::kSplitRead, 1000, 400000, 1};
@@ -279,8 +280,8 @@ TEST_F(LinuxI2cBusTest, ResetSendsNineBareStops)
 
 TEST_F(LinuxI2cBusTest, ResetNeedsNoStartAndProtocolMangling)
 {
-    for (unsigned long functions : {I2C_FUNC_I2C | I2C_FUNC_NOSTART,
-                                    I2C_FUNC_I2C | I2C_FUNC_PROTOCOL_MANGLING}) {
+    for (unsigned long functions :
+         {I2C_FUNC_I2C | I2C_FUNC_NOSTART, I2C_FUNC_I2C | I2C_FUNC_PROTOCOL_MANGLING}) {
         LinuxI2cBus other;
         kernel.onIoctl([functions](const FakeDeviceIo::Ioctl& call, void* argument) {
             if (call.request == I2C_FUNCS) {

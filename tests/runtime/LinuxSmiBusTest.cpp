@@ -92,7 +92,9 @@ TEST(LinuxSmiBus, ClosesItsNodeWhenDestroyed)
 {
     FakeDeviceIo kernel;
     kernel.addNode(kNode);
-    { LinuxSmiBus bus(kNode); }
+    {
+        LinuxSmiBus bus(kNode);
+    }
     EXPECT_EQ(kernel.events().back(), std::string("close ") + kNode);
 }
 

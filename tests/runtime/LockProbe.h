@@ -15,8 +15,7 @@ public:
               acquire();
               acquired_ = true;
           })
-    {
-    }
+    {}
     ~LockProbe()
     {
         if (thread_.joinable()) {

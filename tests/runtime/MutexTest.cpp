@@ -19,9 +19,7 @@ TEST(Mutex, GuardExcludesOtherThreadsForItsScope)
     LockProbe* probe = nullptr;
     {
         LockGuard guard(&mutex);
-        probe = new LockProbe([&mutex] {
-            LockGuard inner(mutex);
-        });
+        probe = new LockProbe([&mutex] { LockGuard inner(mutex); });
         EXPECT_FALSE(probe->acquiredWithin(milliseconds(30)));
     }
     EXPECT_TRUE(probe->acquiredWithin(milliseconds(5000)));

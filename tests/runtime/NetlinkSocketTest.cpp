@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <linux/rtnetlink.h>
 #include <memory>
-#include <net/if.h>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-struct Seen {
+struct Seen
+{
     uint16_t type;
     uint32_t seq;
     std::string payload;
@@ -29,7 +30,8 @@ public:
     void handleMessage(nlmsghdr* message, const void* payload, unsigned payloadLength) override
     {
         seen.push_back({message->nlmsg_type, message->nlmsg_seq,
-                        std::string(static_cast<const char*>(payload), payloadLength), payloadLength});
+                        std::string(static_cast<const char*>(payload), payloadLength),
+                        payloadLength});
     }
     std::vector<uint16_t> types() const
     {
@@ -79,10 +81,17 @@ public:
         append(data, length);
         return *this;
     }
-    std::string bytes() const { return std::string(reinterpret_cast<const char*>(m_bytes.data()), m_length); }
+    std::string bytes() const
+    {
+        return std::string(reinterpret_cast<const char*>(m_bytes.data()), m_length);
+    }
 
 private:
-    void pad() { m_length = (m_length + 3) & ~size_t(3); m_bytes.resize((m_length + 3) / 4); }
+    void pad()
+    {
+        m_length = (m_length + 3) & ~size_t(3);
+        m_bytes.resize((m_length + 3) / 4);
+    }
     void append(const void* data, size_t length)
     {
         m_bytes.resize((m_length + length + 3) / 4);
@@ -207,7 +216,8 @@ TEST_F(NetlinkWalk, SentMessagesCarryCountingSequenceNumbers)
 {
     const char payload[] = {1, 2, 3, 4, 5};
     for (uint32_t expectedSeq = 0; expectedSeq < 3; ++expectedSeq) {
-        EXPECT_EQ(21, socket->sendMessage(RTM_GETLINK, payload, sizeof(payload), NLM_F_REQUEST | NLM_F_DUMP));
+        EXPECT_EQ(21, socket->sendMessage(RTM_GETLINK, payload, sizeof(payload),
+                                          NLM_F_REQUEST | NLM_F_DUMP));
         std::string sent = receiveSent();
         ASSERT_EQ(21u, sent.size());
         nlmsghdr header;
@@ -271,7 +281,8 @@ TEST(NetlinkSocketKernel, DumpsTheLinksOfThisNamespace)
     socket.setMessageHandler(&handler);
     ifinfomsg request{};
     request.ifi_family = AF_UNSPEC;
-    ASSERT_GT(socket.sendMessage(RTM_GETLINK, &request, sizeof(request), NLM_F_REQUEST | NLM_F_DUMP), 0);
+    ASSERT_GT(
+        socket.sendMessage(RTM_GETLINK, &request, sizeof(request), NLM_F_REQUEST | NLM_F_DUMP), 0);
     for (int reads = 0; !handler.done && reads < 100; ++reads) {
         ASSERT_EQ(0, socket.handleIncomingData());
     }

@@ -52,7 +52,8 @@ struct Padded
     uint8_t a;
     uint32_t b;
 };
-static_assert(!bxr::observableVariableHelper::isPlainBytes<Padded>, "padded records are not compared as bytes");
+static_assert(!bxr::observableVariableHelper::isPlainBytes<Padded>,
+              "padded records are not compared as bytes");
 
 struct BoolWatcher
 {

@@ -8,8 +8,10 @@ namespace {
 
 TEST(OsSystemDeathTest, AssertStopsWithTheFatalMessage)
 {
-    EXPECT_DEATH(Os::System::assert(false, "Mutex lock error"), "^FATAL ERROR: Mutex lock error\n$");
-    EXPECT_DEATH(Os::System::error("ErrorCode not checked"), "^FATAL ERROR: ErrorCode not checked\n$");
+    EXPECT_DEATH(Os::System::assert(false, "Mutex lock error"),
+                 "^FATAL ERROR: Mutex lock error\n$");
+    EXPECT_DEATH(Os::System::error("ErrorCode not checked"),
+                 "^FATAL ERROR: ErrorCode not checked\n$");
 }
 
 TEST(OsSystem, SleepLastsAtLeastTheSpan)

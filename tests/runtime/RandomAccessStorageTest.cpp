@@ -1,7 +1,7 @@
+#include "runtime/SystemRoot.h"
 #include "runtime/hw/FileAccess.h"
 #include "runtime/hw/MemoryMappedRandomAccessStorage.h"
 #include "runtime/hw/RangeOffsetRandomAccessStorage.h"
-#include "runtime/SystemRoot.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

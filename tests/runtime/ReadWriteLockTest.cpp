@@ -13,9 +13,7 @@ using std::chrono::milliseconds;
 
 LockProbe* readerOf(ReadWriteLock& lock)
 {
-    return new LockProbe([&lock] {
-        ReadWriteLock::ReadLockGuard guard(lock);
-    });
+    return new LockProbe([&lock] { ReadWriteLock::ReadLockGuard guard(lock); });
 }
 
 TEST(ReadWriteLock, ReadersShareTheLock)
@@ -59,9 +57,7 @@ TEST(ReadWriteLock, ReaderKeepsWritersOut)
     LockProbe* writer = nullptr;
     {
         ReadWriteLock::ReadLockGuard guard(&lock);
-        writer = new LockProbe([&lock] {
-            ReadWriteLock::WriteLockGuard inner(lock);
-        });
+        writer = new LockProbe([&lock] { ReadWriteLock::WriteLockGuard inner(lock); });
         EXPECT_FALSE(writer->acquiredWithin(milliseconds(30)));
     }
     EXPECT_TRUE(writer->acquiredWithin(milliseconds(5000)));

@@ -41,8 +41,8 @@ public:
         return ErrorCode(code);
     }
 
-    ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data,
-                    uint32_t length, const Settings* settings) override
+    ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data, uint32_t length,
+                    const Settings* settings) override
     {
         Transfer t{false, address, registerAddress, length, {}, depth, settings};
         if (length > 0) {

@@ -20,8 +20,8 @@ class RecursiveLockTest : public ::testing::Test
 {
 };
 
-using RecursiveLocks =
-    ::testing::Types<RecursiveMutex, Os::Mutex, bxr::RecursiveMutex, Os::Platform::PlatformInterruptLock>;
+using RecursiveLocks = ::testing::Types<RecursiveMutex, Os::Mutex, bxr::RecursiveMutex,
+                                        Os::Platform::PlatformInterruptLock>;
 TYPED_TEST_SUITE(RecursiveLockTest, RecursiveLocks);
 
 TYPED_TEST(RecursiveLockTest, HeldUntilUnlockedAsOftenAsLocked)

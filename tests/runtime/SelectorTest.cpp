@@ -14,7 +14,8 @@ TEST(Selector, WaitsTheFullTimeOutWhenNothingIsWatched)
     Selector selector(1500);
     const auto start = Clock::now();
     EXPECT_EQ(selector.waitForEvents(), 0);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_GE(elapsed.count(), 1450);
     EXPECT_LT(elapsed.count(), 5000);
 }

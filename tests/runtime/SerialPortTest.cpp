@@ -1,7 +1,7 @@
 #include "runtime/hw/SerialPort.h"
 
-#include "runtime/SystemRoot.h"
 #include "SandboxPath.h"
+#include "runtime/SystemRoot.h"
 #include "support/StandInDevices.h"
 
 #include <fcntl.h>
@@ -183,12 +183,9 @@ TEST_F(SerialPortSettingsTest, OddAfterMarkClearsStickParity)
 TEST_F(SerialPortSettingsTest, RefusedValueLeavesThePortUntouched)
 {
     const SerialPortSettings cases[] = {
-        settings(12, 3, 0, 1),   // one and a half stop bits
-        settings(12, 3, 0, 3),
-        settings(13, 3, 0, 0),
-        settings(-1, 3, 0, 0),
-        settings(12, 4, 0, 0),
-        settings(12, 3, 5, 0),
+        settings(12, 3, 0, 1),  // one and a half stop bits
+        settings(12, 3, 0, 3), settings(13, 3, 0, 0), settings(-1, 3, 0, 0),
+        settings(12, 4, 0, 0), settings(12, 3, 5, 0),
     };
     const termios before = terminal.attributes;
     for (SerialPortSettings s : cases) {

@@ -39,20 +39,62 @@ TEST(SpiDevice, EveryFormIsOneMessageOfTheExpectedShape)
         // per transaction: has tx, has rx, bits, fill flag
         std::vector<std::vector<int>> shape;
     } cases[] = {
-        {"exchange", [](SpiDevice& d, uint8_t* t, uint8_t* r, const uint8_t*) { return d.exchange(t, r, 4); }, {{1, 1, 8, 0}}},
-        {"read", [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t*) { return d.read(r, 4); }, {{0, 1, 8, 0}}},
-        {"write", [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t*) { return d.write(t, 4); }, {{1, 0, 8, 0}}},
-        {"fill", [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t*) { return d.fill(0xFF, 4); }, {{1, 0, 8, 2}}},
-        {"exchange16bit", [](SpiDevice& d, uint8_t* t, uint8_t* r, const uint8_t*) { return d.exchange16bit(t, r, 4); }, {{1, 1, 16, 0}}},
-        {"read16bit", [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t*) { return d.read16bit(r, 4); }, {{0, 1, 16, 0}}},
-        {"write16bit", [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t*) { return d.write16bit(t, 4); }, {{1, 0, 16, 0}}},
-        {"fill16bit", [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t*) { return d.fill16bit(0xFFFF, 4); }, {{1, 0, 16, 2}}},
-        {"readWithCommand", [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t* c) { return d.readWithCommand(c, 2, r, 4); }, {{1, 0, 8, 0}, {0, 1, 8, 0}}},
-        {"writeWithCommand", [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t* c) { return d.writeWithCommand(c, 2, t, 4); }, {{1, 0, 8, 0}, {1, 0, 8, 0}}},
-        {"fillWithCommand", [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t* c) { return d.fillWithCommand(c, 2, 0, 4); }, {{1, 0, 8, 0}, {1, 0, 8, 2}}},
-        {"readWithCommand16bit", [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t* c) { return d.readWithCommand16bit(c, 2, r, 4); }, {{1, 0, 8, 0}, {0, 1, 16, 0}}},
-        {"writeWithCommand16bit", [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t* c) { return d.writeWithCommand16bit(c, 2, t, 4); }, {{1, 0, 8, 0}, {1, 0, 16, 0}}},
-        {"fillWithCommand16bit", [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t* c) { return d.fillWithCommand16bit(c, 2, 0, 4); }, {{1, 0, 8, 0}, {1, 0, 16, 2}}},
+        {"exchange",
+         [](SpiDevice& d, uint8_t* t, uint8_t* r, const uint8_t*) { return d.exchange(t, r, 4); },
+         {{1, 1, 8, 0}}},
+        {"read",
+         [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t*) { return d.read(r, 4); },
+         {{0, 1, 8, 0}}},
+        {"write",
+         [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t*) { return d.write(t, 4); },
+         {{1, 0, 8, 0}}},
+        {"fill",
+         [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t*) { return d.fill(0xFF, 4); },
+         {{1, 0, 8, 2}}},
+        {"exchange16bit",
+         [](SpiDevice& d, uint8_t* t, uint8_t* r, const uint8_t*) {
+             return d.exchange16bit(t, r, 4);
+         },
+         {{1, 1, 16, 0}}},
+        {"read16bit",
+         [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t*) { return d.read16bit(r, 4); },
+         {{0, 1, 16, 0}}},
+        {"write16bit",
+         [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t*) { return d.write16bit(t, 4); },
+         {{1, 0, 16, 0}}},
+        {"fill16bit",
+         [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t*) { return d.fill16bit(0xFFFF, 4); },
+         {{1, 0, 16, 2}}},
+        {"readWithCommand",
+         [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t* c) {
+             return d.readWithCommand(c, 2, r, 4);
+         },
+         {{1, 0, 8, 0}, {0, 1, 8, 0}}},
+        {"writeWithCommand",
+         [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t* c) {
+             return d.writeWithCommand(c, 2, t, 4);
+         },
+         {{1, 0, 8, 0}, {1, 0, 8, 0}}},
+        {"fillWithCommand",
+         [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t* c) {
+             return d.fillWithCommand(c, 2, 0, 4);
+         },
+         {{1, 0, 8, 0}, {1, 0, 8, 2}}},
+        {"readWithCommand16bit",
+         [](SpiDevice& d, uint8_t*, uint8_t* r, const uint8_t* c) {
+             return d.readWithCommand16bit(c, 2, r, 4);
+         },
+         {{1, 0, 8, 0}, {0, 1, 16, 0}}},
+        {"writeWithCommand16bit",
+         [](SpiDevice& d, uint8_t* t, uint8_t*, const uint8_t* c) {
+             return d.writeWithCommand16bit(c, 2, t, 4);
+         },
+         {{1, 0, 8, 0}, {1, 0, 16, 0}}},
+        {"fillWithCommand16bit",
+         [](SpiDevice& d, uint8_t*, uint8_t*, const uint8_t* c) {
+             return d.fillWithCommand16bit(c, 2, 0, 4);
+         },
+         {{1, 0, 8, 0}, {1, 0, 16, 2}}},
     };
     for (const Case& c : cases) {
         RecordingSpiBus bus;

@@ -25,7 +25,8 @@ TEST(SplitStringTest, KeepsInnerEmptyPiecesButNoEmptyRest)
         {"abc", "", {"abc"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(splitString(c.text, c.delimiter), c.pieces) << '"' << c.text << "\" at \"" << c.delimiter << '"';
+        EXPECT_EQ(splitString(c.text, c.delimiter), c.pieces)
+            << '"' << c.text << "\" at \"" << c.delimiter << '"';
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,7 +24,10 @@ struct TracedData : EventData
 
 struct Recorder : StateMachine::StateChangeListener
 {
-    void signalNewState(unsigned char state) override { trace.push_back("listener " + std::to_string(state)); }
+    void signalNewState(unsigned char state) override
+    {
+        trace.push_back("listener " + std::to_string(state));
+    }
     std::vector<std::string>& trace;
     explicit Recorder(std::vector<std::string>& t) : trace(t) {}
 };
@@ -42,7 +45,10 @@ public:
     }
     ~ExMachine() override { g_trace = nullptr; }
 
-    bool go(unsigned char state, const EventData* data = nullptr) { return ExternalEvent(state, data); }
+    bool go(unsigned char state, const EventData* data = nullptr)
+    {
+        return ExternalEvent(state, data);
+    }
     bool runEngine() { return StateEngine(); }
     using StateMachine::InternalEvent;
 
@@ -73,8 +79,16 @@ private:
             InternalEvent(A, new TracedData(2));
         }
     }
-    bool GD_A(const EventData* d) { log("guard A", d); return true; }
-    bool GD_B(const EventData* d) { log("guard B", d); return allowB; }
+    bool GD_A(const EventData* d)
+    {
+        log("guard A", d);
+        return true;
+    }
+    bool GD_B(const EventData* d)
+    {
+        log("guard B", d);
+        return allowB;
+    }
     void EN_B(const EventData* d)
     {
         log("entry B", d);
@@ -114,7 +128,8 @@ TEST(StateMachineTest, TransitionRunsGuardExitEntryListenersThenStateAction)
     ExMachine sm;
     EXPECT_TRUE(sm.go(ExMachine::B, new TracedData(1)));
     EXPECT_EQ(sm.GetCurrentState(), ExMachine::B);
-    EXPECT_EQ(sm.trace, (Trace{"guard B 1", "exit A", "entry B 1", "listener 1", "state B 1", "delete 1"}));
+    EXPECT_EQ(sm.trace,
+              (Trace{"guard B 1", "exit A", "entry B 1", "listener 1", "state B 1", "delete 1"}));
 }
 
 TEST(StateMachineTest, ReentryRunsNoExitOrEntryButTellsListenersAgain)
@@ -122,8 +137,8 @@ TEST(StateMachineTest, ReentryRunsNoExitOrEntryButTellsListenersAgain)
     ExMachine sm;
     sm.go(ExMachine::A);
     sm.go(ExMachine::A);
-    EXPECT_EQ(sm.trace, (Trace{"guard A empty", "listener 0", "state A empty", "guard A empty", "listener 0",
-                               "state A empty"}));
+    EXPECT_EQ(sm.trace, (Trace{"guard A empty", "listener 0", "state A empty", "guard A empty",
+                               "listener 0", "state A empty"}));
 }
 
 TEST(StateMachineTest, FalseGuardKeepsStateAndStillConsumesPayload)
@@ -154,8 +169,8 @@ TEST(StateMachineTest, InternalEventRunsBeforeExternalEventReturnsAfterFirstPayl
     sm.chainFromC = true;
     sm.go(ExMachine::C, new TracedData(1));
     EXPECT_EQ(sm.GetCurrentState(), ExMachine::A);
-    EXPECT_EQ(sm.trace, (Trace{"exit A", "entry C 1", "listener 2", "state C 1", "delete 1", "guard A 2",
-                               "listener 0", "state A 2", "delete 2"}));
+    EXPECT_EQ(sm.trace, (Trace{"exit A", "entry C 1", "listener 2", "state C 1", "delete 1",
+                               "guard A 2", "listener 0", "state A 2", "delete 2"}));
 }
 
 class PlainMachine : public StateMachine
@@ -163,14 +178,18 @@ class PlainMachine : public StateMachine
 public:
     enum States { IDLE, BUSY, EMPTY_ROW, ST_MAX_STATES };
     PlainMachine() : StateMachine(ST_MAX_STATES, IDLE) {}
-    bool go(unsigned char state, const EventData* data = nullptr) { return ExternalEvent(state, data); }
+    bool go(unsigned char state, const EventData* data = nullptr)
+    {
+        return ExternalEvent(state, data);
+    }
     std::vector<std::string> trace;
     bool busyReturnsToIdle = false;
 
 private:
     void ST_Idle(const EventData* d)
     {
-        trace.push_back(dynamic_cast<const TracedData*>(d) != nullptr ? "idle traced" : "idle empty");
+        trace.push_back(dynamic_cast<const TracedData*>(d) != nullptr ? "idle traced"
+                                                                      : "idle empty");
     }
     void ST_Busy(const EventData*)
     {
@@ -199,13 +218,14 @@ TEST(StateMachineTest, PlainMapRunsStateActionsAndChainedEvents)
 
 // FaultHandler writes to standard output; the death test matches standard
 // error, so the child sends one into the other first.
-#define EXPECT_FAULT(statement, line)                                                                       \
-    EXPECT_DEATH(                                                                                           \
-        {                                                                                                   \
-            dup2(STDERR_FILENO, STDOUT_FILENO);                                                             \
-            statement;                                                                                      \
-        },                                                                                                  \
-        "Assertion failed in file \\[_DRIVERS_/StateMachine/StateMachine.cpp\\] , line \\[" line "\\]")
+#define EXPECT_FAULT(statement, line)                                                            \
+    EXPECT_DEATH(                                                                                \
+        {                                                                                        \
+            dup2(STDERR_FILENO, STDOUT_FILENO);                                                  \
+            statement;                                                                           \
+        },                                                                                       \
+        "Assertion failed in file \\[_DRIVERS_/StateMachine/StateMachine.cpp\\] , line \\[" line \
+        "\\]")
 
 class ThirteenStates : public StateMachine
 {
@@ -237,7 +257,9 @@ protected:
 class ConstructedWith : public StateMachine
 {
 public:
-    ConstructedWith(unsigned char maxStates, unsigned char initial) : StateMachine(maxStates, initial) {}
+    ConstructedWith(unsigned char maxStates, unsigned char initial)
+        : StateMachine(maxStates, initial)
+    {}
 
 protected:
     const StateMapRow* GetStateMap() override { return nullptr; }
@@ -265,8 +287,12 @@ TEST(StateMachineDeathTest, TableErrorsStopWithFileAndLine)
 
 TEST(StateMachineDeathTest, PayloadOfWrongClassStops)
 {
-    struct Other : EventData {};
-    struct Typed : EventData {};
+    struct Other : EventData
+    {
+    };
+    struct Typed : EventData
+    {
+    };
     class Machine : public StateMachine
     {
     public:

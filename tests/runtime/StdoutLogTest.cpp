@@ -27,13 +27,14 @@ TEST_F(StdoutLogTest, PrintsOneColouredLinePerMessage)
     log.log(Log::Fatal, "SW", 0, "f");
     log.log(static_cast<Log::Level>(9), "SW", 0, "beyond");
     std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ("\x1b[7;49;93mUnit;DEBUG;SW;00000000;d 1\x1b[m\n"
-              "\x1b[mUnit;NOTICE;SW;00000000;n\x1b[m\n"
-              "\x1b[22;33mUnit;WARNING;HW;00000016;w\x1b[m\n"
-              "\x1b[22;31mUnit;ERROR;DB;FFFFFFFF;e\x1b[m\n"
-              "\x1b[1;31;40mUnit;FATAL;SW;00000000;f\x1b[m\n"
-              "\x1b[1;31;40mUnit;FATAL;SW;00000000;beyond\x1b[m\n",
-              out);
+    EXPECT_EQ(
+        "\x1b[7;49;93mUnit;DEBUG;SW;00000000;d 1\x1b[m\n"
+        "\x1b[mUnit;NOTICE;SW;00000000;n\x1b[m\n"
+        "\x1b[22;33mUnit;WARNING;HW;00000016;w\x1b[m\n"
+        "\x1b[22;31mUnit;ERROR;DB;FFFFFFFF;e\x1b[m\n"
+        "\x1b[1;31;40mUnit;FATAL;SW;00000000;f\x1b[m\n"
+        "\x1b[1;31;40mUnit;FATAL;SW;00000000;beyond\x1b[m\n",
+        out);
 }
 
 TEST_F(StdoutLogTest, MessagesBelowTheMinimalLevelAreDropped)

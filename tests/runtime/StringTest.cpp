@@ -7,13 +7,16 @@
 
 namespace {
 
-struct CapacityCase {
+struct CapacityCase
+{
     unsigned length;
     unsigned short blockSize;
     unsigned capacity;
 };
 
-class StringCapacity : public ::testing::TestWithParam<CapacityCase> {};
+class StringCapacity : public ::testing::TestWithParam<CapacityCase>
+{
+};
 
 TEST_P(StringCapacity, GrowsInWholeBlocksFromTheTextLength)
 {
@@ -142,13 +145,14 @@ TEST(String, ComparePrefix)
 TEST(String, FindsCharacters)
 {
     String s("a;b;c");
-    struct {
+    struct
+    {
         char c;
         unsigned from;
         int first;
         int last;
     } cases[] = {
-        {';', 0, 1, 3}, {';', 2, 3, 3}, {';', 4, -1, -1}, {'a', 0, 0, 0},
+        {';', 0, 1, 3},   {';', 2, 3, 3},   {';', 4, -1, -1}, {'a', 0, 0, 0},
         {'a', 1, -1, -1}, {'x', 0, -1, -1}, {';', 5, -1, -1}, {';', 9, -1, -1},
     };
     for (const auto& c : cases) {

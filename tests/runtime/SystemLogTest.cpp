@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -29,7 +29,9 @@ std::string format(unsigned facility, time_t now, const char* name, int pid, Log
 // 3 March, 14:05:09 in the time zone set by UtcFixture.
 time_t march3()
 {
-    struct tm t{};
+    struct tm t
+    {
+    };
     t.tm_year = 2024 - 1900;
     t.tm_mon = 2;
     t.tm_mday = 3;
@@ -76,7 +78,8 @@ TEST_F(SystemLogFormat, AnErrorOfTheMainInstance)
 
 TEST_F(SystemLogFormat, PriorityAndLevelNumberFollowTheLevel)
 {
-    struct {
+    struct
+    {
         int level;
         unsigned facility;
         const char* prefix;
@@ -96,8 +99,8 @@ TEST_F(SystemLogFormat, PriorityAndLevelNumberFollowTheLevel)
 TEST_F(SystemLogFormat, ALongMessageFillsTheBufferAndEndsInItsTerminator)
 {
     std::string message(300, 'm');
-    std::string text = format(128, march3(), "ZARN-Controller", 812, Log::Error, "HW", 5, "%s",
-                              message.c_str());
+    std::string text =
+        format(128, march3(), "ZARN-Controller", 812, Log::Error, "HW", 5, "%s", message.c_str());
     ASSERT_EQ(256u, text.size());
     EXPECT_EQ('\0', text[255]);
     EXPECT_EQ(std::string::npos, text.substr(0, 255).find('\0'));
@@ -129,8 +132,9 @@ TEST_F(SystemLogTest, SendsOneDatagramPerMessage)
     SystemLog log(&socket, "ZARN-Controller", SystemLog::kFacilityLocal0);
     log.log(Log::Error, "HW", 5, "I2C failed");
     std::string datagram = reader.receive();
-    std::regex expected("<131>[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ZARN-Controller\\[" +
-                        std::to_string(getpid()) + "\\]: 3;HW;0x00000005;I2C failed");
+    std::regex expected(
+        "<131>[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ZARN-Controller\\[" +
+        std::to_string(getpid()) + "\\]: 3;HW;0x00000005;I2C failed");
     EXPECT_TRUE(std::regex_match(datagram, expected)) << datagram;
     EXPECT_TRUE(reader.nothingArrives());
 }
@@ -170,12 +174,13 @@ TEST_F(SystemLogTest, TheStdoutFlagPrintsAColouredLineInsteadOfADatagram)
     log.log(Log::Fatal, "SW", 2, "dead");
     log.log(Log::Warning, "SW", 3, "careful");
     std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ("\x1b[mZARN-Controller;NOTICE;SW;00000000;started ok\x1b[m\n"
-              "\x1b[22;96mZARN-Controller;DEBUG;SW;0000001A;dbg\x1b[m\n"
-              "\x1b[22;31mZARN-Controller;ERROR;SW;00000001;bad\x1b[m\n"
-              "\x1b[1;31;40mZARN-Controller;FATAL;SW;00000002;dead\x1b[m\n"
-              "\x1b[22;33mZARN-Controller;WARNING;SW;00000003;careful\x1b[m\n",
-              out);
+    EXPECT_EQ(
+        "\x1b[mZARN-Controller;NOTICE;SW;00000000;started ok\x1b[m\n"
+        "\x1b[22;96mZARN-Controller;DEBUG;SW;0000001A;dbg\x1b[m\n"
+        "\x1b[22;31mZARN-Controller;ERROR;SW;00000001;bad\x1b[m\n"
+        "\x1b[1;31;40mZARN-Controller;FATAL;SW;00000002;dead\x1b[m\n"
+        "\x1b[22;33mZARN-Controller;WARNING;SW;00000003;careful\x1b[m\n",
+        out);
     EXPECT_TRUE(reader.nothingArrives());
 
     log.setEnabldLoggingToStdOut(false);

@@ -246,7 +246,8 @@ TEST(TcpServerThread, StopCutsAnIdleWaitShort)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(server.stop(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(SlowServer::kSelectTimeoutMs / 2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(SlowServer::kSelectTimeoutMs / 2));
     EXPECT_EQ(server.stop(), -1);
 }
 

@@ -83,14 +83,17 @@ TEST(StrdupUsingNew, CopiesWithTheTerminator)
     delete[] copy;
 }
 
-struct ExplodeCase {
+struct ExplodeCase
+{
     const char* text;
     char delimiter;
     bool keep;
     std::vector<std::string> pieces;
 };
 
-class ExplodeString : public ::testing::TestWithParam<ExplodeCase> {};
+class ExplodeString : public ::testing::TestWithParam<ExplodeCase>
+{
+};
 
 TEST_P(ExplodeString, Pieces)
 {
@@ -108,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExplodeCase{"a,b,", ',', false, {"a", "b"}},
                       // an empty piece ends the cutting; the rest is one piece
                       ExplodeCase{"a,,b", ',', false, {"a", ",b"}},
-                      ExplodeCase{",a,b", ',', false, {",a,b"}},
-                      ExplodeCase{"", ',', false, {}},
+                      ExplodeCase{",a,b", ',', false, {",a,b"}}, ExplodeCase{"", ',', false, {}},
                       ExplodeCase{"abc", ',', false, {"abc"}},
                       ExplodeCase{"a,b", ',', true, {"a,", "b"}},
                       ExplodeCase{"l1\nl2\nrest", '\n', true, {"l1\n", "l2\n", "rest"}},

@@ -18,7 +18,9 @@ namespace {
 class IdleThread : public Thread
 {
 public:
-    explicit IdleThread(const char* name, WatchdogTimer* watchdog = nullptr) : Thread(name, watchdog) {}
+    explicit IdleThread(const char* name, WatchdogTimer* watchdog = nullptr)
+        : Thread(name, watchdog)
+    {}
     ~IdleThread() override { stop(); }
 
 protected:
@@ -75,8 +77,9 @@ TEST(ThreadList, TimedOutThreadAndItsLongestInterval)
     EXPECT_EQ(ThreadList::getThreadStateName(&thread), std::string("Running"));
     clock.advance(101);
     EXPECT_TRUE(list.hasThreadTimedOut());
-    EXPECT_EQ(table(list), "\nName             State           Max\n"
-                           "Watched          Timed out       250\n");
+    EXPECT_EQ(table(list),
+              "\nName             State           Max\n"
+              "Watched          Timed out       250\n");
     thread.stop();
     EXPECT_FALSE(list.hasThreadTimedOut());
     EXPECT_EQ(ThreadList::getThreadStateName(&thread), std::string("Stopped"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "runtime/LogPool.h"
@@ -79,7 +79,8 @@ TEST(ThreadPoolTest, OneWorkerRunsItsWorkInOrderOneAfterTheOther)
         }));
     }
     done.wait();
-    EXPECT_EQ(trace, (std::vector<std::string>{"begin 1", "end 1", "begin 2", "end 2", "begin 3", "end 3"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"begin 1", "end 1", "begin 2", "end 2", "begin 3",
+                                               "end 3"}));
 }
 
 // Four pieces of work that all wait for each other must run on four
@@ -109,8 +110,9 @@ TEST(ThreadPoolTest, WorkersAreNamedAfterThePoolAndTheirIndexWithinFifteenCharac
     char prefix[32];
     snprintf(prefix, sizeof(prefix), "C%p-", static_cast<void*>(pool.get()));
     if (strlen(prefix) + 1 > 15) {
-        snprintf(prefix, sizeof(prefix), "C0x%x-",
-                 static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(pool.get()) & 0xFFFFFFFFu));
+        snprintf(
+            prefix, sizeof(prefix), "C0x%x-",
+            static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(pool.get()) & 0xFFFFFFFFu));
     }
     const std::string p(prefix);
     EXPECT_EQ(names, (std::set<std::string>{p + "0", p + "1", p + "2", p + "3"}));

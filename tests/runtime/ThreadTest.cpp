@@ -18,7 +18,9 @@ namespace {
 class LoopThread : public Thread
 {
 public:
-    explicit LoopThread(const char* name, WatchdogTimer* watchdog = nullptr) : Thread(name, watchdog) {}
+    explicit LoopThread(const char* name, WatchdogTimer* watchdog = nullptr)
+        : Thread(name, watchdog)
+    {}
     ~LoopThread() override { stop(); }
 
     std::atomic<int> bodies{0};

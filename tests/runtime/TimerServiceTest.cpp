@@ -17,7 +17,8 @@ using std::chrono::milliseconds;
 class CountingCallback : public TimerService::CallbackInterface
 {
 public:
-    explicit CountingCallback(std::function<void()> action = nullptr) : action_(std::move(action)) {}
+    explicit CountingCallback(std::function<void()> action = nullptr) : action_(std::move(action))
+    {}
     void tick() override
     {
         inTick = true;

@@ -40,7 +40,8 @@ TEST(UnixDomainSocket, AFailedConnectKeepsTheSocketAndAnotherConnectReusesIt)
 TEST(UnixDomainSocket, ALongPathIsCutTo107Characters)
 {
     std::string dir = bxr::SystemRoot::resolve("/run");
-    std::string prefix = dir + "/" + std::string(UnixDomainSocket::kMaxPathLength - dir.size() - 1, 'p');
+    std::string prefix =
+        dir + "/" + std::string(UnixDomainSocket::kMaxPathLength - dir.size() - 1, 'p');
     ASSERT_EQ(107u, prefix.size());
     DatagramReader reader(prefix);
     UnixDomainSocket socket;

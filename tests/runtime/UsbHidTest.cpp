@@ -1,7 +1,7 @@
 #include "runtime/hw/UsbHid.h"
 
-#include "runtime/SystemRoot.h"
 #include "SandboxPath.h"
+#include "runtime/SystemRoot.h"
 #include "runtime/UsbHidSetupInterface.h"
 #include "support/StandInDevices.h"
 

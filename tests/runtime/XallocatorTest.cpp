@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "runtime/Allocator.h"
 
@@ -29,9 +29,8 @@ TEST_F(XallocatorTest, RequestsAreRoundedToSizeClassesWithTheHeader)
         unsigned int blockSize;
     };
     const Case cases[] = {
-        {1, 8},     {4, 8},     {5, 16},    {252, 256}, {253, 396},  {392, 396},
-        {393, 512}, {508, 512}, {509, 768}, {700, 768}, {764, 768},  {765, 1024},
-        {1020, 1024}, {1021, 2048},
+        {1, 8},     {4, 8},     {5, 16},    {252, 256}, {253, 396},  {392, 396},   {393, 512},
+        {508, 512}, {509, 768}, {700, 768}, {764, 768}, {765, 1024}, {1020, 1024}, {1021, 2048},
     };
     for (const Case& c : cases) {
         Allocator* allocator = xallocator_get_allocator(c.request);

@@ -31,8 +31,9 @@ TEST_F(BeeperNodeTest, ReceivesTheToneAndASyncForEachSwitch)
     EXPECT_EQ(buzzer.beep(false), 0);
     EXPECT_FALSE(beeper->isToneOn());
 
-    EXPECT_EQ(newLinesOf("input"), (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
-                                          "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
+    EXPECT_EQ(newLinesOf("input"),
+              (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
+                     "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
     EXPECT_EQ(beeper->syncs(), 2u);
 }
 

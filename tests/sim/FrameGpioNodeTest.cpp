@@ -17,10 +17,11 @@ TEST_F(FrameGpioNodeTest, LogsEveryLineWriteWithItsRequestAndLevel)
     ZarnGpio gpio;
     gpio.setIoPwrEn(true);
 
-    EXPECT_EQ(newLines(), (Lines{"ioctl /dev/zarngpio 0000029A = 1", "ioctl /dev/zarngpio 0000029B = 0",
-                                 "ioctl /dev/zarngpio 0000029C = 0", "ioctl /dev/zarngpio 0000029D = 0",
-                                 "ioctl /dev/zarngpio 0000029E = 0", "ioctl /dev/zarngpio 0000029F = 0",
-                                 "ioctl /dev/zarngpio 0000029D = 1"}));
+    EXPECT_EQ(newLines(),
+              (Lines{"ioctl /dev/zarngpio 0000029A = 1", "ioctl /dev/zarngpio 0000029B = 0",
+                     "ioctl /dev/zarngpio 0000029C = 0", "ioctl /dev/zarngpio 0000029D = 0",
+                     "ioctl /dev/zarngpio 0000029E = 0", "ioctl /dev/zarngpio 0000029F = 0",
+                     "ioctl /dev/zarngpio 0000029D = 1"}));
     auto node = chassis->findNode<sim::FrameGpioNode>("/dev/zarngpio");
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->level(ZarnGpio::HsmbReset));

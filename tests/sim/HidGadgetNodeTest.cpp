@@ -65,7 +65,8 @@ TEST_F(HidGadgetNodeTest, CarriesWholeReportsBothWays)
     plugIn();
 
     const std::string request = report("GET /\r\n");
-    ASSERT_EQ(::send(host, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    ASSERT_EQ(::send(host, request.data(), request.size(), 0),
+              static_cast<ssize_t>(request.size()));
     EXPECT_EQ(record(gadget.getRawFileDescriptor()), request);
 
     // 100 bytes: two reports, the second padded with zeros.
@@ -76,7 +77,8 @@ TEST_F(HidGadgetNodeTest, CarriesWholeReportsBothWays)
 
     const Lines received = newLinesOf("hid /dev/hidg0 rx");
     ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].rfind("hid /dev/hidg0 rx 47 45 54 20 2F 0D 0A 00 00", 0), 0u) << received[0];
+    EXPECT_EQ(received[0].rfind("hid /dev/hidg0 rx 47 45 54 20 2F 0D 0A 00 00", 0), 0u)
+        << received[0];
     EXPECT_EQ(received[0].size(), std::string("hid /dev/hidg0 rx").size() + 3 * 64);
     EXPECT_EQ(newLinesOf("hid /dev/hidg0 tx").size(), 2u);
 }
@@ -93,7 +95,8 @@ TEST_F(HidGadgetNodeTest, ReportsWithoutAHostAreLostAndAMissingGadgetDoesNotOpen
     ASSERT_EQ(newLinesOf("hid /dev/hidg0 tx").size(), 1u);
     plugIn();
     const std::string request = report("GET /\r\n");
-    ASSERT_EQ(::send(host, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    ASSERT_EQ(::send(host, request.data(), request.size(), 0),
+              static_cast<ssize_t>(request.size()));
     ASSERT_EQ(record(gadget.getRawFileDescriptor()), request);
     EXPECT_EQ(gadget.write("ok", 2), 64);
     EXPECT_EQ(record(host), report("ok"));

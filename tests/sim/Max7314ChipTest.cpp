@@ -31,10 +31,10 @@ TEST_F(Max7314ChipTest, InitOfTheFrameExpanderIsTenRegisterWrites)
 
     EXPECT_EQ(gpio.initMax7314(bus), 0);
 
-    EXPECT_EQ(newLines(), (Lines{"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F", "i2c-2 20 W 10 FF",
-                                 "i2c-2 20 W 11 FF", "i2c-2 20 W 12 FF", "i2c-2 20 W 13 FF",
-                                 "i2c-2 20 W 14 FF", "i2c-2 20 W 15 FF", "i2c-2 20 W 16 FF",
-                                 "i2c-2 20 W 17 FF"}));
+    EXPECT_EQ(newLines(),
+              (Lines{"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F", "i2c-2 20 W 10 FF", "i2c-2 20 W 11 FF",
+                     "i2c-2 20 W 12 FF", "i2c-2 20 W 13 FF", "i2c-2 20 W 14 FF", "i2c-2 20 W 15 FF",
+                     "i2c-2 20 W 16 FF", "i2c-2 20 W 17 FF"}));
     uint8_t value = 0;
     EXPECT_TRUE(chip->peek(0x0F, &value));
     EXPECT_EQ(value, 0x0C);

@@ -1,8 +1,8 @@
 #include "sim/SerialLineNode.h"
 
 #include "FrameDevicesFixture.h"
-#include "runtime/hw/SerialPort.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/SerialPort.h"
 #include "runtime/hw/TerminalIo.h"
 
 #include <poll.h>
@@ -44,7 +44,8 @@ protected:
         peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, (root + "/sim/ttymxc0.sock").c_str(), sizeof(address.sun_path) - 1);
+        strncpy(address.sun_path, (root + "/sim/ttymxc0.sock").c_str(),
+                sizeof(address.sun_path) - 1);
         ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -83,7 +84,8 @@ TEST_F(SerialLineNodeTest, KeepsEverySettingThePortAsksForAndLogsIt)
     settings.baudrate = SerialPortBaudrate::Baud115200;
     EXPECT_EQ(port.configureSerialPort(&settings), 0);
 
-    EXPECT_EQ(newLinesOf("serial"), (Lines{"serial /dev/ttymxc0 9600 7E2", "serial /dev/ttymxc0 115200 7M2"}));
+    EXPECT_EQ(newLinesOf("serial"),
+              (Lines{"serial /dev/ttymxc0 9600 7E2", "serial /dev/ttymxc0 115200 7M2"}));
     EXPECT_EQ(sim::SerialLineNode::describe(line->getAttributes()), "115200 7M2");
 }
 
@@ -100,7 +102,8 @@ TEST_F(SerialLineNodeTest, CarriesBytesBothWaysToThePeerOfTheLine)
     ASSERT_EQ(port.write("pr\r\n", 4), 4);
     EXPECT_EQ(receive(peer, 4), "pr\r\n");
 
-    EXPECT_EQ(newLinesOf("serial /dev/ttymxc0 rx"), Lines{"serial /dev/ttymxc0 rx 47 45 54 20 2F 0D 0A"});
+    EXPECT_EQ(newLinesOf("serial /dev/ttymxc0 rx"),
+              Lines{"serial /dev/ttymxc0 rx 47 45 54 20 2F 0D 0A"});
     EXPECT_EQ(newLinesOf("serial /dev/ttymxc0 tx"), Lines{"serial /dev/ttymxc0 tx 70 72 0D 0A"});
 }
 

@@ -33,9 +33,9 @@ TEST_F(SimGpioBankTest, OutputsReadWhatTheyDriveInputsWhatTheWorldPutsOnThem)
     Gpio::Direction_t direction = Gpio::input;
     ASSERT_FALSE(reset.getDirection(&direction).hasError());
     EXPECT_EQ(direction, Gpio::output);
-    EXPECT_THAT(newLines(), ElementsAre("gpio frame 2 out 1", "gpio frame 5 in",
-                                        "gpio frame 5 input 1", "gpio frame 2 input 0",
-                                        "gpio frame 2 = 0"));
+    EXPECT_THAT(newLines(),
+                ElementsAre("gpio frame 2 out 1", "gpio frame 5 in", "gpio frame 5 input 1",
+                            "gpio frame 2 input 0", "gpio frame 2 = 0"));
 }
 
 TEST_F(SimGpioBankTest, FaultsAndPinsBeyondTheBankFail)

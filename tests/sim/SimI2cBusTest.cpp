@@ -27,10 +27,10 @@ TEST_F(SimI2cBusTest, EepromDriverWritesPagesAndPollsTheChip)
     ASSERT_FALSE(eeprom.write(124, data, 10).hasError());
     // While the chip programs a page it acknowledges nothing: the bytes of a
     // refused poll never reach the wire.
-    EXPECT_THAT(newLines(), ElementsAre("i2c-2 50 W 00 7C 00 01 02 03", "i2c-2 50 W NACK",
-                                        "i2c-2 50 W NACK", "i2c-2 50 W 00 7C",
-                                        "i2c-2 50 W 00 80 04 05 06 07 08 09", "i2c-2 50 W NACK",
-                                        "i2c-2 50 W NACK", "i2c-2 50 W 00 80"));
+    EXPECT_THAT(newLines(),
+                ElementsAre("i2c-2 50 W 00 7C 00 01 02 03", "i2c-2 50 W NACK", "i2c-2 50 W NACK",
+                            "i2c-2 50 W 00 7C", "i2c-2 50 W 00 80 04 05 06 07 08 09",
+                            "i2c-2 50 W NACK", "i2c-2 50 W NACK", "i2c-2 50 W 00 80"));
     uint8_t back[10] = {};
     markLog();
     ASSERT_FALSE(eeprom.read(124, back, 10).hasError());
@@ -90,8 +90,8 @@ TEST_F(SimI2cBusTest, FaultsGiveTheCodesOfTheRealBus)
     };
     for (const Case& c : cases) {
         chassis->faults().set(c.target, c.kind, 1);
-        EXPECT_EQ(eeprom.read(0, data, 4).getValue(), c.read) << c.target << " "
-                                                              << sim::Faults::name(c.kind);
+        EXPECT_EQ(eeprom.read(0, data, 4).getValue(), c.read)
+            << c.target << " " << sim::Faults::name(c.kind);
         chassis->faults().clear(c.target);
         EXPECT_FALSE(eeprom.read(0, data, 4).hasError());
     }

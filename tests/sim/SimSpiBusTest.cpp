@@ -46,8 +46,8 @@ TEST_F(SimSpiBusTest, CommandFormIsOneSelectionWithTheGpioChipSelectHeld)
     markLog();
     ASSERT_FALSE(device.writeWithCommand(command, 1, data, 2).hasError());
     EXPECT_EQ(chip->selections, 1);
-    EXPECT_THAT(newLines(), ElementsAre("gpio cs 0 = 0", "spidev3.0 mode 3 W 80 | W 01 02",
-                                        "gpio cs 0 = 1"));
+    EXPECT_THAT(newLines(),
+                ElementsAre("gpio cs 0 = 0", "spidev3.0 mode 3 W 80 | W 01 02", "gpio cs 0 = 1"));
 
     uint8_t rx[2] = {};
     markLog();

@@ -33,8 +33,9 @@ TEST_F(Stmpe811ChipTest, LiveLedIsSetUpDarkThenDrivesTheGreenPinLowAndHigh)
     ASSERT_NE(chip, nullptr);
 
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
-    EXPECT_EQ(newLinesOf("i2c-1"), (Lines{"i2c-1 41 W 04 0B", "i2c-1 41 W 17 90", "i2c-1 41 W 13 90",
-                                          "i2c-1 41 W 10 80", "i2c-1 41 W 10 10"}));
+    EXPECT_EQ(newLinesOf("i2c-1"),
+              (Lines{"i2c-1 41 W 04 0B", "i2c-1 41 W 17 90", "i2c-1 41 W 13 90", "i2c-1 41 W 10 80",
+                     "i2c-1 41 W 10 10"}));
     EXPECT_EQ(chip->pinLevels() & 0x90, 0x90);
     EXPECT_EQ(ledFile(), "0");
 
@@ -45,8 +46,9 @@ TEST_F(Stmpe811ChipTest, LiveLedIsSetUpDarkThenDrivesTheGreenPinLowAndHigh)
     led->tick();
     EXPECT_EQ(chip->pinLevels() & 0x90, 0x90);
     EXPECT_EQ(ledFile(), "0");
-    EXPECT_EQ(newLines(), (Lines{"i2c-1 41 W 11 80", "sysfs /sys/class/leds/live-v12/brightness 1",
-                                 "i2c-1 41 W 10 80", "sysfs /sys/class/leds/live-v12/brightness 0"}));
+    EXPECT_EQ(newLines(),
+              (Lines{"i2c-1 41 W 11 80", "sysfs /sys/class/leds/live-v12/brightness 1",
+                     "i2c-1 41 W 10 80", "sysfs /sys/class/leds/live-v12/brightness 0"}));
 }
 
 TEST_F(Stmpe811ChipTest, ExpanderThatDoesNotAnswerLeavesTheSysfsLedBlinking)

@@ -32,8 +32,9 @@ TEST_F(SysfsFileNodeTest, EachWriteReplacesTheFileAndIsLogged)
     EXPECT_EQ(file("/sys/class/backlight/backlight/brightness"), "20");
     EXPECT_EQ(newLines(), (Lines{"sysfs /sys/class/backlight/backlight/brightness 100",
                                  "sysfs /sys/class/backlight/backlight/brightness 20"}));
-    EXPECT_EQ(chassis->findNode<sim::SysfsFileNode>("/sys/class/backlight/backlight/brightness")->value(),
-              "20");
+    EXPECT_EQ(
+        chassis->findNode<sim::SysfsFileNode>("/sys/class/backlight/backlight/brightness")->value(),
+        "20");
 }
 
 TEST_F(SysfsFileNodeTest, FailuresAreReportedToTheWriter)

@@ -79,8 +79,8 @@ public:
     void onWrite(WriteHandler handler);
 
     std::vector<Ioctl> ioctls() const;
-    std::vector<Open> opens() const;    // every open tried, with its flags
-    std::vector<Write> writes() const;  // every write to an open node
+    std::vector<Open> opens() const;          // every open tried, with its flags
+    std::vector<Write> writes() const;        // every write to an open node
     std::vector<std::string> events() const;  // "open <path>", "ioctl <req>", "close <path>", ...
     void note(const std::string& event);      // lets test doubles add to the same sequence
     void clear();

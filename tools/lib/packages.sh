@@ -8,7 +8,7 @@ ZARN_BUILD_PACKAGES=(
 ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
-  iproute2 util-linux sqlite3 socat
+  iproute2 util-linux sqlite3 socat clang-format
   # A WebSocket client written elsewhere, for the transport's interop test.
   node-ws
 )

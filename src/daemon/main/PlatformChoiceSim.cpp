@@ -3,12 +3,12 @@
 // EEPROM images and settings from one run to the next.
 #include "PlatformChoice.h"
 
-#include "sim/ControlSocket.h"
-#include "sim/Sandbox.h"
-#include "sim/SimChassis.h"
 #include "runtime/SystemClock.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/TerminalIo.h"
+#include "sim/ControlSocket.h"
+#include "sim/Sandbox.h"
+#include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
 
 #include <unistd.h>

@@ -34,9 +34,10 @@ void setRlimit()
 {
     const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
     if (setrlimit(RLIMIT_CORE, &unlimited) != 0) {
-        CpuLog::getLog()->log(Log::Error, "Crash", 0,
-                              "setrlimit failed, %s. Warning: core dumps may be truncated or non-existant.",
-                              strerror(errno));
+        CpuLog::getLog()->log(
+            Log::Error, "Crash", 0,
+            "setrlimit failed, %s. Warning: core dumps may be truncated or non-existant.",
+            strerror(errno));
     }
 }
 
@@ -81,7 +82,8 @@ int main(int argc, char** argv)
     setRlimit();
     setSignals();
 
-    ArgumentParser parser(CommandLineOptions::table(), CommandLineOptions::count(), CpuLog::getLog());
+    ArgumentParser parser(CommandLineOptions::table(), CommandLineOptions::count(),
+                          CpuLog::getLog());
     if (parser.parse(argc, argv) != 0) {
         exit(-1);
     }

@@ -1,7 +1,7 @@
 #include "runtime/hw/DevicePlatform.h"
 
-#include "runtime/hw/KernelDeviceIo.h"
 #include "runtime/SystemRoot.h"
+#include "runtime/hw/KernelDeviceIo.h"
 
 namespace bxr {
 
@@ -75,4 +75,3 @@ DeviceIo& DevicePlatform::deviceIo()
 }
 
 }  // namespace bxr
-

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "runtime/RecursiveMutex.h"
 #include "runtime/hw/LinuxI2cBus.h"
 #include "runtime/hw/LinuxSmiBus.h"
 #include "runtime/hw/LinuxSpiBus.h"
 #include "runtime/hw/Platform.h"
-#include "runtime/RecursiveMutex.h"
 
 #include <map>
 #include <memory>

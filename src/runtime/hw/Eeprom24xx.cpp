@@ -48,8 +48,7 @@ const TypeRow& rowOf(unsigned type)
 Eeprom24xx::Geometry Eeprom24xx::geometry(EepromType_t type)
 {
     const TypeRow& row = rowOf(type);
-    return Geometry{row.size, row.pageSize, row.registerAddressSize, row.blockShift,
-                    row.blockMask};
+    return Geometry{row.size, row.pageSize, row.registerAddressSize, row.blockShift, row.blockMask};
 }
 
 Eeprom24xx::Eeprom24xx(I2cBus* bus, uint8_t address, EepromType_t type, uint32_t speed)
@@ -152,8 +151,7 @@ ErrorCode Eeprom24xx::waitForWriteCycle(uint32_t offset)
 }
 
 template <typename Source>
-ErrorCode Eeprom24xx::writePages(uint32_t offset, uint32_t length, uint32_t maxChunk,
-                                 Source source)
+ErrorCode Eeprom24xx::writePages(uint32_t offset, uint32_t length, uint32_t maxChunk, Source source)
 {
     if (length == 0) {
         return ErrorCode(ErrorCode::ok);
@@ -190,6 +188,7 @@ ErrorCode Eeprom24xx::fill(uint32_t offset, uint8_t value, uint32_t length)
 {
     uint8_t pattern[kFillChunk];
     std::memset(pattern, value, sizeof(pattern));
-    return writePages(offset, length, kFillChunk,
-                      [&pattern](uint32_t, uint32_t) { return static_cast<const uint8_t*>(pattern); });
+    return writePages(offset, length, kFillChunk, [&pattern](uint32_t, uint32_t) {
+        return static_cast<const uint8_t*>(pattern);
+    });
 }

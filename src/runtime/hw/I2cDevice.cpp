@@ -4,8 +4,7 @@
 
 I2cDevice::I2cDevice(I2cBus* bus, uint8_t address, const I2cBus::Settings* settings)
     : bus_(bus), address_(static_cast<uint8_t>(address & ~1u)), settings_(settings)
-{
-}
+{}
 
 void I2cDevice::lock()
 {

@@ -130,9 +130,8 @@ ErrorCode LinuxI2cBus::write(uint8_t address, uint32_t registerAddress, const ui
             return ErrorCode(failed);
         }
         // The data follows the address bytes without a new start condition.
-        i2c_msg messages[2] = {
-            i2cMessage(chip, 0, addressSize, addressBytes),
-            i2cMessage(chip, I2C_M_NOSTART, length, const_cast<uint8_t*>(data))};
+        i2c_msg messages[2] = {i2cMessage(chip, 0, addressSize, addressBytes),
+                               i2cMessage(chip, I2C_M_NOSTART, length, const_cast<uint8_t*>(data))};
         return transfer(messages, 2);
     }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "runtime/hw/DeviceFile.h"
-#include "runtime/hw/I2cBus.h"
 #include "runtime/LockGuard.h"
 #include "runtime/RecursiveMutex.h"
+#include "runtime/hw/DeviceFile.h"
+#include "runtime/hw/I2cBus.h"
 
 #include <cstdint>
 
@@ -40,8 +40,8 @@ public:
     ErrorCode reset() override;
     ErrorCode read(uint8_t address, uint32_t registerAddress, uint8_t* data, uint32_t length,
                    const Settings* settings) override;
-    ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data,
-                    uint32_t length, const Settings* settings) override;
+    ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data, uint32_t length,
+                    const Settings* settings) override;
 
     const SupportedFunctions& getSupportedFunctions() const { return functions_; }
 

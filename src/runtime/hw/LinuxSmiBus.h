@@ -1,7 +1,7 @@
 #pragma once
 
-#include "runtime/hw/DeviceFile.h"
 #include "runtime/OsMutex.h"
+#include "runtime/hw/DeviceFile.h"
 #include "runtime/hw/SmiInterface.h"
 
 #include <cstdint>

@@ -16,8 +16,7 @@ LinuxSpiBus::LinuxSpiBus() : mutex_(std::make_shared<RecursiveMutex>()) {}
 
 LinuxSpiBus::LinuxSpiBus(std::shared_ptr<RecursiveMutex> controllerLock)
     : mutex_(controllerLock ? std::move(controllerLock) : std::make_shared<RecursiveMutex>())
-{
-}
+{}
 
 void LinuxSpiBus::lock()
 {

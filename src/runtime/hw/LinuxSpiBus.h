@@ -1,8 +1,8 @@
 #pragma once
 
-#include "runtime/hw/DeviceFile.h"
 #include "runtime/LockGuard.h"
 #include "runtime/RecursiveMutex.h"
+#include "runtime/hw/DeviceFile.h"
 #include "runtime/hw/SpiBus.h"
 
 #include <cstdint>

@@ -35,8 +35,8 @@ int MappableDeviceFile::openAndMap(const char* path, unsigned int length)
     if (address_ != nullptr) {
         return 0;
     }
-    void* address = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED,
-                         getRawFileDescriptor(), 0);
+    void* address =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, getRawFileDescriptor(), 0);
     if (address == MAP_FAILED) {
         DeviceFile::close();
         return -1;

@@ -4,8 +4,7 @@
 
 MemoryMappedRandomAccessStorage::MemoryMappedRandomAccessStorage(uint8_t* memory, uint32_t size)
     : memory_(memory), size_(size)
-{
-}
+{}
 
 uint32_t MemoryMappedRandomAccessStorage::getSize()
 {

@@ -3,8 +3,7 @@
 RangeOffsetRandomAccessStorage::RangeOffsetRandomAccessStorage(
     RandomAccessStorageInterface* storage, uint32_t offset, uint32_t size)
     : storage_(storage), offset_(offset), size_(size)
-{
-}
+{}
 
 void RangeOffsetRandomAccessStorage::changeRange(uint32_t offset, uint32_t size)
 {

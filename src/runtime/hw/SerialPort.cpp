@@ -10,7 +10,7 @@
 
 namespace {
 
-const speed_t kBaudRates[] = {B0,    B200,  B300,  B600,   B1200,  B1800,  B2400,
+const speed_t kBaudRates[] = {B0,    B200,  B300,   B600,   B1200,  B1800,  B2400,
                               B4800, B9600, B19200, B38400, B57600, B115200};
 const tcflag_t kCharacterSizes[] = {CS5, CS6, CS7, CS8};
 
@@ -28,8 +28,8 @@ int refused()
 
 void makeRaw(termios* t)
 {
-    t->c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR |
-                                         ICRNL | IXON);
+    t->c_iflag &=
+        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | ICRNL | IXON);
     t->c_oflag = 0;
     t->c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
     t->c_cflag |= CREAD | CLOCAL;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "runtime/ErrorCode.h"
-#include "runtime/hw/Gpio.h"
 #include "runtime/OsLock.h"
+#include "runtime/hw/Gpio.h"
 
 #include <cstdint>
 

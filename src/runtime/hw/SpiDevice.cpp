@@ -7,8 +7,7 @@ constexpr uint8_t kBits16 = 16;
 
 SpiDevice::SpiDevice(SpiBus* bus, const SpiBus::CommonSettings* settings)
     : bus_(bus), settings_(settings)
-{
-}
+{}
 
 void SpiDevice::lock()
 {
@@ -21,8 +20,7 @@ void SpiDevice::unlock()
 }
 
 void SpiDevice::createDefaultTransaction(SpiBus::Transaction* transaction, const void* txBuffer,
-                                         void* rxBuffer, uint32_t length,
-                                         uint8_t bitsPerWord) const
+                                         void* rxBuffer, uint32_t length, uint8_t bitsPerWord) const
 {
     transaction->rxBuffer = rxBuffer;
     transaction->txBuffer = txBuffer;
@@ -111,8 +109,7 @@ ErrorCode SpiDevice::writeWithCommand(const void* command, uint32_t commandLengt
 ErrorCode SpiDevice::fillWithCommand(const void* command, uint32_t commandLength, uint8_t value,
                                      uint32_t length)
 {
-    return withCommand(command, commandLength, &value, nullptr, length, kBits8,
-                       SpiBus::kFillFlag);
+    return withCommand(command, commandLength, &value, nullptr, length, kBits8, SpiBus::kFillFlag);
 }
 
 ErrorCode SpiDevice::readWithCommand16bit(const void* command, uint32_t commandLength, void* rx,
@@ -130,6 +127,5 @@ ErrorCode SpiDevice::writeWithCommand16bit(const void* command, uint32_t command
 ErrorCode SpiDevice::fillWithCommand16bit(const void* command, uint32_t commandLength,
                                           uint16_t value, uint32_t length)
 {
-    return withCommand(command, commandLength, &value, nullptr, length, kBits16,
-                       SpiBus::kFillFlag);
+    return withCommand(command, commandLength, &value, nullptr, length, kBits16, SpiBus::kFillFlag);
 }

@@ -28,8 +28,8 @@ public:
     virtual ErrorCode fill16bit(uint16_t value, uint32_t length);
     virtual ErrorCode readWithCommand(const void* command, uint32_t commandLength, void* rx,
                                       uint32_t length);
-    virtual ErrorCode writeWithCommand(const void* command, uint32_t commandLength,
-                                       const void* tx, uint32_t length);
+    virtual ErrorCode writeWithCommand(const void* command, uint32_t commandLength, const void* tx,
+                                       uint32_t length);
     virtual ErrorCode fillWithCommand(const void* command, uint32_t commandLength, uint8_t value,
                                       uint32_t length);
     virtual ErrorCode readWithCommand16bit(const void* command, uint32_t commandLength, void* rx,
@@ -38,8 +38,7 @@ public:
                                             const void* tx, uint32_t length);
     virtual ErrorCode fillWithCommand16bit(const void* command, uint32_t commandLength,
                                            uint16_t value, uint32_t length);
-    virtual ErrorCode executeTransactions(const SpiBus::Transaction* transactions,
-                                          unsigned count);
+    virtual ErrorCode executeTransactions(const SpiBus::Transaction* transactions, unsigned count);
 
     // A transaction at the settings' speed (given explicitly) with both flag bits clear.
     void createDefaultTransaction(SpiBus::Transaction* transaction, const void* txBuffer,
@@ -48,8 +47,7 @@ public:
 private:
     // One message of one transfer, or of the command (8 bits per word) and
     // one transfer.
-    ErrorCode single(const void* tx, void* rx, uint32_t length, uint8_t bitsPerWord,
-                     uint8_t flags);
+    ErrorCode single(const void* tx, void* rx, uint32_t length, uint8_t bitsPerWord, uint8_t flags);
     ErrorCode withCommand(const void* command, uint32_t commandLength, const void* tx, void* rx,
                           uint32_t length, uint8_t bitsPerWord, uint8_t flags);
 

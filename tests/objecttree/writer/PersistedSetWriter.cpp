@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     root->addChildNode(node);
     std::vector<std::shared_ptr<PersistedText>> properties;
     auto attach = [&](const std::string& name) {
-        auto property = std::make_shared<PersistedText>(name.c_str(), nullptr, StreamValue::kMaxLength);
+        auto property =
+            std::make_shared<PersistedText>(name.c_str(), nullptr, StreamValue::kMaxLength);
         node->addProperty(property);
         property->load();
         properties.push_back(property);
