@@ -1,6 +1,7 @@
 # Helpers that keep every subsystem's CMakeLists a few lines long.
 
-set(ZARN_WARNINGS -Wall -Wextra)
+set(ZARN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wformat=2
+  -Werror=format-security $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast>)
 
 # zarn_add_library(<name> [DEPS <targets>...] [SUBDIRS <dirs>...])
 # One static library per directory; every .cpp of the directory (and of the
@@ -26,7 +27,9 @@ function(zarn_add_test_suite name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${name})
   add_executable(${target} ${sources})
-  target_compile_options(${target} PRIVATE ${ZARN_WARNINGS})
+  # Test code is compiled without optimisation: it builds in half the time,
+  # and what it exercises is compiled as everywhere else.
+  target_compile_options(${target} PRIVATE ${ZARN_WARNINGS} -O0 -g1)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_test_main GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
