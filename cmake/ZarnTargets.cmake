@@ -34,3 +34,48 @@ function(zarn_add_test_suite name)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_test_main GTest::gmock)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
+
+# Every schema's generated classes land in this one directory, so a schema
+# may import another's files by their bare names and include their headers.
+set(ZARN_PROTO_OUT ${CMAKE_BINARY_DIR}/generated/proto)
+
+# zarn_add_proto_library(<name> DIR <schema dir> [DEPS <proto libraries>...])
+# Runs protoc over the .proto files of one schema directory (its import root;
+# the directories of DEPS are import roots as well) and builds the generated
+# classes against the lite runtime. Generated code is not ours: it is
+# compiled without the project's warnings, and its headers are system
+# headers to the code that includes them.
+function(zarn_add_proto_library name)
+  cmake_parse_arguments(ARG "" "DIR" "DEPS" ${ARGN})
+  get_filename_component(dir ${ARG_DIR} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB protos CONFIGURE_DEPENDS ${dir}/*.proto)
+  set(dirs ${dir})
+  set(imported)
+  foreach(dep ${ARG_DEPS})
+    get_target_property(dep_dirs ${dep} ZARN_PROTO_DIRS)
+    get_target_property(dep_protos ${dep} ZARN_PROTO_FILES)
+    list(APPEND dirs ${dep_dirs})
+    list(APPEND imported ${dep_protos})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  set(import_args)
+  foreach(d ${dirs})
+    list(APPEND import_args -I ${d})
+  endforeach()
+  set(generated)
+  foreach(proto ${protos})
+    get_filename_component(base ${proto} NAME_WE)
+    list(APPEND generated ${ZARN_PROTO_OUT}/${base}.pb.cc ${ZARN_PROTO_OUT}/${base}.pb.h)
+  endforeach()
+  add_custom_command(OUTPUT ${generated}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZARN_PROTO_OUT}
+    COMMAND ${Protobuf_PROTOC_EXECUTABLE} ${import_args} --cpp_out=${ZARN_PROTO_OUT} ${protos}
+    DEPENDS ${protos} ${imported} ${Protobuf_PROTOC_EXECUTABLE}
+    COMMENT "Generating the message classes of ${name}" VERBATIM)
+  add_library(${name} STATIC ${generated})
+  target_compile_options(${name} PRIVATE -w)
+  target_include_directories(${name} SYSTEM PUBLIC ${ZARN_PROTO_OUT})
+  target_link_libraries(${name} PUBLIC protobuf::libprotobuf-lite ${ARG_DEPS})
+  list(APPEND imported ${protos})
+  set_target_properties(${name} PROPERTIES ZARN_PROTO_DIRS "${dirs}" ZARN_PROTO_FILES "${imported}")
+endfunction()

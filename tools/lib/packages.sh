@@ -4,6 +4,8 @@
 ZARN_BUILD_PACKAGES=(
   cmake ninja-build g++ ccache pkg-config
   libsqlite3-dev rapidjson-dev
+  # protoc and the lite runtime for the message schemas.
+  protobuf-compiler libprotobuf-dev
 )
 ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
