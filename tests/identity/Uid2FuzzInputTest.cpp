@@ -1,0 +1,53 @@
+#include "Uid2FuzzCheck.h"
+#include "Uid2TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// The fuzz target's seeds and kept inputs, replayed in every ordinary run.
+TEST(Uid2FuzzInput, KeptInputsPassTheChecks)
+{
+    int files = 0;
+    for (const char* directory :
+         {ZARN_FUZZ_DIR "/uid2/corpus", ZARN_FUZZ_DIR "/uid2/regressions"}) {
+        if (!std::filesystem::exists(directory)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            EXPECT_EQ(checkUid2Input(bytes), "") << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST(Uid2FuzzInput, BadBytesPassTheChecks)
+{
+    const char* const inputs[] = {
+        "",
+        "00",
+        "0C",
+        "80 80 80",
+        "1A 02 08",
+        "3A 05 0A 03 08 01",
+        "42 10 00",
+        "FF FF FF FF FF FF FF FF FF FF FF",
+        "2A 02 08 64 2A 02 20 0D 30 07 42 00",
+        "0B 08 01 0C 10 02",
+        "3A 80 80 80 80 10",
+    };
+    for (const char* hex : inputs) {
+        EXPECT_EQ(checkUid2Input(uid2_test::bytes(hex)), "") << hex;
+    }
+}
+
+}  // namespace
