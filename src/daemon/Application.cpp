@@ -10,12 +10,19 @@
 #include "runtime/Log.h"
 #include "runtime/hw/Platform.h"
 
+#include <google/protobuf/stubs/common.h>
+
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
                                                           "/dev/spidev3.2"};
 
 Application::Application(ArgumentParser* parser) : FrameApplication(parser, "core") {}
 
-Application::~Application() = default;
+Application::~Application()
+{
+    // No message of the process is used past here: the protocol-buffer
+    // runtime frees its process-wide data.
+    google::protobuf::ShutdownProtobufLibrary();
+}
 
 int Application::setup()
 {

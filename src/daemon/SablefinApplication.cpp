@@ -11,13 +11,19 @@
 #include "runtime/Log.h"
 #include "runtime/hw/GpioBusPin.h"
 
+#include <google/protobuf/stubs/common.h>
 #include <pthread.h>
 
 SablefinApplication::SablefinApplication(ArgumentParser* parser)
     : FrameApplication(parser, "coresf")
 {}
 
-SablefinApplication::~SablefinApplication() = default;
+SablefinApplication::~SablefinApplication()
+{
+    // No message of the process is used past here: the protocol-buffer
+    // runtime frees its process-wide data.
+    google::protobuf::ShutdownProtobufLibrary();
+}
 
 int SablefinApplication::setup()
 {
