@@ -13,6 +13,9 @@ ZARN_TEST_PACKAGES=(
   iproute2 util-linux sqlite3 socat clang-format
   # A WebSocket client written elsewhere, for the transport's interop test.
   node-ws
+  # An EDID decoder written elsewhere, to cross-check the images the EDID
+  # views build.
+  edid-decode
 )
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
