@@ -184,7 +184,7 @@ TEST(EdidFuzzInput, KeptInputsStayInsideTheirImage)
 {
     int files = 0;
     for (const char* directory :
-         {ZARN_FUZZ_DIR "/edid-corpus", ZARN_FUZZ_DIR "/edid-regressions"}) {
+         {ZARN_FUZZ_DIR "/edid/corpus", ZARN_FUZZ_DIR "/edid/regressions"}) {
         if (!std::filesystem::exists(directory)) {
             continue;
         }
