@@ -284,71 +284,64 @@ void CeaHdmiVendorSpecificDataBlock::set3dSupported(bool on)
     }
 }
 
-bool CeaHdmiVendorSpecificDataBlock::locate3dFormat(Supported3dFormat_t format, unsigned* byte,
-                                                    unsigned* mask) const
+CeaHdmiVendorSpecificDataBlock::FlagPlace CeaHdmiVendorSpecificDataBlock::locate3dFormat(
+    Supported3dFormat_t format) const
 {
     if (!has3dFields()) {
-        return false;
+        return {false, 0, 0};
     }
     switch (format) {
         case framePacking:
-            *byte = structureByte() + 1;
-            *mask = 0x01;
-            return true;
+            return {true, structureByte() + 1, 0x01};
         case topAndBottom:
-            *byte = structureByte() + 1;
-            *mask = 0x40;
-            return true;
+            return {true, structureByte() + 1, 0x40};
         case sideBySideHalf:
-            *byte = structureByte();
-            *mask = 0x01;
-            return true;
+            return {true, structureByte(), 0x01};
         default:
-            return false;
+            return {false, 0, 0};
+    }
+}
+
+// The 3D mask: bits 15-8 in the first byte, bits 7-0 in the second.
+CeaHdmiVendorSpecificDataBlock::FlagPlace CeaHdmiVendorSpecificDataBlock::locateVicMask(
+    unsigned k) const
+{
+    if (!has3dFields() || k >= k3dMaskVicCount) {
+        return {false, 0, 0};
+    }
+    return {true, structureByte() + (k < 8 ? 3u : 2u), 1u << (k % 8)};
+}
+
+bool CeaHdmiVendorSpecificDataBlock::isFlagSet(FlagPlace place) const
+{
+    return place.found && base_.isBitsSet(place.byte, place.mask);
+}
+
+void CeaHdmiVendorSpecificDataBlock::setFlagAt(FlagPlace place, bool on)
+{
+    if (place.found) {
+        base_.setBit(place.byte, place.mask, on);
     }
 }
 
 bool CeaHdmiVendorSpecificDataBlock::is3dFormatSupported(Supported3dFormat_t format) const
 {
-    unsigned byte = 0;
-    unsigned mask = 0;
-    return locate3dFormat(format, &byte, &mask) && base_.isBitsSet(byte, mask);
+    return isFlagSet(locate3dFormat(format));
 }
 
 void CeaHdmiVendorSpecificDataBlock::set3dFormatSupport(Supported3dFormat_t format, bool on)
 {
-    unsigned byte = 0;
-    unsigned mask = 0;
-    if (locate3dFormat(format, &byte, &mask)) {
-        base_.setBit(byte, mask, on);
-    }
-}
-
-// The 3D mask: bits 15-8 in the first byte, bits 7-0 in the second.
-bool CeaHdmiVendorSpecificDataBlock::locateVicMask(unsigned k, unsigned* byte, unsigned* mask) const
-{
-    if (!has3dFields() || k >= k3dMaskVicCount) {
-        return false;
-    }
-    *byte = structureByte() + (k < 8 ? 3u : 2u);
-    *mask = 1u << (k % 8);
-    return true;
+    setFlagAt(locate3dFormat(format), on);
 }
 
 bool CeaHdmiVendorSpecificDataBlock::is3dSupportedForVic(unsigned k) const
 {
-    unsigned byte = 0;
-    unsigned mask = 0;
-    return locateVicMask(k, &byte, &mask) && base_.isBitsSet(byte, mask);
+    return isFlagSet(locateVicMask(k));
 }
 
 void CeaHdmiVendorSpecificDataBlock::set3dSupportForVic(unsigned k, bool on)
 {
-    unsigned byte = 0;
-    unsigned mask = 0;
-    if (locateVicMask(k, &byte, &mask)) {
-        base_.setBit(byte, mask, on);
-    }
+    setFlagAt(locateVicMask(k), on);
 }
 
 unsigned char* CeaHdmiVendorSpecificDataBlock::getAdditional3dInfoPtr() const

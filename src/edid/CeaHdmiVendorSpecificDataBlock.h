@@ -103,8 +103,17 @@ private:
     unsigned firstVicByte() const { return 10 + getLatencyByteCount(); }
     unsigned structureByte() const { return firstVicByte() + getVicCount(); }
     bool has3dFields() const { return isHdmiVideoPresent() && is3dSupported(); }
-    bool locate3dFormat(Supported3dFormat_t format, unsigned* byte, unsigned* mask) const;
-    bool locateVicMask(unsigned k, unsigned* byte, unsigned* mask) const;
+    // Where a 3D flag lives in the content; found is false without 3D fields.
+    struct FlagPlace
+    {
+        bool found;
+        unsigned byte;
+        unsigned mask;
+    };
+    FlagPlace locate3dFormat(Supported3dFormat_t format) const;
+    FlagPlace locateVicMask(unsigned k) const;
+    bool isFlagSet(FlagPlace place) const;
+    void setFlagAt(FlagPlace place, bool on);
 
     CeaDataBlockBase base_;
 };

@@ -1,3 +1,5 @@
+#include "EdidTestImages.h"
+
 #include "edid/DisplayIdStructure.h"
 
 #include <gtest/gtest.h>
@@ -104,39 +106,14 @@ TEST(DisplayIdStructure, AddDataBlockKeepsOneByteOfTheRoomFree)
     }
 }
 
+// The section of factory entry 133, built as the generator builds it.
 TEST(DisplayIdStructure, BuildsTheFactorySectionOfAWideTiming)
 {
+    unsigned char image[Edid::kSize] = {};
+    EdidTestImages::buildHdmi2WithDisplayId(Edid(image));
     DisplayIdBlock block;
+    std::memcpy(block.bytes, image + 2 * Edid::kBlockSize, sizeof(block.bytes));
     DisplayIdStructure section = block.structure();
-    section.initialize();
-    section.setProductPrimaryUseCase(DisplayIdStructure::television);
-
-    unsigned char productBytes[DisplayIdDataBlockBase::kMaxSize] = {};
-    DisplayIdProductIdentificationDataBlock product(productBytes);
-    product.initialize();
-    const unsigned char bxr[] = {'B', 'X', 'R'};
-    ASSERT_FALSE(product.setVendorId(bxr).hasError());
-    ASSERT_FALSE(product.setProductName(bxr, 3).hasError());
-    ASSERT_FALSE(section.addDataBlock(product.getBase()).hasError());
-
-    unsigned char timingBytes[DisplayIdDataBlockBase::kMaxSize] = {};
-    DisplayIdDetailedTimingDataBlock timings(timingBytes);
-    timings.initialize();
-    const FactoryDetailedTimings::DetailedTiming_t wide = {5120, 80, 8, 32,    1440,
-                                                           21,   7,  8, 22768, 0x12};
-    const FactoryDetailedTimings::DetailedTiming_t vga = {640, 160, 16, 96,   480,
-                                                          45,  10,  2,  2518, 0x02};
-    DisplayIdTypeIDetailedTimingDescriptor first;
-    first.fillWithFactoryTiming(&wide);
-    first.setPreferredDetailedTiming(true);
-    DisplayIdTypeIDetailedTimingDescriptor second;
-    second.fillWithFactoryTiming(&vga);
-    second.fillWithFactoryTiming(nullptr);
-    ASSERT_FALSE(timings.addDetailedTimingDescriptor(first).hasError());
-    ASSERT_FALSE(timings.addDetailedTimingDescriptor(second).hasError());
-    ASSERT_FALSE(section.addDataBlock(timings.getBase()).hasError());
-    section.recalculateChsum();
-
     const unsigned char expected[] = {
         0x70, 0x12, 0x79, 0x03, 0x00, 0x00, 0x00, 0x0F, 0x42, 0x58, 0x52, 0x00, 0x00, 0x00,
         0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x42, 0x58, 0x52, 0x03, 0x00, 0x28, 0xEF, 0x58,
@@ -205,6 +182,8 @@ TEST(DisplayIdTypeIDetailedTimingDescriptor, StoredMinusOne)
     EXPECT_EQ(descriptor.getVerticalOffset(), 1);
     descriptor.setVerticalBlankLines(0);
     EXPECT_EQ(descriptor.getVerticalBlankLines(), 0);
+    descriptor.fillWithFactoryTiming(nullptr);
+    EXPECT_EQ(descriptor.getHorizontalOffset(), 1);
     descriptor.setScanningType(DisplayIdTypeIDetailedTimingDescriptor::interlaced);
     descriptor.setStereo3dSupport(DisplayIdTypeIDetailedTimingDescriptor::monoOrStereo);
     EXPECT_EQ(descriptor.getData()[3], 0x50);

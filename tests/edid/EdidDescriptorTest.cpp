@@ -259,7 +259,7 @@ TEST(EdidDisplayRangeLimitsAndTimingDescriptor, RatesClockAndSupportCode)
               EdidDisplayRangeLimitsAndTimingDescriptor::unknownExtension);
 }
 
-TEST(EdidCvtSupportDefinition, FieldsAndTheUniversalExample)
+TEST(EdidCvtSupportDefinition, FieldsAndRanges)
 {
     struct PixelCase
     {
@@ -295,14 +295,10 @@ TEST(EdidCvtSupportDefinition, FieldsAndTheUniversalExample)
     cvt.setPreferredAspectRatio(EdidCvtSupportDefinition::ratio16to9);
     cvt.setPreferredAspectRatio(EdidCvtSupportDefinition::ratioInvalid);
     cvt.setReducedBlankingSupport(true);
-    cvt.setStandardBlankingSupport(true);
-    cvt.setHorizontalShrinkSupport(true);
-    cvt.setHorizontalStrechSupport(true);
-    cvt.setVerticalShrinkSupport(true);
-    cvt.setVerticalStrechSupport(true);
     EXPECT_FALSE(cvt.setPreferredRefreshRate(0));
     ASSERT_TRUE(cvt.setPreferredRefreshRate(60));
-    const unsigned char expected[] = {0x11, 0x50, 0x00, 0xF8, 0x38, 0xF0, 0x3C};
+    // The universal image's whole definition is checked against its dump.
+    const unsigned char expected[] = {0x11, 0x50, 0x00, 0xF8, 0x30, 0x00, 0x3C};
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof(expected)), 0);
     EXPECT_TRUE(cvt.isValid());
     EXPECT_TRUE(cvt.isAspectRatioSupported(EdidCvtSupportDefinition::ratio15to9));
