@@ -1,0 +1,488 @@
+#include "routing/PhysicalCrosspoint.h"
+
+#include "routing/LogicalCrosspoint.h"
+#include "routing/LogicalPort.h"
+#include "routing/PhysicalCrosspointManager.h"
+#include "routing/XpPropertyUpdateInterface.h"
+#include "runtime/LockGuard.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+unsigned short cutToMainPortRange(unsigned short count)
+{
+    return std::min<unsigned short>(count, PhysicalPort::kMainPortMask);
+}
+
+unsigned remaining(unsigned maximum, std::size_t used)
+{
+    return used < maximum ? static_cast<unsigned>(maximum - used) : 0u;
+}
+
+}  // namespace
+
+PhysicalCrosspoint::PhysicalCrosspoint(std::unique_ptr<Layer> layer, unsigned short inputs,
+                                       unsigned short outputs)
+    : layer_(std::move(layer)),
+      inputs_(cutToMainPortRange(inputs)),
+      outputs_(cutToMainPortRange(outputs)),
+      ports_(maxPhyIoPort)
+{
+    setLayer(layer_.get());
+    layer_->setPhysicalCrosspoint(this);
+    for (uint16_t n = 1; n <= outputs_; ++n) {
+        addPort(PORT_OUTPUT, n);
+    }
+    for (uint16_t n = 1; n <= inputs_; ++n) {
+        addPort(PORT_INPUT, n);
+    }
+    if (layer_->isOutputAvailableAsDestination()) {
+        matrices_[PORT_OUTPUT].reset(new PortAssignmentMatrix<PhysicalPort>(PORT_OUTPUT, outputs_));
+    }
+    if (layer_->isInputAvailableAsDestination()) {
+        matrices_[PORT_INPUT].reset(new PortAssignmentMatrix<PhysicalPort>(PORT_INPUT, inputs_));
+    }
+    if (layer_->isVCPSupported()) {
+        matrices_[PORT_VCP].reset(
+            new PortAssignmentMatrix<PhysicalPort>(PORT_VCP, layer_->getVCPPortCount()));
+    }
+    // In ascending PhyIO order: the outputs, then the inputs.
+    for (const std::unique_ptr<PhysicalPort>& port : ports_) {
+        if (port != nullptr && getMatrix(port->getPortType()) != nullptr) {
+            getMatrix(port->getPortType())->addPort(port.get());
+        }
+    }
+}
+
+PhysicalCrosspoint::~PhysicalCrosspoint() = default;
+
+void PhysicalCrosspoint::addPort(PortType type, uint16_t number)
+{
+    std::unique_ptr<PhysicalPort> port(new PhysicalPort(type, number, 0));
+    port->setPhysicalCrosspoint(this);
+    ports_[port->toPhyIOPort()] = std::move(port);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::performCommands(OperationList& operations)
+{
+    startTransaction();
+    pendingChanges_.clear();
+    for (PhysicalCrosspointOperation& operation : operations) {
+        operation.result = perform(operation);
+        performed_.push_back(operation);
+    }
+    layer_->performChanges();
+    updateLogicalLevel();
+    endTransaction();
+    return operations.empty() ? BX3_OK : operations.back().result;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::perform(const PhysicalCrosspointOperation& operation)
+{
+    PhysicalPort* first = operation.port1;
+    PhysicalPort* second = operation.port2;
+    const bool pair = operation.kind == Connect || operation.kind == Disconnect;
+    // A room always names the ports an operation needs; one without them
+    // changes nothing.
+    if (first == nullptr || (pair && second == nullptr)) {
+        return BX3_INTERNAL_ERROR;
+    }
+    switch (operation.kind) {
+        case Connect:
+            return connect(first, second, true);
+        case Disconnect:
+            return disconnect(first, second, true);
+        case DisconnectAllSrc:
+            return disconnectAllSrc(first);
+        case DisconnectAllDst:
+            return disconnectAllDst(first);
+        case DestinationMute:
+            return setMuteDst(first, operation.value);
+        case DestinationLock:
+            return setLockDst(first, operation.value);
+        case SourceMute:
+            return setMuteSrc(first, operation.value);
+        case SourceLock:
+            return setLockSrc(first, operation.value);
+        case Invalid_Value:
+            break;
+    }
+    return BX3_INTERNAL_ERROR;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::connect(PhysicalPort* source, PhysicalPort* destination,
+                                            bool logical)
+{
+    LockGuard guard(mutex_);
+    const Bx3ErrorCodes_t result = checkConnectPossible(source, destination);
+    return result != BX3_OK ? result : performConnect(source, destination, logical);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::disconnect(PhysicalPort* source, PhysicalPort* destination,
+                                               bool logical)
+{
+    LockGuard guard(mutex_);
+    const Bx3ErrorCodes_t result = checkDisconnectPossible(source, destination);
+    return result != BX3_OK ? result : performDisconnect(source, destination, logical);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::checkConnectPossible(PhysicalPort* source,
+                                                         PhysicalPort* destination) const
+{
+    const PortAssignmentMatrix<PhysicalPort>* matrix = getMatrix(destination->getPortType());
+    if (matrix == nullptr) {
+        return BX3_ILLEGAL_OPERATION;
+    }
+    if (matrix->isSourceConnectedToPort(source, destination)) {
+        return BX3_ALREADY_EXISTS;
+    }
+    if (source->isLocked(ROLE_SOURCE) || destination->isLocked(ROLE_DESTINATION)) {
+        return BX3_ILLEGAL_OPERATION;
+    }
+    if (getRemainingAvailableSourcesToConnect(destination) == 0 ||
+        getRemainingAvailableDestinationsToConnect(source) == 0) {
+        return BX3_ALREADY_EXISTS;
+    }
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::performConnect(PhysicalPort* source, PhysicalPort* destination,
+                                                   bool logical)
+{
+    return performSwitch(source, destination, logical, true);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::performSwitch(PhysicalPort* source, PhysicalPort* destination,
+                                                  bool logical, bool connect)
+{
+    PortAssignmentMatrix<PhysicalPort>* matrix = getMatrix(destination->getPortType());
+    if (matrix == nullptr) {
+        return BX3_ILLEGAL_OPERATION;
+    }
+    const bool changed = connect ? matrix->connectSourceToDestination(source, destination)
+                                 : matrix->disconnectSourceFromDestination(source, destination);
+    if (!changed) {
+        return BX3_INTERNAL_ERROR;
+    }
+    // A muted side is out of the hardware already and stays so.
+    if (!source->isMuted(ROLE_SOURCE) && !destination->isMuted(ROLE_DESTINATION)) {
+        layer_->addSwitchChange(source, destination, connect);
+    }
+    if (logical) {
+        pendingChanges_.push_back({source, destination, connect});
+    }
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::checkDisconnectPossible(PhysicalPort* source,
+                                                            PhysicalPort* destination) const
+{
+    const PortAssignmentMatrix<PhysicalPort>* matrix = getMatrix(destination->getPortType());
+    if (matrix == nullptr) {
+        return BX3_ILLEGAL_OPERATION;
+    }
+    if (!matrix->isSourceConnectedToPort(source, destination)) {
+        return BX3_ALREADY_EXISTS;
+    }
+    if (source->isLocked(ROLE_SOURCE) || destination->isLocked(ROLE_DESTINATION)) {
+        return BX3_ILLEGAL_OPERATION;
+    }
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::performDisconnect(PhysicalPort* source,
+                                                      PhysicalPort* destination, bool logical)
+{
+    return performSwitch(source, destination, logical, false);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::disconnectAllSrc(PhysicalPort* destination)
+{
+    return disconnectAll(destination, ROLE_DESTINATION);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::disconnectAllDst(PhysicalPort* source)
+{
+    return disconnectAll(source, ROLE_SOURCE);
+}
+
+PhysicalCrosspoint::Partners PhysicalCrosspoint::getPartners(PhysicalPort* port, Role role) const
+{
+    if (role != ROLE_SOURCE) {
+        return {getSourcesConnectedToPort(port), ROLE_SOURCE, port, true};
+    }
+    return {getDestinationsConnectedToPort(port), ROLE_DESTINATION, port, false};
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::disconnectAll(PhysicalPort* port, Role role)
+{
+    LockGuard guard(mutex_);
+    if (port->isLocked(role)) {
+        return BX3_ACCESS_DENIED;
+    }
+    const Partners partners = getPartners(port, role);
+    for (PhysicalPort* partner : partners.ports) {
+        if (partner->isLocked(partners.role)) {
+            continue;
+        }
+        const Bx3ErrorCodes_t result =
+            performDisconnect(partners.sourceOf(partner), partners.destinationOf(partner), true);
+        if (result != BX3_OK) {
+            return result;
+        }
+    }
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::checkMutePossible(const PhysicalPort* port, Role role) const
+{
+    if (port->isLocked(role)) {
+        return BX3_ACCESS_DENIED;
+    }
+    if (!layer_->isMuteAvailable()) {
+        return BX3_ILLEGAL_OPERATION;
+    }
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::setMuteDst(PhysicalPort* port, bool mute)
+{
+    return setMute(port, mute, ROLE_DESTINATION);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::setMuteSrc(PhysicalPort* port, bool mute)
+{
+    return setMute(port, mute, ROLE_SOURCE);
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::setMute(PhysicalPort* port, bool mute, Role role)
+{
+    LockGuard guard(mutex_);
+    const Bx3ErrorCodes_t result = checkMutePossible(port, role);
+    if (result != BX3_OK || port->isMuted(role) == mute) {
+        return result;
+    }
+    port->setMuted(mute, role);
+    const Partners partners = getPartners(port, role);
+    for (PhysicalPort* partner : partners.ports) {
+        // A partner muted in its own role keeps the connection out of the
+        // hardware either way.
+        if (!partner->isMuted(partners.role)) {
+            layer_->addSwitchChange(partners.sourceOf(partner), partners.destinationOf(partner),
+                                    !mute);
+        }
+    }
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::setLockDst(PhysicalPort* port, bool lock)
+{
+    LockGuard guard(mutex_);
+    port->setLocked(lock, ROLE_DESTINATION);
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t PhysicalCrosspoint::setLockSrc(PhysicalPort* port, bool lock)
+{
+    LockGuard guard(mutex_);
+    port->setLocked(lock, ROLE_SOURCE);
+    return BX3_OK;
+}
+
+PhysicalPort* PhysicalCrosspoint::getPhysicalPort(PortType type, uint16_t number,
+                                                  uint16_t subPort) const
+{
+    // Computed wide: a sub-port above 15 must not wrap onto another port.
+    const unsigned phyIo = (type == PORT_INPUT ? PhysicalPort::kInputBit : 0u) |
+                           (number & PhysicalPort::kMainPortMask) |
+                           (static_cast<unsigned>(subPort) << PhysicalPort::kSubPortShift);
+    if (phyIo >= maxPhyIoPort) {
+        return nullptr;
+    }
+    PhysicalPort* port = ports_[phyIo].get();
+    // Virtual control ports share the PhyIO values of the outputs.
+    return port != nullptr && port->getPortType() == type ? port : nullptr;
+}
+
+PhysicalPort* PhysicalCrosspoint::getPhysicalPort(uint16_t phyIo) const
+{
+    return phyIo < maxPhyIoPort ? ports_[phyIo].get() : nullptr;
+}
+
+PhysicalPort* PhysicalCrosspoint::getPort(LayerType_t layer, PortType type, uint16_t number,
+                                          uint16_t subPort)
+{
+    const PhysicalCrosspoint* crosspoint =
+        PhysicalCrosspointManager::getInstance()->getPhysicalCrosspoint(layer);
+    return crosspoint != nullptr ? crosspoint->getPhysicalPort(type, number, subPort) : nullptr;
+}
+
+std::vector<PhysicalPort*> PhysicalCrosspoint::getSourcesConnectedToPort(
+    const PhysicalPort* port) const
+{
+    LockGuard guard(mutex_);
+    const PortAssignmentMatrix<PhysicalPort>* matrix = getMatrix(port->getPortType());
+    return matrix != nullptr ? matrix->getSourcesConnectedToPort(port)
+                             : std::vector<PhysicalPort*>();
+}
+
+std::vector<PhysicalPort*> PhysicalCrosspoint::getDestinationsConnectedToPort(
+    const PhysicalPort* port) const
+{
+    LockGuard guard(mutex_);
+    std::vector<PhysicalPort*> destinations;
+    for (PortType type : {PORT_INPUT, PORT_OUTPUT, PORT_VCP}) {
+        const PortAssignmentMatrix<PhysicalPort>* matrix = getMatrix(type);
+        if (matrix != nullptr) {
+            const std::vector<PhysicalPort*> more = matrix->getDestinationsConnectedToPort(port);
+            destinations.insert(destinations.end(), more.begin(), more.end());
+        }
+    }
+    return destinations;
+}
+
+unsigned PhysicalCrosspoint::getRemainingAvailableSourcesToConnect(
+    const PhysicalPort* destination) const
+{
+    LockGuard guard(mutex_);
+    const PortAssignmentMatrix<PhysicalPort>* matrix = getMatrix(destination->getPortType());
+    if (matrix == nullptr) {
+        return 0;
+    }
+    return remaining(layer_->getMaxNumberOfSources(),
+                     matrix->getNumberOfSourcesConnectedToPort(destination));
+}
+
+unsigned PhysicalCrosspoint::getRemainingAvailableDestinationsToConnect(
+    const PhysicalPort* source) const
+{
+    LockGuard guard(mutex_);
+    std::size_t held = 0;
+    for (const std::unique_ptr<PortAssignmentMatrix<PhysicalPort>>& matrix : matrices_) {
+        if (matrix != nullptr) {
+            held += matrix->getNumberOfSourcePresenceInConnections(source);
+        }
+    }
+    return remaining(layer_->getMaxNumberOfDestinations(), held);
+}
+
+unsigned PhysicalCrosspoint::getNumberOfAllConnections() const
+{
+    LockGuard guard(mutex_);
+    unsigned total = 0;
+    for (const std::unique_ptr<PortAssignmentMatrix<PhysicalPort>>& matrix : matrices_) {
+        if (matrix != nullptr) {
+            total += matrix->getNumberOfConnections();
+        }
+    }
+    return total;
+}
+
+PortAssignmentMatrix<PhysicalPort>* PhysicalCrosspoint::getMatrix(PortType type) const
+{
+    return type <= PORT_VCP ? matrices_[type].get() : nullptr;
+}
+
+bool PhysicalCrosspoint::isAnyPhysicalPortLocked(const std::vector<PhysicalPort*>& ports,
+                                                 Role role) const
+{
+    return std::any_of(ports.begin(), ports.end(),
+                       [role](const PhysicalPort* p) { return p->isLocked(role); });
+}
+
+void PhysicalCrosspoint::startTransaction()
+{
+    mutex_.lock();
+    layer_->startTransaction();
+}
+
+void PhysicalCrosspoint::endTransaction()
+{
+    layer_->endTransaction();
+    mutex_.unlock();
+}
+
+void PhysicalCrosspoint::updateLogicalLevel()
+{
+    LockGuard guard(mutex_);
+    for (const SwitchChange& change : pendingChanges_) {
+        for (LogicalPort* destination : change.destination->getAssignedLogicalPorts()) {
+            LogicalCrosspoint* room = destination->getLogicalCrosspoint();
+            for (LogicalPort* source : change.source->getAssignedLogicalPorts()) {
+                if (room != nullptr && source->getLogicalCrosspoint() == room) {
+                    room->updateConnection(change.connect, source, destination);
+                }
+            }
+        }
+    }
+    pendingChanges_.clear();
+    if (PhysicalCrosspointOperation::update) {
+        updateStatusProperties();
+    }
+}
+
+void PhysicalCrosspoint::updateStatusProperties()
+{
+    LockGuard guard(mutex_);
+    // In the order the rooms were first marked.
+    std::vector<std::pair<LogicalCrosspoint*, propertyUpdate>> rooms;
+    auto mark = [&rooms](const PhysicalPort* port, bool propertyUpdate::*text) {
+        for (const LogicalPort* logical : port->getAssignedLogicalPorts()) {
+            LogicalCrosspoint* room = logical->getLogicalCrosspoint();
+            auto found = std::find_if(rooms.begin(), rooms.end(),
+                                      [room](const auto& r) { return r.first == room; });
+            if (found == rooms.end()) {
+                found = rooms.insert(rooms.end(), {room, propertyUpdate()});
+            }
+            found->second.*text = true;
+        }
+    };
+    for (const PhysicalCrosspointOperation& operation : performed_) {
+        if (operation.result != BX3_OK || operation.port1 == nullptr) {
+            continue;
+        }
+        switch (operation.kind) {
+            case Connect:
+            case Disconnect:
+                mark(operation.port1, &propertyUpdate::connections);
+                if (operation.port2 != nullptr) {
+                    mark(operation.port2, &propertyUpdate::connections);
+                }
+                break;
+            case DisconnectAllSrc:
+            case DisconnectAllDst:
+                mark(operation.port1, &propertyUpdate::connections);
+                break;
+            case SourceMute:
+            case SourceLock:
+                mark(operation.port1, &propertyUpdate::sourceStatus);
+                break;
+            case DestinationMute:
+            case DestinationLock:
+                mark(operation.port1, &propertyUpdate::destinationStatus);
+                break;
+            case Invalid_Value:
+                break;
+        }
+    }
+    performed_.clear();
+    const LayerType_t type = layer_->getLayerType();
+    for (const auto& room : rooms) {
+        XpPropertyUpdateInterface* receiver =
+            room.first != nullptr ? room.first->getPropertyUpdateInterface() : nullptr;
+        if (receiver == nullptr) {
+            continue;
+        }
+        if (room.second.connections) {
+            receiver->updateDestinationConnectionStatus(type);
+        }
+        if (room.second.sourceStatus) {
+            receiver->updateSourcePortStatus(type);
+        }
+        if (room.second.destinationStatus) {
+            receiver->updateDestinationPortStatus(type);
+        }
+    }
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "routing/Crosspoint.h"
+#include "routing/Layer.h"
+#include "routing/LayerType.h"
+#include "routing/PhysicalCrosspointOperation.h"
+#include "routing/PhysicalPort.h"
+#include "routing/PortAssignmentMatrix.h"
+#include "routing/Role.h"
+#include "routing/SwitchChange.h"
+#include "runtime/Bx3ErrorCodes.h"
+#include "runtime/RecursiveMutex.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+class LogicalCrosspoint;
+
+// The one authority on which source feeds which destination of a layer. It
+// owns the layer and its physical ports, checks every operation a room hands
+// it against locks, mutes and the layer's limits, records the hardware
+// changes in the layer's transaction and pushes them, tells the rooms that
+// share a changed port, and refreshes their status texts.
+//
+// Results: 0, 3 "Already exists" (connected already, not connected, no
+// capacity left), 6 "Illegal operation" (a locked port, a type that cannot be
+// a destination, no mute on the layer), 7 "Access denied" (a mute or a
+// disconnect-all named on a port locked in that role), 10 "Internal error".
+//
+// Lock order: the rooms' switching lock, then this crosspoint's recursive
+// mutex, then the router's own locks. Every state change runs under the
+// mutex; the rooms are told and the status texts refreshed while it is held.
+class PhysicalCrosspoint : public Crosspoint
+{
+public:
+    // Size of the port table, indexed by PhyIO value.
+    static constexpr unsigned maxPhyIoPort = 8192;
+    using OperationList = std::list<PhysicalCrosspointOperation>;
+
+    // Creates the outputs 1..outputs and the inputs 1..inputs (sub-port 0)
+    // and a matrix for each port type the layer allows as destination.
+    // Counts above the highest main port number (2047) are cut to it.
+    PhysicalCrosspoint(std::unique_ptr<Layer> layer, unsigned short inputs, unsigned short outputs);
+    ~PhysicalCrosspoint() override;
+
+    // One transaction: every operation runs in list order, a failure does not
+    // stop the others, each result is written into its operation. Returns the
+    // result of the last operation (0 for an empty list).
+    virtual Bx3ErrorCodes_t performCommands(OperationList& operations);
+
+    // `logical`: the rooms are to learn of the change.
+    Bx3ErrorCodes_t connect(PhysicalPort* source, PhysicalPort* destination, bool logical);
+    Bx3ErrorCodes_t disconnect(PhysicalPort* source, PhysicalPort* destination, bool logical);
+    // Sources (or destinations) locked in their own role stay connected.
+    Bx3ErrorCodes_t disconnectAllSrc(PhysicalPort* destination);
+    Bx3ErrorCodes_t disconnectAllDst(PhysicalPort* source);
+    // A mute keeps the connections in the matrix and only takes them out of
+    // the hardware; unmuting puts back what is connected then. The rooms see
+    // no connection change.
+    Bx3ErrorCodes_t setMuteDst(PhysicalPort* port, bool mute);
+    Bx3ErrorCodes_t setMuteSrc(PhysicalPort* port, bool mute);
+    // No hardware effect: a lock refuses changes of that role.
+    Bx3ErrorCodes_t setLockDst(PhysicalPort* port, bool lock);
+    Bx3ErrorCodes_t setLockSrc(PhysicalPort* port, bool lock);
+
+    // None when the crosspoint has no such port.
+    PhysicalPort* getPhysicalPort(PortType type, uint16_t number, uint16_t subPort) const;
+    PhysicalPort* getPhysicalPort(uint16_t phyIo) const;
+    // The same on the physical crosspoint of that layer; none when the layer
+    // does not exist.
+    static PhysicalPort* getPort(LayerType_t layer, PortType type, uint16_t number,
+                                 uint16_t subPort);
+
+    std::vector<PhysicalPort*> getSourcesConnectedToPort(const PhysicalPort* port) const;
+    std::vector<PhysicalPort*> getDestinationsConnectedToPort(const PhysicalPort* port) const;
+    unsigned getRemainingAvailableSourcesToConnect(const PhysicalPort* destination) const;
+    unsigned getRemainingAvailableDestinationsToConnect(const PhysicalPort* source) const;
+    unsigned getNumberOfAllConnections() const;
+    // The matrix of outputs, inputs or virtual control ports; none when that
+    // type cannot be a destination on this layer.
+    PortAssignmentMatrix<PhysicalPort>* getMatrix(PortType type) const;
+    unsigned short getNumberOfInputPorts() const { return inputs_; }
+    unsigned short getNumberOfOutputPorts() const { return outputs_; }
+    bool isAnyPhysicalPortLocked(const std::vector<PhysicalPort*>& ports, Role role) const;
+
+    // Used in pairs: the mutex is held from start to end.
+    void startTransaction();
+    void endTransaction();
+    // Tells the rooms of the connection changes, then refreshes the status
+    // texts unless PhysicalCrosspointOperation::update is false.
+    void updateLogicalLevel();
+    // Refreshes, once per room, the texts the operations performed since the
+    // last refresh touched.
+    void updateStatusProperties();
+
+    RecursiveMutex& getMutex() const { return mutex_; }
+
+private:
+    // The status texts one room must recompute.
+    struct propertyUpdate
+    {
+        bool connections = false;
+        bool sourceStatus = false;
+        bool destinationStatus = false;
+    };
+
+    Bx3ErrorCodes_t perform(const PhysicalCrosspointOperation& operation);
+    Bx3ErrorCodes_t checkConnectPossible(PhysicalPort* source, PhysicalPort* destination) const;
+    Bx3ErrorCodes_t performConnect(PhysicalPort* source, PhysicalPort* destination, bool logical);
+    Bx3ErrorCodes_t checkDisconnectPossible(PhysicalPort* source, PhysicalPort* destination) const;
+    Bx3ErrorCodes_t performDisconnect(PhysicalPort* source, PhysicalPort* destination,
+                                      bool logical);
+    Bx3ErrorCodes_t performSwitch(PhysicalPort* source, PhysicalPort* destination, bool logical,
+                                  bool connect);
+    // The other side of a port: the sources of a destination or the
+    // destinations of a source (a copy, which the changes leave intact), and
+    // the role they play.
+    struct Partners
+    {
+        std::vector<PhysicalPort*> ports;
+        Role role;
+        PhysicalPort* port;
+        bool portIsDestination;
+
+        PhysicalPort* sourceOf(PhysicalPort* partner) const
+        {
+            return portIsDestination ? partner : port;
+        }
+        PhysicalPort* destinationOf(PhysicalPort* partner) const
+        {
+            return portIsDestination ? port : partner;
+        }
+    };
+
+    // `role`: the part the named port plays.
+    Partners getPartners(PhysicalPort* port, Role role) const;
+    Bx3ErrorCodes_t disconnectAll(PhysicalPort* port, Role role);
+    Bx3ErrorCodes_t setMute(PhysicalPort* port, bool mute, Role role);
+    Bx3ErrorCodes_t checkMutePossible(const PhysicalPort* port, Role role) const;
+    void addPort(PortType type, uint16_t number);
+
+    std::unique_ptr<Layer> layer_;
+    // Recursive: a transaction's own steps and the status refresh re-enter it.
+    mutable RecursiveMutex mutex_;
+    unsigned short inputs_;
+    unsigned short outputs_;
+    std::vector<std::unique_ptr<PhysicalPort>> ports_;
+    std::vector<SwitchChange> pendingChanges_;
+    // Outputs, inputs, virtual control ports; only those that can be
+    // destinations exist.
+    std::unique_ptr<PortAssignmentMatrix<PhysicalPort>> matrices_[3];
+    // Copies of the operations performed since the last status refresh.
+    std::vector<PhysicalCrosspointOperation> performed_;
+};

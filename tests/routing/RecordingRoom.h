@@ -1,0 +1,46 @@
+#pragma once
+
+#include "routing/LogicalCrosspoint.h"
+#include "routing/PhysicalCrosspoint.h"
+#include "routing/PhysicalPort.h"
+
+#include <string>
+#include <vector>
+
+// A room whose ports the test binds one by one, and which logs every
+// connection change it is told as "connect(I3,O1)" (in its own identifiers)
+// before it mirrors it as every room does.
+class RecordingRoom : public LogicalCrosspoint
+{
+public:
+    RecordingRoom(const char* name, PhysicalCrosspoint* crosspoint)
+        : LogicalCrosspoint(name, crosspoint->getLayer()), crosspoint_(crosspoint)
+    {}
+
+    // Appends a port of that type to the room, standing for the physical
+    // port of that number. The room owns it, as it owns every port of its
+    // matrices.
+    LogicalPort* bind(PortType type, uint16_t physicalNumber)
+    {
+        PortAssignmentMatrix<LogicalPort>* matrix = getMatrix(type);
+        LogicalPort* port =
+            new LogicalPort(type, static_cast<uint16_t>(matrix->getPortCount() + 1), this);
+        matrix->addPort(port);
+        PhysicalPort* physical = crosspoint_->getPhysicalPort(type, physicalNumber, 0);
+        port->setRepresentedPhysicalPort(physical);
+        physical->addLogicalPort(port);
+        return port;
+    }
+
+    void updateConnection(bool connect, LogicalPort* source, LogicalPort* destination) override
+    {
+        log.push_back(std::string(connect ? "connect(" : "disconnect(") + source->getPortId() +
+                      "," + destination->getPortId() + ")");
+        LogicalCrosspoint::updateConnection(connect, source, destination);
+    }
+
+    std::vector<std::string> log;
+
+private:
+    PhysicalCrosspoint* crosspoint_;
+};
