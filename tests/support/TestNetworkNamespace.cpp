@@ -2,8 +2,10 @@
 
 #include "runtime/NetworkNamespace.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -84,6 +86,36 @@ bool TestNetworkNamespace::runInside(const std::function<void()>& function) cons
         }
     });
     return entered;
+}
+
+bool TestNetworkNamespace::addLoopbackAddress(const char* address, unsigned int prefixLength) const
+{
+    if (prefixLength == 0 || prefixLength > 32) {
+        return false;
+    }
+    bool added = false;
+    runInside([&] {
+        // An alias label keeps the address apart from 127.0.0.1.
+        ifreq request;
+        std::memset(&request, 0, sizeof request);
+        std::strncpy(request.ifr_name, "lo:zarn", IFNAMSIZ - 1);
+        auto* inet = reinterpret_cast<sockaddr_in*>(&request.ifr_addr);
+        inet->sin_family = AF_INET;
+        if (inet_pton(AF_INET, address, &inet->sin_addr) != 1) {
+            return;
+        }
+        const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            return;
+        }
+        added = ioctl(fd, SIOCSIFADDR, &request) == 0;
+        inet = reinterpret_cast<sockaddr_in*>(&request.ifr_netmask);
+        inet->sin_family = AF_INET;
+        inet->sin_addr.s_addr = htonl(~0U << (32 - prefixLength));
+        added = added && ioctl(fd, SIOCSIFNETMASK, &request) == 0;
+        close(fd);
+    });
+    return added;
 }
 
 void runOnOwnThread(const std::function<void()>& function)

@@ -24,6 +24,11 @@ public:
     // False when the namespace could not be entered.
     bool runInside(const std::function<void()>& function) const;
 
+    // Puts a further IPv4 address with its prefix on the namespace's
+    // loopback. On loopback the whole prefix is local: with 172.16.255.254
+    // and 16 every board address of the control network can be served.
+    bool addLoopbackAddress(const char* address, unsigned int prefixLength) const;
+
 private:
     pid_t pid_ = -1;
     int holdFd_ = -1;

@@ -1,0 +1,165 @@
+#include "sim/BoardEmulator.h"
+
+#include "support/TcpTestPeer.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kPatienceMs = 20000;
+
+class BoardEmulatorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(ns.isReady()); }
+
+    std::unique_ptr<sim::BoardEmulator> start(sim::BoardEmulator::Kind kind)
+    {
+        auto board = std::make_unique<sim::BoardEmulator>(kind, 2, "127.0.0.1", ns.getPath());
+        EXPECT_TRUE(board->start());
+        return board;
+    }
+    bool connect(TcpTestPeer& peer)
+    {
+        bool connected = false;
+        ns.runInside([&] { connected = peer.connectTo(sim::BoardEmulator::kBoardPort); });
+        return connected;
+    }
+    std::string exchange(TcpTestPeer& peer, const std::string& request, const std::string& ending)
+    {
+        return peer.send(request) ? peer.receiveUntil(ending, kPatienceMs) : "(send failed)";
+    }
+
+    TestNetworkNamespace ns;
+};
+
+TEST_F(BoardEmulatorTest, AnswersSignedCommandsInAFrameAndPlainOnesWithout)
+{
+    auto board = start(sim::BoardEmulator::Kind::IB);
+    TcpTestPeer peer;
+    ASSERT_TRUE(connect(peer));
+    EXPECT_EQ(exchange(peer, "0003#GET /SYS/HEALTH.Temp\r\n", "}\r\n"),
+              "{0003\r\npr /SYS/HEALTH.Temp=41\r\n}\r\n");
+    EXPECT_EQ(
+        exchange(peer, "GET /MANAGEMENT/UID.*\r\n", "PartNumber=73405501\r\n"),
+        "pr /MANAGEMENT/UID.ProductName=ZARN-4IB\r\npr /MANAGEMENT/UID.SerialNumber=SIM-IB2\r\n"
+        "pr /MANAGEMENT/UID.PartNumber=73405501\r\n");
+    EXPECT_EQ(exchange(peer, "00FF#GET /EDID/E\r\n", "}\r\n"),
+              "{00FF\r\nn- /EDID/E/E1\r\nn- /EDID/E/E2\r\nn- /EDID/E/E3\r\nn- /EDID/E/E4\r\n}\r\n");
+    EXPECT_EQ(exchange(peer, "0001#GET /NO\r\n", "}\r\n"),
+              "{0001\r\nnE /NO %E002: Not exists\r\n}\r\n");
+    EXPECT_EQ(exchange(peer, "0002#GETVIRTUAL\r\n", "}\r\n"),
+              "{0002\r\n-E 0002#GETVIRTUAL %E001: Syntax error\r\n}\r\n");
+    EXPECT_EQ(board->getReceivedCommands(),
+              (std::vector<std::string>{"GET /SYS/HEALTH.Temp", "GET /MANAGEMENT/UID.*",
+                                        "GET /EDID/E", "GET /NO", "GETVIRTUAL"}));
+}
+
+TEST_F(BoardEmulatorTest, StoresAndEchoesASetAndTellsTheNodesSubscribers)
+{
+    auto board = start(sim::BoardEmulator::Kind::OB);
+    TcpTestPeer peer;
+    ASSERT_TRUE(connect(peer));
+    EXPECT_EQ(exchange(peer, "OPEN /MEDIA/VIDEO/O1\r\n", "\r\n"), "o- /MEDIA/VIDEO/O1\r\n");
+    EXPECT_EQ(exchange(peer, "0004#SET /MEDIA/VIDEO/O1.SetScramble=a\\nb\r\n",
+                       "CHG /MEDIA/VIDEO/O1.SetScramble=a\\nb\r\n"),
+              "{0004\r\npw /MEDIA/VIDEO/O1.SetScramble=a\\nb\r\n}\r\n"
+              "CHG /MEDIA/VIDEO/O1.SetScramble=a\\nb\r\n");
+    EXPECT_EQ(board->getValue("/MEDIA/VIDEO/O1", "SetScramble"), "a\nb");
+    EXPECT_EQ(exchange(peer, "SET /EDID/D/D1.Data=00\r\n", "\r\n"),
+              "pE /EDID/D/D1.Data %E007: Access denied\r\n");
+    EXPECT_EQ(board->getValue("/EDID/D/D1", "Data").size(), 512U);
+    EXPECT_EQ(board->getValue("/SYS/VALIDITY", "VideoOutput"), "1;1;1;1");
+    EXPECT_FALSE(board->hasNode("/EDID/E/E1"));
+}
+
+TEST_F(BoardEmulatorTest, AnAudioBoardHasSixteenSources)
+{
+    auto board = start(sim::BoardEmulator::Kind::LS);
+    EXPECT_TRUE(board->hasNode("/MEDIA/AUDIO/S16"));
+    EXPECT_TRUE(board->hasNode("/MEDIA/STATUS/AUDIO/O16"));
+    EXPECT_FALSE(board->hasNode("/MEDIA/VIDEO"));
+    EXPECT_EQ(board->getValue("/MANAGEMENT/UID", "ProductName"), "ZARN-16LS");
+}
+
+TEST_F(BoardEmulatorTest, FaultsShapeTheAnswers)
+{
+    auto board = start(sim::BoardEmulator::Kind::IB);
+    TcpTestPeer peer;
+    ASSERT_TRUE(connect(peer));
+    sim::BoardEmulator::Faults faults;
+    faults.linesPerBlock = 2;
+    faults.notificationInBlock = "CHG /SYS/HEALTH.Temp=40";
+    board->setFaults(faults);
+    EXPECT_EQ(
+        exchange(peer, "0009#GET /SYS/HEALTH.*\r\n",
+                 "}\r\n{0009\r\npr /SYS/HEALTH.Voltage3V3=3.31\r\n}\r\n"),
+        "{0009\r\npr /SYS/HEALTH.Temp=41\r\nCHG /SYS/HEALTH.Temp=40\r\n"
+        "pr /SYS/HEALTH.Voltage12=12.02\r\n|}\r\n{0009\r\npr /SYS/HEALTH.Voltage3V3=3.31\r\n}\r\n");
+    faults = sim::BoardEmulator::Faults();
+    faults.errorCode = 10;
+    board->setFaults(faults);
+    EXPECT_EQ(exchange(peer, "000A#GET /SYS/HEALTH.Temp\r\n", "}\r\n"),
+              "{000A\r\nnE /SYS/HEALTH %E010: Internal error\r\n}\r\n");
+    faults = sim::BoardEmulator::Faults();
+    faults.closeAfter = 9;
+    board->setFaults(faults);
+    ASSERT_TRUE(peer.send("000B#GET /SYS/HEALTH.Temp\r\n"));
+    EXPECT_EQ(peer.receive(100, kPatienceMs), "{000B\r\npr");
+    EXPECT_TRUE(peer.waitForEnd(nullptr, kPatienceMs));
+}
+
+TEST_F(BoardEmulatorTest, ASilentBoardOnlyListens)
+{
+    auto board = start(sim::BoardEmulator::Kind::IB);
+    sim::BoardEmulator::Faults faults;
+    faults.silent = true;
+    board->setFaults(faults);
+    TcpTestPeer peer;
+    ASSERT_TRUE(connect(peer));
+    ASSERT_TRUE(peer.send("0001#GET /SYS/HEALTH.Temp\r\n0002#OPEN /SYS\r\n"));
+    ASSERT_TRUE(board->waitForCommand("OPEN /SYS", kPatienceMs));
+    EXPECT_EQ(board->getReceivedLines(),
+              (std::vector<std::string>{"0001#GET /SYS/HEALTH.Temp", "0002#OPEN /SYS"}));
+    board->send("raw\r\n");
+    EXPECT_EQ(peer.receiveUntil("\r\n", kPatienceMs), "raw\r\n");
+}
+
+TEST_F(BoardEmulatorTest, RefusesConnectionsWhileToldAndClosesThemOnRequest)
+{
+    auto board = start(sim::BoardEmulator::Kind::IB);
+    sim::BoardEmulator::Faults faults;
+    faults.refuseConnections = true;
+    board->setFaults(faults);
+    TcpTestPeer refused;
+    // The listener goes on the serving thread: wait until connects fail.
+    for (int i = 0; i < 1000 && connect(refused); ++i) {
+        refused.close();
+        board->waitForConnectionCount(0, 10);
+    }
+    EXPECT_FALSE(refused.isConnected());
+    board->setFaults(sim::BoardEmulator::Faults());
+    TcpTestPeer peer;
+    for (int i = 0; i < 1000 && !connect(peer); ++i) {
+        board->waitForConnectionCount(1, 10);
+    }
+    ASSERT_TRUE(peer.isConnected());
+    ASSERT_TRUE(board->waitForConnectionCount(1, kPatienceMs));
+    board->closeConnections();
+    EXPECT_TRUE(peer.waitForEnd(nullptr, kPatienceMs));
+    EXPECT_TRUE(board->waitForConnectionCount(0, kPatienceMs));
+}
+
+TEST_F(BoardEmulatorTest, AnAddressItCannotServeFailsTheStart)
+{
+    sim::BoardEmulator elsewhere(sim::BoardEmulator::Kind::IB, 1, "172.16.16.100", ns.getPath());
+    EXPECT_FALSE(elsewhere.start());
+    sim::BoardEmulator nowhere(sim::BoardEmulator::Kind::IB, 1, "127.0.0.1", "/nonexistent");
+    EXPECT_FALSE(nowhere.start());
+}
+
+}  // namespace
