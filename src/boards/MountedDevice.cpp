@@ -1,0 +1,405 @@
+#include "boards/MountedDevice.h"
+
+#include "boards/ConnectableDevice.h"
+#include "boards/SubscriptionHandler.h"
+#include "boards/SyncBoardCommand.h"
+#include "objecttree/PropertyDescriptorList.h"
+#include "protocol/BX3Escaper.h"
+#include "runtime/LockGuard.h"
+#include "runtime/Log.h"
+#include "runtime/LogPool.h"
+#include "runtime/TcpStream.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+Bx3ResponseParser MountedDevice::bx3ResponseParser;
+Bx3CommandGenerator MountedDevice::bx3CommandGenerator;
+
+namespace {
+
+constexpr unsigned int kFacilityLocal0 = 128;
+constexpr unsigned int kFacilityLocal7 = 184;
+constexpr const char* kTrafficLogName = "Bx3Logger";
+
+// What the board would answer an OPEN or CLOSE it need not see.
+constexpr const char* kLocalOpenAnswer = "o-\r\n";
+constexpr const char* kLocalCloseAnswer = "c-\r\n";
+
+// The path a subscription is counted under: the one on the wire.
+std::string subscriptionPath(const BoardCommand& command)
+{
+    return Bx3CommandGenerator::remotePath(command.getNodeName().data()).data();
+}
+
+}  // namespace
+
+MountedDevice::BoardCommandBase::BoardCommandBase(MountedDevice* device, BX3OperationType operation,
+                                                  const NodePath* path, const String& name,
+                                                  const String& value)
+    : BoardCommand(&bx3ResponseParser, &bx3CommandGenerator, device->takeSignature(), operation,
+                   path, name, value)
+{}
+
+MountedDevice::MountedDevice(const char* name, ConnectableDevice* device, Log* log)
+    : VirtualNodeHandler(this, &bx3ResponseParser),
+      MountedNode(name, this, &bx3ResponseParser, &bx3CommandGenerator, this),
+      Bx3ResponseBuffer(this),
+      device_(device),
+      log_(log != nullptr ? log : LogPool::getInstance()->getLog(name, kFacilityLocal0)),
+      trafficLog_(LogPool::getInstance()->getLog(kTrafficLogName, kFacilityLocal7)),
+      subscriptionHandler_(std::make_unique<SubscriptionHandler>(this))
+{}
+
+MountedDevice::~MountedDevice()
+{
+    subscriptionHandler_.reset();
+    std::map<unsigned short, std::unique_ptr<BoardCommand>> dropped;
+    {
+        LockGuard guard(deviceLock_);
+        dropped.swap(asyncTable_);
+        syncTable_.clear();
+    }
+}
+
+unsigned short MountedDevice::takeSignature()
+{
+    return signatureCounter_.fetch_add(1);
+}
+
+std::size_t MountedDevice::getPendingCallbackCount() const
+{
+    LockGuard guard(deviceLock_);
+    return asyncTable_.size();
+}
+
+// Sending ---------------------------------------------------------------------
+
+bool MountedDevice::isSubscriptionCommandSendRequired(const BoardCommand& command) const
+{
+    const BX3OperationType operation = command.getOperation();
+    if (!Bx3ClientCommand::isSubscriptionCommand(operation)) {
+        return true;
+    }
+    if (device_ != nullptr && device_->areAllOpenCloseCommandsAllowed()) {
+        return true;
+    }
+    return subscriptionHandler_->needToSendSubscriptionCommand(subscriptionPath(command),
+                                                               operation);
+}
+
+void MountedDevice::imitateSuccessfulSubscriptionCommandResult(BoardCommand& command)
+{
+    const BX3OperationType operation = command.getOperation();
+    const char* answer = Bx3ClientCommand::isOpen(operation)    ? kLocalOpenAnswer
+                         : Bx3ClientCommand::isClose(operation) ? kLocalCloseAnswer
+                                                                : "";
+    command.saveRawResponse(String(answer));
+    command.setCommandFinished();
+}
+
+bool MountedDevice::writeCommand(BoardCommand& command, TcpStream& stream)
+{
+    const String& text = command.getCommandString();
+    command.setSendTime();
+    trafficLog_->log(Log::Debug, device_ != nullptr ? device_->getId() : "", 0, "< %s",
+                     text.data());
+    if (stream.writeAll(text.data(), text.size()) == static_cast<int>(text.size())) {
+        return true;
+    }
+    const int error = errno;
+    command.setErrorCode(BX3_INTERNAL_ERROR);
+    log_->log(Log::Warning, "BX3", static_cast<unsigned int>(error), "Failed to send message: %s",
+              text.data());
+    return false;
+}
+
+bool MountedDevice::sendCommand(BoardCommandBase* command)
+{
+    std::unique_ptr<BoardCommand> owned(command);
+    if (!owned) {
+        return false;
+    }
+    // Decided before the device lock: the handler's lock comes first.
+    const bool send = isSubscriptionCommandSendRequired(*owned);
+    std::unique_ptr<BoardCommand> finishedNow;
+    {
+        LockGuard guard(deviceLock_);
+        std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
+        if (!stream) {
+            return false;
+        }
+        if (!send) {
+            imitateSuccessfulSubscriptionCommandResult(*owned);
+            finishedNow = std::move(owned);
+        } else {
+            const unsigned short signature = owned->getSignature();
+            BoardCommand* written = owned.get();
+            // A command still waiting under this signature is one whose
+            // answer never came; it must not receive this one's.
+            asyncTable_[signature] = std::move(owned);
+            if (!writeCommand(*written, *stream)) {
+                written->setCommandFinished();
+                finishedNow = std::move(asyncTable_[signature]);
+                asyncTable_.erase(signature);
+            }
+        }
+    }
+    // Outside the device lock: a callable may send further commands.
+    if (finishedNow) {
+        finishedNow->processCommandResponse();
+    }
+    return true;
+}
+
+BoardCommand* MountedDevice::sendCommandSync(BX3OperationType operation, NodePath* path,
+                                             String name, String value)
+{
+    auto command = std::make_unique<SyncBoardCommand>(
+        &bx3ResponseParser, &bx3CommandGenerator, takeSignature(), operation, path, name, value);
+    const bool send = isSubscriptionCommandSendRequired(*command);
+    std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
+    if (!stream || stream->isClosed()) {
+        command->setErrorCode(BX3_NOT_EXISTS);
+        return command.release();
+    }
+    if (!send) {
+        imitateSuccessfulSubscriptionCommandResult(*command);
+    } else {
+        const unsigned short signature = command->getSignature();
+        {
+            LockGuard guard(deviceLock_);
+            const bool entered = syncTable_.emplace(signature, command.get()).second;
+            if (!writeCommand(*command, *stream)) {
+                // Nothing went out: no answer will come to wait for.
+                if (entered) {
+                    syncTable_.erase(signature);
+                }
+                return command.release();
+            }
+        }
+        const bool answered = command->waitForCommandExecution();
+        LockGuard guard(deviceLock_);
+        auto found = syncTable_.find(signature);
+        if (found != syncTable_.end() && found->second == command.get()) {
+            syncTable_.erase(found);
+        }
+        // An answer may have come between the time-out and the lock.
+        if (!answered && !command->isFinished()) {
+            command->setErrorCode(BX3_NOT_EXISTS);
+        }
+    }
+    if (command->getErrorCode() == BX3_OK && Bx3ClientCommand::isClientCommand(operation)) {
+        subscriptionHandler_->handleSubscriptions(subscriptionPath(*command), operation);
+    }
+    return command.release();
+}
+
+BoardCommand* MountedDevice::sendCommandAsync(BX3OperationType, NodePath*, String, String,
+                                              AsyncBoardCommand_CallbackType)
+{
+    return nullptr;
+}
+
+// Receiving -------------------------------------------------------------------
+
+void MountedDevice::handleBx3Response(String& blockText, unsigned short signature)
+{
+    std::unique_ptr<BoardCommand> callback;
+    {
+        LockGuard guard(deviceLock_);
+        auto waiting = syncTable_.find(signature);
+        if (waiting != syncTable_.end()) {
+            // Under the lock until signalled: a caller that gave up has
+            // removed its entry under it and never sees a late answer.
+            waiting->second->saveRawResponse(blockText);
+            waiting->second->processCommandResponse();
+            return;
+        }
+        auto waitingCallback = asyncTable_.find(signature);
+        if (waitingCallback == asyncTable_.end()) {
+            return;  // late, or never sent
+        }
+        callback = std::move(waitingCallback->second);
+        asyncTable_.erase(waitingCallback);
+    }
+    callback->saveRawResponse(blockText);
+    callback->processCommandResponse();
+}
+
+bool MountedDevice::handleBx3PropertyNotification(NotificationType type, String& path,
+                                                  String& property, String& value, bool readOnly)
+{
+    std::vector<char> plain(value.size() + 1);
+    BX3Escaper::unescapeString(value.data(), plain.data(), plain.size());
+    value = String(plain.data());
+    return dispatchPropertyNotification(type, path, property, value, readOnly);
+}
+
+bool MountedDevice::dispatchPropertyNotification(NotificationType type, const String& path,
+                                                 const String& property, const String& value,
+                                                 bool readOnly)
+{
+    const std::string pathText = path.data();
+    const std::string name = property.data();
+    const std::string text = value.data();
+    if (type == NOTIFICATION_CHG) {
+        NodePath nodePath(path.data());
+        if (isVirtualChildNode(&nodePath, property)) {
+            handleVirtualNodeParentChange(path, property, value);
+        } else {
+            subscriptionHandler_->propagateChanges(pathText, name, text, this);
+        }
+    } else if (type == NOTIFICATION_NEW) {
+        subscriptionHandler_->propagateChanges(pathText, name, text, this);
+    }
+    if ((type == NOTIFICATION_CHG || type == NOTIFICATION_NEW) &&
+        !subscriptionHandler_->hasClientSubscription(pathText)) {
+        return true;  // no client asked: the mounted tree need not hear it
+    }
+    return generateNotification(type, path, property, value, readOnly);
+}
+
+// Subscriptions ---------------------------------------------------------------
+
+void MountedDevice::subscribe(const std::string& path, SubscriptionListenerBase* listener,
+                              bool update)
+{
+    const std::string key = Bx3CommandGenerator::remotePath(path.c_str()).data();
+    subscriptionHandler_->addSubscriptionListener(key, listener);
+    if (update) {
+        updateSubcriber(listener, key);
+    }
+}
+
+void MountedDevice::updateSubcriber(SubscriptionListenerBase* listener, const std::string& path)
+{
+    sendCallbackCommand(
+        GET_PROPERTIES, path, String(), String(), [this, listener, path](BoardCommand* command) {
+            PropertyDescriptorList answered;
+            if (bx3ResponseParser.processGetPropsCommand(command->getResponse(), &answered) !=
+                BX3_OK) {
+                return;
+            }
+            for (unsigned int i = 0; i < answered.getPropertyCount(); ++i) {
+                const PropertyDescriptor* property = answered.getPropertyDescriptorByIndex(i);
+                // A listener that left meanwhile hears nothing.
+                subscriptionHandler_->deliver(path, listener, property->name, property->value,
+                                              this);
+            }
+        });
+}
+
+void MountedDevice::unSubscribe(SubscriptionListenerBase* listener)
+{
+    subscriptionHandler_->removeSubscriptionListener(listener);
+}
+
+void MountedDevice::unSubscribe(const std::string& path, SubscriptionListenerBase* listener)
+{
+    subscriptionHandler_->removeSubscriptionListener(
+        Bx3CommandGenerator::remotePath(path.c_str()).data(), listener);
+}
+
+void MountedDevice::reSendSubscriptionAndUpdateSubcribers()
+{
+    for (const std::string& path : subscriptionHandler_->getOpenNodesList()) {
+        sendCallbackCommand(
+            GET_PROPERTIES, path, String(), String(), [this, path](BoardCommand* command) {
+                PropertyDescriptorList answered;
+                if (bx3ResponseParser.processGetPropsCommand(command->getResponse(), &answered) !=
+                    BX3_OK) {
+                    return;
+                }
+                for (unsigned int i = 0; i < answered.getPropertyCount(); ++i) {
+                    const PropertyDescriptor* property = answered.getPropertyDescriptorByIndex(i);
+                    // The parser has unescaped the value already.
+                    dispatchPropertyNotification(
+                        NOTIFICATION_CHG, String(path.c_str()), String(property->name),
+                        String(property->value.c_str()), property->readOnly);
+                }
+            });
+        sendCallbackCommand(CLIENT_OPEN, path, String(), String(), [](BoardCommand*) {});
+    }
+}
+
+// Synchronous reads and writes ------------------------------------------------
+
+bool MountedDevice::synchronous(BX3OperationType operation, const char* node, const char* name,
+                                const char* value, String* out)
+{
+    NodePath path(node != nullptr ? node : "");
+    std::unique_ptr<BoardCommand> command(sendCommandSync(operation, &path,
+                                                          String(name != nullptr ? name : ""),
+                                                          String(value != nullptr ? value : "")));
+    if (command->getErrorCode() != BX3_OK) {
+        return false;
+    }
+    if (out != nullptr) {
+        *out = command->getResponse().empty() ? String() : command->getResponse().front();
+    }
+    return true;
+}
+
+bool MountedDevice::readProperty(const char* node, const char* property, String* out)
+{
+    return synchronous(GET_PROPERTY, node, property, "", out);
+}
+
+bool MountedDevice::writeProperty(const char* node, const char* property, const char* value,
+                                  String* out)
+{
+    return synchronous(SET_PROPERTY, node, property, value, out);
+}
+
+bool MountedDevice::callMethod(const char* node, const char* method, const char* arguments,
+                               String* out)
+{
+    return synchronous(CALL_METHOD, node, method, arguments, out);
+}
+
+bool MountedDevice::readPropertyValue(const char* node, const char* property, long* out, int base)
+{
+    String line;
+    if (!readProperty(node, property, &line)) {
+        return false;
+    }
+    const char* equals = std::strchr(line.data(), '=');
+    if (equals == nullptr || out == nullptr) {
+        return false;
+    }
+    char* end = nullptr;
+    *out = std::strtol(equals + 1, &end, base);
+    return end != equals + 1;
+}
+
+// Life cycle ------------------------------------------------------------------
+
+void MountedDevice::cleanUp()
+{
+    dropStaleCallbackCommands();
+    {
+        LockGuard guard(deviceLock_);
+        syncTable_.clear();
+    }
+    subscriptionHandler_->clear();
+}
+
+void MountedDevice::dropStaleCallbackCommands()
+{
+    std::map<unsigned short, std::unique_ptr<BoardCommand>> stale;
+    {
+        LockGuard guard(deviceLock_);
+        stale.swap(asyncTable_);
+    }
+}
+
+void MountedDevice::onConncet()
+{
+    dropStaleCallbackCommands();
+    reSendSubscriptionAndUpdateSubcribers();
+}
+
+void MountedDevice::onDisconnect() {}

@@ -1,0 +1,112 @@
+#include "boards/MountedNode.h"
+
+#include "runtime/LockGuard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using MountedProperty = MountedNode::MountedProperty;
+
+MountedProperty::MountedProperty(const char* name, std::shared_ptr<MountedSubNode> owner)
+    : Property(name), owner_(std::move(owner))
+{
+    setParent(owner_.get());
+}
+
+MountedProperty::~MountedProperty()
+{
+    owner_->forgetProperty(getName());
+}
+
+void MountedProperty::setReadOnly(bool readOnly)
+{
+    LockGuard guard(getLock());
+    if (readOnlyLatched_) {
+        return;
+    }
+    readOnlyLatched_ = true;
+    Property::setReadOnly(readOnly);
+}
+
+const char* MountedProperty::getManual() const
+{
+    // After an error the last manual fetched stays.
+    String manual;
+    const bool fetched = owner_->getManual(MANUAL_PROPERTY, getName(), manual) == BX3_OK;
+    LockGuard guard(getLock());
+    if (fetched) {
+        manual_ = manual;
+    }
+    return manual_.data();
+}
+
+void MountedProperty::handleParentOpened()
+{
+    owner_->openNode();
+}
+
+void MountedProperty::handleParentClosed()
+{
+    owner_->closeNode();
+    LockGuard guard(getLock());
+    cached_.reset();
+}
+
+Bx3ErrorCodes_t MountedProperty::readValueFromString(const char* text, unsigned int length)
+{
+    if (text == nullptr) {
+        return BX3_INVALID_VALUE;
+    }
+    const std::size_t used = strnlen(text, length);
+    // Room for the board's echo as well.
+    std::vector<char> value(std::max<std::size_t>(used + 1, Bx3Node::kEchoSize), '\0');
+    std::memcpy(value.data(), text, used);
+    return owner_->setPropertyValue(getName(), value.data(),
+                                    static_cast<unsigned int>(value.size()));
+}
+
+bool MountedProperty::cachedValue(std::string& text) const
+{
+    LockGuard guard(getLock());
+    if (!cached_) {
+        return false;
+    }
+    text = *cached_;
+    return true;
+}
+
+Bx3ErrorCodes_t MountedProperty::writeValueToString(char* buffer, unsigned int size)
+{
+    std::string text;
+    if (!cachedValue(text)) {
+        return owner_->getPropertyValue(this, buffer, size);
+    }
+    if (buffer != nullptr && size != 0) {
+        std::strncpy(buffer, text.c_str(), size - 1);
+        buffer[size - 1] = '\0';
+    }
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t MountedProperty::getValueText(std::string& text)
+{
+    if (cachedValue(text)) {
+        return BX3_OK;
+    }
+    return owner_->getPropertyValueText(this, text);
+}
+
+void MountedProperty::setValueNoUpdate(const char* value)
+{
+    LockGuard guard(getLock());
+    cached_ = std::make_unique<std::string>(value != nullptr ? value : "");
+}
+
+void MountedProperty::setValueUpdate(const char* value)
+{
+    // The lock spans the announcement: changes go out in their order.
+    LockGuard guard(getLock());
+    setValueNoUpdate(value);
+    requestUpdate();
+}

@@ -1,0 +1,263 @@
+#include "BoardLinkFixture.h"
+
+#include "boards/SubscriptionHandler.h"
+#include "runtime/TcpStream.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace board_link_test {
+namespace {
+
+class MountedDeviceTest : public BoardLinkTest
+{
+protected:
+    std::unique_ptr<BoardCommand> sync(BX3OperationType operation, const char* path,
+                                       const char* name = "", const char* value = "")
+    {
+        NodePath nodePath(path);
+        return std::unique_ptr<BoardCommand>(
+            device->sendCommandSync(operation, &nodePath, String(name), String(value)));
+    }
+    static std::string firstLine(const BoardCommand& command)
+    {
+        return command.getResponse().empty() ? std::string() : command.getResponse().front().data();
+    }
+    // A write fails while the connection still looks open: towards a peer
+    // that keeps its end, our own sending side is shut.
+    void breakWrites()
+    {
+        disconnectLink();
+        control.runInside([&] {
+            listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(kQuietPort);
+            ::inet_pton(AF_INET, kBoardAddress, &address.sin_addr);
+            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(listener, 1), 0);
+        });
+        ASSERT_TRUE(link.connect(control.getPath(), kBoardAddress, kQuietPort));
+        peer = ::accept(listener, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        ::shutdown(link.getTcpStream()->getRawFileDescriptor(), SHUT_WR);
+    }
+    void TearDown() override
+    {
+        for (int fd : {peer, listener}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+        BoardLinkTest::TearDown();
+    }
+
+    static constexpr unsigned short kQuietPort = 7000;
+    int listener = -1;
+    int peer = -1;
+};
+
+TEST_F(MountedDeviceTest, TheFirstCommandIsSigned0001AndTheCounterWraps)
+{
+    String line;
+    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
+    EXPECT_EQ(board->getReceivedLines().front(), "0001#GET /SYS/HEALTH.Temp");
+    while (device->takeSignature() != 0xFFFF) {
+    }
+    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
+    EXPECT_EQ(board->getReceivedLines().back(), "0000#GET /SYS/HEALTH.Temp");
+    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Temp=41");
+}
+
+TEST_F(MountedDeviceTest, ReadsAndWritesGiveTheBoardsFirstLine)
+{
+    String line;
+    EXPECT_TRUE(device->readProperty("/SYS/HEALTH", "Nope", &line));
+    EXPECT_STREQ(line.data(), "pE /SYS/HEALTH.Nope %E002: Not exists");
+    // The board's refusal is an answer: the link did its part.
+    EXPECT_TRUE(device->writeProperty("/SYS/HEALTH", "Temp", "50", &line));
+    EXPECT_STREQ(line.data(), "pE /SYS/HEALTH.Temp %E007: Access denied");
+    EXPECT_TRUE(device->writeProperty("/MEDIA/VIDEO/I1", "HdcpSupport", "false", nullptr));
+    EXPECT_EQ(board->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
+    long temperature = 0;
+    EXPECT_TRUE(device->readPropertyValue("/SYS/HEALTH", "Temp", &temperature, 10));
+    EXPECT_EQ(temperature, 41);
+    EXPECT_FALSE(device->readPropertyValue("/SYS/HEALTH", "Nope", &temperature, 10));
+    EXPECT_TRUE(device->callMethod("/EDID/E/E2", "setDisplayId", "", &line));
+    EXPECT_STREQ(line.data(), "mO /EDID/E/E2:setDisplayId=");
+}
+
+TEST_F(MountedDeviceTest, ASilentBoardEndsASynchronousCommandWithNotExists)
+{
+    board->setFaults([] {
+        sim::BoardEmulator::Faults faults;
+        faults.silent = true;
+        return faults;
+    }());
+    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTY, "/SYS/HEALTH", "Temp");
+    EXPECT_EQ(command->getErrorCode(), BX3_NOT_EXISTS);
+    EXPECT_TRUE(command->getResponse().empty());
+    // The answer that comes after the caller gave up reaches nobody.
+    board->send("{" + std::string(command->getCommandString().data(), 4) +
+                "\r\npr /SYS/HEALTH.Temp=41\r\n}\r\n");
+    board->setFaults(sim::BoardEmulator::Faults());
+    String line;
+    EXPECT_TRUE(device->readProperty("/SYS/HEALTH", "Voltage12", &line));
+    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Voltage12=12.02");
+}
+
+TEST_F(MountedDeviceTest, WithoutAStreamNothingIsSent)
+{
+    link.dropStream();
+    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_NOT_EXISTS);
+    bool called = false;
+    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                [&](BoardCommand*) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
+}
+
+TEST_F(MountedDeviceTest, AClosedStreamEndsASynchronousCommandAtOnce)
+{
+    disconnectLink();
+    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_NOT_EXISTS);
+}
+
+TEST_F(MountedDeviceTest, ACommandThatCannotBeWrittenEndsAtOnceWithInternalError)
+{
+    breakWrites();
+    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_INTERNAL_ERROR);
+    Bx3ErrorCodes_t seen = BX3_OK;
+    std::size_t lines = 99;
+    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                [&](BoardCommand* command) {
+                                    seen = command->getErrorCode();
+                                    lines = command->getResponse().size();
+                                });
+    EXPECT_EQ(seen, BX3_INTERNAL_ERROR);
+    EXPECT_EQ(lines, 0U);
+    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
+    bool warned = false;
+    for (const RecordingLog::Entry& entry : log.entries()) {
+        warned = warned || (entry.level == Log::Warning && entry.tag == "BX3" &&
+                            entry.text.rfind("Failed to send message: ", 0) == 0);
+    }
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(MountedDeviceTest, ACallbackRunsOnTheAnswerAndIsGone)
+{
+    std::atomic<int> properties{-1};
+    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                [&](BoardCommand* command) {
+                                    properties = static_cast<int>(command->getResponse().size());
+                                });
+    ASSERT_TRUE(eventually([&] { return properties.load() >= 0; }));
+    EXPECT_EQ(properties.load(), 3);
+    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
+}
+
+TEST_F(MountedDeviceTest, StaleCallbacksNeverRunForAReusedSignature)
+{
+    sim::BoardEmulator::Faults silent;
+    silent.silent = true;
+    board->setFaults(silent);
+    std::atomic<int> stale{0};
+    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                [&](BoardCommand*) { ++stale; });
+    ASSERT_TRUE(board->waitForCommand("GET /SYS/HEALTH.*", kPatienceMs));
+    const std::string signature = board->getReceivedLines().back().substr(0, 4);
+    EXPECT_EQ(device->getPendingCallbackCount(), 1U);
+
+    // The counter comes round to the same signature on the same link.
+    while (device->takeSignature() != 0) {
+    }
+    std::atomic<int> fresh{0};
+    device->sendCallbackCommand(GET_METHODS, "/SYS/HEALTH", String(), String(),
+                                [&](BoardCommand*) { ++fresh; });
+    EXPECT_EQ(device->getPendingCallbackCount(), 1U);
+    board->send("{" + signature + "\r\nm- /SYS/HEALTH:x\r\n}\r\n");
+    ASSERT_TRUE(eventually([&] { return fresh.load() == 1; }));
+    EXPECT_EQ(stale, 0);
+
+    // A reconnection drops what the old link still waited for.
+    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                [&](BoardCommand*) { ++stale; });
+    EXPECT_EQ(device->getPendingCallbackCount(), 1U);
+    device->dropStaleCallbackCommands();
+    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
+    board->send("{" + board->getReceivedLines().back().substr(0, 4) + "\r\n}\r\n");
+    EXPECT_EQ(stale, 0);
+}
+
+TEST_F(MountedDeviceTest, AContinuedAnswerWithANotificationInsideIsOneAnswer)
+{
+    sim::BoardEmulator::Faults faults;
+    faults.linesPerBlock = 1;
+    faults.notificationInBlock = "CHG /SYS/HEALTH.Temp=43";
+    faults.cutAt = 11;
+    board->setFaults(faults);
+    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTIES, "/SYS/HEALTH");
+    ASSERT_EQ(command->getErrorCode(), BX3_OK);
+    ASSERT_EQ(command->getResponse().size(), 3U);
+    EXPECT_EQ(firstLine(*command), "pr /SYS/HEALTH.Temp=41");
+    EXPECT_STREQ(command->getResponse().back().data(), "pr /SYS/HEALTH.Voltage3V3=3.31");
+}
+
+TEST_F(MountedDeviceTest, ABoardThatClosesMidAnswerLeavesTheCallerWithNotExists)
+{
+    sim::BoardEmulator::Faults faults;
+    faults.closeAfter = 12;
+    board->setFaults(faults);
+    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTIES, "/SYS/HEALTH");
+    EXPECT_EQ(command->getErrorCode(), BX3_NOT_EXISTS);
+    EXPECT_TRUE(reader.waitForEnd(kPatienceMs));
+}
+
+TEST_F(MountedDeviceTest, AnErrorLineOfTheBoardIsASuccessfulCommand)
+{
+    sim::BoardEmulator::Faults faults;
+    faults.errorCode = BX3_INTERNAL_ERROR;
+    board->setFaults(faults);
+    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTY, "/SYS/HEALTH", "Temp");
+    EXPECT_EQ(command->getErrorCode(), BX3_OK);
+    String value;
+    EXPECT_EQ(
+        command->getParser()->processGetPropertyCommand(command->getResponse(), value, nullptr),
+        BX3_INTERNAL_ERROR);
+}
+
+TEST_F(MountedDeviceTest, ReSendingReadsAndReopensEveryCountedPathInOrder)
+{
+    ASSERT_EQ(sync(CLIENT_OPEN, "/MEDIA/VIDEO/I1")->getErrorCode(), BX3_OK);
+    ASSERT_EQ(sync(CLIENT_OPEN, "/MEDIA/AUDIO/S1")->getErrorCode(), BX3_OK);
+    disconnectLink();
+    connectLink();
+    board->clearLog();
+    link.setInitializing(true);
+    device->onConncet();
+    ASSERT_TRUE(board->waitForCommand("OPEN /MEDIA/VIDEO/I1", kPatienceMs));
+    const std::vector<std::string> expected = {"GET /MEDIA/AUDIO/S1.*", "OPEN /MEDIA/AUDIO/S1",
+                                               "GET /MEDIA/VIDEO/I1.*", "OPEN /MEDIA/VIDEO/I1"};
+    EXPECT_EQ(board->getReceivedCommands(), expected);
+    // Re-sent opens are no new subscriptions.
+    EXPECT_EQ(device->getSubscriptionHandler()->getSubscriptionCount("/MEDIA/AUDIO/S1").client, 1);
+}
+
+TEST_F(MountedDeviceTest, NothingIsReSentWithoutOpenPaths)
+{
+    board->clearLog();
+    device->reSendSubscriptionAndUpdateSubcribers();
+    String line;
+    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
+    EXPECT_EQ(board->getReceivedCommands(), std::vector<std::string>{"GET /SYS/HEALTH.Temp"});
+}
+
+}  // namespace
+}  // namespace board_link_test

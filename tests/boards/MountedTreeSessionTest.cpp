@@ -1,0 +1,146 @@
+// A controller's session with a board's tree mounted at /SYS/IB1/MNT: the
+// daemon's protocol server in the user network, the board in the control
+// network, as on the device.
+#include "BoardLinkFixture.h"
+
+#include "objecttree/NodeStructure.h"
+#include "protocol/MessageCoordinator.h"
+#include "protocol/NotificationGenerator.h"
+#include "protocol/ProtocolClient.h"
+#include "protocol/ProtocolHandler.h"
+#include "protocol/TcpProtocolClientAcceptor.h"
+#include "support/TcpTestPeer.h"
+
+#include <memory>
+#include <string>
+
+namespace board_link_test {
+namespace {
+
+constexpr unsigned short kBx3Port = 6107;
+
+class MountedTreeSession : public BoardLinkTest
+{
+protected:
+    void SetUp() override
+    {
+        BoardLinkTest::SetUp();
+        ASSERT_TRUE(user.isReady());
+        root = std::make_shared<Bx3Node>("");
+        auto management = std::make_shared<Bx3Node>("MANAGEMENT");
+        network = std::make_shared<Bx3Node>("NETWORK");
+        sys = std::make_shared<Bx3Node>("SYS");
+        ib1 = std::make_shared<Bx3Node>("IB1");
+        root->addChildNode(management);
+        management->addChildNode(network);
+        root->addChildNode(sys);
+        sys->addChildNode(ib1);
+        ib1->addChild(device.get());
+        NodeStructure::getInstance()->setRootNode(root);
+        NotificationGenerator::getInstance()->reset();
+        ASSERT_TRUE(ProtocolHandler::init(network, user.getPath()));
+        NotificationGenerator::getInstance()->enableNotifications();
+        int started = -1;
+        runOnOwnThread([&] { started = ProtocolHandler::getInstance()->start(); });
+        ASSERT_EQ(started, 0);
+        bool connected = false;
+        user.runInside([&] { connected = client.connectTo(kBx3Port); });
+        ASSERT_TRUE(connected);
+    }
+
+    void TearDown() override
+    {
+        client.close();
+        ProtocolHandler::getInstance()->stop();
+        ProtocolHandler::destroyInstance();
+        MessageCoordinator::destroy();
+        NotificationGenerator::getInstance()->reset();
+        ProtocolClient::messageCoordinatorInstance = nullptr;
+        TcpProtocolClientAcceptor::initProtocolPortMap();
+        TcpProtocolClientAcceptor::portBX3 = kBx3Port;
+        ib1->removeChild(device.get());
+        NodeStructure::getInstance()->resetRootNode();
+        BoardLinkTest::TearDown();
+    }
+
+    std::string exchange(const std::string& request, const std::string& ending = "\r\n")
+    {
+        if (!client.send(request)) {
+            return "(send failed)";
+        }
+        return client.receiveUntil(ending, kPatienceMs);
+    }
+
+    TestNetworkNamespace user;
+    std::shared_ptr<Bx3Node> root, network, sys, ib1;
+    TcpTestPeer client;
+};
+
+TEST_F(MountedTreeSession, TheMountListsTheBoardsRoot)
+{
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT\r\n", "SYS\r\n"),
+              "n- /SYS/IB1/MNT/EDID\r\nn- /SYS/IB1/MNT/MANAGEMENT\r\nn- /SYS/IB1/MNT/MEDIA\r\n"
+              "n- /SYS/IB1/MNT/SYS\r\n");
+    EXPECT_EQ(board->getReceivedCommands().front(), "GET /");
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/MNT/SYS\r\n", "SYS\r\n"),
+              "n- /SYS/IB1/MNT/MNT/SYS/EDID\r\nn- /SYS/IB1/MNT/MNT/SYS/MANAGEMENT\r\n"
+              "n- /SYS/IB1/MNT/MNT/SYS/MEDIA\r\nn- /SYS/IB1/MNT/MNT/SYS/SYS\r\n");
+    EXPECT_EQ(board->getReceivedCommands().back(), "GET /");
+}
+
+TEST_F(MountedTreeSession, PropertiesMethodsAndManualsComeFromTheBoard)
+{
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
+              "pr /SYS/IB1/MNT/SYS/HEALTH.Temp=41\r\n");
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Nope\r\n"),
+              "pE /SYS/IB1/MNT/SYS/HEALTH.Nope %E002: Not exists\r\n");
+    EXPECT_EQ(exchange("SET /SYS/IB1/MNT/SYS/HEALTH.Temp=1\r\n"),
+              "pE /SYS/IB1/MNT/SYS/HEALTH.Temp %E007: Access denied\r\n");
+    EXPECT_EQ(exchange("CALL /SYS/IB1/MNT/EDID/E/E2:setDisplayId()\r\n"),
+              "mO /SYS/IB1/MNT/EDID/E/E2:setDisplayId=\r\n");
+    EXPECT_EQ(board->getReceivedCommands().back(), "CALL /EDID/E/E2:setDisplayId()");
+    EXPECT_EQ(exchange("CALL /SYS/IB1/MNT/EDID/E/E2:nothing()\r\n"),
+              "mE /SYS/IB1/MNT/EDID/E/E2:nothing %E002: Not exists\r\n");
+    EXPECT_EQ(exchange("MAN /SYS/IB1/MNT/EDID/E/E2:setDisplayId\r\n"),
+              "mm /SYS/IB1/MNT/EDID/E/E2:setDisplayId Sets the DisplayID section: 252 digits or "
+              "none\r\n");
+}
+
+TEST_F(MountedTreeSession, AValueWithALineEndIsOneSetOnTheBoard)
+{
+    EXPECT_EQ(exchange("SET /SYS/IB1/MNT/MEDIA/VIDEO/I1.Label=a\\r\\n0009\\#SET /X.y=1\r\n"),
+              "pw /SYS/IB1/MNT/MEDIA/VIDEO/I1.Label=a\\r\\n0009\\#SET /X.y=1\r\n");
+    const std::vector<std::string> received = board->getReceivedCommands();
+    ASSERT_EQ(received.size(), 1U);
+    EXPECT_EQ(received[0], "SET /MEDIA/VIDEO/I1.Label=a\\r\\n0009\\#SET /X.y=1");
+    EXPECT_EQ(board->getValue("/MEDIA/VIDEO/I1", "Label"), "a\r\n0009#SET /X.y=1");
+}
+
+TEST_F(MountedTreeSession, ABoardsChangeReachesTheClientThatOpenedIt)
+{
+    EXPECT_EQ(exchange("OPEN /SYS/IB1/MNT/SYS/HEALTH\r\n"), "o- /SYS/IB1/MNT/SYS/HEALTH\r\n");
+    EXPECT_EQ(board->countReceived("OPEN /SYS/HEALTH"), 1U);
+    board->setValue("/SYS/HEALTH", "Temp", "42");
+    EXPECT_EQ(client.receiveUntil("\r\n", kPatienceMs), "CHG /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
+              "pr /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
+    board->removeProperty("/SYS/HEALTH", "Voltage12");
+    EXPECT_EQ(client.receiveUntil("\r\n", kPatienceMs),
+              "DEL pw /SYS/IB1/MNT/SYS/HEALTH.Voltage12\r\n");
+    EXPECT_EQ(exchange("CLOSE /SYS/IB1/MNT/SYS/HEALTH\r\n"), "c- /SYS/IB1/MNT/SYS/HEALTH\r\n");
+    EXPECT_EQ(board->countReceived("CLOSE /SYS/HEALTH"), 1U);
+    // The proxy is released with the last close.
+    EXPECT_TRUE(eventually([&] { return device->getLiveSubNodeCount() == 0; }));
+}
+
+TEST_F(MountedTreeSession, ASilentBoardAnswersNotExistsAfterItsTimeOut)
+{
+    sim::BoardEmulator::Faults silent;
+    silent.silent = true;
+    board->setFaults(silent);
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
+              "pE /SYS/IB1/MNT/SYS/HEALTH.Temp %E002: Not exists\r\n");
+}
+
+}  // namespace
+}  // namespace board_link_test
