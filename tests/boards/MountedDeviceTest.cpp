@@ -196,6 +196,16 @@ TEST_F(MountedDeviceTest, StaleCallbacksNeverRunForAReusedSignature)
     EXPECT_EQ(stale, 0);
 }
 
+TEST_F(MountedDeviceTest, AnAnswerWrittenInTwoPiecesIsOneAnswer)
+{
+    sim::BoardEmulator::Faults faults;
+    faults.cutAt = 20;  // "{0002\r\npr /SYS/HEALT" first
+    board->setFaults(faults);
+    String line;
+    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
+    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Temp=41");
+}
+
 TEST_F(MountedDeviceTest, AContinuedAnswerWithANotificationInsideIsOneAnswer)
 {
     sim::BoardEmulator::Faults faults;
