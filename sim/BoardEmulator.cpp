@@ -512,6 +512,11 @@ void BoardEmulator::closeConnections()
 std::size_t BoardEmulator::getConnectionCount() const
 {
     std::lock_guard<std::mutex> guard(mutex_);
+    return openConnectionCount();
+}
+
+std::size_t BoardEmulator::openConnectionCount() const
+{
     std::size_t count = 0;
     for (const auto& connection : connections_) {
         count += connection->closing.load() ? 0U : 1U;
@@ -522,13 +527,8 @@ std::size_t BoardEmulator::getConnectionCount() const
 bool BoardEmulator::waitForConnectionCount(std::size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
-        std::size_t open = 0;
-        for (const auto& connection : connections_) {
-            open += connection->closing.load() ? 0U : 1U;
-        }
-        return open == count;
-    });
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return openConnectionCount() == count; });
 }
 
 void BoardEmulator::send(const std::string& text)

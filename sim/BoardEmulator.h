@@ -174,6 +174,8 @@ private:
     // To the connections that opened the node; caller holds mutex_.
     void notify(const std::string& node, const std::string& line);
     void removeClosedConnections();
+    // Caller holds mutex_.
+    std::size_t openConnectionCount() const;
 
     const Kind kind_;
     const unsigned int slot_;

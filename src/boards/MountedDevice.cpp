@@ -274,22 +274,26 @@ void MountedDevice::subscribe(const std::string& path, SubscriptionListenerBase*
     }
 }
 
+template <typename Each>
+void MountedDevice::readProperties(const std::string& path, Each each)
+{
+    sendCallbackCommand(GET_PROPERTIES, path, String(), String(), [each](BoardCommand* command) {
+        PropertyDescriptorList answered;
+        if (bx3ResponseParser.processGetPropsCommand(command->getResponse(), &answered) != BX3_OK) {
+            return;  // nobody is told
+        }
+        for (unsigned int i = 0; i < answered.getPropertyCount(); ++i) {
+            each(*answered.getPropertyDescriptorByIndex(i));
+        }
+    });
+}
+
 void MountedDevice::updateSubcriber(SubscriptionListenerBase* listener, const std::string& path)
 {
-    sendCallbackCommand(
-        GET_PROPERTIES, path, String(), String(), [this, listener, path](BoardCommand* command) {
-            PropertyDescriptorList answered;
-            if (bx3ResponseParser.processGetPropsCommand(command->getResponse(), &answered) !=
-                BX3_OK) {
-                return;
-            }
-            for (unsigned int i = 0; i < answered.getPropertyCount(); ++i) {
-                const PropertyDescriptor* property = answered.getPropertyDescriptorByIndex(i);
-                // A listener that left meanwhile hears nothing.
-                subscriptionHandler_->deliver(path, listener, property->name, property->value,
-                                              this);
-            }
-        });
+    readProperties(path, [this, listener, path](const PropertyDescriptor& property) {
+        // A listener that left meanwhile hears nothing.
+        subscriptionHandler_->deliver(path, listener, property.name, property.value, this);
+    });
 }
 
 void MountedDevice::unSubscribe(SubscriptionListenerBase* listener)
@@ -306,21 +310,12 @@ void MountedDevice::unSubscribe(const std::string& path, SubscriptionListenerBas
 void MountedDevice::reSendSubscriptionAndUpdateSubcribers()
 {
     for (const std::string& path : subscriptionHandler_->getOpenNodesList()) {
-        sendCallbackCommand(
-            GET_PROPERTIES, path, String(), String(), [this, path](BoardCommand* command) {
-                PropertyDescriptorList answered;
-                if (bx3ResponseParser.processGetPropsCommand(command->getResponse(), &answered) !=
-                    BX3_OK) {
-                    return;
-                }
-                for (unsigned int i = 0; i < answered.getPropertyCount(); ++i) {
-                    const PropertyDescriptor* property = answered.getPropertyDescriptorByIndex(i);
-                    // The parser has unescaped the value already.
-                    dispatchPropertyNotification(
-                        NOTIFICATION_CHG, String(path.c_str()), String(property->name),
-                        String(property->value.c_str()), property->readOnly);
-                }
-            });
+        readProperties(path, [this, path](const PropertyDescriptor& property) {
+            // The parser has unescaped the value already.
+            dispatchPropertyNotification(NOTIFICATION_CHG, String(path.c_str()),
+                                         String(property.name), String(property.value.c_str()),
+                                         property.readOnly);
+        });
         sendCallbackCommand(CLIENT_OPEN, path, String(), String(), [](BoardCommand*) {});
     }
 }

@@ -163,6 +163,10 @@ private:
     // The notification after its value has been unescaped once.
     bool dispatchPropertyNotification(NotificationType type, const String& path,
                                       const String& property, const String& value, bool readOnly);
+    // A GET_PROPERTIES callback command handing each property of a
+    // readable answer to each.
+    template <typename Each>
+    void readProperties(const std::string& path, Each each);
     void updateSubcriber(SubscriptionListenerBase* listener, const std::string& path);
     bool synchronous(BX3OperationType operation, const char* node, const char* name,
                      const char* value, String* out);

@@ -76,17 +76,14 @@ std::shared_ptr<MountedNode::MountedSubNode> MountedNode::resolve(const std::str
                                                                   const char* remotePath)
 {
     std::lock_guard<std::mutex> guard(subNodesMutex_);
-    std::weak_ptr<MountedSubNode>& slot = subNodes_[key];
-    std::shared_ptr<MountedSubNode> live = slot.lock();
-    if (live) {
-        return live;
-    }
     // A proxy that has just ended is replaced; its own leaving keeps the
     // new entry (forget).
-    live = std::make_shared<MountedSubNode>(key.c_str(), lifetime_, NodePath(remotePath));
-    live->setParent(this);
-    slot = live;
-    return live;
+    return findOrMake(subNodes_, key, [&] {
+        auto created =
+            std::make_shared<MountedSubNode>(key.c_str(), lifetime_, NodePath(remotePath));
+        created->setParent(this);
+        return created;
+    });
 }
 
 void MountedNode::forget(const std::string& key)

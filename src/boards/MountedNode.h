@@ -66,6 +66,21 @@ public:
 private:
     friend class MountedSubNode;
 
+    // The live proxy under the key, or a new one; an entry whose proxy has
+    // ended is replaced. The caller holds the map's lock.
+    template <typename Proxy, typename Make>
+    static std::shared_ptr<Proxy> findOrMake(std::map<std::string, std::weak_ptr<Proxy>>& proxies,
+                                             const std::string& key, Make make)
+    {
+        std::weak_ptr<Proxy>& slot = proxies[key];
+        std::shared_ptr<Proxy> live = slot.lock();
+        if (!live) {
+            live = make();
+            slot = live;
+        }
+        return live;
+    }
+
     // The proxy under the key (the remote path without its leading "/");
     // remotePath is the path it is made with when there is none yet.
     std::shared_ptr<MountedSubNode> resolve(const std::string& key, const char* remotePath);

@@ -253,14 +253,10 @@ std::shared_ptr<Property> MountedSubNode::getPropertyPointer(const char* name)
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(propertiesMutex_);
-    std::weak_ptr<MountedProperty>& slot = properties_[name];
-    std::shared_ptr<MountedProperty> live = slot.lock();
-    if (!live) {
-        live = std::make_shared<MountedProperty>(
+    return findOrMake(properties_, name, [&] {
+        return std::make_shared<MountedProperty>(
             name, std::static_pointer_cast<MountedSubNode>(getSharedPointer()));
-        slot = live;
-    }
-    return live;
+    });
 }
 
 void MountedSubNode::forgetProperty(const std::string& name)
@@ -278,12 +274,8 @@ std::shared_ptr<Method> MountedSubNode::getMethodPointer(const char* name)
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(methodsMutex_);
-    std::weak_ptr<MountedMethod>& slot = methods_[name];
-    std::shared_ptr<MountedMethod> live = slot.lock();
-    if (!live) {
-        live = std::make_shared<MountedMethod>(
+    return findOrMake(methods_, name, [&] {
+        return std::make_shared<MountedMethod>(
             name, std::static_pointer_cast<MountedSubNode>(getSharedPointer()));
-        slot = live;
-    }
-    return live;
+    });
 }
