@@ -6,6 +6,9 @@ ZARN_BUILD_PACKAGES=(
   libsqlite3-dev rapidjson-dev
   # protoc and the lite runtime for the message schemas.
   protobuf-compiler libprotobuf-dev
+  # The front panel: Qt 5 widgets, tcmalloc, and the fonts its build makes.
+  qtbase5-dev libgoogle-perftools-dev
+  fonts-roboto-unhinted fonts-font-awesome python3-fonttools
 )
 ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"

@@ -1,0 +1,356 @@
+// The protocol client against the fake daemon: the lines it sends, the
+// callbacks the daemon's lines give, and what a lost connection leaves.
+#include "PanelTestSupport.h"
+#include "frontpanel/protocol/Bx3Manager.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+Bx3Manager* manager()
+{
+    return Bx3Manager::instance();
+}
+
+// Advances the signature counter by `count` requests nobody answers.
+void skipSignatures(RecordingSink& sink, FakeBx3Daemon& daemon, int count)
+{
+    daemon.setAnswering(false);
+    for (int i = 0; i < count; ++i) {
+        sink.get(QStringLiteral("/SKIP.x"));
+    }
+    ASSERT_TRUE(daemon.waitForLines(count, 20000));
+    daemon.clearLines();
+}
+
+}  // namespace
+
+TEST(Bx3ManagerNoDaemonTest, RetriesEverySecondAndGivesUpWaitingAfterThirtySeconds)
+{
+    // The real periods; nothing listens on the port.
+    Bx3Manager::reset();
+    LogCapture log(true);
+    QSignalSpy elapsed(manager(), &Bx3Manager::timer30sElapsed);
+    QElapsedTimer clock;
+    clock.start();
+    manager()->connectToServer();
+    ASSERT_TRUE(waitUntil([&] { return !elapsed.isEmpty(); }, 40000));
+    const qint64 waited = clock.elapsed();
+    const int attempts = log.count(QStringLiteral("wire: attempt"));
+    EXPECT_GE(waited, 29900);
+    // The first attempt, then one per tick.
+    EXPECT_GE(attempts, 28);
+    EXPECT_LE(attempts, 32);
+    EXPECT_EQ(log.count(QStringLiteral("Connecting to 127.0.0.1:6107 ...")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 0);
+    QTest::qWait(2500);
+    EXPECT_EQ(elapsed.size(), 1);
+    Bx3Manager::reset();
+}
+
+TEST_F(Bx3Test, SignedRequestsCountFromZeroAndWrapAfter9999)
+{
+    connect();
+    RecordingSink sink;
+    daemon.setAnswering(false);
+    sink.get(QStringLiteral("/A.x"));
+    sink.set(QStringLiteral("/A.x"), QStringLiteral("1"));
+    sink.call(QStringLiteral("/A:m"), QStringLiteral("p"));
+    ASSERT_TRUE(daemon.waitForLines(3));
+    EXPECT_EQ(daemon.lines(),
+              (QStringList{"0000#GET /A.x\r\n", "0001#SET /A.x=1\r\n", "0002#CALL /A:m(p)\r\n"}));
+    daemon.clearLines();
+    skipSignatures(sink, daemon, 9996);
+    sink.get(QStringLiteral("/A.x"));
+    sink.get(QStringLiteral("/A.x"));
+    ASSERT_TRUE(daemon.waitForLines(2));
+    EXPECT_EQ(takeRequests(), (QStringList{"9999#GET /A.x", "0000#GET /A.x"}));
+}
+
+TEST_F(Bx3Test, AnswersAroundTheWrapReachTheirOwnSinks)
+{
+    connect();
+    RecordingSink skipper;
+    skipSignatures(skipper, daemon, 9998);
+    RecordingSink first;
+    RecordingSink second;
+    RecordingSink third;
+    first.get(QStringLiteral("/A.x"));
+    second.get(QStringLiteral("/A.x"));
+    third.get(QStringLiteral("/A.x"));
+    ASSERT_TRUE(daemon.waitForLines(3));
+    const QStringList requests = takeRequests();
+    ASSERT_EQ(requests, (QStringList{"9998#GET /A.x", "9999#GET /A.x", "0000#GET /A.x"}));
+    daemon.answer(requests[0], {"pw /A.x=1"});
+    daemon.answer(requests[1], {"pw /A.x=2"});
+    daemon.answer(requests[2], {"pw /A.x=3"});
+    ASSERT_TRUE(waitUntil([&] { return !third.calls.isEmpty(); }));
+    EXPECT_EQ(first.calls, QStringList{"received /A.x=1"});
+    EXPECT_EQ(second.calls, QStringList{"received /A.x=2"});
+    EXPECT_EQ(third.calls, QStringList{"received /A.x=3"});
+    for (const char* signature : {"9998", "9999", "0"}) {
+        EXPECT_EQ(log.count(QStringLiteral("REMOVED unanswered signature: ") + signature), 0);
+    }
+}
+
+TEST_F(Bx3Test, AnAnswerDropsTheOlderUnansweredRequests)
+{
+    connect();
+    RecordingSink skipper;
+    skipSignatures(skipper, daemon, 10);
+    RecordingSink unanswered;
+    RecordingSink other;
+    RecordingSink answered;
+    unanswered.get(QStringLiteral("/A.x"));  // 0010
+    other.get(QStringLiteral("/A.y"));       // 0011, its answer comes first
+    answered.get(QStringLiteral("/A.z"));    // 0012
+    ASSERT_TRUE(daemon.waitForLines(3));
+    daemon.send(QStringLiteral("{0011\r\n}\r\n{0012\r\npr /A.z=7\r\n}\r\npr /A.z=8\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return !answered.calls.isEmpty(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(log.count(QStringLiteral("REMOVED unanswered signature: 10")), 1);
+    EXPECT_EQ(answered.calls, QStringList{"received /A.z=7"});
+    EXPECT_TRUE(unanswered.calls.isEmpty());
+    EXPECT_TRUE(other.calls.isEmpty());
+}
+
+TEST_F(Bx3Test, ALineIsHandledOnlyOnceItsLineEndHasCome)
+{
+    connect();
+    RecordingSink sink;
+    daemon.setAnswering(false);
+    sink.get(QStringLiteral("/A.x"));
+    ASSERT_TRUE(daemon.waitForLines(1));
+    daemon.send(QStringLiteral("{0000\r\npw /A.x=ab"));
+    QTest::qWait(100);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    daemon.send(QStringLiteral("c\r"));
+    QTest::qWait(50);
+    EXPECT_TRUE(sink.calls.isEmpty());
+    daemon.send(QStringLiteral("\n}\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return !sink.calls.isEmpty(); }));
+    EXPECT_EQ(sink.calls, QStringList{"received /A.x=abc"});
+}
+
+TEST_F(Bx3Test, ValuesArriveUnescapedAndWhole)
+{
+    connect();
+    RecordingSink sink;
+    sink.open(QStringLiteral("/X"));
+    const QString longValue(5000, QLatin1Char('v'));
+    daemon.send(QStringLiteral("CHG /X.v=a\\)b\\\\c\r\nCHG /X.w=t\\tn\\qe\\\r\n") +
+                QStringLiteral("CHG /X.long=") + longValue + QStringLiteral("\\(\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return sink.calls.size() == 3; }));
+    EXPECT_EQ(sink.calls[0], "changed /X.v=a)b\\c");
+    EXPECT_EQ(sink.calls[1], "changed /X.w=t\tn\\qe\\");
+    EXPECT_EQ(sink.calls[2], "changed /X.long=" + longValue + "(");
+}
+
+TEST_F(Bx3Test, ChildNotificationsReachTheParentsSubscribers)
+{
+    connect();
+    RecordingSink presets;
+    RecordingSink root;
+    RecordingSink elsewhere;
+    presets.open(QStringLiteral("/MEDIA/PRESET"));
+    root.open(QStringLiteral("/"));
+    elsewhere.open(QStringLiteral("/MEDIA"));
+    daemon.send(
+        QStringLiteral("DEL /MEDIA/PRESET/Evening\r\nNEW /MEDIA/PRESET/Morning\r\nNEW /X\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return !root.calls.isEmpty(); }));
+    EXPECT_EQ(presets.calls,
+              (QStringList{"removed /MEDIA/PRESET Evening", "added /MEDIA/PRESET Morning"}));
+    EXPECT_EQ(root.calls, QStringList{"added / X"});
+    EXPECT_TRUE(elsewhere.calls.isEmpty());
+}
+
+TEST_F(Bx3Test, OneOpenAndOneCloseReachTheDaemonPerNode)
+{
+    connect();
+    RecordingSink first;
+    RecordingSink second;
+    first.open(QStringLiteral("/N"));
+    second.open(QStringLiteral("/N"));
+    first.open(QStringLiteral("/N"));
+    first.close(QStringLiteral("/N"));
+    ASSERT_TRUE(daemon.waitForLines(1));
+    QTest::qWait(50);
+    EXPECT_EQ(takeRequests(), QStringList{"OPEN /N"});
+    daemon.send(QStringLiteral("CHG /N.a=1\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return !second.calls.isEmpty(); }));
+    EXPECT_TRUE(first.calls.isEmpty());
+    second.close(QStringLiteral("/N"));
+    // A node nobody opened is still closed.
+    second.close(QStringLiteral("/NEVER"));
+    ASSERT_TRUE(daemon.waitForLines(2));
+    EXPECT_EQ(takeRequests(), (QStringList{"CLOSE /N", "CLOSE /NEVER"}));
+    // Closed: a late notification finds nobody, a new open is sent again.
+    daemon.send(QStringLiteral("CHG /N.a=2\r\n"));
+    QTest::qWait(100);
+    EXPECT_EQ(second.calls, QStringList{"changed /N.a=1"});
+    first.open(QStringLiteral("/N"));
+    ASSERT_TRUE(daemon.waitForLines(1));
+    EXPECT_EQ(takeRequests(), QStringList{"OPEN /N"});
+}
+
+TEST_F(Bx3Test, ErrorAnswersAndOtherLinesGiveNoValue)
+{
+    daemon.setError(QStringLiteral("/A.x"), QStringLiteral("pE /A.x %E002: Not exists"));
+    daemon.setValue(QStringLiteral("/A.y"), QStringLiteral("5"), false);
+    daemon.setChildren(QStringLiteral("/A"), {"B", "C"});
+    connect();
+    RecordingSink sink;
+    sink.get(QStringLiteral("/A.x"));
+    sink.call(QStringLiteral("/A:m"), QString());
+    sink.get(QStringLiteral("/A"));
+    sink.get(QStringLiteral("/A.y"));
+    ASSERT_TRUE(waitUntil([&] { return sink.calls.size() == 4; }));
+    EXPECT_EQ(sink.calls, (QStringList{"error /A.x: pE /A.x %E002: Not exists", "node /A/B",
+                                       "node /A/C", "received /A.y=5"}));
+}
+
+TEST_F(Bx3Test, SetValuesAndCallParametersGoOutEscaped)
+{
+    connect();
+    RecordingSink sink;
+    daemon.setAnswering(false);
+    sink.set(QStringLiteral("/A.x"), QStringLiteral("a(b)#c%{d}\\e\tf"));
+    sink.call(QStringLiteral("/A:m"), QStringLiteral("I1:-O2;(x)"));
+    const QString longValue = QString(3000, QLatin1Char('x')) + QStringLiteral("()");
+    sink.set(QStringLiteral("/A.long"), longValue);
+    ASSERT_TRUE(daemon.waitForLines(3));
+    EXPECT_EQ(daemon.lines(),
+              (QStringList{"0000#SET /A.x=a\\(b\\)\\#c\\%\\{d\\}\\\\e\\tf\r\n",
+                           "0001#CALL /A:m(I1:-O2;\\(x\\))\r\n",
+                           "0002#SET /A.long=" + QString(3000, QLatin1Char('x')) + "\\(\\)\r\n"}));
+}
+
+TEST_F(Bx3Test, RequestsMadeWhileDisconnectedAreDropped)
+{
+    RecordingSink sink;
+    sink.get(QStringLiteral("/A.x"));
+    sink.open(QStringLiteral("/A"));
+    connect();
+    // The subscription made meanwhile reaches the daemon with the connection.
+    ASSERT_TRUE(daemon.waitForLines(1));
+    QTest::qWait(50);
+    EXPECT_EQ(takeRequests(), QStringList{"OPEN /A"});
+    sink.get(QStringLiteral("/A.x"));
+    ASSERT_TRUE(daemon.waitForLines(1));
+    EXPECT_EQ(takeRequests(), QStringList{"0001#GET /A.x"});
+}
+
+TEST_F(Bx3Test, ALostConnectionClearsTheReaderAndReopensWhatStaysSubscribed)
+{
+    connect();
+    RecordingSink stayer;  // never closes, as a slider on the screen
+    RecordingSink waiting;
+    stayer.open(QStringLiteral("/SLIDER"));
+    daemon.setAnswering(false);
+    waiting.get(QStringLiteral("/A.x"));
+    ASSERT_TRUE(daemon.waitForLines(2));
+    // Half an answer, then the connection goes.
+    daemon.send(QStringLiteral("{0000\r\npw /A.x=ha"));
+    QTest::qWait(50);
+    QSignalSpy states(manager(), &Bx3Manager::connectionStateChanged);
+    daemon.drop();
+    daemon.clearLines();
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }));
+    EXPECT_EQ(states[0].first().toBool(), false);
+    EXPECT_EQ(states[1].first().toBool(), true);
+    EXPECT_EQ(log.count(QStringLiteral("Disonnected.")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Connected.")), 2);
+    ASSERT_TRUE(daemon.waitForLines(1));
+    EXPECT_EQ(takeRequests(), QStringList{"OPEN /SLIDER"});
+    // The rest of the old line, and an answer under the old signature, are
+    // nobody's.
+    daemon.send(QStringLiteral("lf\r\n{0000\r\npw /A.x=late\r\n}\r\n"));
+    daemon.send(QStringLiteral("CHG /SLIDER.v=3\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return !stayer.calls.isEmpty(); }));
+    EXPECT_TRUE(waiting.calls.isEmpty());
+    EXPECT_EQ(stayer.calls, QStringList{"changed /SLIDER.v=3"});
+}
+
+TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
+{
+    QSignalSpy elapsed(manager(), &Bx3Manager::timer30sElapsed);
+    connect();
+    QTest::qWait(kConnectTimeoutMs + 200);
+    EXPECT_TRUE(elapsed.isEmpty());
+    daemon.refuse();
+    daemon.drop();
+    ASSERT_TRUE(waitUntil([&] { return elapsed.size() == 1; }, 5000));
+    QTest::qWait(kConnectTimeoutMs + 200);
+    EXPECT_EQ(elapsed.size(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
+}
+
+TEST_F(Bx3Test, ADestroyedSinkHearsNothingMore)
+{
+    connect();
+    daemon.setAnswering(false);
+    auto asking = std::make_unique<RecordingSink>();
+    auto subscribed = std::make_unique<RecordingSink>();
+    RecordingSink stays;
+    asking->get(QStringLiteral("/A.x"));
+    subscribed->open(QStringLiteral("/ONLY"));
+    stays.open(QStringLiteral("/SHARED"));
+    subscribed->open(QStringLiteral("/SHARED"));
+    ASSERT_TRUE(daemon.waitForLines(3));
+    const QString request = daemon.requests().first();
+    daemon.clearLines();
+    asking.reset();
+    subscribed.reset();
+    // The node left without subscribers is closed, the shared one stays.
+    ASSERT_TRUE(daemon.waitForLines(1));
+    QTest::qWait(50);
+    EXPECT_EQ(takeRequests(), QStringList{"CLOSE /ONLY"});
+    daemon.answer(request, {"pw /A.x=1"});
+    daemon.send(QStringLiteral("CHG /ONLY.a=1\r\nCHG /SHARED.a=2\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return !stays.calls.isEmpty(); }));
+    EXPECT_EQ(stays.calls, QStringList{"changed /SHARED.a=2"});
+}
+
+// Destroys another sink of the same node from inside its notification.
+class DestroyingSink : public RecordingSink
+{
+public:
+    void propertyChanged(const QString& path, const QString& value) override
+    {
+        RecordingSink::propertyChanged(path, value);
+        victim.reset();
+    }
+    std::unique_ptr<RecordingSink> victim;
+};
+
+TEST_F(Bx3Test, ASinkDestroyedDuringANotificationIsNotCalled)
+{
+    connect();
+    DestroyingSink first;
+    DestroyingSink second;
+    // Whichever is called first destroys the other's victim and its own;
+    // the victims themselves are never called after they are gone.
+    first.victim = std::make_unique<RecordingSink>();
+    second.victim = std::make_unique<RecordingSink>();
+    first.open(QStringLiteral("/N"));
+    second.open(QStringLiteral("/N"));
+    first.victim->open(QStringLiteral("/N"));
+    second.victim->open(QStringLiteral("/N"));
+    daemon.send(QStringLiteral("CHG /N.a=1\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return !first.calls.isEmpty() && !second.calls.isEmpty(); }));
+    EXPECT_EQ(first.victim, nullptr);
+    EXPECT_EQ(second.victim, nullptr);
+}
+
+TEST(Bx3NodeOfPathTest, IsTheTextBeforeTheFirstDot)
+{
+    EXPECT_EQ(bx3NodeOfPath("/MEDIA/XP/VIDEO.DestinationPortStatus"), "/MEDIA/XP/VIDEO");
+    EXPECT_EQ(bx3NodeOfPath("/.PartNumber"), "/");
+    EXPECT_EQ(bx3NodeOfPath("/MEDIA/PORTS/VIDEO/I5/STATUS.*"), "/MEDIA/PORTS/VIDEO/I5/STATUS");
+    EXPECT_EQ(bx3NodeOfPath("/MEDIA"), "/MEDIA");
+}

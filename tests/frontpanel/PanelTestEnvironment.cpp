@@ -1,0 +1,45 @@
+// Every front-panel test runs with one application object on Qt's offscreen
+// platform, in a network namespace of the process's own, so that the fake
+// daemon has 127.0.0.1:6107 to itself while other test programs run.
+#include "frontpanel/protocol/PropertyTable.h"
+#include "runtime/NetworkNamespace.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class PanelTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // Before the application object starts any thread: threads made
+        // later start in the namespace of this one.
+        network_ = std::make_unique<TestNetworkNamespace>();
+        ASSERT_TRUE(network_->isReady());
+        ASSERT_EQ(NetworkNamespace::enter(network_->getPath()), 0);
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        application_ = std::make_unique<QApplication>(argc_, argv_);
+        initProperties();
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "test_frontpanel";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<TestNetworkNamespace> network_;
+    std::unique_ptr<QApplication> application_;
+};
+
+::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new PanelTestEnvironment);
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "PanelTestSupport.h"
+
+#include "frontpanel/panel/VariantManager.h"
+#include "frontpanel/protocol/Bx3Manager.h"
+
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTest>
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+void RecordingSink::nodeReceived(const QString& child)
+{
+    calls.append(QStringLiteral("node ") + child);
+}
+
+void RecordingSink::propertyReceived(const QString& path, const QString& value)
+{
+    calls.append(QStringLiteral("received ") + path + QLatin1Char('=') + value);
+}
+
+void RecordingSink::propertyChanged(const QString& path, const QString& value)
+{
+    calls.append(QStringLiteral("changed ") + path + QLatin1Char('=') + value);
+}
+
+void RecordingSink::childAdded(const QString& node, const QString& child)
+{
+    calls.append(QStringLiteral("added ") + node + QLatin1Char(' ') + child);
+}
+
+void RecordingSink::childRemoved(const QString& node, const QString& child)
+{
+    calls.append(QStringLiteral("removed ") + node + QLatin1Char(' ') + child);
+}
+
+void RecordingSink::errorReceived(const QString& path, const QString& line)
+{
+    calls.append(QStringLiteral("error ") + path + QStringLiteral(": ") + line);
+}
+
+namespace {
+LogCapture* current = nullptr;
+}  // namespace
+
+LogCapture::LogCapture(bool wire)
+{
+    QLoggingCategory::setFilterRules(wire ? QStringLiteral("zarn.bx3.wire.debug=true") : QString());
+    current = this;
+    previous_ = qInstallMessageHandler(&LogCapture::handle);
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(previous_);
+    current = nullptr;
+    QLoggingCategory::setFilterRules(QString());
+}
+
+void LogCapture::handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (current == nullptr) {
+        return;
+    }
+    const bool wire =
+        context.category != nullptr && qstrcmp(context.category, "zarn.bx3.wire") == 0;
+    current->messages_.append(wire ? QStringLiteral("wire: ") + message : message);
+}
+
+void Bx3Test::SetUp()
+{
+    Bx3Manager::reset();
+    VariantManager::reset();
+    ASSERT_TRUE(daemon.listen());
+    Bx3Manager::instance()->setPeriods(kReconnectMs, kConnectTimeoutMs);
+}
+
+void Bx3Test::TearDown()
+{
+    Bx3Manager::reset();
+    VariantManager::reset();
+}
+
+void Bx3Test::connect()
+{
+    QSignalSpy connected(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
+    Bx3Manager::instance()->connectToServer();
+    ASSERT_TRUE(connected.wait(5000) || !connected.isEmpty());
+    ASSERT_EQ(connected.first().first().toBool(), true);
+}
+
+QStringList Bx3Test::takeRequests()
+{
+    const QStringList requests = daemon.requests();
+    daemon.clearLines();
+    return requests;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "FakeBx3Daemon.h"
+#include "frontpanel/protocol/Bx3Sink.h"
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+// Readable failure messages for texts and lists of texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// Waits in the event loop until the condition holds; false after the time.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Every callback of the protocol client, as one text each.
+class RecordingSink : public Bx3Sink
+{
+public:
+    RecordingSink() = default;
+    ~RecordingSink() override = default;
+
+    void nodeReceived(const QString& child) override;
+    void propertyReceived(const QString& path, const QString& value) override;
+    void propertyChanged(const QString& path, const QString& value) override;
+    void childAdded(const QString& node, const QString& child) override;
+    void childRemoved(const QString& node, const QString& child) override;
+    void errorReceived(const QString& path, const QString& line) override;
+
+    QStringList calls;
+};
+
+// The program's debug output while it lives: each message as its text, the
+// messages of the wire category too when asked.
+class LogCapture
+{
+public:
+    explicit LogCapture(bool wire = false);
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList messages() const { return messages_; }
+    int count(const QString& message) const { return messages_.count(message); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+    QStringList messages_;
+    QtMessageHandler previous_;
+};
+
+// A fresh protocol client with short periods against a fake daemon that
+// listens; connect() makes the connection.
+class Bx3Test : public ::testing::Test
+{
+protected:
+    static constexpr int kReconnectMs = 50;
+    static constexpr int kConnectTimeoutMs = 600;
+
+    void SetUp() override;
+    void TearDown() override;
+    // Connects and waits until the client has seen it.
+    void connect();
+    // The lines the daemon got since the last call of this, without their
+    // line ends.
+    QStringList takeRequests();
+
+    FakeBx3Daemon daemon;
+    LogCapture log{true};
+};

@@ -1,0 +1,66 @@
+// Identifying the frame variant from the daemon's part number.
+#include "PanelTestSupport.h"
+#include "frontpanel/panel/VariantManager.h"
+#include "frontpanel/protocol/Bx3Manager.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+class VariantManagerTest : public Bx3Test
+{
+protected:
+    void SetUp() override
+    {
+        Bx3Test::SetUp();
+        QObject::connect(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged,
+                         VariantManager::instance(), &VariantManager::connectionStateChanged);
+    }
+    // Reconnects with the daemon answering the part number with `value`
+    // (an error line when null) and waits for the identification.
+    const FrameVariant* identifyWith(const char* value)
+    {
+        if (value == nullptr) {
+            daemon.setError(QStringLiteral("/.PartNumber"),
+                            QStringLiteral("pE /.PartNumber %E002: Not exists"));
+        } else {
+            daemon.setError(QStringLiteral("/.PartNumber"), QString());
+            daemon.setValue(QStringLiteral("/.PartNumber"), QString::fromLatin1(value), false);
+        }
+        QSignalSpy identified(VariantManager::instance(), &VariantManager::variantIdentified);
+        if (daemon.isConnected()) {
+            daemon.drop();
+        } else {
+            connect();
+        }
+        EXPECT_TRUE(identified.wait(5000) || identified.size() == 1);
+        EXPECT_EQ(identified.size(), 1);
+        return VariantManager::instance()->variant();
+    }
+};
+
+}  // namespace
+
+TEST_F(VariantManagerTest, ThePartNumberOfTheButtonFrameGivesItsPresetButtons)
+{
+    EXPECT_EQ(VariantManager::instance()->variant(), nullptr);
+    const FrameVariant* variant = identifyWith("73402203");
+    ASSERT_NE(variant, nullptr);
+    EXPECT_EQ(variant->type, 4);
+    EXPECT_EQ(variant->partNumber, 73402203u);
+    EXPECT_EQ(variant->presetButtonCount(), 24);
+}
+
+TEST_F(VariantManagerTest, AnyOtherAnswerIsTheDefaultVariantAndEachReconnectIdentifiesAgain)
+{
+    // Null: the daemon has no part number and answers with an error line.
+    for (const char* value :
+         {"73402204", "0", "abc", static_cast<const char*>(nullptr), "73402203", "12"}) {
+        const FrameVariant* variant = identifyWith(value);
+        ASSERT_NE(variant, nullptr);
+        const bool buttons = value != nullptr && QByteArray(value) == "73402203";
+        EXPECT_EQ(variant, buttons ? &kPresetButtonFrameVariant : &kDefaultFrameVariant)
+            << (value ? value : "error");
+        EXPECT_EQ(variant->presetButtonCount(), buttons ? 24 : 0);
+    }
+}
