@@ -20,13 +20,17 @@
 
 namespace {
 
-// Inside the new namespace: loopback, the user interface (a dummy where the
-// kernel has it, else one end of a veth pair), then the daemon.
+// Inside the namespace: loopback, the user interface (a dummy where the
+// kernel has it, else one end of a veth pair; kept from an earlier start),
+// then the daemon.
 const char* const kNamespaceScript =
     "ip link set lo up && "
-    "{ ip link add \"$IFACE\" type dummy 2>/dev/null || ip link add \"$IFACE\" type veth peer name "
-    "\"$IFACE-peer\"; } && "
+    "{ ip link show \"$IFACE\" >/dev/null 2>&1 || ip link add \"$IFACE\" type dummy 2>/dev/null || "
+    "ip link add \"$IFACE\" type veth peer name \"$IFACE-peer\"; } && "
     "ip link set \"$IFACE\" up && exec \"$@\"";
+
+// The socat relays of the bridge.
+const char* const kSocat = "/usr/bin/socat";
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,6 +38,28 @@ int elapsedSince(Clock::time_point start)
 {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// Runs socat with the two addresses, in the namespace given by descriptor
+// (-1: the calling thread's).
+pid_t startRelay(int network, std::string from, std::string to)
+{
+    std::string program = kSocat;
+    std::string quiet = "-lf/dev/null";
+    char* argv[] = {&program[0], &quiet[0], &from[0], &to[0], nullptr};
+    char* envp[] = {nullptr};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (network >= 0 && setns(network, CLONE_NEWNET) != 0) {
+            _exit(126);
+        }
+        execve(argv[0], argv, envp);
+        _exit(127);
+    }
+    return pid;
 }
 
 }  // namespace
@@ -54,6 +80,13 @@ CoreProcess::~CoreProcess()
     if (isRunning() && terminate(5000) < 0) {
         kill(pid_, SIGKILL);
         waitForExit(5000);
+    }
+    for (const pid_t relay : bridge_) {
+        kill(relay, SIGTERM);
+        waitpid(relay, nullptr, 0);
+    }
+    if (network_ >= 0) {
+        close(network_);
     }
     if (console_ >= 0) {
         close(console_);
@@ -136,7 +169,8 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (unshare(CLONE_NEWNET) != 0) {
+        // The first start makes the namespace, later ones join it.
+        if ((network_ >= 0 ? setns(network_, CLONE_NEWNET) : unshare(CLONE_NEWNET)) != 0) {
             _exit(126);
         }
         const char ready = 1;
@@ -151,6 +185,11 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     char ready = 0;
     const bool inOwnNamespace = read(unshared[0], &ready, 1) == 1;
     close(unshared[0]);
+    if (inOwnNamespace && network_ < 0) {
+        // Held from here on, so that the namespace outlives this daemon.
+        const std::string ns = "/proc/" + std::to_string(pid) + "/ns/net";
+        network_ = open(ns.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (console_ >= 0) {
         close(console_);
     }
@@ -288,4 +327,30 @@ int CoreProcess::countLogged(const std::string& text, int waitMs)
 std::string CoreProcess::output() const
 {
     return readFile("/core.out");
+}
+
+bool CoreProcess::bridgeBx3Port(int timeoutMs)
+{
+    if (network_ < 0 || !bridge_.empty()) {
+        return false;
+    }
+    const std::string socket = sandbox_ + "/run/bx3.sock";
+    std::filesystem::create_directories(sandbox_ + "/run");
+    const std::string port = std::to_string(kBx3Port);
+    bridge_.push_back(startRelay(network_, "UNIX-LISTEN:" + socket + ",fork,unlink-early",
+                                 "TCP:127.0.0.1:" + port));
+    const Clock::time_point start = Clock::now();
+    while (!std::filesystem::exists(socket) && elapsedSince(start) < timeoutMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    bridge_.push_back(startRelay(-1, "TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr,fork",
+                                 "UNIX-CONNECT:" + socket));
+    while (elapsedSince(start) < timeoutMs) {
+        TcpTestPeer probe;
+        if (probe.connectTo(kBx3Port)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }

@@ -22,7 +22,9 @@
 // chassis, as tools/run starts it:
 // a sandbox and database of its own, a network namespace of its own with
 // loopback and the user interface "usr0", and its syslog read from the
-// sandbox's "/dev/log". A restart keeps the sandbox.
+// sandbox's "/dev/log". A restart keeps the sandbox and the network
+// namespace, as a restart on the device keeps the network: a program that
+// lives there (the front panel) sees the daemon go and come back.
 //
 // The log is read on a thread of its own from the start: the daemon sends
 // without blocking, so a reader that lags behind a dozen datagrams would
@@ -64,6 +66,15 @@ public:
     // Keys for the daemon's console.
     bool typeKeys(const std::string& keys);
 
+    // The daemon's network namespace (a descriptor of it, valid from the
+    // first start until this object ends); -1 before the first start.
+    int networkNamespace() const { return network_; }
+    // Makes the BX3 port reachable at 127.0.0.1:6107 of the calling thread's
+    // namespace, as tools/run does: socat relays across a Unix socket of the
+    // sandbox, so no interface or route is touched. The bridge outlives
+    // restarts; it ends with this object. False when it did not come up.
+    bool bridgeBx3Port(int timeoutMs = 10000);
+
     const std::string& sandbox() const { return sandbox_; }
     std::string databasePath() const { return sandbox_ + "/mnt/config/db.sqlite3"; }
     // A file of the sandbox by its system path ("/etc/x"), "" when missing.
@@ -92,4 +103,6 @@ private:
     int status_ = 0;
     bool reaped_ = true;
     int console_ = -1;
+    int network_ = -1;
+    std::vector<pid_t> bridge_;
 };

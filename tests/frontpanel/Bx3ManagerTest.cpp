@@ -276,6 +276,17 @@ TEST_F(Bx3Test, ALostConnectionClearsTheReaderAndReopensWhatStaysSubscribed)
     EXPECT_EQ(stayer.calls, QStringList{"changed /SLIDER.v=3"});
 }
 
+TEST_F(Bx3Test, ALossBeforeTheFirstTickIsAnnouncedOnce)
+{
+    Bx3Manager::instance()->setPeriods(1000, kConnectTimeoutMs);
+    connect();
+    daemon.drop();
+    ASSERT_TRUE(daemon.waitForConnection(2));
+    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("Connected.")) == 2; }));
+    EXPECT_EQ(log.count(QStringLiteral("Disonnected.")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
+}
+
 TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
 {
     QSignalSpy elapsed(manager(), &Bx3Manager::timer30sElapsed);

@@ -3,13 +3,16 @@
 // daemon has 127.0.0.1:6107 to itself while other test programs run.
 #include "frontpanel/protocol/PropertyTable.h"
 #include "runtime/NetworkNamespace.h"
+#include "runtime/SystemRoot.h"
 #include "support/TestNetworkNamespace.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -23,6 +26,11 @@ public:
         network_ = std::make_unique<TestNetworkNamespace>();
         ASSERT_TRUE(network_->isReady());
         ASSERT_EQ(NetworkNamespace::enter(network_->getPath()), 0);
+        // Qt's runtime folder lives in the test's own system root.
+        const std::string runtime = bxr::SystemRoot::get() + "/run/user";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
         }

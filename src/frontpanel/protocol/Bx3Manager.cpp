@@ -130,7 +130,8 @@ void Bx3Manager::startConnectTimeout()
     if (connectTimeoutTimer_ != 0) {
         killTimer(connectTimeoutTimer_);
     }
-    connectTimeoutTimer_ = startTimer(connectTimeoutMs_);
+    // Precise: a coarse timer may fire a few percent early.
+    connectTimeoutTimer_ = startTimer(connectTimeoutMs_, Qt::PreciseTimer);
 }
 
 bool Bx3Manager::isConnected() const
@@ -183,6 +184,9 @@ void Bx3Manager::disconnected()
     leftover_.clear();
     currentSignature_ = 0;
     pending_.clear();
+    // A connection shorter than a tick was never seen by one; its loss is
+    // still announced once.
+    previousState_ = QAbstractSocket::ConnectedState;
     startConnectTimeout();
     emit connectionStateChanged(false);
     qDebug().noquote() << "Disonnected.";

@@ -1,0 +1,155 @@
+// The front panel beside the daemon, as on the device: what it asks for
+// when it connects, what the daemon then tells it, and how it follows a
+// restart of core.
+#include "Bx3Client.h"
+#include "CoreProcess.h"
+#include "FrontPanelProcess.h"
+#include "support/TcpTestPeer.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The daemon has no /MEDIA yet: it refuses the crosspoint's node (as it
+// refuses /SYS/UPDATE, /MANAGEMENT/BOOTLOADER and /MANAGEMENT/POWER, which
+// it does not have either). Switch this on when /MEDIA lands.
+constexpr bool kDaemonServesMedia = false;
+
+const std::string kReceived = "zarn.bx3.wire: < ";
+
+// What the panel sends on every connection, signatures aside.
+const Lines kConnectionRequests = {
+    "GET /.PartNumber",
+    "OPEN /MEDIA/XP/VIDEO",
+    "GET /MEDIA/XP/VIDEO.DestinationConnectionStatus",
+    "GET /MEDIA/XP/VIDEO.DestinationPortStatus",
+    "OPEN /SYS/UPDATE",
+    "OPEN /MANAGEMENT/BOOTLOADER",
+    "GET /SYS/UPDATE.UpdateInProgress",
+    "GET /MANAGEMENT/BOOTLOADER.Progress",
+    "OPEN /MANAGEMENT/POWER",
+    "GET /MANAGEMENT/POWER.Operation",
+    "OPEN /SYS/CECU/LCD",
+    "GET /SYS/CECU/LCD.ControlLock",
+    "GET /SYS/CECU/LCD.AutoTake",
+};
+
+Lines withoutSignatures(Lines lines)
+{
+    for (std::string& line : lines) {
+        if (line.size() > 5 && line[4] == '#') {
+            line.erase(0, 5);
+        }
+    }
+    return lines;
+}
+
+class FrontPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(core.start());
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        ASSERT_TRUE(panel.start(core));
+    }
+
+    // The daemon tells the panel about a change of the LCD settings, which
+    // it sends only to connections that opened /SYS/CECU/LCD.
+    void expectLcdSubscription(const std::string& value, int times)
+    {
+        Bx3Client controller(core.connect());
+        ASSERT_TRUE(controller.isConnected());
+        EXPECT_EQ(controller.ask("SET /SYS/CECU/LCD.AutoTake=" + value),
+                  "pw /SYS/CECU/LCD.AutoTake=" + value);
+        EXPECT_TRUE(panel.waitForLine(kReceived + "CHG /SYS/CECU/LCD.AutoTake=" + value, times));
+    }
+
+    // The daemon's own word on each subscription it holds for the panel:
+    // its answer to the panel's OPEN.
+    void expectSubscriptions(int times)
+    {
+        EXPECT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD", times));
+        if (kDaemonServesMedia) {
+            EXPECT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/XP/VIDEO", times));
+        } else {
+            EXPECT_TRUE(
+                panel.waitForLine(kReceived + "nE /MEDIA/XP/VIDEO %E002: Not exists", times))
+                << "the daemon serves /MEDIA now: switch kDaemonServesMedia on";
+        }
+    }
+
+    CoreProcess core;
+    FrontPanelProcess panel;
+};
+
+TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
+{
+    ASSERT_TRUE(panel.waitForLine("Connected.")) << core.output();
+    EXPECT_EQ(panel.count("Connecting to 127.0.0.1:6107 ..."), 1);
+    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD"));
+    EXPECT_EQ(withoutSignatures(panel.sent()), kConnectionRequests);
+    expectSubscriptions(1);
+    expectLcdSubscription("true", 1);
+    // The console key lists the subscriptions, but the daemon prints only
+    // the heading: what it holds for the panel shows in its answers above.
+    ASSERT_TRUE(core.typeKeys("o"));
+    for (int i = 0; i < 200 && core.output().find("Active subscriptions:") == std::string::npos;
+         ++i) {
+        usleep(10000);
+    }
+    EXPECT_NE(core.output().find("  Active subscriptions:"), std::string::npos);
+
+    ASSERT_EQ(core.terminate(), 0);
+    ASSERT_TRUE(panel.waitForLine("Disonnected."));
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    ASSERT_TRUE(panel.waitForLine("Connected.", 2));
+    EXPECT_EQ(panel.count("Disonnected."), 1);
+    EXPECT_EQ(panel.count("Reconnecting to 127.0.0.1:6107 ..."), 1) << panel.output();
+    // The subscriptions are back.
+    expectSubscriptions(2);
+    expectLcdSubscription("false", 1);
+    const Lines sent = withoutSignatures(panel.sent());
+    ASSERT_GE(sent.size(), 2 * kConnectionRequests.size());
+    EXPECT_EQ(Lines(sent.end() - static_cast<long>(kConnectionRequests.size()), sent.end()),
+              kConnectionRequests);
+    EXPECT_TRUE(panel.isRunning());
+}
+
+TEST(CoreBridgeTest, TheBx3PortIsReachableInTheTestsNamespaceAcrossARestart)
+{
+    CoreProcess core;
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    TestNetworkNamespace testNetwork;
+    ASSERT_TRUE(testNetwork.isReady());
+    auto askThroughBridge = [&] {
+        std::string answer;
+        testNetwork.runInside([&] {
+            auto peer = std::make_unique<TcpTestPeer>();
+            if (peer->connectTo(CoreProcess::kBx3Port)) {
+                answer = Bx3Client(std::move(peer)).ask("GET /SYS/CECU/LCD.Brightness");
+            }
+        });
+        return answer;
+    };
+    bool bridged = false;
+    ASSERT_TRUE(testNetwork.runInside([&] { bridged = core.bridgeBx3Port(); }));
+    ASSERT_TRUE(bridged);
+    EXPECT_EQ(askThroughBridge(), "pw /SYS/CECU/LCD.Brightness=10");
+    ASSERT_EQ(core.terminate(), 0);
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    EXPECT_EQ(askThroughBridge(), "pw /SYS/CECU/LCD.Brightness=10");
+}
+
+}  // namespace
