@@ -358,6 +358,15 @@ TEST_F(Bx3Test, ASinkDestroyedDuringANotificationIsNotCalled)
     EXPECT_EQ(second.victim, nullptr);
 }
 
+TEST_F(Bx3Test, TheConnectionIsClosedWhenTheClientEnds)
+{
+    connect();
+    Bx3Manager::reset();
+    EXPECT_EQ(log.count(QStringLiteral("Connection closed.")), 1);
+    EXPECT_TRUE(waitUntil([&] { return !daemon.isConnected(); }));
+    EXPECT_EQ(Bx3Manager::existingInstance(), nullptr);
+}
+
 TEST(Bx3NodeOfPathTest, IsTheTextBeforeTheFirstDot)
 {
     EXPECT_EQ(bx3NodeOfPath("/MEDIA/XP/VIDEO.DestinationPortStatus"), "/MEDIA/XP/VIDEO");
