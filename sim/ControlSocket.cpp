@@ -190,6 +190,78 @@ std::string ControlSocket::startupPath(const SimChassis& chassis)
     return chassis.getRoot() + "/sim/startup.commands";
 }
 
+bool ControlSocket::executeSwitch(const std::vector<std::string>& w, std::string* reply)
+{
+    struct Command
+    {
+        const char* name;
+        size_t words;  // with a value to set: one more
+        bool sets;
+    };
+    static const Command kCommands[] = {
+        {"switch", 4, true}, {"phy", 5, true},  {"counter", 4, true},
+        {"atu", 2, false},   {"vtu", 2, false},
+    };
+    const Command* command = nullptr;
+    for (const Command& c : kCommands) {
+        if (w[0] == c.name && (w.size() == c.words || (c.sets && w.size() == c.words + 1))) {
+            command = &c;
+        }
+    }
+    if (command == nullptr) {
+        return false;
+    }
+    const bool set = w.size() > command->words;
+    unsigned long n[4] = {};
+    for (size_t i = 1; i < command->words; ++i) {
+        if (!parseHex(w[i], 0x1F, &n[i - 1])) {
+            *reply = "error bad number";
+            return true;
+        }
+    }
+    unsigned long value = 0;
+    const unsigned long maxValue = w[0] == "counter" ? 0xFFFFFFFF : 0xFFFF;
+    if (set && !parseHex(w.back(), maxValue, &value)) {
+        *reply = "error bad number";
+        return true;
+    }
+    std::shared_ptr<MarvellSwitchChip> chip = chassis_.findSwitch(static_cast<uint8_t>(n[0]));
+    if (!chip) {
+        *reply = "error no switch " + w[1];
+        return true;
+    }
+    const auto a = static_cast<uint8_t>(n[1]);
+    const auto b = static_cast<uint8_t>(n[2]);
+    const auto c = static_cast<uint8_t>(n[3]);
+    bool done = true;
+    uint16_t word = 0;
+    uint32_t count = 0;
+    if (w[0] == "atu" || w[0] == "vtu") {
+        const std::string entries = w[0] == "atu" ? chip->listAtu() : chip->listVtu();
+        *reply = entries.empty() ? "ok" : "ok " + entries;
+        return true;
+    }
+    if (w[0] == "switch") {
+        done = set ? chip->pokeInternal(a, b, static_cast<uint16_t>(value))
+                   : chip->peekInternal(a, b, &word);
+    } else if (w[0] == "phy") {
+        done = set ? chip->pokePhy(a, b, c, static_cast<uint16_t>(value))
+                   : chip->peekPhy(a, b, c, &word);
+    } else {
+        done = set ? chip->pokeCounter(a, b, static_cast<uint32_t>(value))
+                   : chip->peekCounter(a, b, &count);
+    }
+    if (!done) {
+        *reply = "error no register";
+    } else if (set) {
+        *reply = "ok";
+    } else {
+        *reply = "ok " +
+                 (w[0] == "counter" ? TransactionLog::hex(count, 8) : TransactionLog::hex(word, 4));
+    }
+    return true;
+}
+
 std::string ControlSocket::execute(const std::string& command)
 {
     const std::vector<std::string> w = words(command);
@@ -257,6 +329,7 @@ std::string ControlSocket::execute(const std::string& command)
         } else {
             reply = "error no bus " + w[1];
         }
+    } else if (executeSwitch(w, &reply)) {
     } else if (w[0] == "fault" && (w.size() == 3 || w.size() == 4)) {
         FaultKind kind;
         char* end = nullptr;

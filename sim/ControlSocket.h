@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -18,6 +19,12 @@ namespace sim {
 //   peek <i2c-bus> <addr7> <reg>          read a chip register
 //   peek <smi-bus> <device> <reg>
 //   fault <target> <kind> [count]         kind: none nack timeout missing error
+//                                         busy stuck
+//   switch <addr> <device> <reg> [<value>]   a register inside the switch
+//                                         model at an SMI address of /dev/smi
+//   phy <addr> <phy> <page> <reg> [<value>]  a PHY register behind it
+//   counter <addr> <port> <counter> [<value>]  a statistics counter
+//   atu <addr>, vtu <addr>                the address and VLAN tables
 //
 // Each accepted command is logged as "control <command>".
 class ControlSocket
@@ -48,6 +55,8 @@ public:
     static std::string defaultPath(const SimChassis& chassis);
 
 private:
+    // The commands of the switch models; false when w is none of them.
+    bool executeSwitch(const std::vector<std::string>& w, std::string* reply);
     void serve();
     void serveClient(int fd);
 

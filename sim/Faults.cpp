@@ -8,11 +8,10 @@ struct Name
     FaultKind kind;
     const char* text;
 };
-constexpr Name kNames[] = {{FaultKind::none, "none"},
-                           {FaultKind::nack, "nack"},
-                           {FaultKind::timeout, "timeout"},
-                           {FaultKind::missing, "missing"},
-                           {FaultKind::error, "error"}};
+constexpr Name kNames[] = {{FaultKind::none, "none"},       {FaultKind::nack, "nack"},
+                           {FaultKind::timeout, "timeout"}, {FaultKind::missing, "missing"},
+                           {FaultKind::error, "error"},     {FaultKind::busy, "busy"},
+                           {FaultKind::stuck, "stuck"}};
 }  // namespace
 
 void Faults::set(const std::string& target, FaultKind kind, int count)

@@ -7,7 +7,8 @@
 namespace sim {
 
 // What goes wrong at one place of the chassis. Targets are named like the log:
-// "i2c-2:50" (a chip), "smi:1C" (an SMI device), "gpio:<bank>", or a node path
+// "i2c-2:50" (a chip), "smi:1C" (an SMI device), "switch:02:atu" (a unit of a
+// switch model), "gpio:<bank>", or a node path
 // such as "/dev/spidev3.0" or "/dev/i2c-2" (the whole bus).
 enum class FaultKind {
     none,
@@ -15,6 +16,10 @@ enum class FaultKind {
     timeout,  // the transfer times out (I2C code 2, ETIMEDOUT)
     missing,  // no chip or node at all
     error,    // any other failure (EIO)
+    // Switch models ("switch:02:vtu"): a unit that reads busy, an operation
+    // that never finishes. Elsewhere they fail an access like error.
+    busy,
+    stuck,
 };
 
 class Faults

@@ -2,6 +2,7 @@
 
 #include "runtime/hw/LinuxSpiBus.h"
 #include "sim/I2cDevNode.h"
+#include "sim/Marvell88E6176Chip.h"
 #include "sim/SmiNode.h"
 #include "sim/SpidevNode.h"
 
@@ -69,7 +70,10 @@ void SimChassis::populateStandard()
     addSpiBus("/dev/spidev3.0");
     addSpiBus("/dev/spidev3.1");
     addSpiBus("/dev/spidev3.2");
-    addSmiBus("/dev/smi");
+    addSmiBus("/dev/smi")
+        .attach(
+            Marvell88E6176Chip::kSmiAddress,
+            std::make_shared<Marvell88E6176Chip>(Marvell88E6176Chip::kSmiAddress, faults_, log_));
     addFrameGpio();
     addBeeper();
     addRtc();
@@ -233,6 +237,18 @@ SimSmiBus* SimChassis::findSmiBus(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     return findIn(smi_, name);
+}
+
+std::shared_ptr<MarvellSwitchChip> SimChassis::findSwitch(uint8_t smiAddress)
+{
+    SimSmiBus* bus = findSmiBus("/dev/smi");
+    if (bus == nullptr) {
+        return nullptr;
+    }
+    bus->lock();  // the control socket may attach a chip meanwhile
+    std::shared_ptr<SmiChip> chip = bus->chipAt(smiAddress);
+    bus->unlock();
+    return std::dynamic_pointer_cast<MarvellSwitchChip>(chip);
 }
 
 SimGpioBank* SimChassis::findGpioBank(const std::string& name)

@@ -7,6 +7,7 @@
 #include "sim/Faults.h"
 #include "sim/FrameGpioNode.h"
 #include "sim/HidGadgetNode.h"
+#include "sim/MarvellSwitchChip.h"
 #include "sim/Max7314Chip.h"
 #include "sim/RtcNode.h"
 #include "sim/SerialLineNode.h"
@@ -47,7 +48,8 @@ public:
 
     // The controller as it ships: "/dev/i2c-2" with its identity EEPROM at 0xA0
     // (type 512) and the frame's MAX7314 at 0x20, "/dev/i2c-1" with the live
-    // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi",
+    // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi"
+    // with the 88E6176 switch at 0x02,
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
     // the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock")
     // and the USB HID gadget "/dev/hidg0" (host end "<root>/sim/hidg0.sock").
@@ -93,6 +95,8 @@ public:
     SimSpiBus* findSpiBus(const std::string& name);
     SimSmiBus* findSmiBus(const std::string& name);
     SimGpioBank* findGpioBank(const std::string& name);
+    // A switch model at an SMI address of "/dev/smi", or null.
+    std::shared_ptr<MarvellSwitchChip> findSwitch(uint8_t smiAddress);
 
     Faults& faults() { return faults_; }
     TransactionLog& log() { return log_; }

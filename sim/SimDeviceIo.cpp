@@ -117,6 +117,8 @@ bool SimDeviceIo::failed(const std::string& path)
             errno = ENODEV;
             break;
         case FaultKind::error:
+        case FaultKind::busy:
+        case FaultKind::stuck:
             errno = EIO;
             break;
     }

@@ -84,10 +84,11 @@ ErrorCode SimSmiBus::write(uint8_t device, uint8_t registerAddress, uint16_t val
         log_.append(line + " ERROR");
         return ErrorCode(kFailed);
     }
+    // Logged first: what a switch model does with the write follows it.
+    log_.append(line);
     if (std::shared_ptr<SmiChip> chip = chipAt(device)) {
         chip->write(registerAddress, value);
     }
-    log_.append(line);
     return ErrorCode(ErrorCode::ok);
 }
 
