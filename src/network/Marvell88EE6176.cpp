@@ -1,0 +1,693 @@
+#include "network/Marvell88EE6176.h"
+
+#include "network/Marvell88EE6176SerDesPhy.h"
+#include "network/Marvell88EE6176SwitchPort.h"
+#include "network/Marvell88EE6176SwitchPortPhy.h"
+#include "runtime/OsLockGuard.h"
+#include "runtime/OsTime.h"
+
+namespace {
+
+// Global 1.
+constexpr uint8_t kAtuFid = 1;
+constexpr uint8_t kVtuFid = 2;
+constexpr uint8_t kVtuSid = 3;
+constexpr uint8_t kVtuOperation = 5;
+constexpr uint8_t kVtuVid = 6;
+constexpr uint8_t kVtuDataPorts0To3 = 7;
+constexpr uint8_t kVtuDataPorts4To6 = 8;
+constexpr uint8_t kVtuPriority = 9;
+constexpr uint8_t kAtuControl = 10;
+constexpr uint8_t kAtuOperation = 11;
+constexpr uint8_t kAtuData = 12;
+constexpr uint8_t kAtuMacBytes01 = 13;
+constexpr uint8_t kAtuMacBytes23 = 14;
+constexpr uint8_t kAtuMacBytes45 = 15;
+constexpr uint8_t kIeeePriority = 24;
+constexpr uint8_t kGlobalControl2 = 28;
+constexpr uint8_t kStatsOperation = 29;
+constexpr uint8_t kStatsCounterHigh = 30;
+constexpr uint8_t kStatsCounterLow = 31;
+// Global 2.
+constexpr uint8_t kManagement = 5;
+constexpr uint16_t kFloodBroadcast = 0x1000;
+// Port registers.
+constexpr uint8_t kPortControl = 4;
+constexpr uint16_t kPortStateMask = 0x0003;
+// Inside every internal PHY.
+constexpr uint8_t kPageRegister = 22;
+constexpr uint8_t kTemperaturePage = 6;
+constexpr uint8_t kTemperatureCoarse = 26;
+constexpr uint8_t kTemperatureFine = 27;
+
+constexpr uint16_t kBusy = 0x8000;
+constexpr uint16_t kVtuFlushAll = 0x9000;
+constexpr uint16_t kVtuLoadPurge = 0xB000;
+constexpr uint16_t kVtuGetNext = 0xC000;
+constexpr uint16_t kStuLoadPurge = 0xD000;
+constexpr uint16_t kStuGetNext = 0xE000;
+constexpr uint16_t kAtuLoadPurge = 0xB000;
+constexpr uint16_t kValid = 0x1000;
+constexpr uint16_t kVidMask = 0x0FFF;
+constexpr uint16_t kFidMask = 0x0FFF;
+constexpr uint16_t kSidMask = 0x003F;
+constexpr uint8_t kLastSid = 63;
+constexpr uint16_t kVidPriorityOverride = 0x8000;
+constexpr unsigned kVidPriorityShift = 12;
+constexpr uint16_t kAtuStaticMulticast = 0x7;
+constexpr uint16_t kAtuPortVectorMask = 0x0FF0;
+constexpr uint16_t kAgeTimeKeep = 0xF00F;
+constexpr unsigned kAgeTimeUnitSeconds = 15;
+constexpr unsigned kAgeTimeMax = 255;
+constexpr unsigned kAgeTimeShift = 4;
+constexpr uint16_t kDeviceNumberMask = 0x000F;
+constexpr uint8_t kStatsPortMask = 0xF;
+constexpr uint8_t kStatsPointerMask = 0x1F;
+
+// The VTU and STU data registers hold one nibble per port (ports 0 to 3 in
+// register 7, 4 to 6 in register 8): the member tag in its bits 1:0, the
+// spanning-tree state in its bits 3:2.
+constexpr unsigned kPortsPerRegister = 4;
+constexpr unsigned kMemberTagOffset = 0;
+constexpr unsigned kPortStateOffset = 2;
+
+template <typename Field>
+void packNibbles(const Field (&fields)[Marvell88EE6176::kPortCount], unsigned offset, uint16_t* low,
+                 uint16_t* high)
+{
+    *low = 0;
+    *high = 0;
+    for (unsigned port = 0; port < Marvell88EE6176::kPortCount; ++port) {
+        uint16_t* target = port < kPortsPerRegister ? low : high;
+        *target = static_cast<uint16_t>(*target | (fields[port] & 3u)
+                                                      << (4 * (port % kPortsPerRegister) + offset));
+    }
+}
+
+template <typename Field>
+void unpackNibbles(uint16_t low, uint16_t high, unsigned offset,
+                   Field (&fields)[Marvell88EE6176::kPortCount])
+{
+    for (unsigned port = 0; port < Marvell88EE6176::kPortCount; ++port) {
+        const uint16_t source = port < kPortsPerRegister ? low : high;
+        fields[port] =
+            static_cast<Field>((source >> (4 * (port % kPortsPerRegister) + offset)) & 3u);
+    }
+}
+
+}  // namespace
+
+const SmiIndirectAccessor::Settings Marvell88EE6176::smiPhyAccessorSettings = {kGlobal2, 24, 25,
+                                                                               20};
+
+void Marvell88EE6176::AtuEntry::setMac(const uint8_t (&address)[6])
+{
+    for (unsigned word = 0; word < 3; ++word) {
+        const unsigned first = 4 - 2 * word;
+        mac[word] = static_cast<uint16_t>(address[first] << 8 | address[first + 1]);
+    }
+}
+
+void Marvell88EE6176::SmiPageAccessor::lock()
+{
+    owner_->getSmiInterface()->lock();
+}
+
+void Marvell88EE6176::SmiPageAccessor::unlock()
+{
+    owner_->getSmiInterface()->unlock();
+}
+
+ErrorCode Marvell88EE6176::SmiPageAccessor::read(uint8_t device, uint8_t registerAddress,
+                                                 uint16_t* value)
+{
+    return owner_->readPhy(device, page_, registerAddress, value);
+}
+
+ErrorCode Marvell88EE6176::SmiPageAccessor::write(uint8_t device, uint8_t registerAddress,
+                                                  uint16_t value)
+{
+    return owner_->writePhy(device, page_, registerAddress, value);
+}
+
+Marvell88EE6176::Marvell88EE6176(SmiInterface* smiInterface) : smiInterface_(smiInterface)
+{
+    phyAccessorSmi_ = std::make_unique<SmiIndirectAccessor>(smiInterface_, &smiPhyAccessorSettings);
+    smiPhyAccessor_ = std::make_unique<SmiPhyAccessor>(this);
+    smiSerDesAccessor_ = std::make_unique<SmiSerDesAccessor>(this);
+    for (uint8_t port = 0; port < 5; ++port) {
+        phys_[port] = std::make_unique<Marvell88EE6176Phy>(smiPhyAccessor_.get(), port);
+    }
+    phys_[5] = std::make_unique<Marvell88EE6176SwitchPortPhy>(smiInterface_, kPortDeviceBase + 5);
+    phys_[6] =
+        std::make_unique<Marvell88EE6176SerDesPhy>(smiSerDesAccessor_.get(), kSerDesPhyAddress);
+    for (uint8_t port = 0; port < kPortCount; ++port) {
+        switchPorts_[port] = std::make_unique<Marvell88EE6176SwitchPort>(
+            this, smiInterface_, static_cast<uint8_t>(kPortDeviceBase + port));
+    }
+}
+
+Marvell88EE6176::~Marvell88EE6176()
+{
+    // Users before what they use: the PHY objects reach the chip through the
+    // page accessors, which reach it through phyAccessorSmi_.
+    for (auto& port : switchPorts_) {
+        port.reset();
+    }
+    for (auto& phy : phys_) {
+        phy.reset();
+    }
+    smiPhyAccessor_.reset();
+    phyAccessorSmi_.reset();
+    smiSerDesAccessor_.reset();
+}
+
+BasicEthernetPhy* Marvell88EE6176::getPhy(uint8_t port)
+{
+    return port < kPortCount ? phys_[port].get() : nullptr;
+}
+
+Marvell88EE6176SwitchPort* Marvell88EE6176::getSwitchPort(uint8_t port)
+{
+    return port < kPortCount ? switchPorts_[port].get() : nullptr;
+}
+
+Marvell88EE6176Phy* Marvell88EE6176::copperPhy(uint8_t port)
+{
+    // Ports 0 to 4 are built as copper PHYs.
+    return port < 5 ? static_cast<Marvell88EE6176Phy*>(phys_[port].get()) : nullptr;
+}
+
+ErrorCode Marvell88EE6176::readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value)
+{
+    ErrorCode result = smiInterface_->read(device, registerAddress, value);
+    if (result.hasError()) {
+        result.addError(kAccessFailed);
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value)
+{
+    ErrorCode result = smiInterface_->write(device, registerAddress, value);
+    if (result.hasError()) {
+        result.addError(kAccessFailed);
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask,
+                                          uint16_t bits)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    uint16_t value = 0;
+    ErrorCode result = readRegister(device, registerAddress, &value);
+    if (result.hasError()) {
+        return result;
+    }
+    return writeRegister(device, registerAddress,
+                         static_cast<uint16_t>((value & ~mask) | (bits & mask)));
+}
+
+ErrorCode Marvell88EE6176::setPortState(uint8_t port, PortState state)
+{
+    if (port >= kPortCount) {
+        return ErrorCode(kOutOfRange);
+    }
+    const uint16_t bits = state <= forwarding ? static_cast<uint16_t>(state) : 0;
+    return modifyRegister(static_cast<uint8_t>(kPortDeviceBase + port), kPortControl,
+                          kPortStateMask, bits);
+}
+
+ErrorCode Marvell88EE6176::getPortState(uint8_t port, PortState* state)
+{
+    if (port >= kPortCount) {
+        return ErrorCode(kOutOfRange);
+    }
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    uint16_t value = 0;
+    ErrorCode result =
+        readRegister(static_cast<uint8_t>(kPortDeviceBase + port), kPortControl, &value);
+    if (!result.hasError()) {
+        *state = static_cast<PortState>(value & kPortStateMask);
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::setPhyMdiMode(uint8_t port, Marvell88EE6176Phy::MdiCrossoverMode mode)
+{
+    Marvell88EE6176Phy* phy = copperPhy(port);
+    return phy != nullptr ? phy->setMdiMode(mode) : ErrorCode(kOutOfRange);
+}
+
+ErrorCode Marvell88EE6176::getPhyMdiMode(uint8_t port, uint8_t* mode)
+{
+    Marvell88EE6176Phy* phy = copperPhy(port);
+    return phy != nullptr ? phy->getMdiMode(mode) : ErrorCode(kOutOfRange);
+}
+
+ErrorCode Marvell88EE6176::updateLinkStatus()
+{
+    for (auto& phy : phys_) {
+        ErrorCode result = phy->updateLinkStatus();
+        if (result.hasError()) {
+            return result;
+        }
+    }
+    return ErrorCode(ErrorCode::ok);
+}
+
+ErrorCode Marvell88EE6176::setAgeTime(uint8_t enable, uint16_t seconds)
+{
+    unsigned units = seconds / kAgeTimeUnitSeconds;
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    uint16_t value = 0;
+    ErrorCode result = readRegister(kGlobal1, kAtuControl, &value);
+    if (result.hasError()) {
+        return result;
+    }
+    value &= kAgeTimeKeep;
+    if (enable == 1) {
+        units = units < 1 ? 1 : (units > kAgeTimeMax ? kAgeTimeMax : units);
+        value = static_cast<uint16_t>(value | units << kAgeTimeShift);
+    }
+    return writeRegister(kGlobal1, kAtuControl, value);
+}
+
+ErrorCode Marvell88EE6176::getTemperatures(int16_t* coarse, int16_t* fine)
+{
+    uint16_t value = 0;
+    ErrorCode result = readPhy(0, kTemperaturePage, kTemperatureCoarse, &value);
+    if (result.hasError()) {
+        return result.addError(kAccessFailed);
+    }
+    *coarse = static_cast<int16_t>((value & 0x1F) * 5 - 25);
+    result = readPhy(0, kTemperaturePage, kTemperatureFine, &value);
+    if (result.hasError()) {
+        return result.addError(kAccessFailed);
+    }
+    *fine = static_cast<int16_t>((value & 0xFF) - 25);
+    return result;
+}
+
+ErrorCode Marvell88EE6176::setSwitchDeviceNumber(uint8_t number)
+{
+    return modifyRegister(kGlobal1, kGlobalControl2, kDeviceNumberMask, number);
+}
+
+ErrorCode Marvell88EE6176::getFloodBroadcast(bool* on)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    uint16_t value = 0;
+    ErrorCode result = readRegister(kGlobal2, kManagement, &value);
+    if (!result.hasError()) {
+        *on = (value & kFloodBroadcast) != 0;
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::setFloodBroadcast(bool on)
+{
+    return modifyRegister(kGlobal2, kManagement, kFloodBroadcast, on ? kFloodBroadcast : 0);
+}
+
+ErrorCode Marvell88EE6176::setQueuePriorityMapping(IeeePriMapping mapping)
+{
+    return smiInterface_->write(kGlobal1, kIeeePriority, mapping);
+}
+
+bool Marvell88EE6176::isPhyAddress(uint8_t phyAddress)
+{
+    return phyAddress <= 4 || phyAddress == kSerDesPhyAddress;
+}
+
+ErrorCode Marvell88EE6176::readPhy(uint8_t phyAddress, uint8_t page, uint8_t registerAddress,
+                                   uint16_t* value)
+{
+    if (!isPhyAddress(phyAddress)) {
+        return ErrorCode(kOutOfRange);
+    }
+    // The page must stay selected until the register is read.
+    Os::LockGuard<SmiInterface> guard(phyAccessorSmi_.get());
+    ErrorCode result = phyAccessorSmi_->write(phyAddress, kPageRegister, page);
+    if (result.hasError()) {
+        return result.addError(kAccessFailed);
+    }
+    result = phyAccessorSmi_->read(phyAddress, registerAddress, value);
+    if (result.hasError()) {
+        result.addError(kAccessFailed);
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::writePhy(uint8_t phyAddress, uint8_t page, uint8_t registerAddress,
+                                    uint16_t value)
+{
+    if (!isPhyAddress(phyAddress)) {
+        return ErrorCode(kOutOfRange);
+    }
+    Os::LockGuard<SmiInterface> guard(phyAccessorSmi_.get());
+    ErrorCode result = phyAccessorSmi_->write(phyAddress, kPageRegister, page);
+    if (result.hasError()) {
+        return result.addError(kAccessFailed);
+    }
+    result = phyAccessorSmi_->write(phyAddress, registerAddress, value);
+    if (result.hasError()) {
+        result.addError(kAccessFailed);
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::checkTableIdle(uint8_t operationRegister, unsigned busyCode)
+{
+    uint16_t value = 0;
+    ErrorCode result = readRegister(kGlobal1, operationRegister, &value);
+    if (result.hasError()) {
+        return result;
+    }
+    // Another operation is running (or the chip hangs): give up at once
+    // rather than overwrite its registers.
+    return (value & kBusy) != 0 ? ErrorCode(busyCode) : result;
+}
+
+ErrorCode Marvell88EE6176::runTableOperation(uint8_t operationRegister, uint16_t operation,
+                                             unsigned stuckCode)
+{
+    ErrorCode result = writeRegister(kGlobal1, operationRegister, operation);
+    if (result.hasError()) {
+        return result;
+    }
+    for (unsigned poll = 0; poll < kTableBusyPolls; ++poll) {
+        uint16_t value = 0;
+        result = readRegister(kGlobal1, operationRegister, &value);
+        if (result.hasError() || (value & kBusy) == 0) {
+            return result;
+        }
+    }
+    return ErrorCode(stuckCode);
+}
+
+ErrorCode Marvell88EE6176::stuInitializeFirst()
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    StuEntry entry;
+    ErrorCode result = stuGetNext(kLastSid, &entry);
+    if (result.hasError() || entry.valid) {
+        return result;
+    }
+    entry = StuEntry();
+    entry.valid = true;
+    return stuLoadEntry(0, &entry);
+}
+
+ErrorCode Marvell88EE6176::stuGetNext(uint8_t sid, StuEntry* entry)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    if (result.hasError()) {
+        return result;
+    }
+    result = writeRegister(kGlobal1, kVtuSid, sid & kSidMask);
+    if (result.hasError()) {
+        return result;
+    }
+    result = runTableOperation(kVtuOperation, kStuGetNext, kVtuStuck);
+    if (result.hasError()) {
+        return result;
+    }
+    uint16_t value = 0;
+    result = readRegister(kGlobal1, kVtuVid, &value);
+    if (result.hasError()) {
+        return result;
+    }
+    *entry = StuEntry();
+    entry->valid = (value & kValid) != 0;
+    if (!entry->valid) {
+        return result;
+    }
+    uint16_t low = 0;
+    uint16_t high = 0;
+    result = readRegister(kGlobal1, kVtuDataPorts0To3, &low);
+    if (result.hasError()) {
+        return result;
+    }
+    result = readRegister(kGlobal1, kVtuDataPorts4To6, &high);
+    if (!result.hasError()) {
+        unpackNibbles(low, high, kPortStateOffset, entry->portState);
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::stuLoadEntry(uint8_t sid, const StuEntry* entry)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    if (result.hasError()) {
+        return result;
+    }
+    if (entry->valid) {
+        uint16_t low = 0;
+        uint16_t high = 0;
+        packNibbles(entry->portState, kPortStateOffset, &low, &high);
+        result = writeRegister(kGlobal1, kVtuDataPorts0To3, low);
+        if (result.hasError()) {
+            return result;
+        }
+        result = writeRegister(kGlobal1, kVtuDataPorts4To6, high);
+        if (result.hasError()) {
+            return result;
+        }
+    }
+    result = writeRegister(kGlobal1, kVtuVid, entry->valid ? kValid : 0);
+    if (result.hasError()) {
+        return result;
+    }
+    result = writeRegister(kGlobal1, kVtuSid, sid & kSidMask);
+    if (result.hasError()) {
+        return result;
+    }
+    return runTableOperation(kVtuOperation, kStuLoadPurge, kVtuStuck);
+}
+
+ErrorCode Marvell88EE6176::vtuGetNext(uint16_t vid, VtuEntry* entry)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    if (result.hasError()) {
+        return result;
+    }
+    result = writeRegister(kGlobal1, kVtuVid, vid & kVidMask);
+    if (result.hasError()) {
+        return result;
+    }
+    result = runTableOperation(kVtuOperation, kVtuGetNext, kVtuStuck);
+    if (result.hasError()) {
+        return result;
+    }
+    uint16_t value = 0;
+    result = readRegister(kGlobal1, kVtuVid, &value);
+    if (result.hasError()) {
+        return result;
+    }
+    entry->valid = (value & kValid) != 0;
+    entry->vid = value & kVidMask;
+    if (!entry->valid) {
+        return ErrorCode(kNoFurtherVlan);
+    }
+    return readVtuData(entry);
+}
+
+ErrorCode Marvell88EE6176::readVtuData(VtuEntry* entry)
+{
+    uint16_t low = 0;
+    uint16_t high = 0;
+    ErrorCode result = readRegister(kGlobal1, kVtuDataPorts0To3, &low);
+    if (result.hasError()) {
+        return result;
+    }
+    result = readRegister(kGlobal1, kVtuDataPorts4To6, &high);
+    if (result.hasError()) {
+        return result;
+    }
+    unpackNibbles(low, high, kMemberTagOffset, entry->memberTag);
+    uint16_t value = 0;
+    result = readRegister(kGlobal1, kVtuPriority, &value);
+    if (result.hasError()) {
+        return result;
+    }
+    entry->vidPriorityOverride = (value & kVidPriorityOverride) != 0;
+    entry->vidPriority = static_cast<uint8_t>((value >> kVidPriorityShift) & 7);
+    result = readRegister(kGlobal1, kVtuFid, &value);
+    if (result.hasError()) {
+        return result;
+    }
+    entry->fid = value & kFidMask;
+    result = readRegister(kGlobal1, kVtuSid, &value);
+    if (!result.hasError()) {
+        entry->sid = static_cast<uint8_t>(value & kSidMask);
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::vtuLoadEntry(const VtuEntry* entry)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    if (result.hasError()) {
+        return result;
+    }
+    if (entry->valid) {
+        result = stuInitializeFirst();
+        if (result.hasError()) {
+            return result.addError(kSpanningTreeFailed);
+        }
+        uint16_t low = 0;
+        uint16_t high = 0;
+        packNibbles(entry->memberTag, kMemberTagOffset, &low, &high);
+        const uint16_t priority =
+            static_cast<uint16_t>((entry->vidPriorityOverride ? kVidPriorityOverride : 0) |
+                                  (entry->vidPriority & 7) << kVidPriorityShift);
+        // Every VLAN lives in spanning tree 0.
+        const struct
+        {
+            uint8_t registerAddress;
+            uint16_t value;
+        } writes[] = {{kVtuDataPorts0To3, low},
+                      {kVtuDataPorts4To6, high},
+                      {kVtuPriority, priority},
+                      {kVtuSid, 0},
+                      {kVtuFid, static_cast<uint16_t>(entry->fid & kFidMask)}};
+        for (const auto& w : writes) {
+            result = writeRegister(kGlobal1, w.registerAddress, w.value);
+            if (result.hasError()) {
+                return result;
+            }
+        }
+    }
+    result =
+        writeRegister(kGlobal1, kVtuVid,
+                      static_cast<uint16_t>((entry->valid ? kValid : 0) | (entry->vid & kVidMask)));
+    if (result.hasError()) {
+        return result;
+    }
+    return runTableOperation(kVtuOperation, kVtuLoadPurge, kVtuStuck);
+}
+
+ErrorCode Marvell88EE6176::vtuPurgeEntry(uint16_t vid)
+{
+    VtuEntry entry;
+    entry.vid = vid;
+    entry.valid = false;
+    return vtuLoadEntry(&entry);
+}
+
+ErrorCode Marvell88EE6176::vtuFlushEntries()
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    if (result.hasError()) {
+        return result;
+    }
+    return runTableOperation(kVtuOperation, kVtuFlushAll, kVtuStuck);
+}
+
+ErrorCode Marvell88EE6176::atuLoadEntry(const AtuEntry* entry)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    ErrorCode result = checkTableIdle(kAtuOperation, kAtuBusy);
+    if (result.hasError()) {
+        return result;
+    }
+    // Entry state 0 purges the entry.
+    const uint16_t data =
+        entry->state == loadStaticMulticast
+            ? static_cast<uint16_t>(((entry->portVector << 4) & kAtuPortVectorMask) |
+                                    kAtuStaticMulticast)
+            : 0;
+    const struct
+    {
+        uint8_t registerAddress;
+        uint16_t value;
+    } writes[] = {{kAtuFid, static_cast<uint16_t>(entry->fid & kFidMask)},
+                  {kAtuData, data},
+                  {kAtuMacBytes01, entry->mac[2]},
+                  {kAtuMacBytes23, entry->mac[1]},
+                  {kAtuMacBytes45, entry->mac[0]}};
+    for (const auto& w : writes) {
+        result = writeRegister(kGlobal1, w.registerAddress, w.value);
+        if (result.hasError()) {
+            return result;
+        }
+    }
+    return runTableOperation(kAtuOperation, kAtuLoadPurge, kAtuStuck);
+}
+
+ErrorCode Marvell88EE6176::readCounter(StatsPtr counter, bool capture, uint8_t port,
+                                       uint32_t* value)
+{
+    Os::LockGuard<SmiInterface> guard(smiInterface_);
+    if (port >= kPortCount) {
+        return ErrorCode(kOutOfRange);
+    }
+    ErrorCode result(ErrorCode::ok);
+    if (capture) {
+        result = writeStatsReg(inGoodOctetsLow, captureAllCounters, 0);
+        if (result.hasError()) {
+            return result;
+        }
+        result = waitStatsReg();
+        if (result.hasError()) {
+            return result;
+        }
+    }
+    // The operation's port field counts from 1.
+    result = writeStatsReg(counter, readOneCounter, static_cast<uint8_t>(port + 1));
+    if (result.hasError()) {
+        return result;
+    }
+    result = waitStatsReg();
+    if (result.hasError()) {
+        return result;
+    }
+    return readCounterReg(value);
+}
+
+ErrorCode Marvell88EE6176::writeStatsReg(StatsPtr counter, StatsOp operation, uint8_t portField)
+{
+    const uint16_t word =
+        static_cast<uint16_t>(kBusy | (operation & 7u) << 12 | (portField & kStatsPortMask) << 5 |
+                              (counter & kStatsPointerMask));
+    return writeRegister(kGlobal1, kStatsOperation, word);
+}
+
+ErrorCode Marvell88EE6176::readCounterReg(uint32_t* value)
+{
+    uint16_t low = 0;
+    uint16_t high = 0;
+    ErrorCode result = smiInterface_->read(kGlobal1, kStatsCounterLow, &low);
+    if (result.hasError()) {
+        return result;
+    }
+    result = smiInterface_->read(kGlobal1, kStatsCounterHigh, &high);
+    if (!result.hasError()) {
+        *value = static_cast<uint32_t>(high) << 16 | low;
+    }
+    return result;
+}
+
+ErrorCode Marvell88EE6176::waitStatsReg()
+{
+    // Monotonic: setting the date must neither end the wait at once nor
+    // stretch it for ever.
+    const Os::Time deadline = Os::Time::now() + Os::Duration::inMs(kStatisticsTimeoutMs);
+    for (;;) {
+        if (!(Os::Time::now() < deadline)) {
+            return ErrorCode(kStatisticsBusy);
+        }
+        uint16_t value = 0;
+        ErrorCode result = readRegister(kGlobal1, kStatsOperation, &value);
+        if (result.hasError() || (value & kBusy) == 0) {
+            return result;
+        }
+    }
+}
