@@ -321,41 +321,36 @@ bool Marvell88EE6176::isPhyAddress(uint8_t phyAddress)
     return phyAddress <= 4 || phyAddress == kSerDesPhyAddress;
 }
 
-ErrorCode Marvell88EE6176::readPhy(uint8_t phyAddress, uint8_t page, uint8_t registerAddress,
-                                   uint16_t* value)
+template <typename Access>
+ErrorCode Marvell88EE6176::onPage(uint8_t phyAddress, uint8_t page, Access access)
 {
     if (!isPhyAddress(phyAddress)) {
         return ErrorCode(kOutOfRange);
     }
-    // The page must stay selected until the register is read.
+    // The page must stay selected until the register is accessed.
     Os::LockGuard<SmiInterface> guard(phyAccessorSmi_.get());
     ErrorCode result = phyAccessorSmi_->write(phyAddress, kPageRegister, page);
-    if (result.hasError()) {
-        return result.addError(kAccessFailed);
+    if (!result.hasError()) {
+        result = access();
     }
-    result = phyAccessorSmi_->read(phyAddress, registerAddress, value);
     if (result.hasError()) {
         result.addError(kAccessFailed);
     }
     return result;
 }
 
+ErrorCode Marvell88EE6176::readPhy(uint8_t phyAddress, uint8_t page, uint8_t registerAddress,
+                                   uint16_t* value)
+{
+    return onPage(phyAddress, page,
+                  [&] { return phyAccessorSmi_->read(phyAddress, registerAddress, value); });
+}
+
 ErrorCode Marvell88EE6176::writePhy(uint8_t phyAddress, uint8_t page, uint8_t registerAddress,
                                     uint16_t value)
 {
-    if (!isPhyAddress(phyAddress)) {
-        return ErrorCode(kOutOfRange);
-    }
-    Os::LockGuard<SmiInterface> guard(phyAccessorSmi_.get());
-    ErrorCode result = phyAccessorSmi_->write(phyAddress, kPageRegister, page);
-    if (result.hasError()) {
-        return result.addError(kAccessFailed);
-    }
-    result = phyAccessorSmi_->write(phyAddress, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
+    return onPage(phyAddress, page,
+                  [&] { return phyAccessorSmi_->write(phyAddress, registerAddress, value); });
 }
 
 ErrorCode Marvell88EE6176::checkTableIdle(uint8_t operationRegister, unsigned busyCode)
@@ -387,6 +382,18 @@ ErrorCode Marvell88EE6176::runTableOperation(uint8_t operationRegister, uint16_t
     return ErrorCode(stuckCode);
 }
 
+ErrorCode Marvell88EE6176::writeGlobal1(std::initializer_list<RegisterWrite> writes)
+{
+    ErrorCode result(ErrorCode::ok);
+    for (const RegisterWrite& w : writes) {
+        result = writeRegister(kGlobal1, w.registerAddress, w.value);
+        if (result.hasError()) {
+            break;
+        }
+    }
+    return result;
+}
+
 ErrorCode Marvell88EE6176::stuInitializeFirst()
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
@@ -400,38 +407,41 @@ ErrorCode Marvell88EE6176::stuInitializeFirst()
     return stuLoadEntry(0, &entry);
 }
 
+ErrorCode Marvell88EE6176::searchVtu(uint8_t startRegister, uint16_t start, uint16_t operation,
+                                     uint16_t* vidRegister)
+{
+    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    if (!result.hasError()) {
+        result = writeGlobal1({{startRegister, start}});
+    }
+    if (!result.hasError()) {
+        result = runTableOperation(kVtuOperation, operation, kVtuStuck);
+    }
+    if (!result.hasError()) {
+        result = readRegister(kGlobal1, kVtuVid, vidRegister);
+    }
+    return result;
+}
+
 ErrorCode Marvell88EE6176::stuGetNext(uint8_t sid, StuEntry* entry)
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
-    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
-    if (result.hasError()) {
-        return result;
-    }
-    result = writeRegister(kGlobal1, kVtuSid, sid & kSidMask);
-    if (result.hasError()) {
-        return result;
-    }
-    result = runTableOperation(kVtuOperation, kStuGetNext, kVtuStuck);
-    if (result.hasError()) {
-        return result;
-    }
-    uint16_t value = 0;
-    result = readRegister(kGlobal1, kVtuVid, &value);
+    uint16_t vid = 0;
+    uint16_t low = 0;
+    uint16_t high = 0;
+    ErrorCode result = searchVtu(kVtuSid, static_cast<uint16_t>(sid & kSidMask), kStuGetNext, &vid);
     if (result.hasError()) {
         return result;
     }
     *entry = StuEntry();
-    entry->valid = (value & kValid) != 0;
+    entry->valid = (vid & kValid) != 0;
     if (!entry->valid) {
         return result;
     }
-    uint16_t low = 0;
-    uint16_t high = 0;
     result = readRegister(kGlobal1, kVtuDataPorts0To3, &low);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = readRegister(kGlobal1, kVtuDataPorts4To6, &high);
     }
-    result = readRegister(kGlobal1, kVtuDataPorts4To6, &high);
     if (!result.hasError()) {
         unpackNibbles(low, high, kPortStateOffset, entry->portState);
     }
@@ -441,102 +451,61 @@ ErrorCode Marvell88EE6176::stuGetNext(uint8_t sid, StuEntry* entry)
 ErrorCode Marvell88EE6176::stuLoadEntry(uint8_t sid, const StuEntry* entry)
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
+    uint16_t low = 0;
+    uint16_t high = 0;
+    packNibbles(entry->portState, kPortStateOffset, &low, &high);
     ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError() && entry->valid) {
+        result = writeGlobal1({{kVtuDataPorts0To3, low}, {kVtuDataPorts4To6, high}});
     }
-    if (entry->valid) {
-        uint16_t low = 0;
-        uint16_t high = 0;
-        packNibbles(entry->portState, kPortStateOffset, &low, &high);
-        result = writeRegister(kGlobal1, kVtuDataPorts0To3, low);
-        if (result.hasError()) {
-            return result;
-        }
-        result = writeRegister(kGlobal1, kVtuDataPorts4To6, high);
-        if (result.hasError()) {
-            return result;
-        }
+    if (!result.hasError()) {
+        result = writeGlobal1({{kVtuVid, entry->valid ? kValid : uint16_t{0}},
+                               {kVtuSid, static_cast<uint16_t>(sid & kSidMask)}});
     }
-    result = writeRegister(kGlobal1, kVtuVid, entry->valid ? kValid : 0);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = runTableOperation(kVtuOperation, kStuLoadPurge, kVtuStuck);
     }
-    result = writeRegister(kGlobal1, kVtuSid, sid & kSidMask);
-    if (result.hasError()) {
-        return result;
-    }
-    return runTableOperation(kVtuOperation, kStuLoadPurge, kVtuStuck);
+    return result;
 }
 
 ErrorCode Marvell88EE6176::vtuGetNext(uint16_t vid, VtuEntry* entry)
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
-    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    uint16_t found = 0;
+    ErrorCode result =
+        searchVtu(kVtuVid, static_cast<uint16_t>(vid & kVidMask), kVtuGetNext, &found);
     if (result.hasError()) {
         return result;
     }
-    result = writeRegister(kGlobal1, kVtuVid, vid & kVidMask);
-    if (result.hasError()) {
-        return result;
-    }
-    result = runTableOperation(kVtuOperation, kVtuGetNext, kVtuStuck);
-    if (result.hasError()) {
-        return result;
-    }
-    uint16_t value = 0;
-    result = readRegister(kGlobal1, kVtuVid, &value);
-    if (result.hasError()) {
-        return result;
-    }
-    entry->valid = (value & kValid) != 0;
-    entry->vid = value & kVidMask;
-    if (!entry->valid) {
-        return ErrorCode(kNoFurtherVlan);
-    }
-    return readVtuData(entry);
+    entry->valid = (found & kValid) != 0;
+    entry->vid = found & kVidMask;
+    return entry->valid ? readVtuData(entry) : ErrorCode(kNoFurtherVlan);
 }
 
 ErrorCode Marvell88EE6176::readVtuData(VtuEntry* entry)
 {
-    uint16_t low = 0;
-    uint16_t high = 0;
-    ErrorCode result = readRegister(kGlobal1, kVtuDataPorts0To3, &low);
-    if (result.hasError()) {
-        return result;
+    uint16_t values[5] = {};
+    const uint8_t registers[5] = {kVtuDataPorts0To3, kVtuDataPorts4To6, kVtuPriority, kVtuFid,
+                                  kVtuSid};
+    for (unsigned i = 0; i < 5; ++i) {
+        ErrorCode result = readRegister(kGlobal1, registers[i], &values[i]);
+        if (result.hasError()) {
+            return result;
+        }
     }
-    result = readRegister(kGlobal1, kVtuDataPorts4To6, &high);
-    if (result.hasError()) {
-        return result;
-    }
-    unpackNibbles(low, high, kMemberTagOffset, entry->memberTag);
-    uint16_t value = 0;
-    result = readRegister(kGlobal1, kVtuPriority, &value);
-    if (result.hasError()) {
-        return result;
-    }
-    entry->vidPriorityOverride = (value & kVidPriorityOverride) != 0;
-    entry->vidPriority = static_cast<uint8_t>((value >> kVidPriorityShift) & 7);
-    result = readRegister(kGlobal1, kVtuFid, &value);
-    if (result.hasError()) {
-        return result;
-    }
-    entry->fid = value & kFidMask;
-    result = readRegister(kGlobal1, kVtuSid, &value);
-    if (!result.hasError()) {
-        entry->sid = static_cast<uint8_t>(value & kSidMask);
-    }
-    return result;
+    unpackNibbles(values[0], values[1], kMemberTagOffset, entry->memberTag);
+    entry->vidPriorityOverride = (values[2] & kVidPriorityOverride) != 0;
+    entry->vidPriority = static_cast<uint8_t>((values[2] >> kVidPriorityShift) & 7);
+    entry->fid = values[3] & kFidMask;
+    entry->sid = static_cast<uint8_t>(values[4] & kSidMask);
+    return ErrorCode(ErrorCode::ok);
 }
 
 ErrorCode Marvell88EE6176::vtuLoadEntry(const VtuEntry* entry)
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
     ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
-    if (result.hasError()) {
-        return result;
-    }
-    if (entry->valid) {
+    if (!result.hasError() && entry->valid) {
         result = stuInitializeFirst();
         if (result.hasError()) {
             return result.addError(kSpanningTreeFailed);
@@ -548,29 +517,20 @@ ErrorCode Marvell88EE6176::vtuLoadEntry(const VtuEntry* entry)
             static_cast<uint16_t>((entry->vidPriorityOverride ? kVidPriorityOverride : 0) |
                                   (entry->vidPriority & 7) << kVidPriorityShift);
         // Every VLAN lives in spanning tree 0.
-        const struct
-        {
-            uint8_t registerAddress;
-            uint16_t value;
-        } writes[] = {{kVtuDataPorts0To3, low},
-                      {kVtuDataPorts4To6, high},
-                      {kVtuPriority, priority},
-                      {kVtuSid, 0},
-                      {kVtuFid, static_cast<uint16_t>(entry->fid & kFidMask)}};
-        for (const auto& w : writes) {
-            result = writeRegister(kGlobal1, w.registerAddress, w.value);
-            if (result.hasError()) {
-                return result;
-            }
-        }
+        result = writeGlobal1({{kVtuDataPorts0To3, low},
+                               {kVtuDataPorts4To6, high},
+                               {kVtuPriority, priority},
+                               {kVtuSid, 0},
+                               {kVtuFid, static_cast<uint16_t>(entry->fid & kFidMask)}});
     }
-    result =
-        writeRegister(kGlobal1, kVtuVid,
-                      static_cast<uint16_t>((entry->valid ? kValid : 0) | (entry->vid & kVidMask)));
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = writeGlobal1({{kVtuVid, static_cast<uint16_t>((entry->valid ? kValid : 0) |
+                                                               (entry->vid & kVidMask))}});
     }
-    return runTableOperation(kVtuOperation, kVtuLoadPurge, kVtuStuck);
+    if (!result.hasError()) {
+        result = runTableOperation(kVtuOperation, kVtuLoadPurge, kVtuStuck);
+    }
+    return result;
 }
 
 ErrorCode Marvell88EE6176::vtuPurgeEntry(uint16_t vid)
@@ -585,41 +545,33 @@ ErrorCode Marvell88EE6176::vtuFlushEntries()
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
     ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = runTableOperation(kVtuOperation, kVtuFlushAll, kVtuStuck);
     }
-    return runTableOperation(kVtuOperation, kVtuFlushAll, kVtuStuck);
+    return result;
 }
 
 ErrorCode Marvell88EE6176::atuLoadEntry(const AtuEntry* entry)
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
-    ErrorCode result = checkTableIdle(kAtuOperation, kAtuBusy);
-    if (result.hasError()) {
-        return result;
-    }
     // Entry state 0 purges the entry.
     const uint16_t data =
         entry->state == loadStaticMulticast
             ? static_cast<uint16_t>(((entry->portVector << 4) & kAtuPortVectorMask) |
                                     kAtuStaticMulticast)
             : 0;
-    const struct
-    {
-        uint8_t registerAddress;
-        uint16_t value;
-    } writes[] = {{kAtuFid, static_cast<uint16_t>(entry->fid & kFidMask)},
-                  {kAtuData, data},
-                  {kAtuMacBytes01, entry->mac[2]},
-                  {kAtuMacBytes23, entry->mac[1]},
-                  {kAtuMacBytes45, entry->mac[0]}};
-    for (const auto& w : writes) {
-        result = writeRegister(kGlobal1, w.registerAddress, w.value);
-        if (result.hasError()) {
-            return result;
-        }
+    ErrorCode result = checkTableIdle(kAtuOperation, kAtuBusy);
+    if (!result.hasError()) {
+        result = writeGlobal1({{kAtuFid, static_cast<uint16_t>(entry->fid & kFidMask)},
+                               {kAtuData, data},
+                               {kAtuMacBytes01, entry->mac[2]},
+                               {kAtuMacBytes23, entry->mac[1]},
+                               {kAtuMacBytes45, entry->mac[0]}});
     }
-    return runTableOperation(kAtuOperation, kAtuLoadPurge, kAtuStuck);
+    if (!result.hasError()) {
+        result = runTableOperation(kAtuOperation, kAtuLoadPurge, kAtuStuck);
+    }
+    return result;
 }
 
 ErrorCode Marvell88EE6176::readCounter(StatsPtr counter, bool capture, uint8_t port,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class Marvell88EE6176SwitchPort;
@@ -234,7 +235,22 @@ private:
     // kTableBusyPolls reads).
     ErrorCode runTableOperation(uint8_t operationRegister, uint16_t operation, unsigned stuckCode);
     ErrorCode readVtuData(VtuEntry* entry);
+    // A VTU or STU get-next from the start written into startRegister; the
+    // VID register (valid bit) read after it.
+    ErrorCode searchVtu(uint8_t startRegister, uint16_t start, uint16_t operation,
+                        uint16_t* vidRegister);
+    struct RegisterWrite
+    {
+        uint8_t registerAddress;
+        uint16_t value;
+    };
+    // Global 1 registers in order; the first failure ends it.
+    ErrorCode writeGlobal1(std::initializer_list<RegisterWrite> writes);
     static bool isPhyAddress(uint8_t phyAddress);
+    // Under the lock: the page into register 22 of the PHY, then access();
+    // a failure of either with code 1 pushed.
+    template <typename Access>
+    ErrorCode onPage(uint8_t phyAddress, uint8_t page, Access access);
     Marvell88EE6176Phy* copperPhy(uint8_t port);
 
     SmiInterface* smiInterface_;

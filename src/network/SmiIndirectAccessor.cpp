@@ -37,28 +37,26 @@ ErrorCode SmiIndirectAccessor::read(uint8_t device, uint8_t registerAddress, uin
 {
     Os::LockGuard<SmiInterface> guard(this);
     ErrorCode result = writeCommandRegisterForRead(device, registerAddress);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = waitForOperationCompletion();
     }
-    result = waitForOperationCompletion();
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = readDataRegister(value);
     }
-    return readDataRegister(value);
+    return result;
 }
 
 ErrorCode SmiIndirectAccessor::write(uint8_t device, uint8_t registerAddress, uint16_t value)
 {
     Os::LockGuard<SmiInterface> guard(this);
     ErrorCode result = writeDataRegister(value);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = writeCommandRegisterForWrite(device, registerAddress);
     }
-    result = writeCommandRegisterForWrite(device, registerAddress);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = waitForOperationCompletion();
     }
-    return waitForOperationCompletion();
+    return result;
 }
 
 ErrorCode SmiIndirectAccessor::readCommandRegister(uint16_t* value)

@@ -10,55 +10,47 @@ SmiIndirectAccessorC45::SmiIndirectAccessorC45(SmiInterface* lower, const Settin
 ErrorCode SmiIndirectAccessorC45::readC45(uint8_t device, uint16_t registerAddress, uint16_t* value)
 {
     Os::LockGuard<SmiInterface> guard(lower_);
-    ErrorCode result = waitForOperationCompletion();
-    if (result.hasError()) {
-        return result;
-    }
-    result = writeDataRegister(registerAddress);
-    if (result.hasError()) {
-        return result;
-    }
-    result = writeCommandRegisterForAddressSet(device);
-    if (result.hasError()) {
-        return result;
-    }
+    ErrorCode result = setAddress(device, registerAddress);
     // The chip queues the read behind the address set: no wait between them.
-    result = writeCommandRegisterForRead(device);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = writeCommandRegisterForRead(device);
     }
-    result = waitForOperationCompletion();
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = waitForOperationCompletion();
     }
-    return readDataRegister(value);
+    if (!result.hasError()) {
+        result = readDataRegister(value);
+    }
+    return result;
 }
 
 ErrorCode SmiIndirectAccessorC45::writeC45(uint8_t device, uint16_t registerAddress, uint16_t value)
 {
     Os::LockGuard<SmiInterface> guard(lower_);
-    ErrorCode result = waitForOperationCompletion();
-    if (result.hasError()) {
-        return result;
-    }
-    result = writeDataRegister(registerAddress);
-    if (result.hasError()) {
-        return result;
-    }
-    result = writeCommandRegisterForAddressSet(device);
-    if (result.hasError()) {
-        return result;
-    }
+    ErrorCode result = setAddress(device, registerAddress);
     // The data register may only change once the address set is done.
-    result = waitForOperationCompletion();
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = waitForOperationCompletion();
     }
-    result = writeDataRegister(value);
-    if (result.hasError()) {
-        return result;
+    if (!result.hasError()) {
+        result = writeDataRegister(value);
     }
-    return writeCommandRegisterForWrite(device);
+    if (!result.hasError()) {
+        result = writeCommandRegisterForWrite(device);
+    }
+    return result;
+}
+
+ErrorCode SmiIndirectAccessorC45::setAddress(uint8_t device, uint16_t registerAddress)
+{
+    ErrorCode result = waitForOperationCompletion();
+    if (!result.hasError()) {
+        result = writeDataRegister(registerAddress);
+    }
+    if (!result.hasError()) {
+        result = writeCommandRegisterForAddressSet(device);
+    }
+    return result;
 }
 
 ErrorCode SmiIndirectAccessorC45::writeCommand(uint16_t fixedBits, uint8_t device)

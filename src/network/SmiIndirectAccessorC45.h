@@ -42,6 +42,8 @@ public:
 
 private:
     ErrorCode writeCommand(uint16_t fixedBits, uint8_t device);
+    // The wait every operation begins with, then the address-set command.
+    ErrorCode setAddress(uint8_t device, uint16_t registerAddress);
 
     SmiInterface* lower_;
     Settings settings_;
