@@ -1,15 +1,13 @@
+#include "EdidDecode.h"
 #include "EdidImage.h"
 #include "EdidTestImages.h"
 #include "EdidViewExerciser.h"
+#include "FactoryDumps.h"
 #include "edid/CeaExtension.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,34 +15,6 @@
 #include <string>
 
 namespace {
-
-// Entry 44 of the factory catalogue as the generator's description dumps it.
-const unsigned char kUniversalHdmi[256] = {
-    0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x0B, 0x12, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x14, 0x01, 0x04, 0x82, 0x00, 0x00, 0x78, 0x0F, 0xEE, 0x91, 0xA3, 0x54, 0x4C, 0x99, 0x26,
-    0x0F, 0x50, 0x54, 0xFF, 0xFF, 0x80, 0x61, 0x40, 0x81, 0xC0, 0x81, 0x00, 0x81, 0x80, 0x81, 0x8F,
-    0xA9, 0x40, 0xD1, 0xC0, 0xD1, 0x00, 0x02, 0x3A, 0x80, 0x18, 0x71, 0x38, 0x2D, 0x40, 0x58, 0x2C,
-    0x45, 0x00, 0x80, 0x38, 0x74, 0x00, 0x00, 0x1E, 0x02, 0x3A, 0x80, 0xD0, 0x72, 0x38, 0x2D, 0x40,
-    0x10, 0x2C, 0x45, 0x80, 0x80, 0x38, 0x74, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00, 0xFD, 0x00, 0x0F,
-    0x78, 0x0F, 0xFF, 0x11, 0x04, 0x11, 0x50, 0x00, 0xF8, 0x38, 0xF0, 0x3C, 0x00, 0x00, 0x00, 0xFC,
-    0x00, 0x55, 0x6E, 0x69, 0x76, 0x5F, 0x48, 0x44, 0x4D, 0x49, 0x5F, 0x41, 0x4C, 0x4C, 0x01, 0xAF,
-    0x02, 0x03, 0x52, 0xF1, 0x5C, 0x90, 0x84, 0x83, 0x01, 0x12, 0x13, 0x07, 0x14, 0x05, 0x20, 0x21,
-    0x22, 0x1F, 0x09, 0x0B, 0x0D, 0x0F, 0x16, 0x18, 0x1A, 0x1C, 0x1E, 0x24, 0x26, 0x2E, 0x2F, 0x31,
-    0x33, 0x3E, 0x09, 0x7F, 0x07, 0x0F, 0x7F, 0x07, 0x17, 0x7F, 0xFF, 0x3F, 0x7F, 0xFF, 0x37, 0x7F,
-    0xFF, 0x57, 0x7F, 0x00, 0x5F, 0x7F, 0x01, 0x67, 0x7F, 0x00, 0x6F, 0x7F, 0x00, 0x77, 0x7F, 0x00,
-    0x83, 0x7F, 0x00, 0x00, 0x68, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x21, 0x00, 0xE4, 0x0D, 0x10,
-    0x1F, 0x04, 0x01, 0x1D, 0x00, 0x72, 0x51, 0xD0, 0x1E, 0x20, 0x6E, 0x28, 0x55, 0x00, 0x00, 0xD0,
-    0x52, 0x00, 0x00, 0x1E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0};
-
-// The CEA block of entry 133 (its data blocks; the rest is zero up to the
-// checksum 0xC2).
-const unsigned char kHdmi2Cea[] = {
-    0x02, 0x03, 0x45, 0xC0, 0x41, 0x01, 0x3E, 0x09, 0x7F, 0x07, 0x0F, 0x7F, 0x07, 0x17,
-    0x7F, 0xFF, 0x3F, 0x7F, 0xFF, 0x37, 0x7F, 0xFF, 0x57, 0x7F, 0x00, 0x5F, 0x7F, 0x01,
-    0x67, 0x7F, 0x00, 0x6F, 0x7F, 0x00, 0x77, 0x7F, 0x00, 0x83, 0x7F, 0x00, 0x00, 0x68,
-    0x03, 0x0C, 0x00, 0x10, 0x00, 0x80, 0x21, 0x00, 0x67, 0xD8, 0x5D, 0xC4, 0x01, 0x78,
-    0x80, 0x00, 0xE2, 0x0D, 0x01, 0xE3, 0x06, 0x05, 0x01, 0xE3, 0x05, 0xC0, 0x00};
 
 using Builder = void (*)(Edid);
 
@@ -69,10 +39,10 @@ TEST(EdidImages, UniversalHdmiMatchesTheFactoryDump)
 {
     EdidImage image;
     EdidTestImages::buildUniversalHdmi(image.edid());
-    for (unsigned i = 0; i < sizeof(kUniversalHdmi); ++i) {
-        ASSERT_EQ(image.bytes[i], kUniversalHdmi[i]) << "byte " << i;
+    for (unsigned i = 0; i < sizeof(FactoryDumps::kUniversalHdmiAll); ++i) {
+        ASSERT_EQ(image.bytes[i], FactoryDumps::kUniversalHdmiAll[i]) << "byte " << i;
     }
-    for (unsigned i = sizeof(kUniversalHdmi); i < Edid::kSize; ++i) {
+    for (unsigned i = sizeof(FactoryDumps::kUniversalHdmiAll); i < Edid::kSize; ++i) {
         ASSERT_EQ(image.bytes[i], 0) << "byte " << i;
     }
     EXPECT_TRUE(image.edid().isHeaderAndChecksumValid());
@@ -84,7 +54,9 @@ TEST(EdidImages, Hdmi2CeaBlockMatchesTheFactoryDump)
     EdidImage image;
     EdidTestImages::buildHdmi2WithDisplayId(image.edid());
     for (unsigned i = 0; i < 128; ++i) {
-        const unsigned char expected = i < sizeof(kHdmi2Cea) ? kHdmi2Cea[i] : (i == 127 ? 0xC2 : 0);
+        const unsigned char expected = i < sizeof(FactoryDumps::kHdmi2CeaHead)
+                                           ? FactoryDumps::kHdmi2CeaHead[i]
+                                           : (i == 127 ? FactoryDumps::kHdmi2CeaChecksum : 0);
         ASSERT_EQ(image.bytes[128 + i], expected) << "byte " << 128 + i;
     }
     const Edid edid = image.edid();
@@ -92,8 +64,9 @@ TEST(EdidImages, Hdmi2CeaBlockMatchesTheFactoryDump)
     EXPECT_FALSE(edid.hasDisplayId());
     EXPECT_TRUE(edid.hasDisplayIdIgnoreExtensionCount());
     EXPECT_TRUE(edid.isHeaderAndChecksumValid());
-    EXPECT_EQ(image.bytes[382], 0x38);
-    EXPECT_EQ(image.bytes[383], 0x90);
+    for (unsigned i = 0; i < 128; ++i) {
+        ASSERT_EQ(image.bytes[256 + i], FactoryDumps::kHdmi2DisplayId[i]) << "byte " << 256 + i;
+    }
 }
 
 TEST(EdidImages, EveryBuiltImageIsStructurallyValid)
@@ -110,40 +83,21 @@ TEST(EdidImages, EveryBuiltImageIsStructurallyValid)
     }
 }
 
-// Runs the independent decoder over one image file; gives its exit status
-// and what it printed.
-int decode(const std::string& file, std::string* output)
-{
-    const std::string command = "edid-decode -s '" + file + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return -1;
-    }
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        output->append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The images the views build must decode without a checksum complaint from
 // a decoder nobody here wrote. Its conformity verdict is no criterion.
 TEST(EdidImages, AnIndependentDecoderReadsThemWithoutChecksumErrors)
 {
-    char directory[] = "/tmp/edid-decode-XXXXXX";
-    ASSERT_NE(mkdtemp(directory), nullptr);
+    const EdidDecode::TempDirectory directory;
+    ASSERT_FALSE(directory.path().empty());
     for (const Named& named : kImages) {
         EdidImage image;
         named.build(image.edid());
-        const std::string file = std::string(directory) + "/" + named.name + ".bin";
-        {
-            std::ofstream out(file, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(image.bytes), sizeof(image.bytes));
-        }
         std::string output;
-        EXPECT_EQ(decode(file, &output), 0) << named.name << ":\n" << output;
+        EXPECT_EQ(EdidDecode::run(directory.path(), named.name, image.bytes, sizeof(image.bytes),
+                                  &output),
+                  0)
+            << named.name << ":\n"
+            << output;
         EXPECT_EQ(output.find("(should be"), std::string::npos) << named.name << ":\n" << output;
         EXPECT_NE(output.find(std::string("Block 1, ") + named.block1 + ":"), std::string::npos)
             << named.name << ":\n"
@@ -152,7 +106,6 @@ TEST(EdidImages, AnIndependentDecoderReadsThemWithoutChecksumErrors)
             << named.name << ":\n"
             << output;
     }
-    std::filesystem::remove_all(directory);
 }
 
 std::string readFile(const std::filesystem::path& path)

@@ -1,0 +1,52 @@
+#include "EdidDecode.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace EdidDecode {
+
+int run(const std::string& directory, const std::string& name, const unsigned char* image,
+        unsigned size, std::string* output)
+{
+    const std::string file = directory + "/" + name + ".bin";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image), static_cast<std::streamsize>(size));
+    }
+    // The file name is ours (a fixed directory and a plain name).
+    const std::string command = "edid-decode -s '" + file + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return -1;
+    }
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
+        output->append(buffer, got);
+    }
+    const int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TempDirectory::TempDirectory()
+{
+    char pattern[] = "/tmp/edid-decode-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) {
+        path_ = pattern;
+    }
+}
+
+TempDirectory::~TempDirectory()
+{
+    if (!path_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+}
+
+}  // namespace EdidDecode

@@ -1,0 +1,29 @@
+#pragma once
+
+// Runs Debian's edid-decode (an independent decoder) over one image.
+
+#include <string>
+
+namespace EdidDecode {
+
+// Writes the image to a file in directory, runs "edid-decode -s" on it and
+// gives its exit status (-1 when it could not run) and what it printed.
+int run(const std::string& directory, const std::string& name, const unsigned char* image,
+        unsigned size, std::string* output);
+
+// A fresh temporary directory, removed with everything in it at the end of
+// its scope.
+class TempDirectory
+{
+public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace EdidDecode
