@@ -6,10 +6,14 @@
 #include "edid/CeaVideoFormatPreferenceDataBlock.h"
 #include "edid/CeaYCbCr420CapabilityMapDataBlock.h"
 #include "edid/CeaYCbCr420VideoDataBlock.h"
+#include "edid/DisplayCapsExtractor.h"
 #include "edid/DisplayIdStructure.h"
 #include "edid/Edid.h"
 #include "edid/EdidDescriptorIdentifier.h"
 #include "edid/EdidDisplayRangeLimitsAndTimingDescriptor.h"
+#include "edid/EdidFeatureList.h"
+#include "edid/EdidHeaderGenerator.h"
+#include "edid/EdidPreferredResolutionFinder.h"
 #include "edid/EdidStringDescriptor.h"
 
 #include <cstring>
@@ -159,6 +163,39 @@ void readDisplayId(DisplayIdStructure displayId, Reader* r)
     }
 }
 
+// The texts an EDID slot shows, over a copy whose header and checksums are
+// made valid, so that the summaries read every block as they would for an
+// image a user stored. They must not write the image.
+// Gives "" or what went wrong.
+std::string readSummaries(const unsigned char* image, Reader* r)
+{
+    unsigned char copy[kImageSize];
+    std::memcpy(copy, image, sizeof(copy));
+    Edid edid(copy);
+    const unsigned char header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::memcpy(copy, header, sizeof(header));
+    edid.recalculateChecksum();
+    unsigned char before[kImageSize];
+    std::memcpy(before, copy, sizeof(before));
+
+    unsigned char text[EdidHeaderGenerator::kAudioSize];
+    EdidHeaderGenerator::getResolutionStr(edid, text);
+    r->add(text[0]);
+    r->add(EdidHeaderGenerator::getAudioStr(edid, text));
+    EdidHeaderGenerator::getMonitorName(edid, text);
+    r->add(text[0]);
+    char info[256];
+    r->add(EdidFeatureList::generate(edid, info, sizeof(info)));
+    r->add(EdidFeatureList::generate(edid, info, 7));
+    r->add(DisplayCapsExtractor::extract(edid));
+    for (unsigned n : {0u, 3u, 9u, 255u}) {
+        r->add(EdidPreferredResolutionFinder::findNthDtd(edid, static_cast<unsigned char>(n))
+                   .getPixelClock());
+    }
+    r->add(EdidPreferredResolutionFinder::getPreferredResolution(edid).refreshRate);
+    return std::memcmp(before, copy, sizeof(before)) == 0 ? "" : "a summary wrote into the image";
+}
+
 void writeCea(CeaExtension cea)
 {
     CeaHdmiVendorSpecificDataBlock hdmi = cea.getHdmiVendorSpecificDataBlock(0);
@@ -237,6 +274,7 @@ std::string run(unsigned char* image)
     Edid edid(image);
     Reader reader;
     readBaseBlock(edid, &reader);
+    const std::string summaries = readSummaries(image, &reader);
     unsigned char* blocks[] = {image + Edid::kBlockSize, image + 2 * Edid::kBlockSize,
                                edid.getExtensionData(),
                                edid.getDisplayIdDataIgnoreExtensionCount()};
@@ -251,7 +289,7 @@ std::string run(unsigned char* image)
     edid.recalculateChecksum();
     readBaseBlock(edid, &reader);
     sink = reader.sum;
-    return checkDummyIsZero();
+    return summaries + checkDummyIsZero();
 }
 
 }  // namespace EdidViewExerciser
