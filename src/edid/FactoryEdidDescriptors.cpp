@@ -173,27 +173,23 @@ const Entry* find(Descriptors::FactoryEdid_t edid)
     return &kCatalogue[edid - 1];
 }
 
-template <unsigned Count, typename Keep>
-constexpr std::array<Descriptors::FactoryEdid_t, Count> select(Keep keep)
+// The entries a predicate keeps, in catalogue order.
+struct Selection
 {
-    std::array<Descriptors::FactoryEdid_t, Count> table{};
-    unsigned n = 0;
-    for (std::uint32_t edid = 1; edid <= Descriptors::kLastFactoryEdid; ++edid) {
-        if (keep(edid) && n < Count) {
-            table[n++] = static_cast<Descriptors::FactoryEdid_t>(edid);
-        }
-    }
-    return table;
-}
+    std::array<Descriptors::FactoryEdid_t, Descriptors::kLastFactoryEdid> entries{};
+    unsigned count = 0;
+};
 
 template <typename Keep>
-constexpr unsigned countOf(Keep keep)
+constexpr Selection select(Keep keep)
 {
-    unsigned n = 0;
+    Selection selection;
     for (std::uint32_t edid = 1; edid <= Descriptors::kLastFactoryEdid; ++edid) {
-        n += keep(edid) ? 1u : 0u;
+        if (keep(edid)) {
+            selection.entries[selection.count++] = static_cast<Descriptors::FactoryEdid_t>(edid);
+        }
     }
-    return n;
+    return selection;
 }
 
 constexpr bool inProduct(std::uint32_t edid)
@@ -207,11 +203,10 @@ constexpr bool inAll(std::uint32_t edid)
     return edid <= 131 || edid >= Descriptors::test4DtdHdmi;
 }
 
-static_assert(countOf(inProduct) == zarnFactoryEdidCount, "product list size");
-static_assert(countOf(inAll) == FactoryEdidCountAll, "full list size");
-
-constexpr auto kProductTable = select<zarnFactoryEdidCount>(inProduct);
-constexpr auto kAllTable = select<FactoryEdidCountAll>(inAll);
+constexpr Selection kProductTable = select(inProduct);
+constexpr Selection kAllTable = select(inAll);
+static_assert(kProductTable.count == zarnFactoryEdidCount, "product list size");
+static_assert(kAllTable.count == FactoryEdidCountAll, "full list size");
 
 }  // namespace
 
@@ -249,5 +244,6 @@ bool FactoryEdidDescriptors::isProductEdid(FactoryEdid_t edid)
     return entry != nullptr && entry->product;
 }
 
-const FactoryEdidDescriptors::FactoryEdid_t* const zarnFactoryEdidTable = kProductTable.data();
-const FactoryEdidDescriptors::FactoryEdid_t* const factoryEdidTableAll = kAllTable.data();
+const FactoryEdidDescriptors::FactoryEdid_t* const zarnFactoryEdidTable =
+    kProductTable.entries.data();
+const FactoryEdidDescriptors::FactoryEdid_t* const factoryEdidTableAll = kAllTable.entries.data();
