@@ -3,8 +3,10 @@
 #include "routing/LogicalCrosspoint.h"
 #include "routing/LogicalPort.h"
 #include "routing/PhysicalCrosspointManager.h"
+#include "routing/RoomManagementLock.h"
 #include "routing/XpPropertyUpdateInterface.h"
 #include "runtime/LockGuard.h"
+#include "runtime/OsSystem.h"
 
 #include <algorithm>
 #include <utility>
@@ -67,6 +69,8 @@ void PhysicalCrosspoint::addPort(PortType type, uint16_t number)
 
 Bx3ErrorCodes_t PhysicalCrosspoint::performCommands(OperationList& operations)
 {
+    Os::System::assert(roommgm_lock.isHeldByCurrentThread(),
+                       "PhysicalCrosspoint::performCommands without the switching lock!");
     startTransaction();
     pendingChanges_.clear();
     for (PhysicalCrosspointOperation& operation : operations) {

@@ -48,7 +48,16 @@ public:
     // One transaction: every operation runs in list order, a failure does not
     // stop the others, each result is written into its operation. Returns the
     // result of the last operation (0 for an empty list).
+    //
+    // The caller must hold roommgm_lock (the process stops otherwise): the
+    // rooms' status refresh inside takes it again, which without it would
+    // come after this crosspoint's mutex, against the lock order.
     virtual Bx3ErrorCodes_t performCommands(OperationList& operations);
+
+    // Stores the layer's connections, mutes and locks after a room's
+    // executed queue. The crosspoint tables are not kept yet: nothing is
+    // written.
+    void save() {}
 
     // `logical`: the rooms are to learn of the change.
     Bx3ErrorCodes_t connect(PhysicalPort* source, PhysicalPort* destination, bool logical);

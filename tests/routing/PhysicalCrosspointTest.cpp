@@ -392,4 +392,18 @@ TEST_F(PhysicalCrosspointTest, PortCountsAreCutToTheHighestMainPortNumber)
     EXPECT_EQ(crosspoint.getPhysicalPort(PORT_OUTPUT, 2, 0)->getMainPort(), 2);
 }
 
+using PhysicalCrosspointDeathTest = RoutingFixture;
+
+// The rooms' status refresh inside takes the switching lock again: without
+// it held already, that would come after the crosspoint's mutex.
+TEST_F(PhysicalCrosspointDeathTest, PerformingWithoutTheSwitchingLockStopsTheProcess)
+{
+    EXPECT_DEATH(
+        {
+            PhysicalCrosspoint::OperationList list = ops("Connect I1 O1");
+            video()->performCommands(list);
+        },
+        "without the switching lock");
+}
+
 }  // namespace

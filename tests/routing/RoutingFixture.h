@@ -1,11 +1,14 @@
 #pragma once
 
+#include "OperationText.h"
 #include "RecordingPortConfigurator.h"
 #include "RecordingRouter.h"
 #include "routing/ForwardAudioLayer.h"
 #include "routing/PhysicalCrosspoint.h"
 #include "routing/PhysicalCrosspointManager.h"
+#include "routing/RoomManagementLock.h"
 #include "routing/VideoLayer.h"
+#include "runtime/LockGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -76,10 +79,7 @@ protected:
     static PhysicalCrosspoint::OperationList ops(const std::string& text,
                                                  PhysicalCrosspoint* crosspoint = video())
     {
-        static const char* const kinds[] = {
-            "Connect",          "Disconnect",      "DisconnectAllSrc",
-            "DisconnectAllDst", "DestinationMute", "DestinationLock",
-            "SourceMute",       "SourceLock",      "Invalid_Value"};
+        const char* const* kinds = operationKindNames();
         PhysicalCrosspoint::OperationList list;
         std::stringstream items(text);
         std::string item;
@@ -112,6 +112,8 @@ protected:
                                      PhysicalCrosspoint* crosspoint = video())
     {
         PhysicalCrosspoint::OperationList list = ops(text, crosspoint);
+        // As a room's command does.
+        LockGuard guard(roommgm_lock);
         const Bx3ErrorCodes_t returned = crosspoint->performCommands(list);
         std::vector<unsigned> results;
         for (const PhysicalCrosspointOperation& operation : list) {

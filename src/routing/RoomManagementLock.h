@@ -1,0 +1,32 @@
+#pragma once
+
+#include "runtime/RecursiveMutex.h"
+
+#include <atomic>
+#include <thread>
+
+// A recursive mutex that knows which thread holds it, so that code relying
+// on its caller holding the lock can check it instead of trusting a comment.
+class RoomManagementLock : public RecursiveMutex
+{
+public:
+    RoomManagementLock() = default;
+    ~RoomManagementLock() override = default;
+
+    int lock() override;
+    int unlock() override;
+
+    bool isHeldByCurrentThread() const;
+
+private:
+    std::atomic<std::thread::id> owner_{};
+    // Changed only by the owner.
+    unsigned depth_ = 0;
+};
+
+// The routing engine's switching lock: every switching command of every room
+// and layer, every assign-list change and the destination connection status
+// text hold it, so two commands never interleave. It comes before any
+// physical crosspoint's mutex in the lock order. It lives as long as the
+// process.
+extern RoomManagementLock roommgm_lock;
