@@ -81,6 +81,33 @@ public:
         return true;
     }
 
+    // False when t is no target. Otherwise its items lose t from their counts
+    // and their lists of holders, and the entry goes.
+    bool removeTarget(T* t)
+    {
+        auto found = std::find_if(targets_.begin(), targets_.end(),
+                                  [t](const Entry& e) { return e.first == t; });
+        if (found == targets_.end()) {
+            return false;
+        }
+        for (I* i : found->second) {
+            auto count = itemCounts_.find(i);
+            if (count != itemCounts_.end() && count->second > 0) {
+                --count->second;
+            }
+            // Also out of the reverse index: t may be deleted next, and a
+            // look-up of the item's holders must never hand it out.
+            auto holders = targetsOfItem_.find(i);
+            if (holders != targetsOfItem_.end()) {
+                holders->second.erase(
+                    std::remove(holders->second.begin(), holders->second.end(), t),
+                    holders->second.end());
+            }
+        }
+        targets_.erase(found);
+        return true;
+    }
+
     // 0 for an item never added.
     uint16_t getNumberOfItem(const I* i) const
     {

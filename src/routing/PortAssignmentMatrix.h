@@ -4,6 +4,7 @@
 #include "routing/PortType.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 // The connections of one kind of destination port: every destination of
@@ -26,6 +27,32 @@ public:
     T* getPortByIndex(std::size_t index) const
     {
         return index < this->targets_.size() ? this->targets_[index].first : nullptr;
+    }
+
+    // Counted from 0; false beyond the count.
+    bool removePortByIndex(std::size_t index)
+    {
+        T* port = getPortByIndex(index);
+        return port != nullptr && this->removeTarget(port);
+    }
+    // The first destination whose identifier is exactly `id`; none otherwise.
+    T* getPortByPortID(const char* id) const
+    {
+        for (const auto& entry : this->targets_) {
+            if (std::strcmp(entry.first->getPortId(), id) == 0) {
+                return entry.first;
+            }
+        }
+        return nullptr;
+    }
+    // The (destination, sources) entries in insertion order.
+    typename std::vector<typename AdjacencyList<T, T>::Entry>::const_iterator begin() const
+    {
+        return this->targets_.begin();
+    }
+    typename std::vector<typename AdjacencyList<T, T>::Entry>::const_iterator end() const
+    {
+        return this->targets_.end();
     }
 
     bool connectSourceToDestination(T* source, T* destination)

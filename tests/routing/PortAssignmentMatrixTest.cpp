@@ -78,4 +78,37 @@ TEST_F(PortAssignmentMatrixTest, DisconnectingUpdatesBothDirectionsAndTheCounts)
     EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i1), (Ports{&o2, &o1}));
 }
 
+TEST_F(PortAssignmentMatrixTest, RemovingADestinationReleasesItsSources)
+{
+    matrix.connectSourceToDestination(&i1, &o1);
+    matrix.connectSourceToDestination(&i2, &o1);
+    matrix.connectSourceToDestination(&i1, &o2);
+
+    EXPECT_FALSE(matrix.removePortByIndex(2));
+    EXPECT_TRUE(matrix.removePortByIndex(0));
+
+    EXPECT_EQ(matrix.getPortCount(), 1u);
+    EXPECT_EQ(matrix.getPortByIndex(0), &o2);
+    EXPECT_EQ(matrix.getNumberOfItem(&i1), 1);
+    EXPECT_EQ(matrix.getNumberOfItem(&i2), 0);
+    // The removed destination is never handed out again.
+    EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i1), (Ports{&o2}));
+    EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i2), Ports());
+    EXPECT_FALSE(matrix.removeTarget(&o1));
+}
+
+TEST_F(PortAssignmentMatrixTest, FindsADestinationByItsExactIdentifier)
+{
+    EXPECT_EQ(matrix.getPortByPortID("O2"), &o2);
+    EXPECT_EQ(matrix.getPortByPortID("o2"), nullptr);
+    EXPECT_EQ(matrix.getPortByPortID("O"), nullptr);
+    EXPECT_EQ(matrix.getPortByPortID("O22"), nullptr);
+
+    Ports walked;
+    for (const auto& entry : matrix) {
+        walked.push_back(entry.first);
+    }
+    EXPECT_EQ(walked, (Ports{&o1, &o2}));
+}
+
 }  // namespace
