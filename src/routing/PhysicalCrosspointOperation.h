@@ -42,9 +42,9 @@ public:
     // True when other is not a disconnect kind (Disconnect, DisconnectAllSrc,
     // DisconnectAllDst) and the kinds differ. This is NOT a strict weak
     // ordering: two different non-disconnect kinds each compare less than the
-    // other. Only the rooms' hand-written bottom-up merge sorts with it, and
-    // the order it yields is part of the behaviour; std::sort or
-    // std::list::sort with it would give another order or break.
+    // other. Only the rooms' hand-written bottom-up merge (OperationQueue)
+    // sorts with it, and the order it yields is part of the behaviour;
+    // std::sort with it would give another order or break.
     bool operator<(const PhysicalCrosspointOperation& other) const;
     // Same kind, the same port objects and the same value; the result is not
     // compared.
