@@ -1,15 +1,20 @@
 #pragma once
 
+#include "OperationText.h"
 #include "routing/LogicalCrosspoint.h"
 #include "routing/PhysicalCrosspoint.h"
 #include "routing/PhysicalPort.h"
+#include "routing/RoomManagementLock.h"
+#include "runtime/LockGuard.h"
 
 #include <string>
 #include <vector>
 
-// A room whose ports the test binds one by one, and which logs every
-// connection change it is told as "connect(I3,O1)" (in its own identifiers)
-// before it mirrors it as every room does.
+// A room that logs every connection change it is told as "connect(I3,O1)"
+// (in its own identifiers) before it mirrors it as every room does, and
+// every queue it hands to its physical crosspoint, sorted, in the language
+// of RoutingFixture::ops. Its ports come from assign lists, or a test binds
+// them one by one.
 class RecordingRoom : public LogicalCrosspoint
 {
 public:
@@ -32,6 +37,16 @@ public:
         return port;
     }
 
+    // Queues the operations as a command would and performs them.
+    Bx3ErrorCodes_t execute(const PhysicalCrosspoint::OperationList& operations)
+    {
+        LockGuard guard(roommgm_lock);
+        for (const PhysicalCrosspointOperation& operation : operations) {
+            getQueue().add(operation);
+        }
+        return executeCmd();
+    }
+
     void updateConnection(bool connect, LogicalPort* source, LogicalPort* destination) override
     {
         log.push_back(std::string(connect ? "connect(" : "disconnect(") + source->getPortId() +
@@ -40,6 +55,14 @@ public:
     }
 
     std::vector<std::string> log;
+    std::vector<std::string> queues;
+
+protected:
+    Bx3ErrorCodes_t performQueue(OperationQueue::OperationList& operations) override
+    {
+        queues.push_back(describe(operations));
+        return LogicalCrosspoint::performQueue(operations);
+    }
 
 private:
     PhysicalCrosspoint* crosspoint_;
