@@ -172,7 +172,6 @@ PortAssignmentMatrix<LogicalPort>* LogicalCrosspoint::getMatrix(PortType type) c
     return type <= PORT_VCP ? matrices_[type].get() : nullptr;
 }
 
-// ---------------------------------------------------------------------------
 // Ports and assignment
 
 Bx3ErrorCodes_t LogicalCrosspoint::setAssignment(PortType type, const char* text)
@@ -375,35 +374,25 @@ LogicalPort* LogicalCrosspoint::getLogicalPort(PortType type, unsigned number) c
 
 LogicalCrosspoint::PortList LogicalCrosspoint::getSourceLogicalPorts() const
 {
-    PortList ports;
     const Layer* layer = getLayer();
-    const struct
-    {
-        bool present;
-        PortType type;
-    } groups[] = {{layer->isInputAvailableAsSource(), PORT_INPUT},
-                  {layer->isOutputAvailableAsSource(), PORT_OUTPUT},
-                  {layer->isVCPSupported(), PORT_VCP}};
-    for (const auto& group : groups) {
-        for (unsigned n = 1; group.present && n <= getNumberOfPorts(group.type); ++n) {
-            ports.push_back(getLogicalPort(group.type, n));
-        }
-    }
-    return ports;
+    return collectPorts({{layer->isInputAvailableAsSource(), PORT_INPUT},
+                         {layer->isOutputAvailableAsSource(), PORT_OUTPUT},
+                         {layer->isVCPSupported(), PORT_VCP}});
 }
 
 LogicalCrosspoint::PortList LogicalCrosspoint::getDestinationLogicalPorts() const
 {
-    PortList ports;
     const Layer* layer = getLayer();
-    const struct
-    {
-        bool present;
-        PortType type;
-    } groups[] = {{layer->isOutputAvailableAsDestination(), PORT_OUTPUT},
-                  {layer->isInputAvailableAsDestination(), PORT_INPUT},
-                  {layer->isVCPSupported(), PORT_VCP}};
-    for (const auto& group : groups) {
+    return collectPorts({{layer->isOutputAvailableAsDestination(), PORT_OUTPUT},
+                         {layer->isInputAvailableAsDestination(), PORT_INPUT},
+                         {layer->isVCPSupported(), PORT_VCP}});
+}
+
+LogicalCrosspoint::PortList LogicalCrosspoint::collectPorts(
+    std::initializer_list<PortGroup> groups) const
+{
+    PortList ports;
+    for (const PortGroup& group : groups) {
         for (unsigned n = 1; group.present && n <= getNumberOfPorts(group.type); ++n) {
             ports.push_back(getLogicalPort(group.type, n));
         }
@@ -446,7 +435,6 @@ unsigned LogicalCrosspoint::getRemainingAvailableConnections(const LogicalPort* 
     return used < maximum ? static_cast<unsigned>(maximum - used) : 0u;
 }
 
-// ---------------------------------------------------------------------------
 // Tokens and port lookup
 
 LogicalCrosspoint::Texts LogicalCrosspoint::explodeString(const std::string& text, char separator)
@@ -529,7 +517,6 @@ bool LogicalCrosspoint::getLogicalPortsByCommandItem(const std::string& token,
     return true;
 }
 
-// ---------------------------------------------------------------------------
 // Checks and queue builders of the switch commands
 
 bool LogicalCrosspoint::hasLockedSource(const PhysicalPort* destination) const
@@ -647,7 +634,6 @@ Bx3ErrorCodes_t LogicalCrosspoint::performQueue(OperationQueue::OperationList& o
     return crosspoint != nullptr ? crosspoint->performCommands(operations) : BX3_INTERNAL_ERROR;
 }
 
-// ---------------------------------------------------------------------------
 // sw, swAll, swMulti
 
 Bx3ErrorCodes_t LogicalCrosspoint::sw(const char* text)
@@ -765,7 +751,6 @@ Bx3ErrorCodes_t LogicalCrosspoint::swMulti(const char* text, bool execute)
     return lastOf(errors);
 }
 
-// ---------------------------------------------------------------------------
 // connect
 
 Bx3ErrorCodes_t LogicalCrosspoint::connect(const char* text)
@@ -919,7 +904,6 @@ Bx3ErrorCodes_t LogicalCrosspoint::connectSourcesToDestinations(const MarkedPort
     return executeCmd();
 }
 
-// ---------------------------------------------------------------------------
 // Mute and lock
 
 Bx3ErrorCodes_t LogicalCrosspoint::setSourceMute(const char* text, bool mute)
@@ -1005,7 +989,6 @@ Bx3ErrorCodes_t LogicalCrosspoint::queueFlagChanges(const std::string& text, boo
     return result;
 }
 
-// ---------------------------------------------------------------------------
 // Preset and salvo recall
 
 Bx3ErrorCodes_t LogicalCrosspoint::setPreset(const char* sources, const char* destinations,
@@ -1096,7 +1079,6 @@ Bx3ErrorCodes_t LogicalCrosspoint::recallDestinations(const Texts& entries, cons
     return BX3_OK;
 }
 
-// ---------------------------------------------------------------------------
 // Status texts
 
 char LogicalCrosspoint::getPortStatusFirstChar(const PhysicalPort* port, Role role)

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -172,11 +173,18 @@ private:
     };
     using MarkedPortList = std::vector<MarkedPort>;
     using ErrorList = std::vector<Bx3ErrorCodes_t>;
+    // One type of port, in a role when the layer lets it act so.
+    struct PortGroup
+    {
+        bool present;
+        PortType type;
+    };
     class CommandScope;
     class DeferredStatusRefresh;
 
     PhysicalCrosspoint* getPhysicalCrosspoint() const;
     void deletePorts();
+    PortList collectPorts(std::initializer_list<PortGroup> groups) const;
     PhysicalPort* physicalOf(const LogicalPort* port) const;
 
     Bx3ErrorCodes_t preprocessAssignList(PortType type, const char* text,

@@ -73,11 +73,6 @@ std::ostream& operator<<(std::ostream& out, const ChangeCase& c)
     return out << c.name;
 }
 
-std::string caseName(const ::testing::TestParamInfo<ChangeCase>& info)
-{
-    return info.param.name;
-}
-
 class LayerChanges : public RoutingFixture, public ::testing::WithParamInterface<ChangeCase>
 {
 };
@@ -119,7 +114,7 @@ const ChangeCase kChanges[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Layer, LayerChanges, ::testing::ValuesIn(kChanges), caseName);
+INSTANTIATE_TEST_SUITE_P(Layer, LayerChanges, ::testing::ValuesIn(kChanges), caseName<ChangeCase>);
 
 class PassiveRedundancy : public CpuRedundancyHandlerInterface
 {

@@ -30,11 +30,6 @@ std::ostream& operator<<(std::ostream& out, const Case& c)
     return out << c.name;
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
 class PhysicalCrosspointCase : public RoutingFixture, public ::testing::WithParamInterface<Case>
 {
 };
@@ -176,16 +171,18 @@ const Case kLists[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Connect, PhysicalCrosspointCase, ::testing::ValuesIn(kConnect), caseName);
+INSTANTIATE_TEST_SUITE_P(Connect, PhysicalCrosspointCase, ::testing::ValuesIn(kConnect),
+                         caseName<Case>);
 INSTANTIATE_TEST_SUITE_P(Disconnect, PhysicalCrosspointCase, ::testing::ValuesIn(kDisconnect),
-                         caseName);
+                         caseName<Case>);
 INSTANTIATE_TEST_SUITE_P(DisconnectAllSrc, PhysicalCrosspointCase,
-                         ::testing::ValuesIn(kDisconnectAllSrc), caseName);
+                         ::testing::ValuesIn(kDisconnectAllSrc), caseName<Case>);
 INSTANTIATE_TEST_SUITE_P(DisconnectAllDst, PhysicalCrosspointCase,
-                         ::testing::ValuesIn(kDisconnectAllDst), caseName);
-INSTANTIATE_TEST_SUITE_P(Mute, PhysicalCrosspointCase, ::testing::ValuesIn(kMute), caseName);
-INSTANTIATE_TEST_SUITE_P(Lock, PhysicalCrosspointCase, ::testing::ValuesIn(kLock), caseName);
-INSTANTIATE_TEST_SUITE_P(Lists, PhysicalCrosspointCase, ::testing::ValuesIn(kLists), caseName);
+                         ::testing::ValuesIn(kDisconnectAllDst), caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Mute, PhysicalCrosspointCase, ::testing::ValuesIn(kMute), caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Lock, PhysicalCrosspointCase, ::testing::ValuesIn(kLock), caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Lists, PhysicalCrosspointCase, ::testing::ValuesIn(kLists),
+                         caseName<Case>);
 
 // Two rooms on the VIDEO layer: "A" shows inputs 1-4 and outputs 1-4 under
 // the same numbers; "B" shows input 3 as its I1 and output 1 as its O1.

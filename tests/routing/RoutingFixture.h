@@ -16,6 +16,13 @@
 #include <string>
 #include <vector>
 
+// Names the cases of a parameterised test by their `name` field.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 // The routing engine as the 16-slot frame builds it (VIDEO 24 x 24, AUDIO
 // 88 x 88), each layer with a recording router and a recording configurator
 // that write into one log per layer, and a small language for operation

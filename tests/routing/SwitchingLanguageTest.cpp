@@ -27,11 +27,6 @@ std::ostream& operator<<(std::ostream& out, const Case& c)
     return out << c.name;
 }
 
-std::string caseName(const ::testing::TestParamInfo<Case>& info)
-{
-    return info.param.name;
-}
-
 class SwitchingLanguage : public RoomFixture, public ::testing::WithParamInterface<Case>
 {
 };
@@ -192,14 +187,15 @@ const Case kRecall[] = {
 };
 // clang-format on
 
-INSTANTIATE_TEST_SUITE_P(Switch, SwitchingLanguage, ::testing::ValuesIn(kSwitch), caseName);
-INSTANTIATE_TEST_SUITE_P(SwitchAll, SwitchingLanguage, ::testing::ValuesIn(kSwitchAll), caseName);
+INSTANTIATE_TEST_SUITE_P(Switch, SwitchingLanguage, ::testing::ValuesIn(kSwitch), caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(SwitchAll, SwitchingLanguage, ::testing::ValuesIn(kSwitchAll),
+                         caseName<Case>);
 INSTANTIATE_TEST_SUITE_P(SwitchMulti, SwitchingLanguage, ::testing::ValuesIn(kSwitchMulti),
-                         caseName);
-INSTANTIATE_TEST_SUITE_P(Connect, SwitchingLanguage, ::testing::ValuesIn(kConnect), caseName);
+                         caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Connect, SwitchingLanguage, ::testing::ValuesIn(kConnect), caseName<Case>);
 INSTANTIATE_TEST_SUITE_P(MuteAndLock, SwitchingLanguage, ::testing::ValuesIn(kMuteAndLock),
-                         caseName);
-INSTANTIATE_TEST_SUITE_P(Recall, SwitchingLanguage, ::testing::ValuesIn(kRecall), caseName);
+                         caseName<Case>);
+INSTANTIATE_TEST_SUITE_P(Recall, SwitchingLanguage, ::testing::ValuesIn(kRecall), caseName<Case>);
 
 // What reaches the physical crosspoint: the queue, sorted and without
 // adjacent duplicates.
