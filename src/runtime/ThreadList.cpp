@@ -23,6 +23,23 @@ void ThreadList::removeThread(Thread* thread)
     threads_.erase(thread);
 }
 
+void ThreadList::addWorker(pthread_t worker, const char* name)
+{
+    ReadWriteLock::WriteLockGuard guard(lock_);
+    workers_.push_back(Worker{worker, name != nullptr ? name : ""});
+}
+
+void ThreadList::removeWorker(pthread_t worker)
+{
+    ReadWriteLock::WriteLockGuard guard(lock_);
+    for (auto it = workers_.begin(); it != workers_.end(); ++it) {
+        if (pthread_equal(it->handle, worker) != 0) {
+            workers_.erase(it);
+            return;
+        }
+    }
+}
+
 const char* ThreadList::getThreadStateName(Thread* thread)
 {
     if (!thread->isRunning()) {
@@ -55,6 +72,13 @@ unsigned int ThreadList::getThreadList(char* buffer, unsigned int size)
             const int row = std::snprintf(buffer + used, size - used, "%-16s %-10s %8d\n", name,
                                           getThreadStateName(thread),
                                           static_cast<int>(thread->getMaxSignalInterval()));
+            if (!append(row)) {
+                return static_cast<unsigned int>(std::strlen(buffer));
+            }
+        }
+        for (const Worker& worker : workers_) {
+            const int row = std::snprintf(buffer + used, size - used, "%-16.15s %-10s %8d\n",
+                                          worker.name.c_str(), "Running", 0);
             if (!append(row)) {
                 break;
             }

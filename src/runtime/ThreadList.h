@@ -2,12 +2,18 @@
 
 #include "runtime/ReadWriteLock.h"
 
+#include <pthread.h>
+
 #include <set>
+#include <string>
+#include <vector>
 
 class Thread;
 
 // Registry of every Thread object, for the thread table and diagnostics.
-// Listing follows pointer order.
+// Listing follows pointer order. The workers of the thread pools are plain
+// POSIX threads; they are listed after the Thread objects, in order of
+// registration, always as running.
 class ThreadList
 {
 public:
@@ -22,6 +28,8 @@ public:
 
     void addThread(Thread* thread);
     void removeThread(Thread* thread);
+    void addWorker(pthread_t worker, const char* name);
+    void removeWorker(pthread_t worker);
 
     // The table as text, cut at the end of the buffer (always terminated);
     // returns its length.
@@ -36,4 +44,10 @@ public:
 private:
     ReadWriteLock lock_;
     std::set<Thread*> threads_;
+    struct Worker
+    {
+        pthread_t handle;
+        std::string name;
+    };
+    std::vector<Worker> workers_;
 };

@@ -1,5 +1,7 @@
 #include "runtime/ThreadPool.h"
 
+#include "runtime/ThreadList.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +60,7 @@ ThreadPool::~ThreadPool()
     }
     for (pthread_t thread : m_threads) {
         pthread_join(thread, nullptr);
+        ThreadList::getInstance()->removeWorker(thread);
     }
     sem_destroy(&m_semaphore);
 }
@@ -82,6 +85,7 @@ void ThreadPool::addThread(int index, pthread_attr_t& attributes, bxr::Log::Logg
     if (strlen(name) <= kMaxThreadNameLength) {
         pthread_setname_np(thread, name);
     }
+    ThreadList::getInstance()->addWorker(thread, name);
 }
 
 void ThreadPool::schedule(std::shared_ptr<UnderlyingRunnable> runnable)

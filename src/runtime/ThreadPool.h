@@ -17,8 +17,8 @@ namespace async {
 
 // A fixed set of POSIX worker threads, made at construction, that run queued
 // work first in, first out; with one worker the work runs strictly in order.
-// Workers are named "C<pool address>-<index>"; they are not Thread objects
-// and do not appear in the thread table.
+// Workers are named "C<pool address>-<index>"; they are not Thread objects,
+// but the thread table lists them (ThreadList::addWorker) while they live.
 class ThreadPool
 {
 public:

@@ -2,12 +2,15 @@
 
 #include "runtime/Thread.h"
 #include "runtime/ThreadList.h"
+#include "runtime/ThreadPool.h"
 #include "runtime/WatchdogTimer.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -106,6 +109,29 @@ TEST(ThreadList, TableIsCutAtTheEndOfTheBuffer)
     for (auto& thread : threads) {
         list.removeThread(thread.get());
     }
+}
+
+TEST(ThreadList, PoolWorkersAreListedAfterTheThreadsWhileThePoolLives)
+{
+    ThreadList* list = ThreadList::getInstance();
+    IdleThread thread("Listed");
+    auto pool = std::make_unique<bxr::async::ThreadPool>(2, 0);
+    char prefix[32];
+    std::snprintf(
+        prefix, sizeof(prefix), "C0x%x-",
+        static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(pool.get()) & 0xFFFFFFFFu));
+    const std::string listed = table(*list);
+    const std::string worker0 = std::string(prefix) + "0";
+    const std::string::size_type row = listed.find(worker0);
+    ASSERT_NE(row, std::string::npos) << listed;
+    const std::string expected =
+        worker0 + std::string(16 - worker0.size(), ' ') + " Running           0\n";
+    EXPECT_EQ(listed.compare(row, expected.size(), expected), 0) << listed;
+    EXPECT_NE(listed.find(std::string(prefix) + "1"), std::string::npos);
+    EXPECT_LT(listed.find("Listed"), row);
+
+    pool.reset();
+    EXPECT_EQ(table(*list).find(prefix), std::string::npos);
 }
 
 }  // namespace
