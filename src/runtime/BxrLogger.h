@@ -57,9 +57,10 @@ private:
     void send(::Log::Level level, const char* format, const Args&... args) const
     {
         // The format is the caller's literal, handed through this template;
-        // without arguments the compiler cannot see that.
+        // the compiler cannot see that.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-security"
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         m_log->log(level, m_name.c_str(), 0, format, passOn(args)...);
 #pragma GCC diagnostic pop
     }
