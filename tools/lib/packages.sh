@@ -9,6 +9,8 @@ ZARN_BUILD_PACKAGES=(
   # The front panel: Qt 5 widgets, tcmalloc, and the fonts its build makes.
   qtbase5-dev libgoogle-perftools-dev
   fonts-roboto-unhinted fonts-font-awesome python3-fonttools
+  # WebSocket++ on standalone Asio: the AV-over-IP client and its stand-in server.
+  libwebsocketpp-dev libasio-dev
 )
 ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"

@@ -1,0 +1,138 @@
+#include "avoverip/DeviceManager.h"
+
+#include "runtime/JsonFieldGetter.h"
+#include "runtime/JsonToString.h"
+
+#include <utility>
+
+namespace bxr {
+namespace blueriver {
+
+namespace {
+constexpr const char* kSettingsChanged = "SETTINGS_CHANGED";
+constexpr const char* kDeviceInfoAvailable = "DEVICE_INFO_AVAILABLE";
+constexpr const char* kDeviceDisconnected = "DEVICE_DISCONNECTED";
+}  // namespace
+
+DeviceManager::DeviceManager(Client* client) : logger_("BlueriverDeviceManager"), client_(client)
+{
+    client_->eventDelegate.addDelegate<DeviceManager, &DeviceManager::parseEvent>(this);
+}
+
+DeviceManager::~DeviceManager()
+{
+    guard_.close();
+    // Waits for an event that is being handled.
+    client_->eventDelegate.removeDelegate<DeviceManager, &DeviceManager::parseEvent>(this);
+}
+
+void DeviceManager::setProperty(DeviceId id, const std::string& name, const std::string& value,
+                                Callback onSuccess, Callback onFailure)
+{
+    client_->sendCommand("set " + id.toString() + " property " + name + " " + value,
+                         std::move(onSuccess), std::move(onFailure));
+}
+
+void DeviceManager::getProperty(DeviceId id, const std::string& name, Callback onSuccess,
+                                Callback onFailure)
+{
+    client_->sendCommand("get " + id.toString() + " " + name, std::move(onSuccess),
+                         std::move(onFailure));
+}
+
+void DeviceManager::sendCustomCommand(DeviceId id, const std::string& command, Callback onSuccess,
+                                      Callback onFailure)
+{
+    // Substituted as text: the template is never a format.
+    std::string text = command;
+    const std::string::size_type placeholder = text.find("%s");
+    if (placeholder != std::string::npos) {
+        text.replace(placeholder, 2, id.toString());
+    }
+    client_->sendCommand(text, std::move(onSuccess), std::move(onFailure));
+}
+
+void DeviceManager::parseEvent(rapidjson::Value& event)
+{
+    bxr::old::Result<std::string> device =
+        bxr::jsonutils::JsonFieldGetter(event).getString("device_id");
+    if (device.hasError()) {
+        logger_.error("ParseEvent can not parse deviceId. Json parse error: %s",
+                      device.error().message());
+        return;
+    }
+    const DeviceId id(device.value());
+    bxr::old::Result<std::string> type =
+        bxr::jsonutils::JsonFieldGetter(event).getString("event_type");
+    if (type.hasError()) {
+        logger_.error("ParseEvent can not parse event_type. Json parse error: %s",
+                      type.error().message());
+        return;
+    }
+    if (type.value() == kDeviceDisconnected) {
+        connectionDelegate(id, false);
+        return;
+    }
+    const bool settings = type.value() == kSettingsChanged;
+    if (!settings && type.value() != kDeviceInfoAvailable) {
+        return;
+    }
+    const bxr::old::Result<int> requestId =
+        bxr::jsonutils::JsonFieldGetter(event).getInt("request_id");
+    if (requestId.hasError()) {
+        logger_.error("ParseEvent can not parse request_id. Json parse error: %s",
+                      requestId.error().message());
+        return;
+    }
+    if (!settings) {
+        connectionDelegate(id, true);
+    }
+    requestDetails(requestId.value(), settings);
+}
+
+void DeviceManager::requestDetails(int requestId, bool settings)
+{
+    client_->sendCommand(
+        "request " + std::to_string(requestId),
+        guard_.guard([this, requestId, settings](rapidjson::Value& result) {
+            detailsArrived(requestId, settings, result);
+        }),
+        guard_.guard([this](rapidjson::Value& failure) {
+            logger_.error("Error getting details of DEVICE_INFO_AVAILABLE/SETTINGS_CHANGED: %s",
+                          bxr::jsonutils::jsonToString(failure, false));
+        }));
+}
+
+void DeviceManager::detailsArrived(int requestId, bool settings, rapidjson::Value& result)
+{
+    const auto devices = result.IsObject() ? result.FindMember("devices") : result.MemberEnd();
+    if (!result.IsObject() || devices == result.MemberEnd()) {
+        logger_.error(
+            "Error parsing details of DEVICE_INFO_AVAILABLE/SETTINGS_CHANGED: no "
+            "'devices' key");
+        return;
+    }
+    if (!devices->value.IsArray()) {
+        logger_.error(
+            "Error parsing details of DEVICE_INFO_AVAILABLE/SETTINGS_CHANGED: "
+            "'devices' is not an array");
+        return;
+    }
+    for (rapidjson::Value& element : devices->value.GetArray()) {
+        const bxr::old::Result<std::string> device =
+            bxr::jsonutils::JsonFieldGetter(element).getString("device_id");
+        if (device.hasError()) {
+            logger_.error(" Response for request %d has Json device_id parse error: %s", requestId,
+                          device.error().message());
+            continue;
+        }
+        if (settings) {
+            settingsDelegate(DeviceId(device.value()), element);
+        } else {
+            deviceInfoDelegate(DeviceId(device.value()), element);
+        }
+    }
+}
+
+}  // namespace blueriver
+}  // namespace bxr

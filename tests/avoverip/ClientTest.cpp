@@ -1,0 +1,343 @@
+// The API client's command flow, with the test in the websocket's place.
+#include "ClientHarness.h"
+#include "app/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+constexpr const char* kHandshake = "require blueriver_api 3.1.0.0";
+constexpr const char* kGet = "get 0a1b2c3d4e5f settings";
+
+std::string success(const std::string& result, const std::string& requestId = "null")
+{
+    return R"({"status":"SUCCESS","result":)" + result + R"(,"request_id":)" + requestId +
+           R"(,"error":null})";
+}
+
+std::string processing(int requestId)
+{
+    return R"({"status":"PROCESSING","result":null,"request_id":)" + std::to_string(requestId) +
+           R"(,"error":null})";
+}
+
+std::string notification(const std::string& events)
+{
+    return R"({"status":"NOTIFICATION","result":{"events":[)" + events +
+           R"(]},"request_id":null,"error":null})";
+}
+
+std::string requestComplete(int requestId)
+{
+    return R"({"event_type":"REQUEST_COMPLETE","request_id":)" + std::to_string(requestId) + "}";
+}
+
+class ClientTest : public ::testing::Test
+{
+protected:
+    // Keeps the four callback workers busy until release(): answers given
+    // meanwhile wait in the pool, as they may on a loaded system.
+    void occupyCallbackWorkers()
+    {
+        gate_ = released_.get_future().share();
+        for (int i = 0; i < bxr::blueriver::Client::kCallbackWorkers; ++i) {
+            const size_t sent = harness.channel.sent().size();
+            harness.client->sendCommand(
+                "hold " + std::to_string(i),
+                [this](rapidjson::Value&) {
+                    busy_.put("busy");
+                    gate_.wait();
+                },
+                [](rapidjson::Value&) {});
+            ASSERT_TRUE(harness.channel.waitForSent(sent + 1));
+            harness.receive(ClientHarness::kOk);
+        }
+        ASSERT_TRUE(busy_.waitFor(bxr::blueriver::Client::kCallbackWorkers));
+    }
+    void release() { released_.set_value(); }
+
+    LogCapture log;
+    ClientHarness harness;
+
+private:
+    std::promise<void> released_;
+    std::shared_future<void> gate_;
+    Mailbox busy_;
+};
+
+TEST_F(ClientTest, CommandsWaitForTheHandshakeAndThenGoOneAtATimeInOrder)
+{
+    harness.send(kGet, "first");
+    harness.send("get 0a1b2c3d4e5f identity", "second");
+    EXPECT_TRUE(harness.channel.sent().empty());
+
+    harness.client->onConnect();
+    ASSERT_TRUE(harness.channel.waitForSent(1));
+    EXPECT_EQ(harness.channel.sent(), Texts{kHandshake});
+
+    harness.receive(ClientHarness::kOk);
+    ASSERT_TRUE(harness.connections.waitFor(1));
+    EXPECT_EQ(harness.connections.items(), Texts{"true"});
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+    EXPECT_EQ(harness.channel.sent(), (Texts{kHandshake, kGet}));
+
+    harness.receive(success(R"({"devices":[]})"));
+    ASSERT_TRUE(harness.answers.waitFor(1));
+    EXPECT_EQ(harness.answers.items(), Texts{R"(first ok {"devices":[]})"});
+    ASSERT_TRUE(harness.channel.waitForSent(3));
+    EXPECT_EQ(harness.channel.sent().back(), "get 0a1b2c3d4e5f identity");
+}
+
+TEST_F(ClientTest, ARefusedHandshakeSendsNothingElseClosesAndIsRepeatedOnTheNextConnection)
+{
+    harness.send(kGet, "get");
+    harness.client->onConnect();
+    harness.receive(
+        R"({"status":"ERROR","result":null,"request_id":null,"error":{"message":"too old"}})");
+    ASSERT_TRUE(harness.channel.waitForDisconnects(1));
+    EXPECT_EQ(log.count("require blueriver_api got error: too old"), 1);
+    EXPECT_EQ(harness.channel.sent(), Texts{kHandshake});
+
+    harness.client->onDisconnect();
+    harness.client->onConnect();
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+    EXPECT_EQ(harness.channel.sent(), (Texts{kHandshake, kHandshake}));
+    harness.receive(ClientHarness::kOk);
+    ASSERT_TRUE(harness.channel.waitForSent(3));
+    EXPECT_EQ(harness.channel.sent().back(), kGet);
+    EXPECT_EQ(harness.channel.disconnects(), 1);
+    EXPECT_TRUE(harness.answers.items().empty());
+}
+
+TEST_F(ClientTest, AHandshakeAnswerIsJudgedOnlyForTheConnectionItWasSentOn)
+{
+    harness.connectAndAgree();
+    occupyCallbackWorkers();
+
+    // Refused on a connection that has ended by the time the answer runs:
+    // the newer connection stays open.
+    harness.client->onDisconnect();
+    harness.client->onConnect();
+    harness.receive(R"({"status":"ERROR","result":null,"request_id":null,"error":{"code":7}})");
+    harness.client->onDisconnect();
+    harness.client->onConnect();
+    // Agreed on a connection that has ended: the newer one is not ready.
+    harness.receive(ClientHarness::kOk);
+    harness.client->onDisconnect();
+    harness.client->onConnect();
+    harness.send(kGet, "get");
+    release();
+
+    // The refusal without a "message" is logged as the whole value.
+    EXPECT_EQ(log.count(R"(require blueriver_api got error: {"code":7})", 500), 1);
+    EXPECT_EQ(harness.channel.disconnects(), 0);
+    EXPECT_EQ(harness.channel.sent().back(), kHandshake);
+    // Only the first connection was reported agreed; every end was reported.
+    ASSERT_TRUE(harness.connections.waitFor(4));
+    EXPECT_EQ(harness.connections.items(), (Texts{"true", "false", "false", "false"}));
+
+    const size_t sent = harness.channel.sent().size();
+    harness.receive(ClientHarness::kOk);
+    ASSERT_TRUE(harness.channel.waitForSent(sent + 1));
+    EXPECT_EQ(harness.channel.sent().back(), kGet);
+}
+
+TEST_F(ClientTest, ProcessingLetsTheNextCommandGoAndItsRequestFetchesTheResult)
+{
+    harness.connectAndAgree();
+    harness.send(kGet, "slow");
+    harness.send("get 0a1b2c3d4e5f identity", "next");
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+
+    harness.receive(processing(42));
+    ASSERT_TRUE(harness.channel.waitForSent(3));
+    EXPECT_EQ(harness.channel.sent().back(), "get 0a1b2c3d4e5f identity");
+
+    harness.receive(notification(requestComplete(42)));
+    ASSERT_TRUE(harness.channel.waitForSent(4));
+    EXPECT_EQ(harness.channel.sent().back(), "request 42");
+
+    // The request's answer is the waiting command's alone, although the
+    // next command is in flight.
+    harness.receive(success(R"({"devices":[1]})", "42"));
+    ASSERT_TRUE(harness.answers.waitFor(1));
+    harness.receive(success(R"({"identity":{}})"));
+    ASSERT_TRUE(harness.answers.waitFor(2));
+    EXPECT_EQ(harness.answers.items(),
+              (Texts{R"(slow ok {"devices":[1]})", R"(next ok {"identity":{}})"}));
+    EXPECT_TRUE(harness.events.items().empty());
+}
+
+TEST_F(ClientTest, EventsOtherThanACompletionGoToTheEventDelegateInOrder)
+{
+    harness.connectAndAgree();
+    harness.receive(notification(requestComplete(7) + R"(,{"event_type":"DEVICE_DISCONNECTED"},)" +
+                                 R"({"event_type":"SETTINGS_CHANGED","request_id":3})"));
+    ASSERT_TRUE(harness.events.waitFor(3));
+    EXPECT_EQ(harness.events.items(),
+              (Texts{requestComplete(7), R"({"event_type":"DEVICE_DISCONNECTED"})",
+                     R"({"event_type":"SETTINGS_CHANGED","request_id":3})"}));
+    EXPECT_EQ(harness.channel.sent().size(), 1u);  // the handshake only
+}
+
+TEST_F(ClientTest, ALostConnectionFailsWhatIsInFlightAndKeepsTheQueueForTheNextHandshake)
+{
+    harness.connectAndAgree();
+    harness.send(kGet, "waiting");
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+    harness.receive(processing(5));
+    harness.send("get 0a1b2c3d4e5f identity", "outstanding");
+    harness.send("set 0a1b2c3d4e5f property a b", "queued");
+    ASSERT_TRUE(harness.channel.waitForSent(3));
+
+    harness.client->onDisconnect();
+    ASSERT_TRUE(harness.answers.waitFor(2));
+    const Texts answers = harness.answers.items();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(),
+                         R"(waiting failed {"error":"Disconnected from websocket!"})"),
+              1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(),
+                         R"(outstanding failed {"error":"Disconnected from websocket!"})"),
+              1);
+    EXPECT_EQ(harness.connections.items(), (Texts{"true", "false"}));
+
+    harness.connectAndAgree();
+    ASSERT_TRUE(harness.channel.waitForSent(5));
+    EXPECT_EQ(harness.channel.sent()[3], kHandshake);
+    EXPECT_EQ(harness.channel.sent()[4], "set 0a1b2c3d4e5f property a b");
+}
+
+TEST_F(ClientTest, FailedSendsFailTheirCommandWithALocalValue)
+{
+    harness.connectAndAgree();
+    harness.channel.failOn(kGet);
+    harness.send(kGet, "refused");
+    harness.send("get 0a1b2c3d4e5f identity", "next");
+    ASSERT_TRUE(harness.answers.waitFor(1));
+    EXPECT_EQ(harness.answers.items(), Texts{R"(refused failed {"error":"Send failed"})"});
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+    EXPECT_EQ(harness.channel.sent().back(), "get 0a1b2c3d4e5f identity");
+    EXPECT_EQ(log.count("BlueriverClient send failed: "), 1);
+
+    harness.receive(processing(9));
+    harness.channel.failOn("request 9");
+    harness.receive(notification(requestComplete(9)));
+    ASSERT_TRUE(harness.answers.waitFor(2));
+    EXPECT_EQ(harness.answers.items().back(), R"(next failed {"error":"Could not send request"})");
+    EXPECT_TRUE(harness.events.items().empty());
+}
+
+TEST_F(ClientTest, AnErrorAnswerFailsTheCommandWithTheServersError)
+{
+    harness.connectAndAgree();
+    harness.send(kGet, "get");
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+    harness.receive(
+        R"({"status":"ERROR","result":{"x":1},"request_id":null,"error":{"message":"no such device"}})");
+    ASSERT_TRUE(harness.answers.waitFor(1));
+    EXPECT_EQ(harness.answers.items(), Texts{R"(get failed {"message":"no such device"})"});
+    EXPECT_EQ(log.count("Error message received: no such device"), 1);
+    EXPECT_EQ(log.count("Received ERROR with result not null"), 1);
+}
+
+TEST_F(ClientTest, PartialErrorsOfASuccessAreLoggedAndTheCommandStillSucceeds)
+{
+    harness.connectAndAgree();
+    harness.send(kGet, "get");
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+    harness.receive(
+        R"({"status":"SUCCESS","result":{"devices":[],"error":[{"reason":"Device not found","device_id":"0a1b2c3d4e5f"}]},"request_id":null,"error":"odd"})");
+    ASSERT_TRUE(harness.answers.waitFor(1));
+    EXPECT_EQ(harness.answers.items()[0].compare(0, 7, "get ok "), 0);
+    EXPECT_EQ(log.count("Received SUCCESS with error inside, reason: Device not found, device_id: "
+                        "0a1b2c3d4e5f"),
+              1);
+    EXPECT_EQ(log.count("Received SUCCESS with error not null"), 1);
+}
+
+TEST_F(ClientTest, ACommandWithoutAnAnswerTimesOutAndTheConnectionStartsAfresh)
+{
+    harness.client->setCommandTimeout(std::chrono::milliseconds(100));
+    harness.connectAndAgree();
+    harness.send(kGet, "silent");
+    harness.send("get 0a1b2c3d4e5f identity", "next");
+    ASSERT_TRUE(harness.answers.waitFor(1));
+    EXPECT_EQ(harness.answers.items(), Texts{R"(silent failed {"error":"Command timed out"})"});
+    ASSERT_TRUE(harness.channel.waitForDisconnects(1));
+    EXPECT_EQ(log.count("BlueriverClient command timed out: get 0a1b2c3d4e5f settings"), 1);
+
+    harness.client->onDisconnect();
+    harness.connectAndAgree();
+    ASSERT_TRUE(harness.channel.waitForSent(4));
+    EXPECT_EQ(harness.channel.sent().back(), "get 0a1b2c3d4e5f identity");
+}
+
+TEST_F(ClientTest, MalformedMessagesAreLoggedAndDropped)
+{
+    struct Case
+    {
+        const char* message;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"not json", "Failed to parse the response!"},
+        {"", "Failed to parse the response!"},
+        {"[1,2]", "Dropped a malformed message: not an object"},
+        {"{}", "Dropped a malformed message: no status text"},
+        {R"({"status":5})", "Dropped a malformed message: no status text"},
+        {R"({"status":"PROCESSING","request_id":"42"})", "PROCESSING without an integer"},
+        {R"({"status":"PROCESSING"})", "PROCESSING without an integer"},
+        {R"({"status":"NOTIFICATION","result":5})", "NOTIFICATION without an events array"},
+        {R"({"status":"NOTIFICATION","result":{"events":{}}})",
+         "NOTIFICATION without an events array"},
+        {R"({"status":"NOTIFICATION","result":{"events":[5,"x"]}})",
+         "an event that is not an object"},
+        {R"({"status":"SUCCESS","result":1,"request_id":"x"})", "SUCCESS with a request_id"},
+        {R"({"status":"ERROR","error":{},"request_id":1.5})", "ERROR with a request_id"},
+        {R"({"status":"SUCCESS","result":{"error":[5,{"reason":1}]},"request_id":[]})",
+         "SUCCESS with a request_id"},
+    };
+    harness.connectAndAgree();
+    harness.send(kGet, "get");
+    ASSERT_TRUE(harness.channel.waitForSent(2));
+    for (const Case& item : cases) {
+        const int before = log.count(item.logged, 0);
+        harness.receive(item.message);
+        EXPECT_GT(log.count(item.logged, 0), before) << item.message;
+    }
+    EXPECT_EQ(log.count("Received PROCESSING with no pending command"), 0);
+    // The command in flight is still waiting for its own answer.
+    EXPECT_TRUE(harness.answers.items().empty());
+    EXPECT_TRUE(harness.events.items().empty());
+    harness.receive(success("7"));
+    ASSERT_TRUE(harness.answers.waitFor(1));
+    EXPECT_EQ(harness.answers.items(), Texts{"get ok 7"});
+    EXPECT_EQ(harness.channel.disconnects(), 0);
+}
+
+TEST_F(ClientTest, AnswersWithNothingToAnswerAreLogged)
+{
+    harness.connectAndAgree();
+    harness.receive(processing(3));
+    harness.receive(success("null"));
+    EXPECT_EQ(log.count("Received PROCESSING with no pending command"), 1);
+    EXPECT_EQ(log.count("Received SUCCESS with no pending command"), 1);
+    EXPECT_EQ(harness.channel.disconnects(), 0);
+}
+
+TEST_F(ClientTest, AnUnknownStatusClosesTheConnection)
+{
+    harness.connectAndAgree();
+    harness.receive(R"({"status":"PENDING"})");
+    ASSERT_TRUE(harness.channel.waitForDisconnects(1));
+    EXPECT_EQ(log.count("Unknown response status: PENDING"), 1);
+}
+
+}  // namespace
