@@ -342,6 +342,8 @@ std::string ControlSocket::execute(const std::string& command)
             chassis_.faults().set(w[1], kind, static_cast<int>(count));
             reply = "ok";
         }
+    } else if (w[0] == "avx") {
+        reply = chassis_.avOverIpServer().execute(w);
     }
     if (reply.compare(0, 2, "ok") == 0) {
         chassis_.log().append("control " + command);

@@ -25,6 +25,7 @@ namespace sim {
 //   phy <addr> <phy> <page> <reg> [<value>]  a PHY register behind it
 //   counter <addr> <port> <counter> [<value>]  a statistics counter
 //   atu <addr>, vtu <addr>                the address and VLAN tables
+//   avx ...                               the AV-over-IP server (AvOverIpServer::execute)
 //
 // Each accepted command is logged as "control <command>".
 class ControlSocket

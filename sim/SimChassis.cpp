@@ -51,7 +51,8 @@ SimChassis::SimChassis(const std::string& root)
       log_(simDirectory(root) + "/transactions.log"),
       deviceIo_(faults_, log_),
       terminalIo_(faults_),
-      clock_(root, log_)
+      clock_(root, log_),
+      avOverIp_(log_)
 {}
 
 SimChassis::~SimChassis()

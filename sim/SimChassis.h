@@ -2,6 +2,7 @@
 
 #include "runtime/RecursiveMutex.h"
 #include "runtime/hw/Eeprom24xx.h"
+#include "sim/AvOverIpServer.h"
 #include "sim/BeeperNode.h"
 #include "sim/Eeprom24xxChip.h"
 #include "sim/Faults.h"
@@ -107,6 +108,9 @@ public:
     // To be installed (bxr::SystemClock::install) likewise: setting the time
     // moves this clock, never the host's.
     SimClock& clock() { return clock_; }
+    // The stand-in for the local AV-over-IP control server; it listens only
+    // once started.
+    AvOverIpServer& avOverIpServer() { return avOverIp_; }
     const std::string& getRoot() const { return root_; }
 
 private:
@@ -116,6 +120,7 @@ private:
     SimDeviceIo deviceIo_;
     SimTerminalIo terminalIo_;
     SimClock clock_;
+    AvOverIpServer avOverIp_;  // logs into log_
     // Stopped with the chassis: their relays log into log_.
     std::vector<std::shared_ptr<RelayedDeviceNode>> relays_;
     std::recursive_mutex mutex_;  // guards the maps

@@ -1,0 +1,168 @@
+// The websocket client against the stand-in server, in a namespace of the
+// test's own.
+#include "ClientHarness.h"
+#include "ServerFixture.h"
+#include "app/LogCapture.h"
+#include "avoverip/WebsocketClient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+using bxr::WebsocketClientErrorCodes;
+
+// Every event as a line: "connect", "disconnect", "receive <text>",
+// "error <message>".
+class RecordingListener : public bxr::WebsocketClient::Interface
+{
+public:
+    void onConnect() override { events.put("connect"); }
+    void onDisconnect() override { events.put("disconnect"); }
+    void onReceive(const char* data, unsigned length) override
+    {
+        // The payload is also terminated.
+        events.put(std::strlen(data) == length ? "receive " + std::string(data, length)
+                                               : "receive unterminated");
+    }
+    void onError(std::error_code error) override { events.put("error " + error.message()); }
+
+    size_t count(const std::string& event) const
+    {
+        size_t found = 0;
+        for (const std::string& item : events.items()) {
+            if (item.compare(0, event.size(), event) == 0) {
+                ++found;
+            }
+        }
+        return found;
+    }
+
+    Mailbox events;
+};
+
+class WebsocketClientTest : public ServerFixture
+{
+protected:
+    void startClient(bool reconnect)
+    {
+        client = std::make_unique<bxr::WebsocketClient>(&listener);
+        client->setReconnect(reconnect);
+        client->setReconnectTimeout(std::chrono::nanoseconds(1));
+        // The thread, and so every socket of it, lives in the namespace.
+        inside([&] { ASSERT_EQ(client->start(), 0); });
+    }
+    bool waitForEvents(size_t count) { return listener.events.waitFor(count, 10000); }
+
+    LogCapture capture;
+    RecordingListener listener;
+    std::unique_ptr<bxr::WebsocketClient> client;
+};
+
+TEST_F(WebsocketClientTest, ConnectsExchangesTextFramesAndClosesWithGoingAway)
+{
+    startClient(false);
+    EXPECT_FALSE(client->connect(url()));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(client->connect("ws://127.0.0.1:1/elsewhere"),
+              make_error_code(WebsocketClientErrorCodes::ConnectFailed));
+    EXPECT_EQ(capture.count("Websocket connect called in already connected state"), 1);
+
+    EXPECT_FALSE(client->sendText("hello"));
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(
+        listener.events.items()[1],
+        R"(receive {"status":"SUCCESS","result":{"command":"hello"},"request_id":null,"error":null})");
+    EXPECT_EQ(frames().front(), "avx rx hello");
+
+    EXPECT_FALSE(client->disconnect());
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_EQ(listener.events.items()[2], "disconnect");
+    EXPECT_TRUE(waitForFrame("avx close 1001"));
+
+    // Without reconnecting the thread waits for the next request; the last
+    // one counts as ended once the thread is back from the connection.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (client->connect(url()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(waitForEvents(4));
+    EXPECT_EQ(listener.events.items()[3], "connect");
+    EXPECT_EQ(listener.count("error"), 0u);
+}
+
+TEST_F(WebsocketClientTest, WithoutAnOpenConnectionNothingCanBeSentOrClosed)
+{
+    startClient(false);
+    EXPECT_EQ(client->disconnect(), make_error_code(WebsocketClientErrorCodes::DisconnectFailed));
+    EXPECT_EQ(client->sendText("x"), make_error_code(WebsocketClientErrorCodes::SendFailed));
+    EXPECT_EQ(capture.count("Error closing connection, reason: "), 1);
+    EXPECT_EQ(capture.count("Failed to send websocket message, reason: "), 1);
+    EXPECT_EQ(make_error_code(WebsocketClientErrorCodes::ExceptionThrown).message(),
+              "exception thrown");
+    EXPECT_EQ(std::error_code(9, bxr::websocketClientErrorCategory()).message(), "unknown error");
+    EXPECT_STREQ(bxr::websocketClientErrorCategory().name(), "WebsocketClient");
+}
+
+TEST_F(WebsocketClientTest, ADroppedConnectionIsFollowedAtOnceWithoutAnotherConnect)
+{
+    startClient(true);
+    EXPECT_FALSE(client->connect(url()));
+    ASSERT_TRUE(waitForEvents(1));
+    ASSERT_TRUE(waitForConnections(1));
+    server.dropConnections();
+    ASSERT_TRUE(waitForEvents(3));
+    EXPECT_EQ(listener.events.items(),
+              (std::vector<std::string>{"connect", "disconnect", "connect"}));
+    EXPECT_TRUE(waitForFrame("avx close 1012"));
+    // The earlier request has ended, so a new one is taken (for the next
+    // attempt).
+    EXPECT_FALSE(client->connect(url()));
+    EXPECT_EQ(listener.count("error"), 0u);
+}
+
+TEST_F(WebsocketClientTest, RefusedAttemptsBackOffAndAreLoggedOnceWithTheirCount)
+{
+    ASSERT_TRUE(server.setRefusing(true));
+    startClient(true);
+    EXPECT_FALSE(client->connect(url()));
+    ASSERT_TRUE(waitForEvents(3));
+    // Retried at once, the refusals would come by the thousand; the pause
+    // doubles from 100 ms, so a second holds only a few.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(listener.count("error"), 10u);
+    EXPECT_EQ(listener.count("disconnect"), 0u);
+    EXPECT_EQ(capture.count("Websocket connection failed ["), 1);
+
+    ASSERT_TRUE(server.setRefusing(false));
+    ASSERT_TRUE(listener.events.waitForItem("connect", 15000));
+    EXPECT_EQ(capture.count("times in a row)"), 1);
+}
+
+TEST_F(WebsocketClientTest, AMalformedUrlIsReportedAsAnErrorAndAnEnd)
+{
+    startClient(false);
+    EXPECT_FALSE(client->connect("no url at all"));
+    ASSERT_TRUE(waitForEvents(2));
+    EXPECT_EQ(listener.events.items()[0].compare(0, 6, "error "), 0);
+    EXPECT_EQ(listener.events.items()[1], "disconnect");
+    EXPECT_EQ(capture.count("could not create connection because:: "), 1);
+}
+
+TEST_F(WebsocketClientTest, DestroyingTheClientClosesItsConnectionWithGoingAway)
+{
+    startClient(true);
+    EXPECT_FALSE(client->connect(url()));
+    ASSERT_TRUE(waitForEvents(1));
+    client.reset();
+    EXPECT_TRUE(waitForFrame("avx close 1001"));
+    EXPECT_EQ(listener.events.items(), (std::vector<std::string>{"connect", "disconnect"}));
+    EXPECT_EQ(server.getConnectionCount(), 0u);
+}
+
+}  // namespace
