@@ -21,6 +21,11 @@
 #include <system_error>
 #include <vector>
 
+inline bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 // Everything handed to it, as it arrived; a text may be set to fail.
 class RecordingChannel : public bxr::WebsocketChannel
 {

@@ -255,7 +255,7 @@ TEST_F(ClientTest, PartialErrorsOfASuccessAreLoggedAndTheCommandStillSucceeds)
     harness.receive(
         R"({"status":"SUCCESS","result":{"devices":[],"error":[{"reason":"Device not found","device_id":"0a1b2c3d4e5f"}]},"request_id":null,"error":"odd"})");
     ASSERT_TRUE(harness.answers.waitFor(1));
-    EXPECT_EQ(harness.answers.items()[0].compare(0, 7, "get ok "), 0);
+    EXPECT_TRUE(startsWith(harness.answers.items()[0], "get ok ")) << harness.answers.items()[0];
     EXPECT_EQ(log.count("Received SUCCESS with error inside, reason: Device not found, device_id: "
                         "0a1b2c3d4e5f"),
               1);

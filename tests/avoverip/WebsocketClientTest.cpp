@@ -36,7 +36,7 @@ public:
     {
         size_t found = 0;
         for (const std::string& item : events.items()) {
-            if (item.compare(0, event.size(), event) == 0) {
+            if (startsWith(item, event)) {
                 ++found;
             }
         }
@@ -149,7 +149,7 @@ TEST_F(WebsocketClientTest, AMalformedUrlIsReportedAsAnErrorAndAnEnd)
     startClient(false);
     EXPECT_FALSE(client->connect("no url at all"));
     ASSERT_TRUE(waitForEvents(2));
-    EXPECT_EQ(listener.events.items()[0].compare(0, 6, "error "), 0);
+    EXPECT_TRUE(startsWith(listener.events.items()[0], "error ")) << listener.events.items()[0];
     EXPECT_EQ(listener.events.items()[1], "disconnect");
     EXPECT_EQ(capture.count("could not create connection because:: "), 1);
 }

@@ -93,6 +93,55 @@ TEST_F(ControlSocketTest, ChangesPinsRegistersAndFaultsOfTheRunningChassis)
               logLines().end());
 }
 
+// The stand-in AV-over-IP server's table and faults, set from outside; it
+// does not listen in this test.
+TEST_F(ControlSocketTest, AvxCommandsKeepTheServersDeviceTable)
+{
+    sim::AvOverIpServer& server = chassis->avOverIpServer();
+    EXPECT_EQ(control->execute("avx device 02:00:00:03:00:01 peer=02-00-00-03-01-01 active=1 "
+                               "sample=24 vendor=7 claimed=1 transmitter=1"),
+              "ok");
+    EXPECT_EQ(control->execute("avx device 020000030001 sample=none"), "ok");
+    sim::AvOverIpServer::Device device;
+    ASSERT_TRUE(server.findDevice("020000030001", &device));
+    EXPECT_EQ(device.peer, "020000030101");
+    EXPECT_TRUE(device.active);
+    EXPECT_TRUE(device.transmitter);
+    EXPECT_FALSE(device.receiver);
+    EXPECT_EQ(device.vendorId, 7u);
+    EXPECT_EQ(device.claimed, 1);
+    EXPECT_EQ(device.sampleSize, -1);  // the earlier values stay
+
+    struct Case
+    {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"avx", "error unknown avx command"},
+        {"avx device 0a1b", "error bad device id 0a1b"},
+        {"avx device 020000030001 active=2", "error bad setting active=2"},
+        {"avx device 020000030001 colour=red", "error bad setting colour=red"},
+        {"avx device 020000030001 sample=-1", "error bad setting sample=-1"},
+        {"avx event reboot 020000030001", "error unknown event reboot"},
+        {"avx event info 0a1b2c3d4e5f", "error no device 0a1b2c3d4e5f"},
+        {"avx property 020000030001 a.b", "error no value"},
+        {"avx fault melt", "error unknown fault melt"},
+        {"avx fault silence 0", "error bad count"},
+        {"avx refuse 1", "error not listening"},
+        {"avx fault processing 2", "ok"},
+        {"avx complete", "ok 0"},
+        {"avx connections", "ok 0"},
+        {"avx event disconnected 020000030001", "ok"},
+        {"avx remove 020000030001", "ok"},
+        {"avx remove 020000030001", "error no device 020000030001"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(control->execute(c.command), c.reply) << c.command;
+    }
+    EXPECT_NE(std::find(logLines().begin(), logLines().end(), "control avx remove 020000030001"),
+              logLines().end());
+}
+
 TEST_F(ControlSocketTest, BadCommandsAreRefusedAndChangeNothing)
 {
     chassis->addGpioBank("frame", 4);

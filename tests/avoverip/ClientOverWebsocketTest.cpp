@@ -1,0 +1,175 @@
+// The API client and the device manager as the daemon builds them, over a
+// real websocket to the stand-in server: what goes over the wire.
+#include "ClientHarness.h"
+#include "ServerFixture.h"
+#include "app/LogCapture.h"
+#include "avoverip/Client.h"
+#include "avoverip/DeviceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using bxr::blueriver::DeviceId;
+using Lines = std::vector<std::string>;
+
+const DeviceId kDevice("0A-1B-2C-3D-4E-5F");
+
+class ClientOverWebsocketTest : public ServerFixture
+{
+public:
+    void connectionChanged(bool connected) { connections.put(connected ? "true" : "false"); }
+    void settingsChanged(const DeviceId& id, rapidjson::Value& device)
+    {
+        reports.put(id.toString() + " " + bxr::jsonutils::jsonToString(device, false));
+    }
+
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        sim::AvOverIpServer::Device device;
+        device.id = kDevice.toString();
+        device.active = true;
+        device.peer = "020000030101";
+        device.sampleSize = 24;
+        server.setDevice(device);
+    }
+    void TearDown() override
+    {
+        if (client) {
+            client->connectionDelegate.removeDelegate<ClientOverWebsocketTest,
+                                                      &ClientOverWebsocketTest::connectionChanged>(
+                this);
+            devices->settingsDelegate
+                .removeDelegate<ClientOverWebsocketTest, &ClientOverWebsocketTest::settingsChanged>(
+                    this);
+        }
+        devices.reset();
+        client.reset();
+        ServerFixture::TearDown();
+    }
+
+    // As the application does: the client connects from the thread that
+    // makes it, here one inside the namespace.
+    void build()
+    {
+        inside([&] { client = std::make_unique<bxr::blueriver::Client>(url()); });
+        devices = std::make_unique<bxr::blueriver::DeviceManager>(client.get());
+        client->connectionDelegate
+            .addDelegate<ClientOverWebsocketTest, &ClientOverWebsocketTest::connectionChanged>(
+                this);
+        devices->settingsDelegate
+            .addDelegate<ClientOverWebsocketTest, &ClientOverWebsocketTest::settingsChanged>(this);
+    }
+    void getSettings(const std::string& tag)
+    {
+        devices->getProperty(kDevice, "settings", answers.callback(tag + " ok"),
+                             answers.callback(tag + " failed"));
+    }
+
+    LogCapture capture;
+    std::unique_ptr<bxr::blueriver::Client> client;
+    std::unique_ptr<bxr::blueriver::DeviceManager> devices;
+    Mailbox connections;
+    Mailbox answers;
+    Mailbox reports;
+};
+
+TEST_F(ClientOverWebsocketTest, ACommandMadeBeforeTheConnectionGoesOnlyAfterTheHandshake)
+{
+    ASSERT_TRUE(server.setRefusing(true));
+    build();
+    getSettings("get");
+    ASSERT_TRUE(server.setRefusing(false));
+    ASSERT_TRUE(answers.waitFor(1, 15000));
+    EXPECT_EQ(
+        framesFrom(kHandshakeRx),
+        (Lines{
+            kHandshakeRx, kHandshakeTx, "avx rx get 0a1b2c3d4e5f settings",
+            R"(avx tx {"status":"SUCCESS","result":{"devices":[{"device_id":"0a1b2c3d4e5f","identity":{"vendor_id":0,"product_id":0,"claimed":0,"is_receiver":false,"is_transmitter":false},"status":{"active":true,"point_to_point_peer":"020000030101"},"nodes":[{"type":"HDMI_DECODER","status":{"audio_details_extended":{"sample_size":24}}}]}]},"request_id":null,"error":null})"}));
+    EXPECT_TRUE(startsWith(answers.items()[0], R"(get ok {"devices":[{)")) << answers.items()[0];
+    EXPECT_EQ(connections.items(), Lines{"true"});
+}
+
+TEST_F(ClientOverWebsocketTest, ARefusedHandshakeClosesWithGoingAwayAndTheNextConnectionAsksAgain)
+{
+    server.setFault(sim::AvOverIpServer::Fault::HandshakeError, 1);
+    build();
+    getSettings("get");
+    ASSERT_TRUE(answers.waitFor(1, 15000));
+    EXPECT_EQ(
+        framesFrom(kHandshakeRx),
+        (Lines{
+            kHandshakeRx,
+            R"(avx tx {"status":"ERROR","result":null,"request_id":null,"error":{"message":"API version refused"}})",
+            "avx close 1001", kHandshakeRx, kHandshakeTx, "avx rx get 0a1b2c3d4e5f settings",
+            frames().back()}));
+    EXPECT_EQ(capture.count("require blueriver_api got error: API version refused"), 1);
+}
+
+TEST_F(ClientOverWebsocketTest,
+       ALostConnectionFailsTheCommandInFlightAndTheQueueFollowsTheNextHandshake)
+{
+    build();
+    ASSERT_TRUE(connections.waitForItem("true", 15000));
+    server.setFault(sim::AvOverIpServer::Fault::Silence, 1);
+    getSettings("unanswered");
+    ASSERT_TRUE(waitForFrame("avx rx get 0a1b2c3d4e5f settings"));
+    ASSERT_TRUE(server.setRefusing(true));
+    server.dropConnections();
+    ASSERT_TRUE(answers.waitFor(1, 15000));
+    EXPECT_EQ(answers.items(),
+              Lines{R"(unanswered failed {"error":"Disconnected from websocket!"})"});
+    ASSERT_TRUE(connections.waitFor(2));
+    EXPECT_EQ(connections.items(), (Lines{"true", "false"}));
+
+    getSettings("queued");
+    ASSERT_TRUE(server.setRefusing(false));
+    ASSERT_TRUE(answers.waitFor(2, 15000));
+    EXPECT_TRUE(startsWith(answers.items()[1], "queued ok ")) << answers.items()[1];
+    EXPECT_EQ(framesFrom("avx close 1012"),
+              (Lines{"avx close 1012", kHandshakeRx, kHandshakeTx,
+                     "avx rx get 0a1b2c3d4e5f settings", frames().back()}));
+}
+
+TEST_F(ClientOverWebsocketTest, AProcessingCommandCompletesThroughItsRequest)
+{
+    build();
+    ASSERT_TRUE(connections.waitForItem("true", 15000));
+    server.setFault(sim::AvOverIpServer::Fault::Processing, 1);
+    getSettings("slow");
+    devices->setProperty(kDevice, "streams[HDMI:0].configuration.remove_audio", "false",
+                         answers.callback("set ok"), answers.callback("set failed"));
+    ASSERT_TRUE(answers.waitFor(1));
+    EXPECT_EQ(answers.items(), Lines{"set ok null"});
+    std::string stored;
+    ASSERT_TRUE(
+        server.findProperty("0a1b2c3d4e5f", "streams[HDMI:0].configuration.remove_audio", &stored));
+    EXPECT_EQ(stored, "false");
+
+    EXPECT_EQ(server.completeRequests(), 1);
+    ASSERT_TRUE(answers.waitFor(2));
+    EXPECT_TRUE(startsWith(answers.items()[1], R"(slow ok {"devices":[{)")) << answers.items()[1];
+    EXPECT_EQ(framesFrom("avx rx get 0a1b2c3d4e5f settings")[1],
+              R"(avx tx {"status":"PROCESSING","result":null,"request_id":1,"error":null})");
+    EXPECT_EQ(countFrames("avx rx request 1"), 1u);
+}
+
+TEST_F(ClientOverWebsocketTest, ASettingsEventIsFetchedAndReportedPerDevice)
+{
+    build();
+    ASSERT_TRUE(connections.waitForItem("true", 15000));
+    ASSERT_TRUE(waitForConnections(1));
+    ASSERT_TRUE(server.pushEvent(sim::AvOverIpServer::Event::SettingsChanged, "0a1b2c3d4e5f"));
+    ASSERT_TRUE(reports.waitFor(1));
+    EXPECT_TRUE(startsWith(reports.items()[0], R"(0a1b2c3d4e5f {"device_id":"0a)"))
+        << reports.items()[0];
+    EXPECT_EQ(countFrames("avx rx request 1"), 1u);
+    EXPECT_FALSE(server.pushEvent(sim::AvOverIpServer::Event::SettingsChanged, "020000030101"));
+}
+
+}  // namespace
