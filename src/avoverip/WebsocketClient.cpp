@@ -53,8 +53,8 @@ WebsocketClient::WebsocketClient(Interface* listener)
 WebsocketClient::~WebsocketClient()
 {
     setReconnect(false);
-    disconnect();
-    wakeUp_.notify_all();
+    // stop() closes an open connection with 1001 on the thread; with none
+    // open there is nothing to close, and nothing to log at every shutdown.
     stop();
 }
 

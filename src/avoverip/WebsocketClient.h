@@ -54,7 +54,8 @@ public:
 
     // Not owned; must outlive the client.
     explicit WebsocketClient(Interface* listener);
-    // Clears the reconnect flag, closes the connection and joins the thread.
+    // Clears the reconnect flag, closes an open connection (1001) and joins
+    // the thread.
     ~WebsocketClient() override;
 
     void setReconnect(bool on);
