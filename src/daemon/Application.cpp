@@ -5,6 +5,8 @@
 #include "app/SystemDebugNode.h"
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
+#include "avoverip/Client.h"
+#include "avoverip/DeviceManager.h"
 #include "daemon/CommandLineOptions.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -15,7 +17,11 @@
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
                                                           "/dev/spidev3.2"};
 
-Application::Application(ArgumentParser* parser) : FrameApplication(parser, "core") {}
+Application::Application(ArgumentParser* parser)
+    : FrameApplication(parser, "core"),
+      blueriverClient_(std::make_unique<bxr::blueriver::Client>(kAvOverIpServerUrl)),
+      deviceManager_(std::make_unique<bxr::blueriver::DeviceManager>(blueriverClient_.get()))
+{}
 
 Application::~Application()
 {

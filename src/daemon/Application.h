@@ -2,7 +2,16 @@
 
 #include "daemon/FrameApplication.h"
 
+#include <memory>
+
 class SpiBus;
+
+namespace bxr {
+namespace blueriver {
+class Client;
+class DeviceManager;
+}  // namespace blueriver
+}  // namespace bxr
 
 // The matrix daemon of the 16-slot frame ("core"): the common start-up,
 // then the frame's own hardware and subsystems. Its debug cards' chips are
@@ -15,6 +24,8 @@ public:
     // How long the reset lines are held low, and how long the chips get
     // after the release.
     static constexpr unsigned int kResetPulseMs = 20;
+    // The local AV-over-IP control server of the extender boards.
+    static constexpr const char* kAvOverIpServerUrl = "ws://127.0.0.1:8080/api";
 
     explicit Application(ArgumentParser* parser);
     ~Application() override;
@@ -36,4 +47,10 @@ protected:
 private:
     // The platform's buses, shared with every other user of the node.
     SpiBus* spiBuses_[kSpiBusCount] = {};
+    // Built by the constructor, in this order, for the application's life.
+    // The client connects at once, from the thread that builds the
+    // application: its websocket thread stays in the namespace the program
+    // started in, whatever the main thread enters later.
+    std::unique_ptr<bxr::blueriver::Client> blueriverClient_;
+    std::unique_ptr<bxr::blueriver::DeviceManager> deviceManager_;
 };

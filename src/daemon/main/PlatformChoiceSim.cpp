@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -43,6 +44,12 @@ bool selectPlatform()
     static sim::ControlSocket control(chassis);
     // A test may set the chassis up (a fault, a level) before the daemon starts.
     control.executeFile(sim::ControlSocket::startupPath(chassis));
+    // On 127.0.0.1:8080 of the namespace the program starts in, where the
+    // AV-over-IP client's thread will live too.
+    if (!chassis.avOverIpServer().start(sim::AvOverIpServer::kDefaultPort)) {
+        std::fprintf(stderr, "Cannot serve the AV-over-IP stand-in on port %u\n",
+                     static_cast<unsigned>(sim::AvOverIpServer::kDefaultPort));
+    }
     control.start(sim::ControlSocket::defaultPath(chassis));
     bxr::Platform::select(&platform);
     // The serial lines are sockets: their settings live in the chassis.
