@@ -1,0 +1,90 @@
+// The daemon and the chassis's AV-over-IP control server, as the frames
+// between them show: the version handshake after every connection, and the
+// goodbye when the daemon ends.
+#include "ChassisControl.h"
+#include "CoreProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* kHandshakeRx = "avx rx require blueriver_api 3.1.0.0";
+constexpr const char* kHandshakeTx =
+    R"(avx tx {"status":"SUCCESS","result":null,"request_id":null,"error":null})";
+
+size_t count(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+// Rows of pool workers ("C0x...-<index>    Running") in the printed table.
+int workerRows(const std::string& table)
+{
+    int rows = 0;
+    for (std::string::size_type at = table.find("\nC0x"); at != std::string::npos;
+         at = table.find("\nC0x", at + 1)) {
+        ++rows;
+    }
+    return rows;
+}
+
+// True once the chassis logged the line `times` times.
+bool waitForTransaction(const CoreProcess& core, const std::string& line, size_t times)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (count(core.transactions(), line) < times) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(AvOverIpTest, TheDaemonAgreesTheApiVersionAfterEveryConnectionAndSaysGoodbyeOnItsEnd)
+{
+    CoreProcess core;
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(waitForTransaction(core, kHandshakeTx, 1)) << core.output();
+    EXPECT_EQ(count(core.transactions(), kHandshakeRx), 1u);
+
+    // The thread table names the client's thread and its pools' workers.
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    ASSERT_TRUE(core.typeKeys("t"));
+    // Four callback workers and one event worker.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (workerRows(core.output()) < 5 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const std::string table = core.output();
+    EXPECT_NE(table.find("\nWebsocketClient  Running"), std::string::npos) << table;
+    EXPECT_EQ(workerRows(table), 5) << table;
+
+    ChassisControl chassis(core.sandbox());
+    EXPECT_EQ(chassis.send("avx drop"), "ok");
+    ASSERT_TRUE(waitForTransaction(core, kHandshakeTx, 2)) << core.output();
+    EXPECT_EQ(count(core.transactions(), "avx close 1012"), 1u);
+    EXPECT_EQ(count(core.transactions(), kHandshakeRx), 2u);
+
+    EXPECT_EQ(core.terminate(), 0) << core.output();
+    EXPECT_EQ(count(core.transactions(), "avx close 1001"), 1u);
+}
+
+TEST(AvOverIpTest, TheOtherBuildsLeaveTheServerAlone)
+{
+    for (const char* program : {ZARN_CORESF_PATH, ZARN_CORE_PRODUCTION_PATH}) {
+        CoreProcess core(program);
+        ASSERT_TRUE(core.start());
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        EXPECT_EQ(core.terminate(), 0) << core.output();
+        EXPECT_EQ(count(core.transactions(), kHandshakeRx), 0u) << program;
+    }
+}
+
+}  // namespace
