@@ -19,6 +19,34 @@ constexpr const char* kDisconnected = "Disconnected from websocket!";
 constexpr const char* kCouldNotSendRequest = "Could not send request";
 constexpr const char* kTimedOut = "Command timed out";
 
+// Whether the text's arrays and objects nest at most `limit` deep. The
+// parser, the copies and the writer recurse once per level, on the
+// websocket thread's small stack.
+bool nestsWithin(const char* data, unsigned length, unsigned limit)
+{
+    unsigned depth = 0;
+    bool inString = false;
+    for (unsigned i = 0; i < length; ++i) {
+        const char character = data[i];
+        if (inString) {
+            if (character == '\\') {
+                ++i;
+            } else if (character == '"') {
+                inString = false;
+            }
+        } else if (character == '"') {
+            inString = true;
+        } else if (character == '[' || character == '{') {
+            if (++depth > limit) {
+                return false;
+            }
+        } else if ((character == ']' || character == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 // "request_id": an integer, or null (also when missing); false for any
 // other type.
 bool readRequestId(const rapidjson::Value& message, bool* present, int* id)
@@ -64,6 +92,7 @@ constexpr const char* Client::kHandshake;
 constexpr std::chrono::milliseconds Client::kCommandTimeout;
 constexpr unsigned Client::kTimeoutCheckPeriodMs;
 constexpr int Client::kCallbackWorkers;
+constexpr unsigned Client::kMaxNesting;
 
 Client::Client(const std::string& url) : Client(url, nullptr, *TimerService::getInstance()) {}
 
@@ -217,6 +246,10 @@ void Client::checkTimeout()
 
 void Client::onReceive(const char* data, unsigned length)
 {
+    if (!nestsWithin(data, length, kMaxNesting)) {
+        dropMalformed("nested too deep");
+        return;
+    }
     rapidjson::Document message;
     message.Parse(data, length);
     if (message.HasParseError()) {

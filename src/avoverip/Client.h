@@ -48,6 +48,8 @@ public:
     static constexpr std::chrono::milliseconds kCommandTimeout{10000};
     static constexpr unsigned kTimeoutCheckPeriodMs = 100;
     static constexpr int kCallbackWorkers = 4;
+    // Deeper messages are dropped: the server's answers nest a few levels.
+    static constexpr unsigned kMaxNesting = 64;
 
     // Starts connecting to the url at once; the command time-out is
     // watched by the process's timer service.

@@ -283,7 +283,7 @@ TEST_F(ClientTest, MalformedMessagesAreLoggedAndDropped)
 {
     struct Case
     {
-        const char* message;
+        std::string message;
         const char* logged;
     };
     const Case cases[] = {
@@ -303,6 +303,8 @@ TEST_F(ClientTest, MalformedMessagesAreLoggedAndDropped)
         {R"({"status":"ERROR","error":{},"request_id":1.5})", "ERROR with a request_id"},
         {R"({"status":"SUCCESS","result":{"error":[5,{"reason":1}]},"request_id":[]})",
          "SUCCESS with a request_id"},
+        {R"({"status":"SUCCESS","result":)" + std::string(100000, '[') + "]}",
+         "Dropped a malformed message: nested too deep"},
     };
     harness.connectAndAgree();
     harness.send(kGet, "get");
@@ -310,7 +312,7 @@ TEST_F(ClientTest, MalformedMessagesAreLoggedAndDropped)
     for (const Case& item : cases) {
         const int before = log.count(item.logged, 0);
         harness.receive(item.message);
-        EXPECT_GT(log.count(item.logged, 0), before) << item.message;
+        EXPECT_GT(log.count(item.logged, 0), before) << item.message.substr(0, 80);
     }
     EXPECT_EQ(log.count("Received PROCESSING with no pending command"), 0);
     // The command in flight is still waiting for its own answer.
