@@ -270,10 +270,8 @@ void Client::onReceive(const char* data, unsigned length)
         onProcessing(message);
     } else if (text == "NOTIFICATION") {
         onNotification(message);
-    } else if (text == "SUCCESS") {
-        onSuccess(message);
-    } else if (text == "ERROR") {
-        onErrorReply(message);
+    } else if (text == "SUCCESS" || text == "ERROR") {
+        onAnswer(message, text == "SUCCESS");
     } else {
         logger_.error("Unknown response status: %s", text);
         closeConnection();
@@ -340,61 +338,51 @@ void Client::onNotification(rapidjson::Document& message)
     }
 }
 
-void Client::onSuccess(rapidjson::Document& message)
+void Client::onAnswer(rapidjson::Document& message, bool succeeded)
 {
     bool present = false;
     int requestId = 0;
     if (!readRequestId(message, &present, &requestId)) {
-        dropMalformed("SUCCESS with a request_id that is not an integer");
+        dropMalformed(std::string(succeeded ? "SUCCESS" : "ERROR") +
+                      " with a request_id that is not an integer");
         return;
     }
     rapidjson::Value none;
-    rapidjson::Value& result = memberOr(message, "result", none);
-    const auto errors = result.IsObject() ? result.FindMember("error") : result.MemberEnd();
-    if (result.IsObject() && errors != result.MemberEnd() && errors->value.IsArray()) {
-        for (rapidjson::Value& entry : errors->value.GetArray()) {
-            const bxr::old::Result<std::string> reason =
-                bxr::jsonutils::JsonFieldGetter(entry).getString("reason");
-            const bxr::old::Result<std::string> device =
-                bxr::jsonutils::JsonFieldGetter(entry).getString("device_id");
-            logger_.error("Received SUCCESS with error inside, reason: %s, device_id: %s",
-                          reason.value(), device.value());
-        }
+    rapidjson::Value& value = memberOr(message, succeeded ? "result" : "error", none);
+    if (succeeded) {
+        logPartialErrors(value);
     }
     {
         std::lock_guard<bxr::RecursiveMutex> lock(queueMutex_);
         // A reply that names a waiting command is that command's alone.
-        if (!(present && answerWaiting(requestId, result, true)) &&
-            !answerOutstanding(result, true)) {
+        if (!(present && answerWaiting(requestId, value, succeeded)) &&
+            !answerOutstanding(value, succeeded) && succeeded) {
             logger_.error("Received SUCCESS with no pending command");
         }
     }
-    rapidjson::Value noError;
-    if (!memberOr(message, "error", noError).IsNull()) {
-        logger_.error("Received SUCCESS with error not null");
+    if (!succeeded) {
+        logger_.error("Error message received: %s", failureText(value));
+    }
+    rapidjson::Value noOther;
+    if (!memberOr(message, succeeded ? "error" : "result", noOther).IsNull()) {
+        logger_.error(succeeded ? "Received SUCCESS with error not null"
+                                : "Received ERROR with result not null");
     }
 }
 
-void Client::onErrorReply(rapidjson::Document& message)
+void Client::logPartialErrors(rapidjson::Value& result)
 {
-    bool present = false;
-    int requestId = 0;
-    if (!readRequestId(message, &present, &requestId)) {
-        dropMalformed("ERROR with a request_id that is not an integer");
+    const auto errors = result.IsObject() ? result.FindMember("error") : result.MemberEnd();
+    if (!result.IsObject() || errors == result.MemberEnd() || !errors->value.IsArray()) {
         return;
     }
-    rapidjson::Value none;
-    rapidjson::Value& error = memberOr(message, "error", none);
-    {
-        std::lock_guard<bxr::RecursiveMutex> lock(queueMutex_);
-        if (!(present && answerWaiting(requestId, error, false))) {
-            answerOutstanding(error, false);
-        }
-    }
-    logger_.error("Error message received: %s", failureText(error));
-    rapidjson::Value noResult;
-    if (!memberOr(message, "result", noResult).IsNull()) {
-        logger_.error("Received ERROR with result not null");
+    for (rapidjson::Value& entry : errors->value.GetArray()) {
+        const bxr::old::Result<std::string> reason =
+            bxr::jsonutils::JsonFieldGetter(entry).getString("reason");
+        const bxr::old::Result<std::string> device =
+            bxr::jsonutils::JsonFieldGetter(entry).getString("device_id");
+        logger_.error("Received SUCCESS with error inside, reason: %s, device_id: %s",
+                      reason.value(), device.value());
     }
 }
 
@@ -406,11 +394,7 @@ bool Client::answerWaiting(int requestId, rapidjson::Value& value, bool resolved
             ++it;
             continue;
         }
-        if (resolved) {
-            (*it)->resolve(&callbackPool_, value);
-        } else {
-            (*it)->reject(&callbackPool_, value);
-        }
+        (*it)->answer(&callbackPool_, value, resolved);
         it = waiting_.erase(it);
         found = true;
     }
@@ -424,11 +408,7 @@ bool Client::answerOutstanding(rapidjson::Value& value, bool resolved)
     }
     CommandPointer command = std::move(outstanding_);
     outstanding_.reset();
-    if (resolved) {
-        command->resolve(&callbackPool_, value);
-    } else {
-        command->reject(&callbackPool_, value);
-    }
+    command->answer(&callbackPool_, value, resolved);
     sendNextFromSendQueue(false);
     return true;
 }
@@ -447,7 +427,7 @@ void Client::closeConnection()
     }
 }
 
-void Client::dropMalformed(const char* reason)
+void Client::dropMalformed(const std::string& reason)
 {
     logger_.error("Dropped a malformed message: %s", reason);
 }

@@ -105,8 +105,10 @@ private:
 
     void onProcessing(rapidjson::Document& message);
     void onNotification(rapidjson::Document& message);
-    void onSuccess(rapidjson::Document& message);
-    void onErrorReply(rapidjson::Document& message);
+    // SUCCESS and ERROR: the command the answer belongs to gets its
+    // "result" or its "error".
+    void onAnswer(rapidjson::Document& message, bool succeeded);
+    void logPartialErrors(rapidjson::Value& result);
     // Resolves or rejects every waiting command that carries the id;
     // false when none does. Under the queue mutex.
     bool answerWaiting(int requestId, rapidjson::Value& value, bool resolved);
@@ -117,7 +119,7 @@ private:
     // Closes the connection if one is open (the websocket client then
     // reconnects); a failed attempt has nothing to close.
     void closeConnection();
-    void dropMalformed(const char* reason);
+    void dropMalformed(const std::string& reason);
 
     bool ready_ = false;
     bxr::Log::Logger logger_;

@@ -33,13 +33,13 @@ public:
 
     void resolve(bxr::async::ThreadPool* pool, rapidjson::Value& value);
     void reject(bxr::async::ThreadPool* pool, rapidjson::Value& value);
+    // resolve() or reject().
+    void answer(bxr::async::ThreadPool* pool, rapidjson::Value& value, bool resolved);
 
     // On a pool worker.
     void run() override;
 
 private:
-    void answer(bxr::async::ThreadPool* pool, rapidjson::Value& value, bool resolved);
-
     std::string message_;
     int requestId_ = kNoRequestId;
     bool resolved_ = false;

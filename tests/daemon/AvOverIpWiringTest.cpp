@@ -5,6 +5,7 @@
 #include "daemon/ProductionModeApplication.h"
 #include "daemon/SablefinApplication.h"
 #include "runtime/ThreadList.h"
+#include "support/PoolWorkerRows.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@ std::string threadTable()
     char table[ThreadList::kListBufferSize];
     ThreadList::getInstance()->getThreadList(table, sizeof(table));
     return table;
-}
-
-// Rows of pool workers ("C0x...-<index>").
-int workerRows(const std::string& table)
-{
-    int rows = 0;
-    for (std::string::size_type at = table.find("\nC0x"); at != std::string::npos;
-         at = table.find("\nC0x", at + 1)) {
-        ++rows;
-    }
-    return rows;
 }
 
 template <typename App>
@@ -51,20 +41,20 @@ TYPED_TEST_SUITE(AvOverIpWiringTest, Daemons);
 
 TYPED_TEST(AvOverIpWiringTest, OnlyTheMatrixDaemonBuildsTheClient)
 {
-    const int workersBefore = workerRows(threadTable());
+    const int workersBefore = poolWorkerRows(threadTable());
     this->create();
     const std::string table = threadTable();
     if (Builds<TypeParam>::client) {
         EXPECT_NE(table.find("\nWebsocketClient  Running"), std::string::npos) << table;
         // Four callback workers and one event worker.
-        EXPECT_EQ(workerRows(table), workersBefore + 5) << table;
+        EXPECT_EQ(poolWorkerRows(table), workersBefore + 5) << table;
     } else {
         EXPECT_EQ(table.find("WebsocketClient"), std::string::npos) << table;
-        EXPECT_EQ(workerRows(table), workersBefore) << table;
+        EXPECT_EQ(poolWorkerRows(table), workersBefore) << table;
     }
     this->application.reset();
     EXPECT_EQ(threadTable().find("WebsocketClient"), std::string::npos);
-    EXPECT_EQ(workerRows(threadTable()), workersBefore);
+    EXPECT_EQ(poolWorkerRows(threadTable()), workersBefore);
 }
 
 }  // namespace

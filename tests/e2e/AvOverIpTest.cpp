@@ -3,6 +3,7 @@
 // goodbye when the daemon ends.
 #include "ChassisControl.h"
 #include "CoreProcess.h"
+#include "support/PoolWorkerRows.h"
 
 #include <gtest/gtest.h>
 
@@ -21,17 +22,6 @@ constexpr const char* kHandshakeTx =
 size_t count(const std::vector<std::string>& lines, const std::string& line)
 {
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-}
-
-// Rows of pool workers ("C0x...-<index>    Running") in the printed table.
-int workerRows(const std::string& table)
-{
-    int rows = 0;
-    for (std::string::size_type at = table.find("\nC0x"); at != std::string::npos;
-         at = table.find("\nC0x", at + 1)) {
-        ++rows;
-    }
-    return rows;
 }
 
 // True once the chassis logged the line `times` times.
@@ -59,12 +49,12 @@ TEST(AvOverIpTest, TheDaemonAgreesTheApiVersionAfterEveryConnectionAndSaysGoodby
     ASSERT_TRUE(core.typeKeys("t"));
     // Four callback workers and one event worker.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (workerRows(core.output()) < 5 && std::chrono::steady_clock::now() < deadline) {
+    while (poolWorkerRows(core.output()) < 5 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const std::string table = core.output();
     EXPECT_NE(table.find("\nWebsocketClient  Running"), std::string::npos) << table;
-    EXPECT_EQ(workerRows(table), 5) << table;
+    EXPECT_EQ(poolWorkerRows(table), 5) << table;
 
     ChassisControl chassis(core.sandbox());
     EXPECT_EQ(chassis.send("avx drop"), "ok");
