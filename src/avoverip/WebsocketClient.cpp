@@ -42,6 +42,7 @@ struct WebsocketClient::Endpoint
 constexpr std::chrono::milliseconds WebsocketClient::kFirstRetryPause;
 constexpr std::chrono::milliseconds WebsocketClient::kLongestRetryPause;
 constexpr std::chrono::milliseconds WebsocketClient::kStopGrace;
+constexpr std::chrono::milliseconds WebsocketClient::kStableConnection;
 
 WebsocketClient::WebsocketClient(Interface* listener)
     : Thread("WebsocketClient"),
@@ -201,7 +202,8 @@ void WebsocketClient::main()
     }
     while (isRunning()) {
         attempt(currentUrl());
-        const bool wasOpen = opened_;
+        const bool wasOpen =
+            opened_ && std::chrono::steady_clock::now() - openedAt_ >= kStableConnection;
         {
             std::lock_guard<std::mutex> lock(stateMutex_);
             connectRequested_ = false;
@@ -278,6 +280,7 @@ void WebsocketClient::opened()
 {
     logger_.debug("Websocket connection opened to [%s]", currentUrl());
     opened_ = true;
+    openedAt_ = std::chrono::steady_clock::now();
     endFailureRun();
     listener_->onConnect();
 }

@@ -49,6 +49,10 @@ public:
     // followed at once (after the reconnect pause).
     static constexpr std::chrono::milliseconds kFirstRetryPause{100};
     static constexpr std::chrono::milliseconds kLongestRetryPause{5000};
+    // A connection that ends sooner counts as refused for the pause: a
+    // server that closes every connection at once (or whose answer makes
+    // the listener close it) must not be tried back to back either.
+    static constexpr std::chrono::milliseconds kStableConnection{1000};
     // How long a close handshake may take once the thread is told to stop.
     static constexpr std::chrono::milliseconds kStopGrace{1000};
 
@@ -117,6 +121,7 @@ private:
     // The thread's own: the retry pause and the failure run.
     std::chrono::milliseconds retryPause_{kFirstRetryPause};
     bool opened_ = false;
+    std::chrono::steady_clock::time_point openedAt_;
     std::string failureText_;
     unsigned failureRepeats_ = 0;
 };

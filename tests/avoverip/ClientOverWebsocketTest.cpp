@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -54,9 +56,11 @@ protected:
     }
 
     // As the application does: the client connects from the thread that
-    // makes it, here one inside the namespace.
-    void build()
+    // makes it, here one inside the namespace. The server refuses until the
+    // test's handlers are in place (and for as long as `keepRefusing` asks).
+    void build(bool keepRefusing = false)
     {
+        ASSERT_TRUE(server.setRefusing(true));
         inside([&] { client = std::make_unique<bxr::blueriver::Client>(url()); });
         devices = std::make_unique<bxr::blueriver::DeviceManager>(client.get());
         client->connectionDelegate
@@ -64,6 +68,9 @@ protected:
                 this);
         devices->settingsDelegate
             .addDelegate<ClientOverWebsocketTest, &ClientOverWebsocketTest::settingsChanged>(this);
+        if (!keepRefusing) {
+            ASSERT_TRUE(server.setRefusing(false));
+        }
     }
     void getSettings(const std::string& tag)
     {
@@ -81,8 +88,7 @@ protected:
 
 TEST_F(ClientOverWebsocketTest, ACommandMadeBeforeTheConnectionGoesOnlyAfterTheHandshake)
 {
-    ASSERT_TRUE(server.setRefusing(true));
-    build();
+    build(true);
     getSettings("get");
     ASSERT_TRUE(server.setRefusing(false));
     ASSERT_TRUE(answers.waitFor(1, 15000));
