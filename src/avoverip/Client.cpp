@@ -63,9 +63,13 @@ bool readRequestId(const rapidjson::Value& message, bool* present, int* id)
     return true;
 }
 
-// The member, or the fallback (a null value) when it is missing.
+// The member, or the fallback (a null value) when it is missing or the
+// value is no object (RapidJSON's member look-ups need an object).
 rapidjson::Value& memberOr(rapidjson::Value& object, const char* name, rapidjson::Value& fallback)
 {
+    if (!object.IsObject()) {
+        return fallback;
+    }
     const auto found = object.FindMember(name);
     return found != object.MemberEnd() ? found->value : fallback;
 }
@@ -301,13 +305,14 @@ void Client::onNotification(rapidjson::Document& message)
 {
     rapidjson::Value none;
     rapidjson::Value& result = memberOr(message, "result", none);
-    const auto events = result.IsObject() ? result.FindMember("events") : result.MemberEnd();
-    if (!result.IsObject() || events == result.MemberEnd() || !events->value.IsArray()) {
+    rapidjson::Value noEvents;
+    rapidjson::Value& events = memberOr(result, "events", noEvents);
+    if (!events.IsArray()) {
         dropMalformed("NOTIFICATION without an events array");
         return;
     }
     std::lock_guard<bxr::RecursiveMutex> lock(queueMutex_);
-    for (rapidjson::Value& event : events->value.GetArray()) {
+    for (rapidjson::Value& event : events.GetArray()) {
         if (!event.IsObject()) {
             dropMalformed("an event that is not an object");
             continue;
@@ -372,11 +377,12 @@ void Client::onAnswer(rapidjson::Document& message, bool succeeded)
 
 void Client::logPartialErrors(rapidjson::Value& result)
 {
-    const auto errors = result.IsObject() ? result.FindMember("error") : result.MemberEnd();
-    if (!result.IsObject() || errors == result.MemberEnd() || !errors->value.IsArray()) {
+    rapidjson::Value none;
+    rapidjson::Value& errors = memberOr(result, "error", none);
+    if (!errors.IsArray()) {
         return;
     }
-    for (rapidjson::Value& entry : errors->value.GetArray()) {
+    for (rapidjson::Value& entry : errors.GetArray()) {
         const bxr::old::Result<std::string> reason =
             bxr::jsonutils::JsonFieldGetter(entry).getString("reason");
         const bxr::old::Result<std::string> device =

@@ -105,20 +105,21 @@ void DeviceManager::requestDetails(int requestId, bool settings)
 
 void DeviceManager::detailsArrived(int requestId, bool settings, rapidjson::Value& result)
 {
-    const auto devices = result.IsObject() ? result.FindMember("devices") : result.MemberEnd();
-    if (!result.IsObject() || devices == result.MemberEnd()) {
+    // Member look-ups need an object.
+    if (!result.IsObject() || !result.HasMember("devices")) {
         logger_.error(
             "Error parsing details of DEVICE_INFO_AVAILABLE/SETTINGS_CHANGED: no "
             "'devices' key");
         return;
     }
-    if (!devices->value.IsArray()) {
+    rapidjson::Value& devices = result["devices"];
+    if (!devices.IsArray()) {
         logger_.error(
             "Error parsing details of DEVICE_INFO_AVAILABLE/SETTINGS_CHANGED: "
             "'devices' is not an array");
         return;
     }
-    for (rapidjson::Value& element : devices->value.GetArray()) {
+    for (rapidjson::Value& element : devices.GetArray()) {
         const bxr::old::Result<std::string> device =
             bxr::jsonutils::JsonFieldGetter(element).getString("device_id");
         if (device.hasError()) {
