@@ -12,6 +12,18 @@ namespace {
 constexpr const char* kSettingsChanged = "SETTINGS_CHANGED";
 constexpr const char* kDeviceInfoAvailable = "DEVICE_INFO_AVAILABLE";
 constexpr const char* kDeviceDisconnected = "DEVICE_DISCONNECTED";
+
+// False, and logged, when the event's member could not be read.
+template <typename T>
+bool readable(const bxr::Log::Logger& logger, const bxr::old::Result<T>& member, const char* name)
+{
+    if (!member.hasError()) {
+        return true;
+    }
+    logger.error("ParseEvent can not parse %s. Json parse error: %s", name,
+                 member.error().message());
+    return false;
+}
 }  // namespace
 
 DeviceManager::DeviceManager(Client* client) : logger_("BlueriverDeviceManager"), client_(client)
@@ -54,19 +66,15 @@ void DeviceManager::sendCustomCommand(DeviceId id, const std::string& command, C
 
 void DeviceManager::parseEvent(rapidjson::Value& event)
 {
-    bxr::old::Result<std::string> device =
+    const bxr::old::Result<std::string> device =
         bxr::jsonutils::JsonFieldGetter(event).getString("device_id");
-    if (device.hasError()) {
-        logger_.error("ParseEvent can not parse deviceId. Json parse error: %s",
-                      device.error().message());
+    if (!readable(logger_, device, "deviceId")) {
         return;
     }
     const DeviceId id(device.value());
-    bxr::old::Result<std::string> type =
+    const bxr::old::Result<std::string> type =
         bxr::jsonutils::JsonFieldGetter(event).getString("event_type");
-    if (type.hasError()) {
-        logger_.error("ParseEvent can not parse event_type. Json parse error: %s",
-                      type.error().message());
+    if (!readable(logger_, type, "event_type")) {
         return;
     }
     if (type.value() == kDeviceDisconnected) {
@@ -79,9 +87,7 @@ void DeviceManager::parseEvent(rapidjson::Value& event)
     }
     const bxr::old::Result<int> requestId =
         bxr::jsonutils::JsonFieldGetter(event).getInt("request_id");
-    if (requestId.hasError()) {
-        logger_.error("ParseEvent can not parse request_id. Json parse error: %s",
-                      requestId.error().message());
+    if (!readable(logger_, requestId, "request_id")) {
         return;
     }
     if (!settings) {

@@ -28,6 +28,17 @@ struct WebsocketClient::Endpoint
         std::lock_guard<std::mutex> lock(connectionMutex);
         connection = std::move(next);
     }
+    // The operation's error on the current connection; invalid_state when
+    // there is none.
+    template <typename Operation>
+    std::error_code onCurrent(Operation operation)
+    {
+        const Library::connection_ptr open = current();
+        if (!open) {
+            return websocketpp::error::make_error_code(websocketpp::error::invalid_state);
+        }
+        return operation(*open);
+    }
 
     Library library;
     bool initialised = false;  // the thread's own
@@ -93,12 +104,11 @@ std::error_code WebsocketClient::connect(const std::string& url)
 std::error_code WebsocketClient::disconnect()
 {
     logger_.debug("Attempting to close websocket connection [%s]", currentUrl());
-    std::error_code error;
-    if (Endpoint::Library::connection_ptr connection = endpoint_->current()) {
-        connection->close(websocketpp::close::status::going_away, "", error);
-    } else {
-        error = websocketpp::error::make_error_code(websocketpp::error::invalid_state);
-    }
+    const std::error_code error = endpoint_->onCurrent([](auto& connection) {
+        std::error_code closeError;
+        connection.close(websocketpp::close::status::going_away, "", closeError);
+        return closeError;
+    });
     if (error) {
         logger_.error("Error closing connection, reason: %s", error.message());
         return make_error_code(WebsocketClientErrorCodes::DisconnectFailed);
@@ -108,12 +118,9 @@ std::error_code WebsocketClient::disconnect()
 
 std::error_code WebsocketClient::sendText(const std::string& text)
 {
-    std::error_code error;
-    if (Endpoint::Library::connection_ptr connection = endpoint_->current()) {
-        error = connection->send(text, websocketpp::frame::opcode::text);
-    } else {
-        error = websocketpp::error::make_error_code(websocketpp::error::invalid_state);
-    }
+    const std::error_code error = endpoint_->onCurrent([&text](auto& connection) {
+        return connection.send(text, websocketpp::frame::opcode::text);
+    });
     if (error) {
         logger_.error("Failed to send websocket message, reason: %s", error.message());
         return make_error_code(WebsocketClientErrorCodes::SendFailed);
