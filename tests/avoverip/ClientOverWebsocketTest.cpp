@@ -5,6 +5,7 @@
 #include "app/LogCapture.h"
 #include "avoverip/Client.h"
 #include "avoverip/DeviceManager.h"
+#include "runtime/TimerService.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,9 @@ protected:
         }
         devices.reset();
         client.reset();
+        if (timersStarted) {
+            TimerService::getInstance()->stop();
+        }
         ServerFixture::TearDown();
     }
 
@@ -78,7 +82,16 @@ protected:
                              answers.callback(tag + " failed"));
     }
 
+    // The daemon's timer service watches the command time-out; only the test
+    // that needs it runs it.
+    void startTimers()
+    {
+        ASSERT_EQ(TimerService::getInstance()->start(), 0);
+        timersStarted = true;
+    }
+
     LogCapture capture;
+    bool timersStarted = false;
     std::unique_ptr<bxr::blueriver::Client> client;
     std::unique_ptr<bxr::blueriver::DeviceManager> devices;
     Mailbox connections;
@@ -140,6 +153,38 @@ TEST_F(ClientOverWebsocketTest,
     EXPECT_EQ(framesFrom("avx close 1012"),
               (Lines{"avx close 1012", kHandshakeRx, kHandshakeTx,
                      "avx rx get 0a1b2c3d4e5f settings", frames().back()}));
+}
+
+TEST_F(ClientOverWebsocketTest, AnswersTheClientCannotReadEndTheirCommandAndTheConnection)
+{
+    startTimers();
+    build();
+    ASSERT_TRUE(connections.waitForItem("true", 15000));
+    client->setCommandTimeout(std::chrono::milliseconds(300));
+
+    // Not JSON: dropped, so the command waits for its time-out.
+    server.setFault(sim::AvOverIpServer::Fault::NonJson, 1);
+    getSettings("garbled");
+    ASSERT_TRUE(answers.waitFor(1, 15000));
+    EXPECT_EQ(answers.items(), Lines{R"(garbled failed {"error":"Command timed out"})"});
+    EXPECT_EQ(capture.count("Failed to parse the response!"), 1);
+    ASSERT_TRUE(connections.waitFor(3, 15000));
+
+    // A status the client does not know closes the connection at once.
+    server.setFault(sim::AvOverIpServer::Fault::UnknownStatus, 1);
+    getSettings("pending");
+    ASSERT_TRUE(answers.waitFor(2, 15000));
+    EXPECT_EQ(answers.items()[1], R"(pending failed {"error":"Disconnected from websocket!"})");
+    EXPECT_EQ(capture.count("Unknown response status: PENDING"), 1);
+
+    // Each time the next connection agrees the version afresh.
+    ASSERT_TRUE(connections.waitFor(5, 15000));
+    EXPECT_EQ(connections.items(), (Lines{"true", "false", "true", "false", "true"}));
+    EXPECT_EQ(countFrames("avx close 1001"), 2u);
+    EXPECT_EQ(countFrames(kHandshakeTx), 3u);
+    getSettings("after");
+    ASSERT_TRUE(answers.waitFor(3, 15000));
+    EXPECT_TRUE(startsWith(answers.items()[2], "after ok ")) << answers.items()[2];
 }
 
 TEST_F(ClientOverWebsocketTest, AProcessingCommandCompletesThroughItsRequest)
