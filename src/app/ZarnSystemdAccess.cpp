@@ -1,15 +1,23 @@
 #include "app/ZarnSystemdAccess.h"
 
-#include "runtime/ExternalProcess.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
+
+#include <string>
 
 bool ZarnSystemdAccess::reload(const char* unit)
 {
     ExternalProcess process;
     if (process.run(kSystemctl, "systemctl", "reload", "--quiet", unit) != 0 ||
         process.waitForExit() != 0) {
+        logFailure((std::string("reload --quiet ") + unit).c_str(), -1);
         return false;
     }
-    return process.getLastExitStatus() == 0;
+    const int status = process.getLastExitStatus();
+    if (status != 0) {
+        logFailure((std::string("reload --quiet ") + unit).c_str(), status);
+    }
+    return status == 0;
 }
 
 bool ZarnSystemdAccess::startInBackground(ExternalProcess& process, const char* verb,
@@ -19,4 +27,33 @@ bool ZarnSystemdAccess::startInBackground(ExternalProcess& process, const char* 
     // does not stay a zombie once the object is reused.
     process.hasExited();
     return process.run(kSystemctl, "systemctl", verb, unit) == 0;
+}
+
+void ZarnSystemdAccess::logFailure(const char* command, int status)
+{
+    CpuLog::getLog()->log(Log::Error, "Systemd", static_cast<unsigned int>(status),
+                          "systemctl %s failed with status %d", command, status);
+}
+
+bool SystemdCommand::start(const char* verb, const char* unit)
+{
+    poll();
+    command_ = std::string(verb) + " " + unit;
+    running_ = ZarnSystemdAccess::startInBackground(process_, verb, unit);
+    if (!running_) {
+        ZarnSystemdAccess::logFailure(command_.c_str(), -1);
+    }
+    return running_;
+}
+
+bool SystemdCommand::poll()
+{
+    if (running_ && process_.hasExited()) {
+        running_ = false;
+        const int status = process_.getLastExitStatus();
+        if (status != 0) {
+            ZarnSystemdAccess::logFailure(command_.c_str(), status);
+        }
+    }
+    return !running_;
 }

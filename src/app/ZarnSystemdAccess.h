@@ -1,9 +1,12 @@
 #pragma once
 
-class ExternalProcess;
+#include "runtime/ExternalProcess.h"
+
+#include <string>
 
 // Asks systemd for unit operations. systemctl gets its arguments as a
-// vector, never as a shell line, so no text can add a command.
+// vector, never as a shell line, so no text can add a command. A command
+// that fails is logged once with its arguments and exit status.
 class ZarnSystemdAccess
 {
 public:
@@ -16,4 +19,22 @@ public:
     // stop this daemon. The caller keeps the process to reap it later
     // (hasExited()); true when the command was started.
     static bool startInBackground(ExternalProcess& process, const char* verb, const char* unit);
+
+    static void logFailure(const char* command, int status);
+};
+
+// One "systemctl <verb> <unit>" run in the background and reaped by poll(),
+// which logs once a run that failed.
+class SystemdCommand
+{
+public:
+    // False when the command could not be started.
+    bool start(const char* verb, const char* unit);
+    // Reaps a finished run; true while none runs.
+    bool poll();
+
+private:
+    ExternalProcess process_;
+    std::string command_;
+    bool running_ = false;
 };

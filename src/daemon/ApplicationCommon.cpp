@@ -102,7 +102,7 @@ void ApplicationCommon::eraseSettingsOnNextBoot()
                               "Cannot create %s", kNoIpSetMarker);
     }
     // Not waited for: the target restarts this daemon.
-    ZarnSystemdAccess::startInBackground(factoryDefault_, "start", kFactoryDefaultTarget);
+    factoryDefault_.start("start", kFactoryDefaultTarget);
 }
 
 void ApplicationCommon::start()

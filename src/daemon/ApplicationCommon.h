@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/ZarnSystemdAccess.h"
 #include "daemon/ApplicationBase.h"
-#include "runtime/ExternalProcess.h"
 
 #include <cstdio>
 #include <memory>
@@ -50,7 +50,7 @@ private:
     ArgumentParser* parser_;
     // The factory-default request of a failed boot: not waited for, as the
     // process ends right after it.
-    ExternalProcess factoryDefault_;
+    SystemdCommand factoryDefault_;
     // Stands in for the network configurator's node until that subsystem
     // exists: the protocol servers hang PROTOCOL under it.
     std::shared_ptr<Bx3Node> networkNode_;

@@ -132,11 +132,10 @@ void FrameApplication::serviceSystemRequests()
 {
     const std::shared_ptr<SystemNode> system = ZarnNodeStructure::getInstance()->getSystemNode();
     for (unsigned int i = 0; i < kRequestCount; ++i) {
-        commands_[i].hasExited();  // reaps a finished command
+        commands_[i].poll();
         if (!issued_[i] && ((*system).*kRequests[i].isRequired)()) {
             const char* unit = kRequests[i].unit != nullptr ? kRequests[i].unit : ownUnit_;
-            issued_[i] =
-                ZarnSystemdAccess::startInBackground(commands_[i], kRequests[i].verb, unit);
+            issued_[i] = commands_[i].start(kRequests[i].verb, unit);
         }
     }
 }

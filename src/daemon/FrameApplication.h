@@ -4,7 +4,6 @@
 #include "app/ZarnGpio.h"
 #include "daemon/ApplicationCommon.h"
 #include "protocol/DebugProtocolBoard.h"
-#include "runtime/ExternalProcess.h"
 
 #include <cstdio>
 
@@ -94,7 +93,7 @@ private:
     const char* ownUnit_;
     // The command of each request, kept to be reaped; a request is issued
     // once, as systemd stops this daemon while carrying it out.
-    ExternalProcess commands_[kRequestCount];
+    SystemdCommand commands_[kRequestCount];
     bool issued_[kRequestCount] = {};
     FILE* console_ = stdin;
 

@@ -26,7 +26,9 @@ Bx3ErrorCodes_t PropertyText::setValue(const char* text)
         text = "";
     }
     LockGuard guard(getLock());
-    if (std::strcmp(text_.get(), text) == 0) {
+    // Compared as it would be stored: an over-long text equal to the value
+    // within the property's length changes nothing and announces nothing.
+    if (std::strncmp(text_.get(), text, capacity_ - 1) == 0) {
         return BX3_OK;
     }
     storeText(text);

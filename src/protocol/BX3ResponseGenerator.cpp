@@ -300,7 +300,9 @@ void BX3ResponseGenerator::responseAddMethodCallRetVal()
     std::string text(value.data(),
                      value.size() > kMaxMethodResultLength ? kMaxMethodResultLength : value.size());
     filterForbiddenCharactersInPlace(&text[0]);
-    response.append(text.c_str());
+    // Escaped like a value: a result holding a line end must not put a
+    // line of its own into the client's stream.
+    BX3Escaper::appendEscaped(response, text.c_str());
 }
 
 void BX3ResponseGenerator::responseAddPropertyValue(char* text, bool filter)

@@ -29,6 +29,47 @@ bool isUtf8Continuation(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
 }
+
+// What a WebSocket peer accepts as text: shortest forms only, no
+// surrogates, nothing beyond U+10FFFF.
+bool isValidUtf8(const char* text, unsigned int length)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    unsigned int i = 0;
+    while (i < length) {
+        const unsigned char first = bytes[i];
+        if (first < 0x80) {
+            ++i;
+            continue;
+        }
+        unsigned int follow = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (first >= 0xC2 && first <= 0xDF) {
+            follow = 1;
+        } else if (first >= 0xE0 && first <= 0xEF) {
+            follow = 2;
+            low = first == 0xE0 ? 0xA0 : 0x80;
+            high = first == 0xED ? 0x9F : 0xBF;
+        } else if (first >= 0xF0 && first <= 0xF4) {
+            follow = 3;
+            low = first == 0xF0 ? 0x90 : 0x80;
+            high = first == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (length - i <= follow || bytes[i + 1] < low || bytes[i + 1] > high) {
+            return false;
+        }
+        for (unsigned int k = 2; k <= follow; ++k) {
+            if (!isUtf8Continuation(text[i + k])) {
+                return false;
+            }
+        }
+        i += follow + 1;
+    }
+    return true;
+}
 }  // namespace
 
 TcpProtocolClient::TcpProtocolClient(TcpStream* stream,
@@ -146,9 +187,12 @@ void TcpProtocolClient::decideTransport()
                 writeAll(response, static_cast<unsigned int>(length)) < 0) {
                 dropAfterFailedWrite();
             }
-            // A client sends no frame before it has the response: nothing
-            // behind the request is kept.
-            receivedCount_ = 0;
+            // A client may send its first frames in the same write as the
+            // request: they are decoded next.
+            const unsigned int requestLength = overlay_.getRequestLength();
+            receivedCount_ = requestLength < receivedCount_ ? receivedCount_ - requestLength : 0;
+            std::memmove(buffer, buffer + requestLength, receivedCount_);
+            buffer[receivedCount_] = '\0';
             state_.store(StateWebSocket);
             return;
         }
@@ -178,9 +222,7 @@ void TcpProtocolClient::processWebSocketData()
                                       "WebSocket frame of %llu bytes does not fit",
                                       static_cast<unsigned long long>(announced));
                 receivedCount_ = 0;
-                const uint8_t status[kCloseStatusLength] = {kCloseMessageTooBig >> 8,
-                                                            kCloseMessageTooBig & 0xFF};
-                closeWebSocket(status, sizeof status);
+                closeWebSocket(kCloseMessageTooBig);
             }
             return;
         }
@@ -199,8 +241,12 @@ void TcpProtocolClient::answerControlFrame(const WebSocketPacket& frame)
 {
     switch (frame.getOpcode()) {
         case WebSocketOpcodePing:
-            if (writeFrame(WebSocketOpcodePong, reinterpret_cast<const char*>(frame.getPayload()),
-                           static_cast<unsigned int>(frame.getPayloadLength())) < 0) {
+            if (frame.getPayloadLength() > kMaxControlPayload) {
+                receivedCount_ = 0;
+                closeWebSocket(kCloseProtocolError);
+            } else if (writeFrame(WebSocketOpcodePong,
+                                  reinterpret_cast<const char*>(frame.getPayload()),
+                                  static_cast<unsigned int>(frame.getPayloadLength())) < 0) {
                 dropAfterFailedWrite();
             }
             break;
@@ -232,6 +278,20 @@ void TcpProtocolClient::closeWebSocket(const uint8_t* status, unsigned int statu
         }
     }
     setRemovalRequested(true);
+}
+
+void TcpProtocolClient::closeWebSocket(uint16_t status)
+{
+    const uint8_t bytes[kCloseStatusLength] = {static_cast<uint8_t>(status >> 8),
+                                               static_cast<uint8_t>(status & 0xFF)};
+    closeWebSocket(bytes, sizeof bytes);
+}
+
+void TcpProtocolClient::serverStopping()
+{
+    if (state_.load() == StateWebSocket) {
+        closeWebSocket(kCloseGoingAway);
+    }
 }
 
 void TcpProtocolClient::discardIncoming()
@@ -274,10 +334,11 @@ void TcpProtocolClient::dropAfterFailedWrite()
 
 int TcpProtocolClient::sendWebSocketResponse(const char* text, unsigned int length)
 {
+    const bool isText = isValidUtf8(text, length);
     unsigned int offset = 0;
     while (offset < length) {
         unsigned int end = length - offset > kMaxFramePayload ? offset + kMaxFramePayload : length;
-        if (end < length) {
+        if (isText && end < length) {
             // Each frame is a message of its own, and a text message must be
             // whole UTF-8: a character is not cut between two frames.
             unsigned int cut = end;
@@ -289,7 +350,8 @@ int TcpProtocolClient::sendWebSocketResponse(const char* text, unsigned int leng
                 end = cut;
             }
         }
-        if (writeFrame(WebSocketOpcodeText, text + offset, end - offset) < 0) {
+        if (writeFrame(isText ? WebSocketOpcodeText : WebSocketOpcodeBinary, text + offset,
+                       end - offset) < 0) {
             return -1;
         }
         offset = end;

@@ -35,6 +35,10 @@ public:
     static constexpr unsigned int kSendTimeoutMs = 3000;
     // RFC 6455 status of a close for a frame larger than the receive buffer.
     static constexpr uint16_t kCloseMessageTooBig = 1009;
+    static constexpr uint16_t kCloseGoingAway = 1001;
+    static constexpr uint16_t kCloseProtocolError = 1002;
+    // RFC 6455: a control frame carries at most this much.
+    static constexpr unsigned int kMaxControlPayload = 125;
 
     // Takes the stream (deleted with the handler part) and the personality.
     TcpProtocolClient(TcpStream* stream, std::unique_ptr<ProtocolPersonality> personality,
@@ -43,6 +47,8 @@ public:
 
     void processIncomingData() override;
     void handler() override {}
+    // A WebSocket peer is sent close 1001 before the connection goes.
+    void serverStopping() override;
     // Not while a request is in work or its reply is still to be written;
     // then once the peer has closed or the connection is to be dropped.
     bool isRemovable() override;
@@ -56,10 +62,14 @@ private:
     void answerControlFrame(const WebSocketPacket& frame);
     // Sends a close frame and has the connection dropped.
     void closeWebSocket(const uint8_t* status, unsigned int statusLength);
+    void closeWebSocket(uint16_t status);
     // Reads and forgets what arrives once the connection is to be dropped,
     // so that a readable socket does not wake every wait meanwhile.
     void discardIncoming();
 
+    // A valid UTF-8 text goes out in text frames cut at character
+    // boundaries; anything else in binary frames with the same bytes, as
+    // a text frame that is no UTF-8 makes the peer drop the connection.
     int sendWebSocketResponse(const char* text, unsigned int length);
     // One complete frame or text; -1 unless all of it was written.
     int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);

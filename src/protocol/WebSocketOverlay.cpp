@@ -18,6 +18,7 @@ constexpr unsigned int kComparedStart = 4;
 constexpr const char kVersionHeader[] = "Sec-WebSocket-Version";
 constexpr const char kKeyHeader[] = "Sec-WebSocket-Key";
 constexpr unsigned int kAcceptSize = 32;
+constexpr const char kVersionPrefix[] = "HTTP/1.";
 
 // HTTP header names are case-insensitive: clients that canonicalise them
 // ("Sec-Websocket-Key") are valid peers.
@@ -29,35 +30,41 @@ bool startsWithName(const char* line, const char* name)
 
 int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
 {
+    requestLength_ = 0;
     const unsigned int compared = length < kComparedStart ? length : kComparedStart;
     if (std::memcmp(buffer, kRequestStart, compared) != 0) {
         return DetectPlain;
     }
-    if (length <= kComparedStart) {
+    // The first line decides: a BX3 client never sends the blank line an
+    // HTTP request ends with, so waiting for one beyond a line that is no
+    // request line would wait for ever.
+    unsigned int firstLineEnd = 0;
+    while (firstLineEnd < length && buffer[firstLineEnd] != '\r' && buffer[firstLineEnd] != '\n') {
+        ++firstLineEnd;
+    }
+    if (firstLineEnd == length) {
         return DetectWait;
     }
-    // A plain BX3 GET line has no blank: a line end before the first blank
-    // means a command, not an HTTP request line.
-    for (unsigned int i = kComparedStart; i < length && buffer[i] != ' '; ++i) {
-        if (buffer[i] == '\r' || buffer[i] == '\n') {
-            return DetectPlain;
-        }
+    if (!isRequestLine(buffer, firstLineEnd)) {
+        return DetectPlain;
     }
-    if (std::strstr(buffer, "\r\n\r\n") == nullptr) {
+    const char* blankLine = static_cast<const char*>(memmem(buffer, length, "\r\n\r\n", 4));
+    if (blankLine == nullptr) {
         return DetectWait;
     }
+    requestLength_ = static_cast<unsigned int>(blankLine - buffer) + 4;
 
     version_ = 0;
     std::memset(key_, 0, sizeof key_);
     char* line = buffer;
-    char* end = buffer + length;
-    while (line < end && *line != '\0') {
+    char* end = buffer + requestLength_;
+    while (line < end) {
         char* lineEnd = line;
-        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n' && *lineEnd != '\0') {
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n') {
             ++lineEnd;
         }
         char* next = lineEnd;
-        if (next < end && *next != '\0') {
+        if (next < end) {
             const bool cr = *next == '\r';
             *next++ = '\0';
             if (cr && next < end && *next == '\n') {
@@ -68,6 +75,31 @@ int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
         line = next;
     }
     return version_ == kSupportedVersion && key_[0] != '\0' ? DetectWebSocket : DetectRefused;
+}
+
+bool WebSocketOverlay::isRequestLine(const char* line, unsigned int length)
+{
+    // "GET <target> HTTP/1.<minor>": one target without blanks, any 1.x.
+    unsigned int i = kComparedStart;
+    const unsigned int targetStart = i;
+    while (i < length && line[i] != ' ') {
+        ++i;
+    }
+    if (i == targetStart || i == length) {
+        return false;
+    }
+    ++i;
+    constexpr unsigned int kVersionPrefixLength = sizeof kVersionPrefix - 1;
+    if (length - i <= kVersionPrefixLength ||
+        std::memcmp(line + i, kVersionPrefix, kVersionPrefixLength) != 0) {
+        return false;
+    }
+    for (i += kVersionPrefixLength; i < length; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(line[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void WebSocketOverlay::readHeaderLine(const char* line)

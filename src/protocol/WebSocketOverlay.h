@@ -20,9 +20,13 @@ public:
     static constexpr unsigned int kSupportedVersion = 13;
     static constexpr const char* kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
-    // `buffer` holds `length` bytes and a terminating zero. A complete
-    // request is split into lines in place.
+    // `buffer` holds `length` bytes and a terminating zero. The first line
+    // decides: unless it is "GET <target> HTTP/1.x" the connection is plain.
+    // A complete request is split into lines in place.
     int detectWebSocket(char* buffer, unsigned int length);
+    // Bytes of the request detectWebSocket read whole (up to its blank
+    // line): what follows them are the client's first frames.
+    unsigned int getRequestLength() const { return requestLength_; }
 
     // The "101 Switching Protocols" response for the key read by
     // detectWebSocket; its length.
@@ -50,8 +54,10 @@ public:
 
 private:
     void readHeaderLine(const char* line);
+    static bool isRequestLine(const char* line, unsigned int length);
 
     WebSocketPacketFactory factory_;
     unsigned char version_ = 0;
+    unsigned int requestLength_ = 0;
     char key_[kKeySize] = {};
 };

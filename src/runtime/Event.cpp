@@ -43,16 +43,16 @@ void Event::set(unsigned int bits)
 
 unsigned int Event::waitAnd(unsigned int mask)
 {
-    return wait([mask](unsigned int flags) { return (flags & mask) == mask; });
+    return wait(mask, [mask](unsigned int flags) { return (flags & mask) == mask; });
 }
 
 unsigned int Event::waitOr(unsigned int mask)
 {
-    return wait([mask](unsigned int flags) { return (flags & mask) != 0; });
+    return wait(mask, [mask](unsigned int flags) { return (flags & mask) != 0; });
 }
 
 template <class Condition>
-unsigned int Event::wait(Condition condition)
+unsigned int Event::wait(unsigned int mask, Condition condition)
 {
     pthread_mutex_lock(&m_mutex);
     // One deadline for the whole wait: flags that do not meet the condition
@@ -71,7 +71,7 @@ unsigned int Event::wait(Condition condition)
         }
     }
     const unsigned int flags = m_flags;
-    m_flags = 0;
+    m_flags &= mask == 0 ? 0u : ~mask;
     pthread_mutex_unlock(&m_mutex);
     return flags;
 }

@@ -18,8 +18,9 @@ public:
 
     virtual void set(unsigned int bits);
 
-    // On success: the flags as they were; all flags are then cleared, not
-    // only the mask. On time-out: 0, and the flags stay.
+    // On success: the flags as they were; the mask's bits are then cleared
+    // and the others kept for the waits they are meant for (a mask of 0
+    // takes them all). On time-out: 0, and the flags stay.
     virtual unsigned int waitAnd(unsigned int mask);
     virtual unsigned int waitOr(unsigned int mask);
 
@@ -29,7 +30,7 @@ public:
 
 private:
     template <class Condition>
-    unsigned int wait(Condition condition);
+    unsigned int wait(unsigned int mask, Condition condition);
 
     pthread_cond_t m_condition;
     pthread_mutex_t m_mutex;

@@ -50,9 +50,17 @@ int NetlinkSocket::handleIncomingData()
 {
     // nlmsghdr-aligned, so that every message of the walk is aligned too.
     alignas(nlmsghdr) uint8_t buffer[kReceiveBufferSize] = {};
-    ssize_t received = ::read(getRawFileDescriptor(), buffer, sizeof(buffer));
+    sockaddr_storage from{};
+    socklen_t fromLength = sizeof from;
+    ssize_t received = ::recvfrom(getRawFileDescriptor(), buffer, sizeof(buffer), 0,
+                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received < 0) {
         return -1;
+    }
+    // Only the kernel (port id 0) answers requests and reports changes: a
+    // process on the same protocol could otherwise forge them.
+    if (from.ss_family == AF_NETLINK && reinterpret_cast<const sockaddr_nl*>(&from)->nl_pid != 0) {
+        return 0;
     }
     return handleBuffer(buffer, static_cast<int>(received));
 }

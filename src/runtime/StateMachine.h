@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "runtime/FaultHandler.h"
@@ -48,16 +50,28 @@ namespace stateMachineDetail {
 constexpr const char* kHeaderFile = "_DRIVERS_/StateMachine/StateMachine.h";
 constexpr unsigned int kWrongPayloadTypeLine = 1;
 
-// A payload of the wrong class would be a table error; calling the action
-// with a miscast pointer would be undefined, so it stops like the others.
+// An event sent without payload carries an empty EventData: a typed action
+// then gets an empty payload of its own class (null when that class cannot
+// be made empty). A payload of another class would be a table error; calling
+// the action with a miscast pointer would be undefined, so it stops like the
+// others.
 template <class Data>
 const Data* payloadAs(const EventData* data)
 {
     const Data* typed = dynamic_cast<const Data*>(data);
-    if (typed == nullptr && data != nullptr) {
-        FaultHandler(kHeaderFile, kWrongPayloadTypeLine);
+    if (typed != nullptr || data == nullptr) {
+        return typed;
     }
-    return typed;
+    if (typeid(*data) == typeid(EventData)) {
+        if constexpr (std::is_default_constructible_v<Data>) {
+            static const Data empty{};
+            return &empty;
+        } else {
+            return nullptr;
+        }
+    }
+    FaultHandler(kHeaderFile, kWrongPayloadTypeLine);
+    return nullptr;
 }
 
 }  // namespace stateMachineDetail

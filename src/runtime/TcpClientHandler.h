@@ -18,6 +18,8 @@ public:
     virtual void processIncomingData() = 0;
     // Once per server pass, with or without data.
     virtual void handler() = 0;
+    // The server ends: the last chance to tell the peer so.
+    virtual void serverStopping() {}
 
     TcpStream* getStream() const { return stream_; }
 

@@ -57,3 +57,10 @@ void TcpClientList::removeClosedClients()
         }
     }
 }
+
+void TcpClientList::tellClientsServerStops()
+{
+    for (TcpClientHandler* client : clients_) {
+        client->serverStopping();
+    }
+}

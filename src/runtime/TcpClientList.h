@@ -22,6 +22,7 @@ public:
     void handleIncomingClientData();
     void handleClients();
     void removeClosedClients();
+    void tellClientsServerStops();
 
     unsigned int getClientCount() const { return clients_.size(); }
 

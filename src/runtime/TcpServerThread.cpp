@@ -77,6 +77,10 @@ void TcpServerThread::main()
         }
         sched_yield();
     }
+    ReadWriteLock::ReadLockGuard guard(lock_);
+    for (TcpServerHandler& handler : handlers_) {
+        handler.clients->tellClientsServerStops();
+    }
 }
 
 void TcpServerThread::handleEvents()

@@ -6,6 +6,9 @@
 set -u
 core=$(realpath "$1")
 name=$(basename "$core")
+# "parse-only": only the lines the parser refuses (a build without console
+# keys would not end after a good one).
+parse_only=${2:-}
 failures=0
 
 work=$(mktemp -d)
@@ -45,8 +48,9 @@ expect() {
   fi
 }
 
-# Level 3 (Error), tag, the index as code, the text.
-error_text() { printf '3;ArgumentParser;0x%08X;%s' "$1" "$2"; }
+# What the parser prints on the terminal: the program's name, the level, its
+# tag, the index as code and the text, in the error colour.
+error_text() { printf '\033[22;31m%s;ERROR;ArgumentParser;%08X;%s\033[m' "$name" "$1" "$2"; }
 
 help=$(printf 'Usage: %s [OPTIONS]\n\n' "$name"
        printf '%-40s%s\n' \
@@ -62,18 +66,21 @@ help=$(printf 'Usage: %s [OPTIONS]\n\n' "$name"
 
 expect 255 "$help" "" --help
 expect 255 "$help" "" --usrif eth0 --help --bogus
-expect 255 "" "$(error_text 0 'Missing option: --usirf enp3s0')"
-expect 255 "" "$(error_text 0 'Missing option: --usirf enp3s0')" --dbpath /tmp/db --skipreset
-expect 255 "" "$(error_text 1 '--dbpath needs a parameter')" --dbpath
-expect 255 "" "$(error_text 3 '--ctrlns needs a parameter')" --usrif eth0 --ctrlns
-expect 255 "" "$(error_text 1 'Invalid argument: -x')" -x
-expect 255 "" "$(error_text 3 'Invalid argument: --usirf')" --usrif eth0 --usirf enp3s0
+expect 255 "$(error_text 0 'Missing option: --usirf enp3s0')" ""
+expect 255 "$(error_text 0 'Missing option: --usirf enp3s0')" "" --dbpath /tmp/db --skipreset
+expect 255 "$(error_text 1 '--dbpath needs a parameter')" "" --dbpath
+expect 255 "$(error_text 3 '--ctrlns needs a parameter')" "" --usrif eth0 --ctrlns
+expect 255 "$(error_text 1 'Invalid argument: -x')" "" -x
+expect 255 "$(error_text 3 'Invalid argument: --usirf')" "" --usrif eth0 --usirf enp3s0
+expect 255 "$(error_text 1 'Invalid argument: --bogus')" "" --bogus
+if [ -z "$parse_only" ]; then
 # Without a database the boot fails, which the exit status does not show.
 expect 0 "" "4;SW;0x00000000;BOOT: Failed to init database, erasing database" --usrif eth0
 # --boardemu is taken as the database path here, not as the flag.
 expect 0 "" "" --usrif eth0 --dbpath --boardemu
 [ -f "$work/--boardemu" ] || fail "--usrif eth0 --dbpath --boardemu: no database file \"--boardemu\""
 expect 0 "" "" --usrif eth0 --dbpath "$work/db.sqlite3" --ctrlns /run/netns/ctrl --boardemu --enctrl --skipreset
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures command line(s) failed"

@@ -28,13 +28,18 @@ TEST(PropertyText, CutsToTheMaximumLength)
     EXPECT_EQ("", textOf(*std::make_unique<PropertyText>("Empty", nullptr, 8)));
 }
 
-TEST(PropertyText, ComparesTheWholeNewText)
+TEST(PropertyText, ComparesTheNewTextAsItWouldBeStored)
 {
     PropertyText text("T", "abcd", 4);
     text.hasChanged();
     EXPECT_EQ(BX3_OK, text.setValue("abcd"));
     EXPECT_FALSE(text.hasChanged());
-    // Stored text stays "abcd", but the new text differed as a whole.
+    // Cut to "abcd", an over-long text changes nothing.
+    EXPECT_EQ(BX3_OK, text.setValue("abcdef"));
+    EXPECT_FALSE(text.hasChanged());
+    EXPECT_EQ("abcd", textOf(text));
+    EXPECT_EQ(BX3_OK, text.setValue("abc"));
+    EXPECT_TRUE(text.hasChanged());
     EXPECT_EQ(BX3_OK, text.setValue("abcdef"));
     EXPECT_TRUE(text.hasChanged());
     EXPECT_EQ("abcd", textOf(text));

@@ -161,6 +161,11 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
          {TcpProtocolClient::StatePlain},
          {"SET /A.b=1\r\n", "GET /A\r\n"},
          ""},
+        {"a GET whose first line is no request line",
+         {"GET /A B\r\n", "GET /\r\n"},
+         {TcpProtocolClient::StatePlain, TcpProtocolClient::StatePlain},
+         {"GET /A B\r\n", "GET /\r\n"},
+         ""},
         {"a plain HTTP request, then more",
          {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "GET /A\r\n"},
          {TcpProtocolClient::StateRefused, TcpProtocolClient::StateRefused},
@@ -172,6 +177,11 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
          {openingRequest()},
          {TcpProtocolClient::StateWebSocket},
          {},
+         kSampleResponse},
+        {"the sample request with a frame in the same write",
+         {openingRequest() + clientFrame(kText, "GET /A\r\n")},
+         {TcpProtocolClient::StateWebSocket},
+         {"GET /A\r\n"},
          kSampleResponse},
     };
     for (const Case& c : cases) {
@@ -231,6 +241,35 @@ TEST_F(TcpProtocolClientTest, APingIsAnsweredWithAPongOfItsPayload)
     EXPECT_EQ(frames[0].payload, "beat");
     // A pong of the peer needs no answer.
     feed(clientFrame(kPong, "x"));
+    EXPECT_TRUE(nothingWritten());
+}
+
+TEST_F(TcpProtocolClientTest, APingLongerThanAControlFrameMayBeIsAProtocolError)
+{
+    openWebSocket();
+    feed(clientFrame(kPing, std::string(126, 'p')));
+    std::vector<Frame> frames = receiveFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].opcode, kClose);
+    EXPECT_EQ(frames[0].payload, std::string("\x03\xea", 2));  // 1002
+    EXPECT_TRUE(client->isRemovalRequested());
+}
+
+TEST_F(TcpProtocolClientTest, AStoppingServerSaysGoingAwayToWebSocketPeersOnly)
+{
+    openWebSocket();
+    client->serverStopping();
+    std::vector<Frame> frames = receiveFrames(1);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].opcode, kClose);
+    EXPECT_EQ(frames[0].payload, std::string("\x03\xe9", 2));  // 1001
+    reply("pr /A\r\n");
+    EXPECT_TRUE(nothingWritten());
+
+    TearDown();
+    SetUp();
+    feed("GET /A\r\n");
+    client->serverStopping();
     EXPECT_TRUE(nothingWritten());
 }
 
@@ -295,6 +334,48 @@ TEST_F(TcpProtocolClientTest, RepliesGoOutAsUnmaskedTextFramesOfAtMost16384Bytes
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].lengthCode, 11);
     EXPECT_EQ(frames[0].payload, "pr /A.x=1\r\n");
+}
+
+TEST_F(TcpProtocolClientTest, AReplyThatIsNoUtf8GoesOutInBinaryFramesWithItsBytes)
+{
+    openWebSocket();
+    struct Case
+    {
+        const char* name;
+        std::string reply;
+        uint8_t opcode;
+    } cases[] = {
+        {"ASCII", "CHG /A.b=EF\r\n", kText},
+        {"a two-byte character", "CHG /A.b=Caf\xc3\xa9\r\n", kText},
+        {"a four-byte character", "CHG /A.b=\xf0\x9f\x8e\xb5\r\n", kText},
+        {"a byte that starts nothing",
+         "CHG /A.b=E\xff"
+         "F\r\n",
+         kBinary},
+        {"a lone continuation byte", "CHG /A.b=\x80\r\n", kBinary},
+        {"a cut sequence", "CHG /A.b=\xc3", kBinary},
+        {"an overlong slash", "CHG /A.b=\xc0\xaf\r\n", kBinary},
+        {"a surrogate", "CHG /A.b=\xed\xa0\x80\r\n", kBinary},
+        {"beyond U+10FFFF", "CHG /A.b=\xf4\x90\x80\x80\r\n", kBinary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reply(c.reply);
+        std::vector<Frame> frames = receiveFrames(1);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].opcode, c.opcode);
+        EXPECT_EQ(frames[0].payload, c.reply);
+    }
+
+    // A long binary message is cut at the frame size, whatever the bytes.
+    const std::string binary = "\xff" + std::string(16382, 'a') + "\xc3\xa9" + "bc";
+    reply(binary);
+    std::vector<Frame> frames = receiveFrames(2);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].payload.size(), 16384u);
+    EXPECT_EQ(frames[0].opcode, kBinary);
+    EXPECT_EQ(frames[0].payload + frames[1].payload, binary);
+    EXPECT_FALSE(client->isRemovalRequested());
 }
 
 TEST_F(TcpProtocolClientTest, APlainReplyIsWrittenAsItIs)

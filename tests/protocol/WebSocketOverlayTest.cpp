@@ -40,6 +40,15 @@ TEST(WebSocketOverlay, TellsOpeningRequestsFromPlainLines)
         {"SET /A.b=1\r\n", WebSocketOverlay::DetectPlain},
         {"1234#GET /A\r\n", WebSocketOverlay::DetectPlain},
         {"GET /chat HTTP/1.1\r\nHost: x\r\n", WebSocketOverlay::DetectWait},
+        {"GET /chat HTTP/1.0\r\n", WebSocketOverlay::DetectWait},
+        {"GET /chat HTTP/1.1", WebSocketOverlay::DetectWait},
+        // The first line decides: a BX3 line never gets the blank line an
+        // HTTP request waits for.
+        {"GET /A B\r\n", WebSocketOverlay::DetectPlain},
+        {"GET / x\r\n", WebSocketOverlay::DetectPlain},
+        {"GET /chat HTTP/2\r\n", WebSocketOverlay::DetectPlain},
+        {"GET /chat HTTP/1.1 x\r\n", WebSocketOverlay::DetectPlain},
+        {"GET  HTTP/1.1\r\n", WebSocketOverlay::DetectPlain},
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", WebSocketOverlay::DetectRefused},
         {openingRequest("Sec-WebSocket-Key: " + std::string(kSampleKey) +
                         "\r\nSec-WebSocket-Version: 8\r\n"),

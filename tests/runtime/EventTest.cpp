@@ -42,6 +42,9 @@ TEST(EventTest, WaitOrNeedsAnyBitAndReturnsAllFlags)
     Event event;
     event.set(0x9);
     EXPECT_EQ(blockedUntilSet(event, &Event::waitOr, 0x6, 0x4), 0xDu);
+    // Bits outside the mask stay for the waits they are meant for.
+    EXPECT_EQ(event.waitAnd(0x8), 0x9u);
+    EXPECT_EQ(event.waitAnd(0), 0x1u);
     EXPECT_EQ(event.waitAnd(0), 0u);
 }
 
@@ -52,7 +55,7 @@ TEST(EventTest, FlagsSetBeforeTheWaitAreSeenAtOnce)
     event.set(0x20);
     EXPECT_EQ(event.waitOr(0x20), 0x30u);
     event.set(0x4);
-    EXPECT_EQ(event.waitAnd(0), 0x4u);
+    EXPECT_EQ(event.waitAnd(0), 0x14u);
 }
 
 TEST(EventTest, TimeOutReturnsZeroAndKeepsTheFlags)

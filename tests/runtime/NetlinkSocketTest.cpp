@@ -290,6 +290,29 @@ TEST(NetlinkSocketKernel, DumpsTheLinksOfThisNamespace)
     EXPECT_NE(handler.names.end(), std::find(handler.names.begin(), handler.names.end(), "lo"));
 }
 
+TEST(NetlinkSocketKernel, AMessageFromAnotherProcessIsIgnored)
+{
+    NetlinkSocket socket;
+    ASSERT_EQ(0, socket.open(NETLINK_ROUTE, AF_NETLINK, 0)) << strerror(errno);
+    RecordingHandler handler;
+    socket.setMessageHandler(&handler);
+    sockaddr_nl own{};
+    socklen_t length = sizeof own;
+    ASSERT_EQ(
+        0, getsockname(socket.getRawFileDescriptor(), reinterpret_cast<sockaddr*>(&own), &length));
+
+    // A user-space sender addresses the socket's port id directly.
+    const int forger = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    ASSERT_GE(forger, 0);
+    const std::string forged = MessageBuffer().add(RTM_NEWLINK, "forged").bytes();
+    ASSERT_EQ(static_cast<ssize_t>(forged.size()),
+              sendto(forger, forged.data(), forged.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&own), sizeof own));
+    EXPECT_EQ(0, socket.handleIncomingData());
+    EXPECT_TRUE(handler.seen.empty());
+    ::close(forger);
+}
+
 TEST(NetlinkSocketKernel, AFailedOpenKeepsNoDescriptor)
 {
     NetlinkSocket socket;

@@ -285,6 +285,36 @@ TEST(StateMachineDeathTest, TableErrorsStopWithFileAndLine)
         "192");
 }
 
+TEST(StateMachineTest, ATypedActionSentNoPayloadGetsAnEmptyOne)
+{
+    struct Typed : EventData
+    {
+        int value = 7;
+    };
+    class Machine : public StateMachine
+    {
+    public:
+        Machine() : StateMachine(1, 0) {}
+        void go(const EventData* d) { ExternalEvent(0, d); }
+        std::vector<int> seen;
+
+    protected:
+        const StateMapRow* GetStateMap() override { return m_map; }
+        const StateMapRowEx* GetStateMapEx() override { return nullptr; }
+
+    private:
+        void act(const Typed* data) { seen.push_back(data == nullptr ? -1 : data->value); }
+        StateAction<Machine, Typed, &Machine::act> st;
+        const StateMapRow m_map[1] = {{&st}};
+    };
+    Machine machine;
+    machine.go(nullptr);
+    auto* typed = new Typed;
+    typed->value = 3;
+    machine.go(typed);
+    EXPECT_EQ(machine.seen, (std::vector<int>{7, 3}));
+}
+
 TEST(StateMachineDeathTest, PayloadOfWrongClassStops)
 {
     struct Other : EventData

@@ -6,9 +6,11 @@
 #include "runtime/ArgumentParser.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
+#include "runtime/StdoutLog.h"
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +84,10 @@ int main(int argc, char** argv)
     setRlimit();
     setSignals();
 
+    // Whoever typed the command line reads its errors on the terminal.
+    StdoutLog commandLineLog(program_invocation_short_name);
     ArgumentParser parser(CommandLineOptions::table(), CommandLineOptions::count(),
-                          CpuLog::getLog());
+                          &commandLineLog);
     if (parser.parse(argc, argv) != 0) {
         exit(-1);
     }

@@ -1,0 +1,59 @@
+#include "app/ZarnSystemdAccess.h"
+
+#include "app/FreshSystemRoot.h"
+#include "app/LogCapture.h"
+#include "runtime/StandInProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace {
+
+void systemctlExits(int status)
+{
+    installStandIn(ZarnSystemdAccess::kSystemctl, "exit " + std::to_string(status));
+}
+
+// Polls until the background run was reaped.
+void waitForEnd(SystemdCommand& command)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!command.poll() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+TEST(ZarnSystemdAccess, AFailedReloadIsLoggedWithItsCommandAndStatus)
+{
+    LogCapture log;
+    FreshSystemRoot root;
+    systemctlExits(0);
+    EXPECT_TRUE(ZarnSystemdAccess::reload("lighttpd"));
+    systemctlExits(5);
+    EXPECT_FALSE(ZarnSystemdAccess::reload("lighttpd"));
+    EXPECT_EQ(log.count("systemctl reload --quiet lighttpd failed with status 5"), 1);
+    EXPECT_EQ(log.count("failed with status"), 1);
+}
+
+TEST(ZarnSystemdAccess, ABackgroundRunThatFailsIsLoggedOnce)
+{
+    LogCapture log;
+    FreshSystemRoot root;
+    SystemdCommand command;
+    systemctlExits(0);
+    ASSERT_TRUE(command.start("restart", "core"));
+    waitForEnd(command);
+    EXPECT_EQ(log.count("failed with status"), 0);
+
+    systemctlExits(3);
+    ASSERT_TRUE(command.start("poweroff", "core"));
+    waitForEnd(command);
+    command.poll();
+    command.poll();
+    EXPECT_EQ(log.count("systemctl poweroff core failed with status 3"), 1);
+}
+
+}  // namespace
