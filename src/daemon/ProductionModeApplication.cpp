@@ -188,8 +188,7 @@ void ProductionModeApplication::createNodes()
 void ProductionModeApplication::startSerialBridge()
 {
     Log* log = LogPool::getInstance()->getLog("ProductionModeApp", kLogFacility);
-    // Only the item named exactly "console" says who owns the port:
-    // "netconsole=..." or "consoleblank=0" do not.
+    // The first item containing "console" says who owns the port.
     const auto console = getKernelCommandLineParameter(kConsoleParameter);
     bridgeActive_ = false;
     if (console.first.empty()) {

@@ -80,8 +80,7 @@ int SerialControlPortHandler::stop()
 
 bool SerialControlPortHandler::initSerial(const std::weak_ptr<Bx3Node>& parent)
 {
-    // Only the item named exactly "console": "consoleblank=0" says nothing
-    // about who owns the port.
+    // The first item containing "console" says who owns the port.
     const auto console = getKernelCommandLineParameter(kConsoleParameter);
     if (console.first.empty()) {
         serialLog()->log(Log::Error, "Bx3Serial", 0, "Failed to get console boot arg.");

@@ -10,7 +10,7 @@ namespace Log {
 
 // printf-style front end of the common library: every message goes to the
 // pool's instance of the logger's name, tagged with that name, code 0.
-// The format is always a printf format, even without arguments.
+// With arguments the text is a printf format; without, it is printed as it is.
 class Logger
 {
 public:
@@ -56,13 +56,17 @@ private:
     template <typename... Args>
     void send(::Log::Level level, const char* format, const Args&... args) const
     {
-        // The format is the caller's literal, handed through this template;
-        // the compiler cannot see that.
+        // Without arguments the text goes out as it is: it never becomes a
+        // format of its own. With them it is the caller's literal, handed
+        // through this template, which the compiler cannot see.
+        if constexpr (sizeof...(Args) == 0) {
+            m_log->log(level, m_name.c_str(), 0, "%s", format);
+        } else {
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-security"
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        m_log->log(level, m_name.c_str(), 0, format, passOn(args)...);
+            m_log->log(level, m_name.c_str(), 0, format, passOn(args)...);
 #pragma GCC diagnostic pop
+        }
     }
 
     // String objects travel as their text, so that "%s" prints them.

@@ -25,11 +25,12 @@ std::pair<std::string, std::string> getKernelCommandLineParameter(const std::str
         }
     }
     for (const std::string& item : splitString(text, " ")) {
-        const std::string::size_type equals = item.find('=');
-        // The key must match as a whole: "netconsole=..." is not "console".
-        if (item.compare(0, equals, name) != 0) {
+        // The first item that contains the name anywhere, as installed boot
+        // lines expect: "earlyconsole=x" answers for "console".
+        if (item.find(name) == std::string::npos) {
             continue;
         }
+        const std::string::size_type equals = item.find('=');
         if (equals == std::string::npos) {
             return {item, ""};
         }

@@ -156,12 +156,14 @@ String String::substr(unsigned int pos, unsigned int len) const
     return result;
 }
 
-void String::formatInto(char* work, const char* format, ...)
+void String::setFormattedString(const char* format, ...)
 {
+    char work[kFormatBufferSize];
     va_list args;
     va_start(args, format);
     vsnprintf(work, kFormatBufferSize, format, args);
     va_end(args);
+    setValue(work);
 }
 
 String String::createFormattedString(const char* format, ...)

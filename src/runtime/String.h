@@ -54,20 +54,14 @@ public:
 
     String substr(unsigned int pos, unsigned int len) const;
 
-    // The current text is the printf format; it is replaced by the result.
-    template <typename... Args>
-    void setFormattedString(Args... args)
-    {
-        char work[kFormatBufferSize];
-        formatInto(work, m_text, args...);
-        setValue(work);
-    }
+    // Replaces the text by the formatted result. The format is the caller's
+    // literal, never the string's own text, which may hold outside input.
+    void setFormattedString(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     static String createFormattedString(const char* format, ...)
         __attribute__((format(printf, 1, 2)));
 
 private:
-    static void formatInto(char* work, const char* format, ...);
     static unsigned capacityFor(unsigned length, unsigned short blockSize);
     void replaceText(const char* text, unsigned length);
 

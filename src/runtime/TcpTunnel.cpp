@@ -69,9 +69,12 @@ void TcpTunnel::handler(Selector* selector)
             open = forward(tunnel.incoming, tunnel.outgoing, tunnel.incomingEnded,
                            tunnel.outgoingEnded);
         }
+        // The target ending its side ends the pair: what it sent before has
+        // been passed on, and nothing it could answer is left to wait for.
         if (open && !tunnel.outgoingEnded && selector->isActive(tunnel.outgoing)) {
             open = forward(tunnel.outgoing, tunnel.incoming, tunnel.outgoingEnded,
-                           tunnel.incomingEnded);
+                           tunnel.incomingEnded) &&
+                   !tunnel.outgoingEnded;
         }
         if (open) {
             ++it;

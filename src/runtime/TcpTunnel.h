@@ -9,9 +9,9 @@ class Selector;
 class TcpStream;
 
 // Port forwarding: every connection accepted on the local port gets its own
-// connection to a fixed target, and bytes are copied both ways. A side that
-// closes is passed on as a half-close; the pair ends when both sides have
-// closed or one fails.
+// connection to a fixed target, and bytes are copied both ways. A client
+// that closes is passed on as a half-close, so the target may still answer;
+// the pair ends when the target closes or either side fails.
 class TcpTunnel
 {
 public:

@@ -221,9 +221,10 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
          "this port."},
         {"root=/dev/mmcblk0p2 rootwait", false,
          "3;Serial;0x00000000;Missing kernel parameter 'console'."},
-        // Only the item named "console" says who has the port.
-        {"earlyconsole=ttymxc0 consoleblank=0", false, "Missing kernel parameter 'console'."},
-        {"netconsole=6665@10.0.0.1/eth0 console", true, "DFU is active on this port."},
+        // The first item containing "console" says who has the port.
+        {"earlyconsole=x root=/dev/mmcblk0p2", false,
+         "The /dev/ttymxc0 serial port is in use by Linux console."},
+        {"consoleblank root=/dev/mmcblk0p2", true, "DFU is active on this port."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);

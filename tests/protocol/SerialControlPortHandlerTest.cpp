@@ -187,10 +187,20 @@ TEST_F(SerialControlPortHandlerTest, KernelConsoleKeepsThePortButUsbIsServed)
     expectUsbServed();
 }
 
+TEST_F(SerialControlPortHandlerTest, AnItemThatContainsConsoleIsTheConsoleItem)
+{
+    PlainNodeFactory factory;
+    SerialControlPortHandler::setNodeFactory(&factory);
+    commandLine("earlyconsole=x root=/dev/mmcblk0p2");
+    EXPECT_TRUE(initAndStart());
+    EXPECT_TRUE(logged(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
+    EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
+    expectUsbServed();
+}
+
 TEST_F(SerialControlPortHandlerTest, UsbIsServedWithoutAnyConsoleItem)
 {
-    // Only the exact key counts: "consoleblank" is not the console.
-    commandLine("consoleblank=0 quiet");
+    commandLine("root=/dev/mmcblk0p2 quiet");
     EXPECT_FALSE(initAndStart());
     EXPECT_TRUE(logged("3;Bx3Serial;0x00000000;Failed to get console boot arg."));
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);

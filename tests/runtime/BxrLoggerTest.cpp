@@ -52,11 +52,13 @@ TEST_F(BxrLoggerTest, StringObjectsPrintAsTheirText)
     EXPECT_EQ("3;L;0x00000000;flag 1", next());
 }
 
-TEST_F(BxrLoggerTest, TheFormatIsAFormatEvenWithoutArguments)
+TEST_F(BxrLoggerTest, ATextWithoutArgumentsIsPrintedAsItIs)
 {
     bxr::Log::Logger logger("L");
-    logger.notice("100%% sure");
-    EXPECT_EQ("1;L;0x00000000;100% sure", next());
+    logger.notice("100% sure of %s%n");
+    EXPECT_EQ("1;L;0x00000000;100% sure of %s%n", next());
+    logger.notice("%d%%", 100);
+    EXPECT_EQ("1;L;0x00000000;100%", next());
 }
 
 TEST_F(BxrLoggerTest, KeepsItsNameWhenTheCallerPassedATemporary)

@@ -25,28 +25,26 @@ private:
     int m_files = 0;
 };
 
-TEST_F(KernelCommandLineTest, ItemsAreFoundByTheirWholeKey)
+TEST_F(KernelCommandLineTest, TheFirstItemContainingTheNameIsFound)
 {
-    const std::string path =
-        write("netconsole=6665@10.0.0.1/eth0 console=ttymxc0,115200 root=/dev/mmcblk0p2 quiet\n");
+    const std::string path = write("console=ttymxc0,115200 root=/dev/mmcblk0p2 quiet\n");
     struct Case
     {
         const char* name;
         Item item;
     };
     const Case cases[] = {
-        {"console", {"console", "ttymxc0,115200"}},
-        {"quiet", {"quiet", ""}},
-        {"root", {"root", "/dev/mmcblk0p2"}},
-        {"netconsole", {"netconsole", "6665@10.0.0.1/eth0"}},
-        {"rootfs", {"", ""}},
-        {"consol", {"", ""}},
-        {"ole", {"", ""}},
-        {"", {"", ""}},
+        {"console", {"console", "ttymxc0,115200"}}, {"quiet", {"quiet", ""}},
+        {"root", {"root", "/dev/mmcblk0p2"}},       {"rootfs", {"", ""}},
+        {"consol", {"console", "ttymxc0,115200"}},  {"ole", {"console", "ttymxc0,115200"}},
+        {"mmc", {"root", "/dev/mmcblk0p2"}},        {"", {"", ""}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(getKernelCommandLineParameter(c.name, path), c.item) << c.name;
     }
+    // An item that merely contains the name answers when it comes first.
+    EXPECT_EQ(getKernelCommandLineParameter("console", write("earlyconsole=x console root=/r\n")),
+              (Item{"earlyconsole", "x"}));
 }
 
 TEST_F(KernelCommandLineTest, ValueKeepsFurtherEqualsSignsAndFirstItemWins)

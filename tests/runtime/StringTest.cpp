@@ -181,15 +181,12 @@ TEST(String, IndexReachesTheCharacters)
     EXPECT_EQ('c', c[2]);
 }
 
-TEST(String, FormatsWithItsTextAsTheFormat)
+TEST(String, FormatsIntoItsText)
 {
-    String s("%s=%d;%%");
-    s.setFormattedString("port", 7);
+    // The old text is replaced, never read as a format.
+    String s("%s%s%n");
+    s.setFormattedString("%s=%d;%%", "port", 7);
     EXPECT_STREQ("port=7;%", s.data());
-
-    String plain("100%%");
-    plain.setFormattedString();
-    EXPECT_STREQ("100%", plain.data());
 
     String made = String::createFormattedString("%03d-%s", 5, "x");
     EXPECT_STREQ("005-x", made.data());
@@ -203,8 +200,8 @@ TEST(String, FormattedResultsAreCutTo4095Characters)
     EXPECT_EQ(4095u, made.size());
     EXPECT_EQ(std::string(4095, 'y'), made.data());
 
-    String s("%s!");
-    s.setFormattedString(longText.c_str());
+    String s;
+    s.setFormattedString("%s!", longText.c_str());
     EXPECT_EQ(4095u, s.size());
 }
 

@@ -112,10 +112,9 @@ TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
     ASSERT_EQ(far->readAll(ping, 4), 4);
 
     far.reset();
-    // The client's side is told, and once it closes too the pair is gone.
-    EXPECT_TRUE(client.waitForEnd());
-    client.close();
+    // The pair ends with its target, while the client still holds its side.
     EXPECT_TRUE(eventually([&] { return tunnel.closed == 1; }));
+    EXPECT_TRUE(client.waitForEnd());
 
     // A caller-owned tunnel is closed by removal, not deleted.
     TcpTunnelThread::getInstance()->removeTunnel(port);
