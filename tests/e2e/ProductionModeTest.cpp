@@ -114,7 +114,10 @@ TEST_F(ProductionModeTest, SharesTheOptionTable)
 
     ASSERT_TRUE(core.startWith({}));
     EXPECT_EQ(core.waitForExit(10000), 255);
-    EXPECT_EQ(core.countLogged("Missing option: --usirf enp3s0"), 1);
+    // A command-line error is for whoever typed it: on the terminal.
+    EXPECT_NE(core.output().find("ERROR;ArgumentParser;00000000;Missing option: --usirf enp3s0"),
+              std::string::npos)
+        << core.output();
 }
 
 }  // namespace

@@ -60,12 +60,13 @@ const Exchange kExchanges[] = {
     {"SetMissingNode", "SET /Nope.x=1", "pE /Nope.x %E002: Not exists\r\n"},
     {"SetRoot", "SET /.Label=rack 4", "pw /.Label=rack 4\r\n"},
     // CALL
-    {"NestedArguments", "CALL /T:echo(x(y))", "mO /T:echo=x(y)\r\n"},
-    {"EscapedArguments", "CALL /T:echo(a\\)b)", "mO /T:echo=a)b\r\n"},
+    {"NestedArguments", "CALL /T:echo(x(y))", "mO /T:echo=x\\(y\\)\r\n"},
+    {"EscapedArguments", "CALL /T:echo(a\\)b)", "mO /T:echo=a\\)b\r\n"},
     {"TwoArguments", "CALL /T:pair(a,b)", "mO /T:pair=a+b\r\n"},
     {"WrongArgumentCount", "CALL /T:pair(a)", "mE /T:pair %E005: Illegal parameter count\r\n"},
     {"TrailingComma", "CALL /T:pair(a,)", "mE /T:pair %E001: Syntax error\r\n"},
-    {"ResultKeepsLineBreaks", "CALL /T:lines()", "mO /T:lines=one\ntwo\r\n"},
+    // A result is escaped like a value: its line break cannot end the line.
+    {"ResultLineBreaksAreEscaped", "CALL /T:lines()", "mO /T:lines=one\\ntwo\r\n"},
     {"MethodError", "CALL /T:fail()", "mE /T:fail %E006: Illegal operation\r\n"},
     {"MissingMethod", "CALL /T:nope()", "mE /T:nope %E002: Not exists\r\n"},
     // MAN
@@ -183,7 +184,7 @@ TEST_F(Bx3ProtocolMessageTest, CallResultIsCutAtTheRequestLimitAndFiltered)
     std::string reply = run("CALL /T:fill(20000)");
     EXPECT_EQ(reply, "mO /T:fill=" + std::string(Command::kMaxCommandLength, 'x') + "\r\n");
     // Not escaped, but bytes a client cannot take are dropped.
-    EXPECT_EQ(run("CALL /T:echo(a\x01(b)\x7f)"), "mO /T:echo=a(b)\r\n");
+    EXPECT_EQ(run("CALL /T:echo(a\x01(b)\x7f)"), "mO /T:echo=a\\(b\\)\r\n");
 }
 
 TEST_F(Bx3ProtocolMessageTest, OpenAndCloseCountOnTheNodes)

@@ -225,33 +225,30 @@ TEST_F(TcpTunnelThreadTest, APairAcceptedInAPassIsServedFromTheNext)
     ASSERT_EQ(thread.addTunnel(closingPort, targetAddress(), nullptr, nullptr), 0);
     ASSERT_EQ(thread.addTunnel(acceptingPort, targetAddress(), nullptr, nullptr), 0);
 
-    // A pair whose target has closed: only its incoming side is watched.
     TcpTestPeer leaving;
     ASSERT_TRUE(leaving.connectTo(closingPort));
     std::unique_ptr<TcpStream> leavingFar = acceptWithin(target);
     ASSERT_NE(leavingFar, nullptr);
-    const int incomingNumber = findConnection(closingPort, localPort(leaving.fd()));
-    ASSERT_GE(incomingNumber, 0);
-    leavingFar.reset();
-    ASSERT_TRUE(leaving.waitForEnd());
+    const int outgoingNumber =
+        findConnection(peerPort(leavingFar->getRawFileDescriptor()), target.getPort());
+    ASSERT_GE(outgoingNumber, 0);
 
-    // In one wait: the pair's client ends its side (the pair ends and frees
-    // its numbers; the client's own descriptor stays open so as not to free
-    // a lower one) and a new client arrives at the other tunnel, whose
-    // incoming stream takes the number the wait saw ready.
+    // In one wait: the pair's target ends its side (the pair ends and frees
+    // its numbers) and a new client arrives at the other tunnel, whose
+    // outgoing stream takes the number the wait saw ready.
     thread.holdNextWait();
     ASSERT_TRUE(thread.waitUntilHeld());
-    leaving.shutdownWrite();
+    leavingFar.reset();
     TcpTestPeer arriving;
     ASSERT_TRUE(arriving.connectTo(acceptingPort));
     thread.release();
 
     std::unique_ptr<TcpStream> arrivingFar = acceptWithin(target);
     ASSERT_NE(arrivingFar, nullptr);
-    ASSERT_EQ(peerPort(incomingNumber), localPort(arriving.fd()))
+    ASSERT_EQ(localPort(outgoingNumber), peerPort(arrivingFar->getRawFileDescriptor()))
         << "the new pair did not take the freed number";
-    // Serving the new pair on the old ready set would block reading the new
-    // client, which has sent nothing.
+    // Serving the new pair on the old ready set would block reading the
+    // target's new connection, which has sent nothing.
     ASSERT_EQ(arrivingFar->writeAll("hi", 2), 2);
     EXPECT_EQ(arriving.receive(2), "hi");
 
