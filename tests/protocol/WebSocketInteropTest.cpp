@@ -119,7 +119,7 @@ TEST_F(ProtocolServerTest, AWebSocketClientWrittenElsewhereIsServed)
                      "GET /T.Blob\r\n", std::to_string(large.size())});
     ASSERT_TRUE(run.started) << "node is not installed (Debian packages nodejs and node-ws)";
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
-    EXPECT_EQ(run.output, "ports ok\nlarge ok in 3 messages\npong ok\nclose ok\n");
+    EXPECT_EQ(run.output, "ports ok\nlarge ok in 3 messages\nutf8 ok\npong ok\nclose ok\n");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 'use strict';
 // Drives the server with a WebSocket client written elsewhere (the ws
-// module): a request and its reply, a reply larger than one frame, a ping
-// and a closing handshake. Prints one line per step; exits 0 when all pass.
+// module): a request and its reply, a reply larger than one frame, a value
+// that is no UTF-8 and one that is, a ping and a closing handshake. Prints one line per step; exits 0 when all pass.
 //
 //   node ws-client.js PORT EXPECTED_PORTS_REPLY LARGE_REQUEST LARGE_REPLY_LENGTH
 
@@ -22,6 +22,19 @@ let step = 'ports';
 ws.on('error', (error) => fail('error ' + error.message));
 ws.on('open', () => ws.send('GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n'));
 ws.on('message', (data, isBinary) => {
+  if (step === 'utf8') {
+    // The byte 0xFF may only come in a binary message; the connection
+    // survives it, and a valid text still comes as text.
+    if (!isBinary && data.includes(0xff)) {
+      fail('0xFF in a text message');
+    }
+    if (!isBinary && data.toString().includes('Caf\u00e9')) {
+      console.log('utf8 ok');
+      step = 'ping';
+      ws.ping('beat');
+    }
+    return;
+  }
   if (isBinary) {
     fail('binary message');
   }
@@ -41,8 +54,9 @@ ws.on('message', (data, isBinary) => {
       fail('large reply of ' + text.length);
     }
     console.log('large ok in ' + messages + ' messages');
-    step = 'ping';
-    ws.ping('beat');
+    step = 'utf8';
+    ws.send(Buffer.from('OPEN /T\r\nSET /T.Text=E\xffF\r\nGET /T.Text\r\n', 'latin1'));
+    ws.send('SET /T.Text=Caf\u00e9\r\n');
   }
 });
 ws.on('pong', (data) => {
