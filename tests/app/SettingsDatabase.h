@@ -4,8 +4,8 @@
 // the daemon opens its own, closed (and so "restarted") on demand.
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/PropertyDatabaseModel.h"
-#include "objecttree/SqlProbe.h"
 #include "runtime/SystemRoot.h"
+#include "support/SqlProbe.h"
 
 #include <gtest/gtest.h>
 

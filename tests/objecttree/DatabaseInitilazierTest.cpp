@@ -6,9 +6,9 @@
 #include "runtime/LogPool.h"
 #include "runtime/SystemRoot.h"
 
-#include "SqlProbe.h"
-#include "TemporaryDirectory.h"
 #include "runtime/DatagramReader.h"
+#include "support/SqlProbe.h"
+#include "support/TemporaryDirectory.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 #include "objecttree/Database.h"
 
-#include "SqlProbe.h"
-#include "TemporaryDirectory.h"
+#include "support/SqlProbe.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

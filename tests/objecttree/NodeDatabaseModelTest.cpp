@@ -4,8 +4,8 @@
 #include "objecttree/PropertyDatabaseModel.h"
 #include "objecttree/StringList.h"
 
-#include "SqlProbe.h"
-#include "TemporaryDirectory.h"
+#include "support/SqlProbe.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "objecttree/PropertyDatabaseModel.h"
 #include "runtime/SystemRoot.h"
 
-#include "SqlProbe.h"
-#include "TemporaryDirectory.h"
+#include "support/SqlProbe.h"
+#include "support/TemporaryDirectory.h"
 #include "writer/StreamValue.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 
 #include "RecordingLog.h"
 #include "RecordingNotificationGenerator.h"
-#include "SqlProbe.h"
-#include "TemporaryDirectory.h"
+#include "support/SqlProbe.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "objecttree/NodeDatabaseModel.h"
 
-#include "SqlProbe.h"
-#include "TemporaryDirectory.h"
+#include "support/SqlProbe.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
