@@ -619,10 +619,12 @@ Bx3ErrorCodes_t LogicalCrosspoint::executeCmd()
     }
     queue_.sort();
     queue_.dropAdjacentDuplicates();
-    const Bx3ErrorCodes_t result = performQueue(queue_.getOperations());
+    Bx3ErrorCodes_t result = performQueue(queue_.getOperations());
     PhysicalCrosspoint* crosspoint = getPhysicalCrosspoint();
-    if (crosspoint != nullptr) {
-        crosspoint->save();
+    // A command whose new state could not be stored must not report
+    // success: the next start would bring back the old state.
+    if (crosspoint != nullptr && !crosspoint->save() && result == BX3_OK) {
+        result = BX3_INTERNAL_ERROR;
     }
     queue_.clear();
     return result;

@@ -158,7 +158,8 @@ public:
 protected:
     // Sorts the queue, drops adjacent duplicates, hands it to the physical
     // crosspoint, saves the layer's state and empties the queue. The result
-    // is that of the queue's last operation.
+    // is that of the queue's last operation; 10 when it succeeded but the
+    // state could not be stored.
     Bx3ErrorCodes_t executeCmd();
     // Where a sorted queue goes: the physical crosspoint's performCommands.
     virtual Bx3ErrorCodes_t performQueue(OperationQueue::OperationList& operations);

@@ -1,11 +1,14 @@
 #include "routing/PhysicalCrosspoint.h"
 
+#include "routing/CrosspointDatabaseModel.h"
+#include "routing/CrosspointManagement.h"
 #include "routing/LogicalCrosspoint.h"
 #include "routing/LogicalPort.h"
 #include "routing/PhysicalCrosspointManager.h"
 #include "routing/RoomManagementLock.h"
 #include "routing/XpPropertyUpdateInterface.h"
 #include "runtime/LockGuard.h"
+#include "runtime/Log.h"
 #include "runtime/OsSystem.h"
 
 #include <algorithm>
@@ -21,6 +24,15 @@ unsigned short cutToMainPortRange(unsigned short count)
 unsigned remaining(unsigned maximum, std::size_t used)
 {
     return used < maximum ? static_cast<unsigned>(maximum - used) : 0u;
+}
+
+// Stored rows are walked over the PhyIO values without sub-ports: the
+// outputs, then the inputs.
+constexpr unsigned kStoredPhyIoEnd = 4096;
+
+Log* systemLog()
+{
+    return PhysicalCrosspointManager::getInstance()->getSystemLogger();
 }
 
 }  // namespace
@@ -489,4 +501,192 @@ void PhysicalCrosspoint::updateStatusProperties()
             receiver->updateDestinationPortStatus(type);
         }
     }
+}
+
+// Start-up state and persistence
+
+bool PhysicalCrosspoint::loadStartupCrosspointState(CrosspointState state)
+{
+    switch (state) {
+        case CROSSPOINT_STATE_DEFAULT:
+            generateDefaultCrosspointState();
+            return true;
+        case CROSSPOINT_STATE_STORED:
+            return load();
+    }
+    return false;
+}
+
+void PhysicalCrosspoint::generateDefaultCrosspointState()
+{
+    // The rooms' refresh inside takes the switching lock after this
+    // crosspoint's mutex otherwise.
+    LockGuard rooms(roommgm_lock);
+    startTransaction();
+    for (uint16_t n = 1; n <= outputs_; ++n) {
+        PhysicalPort* output = getPhysicalPort(PORT_OUTPUT, n, 0);
+        PhysicalPort* input = output != nullptr
+                                  ? getPhysicalPort(output->toPhyIOPort() ^ PhysicalPort::kInputBit)
+                                  : nullptr;
+        if (input != nullptr) {
+            connect(input, output, false);
+        }
+    }
+    layer_->performChanges();
+    updateLogicalLevel();
+    endTransaction();
+}
+
+PhysicalPort* PhysicalCrosspoint::getStoredPort(uint32_t number, PortType type) const
+{
+    if (number == 0 || number > PhysicalPort::kMainPortMask) {
+        return nullptr;
+    }
+    return getPhysicalPort(type, static_cast<uint16_t>(number), 0);
+}
+
+bool PhysicalCrosspoint::canBeSource(const PhysicalPort* port) const
+{
+    return port->getPortType() == PORT_INPUT ? layer_->isInputAvailableAsSource()
+                                             : layer_->isOutputAvailableAsSource();
+}
+
+bool PhysicalCrosspoint::load()
+{
+    LockGuard rooms(roommgm_lock);
+    const char* name = layer_->getName();
+    startTransaction();
+    applyStoredSettings(name);
+    applyStoredConnections(name);
+    layer_->performChanges();
+    updateLogicalLevel();
+    endTransaction();
+    return true;
+}
+
+void PhysicalCrosspoint::applyStoredSettings(const char* layerName)
+{
+    CrosspointDatabaseModel::MuteLockList settings;
+    if (CrosspointDatabaseModel::getInstance()->loadAllPortSettings(layerName, settings) != 0) {
+        systemLog()->log(Log::Error, "CPU-XP", 0, "Failed to read xp port settings of %s",
+                         layerName);
+    }
+    for (const MuteLockEntry& entry : settings) {
+        PhysicalPort* port = getStoredPort(entry.portId, entry.type);
+        if (port == nullptr) {
+            continue;
+        }
+        // Mutes before locks: a lock refuses later mute changes.
+        if (entry.mutedSrc) {
+            setMuteSrc(port, true);
+        }
+        if (entry.mutedDst) {
+            setMuteDst(port, true);
+        }
+        if (entry.lockedSrc) {
+            setLockSrc(port, true);
+        }
+        if (entry.lockedDst) {
+            setLockDst(port, true);
+        }
+    }
+}
+
+void PhysicalCrosspoint::applyStoredConnections(const char* layerName)
+{
+    CrosspointDatabaseModel::ConnectionList connections;
+    if (CrosspointDatabaseModel::getInstance()->loadCrosspointStates(layerName, connections) != 0) {
+        systemLog()->log(Log::Error, "CPU-XP", 0, "Failed to read xp state of %s", layerName);
+    }
+    for (const ConnectionEntry& entry : connections) {
+        PhysicalPort* source = getStoredPort(entry.srcPortId, entry.srcType);
+        PhysicalPort* destination = getStoredPort(entry.dstPortId, entry.dstType);
+        const PortAssignmentMatrix<PhysicalPort>* matrix =
+            destination != nullptr ? getMatrix(destination->getPortType()) : nullptr;
+        // Without lock checks, as stored; but never beyond what the layer
+        // allows, so a damaged row cannot give an output a second source.
+        if (source != nullptr && matrix != nullptr && canBeSource(source) &&
+            getRemainingAvailableSourcesToConnect(destination) > 0 &&
+            getRemainingAvailableDestinationsToConnect(source) > 0) {
+            performConnect(source, destination, false);
+        }
+    }
+}
+
+bool PhysicalCrosspoint::save()
+{
+    Database* database = CrosspointManagement::getDatabase();
+    if (database == nullptr || layer_->getSubPortCount() != 0) {
+        return true;
+    }
+    LockGuard guard(mutex_);
+    Database::Transaction transaction(database);
+    bool stored = true;
+    for (unsigned phyIo = 0; phyIo < kStoredPhyIoEnd; ++phyIo) {
+        const PhysicalPort* port = ports_[phyIo].get();
+        if (port != nullptr && !storePort(port)) {
+            stored = false;
+        }
+    }
+    if (!stored || transaction.commit() != 0) {
+        systemLog()->log(Log::Notice, "CPU-XP", 0, "Failed to commit xp state");
+        return false;
+    }
+    return true;
+}
+
+bool PhysicalCrosspoint::storePort(const PhysicalPort* port)
+{
+    CrosspointDatabaseModel* model = CrosspointDatabaseModel::getInstance();
+    const char* name = layer_->getName();
+    const PortType type = port->getPortType();
+    const PortAssignmentMatrix<PhysicalPort>* matrix = getMatrix(type);
+    const std::vector<PhysicalPort*> sources =
+        matrix != nullptr ? matrix->getSourcesConnectedToPort(port) : std::vector<PhysicalPort*>();
+    bool stored = true;
+    // One row per destination: with several sources the last one stands.
+    for (const PhysicalPort* source : sources) {
+        stored = model->saveCrosspointState(name, port->getMainPort(), type, source->getMainPort(),
+                                            source->getPortType()) == 0 &&
+                 stored;
+    }
+    if (sources.empty()) {
+        stored = model->deleteCrosspointState(name, port->getMainPort(), type) == 0 && stored;
+    }
+    return model->savePortSetting(name, port->getMainPort(), type, port->isMuted(ROLE_SOURCE),
+                                  port->isMuted(ROLE_DESTINATION), port->isLocked(ROLE_SOURCE),
+                                  port->isLocked(ROLE_DESTINATION)) == 0 &&
+           stored;
+}
+
+bool PhysicalCrosspoint::reload(unsigned short first, unsigned short last)
+{
+    // Runs on a board thread: the switching lock first, as every command.
+    LockGuard rooms(roommgm_lock);
+    LockGuard guard(mutex_);
+    // The routes are made again from what was pulled, not from the stored
+    // rows: rows that differ from the matrix (a failed save, a damaged row)
+    // would otherwise lose a route or give an output a second source.
+    std::vector<std::pair<PhysicalPort*, PhysicalPort*>> pulled;
+    startTransaction();
+    for (unsigned n = first; n <= last && n <= inputs_; ++n) {
+        PhysicalPort* input = getPhysicalPort(PORT_INPUT, static_cast<uint16_t>(n), 0);
+        if (input == nullptr) {
+            continue;
+        }
+        for (PhysicalPort* destination : getDestinationsConnectedToPort(input)) {
+            if (performDisconnect(input, destination, false) == BX3_OK) {
+                pulled.emplace_back(input, destination);
+            }
+        }
+    }
+    layer_->performChanges();
+    endTransaction();
+    startTransaction();
+    for (const auto& route : pulled) {
+        performConnect(route.first, route.second, false);
+    }
+    layer_->performChanges();
+    endTransaction();
+    return true;
 }

@@ -18,6 +18,14 @@
 
 class LogicalCrosspoint;
 
+// The state a physical crosspoint starts with.
+enum CrosspointState : int {
+    // Every output carries the input of its number.
+    CROSSPOINT_STATE_DEFAULT = 1,
+    // The connections, mutes and locks of the crosspoint tables.
+    CROSSPOINT_STATE_STORED = 3,
+};
+
 // The one authority on which source feeds which destination of a layer. It
 // owns the layer and its physical ports, checks every operation a room hands
 // it against locks, mutes and the layer's limits, records the hardware
@@ -54,10 +62,26 @@ public:
     // come after this crosspoint's mutex, against the lock order.
     virtual Bx3ErrorCodes_t performCommands(OperationList& operations);
 
-    // Stores the layer's connections, mutes and locks after a room's
-    // executed queue. The crosspoint tables are not kept yet: nothing is
-    // written.
-    void save() {}
+    // Start-up, once per layer: true for either state, false for any other
+    // value (then nothing is applied).
+    bool loadStartupCrosspointState(CrosspointState state);
+    void generateDefaultCrosspointState();
+    // Applies the stored state. The stored mutes and locks come first, so a
+    // muted route never reaches the hardware, not even for a moment; rows
+    // naming a port this crosspoint lacks (or a source that cannot be one
+    // on this layer) are skipped. Always true: a failed read is logged and
+    // leaves fewer rows, never the default state.
+    bool load();
+    // Writes the whole state of the layer in one database transaction after
+    // a room's executed queue; on a failure nothing is written (the
+    // transaction rolls back), the failure is logged and false returned,
+    // while the new state stays in memory. True without a database. Holds
+    // the mutex, so reload never pulls a route while it is being stored.
+    bool save();
+    // Pulls the connections of the inputs first..last out of the hardware
+    // and makes them again; the state, the rows and the rooms stay as they
+    // were. Always true.
+    bool reload(unsigned short first, unsigned short last);
 
     // `logical`: the rooms are to learn of the change.
     Bx3ErrorCodes_t connect(PhysicalPort* source, PhysicalPort* destination, bool logical);
@@ -149,6 +173,13 @@ private:
     Bx3ErrorCodes_t setMute(PhysicalPort* port, bool mute, Role role);
     Bx3ErrorCodes_t checkMutePossible(const PhysicalPort* port, Role role) const;
     void addPort(PortType type, uint16_t number);
+    // The port a stored row names; none for a number outside the main port
+    // range or a port this crosspoint lacks.
+    PhysicalPort* getStoredPort(uint32_t number, PortType type) const;
+    bool canBeSource(const PhysicalPort* port) const;
+    void applyStoredSettings(const char* layerName);
+    void applyStoredConnections(const char* layerName);
+    bool storePort(const PhysicalPort* port);
 
     std::unique_ptr<Layer> layer_;
     // Recursive: a transaction's own steps and the status refresh re-enter it.
