@@ -36,6 +36,20 @@ protected:
           videoConfigurator(&videoLog),
           audioConfigurator(&audioLog)
     {
+        buildEngine();
+    }
+
+    ~RoutingFixture() override
+    {
+        VideoLayer::portConfigInterface = nullptr;
+        ForwardAudioLayer::portConfigInterface = nullptr;
+        PhysicalCrosspointOperation::update = true;
+        PhysicalCrosspointManager::destroyInstance();
+    }
+
+    // The two layers with empty crosspoints, as at every start.
+    void buildEngine()
+    {
         PhysicalCrosspointManager* manager = PhysicalCrosspointManager::getInstance();
         manager->setPortNumbers(LAYER_VIDEO, 24, 24);
         manager->setPortNumbers(LAYER_AUDIO, 88, 88);
@@ -45,14 +59,6 @@ protected:
         audioLayer()->setRouter(&audioRouter);
         VideoLayer::portConfigInterface = &videoConfigurator;
         ForwardAudioLayer::portConfigInterface = &audioConfigurator;
-    }
-
-    ~RoutingFixture() override
-    {
-        VideoLayer::portConfigInterface = nullptr;
-        ForwardAudioLayer::portConfigInterface = nullptr;
-        PhysicalCrosspointOperation::update = true;
-        PhysicalCrosspointManager::destroyInstance();
     }
 
     static PhysicalCrosspoint* video()
