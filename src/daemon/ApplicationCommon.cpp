@@ -10,6 +10,9 @@
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolHandler.h"
+#include "routing/CrosspointDatabaseModel.h"
+#include "routing/IoNamesDatabaseModel.h"
+#include "routing/IoSettingsDatabaseModel.h"
 #include "runtime/ArgumentParser.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -21,6 +24,25 @@
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
+
+namespace {
+
+// The table models of the higher layers, in the order the database
+// bootstrap documents (the EDID models join between the routing ones).
+void registerDatabaseModels()
+{
+    DatabaseInitilazier::registerModel("IoNamesDatabaseModel", []() -> Database::Initializer* {
+        return IoNamesDatabaseModel::getInstance();
+    });
+    DatabaseInitilazier::registerModel("IoSettingsDatabaseModel", []() -> Database::Initializer* {
+        return IoSettingsDatabaseModel::getInstance();
+    });
+    DatabaseInitilazier::registerModel("CrosspointDatabaseModel", []() -> Database::Initializer* {
+        return CrosspointDatabaseModel::getInstance();
+    });
+}
+
+}  // namespace
 
 ApplicationCommon::ApplicationCommon(ArgumentParser* parser) : parser_(parser) {}
 
@@ -57,6 +79,7 @@ int ApplicationCommon::setup()
     Log* log = CpuLog::getLog();
     setupRan_ = true;
 
+    registerDatabaseModels();
     if (DatabaseInitilazier::init(option(CommandLineOptions::kDatabasePath), false).hasError()) {
         log->log(Log::Fatal, "SW", 0, "BOOT: Failed to init database, erasing database");
         eraseSettingsOnNextBoot();

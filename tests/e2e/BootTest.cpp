@@ -1,5 +1,6 @@
 // The daemon's start and end as systemd and an operator see them.
 #include "CoreProcess.h"
+#include "support/SqlProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,26 @@ TEST(BootTest, SigtermEndsARunningDaemonCleanly)
     // Generous: the stop must not sit out a thread's idle wait of seconds.
     EXPECT_LT(elapsedMs, 5000);
     EXPECT_EQ(core.countLogged("Crash"), 0);
+}
+
+TEST(BootTest, AFirstStartLeavesTheRoutingTablesInTheSettingsDatabase)
+{
+    CoreProcess core;
+    ASSERT_TRUE(core.start());
+    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
+        usleep(10000);
+    }
+    ASSERT_TRUE(core.isRunning()) << core.output();
+    EXPECT_EQ(core.terminate(10000), 0) << core.output();
+
+    SqlProbe probe(core.databasePath());
+    ASSERT_TRUE(probe.ok());
+    EXPECT_EQ(
+        probe.query("SELECT name FROM sqlite_master WHERE type='table' AND name IN "
+                    "('iosettings', 'ionames', 'crosspoint_state', "
+                    "'crosspoint_port_settings') ORDER BY name;"),
+        (SqlProbe::Rows{
+            {"crosspoint_port_settings"}, {"crosspoint_state"}, {"ionames"}, {"iosettings"}}));
 }
 
 TEST(BootTest, TheQuitKeyEndsTheDaemon)
