@@ -3,12 +3,8 @@
 #include "runtime/LockGuard.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace {
-
-std::mutex instanceMutex;
-CrosspointDatabaseModel* instance = nullptr;
 
 // The exact texts are the stored schema.
 const char* const kCreateCommand =
@@ -77,19 +73,12 @@ private:
 
 CrosspointDatabaseModel* CrosspointDatabaseModel::getInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceMutex);
-    if (instance == nullptr) {
-        instance = new CrosspointDatabaseModel();
-    }
-    return instance;
+    return TableModelInstance<CrosspointDatabaseModel>::get();
 }
 
 CrosspointDatabaseModel::~CrosspointDatabaseModel()
 {
-    std::lock_guard<std::mutex> guard(instanceMutex);
-    if (instance == this) {
-        instance = nullptr;
-    }
+    TableModelInstance<CrosspointDatabaseModel>::forget(this);
 }
 
 const char* CrosspointDatabaseModel::getCreateCommand()

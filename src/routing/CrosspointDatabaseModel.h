@@ -2,6 +2,7 @@
 
 #include "objecttree/Database.h"
 #include "routing/PortType.h"
+#include "routing/TableModelInstance.h"
 #include "runtime/Mutex.h"
 
 #include <cstdint>
@@ -69,6 +70,7 @@ public:
     static PortType getPortType(const char* text);
 
 protected:
+    friend class TableModelInstance<CrosspointDatabaseModel>;
     CrosspointDatabaseModel() = default;
 
 private:

@@ -3,12 +3,8 @@
 #include "runtime/LockGuard.h"
 
 #include <cstring>
-#include <mutex>
 
 namespace {
-
-std::mutex instanceMutex;
-IoNamesDatabaseModel* instance = nullptr;
 
 // The blanks are part of the stored schema text.
 const char* const kCreateCommand =
@@ -19,19 +15,12 @@ const char* const kCreateCommand =
 
 IoNamesDatabaseModel* IoNamesDatabaseModel::getInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceMutex);
-    if (instance == nullptr) {
-        instance = new IoNamesDatabaseModel();
-    }
-    return instance;
+    return TableModelInstance<IoNamesDatabaseModel>::get();
 }
 
 IoNamesDatabaseModel::~IoNamesDatabaseModel()
 {
-    std::lock_guard<std::mutex> guard(instanceMutex);
-    if (instance == this) {
-        instance = nullptr;
-    }
+    TableModelInstance<IoNamesDatabaseModel>::forget(this);
 }
 
 const char* IoNamesDatabaseModel::getCreateCommand()

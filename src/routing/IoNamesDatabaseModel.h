@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objecttree/Database.h"
+#include "routing/TableModelInstance.h"
 #include "runtime/Mutex.h"
 
 #include <cstdint>
@@ -29,6 +30,7 @@ public:
     virtual int removePortName(uint32_t port, uint8_t layer);
 
 protected:
+    friend class TableModelInstance<IoNamesDatabaseModel>;
     IoNamesDatabaseModel() = default;
 
 private:

@@ -2,14 +2,10 @@
 
 #include "runtime/LockGuard.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::mutex instanceMutex;
-IoSettingsDatabaseModel* instance = nullptr;
 
 // The blanks are part of the stored schema text.
 const char* const kCreateCommand =
@@ -28,19 +24,12 @@ struct Setting
 
 IoSettingsDatabaseModel* IoSettingsDatabaseModel::getInstance()
 {
-    std::lock_guard<std::mutex> guard(instanceMutex);
-    if (instance == nullptr) {
-        instance = new IoSettingsDatabaseModel();
-    }
-    return instance;
+    return TableModelInstance<IoSettingsDatabaseModel>::get();
 }
 
 IoSettingsDatabaseModel::~IoSettingsDatabaseModel()
 {
-    std::lock_guard<std::mutex> guard(instanceMutex);
-    if (instance == this) {
-        instance = nullptr;
-    }
+    TableModelInstance<IoSettingsDatabaseModel>::forget(this);
 }
 
 const char* IoSettingsDatabaseModel::getCreateCommand()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objecttree/Database.h"
+#include "routing/TableModelInstance.h"
 #include "runtime/Mutex.h"
 
 #include <cstdint>
@@ -45,6 +46,7 @@ public:
     virtual int removeAllProperties(uint32_t port, uint8_t layer);
 
 protected:
+    friend class TableModelInstance<IoSettingsDatabaseModel>;
     IoSettingsDatabaseModel() = default;
 
 private:
