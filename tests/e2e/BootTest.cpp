@@ -16,6 +16,14 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// The skeleton is built once the web user file exists (20 s at most).
+void waitForSkeleton(CoreProcess& core)
+{
+    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
+        usleep(10000);
+    }
+}
+
 TEST(BootTest, ADatabaseThatCannotBeOpenedEndsTheBootWithFactoryDefaults)
 {
     CoreProcess core;
@@ -35,10 +43,7 @@ TEST(BootTest, SigtermEndsARunningDaemonCleanly)
 {
     CoreProcess core;
     ASSERT_TRUE(core.start());
-    // The skeleton is built once the web user file exists.
-    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
-        usleep(10000);
-    }
+    waitForSkeleton(core);
     ASSERT_TRUE(core.isRunning()) << core.output();
     usleep(200000);  // into the main loop
     int elapsedMs = 0;
@@ -52,9 +57,7 @@ TEST(BootTest, AFirstStartLeavesTheRoutingTablesInTheSettingsDatabase)
 {
     CoreProcess core;
     ASSERT_TRUE(core.start());
-    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
-        usleep(10000);
-    }
+    waitForSkeleton(core);
     ASSERT_TRUE(core.isRunning()) << core.output();
     EXPECT_EQ(core.terminate(10000), 0) << core.output();
 
@@ -72,9 +75,7 @@ TEST(BootTest, TheQuitKeyEndsTheDaemon)
 {
     CoreProcess core;
     ASSERT_TRUE(core.start());
-    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
-        usleep(10000);
-    }
+    waitForSkeleton(core);
     ASSERT_TRUE(core.typeKeys("tq"));
     EXPECT_EQ(core.waitForExit(10000), 0);
     // "t" printed the thread table on the console first.
