@@ -142,9 +142,11 @@ TEST(Uid2Options, ACorruptListEndsTheWalk)
     const std::vector<Case> cases = {
         {"a count beyond the list over erased bytes", 200, {{20, 0, 16, 0}}, false, 1},
         {"a length past the option area", 2, {{20, 0, 0xFF, 0xFF}}, false, 0},
-        {"a length that ends exactly at the area's end", 1,
+        {"a length that ends exactly at the area's end",
+         1,
          {{1, 0, 0xC4, 0xFF}},  // 65536 - 56 - 4 bytes
-         false, 1},
+         false,
+         1},
         {"a header that cannot be read", 3, {{20, 0, 16, 0}, {1, 0, 32, 1}}, true, 1},
         {"a chain of empty options", 255, {}, false, 255},
     };
@@ -185,7 +187,8 @@ TEST(Uid2Options, AnInvalidRecordHasNoOptionWalk)
     EXPECT_DEATH(record.optionIterator(), "Uid option storage access failed, storage invalid");
     storage.failRead = [](uint32_t, uint32_t) { return true; };
     const Uid unreadable(&storage);
-    EXPECT_DEATH(unreadable.optionIterator(), "Uid option storage access failed @ storage validate");
+    EXPECT_DEATH(unreadable.optionIterator(),
+                 "Uid option storage access failed @ storage validate");
 }
 
 TEST(Uid2Options, TheEndOfLineTextFitsItsBuffer)

@@ -39,8 +39,7 @@ inline void writeHead(RecordingStorage& storage, uint8_t optionCount = 0)
 
 // An option header and its data at a record offset; the offset behind it.
 inline uint32_t writeOption(RecordingStorage& storage, uint32_t offset, uint8_t id,
-                            uint8_t shortData, const std::vector<uint8_t>& data,
-                            int length = -1)
+                            uint8_t shortData, const std::vector<uint8_t>& data, int length = -1)
 {
     const auto stated = static_cast<uint16_t>(length < 0 ? data.size() : unsigned(length));
     storage.put(offset, std::vector<uint8_t>{id, shortData, static_cast<uint8_t>(stated & 0xFF),
