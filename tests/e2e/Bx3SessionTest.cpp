@@ -1,7 +1,6 @@
 // A controller's session with the running daemon: the lines sent, the lines
 // expected.
-#include "Bx3Client.h"
-#include "CoreProcess.h"
+#include "CoreSession.h"
 
 #include <unistd.h>
 
@@ -21,29 +20,10 @@ size_t countOf(const Lines& lines, const std::string& line)
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-// One daemon on a fresh sandbox for each test.
-class Bx3SessionTest : public ::testing::Test
+class Bx3SessionTest : public CoreSession
 {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(startDaemon()); }
-
-    void startDaemon()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
-    void restartDaemon()
-    {
-        client.reset();
-        ASSERT_EQ(core.terminate(), 0);
-        startDaemon();
-    }
-    std::string ask(const std::string& line) { return client->ask(line); }
-
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(Bx3SessionTest, TheSkeletonComesFirst)

@@ -283,12 +283,14 @@ std::string CoreProcess::readFile(const std::string& systemPath) const
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> CoreProcess::transactions() const
+std::vector<std::string> CoreProcess::transactions(const std::string& prefix) const
 {
     std::istringstream in(readFile("/sim/transactions.log"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            lines.push_back(line);
+        }
     }
     return lines;
 }

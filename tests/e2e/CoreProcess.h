@@ -82,8 +82,9 @@ public:
     std::string databasePath() const { return sandbox_ + "/mnt/config/db.sqlite3"; }
     // A file of the sandbox by its system path ("/etc/x"), "" when missing.
     std::string readFile(const std::string& systemPath) const;
-    // The chassis's transaction log, one entry per line.
-    std::vector<std::string> transactions() const;
+    // The chassis's transaction log, one entry per line; only the entries
+    // that start with the prefix when one is given.
+    std::vector<std::string> transactions(const std::string& prefix = "") const;
     // Every syslog message so far, once none came for waitMs.
     std::vector<std::string> logLines(int waitMs = 200);
     // How many messages so far hold the text.

@@ -1,8 +1,7 @@
 // A controller reads the chassis's identity: the branch /MANAGEMENT/UID, the
 // mirrors at the root and the USB gadget's name, over EEPROM images a
 // factory could have written (and some it should not have).
-#include "Bx3Client.h"
-#include "CoreProcess.h"
+#include "CoreSession.h"
 #include "sim/IdentityRecordImage.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +20,7 @@ using sim::IdentityRecordImage;
 // data ("R" and the bytes for a read).
 constexpr const char* kMacField = "i2c-2 50 W 00 28 ";
 
-class IdentityTest : public ::testing::Test
+class IdentityTest : public CoreSession
 {
 protected:
     // The controller EEPROM's image before the first start; the rest of the
@@ -36,43 +35,16 @@ protected:
             .write(reinterpret_cast<const char*>(image.data()),
                    static_cast<std::streamsize>(image.size()));
     }
-    void startDaemon()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
-    void restartDaemon()
-    {
-        client.reset();
-        ASSERT_EQ(core.terminate(), 0);
-        startDaemon();
-    }
-    Lines transactions(const std::string& prefix) const
-    {
-        Lines result;
-        for (const std::string& line : core.transactions()) {
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                result.push_back(line);
-            }
-        }
-        return result;
-    }
     Lines macWrites() const
     {
         Lines writes;
-        for (const std::string& line : transactions(kMacField)) {
+        for (const std::string& line : core.transactions(kMacField)) {
             if (line.compare(std::string(kMacField).size(), 2, "R ") != 0) {
                 writes.push_back(line);
             }
         }
         return writes;
     }
-    std::string ask(const std::string& line) { return client->ask(line); }
-
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(IdentityTest, AShippedControllerShowsItsRecordAndNamesItsGadget)
@@ -99,7 +71,7 @@ TEST_F(IdentityTest, AShippedControllerShowsItsRecordAndNamesItsGadget)
               "pE /MANAGEMENT/UID.SerialNumber %E007: Access denied");
     // eth0 has the record's MAC: nothing is written.
     EXPECT_EQ(macWrites(), Lines{});
-    EXPECT_EQ(transactions("run /usr/bin/setup-usbhid"),
+    EXPECT_EQ(core.transactions("run /usr/bin/setup-usbhid"),
               Lines{"run /usr/bin/setup-usbhid ZARN-QD24K A1B2C3"});
 }
 
@@ -128,7 +100,7 @@ TEST_F(IdentityTest, ABlankEepromShowsNoIdentity)
     EXPECT_EQ(ask("GET /.ProductName"), "pE /.ProductName %E002: Not exists");
     EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"),
               "pw /MANAGEMENT/LABEL.DeviceLabel=ZARN-QD24K");
-    EXPECT_EQ(transactions("run /usr/bin/setup-usbhid"),
+    EXPECT_EQ(core.transactions("run /usr/bin/setup-usbhid"),
               Lines{"run /usr/bin/setup-usbhid ZARN-QD24K "});
     EXPECT_EQ(macWrites().size(), 1u);
 

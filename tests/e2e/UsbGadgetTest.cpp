@@ -98,16 +98,7 @@ protected:
         ASSERT_TRUE(client->isConnected());
     }
 
-    Lines transactions(const std::string& prefix) const
-    {
-        Lines result;
-        for (const std::string& line : core.transactions()) {
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                result.push_back(line);
-            }
-        }
-        return result;
-    }
+    Lines transactions(const std::string& prefix) const { return core.transactions(prefix); }
 
     CoreProcess core;
     std::unique_ptr<Bx3Client> client;

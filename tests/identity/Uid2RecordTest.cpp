@@ -20,31 +20,30 @@ using uid2_test::writeHead;
 // The storage's word for a failed read, then the record's code on top.
 constexpr unsigned int kStorageWord = 0x12;
 
-std::string partNumberText(const Uid& record)
+// The text of one head field as a fresh value object receives it.
+template <typename Value, typename Interface>
+std::string fieldText(const Uid& record, ErrorCode (Uid::*get)(Interface*) const)
 {
-    Uid2::PartNumber value;
-    record.getPartNumber(&value).ignoreErrorCheck();
+    Value value;
+    (record.*get)(&value).ignoreErrorCheck();
     char text[32];
     value.getAsString(text, sizeof(text));
     return text;
+}
+
+std::string partNumberText(const Uid& record)
+{
+    return fieldText<Uid2::PartNumber>(record, &Uid::getPartNumber);
 }
 
 std::string serialText(const Uid& record)
 {
-    Uid2::SerialNumber value;
-    record.getSerialNumber(&value).ignoreErrorCheck();
-    char text[32];
-    value.getAsString(text, sizeof(text));
-    return text;
+    return fieldText<Uid2::SerialNumber>(record, &Uid::getSerialNumber);
 }
 
 std::string hwText(const Uid& record)
 {
-    Uid2::HardwareVersion value;
-    record.getHwVersion(&value).ignoreErrorCheck();
-    char text[32];
-    value.getAsString(text, sizeof(text));
-    return text;
+    return fieldText<Uid2::HardwareVersion>(record, &Uid::getHwVersion);
 }
 
 // A value object that refuses everything with 7.

@@ -17,6 +17,16 @@ bool Date::inRange(unsigned char value, unsigned char low, unsigned char high)
     return value >= low && value <= high;
 }
 
+ErrorCode Date::setPart(unsigned char* part, unsigned char value, unsigned char low,
+                        unsigned char high)
+{
+    if (!inRange(value, low, high)) {
+        return ErrorCode(kOutOfRange);
+    }
+    *part = value;
+    return ErrorCode::ok;
+}
+
 ErrorCode Date::getYear(unsigned short* value) const
 {
     *value = year_;
@@ -37,11 +47,7 @@ ErrorCode Date::getMonth(unsigned char* value) const
 
 ErrorCode Date::setMonth(unsigned char value)
 {
-    if (!inRange(value, 1, kMaxMonth)) {
-        return ErrorCode(kOutOfRange);
-    }
-    month_ = value;
-    return ErrorCode::ok;
+    return setPart(&month_, value, 1, kMaxMonth);
 }
 
 ErrorCode Date::getDay(unsigned char* value) const
@@ -52,11 +58,7 @@ ErrorCode Date::getDay(unsigned char* value) const
 
 ErrorCode Date::setDay(unsigned char value)
 {
-    if (!inRange(value, 1, kMaxDay)) {
-        return ErrorCode(kOutOfRange);
-    }
-    day_ = value;
-    return ErrorCode::ok;
+    return setPart(&day_, value, 1, kMaxDay);
 }
 
 ErrorCode Date::getHour(unsigned char* value) const
@@ -67,11 +69,7 @@ ErrorCode Date::getHour(unsigned char* value) const
 
 ErrorCode Date::setHour(unsigned char value)
 {
-    if (!inRange(value, 0, kMaxHour)) {
-        return ErrorCode(kOutOfRange);
-    }
-    hour_ = value;
-    return ErrorCode::ok;
+    return setPart(&hour_, value, 0, kMaxHour);
 }
 
 ErrorCode Date::getMinute(unsigned char* value) const
@@ -82,11 +80,7 @@ ErrorCode Date::getMinute(unsigned char* value) const
 
 ErrorCode Date::setMinute(unsigned char value)
 {
-    if (!inRange(value, 0, kMaxMinute)) {
-        return ErrorCode(kOutOfRange);
-    }
-    minute_ = value;
-    return ErrorCode::ok;
+    return setPart(&minute_, value, 0, kMaxMinute);
 }
 
 ErrorCode Date::set(unsigned short year, unsigned char month, unsigned char day, unsigned char hour,

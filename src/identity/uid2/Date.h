@@ -36,6 +36,9 @@ public:
 
 private:
     static bool inRange(unsigned char value, unsigned char low, unsigned char high);
+    // Code 1 and nothing changed outside [low, high].
+    static ErrorCode setPart(unsigned char* part, unsigned char value, unsigned char low,
+                             unsigned char high);
 
     unsigned short year_ = 0;
     unsigned char month_ = 0;

@@ -73,16 +73,20 @@ ErrorCode Uid::requireValid() const
     return ErrorCode::ok_noCheckRequired;
 }
 
+ErrorCode Uid::handedOver(ErrorCode handed)
+{
+    if (handed.hasError()) {
+        return handed.addError(valueFailed);
+    }
+    return ErrorCode::ok;
+}
+
 ErrorCode Uid::getVersion(unsigned char* major, unsigned char* minor) const
 {
-    ErrorCode usable = requireValid();
-    if (usable.hasError()) {
-        return usable;
-    }
     UidStruct::Header header{};
-    ErrorCode read = accessor_.getMember(&UidStruct::header, &header);
+    ErrorCode read = readValidMember(&UidStruct::header, &header);
     if (read.hasError()) {
-        return read.addError(storageFailed);
+        return read;
     }
     if (major != nullptr) {
         *major = static_cast<unsigned char>(header.version >> 4);
@@ -95,32 +99,17 @@ ErrorCode Uid::getVersion(unsigned char* major, unsigned char* minor) const
 
 ErrorCode Uid::getPartNumber(PartNumberInterface* value) const
 {
-    ErrorCode usable = requireValid();
-    if (usable.hasError()) {
-        return usable;
-    }
     unsigned long long raw = 0;
-    ErrorCode read = accessor_.getMember(&UidStruct::partNumber, &raw);
-    if (read.hasError()) {
-        return read.addError(storageFailed);
-    }
-    ErrorCode handed = value->setRaw(raw);
-    if (handed.hasError()) {
-        return handed.addError(valueFailed);
-    }
-    return ErrorCode::ok;
+    ErrorCode read = readValidMember(&UidStruct::partNumber, &raw);
+    return read.hasError() ? read : handedOver(value->setRaw(raw));
 }
 
 ErrorCode Uid::getHwVersion(HardwareVersionInterface* value) const
 {
-    ErrorCode usable = requireValid();
-    if (usable.hasError()) {
-        return usable;
-    }
     UidStruct::HwVersion raw{};
-    ErrorCode read = accessor_.getMember(&UidStruct::hwVersion, &raw);
+    ErrorCode read = readValidMember(&UidStruct::hwVersion, &raw);
     if (read.hasError()) {
-        return read.addError(storageFailed);
+        return read;
     }
     // In storage order; the first part the object refuses ends the hand-over.
     using Setter = ErrorCode (HardwareVersionInterface::*)(unsigned char);
@@ -147,38 +136,16 @@ ErrorCode Uid::getHwVersion(HardwareVersionInterface* value) const
 
 ErrorCode Uid::getSerialNumber(SerialNumberInterface* value) const
 {
-    ErrorCode usable = requireValid();
-    if (usable.hasError()) {
-        return usable;
-    }
     unsigned char raw[SerialNumberInterface::kSize] = {};
-    ErrorCode read = accessor_.getMember(&UidStruct::serialNumber, &raw);
-    if (read.hasError()) {
-        return read.addError(storageFailed);
-    }
-    ErrorCode handed = value->setRaw(raw);
-    if (handed.hasError()) {
-        return handed.addError(valueFailed);
-    }
-    return ErrorCode::ok;
+    ErrorCode read = readValidMember(&UidStruct::serialNumber, &raw);
+    return read.hasError() ? read : handedOver(value->setRaw(raw));
 }
 
 ErrorCode Uid::getMacAddress(MacAddressInterface* value) const
 {
-    ErrorCode usable = requireValid();
-    if (usable.hasError()) {
-        return usable;
-    }
     UidStruct::MacAddress raw{};
-    ErrorCode read = accessor_.getMember(&UidStruct::macAddress, &raw);
-    if (read.hasError()) {
-        return read.addError(storageFailed);
-    }
-    ErrorCode handed = value->setRaw(raw.address);
-    if (handed.hasError()) {
-        return handed.addError(valueFailed);
-    }
-    return ErrorCode::ok;
+    ErrorCode read = readValidMember(&UidStruct::macAddress, &raw);
+    return read.hasError() ? read : handedOver(value->setRaw(raw.address));
 }
 
 ErrorCode Uid::setPartNumber(const PartNumberInterface* value)

@@ -123,6 +123,23 @@ private:
 
     // A success word, or why the record cannot be read (6 pushed or alone).
     ErrorCode requireValid() const;
+    // A head member of a valid record: requireValid's word, or the
+    // storage's with 3 pushed.
+    template <typename Member>
+    ErrorCode readValidMember(Member UidStruct::*member, Member* value) const
+    {
+        ErrorCode usable = requireValid();
+        if (usable.hasError()) {
+            return usable;
+        }
+        ErrorCode read = accessor_.getMember(member, value);
+        if (read.hasError()) {
+            return read.addError(storageFailed);
+        }
+        return ErrorCode::ok_noCheckRequired;
+    }
+    // What a value object's setRaw answers, with 5 pushed on a failure.
+    static ErrorCode handedOver(ErrorCode handed);
     static uint32_t optionAreaSize(RandomAccessStorageInterface* storage);
 
     Accessor accessor_;
