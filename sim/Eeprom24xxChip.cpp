@@ -36,6 +36,7 @@ Eeprom24xxChip::Eeprom24xxChip(Eeprom24xx::EepromType_t type, const std::string&
         }
         done += static_cast<size_t>(n);
     }
+    isNew_ = done == 0;
     if (done < memory_.size()) {
         // Lay out the erased rest so the file always holds the whole chip.
         const ssize_t n = ::pwrite(fd, memory_.data() + done, memory_.size() - done, done);
@@ -135,6 +136,17 @@ bool Eeprom24xxChip::poke(uint32_t offset, uint8_t value)
     }
     memory_[offset] = value;
     store(offset, 1);
+    return true;
+}
+
+bool Eeprom24xxChip::load(uint32_t offset, const std::vector<uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (offset > memory_.size() || bytes.size() > memory_.size() - offset) {
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), memory_.begin() + offset);
+    store(offset, static_cast<uint32_t>(bytes.size()));
     return true;
 }
 

@@ -36,6 +36,11 @@ public:
     bool peek(uint32_t offset, uint8_t* value) override;
 
     uint32_t getSize() const { return geometry_.size; }
+    // True when the chip's file did not exist or was empty: a new sandbox.
+    bool isNew() const { return isNew_; }
+    // Programs bytes from an offset at once, as a programmer in the factory
+    // does; false when they do not fit.
+    bool load(uint32_t offset, const std::vector<uint8_t>& bytes);
 
 private:
     void store(uint32_t offset, uint32_t length);
@@ -45,6 +50,7 @@ private:
     std::string path_;
     int busyPolls_;
     int busy_ = 0;
+    bool isNew_ = false;
     std::vector<uint8_t> memory_;
     uint32_t block_ = 0;    // offset bits taken from the chip address
     uint32_t pointer_ = 0;  // offset bits taken from the address bytes

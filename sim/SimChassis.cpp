@@ -2,6 +2,7 @@
 
 #include "runtime/hw/LinuxSpiBus.h"
 #include "sim/I2cDevNode.h"
+#include "sim/IdentityRecordImage.h"
 #include "sim/Marvell88E6176Chip.h"
 #include "sim/SmiNode.h"
 #include "sim/SpidevNode.h"
@@ -65,7 +66,12 @@ SimChassis::~SimChassis()
 void SimChassis::populateStandard()
 {
     SimI2cBus& chassisBus = addI2cBus("/dev/i2c-2");
-    addEeprom(chassisBus, 0xA0, Eeprom24xx::type24xx512);
+    const std::shared_ptr<Eeprom24xxChip> identity =
+        addEeprom(chassisBus, 0xA0, Eeprom24xx::type24xx512);
+    // A new sandbox is a controller as it leaves the factory.
+    if (identity->isNew()) {
+        identity->load(0, IdentityRecordImage::shipped().bytes());
+    }
     chassisBus.attach(Max7314Chip::kAddress7, std::make_shared<Max7314Chip>());
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addSpiBus("/dev/spidev3.0");

@@ -48,7 +48,8 @@ public:
     SimChassis& operator=(const SimChassis&) = delete;
 
     // The controller as it ships: "/dev/i2c-2" with its identity EEPROM at 0xA0
-    // (type 512) and the frame's MAX7314 at 0x20, "/dev/i2c-1" with the live
+    // (type 512; a new image holds IdentityRecordImage::shipped()) and the
+    // frame's MAX7314 at 0x20, "/dev/i2c-1" with the live
     // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi"
     // with the 88E6176 switch at 0x02,
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs

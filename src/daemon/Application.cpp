@@ -8,6 +8,7 @@
 #include "avoverip/Client.h"
 #include "avoverip/DeviceManager.h"
 #include "daemon/CommandLineOptions.h"
+#include "identity/ZarnUid.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
 #include "runtime/hw/Platform.h"
@@ -25,6 +26,7 @@ Application::Application(ArgumentParser* parser)
 
 Application::~Application()
 {
+    ZarnUid::destroy();
     // No message of the process is used past here: the protocol-buffer
     // runtime frees its process-wide data.
     google::protobuf::ShutdownProtobufLibrary();
@@ -39,6 +41,8 @@ int Application::setup()
         return -1;
     }
     ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
+    // Before the control ports: the USB gadget introduces itself with it.
+    ZarnUid::init();
     initControlPorts();
 
     Buzzer::getInstance().init();

@@ -4,6 +4,7 @@
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
 #include "daemon/SlotNode.h"
+#include "identity/ZarnUid.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/PropertyText.h"
 #include "runtime/CpuLog.h"
@@ -66,6 +67,7 @@ ProductionModeApplication::ProductionModeApplication(ArgumentParser* parser)
 ProductionModeApplication::~ProductionModeApplication()
 {
     stop();
+    ZarnUid::destroy();
     // The slot nodes and pin properties reach into gpio_, which goes before
     // the tree does.
     if (!systemChildren_.empty() || !systemProperties_.empty()) {
@@ -89,8 +91,8 @@ int ProductionModeApplication::setup()
     hardwareSetup();
     // The switch fabric (set up as with "enctrl"), its link thread and its
     // ETHERNET node under MANAGEMENT come here.
-    // The controller's identity record (ZarnUid) is read here, then mDNS
-    // publication on "usrif" starts with it.
+    ZarnUid::init();
+    // mDNS publication on "usrif" with the identity record comes here.
     createNodes();
     // The two power drawers (ids 164 and 166), their views under
     // /SYS/POWERCOMBINER and their 3000 ms poll come here.

@@ -6,6 +6,7 @@
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
 #include "daemon/CommandLineOptions.h"
+#include "identity/ZarnUid.h"
 #include "protocol/NotificationGenerator.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -20,6 +21,7 @@ SablefinApplication::SablefinApplication(ArgumentParser* parser)
 
 SablefinApplication::~SablefinApplication()
 {
+    ZarnUid::destroy();
     // No message of the process is used past here: the protocol-buffer
     // runtime frees its process-wide data.
     google::protobuf::ShutdownProtobufLibrary();
@@ -35,7 +37,7 @@ int SablefinApplication::setup()
         return -1;
     }
     ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
-    // The controller's identity record (ZarnUid) is read here.
+    ZarnUid::init();
     initControlPorts();
     // EDID management comes here, before the board manager: its failure ends
     // the boot ("BOOT: Failed to init EdidManagement").

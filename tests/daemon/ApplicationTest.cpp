@@ -111,7 +111,9 @@ TEST_F(ApplicationTest, CommonSetUpBuildsTheSkeletonInOrder)
     for (unsigned int i = 0; i < children.getElementCount(); ++i) {
         names.push_back(children.getElement(i));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"LABEL", "NETWORK", "DATETIME", "LOGSETTINGS"}));
+    // UID: the simulated controller's EEPROM holds a shipped record.
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"LABEL", "NETWORK", "DATETIME", "LOGSETTINGS", "UID"}));
     application->start();
     EXPECT_TRUE(application->isRunning());
     application->stop();

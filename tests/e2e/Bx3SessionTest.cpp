@@ -1,7 +1,6 @@
 // A controller's session with the running daemon: the lines sent, the lines
 // expected.
-#include "Bx3Client.h"
-#include "CoreProcess.h"
+#include "CoreSession.h"
 
 #include <unistd.h>
 
@@ -21,29 +20,10 @@ size_t countOf(const Lines& lines, const std::string& line)
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-// One daemon on a fresh sandbox for each test.
-class Bx3SessionTest : public ::testing::Test
+class Bx3SessionTest : public CoreSession
 {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(startDaemon()); }
-
-    void startDaemon()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
-    void restartDaemon()
-    {
-        client.reset();
-        ASSERT_EQ(core.terminate(), 0);
-        startDaemon();
-    }
-    std::string ask(const std::string& line) { return client->ask(line); }
-
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(Bx3SessionTest, TheSkeletonComesFirst)
@@ -54,7 +34,7 @@ TEST_F(Bx3SessionTest, TheSkeletonComesFirst)
               (Lines{"n- /SYS", "n- /MANAGEMENT", "n- /HEALTH", "n- /SECURITY"}));
     EXPECT_EQ(client->request("GET /MANAGEMENT"),
               (Lines{"n- /MANAGEMENT/LABEL", "n- /MANAGEMENT/NETWORK", "n- /MANAGEMENT/DATETIME",
-                     "n- /MANAGEMENT/LOGSETTINGS", "n- /MANAGEMENT/SERIAL"}));
+                     "n- /MANAGEMENT/LOGSETTINGS", "n- /MANAGEMENT/UID", "n- /MANAGEMENT/SERIAL"}));
     EXPECT_EQ(ask("GET /MANAGEMENT.BuzzerOnStartup"), "pw /MANAGEMENT.BuzzerOnStartup=true");
 }
 

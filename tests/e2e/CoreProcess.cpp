@@ -20,14 +20,16 @@
 
 namespace {
 
-// Inside the namespace: loopback, the user interface (a dummy where the
-// kernel has it, else one end of a veth pair; kept from an earlier start),
-// then the daemon.
+// Inside the namespace: loopback, the user interface and eth0 (each a dummy
+// where the kernel has it, else one end of a veth pair; kept from an earlier
+// start), eth0's MAC, then the daemon.
 const char* const kNamespaceScript =
     "ip link set lo up && "
-    "{ ip link show \"$IFACE\" >/dev/null 2>&1 || ip link add \"$IFACE\" type dummy 2>/dev/null || "
-    "ip link add \"$IFACE\" type veth peer name \"$IFACE-peer\"; } && "
-    "ip link set \"$IFACE\" up && exec \"$@\"";
+    "for i in \"$IFACE\" eth0; do "
+    "{ ip link show \"$i\" >/dev/null 2>&1 || ip link add \"$i\" type dummy 2>/dev/null || "
+    "ip link add \"$i\" type veth peer name \"$i-peer\"; } && "
+    "ip link set \"$i\" up || exit 125; done && "
+    "ip link set eth0 address \"$ETH0\" && exec \"$@\"";
 
 // The socat relays of the bridge.
 const char* const kSocat = "/usr/bin/socat";
@@ -126,9 +128,9 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         argv.push_back(&word[0]);
     }
     argv.push_back(nullptr);
-    std::vector<std::string> environment = {"ZARN_SANDBOX=" + sandbox_,
-                                            std::string("IFACE=") + kInterface,
-                                            "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"};
+    std::vector<std::string> environment = {
+        "ZARN_SANDBOX=" + sandbox_, std::string("IFACE=") + kInterface,
+        std::string("ETH0=") + kEth0Address, "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"};
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);
@@ -281,12 +283,14 @@ std::string CoreProcess::readFile(const std::string& systemPath) const
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> CoreProcess::transactions() const
+std::vector<std::string> CoreProcess::transactions(const std::string& prefix) const
 {
     std::istringstream in(readFile("/sim/transactions.log"));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            lines.push_back(line);
+        }
     }
     return lines;
 }

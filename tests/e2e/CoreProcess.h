@@ -21,7 +21,8 @@
 // A real daemon binary ("core" unless told otherwise) on the simulated
 // chassis, as tools/run starts it:
 // a sandbox and database of its own, a network namespace of its own with
-// loopback and the user interface "usr0", and its syslog read from the
+// loopback, the user interface "usr0" and "eth0" (whose MAC the identity
+// record follows) at kEth0Address, and its syslog read from the
 // sandbox's "/dev/log". A restart keeps the sandbox and the network
 // namespace, as a restart on the device keeps the network: a program that
 // lives there (the front panel) sees the daemon go and come back.
@@ -34,6 +35,8 @@ class CoreProcess
 public:
     static constexpr unsigned short kBx3Port = 6107;
     static constexpr const char* kInterface = "usr0";
+    // The shipped identity record's MAC: a fresh sandbox's record keeps it.
+    static constexpr const char* kEth0Address = "00:1A:2B:3C:4D:5E";
 
     // The path of the daemon build to run; ZARN_CORE_PATH and its siblings
     // name the builds.
@@ -79,8 +82,9 @@ public:
     std::string databasePath() const { return sandbox_ + "/mnt/config/db.sqlite3"; }
     // A file of the sandbox by its system path ("/etc/x"), "" when missing.
     std::string readFile(const std::string& systemPath) const;
-    // The chassis's transaction log, one entry per line.
-    std::vector<std::string> transactions() const;
+    // The chassis's transaction log, one entry per line; only the entries
+    // that start with the prefix when one is given.
+    std::vector<std::string> transactions(const std::string& prefix = "") const;
     // Every syslog message so far, once none came for waitMs.
     std::vector<std::string> logLines(int waitMs = 200);
     // How many messages so far hold the text.

@@ -98,54 +98,20 @@ protected:
         ASSERT_TRUE(client->isConnected());
     }
 
-    Lines transactions(const std::string& prefix) const
-    {
-        Lines result;
-        for (const std::string& line : core.transactions()) {
-            if (line.compare(0, prefix.size(), prefix) == 0) {
-                result.push_back(line);
-            }
-        }
-        return result;
-    }
+    Lines transactions(const std::string& prefix) const { return core.transactions(prefix); }
 
     CoreProcess core;
     std::unique_ptr<Bx3Client> client;
 };
 
-// Until the controller's identity record is read, the gadget has no name to
-// introduce itself with: it is not set up and not served, and nothing else
-// suffers from it.
-TEST_F(UsbGadgetTest, WithoutAnIdentityTheGadgetIsNeitherSetUpNorServed)
-{
-    EXPECT_EQ(core.countLogged(kNoIdentity), 1);
-    EXPECT_EQ(core.countLogged("2;Bx3Usb;0x00000000;Failed to open HID device /dev/hidg0"), 1);
-    EXPECT_EQ(transactions("run /usr/bin/setup-usbhid"), Lines{});
-
-    UsbHost host(core.sandbox());
-    ASSERT_TRUE(host.isConnected());
-    ASSERT_TRUE(host.send("GET /MANAGEMENT/SERIAL.Baudrate\r\n"));
-    for (int i = 0; i < 500 && transactions("hid /dev/hidg0 rx").empty(); ++i) {
-        usleep(10000);
-    }
-    EXPECT_EQ(transactions("hid /dev/hidg0 rx").size(), 1u);
-    EXPECT_EQ(host.reportsUntil("Baudrate", 1000), Lines{});
-    EXPECT_EQ(transactions("hid /dev/hidg0 tx"), Lines{});
-
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
-              "pw /MANAGEMENT/SERIAL.Baudrate=115200");
-}
-
-// Runs once the daemon registers the controller's identity.
+// The gadget introduces itself with the controller's identity record (a
+// fresh sandbox holds a shipped controller's) and then serves BX3.
 TEST_F(UsbGadgetTest, AHostGetsItsRepliesAsZeroPaddedReports)
 {
-    if (core.countLogged(kNoIdentity) != 0) {
-        GTEST_SKIP() << "no controller identity registered: the gadget is not served";
-    }
-    const Lines setUp = transactions("run /usr/bin/setup-usbhid");
-    ASSERT_EQ(setUp.size(), 1u);
+    EXPECT_EQ(core.countLogged(kNoIdentity), 0);
     // The product name, then the serial number.
-    EXPECT_EQ(setUp[0].rfind("run /usr/bin/setup-usbhid ZARN-QD24K ", 0), 0u) << setUp[0];
+    EXPECT_EQ(transactions("run /usr/bin/setup-usbhid"),
+              Lines{"run /usr/bin/setup-usbhid ZARN-QD24K A1B2C3"});
 
     // The same request over TCP says what the reply must be.
     const std::string request = "GET /MANAGEMENT/SERIAL.*";
