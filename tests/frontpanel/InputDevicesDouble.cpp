@@ -103,9 +103,9 @@ int InputDevicesDouble::open(const char* path, int flags)
     (void)flags;
     const std::string& root = bxr::SystemRoot::get();
     const std::string resolved = path;
-    const std::string systemPath =
-        root != "/" && resolved.compare(0, root.size(), root) == 0 ? resolved.substr(root.size())
-                                                                    : resolved;
+    const std::string systemPath = root != "/" && resolved.compare(0, root.size(), root) == 0
+                                       ? resolved.substr(root.size())
+                                       : resolved;
     auto it = devices_.find(systemPath);
     if (it == devices_.end() || it->second.programEnd < 0) {
         errno = ENOENT;

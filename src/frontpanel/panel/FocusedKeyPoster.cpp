@@ -11,5 +11,6 @@ void postKeyToFocus(QEvent::Type type, int key)
     if (focus == nullptr) {
         return;
     }
-    QCoreApplication::postEvent(focus, new QKeyEvent(type, key, Qt::NoModifier, QString(), false, 1));
+    QCoreApplication::postEvent(focus,
+                                new QKeyEvent(type, key, Qt::NoModifier, QString(), false, 1));
 }

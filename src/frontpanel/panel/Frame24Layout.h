@@ -7,5 +7,6 @@
 class Frame24Layout : public BasicLayout
 {
 public:
-    Frame24Layout(ControlPanelHandler* panel0, ControlPanelHandler* panel1, ControlPanelHandler* panel2);
+    Frame24Layout(ControlPanelHandler* panel0, ControlPanelHandler* panel1,
+                  ControlPanelHandler* panel2);
 };

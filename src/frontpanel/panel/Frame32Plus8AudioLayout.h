@@ -7,5 +7,6 @@
 class Frame32Plus8AudioLayout : public BasicLayout
 {
 public:
-    Frame32Plus8AudioLayout(ControlPanelHandler* panel0, ControlPanelHandler* panel1, ControlPanelHandler* panel2);
+    Frame32Plus8AudioLayout(ControlPanelHandler* panel0, ControlPanelHandler* panel1,
+                            ControlPanelHandler* panel2);
 };

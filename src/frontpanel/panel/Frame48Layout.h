@@ -7,5 +7,6 @@
 class Frame48Layout : public BasicLayout
 {
 public:
-    Frame48Layout(ControlPanelHandler* panel0, ControlPanelHandler* panel1, ControlPanelHandler* panel2);
+    Frame48Layout(ControlPanelHandler* panel0, ControlPanelHandler* panel1,
+                  ControlPanelHandler* panel2);
 };

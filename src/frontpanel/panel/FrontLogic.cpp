@@ -1,12 +1,7 @@
 #include "frontpanel/panel/FrontLogic.h"
 
 #include "frontpanel/panel/BasicLayout.h"
-#include "frontpanel/panel/Frame16Layout.h"
-#include "frontpanel/panel/Frame16Plus4AudioLayout.h"
-#include "frontpanel/panel/Frame24Layout.h"
-#include "frontpanel/panel/Frame32Plus8AudioLayout.h"
-#include "frontpanel/panel/Frame48Layout.h"
-#include "frontpanel/panel/Frame8Layout.h"
+#include "frontpanel/panel/FrameLayouts.h"
 
 #include <QStringList>
 #include <QtGlobal>
@@ -75,26 +70,7 @@ void FrontLogic::setPeriods(int idleMs, int flashMs, int holdMs)
 
 void FrontLogic::createLayout(int frameType)
 {
-    switch (frameType) {
-    case 2:
-        layout_ = std::make_unique<Frame16Layout>(panels_[0]);
-        break;
-    case 3:
-        layout_ = std::make_unique<Frame16Plus4AudioLayout>(panels_[0], panels_[1]);
-        break;
-    case 4:
-        layout_ = std::make_unique<Frame24Layout>(panels_[0], panels_[1], panels_[2]);
-        break;
-    case 5:
-        layout_ = std::make_unique<Frame32Plus8AudioLayout>(panels_[0], panels_[1], panels_[2]);
-        break;
-    case 6:
-        layout_ = std::make_unique<Frame48Layout>(panels_[0], panels_[1], panels_[2]);
-        break;
-    default:
-        layout_ = std::make_unique<Frame8Layout>(panels_[0]);
-        break;
-    }
+    layout_ = createFrameLayout(frameType, panels_);
     destinationCount_ = layout_->destinationCount();
     sourceCount_ = layout_->sourceCount();
 }
@@ -149,21 +125,21 @@ void FrontLogic::dispatchNormal(const PanelEvent& event)
     // Read once: the rows of one state must not see the state a row of it
     // enters.
     switch (state_) {
-    case kIdle:
-        dispatchIdle(event);
-        break;
-    case kSourceSelected:
-        dispatchSourceSelected(event);
-        break;
-    case kDestinationSelected:
-        dispatchDestinationSelected(event);
-        break;
-    case kLockEdit:
-        dispatchLockEdit(event);
-        break;
-    default:
-        goIdle();
-        break;
+        case kIdle:
+            dispatchIdle(event);
+            break;
+        case kSourceSelected:
+            dispatchSourceSelected(event);
+            break;
+        case kDestinationSelected:
+            dispatchDestinationSelected(event);
+            break;
+        case kLockEdit:
+            dispatchLockEdit(event);
+            break;
+        default:
+            goIdle();
+            break;
     }
 }
 
@@ -529,7 +505,7 @@ void FrontLogic::restoreAfterStandbyOrUpgrade()
 void FrontLogic::crosspointStatusChanged(const QString& params)
 {
     const QStringList parts = params.split(QLatin1Char(';'));
-    const int count = std::min(static_cast<int>(parts.size()), destinationCount_);
+    const int count = std::min(parts.size(), destinationCount_);
     for (int d = 1; d <= count; ++d) {
         entry(currentSource_, d) = sourceOfItem(parts.at(d - 1));
     }
@@ -544,10 +520,11 @@ void FrontLogic::crosspointStatusChanged(const QString& params)
 void FrontLogic::destinationPortStatusChanged(const QString& params)
 {
     const QStringList parts = params.split(QLatin1Char(';'));
-    const int count = std::min(static_cast<int>(parts.size()), destinationCount_);
+    const int count = std::min(parts.size(), destinationCount_);
     for (int d = 1; d <= count; ++d) {
         const QString& item = parts.at(d - 1);
-        const bool lockedNow = item.startsWith(QLatin1Char('L')) || item.startsWith(QLatin1Char('U'));
+        const bool lockedNow =
+            item.startsWith(QLatin1Char('L')) || item.startsWith(QLatin1Char('U'));
         entry(locked_, d) = lockedNow ? 1 : 0;
     }
     if (autotake_ && selected_ >= 1 && selected_ <= destinationCount_) {

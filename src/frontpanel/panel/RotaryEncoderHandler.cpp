@@ -24,8 +24,7 @@ RotaryEncoderHandler::RotaryEncoderHandler(const QString& devicePath, QObject* p
 {
     if (device_.isOpen()) {
         notifier_ = new QSocketNotifier(device_.descriptor(), QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this,
-                &RotaryEncoderHandler::processEvent);
+        connect(notifier_, &QSocketNotifier::activated, this, &RotaryEncoderHandler::processEvent);
     }
 }
 

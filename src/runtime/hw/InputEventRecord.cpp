@@ -52,17 +52,17 @@ std::string InputEventRecord::describe() const
 {
     const std::string codeAndValue = std::to_string(code) + " " + std::to_string(value);
     switch (type) {
-    case kTypeSyn:
-        return "syn";
-    case kTypeKey:
-        return "key " + codeAndValue;
-    case kTypeRel:
-        return "rel " + codeAndValue;
-    case kTypeLed:
-        return "led " + codeAndValue;
-    default:
-        return "type " + std::to_string(type) + " code " + std::to_string(code) + " value " +
-               std::to_string(value);
+        case kTypeSyn:
+            return "syn";
+        case kTypeKey:
+            return "key " + codeAndValue;
+        case kTypeRel:
+            return "rel " + codeAndValue;
+        case kTypeLed:
+            return "led " + codeAndValue;
+        default:
+            return "type " + std::to_string(type) + " code " + std::to_string(code) + " value " +
+                   std::to_string(value);
     }
 }
 
