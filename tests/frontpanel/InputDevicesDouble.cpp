@@ -58,6 +58,13 @@ bool InputDevicesDouble::isOpen(const std::string& systemPath) const
     return it != devices_.end() && it->second.openFd >= 0;
 }
 
+bool InputDevicesDouble::isDrained(const std::string& systemPath)
+{
+    uint8_t byte;
+    return ::recv(device(systemPath).programEnd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 &&
+           errno == EAGAIN;
+}
+
 void InputDevicesDouble::sendBytes(const std::string& systemPath, const std::vector<uint8_t>& bytes)
 {
     (void)::send(device(systemPath).deviceEnd, bytes.data(), bytes.size(), MSG_NOSIGNAL);

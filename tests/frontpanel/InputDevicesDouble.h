@@ -27,6 +27,8 @@ public:
     // aside and put back by the destructor).
     void openAsDescriptorZero(const std::string& systemPath);
     bool isOpen(const std::string& systemPath) const;
+    // Whether the program has read everything sent to the device.
+    bool isDrained(const std::string& systemPath);
 
     // Raw bytes as one record of the device.
     void sendBytes(const std::string& systemPath, const std::vector<uint8_t>& bytes);
