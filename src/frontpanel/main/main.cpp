@@ -1,6 +1,7 @@
 // The front panel's entry: builds the process-wide objects, wires them in a
 // fixed order and only then makes the first connection attempt, so every
 // receiver hears the first connection. One thread: the event loop.
+#include "InputChoice.h"
 #include "frontpanel/panel/ControlLockFilter.h"
 #include "frontpanel/panel/FrontLogic.h"
 #include "frontpanel/panel/FrontPanelObjects.h"
@@ -40,6 +41,9 @@ void loadFonts()
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    if (!selectInputDevices()) {
+        return 1;
+    }
     initProperties();
     loadFonts();
 
