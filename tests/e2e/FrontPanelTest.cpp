@@ -6,16 +6,15 @@
 #include "FrontPanelProcess.h"
 #include "support/TcpTestPeer.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/UnixSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,21 +136,16 @@ class PanelDevice
 public:
     explicit PanelDevice(const std::string& socketPath)
     {
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
         // The program makes the socket when it starts.
-        for (int i = 0; i < 500; ++i) {
-            if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-                connected_ = true;
-                return;
+        for (int i = 0; i < 500 && fd_ < 0; ++i) {
+            fd_ = connectUnixSocket(socketPath, SOCK_SEQPACKET);
+            if (fd_ < 0) {
+                usleep(10000);
             }
-            usleep(10000);
         }
     }
     ~PanelDevice() { ::close(fd_); }
-    bool isConnected() const { return connected_; }
+    bool isConnected() const { return fd_ >= 0; }
     // Until that LED record came; false after the time.
     bool waitForLed(int led, int state, int timeoutMs = 10000)
     {
@@ -171,7 +165,6 @@ public:
 
 private:
     int fd_ = -1;
-    bool connected_ = false;
 };
 
 TEST_F(FrontPanelTest, AControllerLockingThePanelLightsItsLockLed)

@@ -1,8 +1,8 @@
 // Which control or port each key is, per frame type, and where the LEDs of
 // controls, ports and the progress bar land.
+#include "ButtonPanels.h"
 #include "InputDevicesDouble.h"
 #include "LedBoard.h"
-#include "frontpanel/panel/ControlPanelHandler.h"
 #include "frontpanel/panel/FrameLayouts.h"
 
 #include <gtest/gtest.h>
@@ -15,23 +15,13 @@ namespace {
 class FrameLayoutTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = "/dev/input/event" + std::to_string(i + 3);
-            devices.add(path);
-            handlers[static_cast<size_t>(i)] =
-                std::make_unique<ControlPanelHandler>(QString::fromStdString(path), 40 * i);
-        }
-    }
     std::unique_ptr<FrontLayout> layout(int frameType)
     {
-        return createFrameLayout(frameType,
-                                 {handlers[0].get(), handlers[1].get(), handlers[2].get()});
+        return createFrameLayout(frameType, panels.pointers());
     }
 
     InputDevicesDouble devices;
-    std::array<std::unique_ptr<ControlPanelHandler>, 3> handlers;
+    ButtonPanels panels{devices};
     LedBoard leds{devices};
 };
 

@@ -1,10 +1,10 @@
 // The front logic on the 24-port layout: what the buttons ask of the daemon,
 // which LEDs they light, the holds, the timeouts, autotake and preset modes,
 // and what the status texts, standby and upgrades do to the panels.
+#include "ButtonPanels.h"
 #include "InputDevicesDouble.h"
 #include "LedBoard.h"
 #include "PanelTestSupport.h"
-#include "frontpanel/panel/ControlPanelHandler.h"
 #include "frontpanel/panel/FrontLogic.h"
 
 #include <QRegularExpression>
@@ -48,14 +48,7 @@ class FrontLogicTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < 3; ++i) {
-            const std::string path = "/dev/input/event" + std::to_string(i + 3);
-            devices.add(path);
-            handlers[static_cast<size_t>(i)] =
-                std::make_unique<ControlPanelHandler>(QString::fromStdString(path), 40 * i);
-        }
-        logic = std::make_unique<FrontLogic>(
-            FrontLogic::Panels{handlers[0].get(), handlers[1].get(), handlers[2].get()});
+        logic = std::make_unique<FrontLogic>(panels.pointers());
         logic->createLayout(4);
         logic->setPeriods(kIdleMs, kFlashMs, kHoldMs);
         record();
@@ -120,7 +113,7 @@ protected:
     }
 
     InputDevicesDouble devices;
-    std::array<std::unique_ptr<ControlPanelHandler>, 3> handlers;
+    ButtonPanels panels{devices};
     std::unique_ptr<FrontLogic> logic;
     LedBoard leds{devices};
     QStringList said;

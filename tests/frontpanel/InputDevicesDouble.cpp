@@ -82,11 +82,8 @@ void InputDevicesDouble::send(const std::string& systemPath,
 
 void InputDevicesDouble::sendKey(const std::string& systemPath, int code, int value)
 {
-    InputEventRecord record;
-    record.type = InputEventRecord::kTypeKey;
-    record.code = static_cast<uint16_t>(code);
-    record.value = value;
-    send(systemPath, {record});
+    send(systemPath,
+         {InputEventRecord::of(InputEventRecord::kTypeKey, static_cast<uint16_t>(code), value)});
 }
 
 std::vector<InputEventRecord> InputDevicesDouble::takeWritten(const std::string& systemPath)

@@ -20,13 +20,9 @@ namespace {
 const std::string kPanel0 = "/dev/input/event3";
 const std::string kEncoder = "/dev/input/event1";
 
-InputEventRecord record(uint16_t type, uint16_t code, int32_t value, int32_t seconds = 0,
-                        int32_t microseconds = 0)
+InputEventRecord stamped(uint16_t type, int32_t value, int32_t seconds, int32_t microseconds)
 {
-    InputEventRecord r;
-    r.type = type;
-    r.code = code;
-    r.value = value;
+    InputEventRecord r = InputEventRecord::of(type, 0, value);
     r.seconds = seconds;
     r.microseconds = microseconds;
     return r;
@@ -87,9 +83,11 @@ TEST_F(InputDevicesTest, PanelKeysArriveWithTheirPanelsOffset)
 TEST_F(InputDevicesTest, ARecordBurstIsReadAtOnceAndOnlyKeysCount)
 {
     ControlPanelHandler panel(QString::fromStdString(kPanel0), 0);
-    devices.send(kPanel0, {record(InputEventRecord::kTypeKey, 705, 1), record(0, 0, 0),
-                           record(InputEventRecord::kTypeLed, 33, 1),
-                           record(InputEventRecord::kTypeKey, 705, 0), record(0, 0, 0)});
+    devices.send(
+        kPanel0,
+        {InputEventRecord::of(InputEventRecord::kTypeKey, 705, 1), InputEventRecord::of(0, 0, 0),
+         InputEventRecord::of(InputEventRecord::kTypeLed, 33, 1),
+         InputEventRecord::of(InputEventRecord::kTypeKey, 705, 0), InputEventRecord::of(0, 0, 0)});
     EXPECT_EQ(takeKeys(2), (QStringList{"press 705", "release 705"}));
 }
 
@@ -98,11 +96,11 @@ TEST_F(InputDevicesTest, TornAndOversizedReadsAreDroppedWhole)
     ControlPanelHandler panel(QString::fromStdString(kPanel0), 0);
     // One and a half records, the first a whole key press.
     std::vector<uint8_t> torn(24);
-    record(InputEventRecord::kTypeKey, 706, 1).encode(torn.data());
+    InputEventRecord::of(InputEventRecord::kTypeKey, 706, 1).encode(torn.data());
     devices.sendBytes(kPanel0, torn);
     ASSERT_TRUE(waitUntil([&] { return log.count("Error reading control panel") == 1; }));
     // 65 records: more than one read may take.
-    devices.send(kPanel0, std::vector<InputEventRecord>(65, record(1, 706, 1)));
+    devices.send(kPanel0, std::vector<InputEventRecord>(65, InputEventRecord::of(1, 706, 1)));
     ASSERT_TRUE(waitUntil([&] { return log.count("Error reading control panel") == 2; }));
     // Later reads are handled normally.
     devices.sendKey(kPanel0, 707, 1);
@@ -175,8 +173,8 @@ TEST_F(InputDevicesTest, EncoderDetentsStepOnceOrFiveTimesByTheirPace)
         }
         for (const Detent& d : c.detents) {
             devices.send(kEncoder,
-                         {record(InputEventRecord::kTypeRel, 0, d.direction),
-                          record(InputEventRecord::kTypeSyn, 0, 0, d.seconds, d.microseconds)});
+                         {InputEventRecord::of(InputEventRecord::kTypeRel, 0, d.direction),
+                          stamped(InputEventRecord::kTypeSyn, 0, d.seconds, d.microseconds)});
         }
         EXPECT_EQ(takeKeys(expected.size()), expected) << c.name;
     }

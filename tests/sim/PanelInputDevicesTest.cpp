@@ -32,15 +32,6 @@ std::vector<uint8_t> encoded(const std::vector<InputEventRecord>& records)
     return bytes;
 }
 
-InputEventRecord record(uint16_t type, uint16_t code, int32_t value)
-{
-    InputEventRecord r;
-    r.type = type;
-    r.code = code;
-    r.value = value;
-    return r;
-}
-
 class PanelInputDevicesTest : public ::testing::Test
 {
 protected:
@@ -103,10 +94,11 @@ protected:
 TEST_F(PanelInputDevicesTest, RecordsPassWholeAndAreLoggedDecoded)
 {
     plugIn("event3");
-    const std::vector<uint8_t> press = encoded({record(1, 706, 1), record(0, 0, 0)});
+    const std::vector<uint8_t> press =
+        encoded({InputEventRecord::of(1, 706, 1), InputEventRecord::of(0, 0, 0)});
     ASSERT_EQ(::send(device, press.data(), press.size(), 0), static_cast<ssize_t>(press.size()));
     EXPECT_EQ(readOnce(program), press);
-    const std::vector<uint8_t> led = encoded({record(17, 33, 1)});
+    const std::vector<uint8_t> led = encoded({InputEventRecord::of(17, 33, 1)});
     ASSERT_EQ(::write(program, led.data(), led.size()), static_cast<ssize_t>(led.size()));
     EXPECT_EQ(readOnce(device), led);
     EXPECT_EQ(logLines(), (std::vector<std::string>{"input /dev/input/event3 key 706 1",
@@ -119,14 +111,15 @@ TEST_F(PanelInputDevicesTest, TornAndOversizedChunksAreDroppedWhole)
     plugIn("event1");
     const std::vector<uint8_t> torn(24, 0);
     const std::vector<uint8_t> tooMany =
-        encoded(std::vector<InputEventRecord>(65, record(2, 0, 1)));
+        encoded(std::vector<InputEventRecord>(65, InputEventRecord::of(2, 0, 1)));
     // Larger than the relay's own buffer too.
     const std::vector<uint8_t> huge(5000, 0);
     for (const std::vector<uint8_t>* chunk : {&torn, &tooMany, &huge}) {
         ASSERT_EQ(::send(device, chunk->data(), chunk->size(), 0),
                   static_cast<ssize_t>(chunk->size()));
     }
-    const std::vector<uint8_t> step = encoded({record(2, 0, -1), record(0, 0, 0)});
+    const std::vector<uint8_t> step =
+        encoded({InputEventRecord::of(2, 0, -1), InputEventRecord::of(0, 0, 0)});
     ASSERT_EQ(::send(device, step.data(), step.size(), 0), static_cast<ssize_t>(step.size()));
     // Only the whole records arrive.
     EXPECT_EQ(readOnce(program), step);

@@ -10,8 +10,8 @@ using bxr::InputEventRecord;
 ControlPanelHandler::ControlPanelHandler(const QString& devicePath, int keyOffset, QObject* parent)
     : QObject(parent), device_(devicePath, true, "control panel"), keyOffset_(keyOffset)
 {
-    if (device_.isOpen()) {
-        notifier_ = new QSocketNotifier(device_.descriptor(), QSocketNotifier::Read, this);
+    notifier_ = device_.createNotifier(this);
+    if (notifier_ != nullptr) {
         connect(notifier_, &QSocketNotifier::activated, this, &ControlPanelHandler::processEvent);
     }
 }
@@ -20,11 +20,8 @@ ControlPanelHandler::~ControlPanelHandler() = default;
 
 void ControlPanelHandler::setLed(int code, int value)
 {
-    InputEventRecord record;
-    record.type = InputEventRecord::kTypeLed;
-    record.code = static_cast<uint16_t>(code);
-    record.value = value;
-    device_.writeRecord(record);
+    device_.writeRecord(
+        InputEventRecord::of(InputEventRecord::kTypeLed, static_cast<uint16_t>(code), value));
 }
 
 void ControlPanelHandler::processEvent()

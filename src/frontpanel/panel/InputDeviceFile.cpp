@@ -6,6 +6,7 @@
 #include <fcntl.h>
 
 #include <QFile>
+#include <QSocketNotifier>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -32,6 +33,11 @@ InputDeviceFile::~InputDeviceFile()
     if (fd_ >= 0) {
         bxr::DeviceIo::current().close(fd_);
     }
+}
+
+QSocketNotifier* InputDeviceFile::createNotifier(QObject* owner) const
+{
+    return fd_ >= 0 ? new QSocketNotifier(fd_, QSocketNotifier::Read, owner) : nullptr;
 }
 
 bool InputDeviceFile::readRecords(std::vector<InputEventRecord>* records)

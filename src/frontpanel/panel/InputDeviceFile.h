@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class QObject;
+class QSocketNotifier;
+
 #include <vector>
 
 // One input event device of the panel, opened non-blocking through the
@@ -22,7 +25,9 @@ public:
     InputDeviceFile& operator=(const InputDeviceFile&) = delete;
 
     bool isOpen() const { return fd_ >= 0; }
-    int descriptor() const { return fd_; }
+    // A read notifier on the device, a child of owner; null when the
+    // device is not open.
+    QSocketNotifier* createNotifier(QObject* owner) const;
 
     // The records of one read; false for a failed read and for one that is
     // not whole records, whose bytes are then dropped undecoded.

@@ -22,8 +22,8 @@ void postKey(int key)
 RotaryEncoderHandler::RotaryEncoderHandler(const QString& devicePath, QObject* parent)
     : QObject(parent), device_(devicePath, false, "rotary encoder device")
 {
-    if (device_.isOpen()) {
-        notifier_ = new QSocketNotifier(device_.descriptor(), QSocketNotifier::Read, this);
+    notifier_ = device_.createNotifier(this);
+    if (notifier_ != nullptr) {
         connect(notifier_, &QSocketNotifier::activated, this, &RotaryEncoderHandler::processEvent);
     }
 }

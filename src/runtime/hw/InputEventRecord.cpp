@@ -28,6 +28,15 @@ void writeLittle16(uint8_t* bytes, uint16_t value)
 }
 }  // namespace
 
+InputEventRecord InputEventRecord::of(uint16_t type, uint16_t code, int32_t value)
+{
+    InputEventRecord record;
+    record.type = type;
+    record.code = code;
+    record.value = value;
+    return record;
+}
+
 InputEventRecord InputEventRecord::decode(const uint8_t* bytes)
 {
     InputEventRecord record;

@@ -24,6 +24,8 @@ struct InputEventRecord
     uint16_t code = 0;
     int32_t value = 0;
 
+    // A record without a time stamp.
+    static InputEventRecord of(uint16_t type, uint16_t code, int32_t value);
     // bytes holds kSize bytes.
     static InputEventRecord decode(const uint8_t* bytes);
     void encode(uint8_t* bytes) const;
