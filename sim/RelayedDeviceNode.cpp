@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace sim {
@@ -103,17 +104,19 @@ bool RelayedDeviceNode::owns(int fd) const
 void RelayedDeviceNode::pass(int from, int to, const char* direction)
 {
     uint8_t buffer[kChunk];
-    const ssize_t n = ::read(from, buffer, sizeof(buffer));
-    if (n <= 0) {
+    // A record socket tells the whole length of a record that does not fit.
+    const ssize_t length = socketType_ == SOCK_SEQPACKET
+                               ? ::recv(from, buffer, sizeof(buffer), MSG_TRUNC)
+                               : ::read(from, buffer, sizeof(buffer));
+    if (length <= 0) {
         if (from == peer_) {
             ::close(peer_);
             peer_ = -1;
         }
         return;
     }
-    log_.append(kind_ + " " + path_ + " " + direction +
-                TransactionLog::hexBytes(buffer, static_cast<size_t>(n)));
-    if (to < 0) {
+    const ssize_t n = std::min<ssize_t>(length, static_cast<ssize_t>(sizeof(buffer)));
+    if (!admit(buffer, static_cast<size_t>(n), static_cast<size_t>(length), direction) || to < 0) {
         return;
     }
     if (socketType_ == SOCK_SEQPACKET) {
@@ -130,6 +133,14 @@ void RelayedDeviceNode::pass(int from, int to, const char* direction)
         }
         done += written;
     }
+}
+
+bool RelayedDeviceNode::admit(const uint8_t* data, size_t size, size_t length,
+                              const char* direction)
+{
+    (void)length;
+    log_.append(kind_ + " " + path_ + " " + direction + TransactionLog::hexBytes(data, size));
+    return true;
 }
 
 void RelayedDeviceNode::relay()

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -47,6 +49,11 @@ public:
 
 protected:
     TransactionLog& log() { return log_; }
+    // Sees each chunk before it is passed on: length is the whole record's
+    // (a record larger than the relay's buffer arrives cut to size bytes).
+    // The default logs the bytes and passes them; false drops the chunk.
+    virtual bool admit(const uint8_t* data, size_t size, size_t length, const char* direction);
+    const std::string& kind() const { return kind_; }
 
 private:
     void relay();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 
 namespace sim {
@@ -134,6 +136,17 @@ bool Sandbox::layOut(const std::string& directory)
     }
     bxr::SystemRoot::set(directory);
     return true;
+}
+
+std::string Sandbox::chosenDirectory()
+{
+    const char* chosen = std::getenv("ZARN_SANDBOX");
+    if (chosen != nullptr && chosen[0] == '/') {
+        return chosen;
+    }
+    char cwd[PATH_MAX];
+    const std::string base = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/tmp";
+    return base + "/" + (chosen != nullptr && chosen[0] != '\0' ? chosen : "sandbox");
 }
 
 }  // namespace sim

@@ -28,6 +28,10 @@ public:
     // Lays out `directory` (made when missing) and points bxr::SystemRoot at
     // it. The path must be absolute and free of quotes; false on failure.
     static bool layOut(const std::string& directory);
+    // The sandbox of a simulated run: $ZARN_SANDBOX (absolute, or relative
+    // to the working directory), by default "sandbox" in the working
+    // directory.
+    static std::string chosenDirectory();
 
     // The stand-in programs, as the daemon names them.
     static const char* const* programs();

@@ -4,6 +4,7 @@
 #include "ChassisControl.h"
 #include "CoreProcess.h"
 #include "support/FrameTransactions.h"
+#include "support/UnixSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -249,11 +250,8 @@ class SerialPeer
 public:
     explicit SerialPeer(const std::string& path)
     {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        fd_ = connectUnixSocket(path, SOCK_STREAM);
+        connected_ = fd_ >= 0;
         // The relay takes the line over on its next pass.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

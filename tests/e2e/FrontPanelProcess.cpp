@@ -55,9 +55,12 @@ bool FrontPanelProcess::start(const CoreProcess& core)
         argv.push_back(&word[0]);
     }
     argv.push_back(nullptr);
-    std::vector<std::string> environment = {
-        "QT_QPA_PLATFORM=offscreen", "QT_LOGGING_RULES=zarn.bx3.wire.debug=true", "HOME=" + folder_,
-        "XDG_RUNTIME_DIR=" + folder_, "TZ=UTC"};
+    std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen",
+                                            "QT_LOGGING_RULES=zarn.bx3.wire.debug=true",
+                                            "HOME=" + folder_,
+                                            "XDG_RUNTIME_DIR=" + folder_,
+                                            "TZ=UTC",
+                                            "ZARN_SANDBOX=" + folder_};
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);

@@ -14,7 +14,8 @@ class CoreProcess;
 // The front-panel program as the device runs it beside the daemon: in the
 // daemon's network namespace, so that it reaches the daemon at
 // 127.0.0.1:6107, from its build folder (the fonts are read from there), on
-// Qt's offscreen platform. Its debug output, with every line it sends ("> ")
+// Qt's offscreen platform, its simulated input devices in its own folder
+// (sandbox()/sim/event3.sock and so on). Its debug output, with every line it sends ("> ")
 // and receives ("< ") under "zarn.bx3.wire: ", is kept line by line.
 class FrontPanelProcess
 {
@@ -39,6 +40,8 @@ public:
     bool waitForLine(const std::string& line, int times = 1, int timeoutMs = 20000) const;
     // The lines sent to the daemon, in order, without the trace prefix.
     std::vector<std::string> sent() const;
+    // The sandbox of its input devices.
+    const std::string& sandbox() const { return folder_; }
 
 private:
     std::string program_;

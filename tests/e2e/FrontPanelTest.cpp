@@ -6,11 +6,15 @@
 #include "FrontPanelProcess.h"
 #include "support/TcpTestPeer.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/UnixSocket.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -123,6 +127,59 @@ TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
     EXPECT_EQ(Lines(sent.end() - static_cast<long>(kConnectionRequests.size()), sent.end()),
               kConnectionRequests);
     EXPECT_TRUE(panel.isRunning());
+}
+
+// The panel's first button panel, as its simulated device: the LED records
+// the program writes, decoded as "led <number> <state>".
+class PanelDevice
+{
+public:
+    explicit PanelDevice(const std::string& socketPath)
+    {
+        // The program makes the socket when it starts.
+        for (int i = 0; i < 500 && fd_ < 0; ++i) {
+            fd_ = connectUnixSocket(socketPath, SOCK_SEQPACKET);
+            if (fd_ < 0) {
+                usleep(10000);
+            }
+        }
+    }
+    ~PanelDevice() { ::close(fd_); }
+    bool isConnected() const { return fd_ >= 0; }
+    // Until that LED record came; false after the time.
+    bool waitForLed(int led, int state, int timeoutMs = 10000)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 10) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10) != 1) {
+                continue;
+            }
+            uint8_t record[16];
+            if (::recv(fd_, record, sizeof(record), 0) == 16 && record[8] == 17 &&
+                record[10] + 256 * record[11] == led && record[12] == state) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+TEST_F(FrontPanelTest, AControllerLockingThePanelLightsItsLockLed)
+{
+    PanelDevice panel0(panel.sandbox() + "/sim/event3.sock");
+    ASSERT_TRUE(panel0.isConnected());
+    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD")) << panel.output();
+    Bx3Client controller(core.connect());
+    ASSERT_TRUE(controller.isConnected());
+    EXPECT_EQ(controller.ask("SET /SYS/CECU/LCD.ControlLock=true"),
+              "pw /SYS/CECU/LCD.ControlLock=true");
+    EXPECT_TRUE(panel0.waitForLed(39, 1)) << panel.output();
+    EXPECT_EQ(controller.ask("SET /SYS/CECU/LCD.ControlLock=false"),
+              "pw /SYS/CECU/LCD.ControlLock=false");
+    EXPECT_TRUE(panel0.waitForLed(39, 0));
 }
 
 TEST(CoreBridgeTest, TheBx3PortIsReachableInTheTestsNamespaceAcrossARestart)

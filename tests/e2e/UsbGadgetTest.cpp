@@ -2,6 +2,7 @@
 // 64-byte reports, replies come back as reports padded with zeros.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "support/UnixSocket.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,12 +31,8 @@ class UsbHost
 public:
     explicit UsbHost(const std::string& sandbox)
     {
-        fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, (sandbox + "/sim/hidg0.sock").c_str(),
-                sizeof(address.sun_path) - 1);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        fd_ = connectUnixSocket(sandbox + "/sim/hidg0.sock", SOCK_SEQPACKET);
+        connected_ = fd_ >= 0;
     }
     ~UsbHost() { ::close(fd_); }
 

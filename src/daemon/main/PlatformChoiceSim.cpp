@@ -11,30 +11,13 @@
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-namespace {
-std::string sandboxDirectory()
-{
-    const char* chosen = std::getenv("ZARN_SANDBOX");
-    if (chosen != nullptr && chosen[0] == '/') {
-        return chosen;
-    }
-    char cwd[PATH_MAX];
-    const std::string base = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/tmp";
-    return base + "/" + (chosen != nullptr && chosen[0] != '\0' ? chosen : "sandbox");
-}
-}  // namespace
-
 bool selectPlatform()
 {
-    if (!sim::Sandbox::layOut(sandboxDirectory())) {
+    if (!sim::Sandbox::layOut(sim::Sandbox::chosenDirectory())) {
         return false;
     }
     // They live as long as the process: every bus handed out points into them.

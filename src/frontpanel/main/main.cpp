@@ -1,6 +1,9 @@
 // The front panel's entry: builds the process-wide objects, wires them in a
 // fixed order and only then makes the first connection attempt, so every
 // receiver hears the first connection. One thread: the event loop.
+#include "InputChoice.h"
+#include "frontpanel/panel/ControlLockFilter.h"
+#include "frontpanel/panel/FrontLogic.h"
 #include "frontpanel/panel/FrontPanelObjects.h"
 #include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/PropertyTable.h"
@@ -19,6 +22,9 @@ const char* const kFontFiles[] = {
     "qt-base/font/fontawesome-webfont.ttf",
 };
 
+// The frame the buttons are laid out for: 24 sources and 24 destinations.
+constexpr int kFrameType24Ports = 4;
+
 const char* const kStyleSheet = "*{ background-color: black}";
 
 void loadFonts()
@@ -35,12 +41,18 @@ void loadFonts()
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    if (!selectInputDevices()) {
+        return 1;
+    }
     initProperties();
     loadFonts();
 
     FrontPanelObjects objects;
     application.setStyleSheet(QString::fromLatin1(kStyleSheet));
+    // Before any key can arrive: the panel keys never reach a screen.
+    application.installEventFilter(objects.lockFilter());
     objects.connectSignals();
+    objects.frontLogic()->createLayout(kFrameType24Ports);
 
     objects.bx3()->connectToServer();
     return application.exec();

@@ -1,16 +1,22 @@
 #pragma once
 
+#include <array>
 #include <memory>
 
 class Bx3Manager;
+class ControlLockFilter;
+class ControlPanelHandler;
 class CrosspointManager;
+class FrontLogic;
 class FrontPanelStateManager;
 class OperationStateManager;
+class RotaryEncoderHandler;
 class UpgradeStateManager;
 class VariantManager;
 
 // The panel's process-wide objects, created in start-up order once the
-// property table is filled, and wired so that a change of the connection
+// property table is filled (the input devices first, the front logic and
+// its lock filter last), and wired so that a change of the connection
 // reaches its receivers in a fixed order. The entry makes the connections
 // before the first connection attempt, so every receiver hears the first
 // connection.
@@ -22,6 +28,13 @@ public:
     FrontPanelObjects(const FrontPanelObjects&) = delete;
     FrontPanelObjects& operator=(const FrontPanelObjects&) = delete;
 
+    // The system paths of the encoder and of the three button panels, in the
+    // order of their key offsets 0, 40 and 80.
+    static constexpr const char* kEncoderPath = "/dev/input/event1";
+    static constexpr std::array<const char*, 3> kPanelPaths = {
+        "/dev/input/event3", "/dev/input/event4", "/dev/input/event5"};
+    static constexpr int kKeyOffsetPerPanel = 40;
+
     void connectSignals();
 
     Bx3Manager* bx3() const { return bx3_; }
@@ -30,12 +43,21 @@ public:
     UpgradeStateManager* upgrade() const { return upgrade_.get(); }
     OperationStateManager* operation() const { return operation_.get(); }
     FrontPanelStateManager* panelState() const { return panelState_.get(); }
+    FrontLogic* frontLogic() const { return frontLogic_.get(); }
+    ControlLockFilter* lockFilter() const { return lockFilter_.get(); }
 
 private:
+    void connectFrontLogic();
+
+    // Declared first: destroyed after everything that writes their LEDs.
+    std::unique_ptr<RotaryEncoderHandler> encoder_;
+    std::array<std::unique_ptr<ControlPanelHandler>, 3> panels_;
     Bx3Manager* bx3_;
     VariantManager* variants_;
     std::unique_ptr<CrosspointManager> crosspoint_;
     std::unique_ptr<UpgradeStateManager> upgrade_;
     std::unique_ptr<OperationStateManager> operation_;
     std::unique_ptr<FrontPanelStateManager> panelState_;
+    std::unique_ptr<FrontLogic> frontLogic_;
+    std::unique_ptr<ControlLockFilter> lockFilter_;
 };

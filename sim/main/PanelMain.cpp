@@ -1,0 +1,385 @@
+// The front panel's buttons and encoder at the terminal: connects to the
+// panel program's simulated input devices in the sandbox and turns keys
+// into their records. Arrow keys are encoder detents; a typed line presses
+// buttons by role ("s2 d4 d9 take", "hold take" holds 1.6 s). The lit LEDs
+// are shown as the program writes them.
+//
+//   panel [<sandbox>]     default $ZARN_SANDBOX, else ./sandbox
+#include "runtime/hw/InputEventRecord.h"
+#include "sim/PanelInputDevices.h"
+#include "sim/Sandbox.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using bxr::InputEventRecord;
+
+namespace {
+
+constexpr int kHoldMs = 1600;
+constexpr int kConnectTries = 100;
+constexpr int kPanels = 3;
+
+// The 24-port frame: button b of panel p. Sources and destinations count
+// along their ranges.
+struct Range
+{
+    int panel;
+    int first;
+    int last;
+};
+const Range kSources[] = {{0, 1, 8}, {0, 17, 24}, {1, 1, 8}};
+const Range kDestinations[] = {{1, 17, 24}, {2, 1, 8}, {2, 17, 24}};
+const std::map<std::string, int> kControls = {
+    {"take", 33}, {"load", 34}, {"save", 35}, {"plock", 39}, {"lock", 40}};
+
+struct Button
+{
+    int panel = -1;
+    int number = 0;
+};
+
+template <size_t N>
+Button buttonAt(const Range (&ranges)[N], int n)
+{
+    for (const Range& range : ranges) {
+        const int size = range.last - range.first + 1;
+        if (n >= 1 && n <= size) {
+            return {range.panel, range.first + n - 1};
+        }
+        n -= size;
+    }
+    return {};
+}
+
+template <size_t N>
+int positionOf(const Range (&ranges)[N], int panel, int number)
+{
+    int before = 0;
+    for (const Range& range : ranges) {
+        if (range.panel == panel && number >= range.first && number <= range.last) {
+            return before + number - range.first + 1;
+        }
+        before += range.last - range.first + 1;
+    }
+    return 0;
+}
+
+// "s2", "d14", "take" -> the button; panel -1 for no button.
+Button parseButton(const std::string& word)
+{
+    const auto control = kControls.find(word);
+    if (control != kControls.end()) {
+        return {0, control->second};
+    }
+    if (word.size() < 2 || (word[0] != 's' && word[0] != 'd') ||
+        word.find_first_not_of("0123456789", 1) != std::string::npos || word.size() > 3) {
+        return {};
+    }
+    const int n = std::stoi(word.substr(1));
+    return word[0] == 's' ? buttonAt(kSources, n) : buttonAt(kDestinations, n);
+}
+
+std::string nameOf(int panel, int number)
+{
+    if (const int s = positionOf(kSources, panel, number)) {
+        return "s" + std::to_string(s);
+    }
+    if (const int d = positionOf(kDestinations, panel, number)) {
+        return "d" + std::to_string(d);
+    }
+    if (panel == 0) {
+        for (const auto& control : kControls) {
+            if (control.second == number) {
+                return control.first;
+            }
+        }
+    }
+    return "p" + std::to_string(panel) + ":" + std::to_string(number);
+}
+
+int connectTo(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path)) {
+        return -1;
+    }
+    strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    for (int attempt = 0; attempt < kConnectTries; ++attempt) {
+        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (fd >= 0 &&
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+            return fd;
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::usleep(100000);  // the panel program may not be up yet
+    }
+    return -1;
+}
+
+class Panel
+{
+public:
+    bool connect(const std::string& sandbox)
+    {
+        encoder_ = connectTo(sim::PanelInputDevices::socketPath(sandbox, "event1"));
+        for (int p = 0; p < kPanels; ++p) {
+            panels_[static_cast<size_t>(p)] = connectTo(
+                sim::PanelInputDevices::socketPath(sandbox, "event" + std::to_string(p + 3)));
+        }
+        return encoder_ >= 0 && panels_[0] >= 0 && panels_[1] >= 0 && panels_[2] >= 0;
+    }
+
+    void detent(int direction)
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        InputEventRecord step;
+        step.type = InputEventRecord::kTypeRel;
+        step.value = direction;
+        InputEventRecord sync;
+        sync.seconds = static_cast<int32_t>(now.tv_sec);
+        sync.microseconds = static_cast<int32_t>(now.tv_nsec / 1000);
+        send(encoder_, {step, sync});
+    }
+
+    void key(const Button& button, int value)
+    {
+        InputEventRecord record;
+        record.type = InputEventRecord::kTypeKey;
+        record.code = static_cast<uint16_t>(703 + button.number);
+        record.value = value;
+        InputEventRecord sync;
+        send(panels_[static_cast<size_t>(button.panel)], {record, sync});
+    }
+
+    // Runs a typed line; false for a word that is no button.
+    bool run(const std::string& line)
+    {
+        std::istringstream words(line);
+        std::string word;
+        bool hold = false;
+        while (words >> word) {
+            if (word == "hold") {
+                hold = true;
+                continue;
+            }
+            const Button button = parseButton(word);
+            if (button.panel < 0) {
+                std::printf("no such button: %s\r\n", word.c_str());
+                return false;
+            }
+            key(button, 1);
+            waitForLeds(hold ? kHoldMs : 50);
+            key(button, 0);
+            waitForLeds(50);
+            hold = false;
+        }
+        return true;
+    }
+
+    // Shows the LEDs the program writes until the time is over.
+    void waitForLeds(int ms)
+    {
+        timespec start{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        for (;;) {
+            timespec now{};
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+            const long elapsed =
+                (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+            if (elapsed >= ms) {
+                return;
+            }
+            pollOnce(-1, static_cast<int>(ms - elapsed));
+        }
+    }
+
+    // Waits for LED records (and, when input is not -1, for input); true
+    // when the input is readable.
+    bool pollOnce(int input, int timeoutMs)
+    {
+        std::array<pollfd, kPanels + 1> fds{};
+        for (int p = 0; p < kPanels; ++p) {
+            fds[static_cast<size_t>(p)] = {panels_[static_cast<size_t>(p)], POLLIN, 0};
+        }
+        fds[kPanels] = {input, POLLIN, 0};
+        const nfds_t count = input >= 0 ? kPanels + 1 : kPanels;
+        if (::poll(fds.data(), count, timeoutMs) <= 0) {
+            return false;
+        }
+        bool changed = false;
+        for (int p = 0; p < kPanels; ++p) {
+            if ((fds[static_cast<size_t>(p)].revents & POLLIN) != 0) {
+                changed = readLeds(p) || changed;
+            }
+        }
+        if (changed) {
+            showLeds();
+        }
+        return input >= 0 && (fds[kPanels].revents & (POLLIN | POLLHUP)) != 0;
+    }
+
+    bool alive() const { return !closed_; }
+
+private:
+    static void send(int fd, const std::vector<InputEventRecord>& records)
+    {
+        std::vector<uint8_t> bytes(records.size() * InputEventRecord::kSize);
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].encode(bytes.data() + i * InputEventRecord::kSize);
+        }
+        (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+
+    bool readLeds(int panel)
+    {
+        uint8_t buffer[sim::InputEventNode::kMaxRecords * InputEventRecord::kSize];
+        const ssize_t n = ::recv(panels_[static_cast<size_t>(panel)], buffer, sizeof(buffer), 0);
+        if (n <= 0) {
+            closed_ = true;
+            return false;
+        }
+        bool changed = false;
+        for (size_t offset = 0; offset + InputEventRecord::kSize <= static_cast<size_t>(n);
+             offset += InputEventRecord::kSize) {
+            const InputEventRecord record = InputEventRecord::decode(buffer + offset);
+            if (record.type == InputEventRecord::kTypeLed) {
+                int& state = leds_[{panel, record.code}];
+                changed = changed || state != record.value;
+                state = record.value;
+            }
+        }
+        return changed;
+    }
+
+    void showLeds()
+    {
+        std::string lit;
+        for (const auto& led : leds_) {
+            if (led.second != 0) {
+                lit += " " + nameOf(led.first.first, led.first.second) +
+                       (led.second == 1 ? "" : ":" + std::to_string(led.second));
+            }
+        }
+        std::printf("\r\nLEDs:%s\r\n", lit.empty() ? " (none)" : lit.c_str());
+        std::fflush(stdout);
+    }
+
+    int encoder_ = -1;
+    std::array<int, kPanels> panels_{-1, -1, -1};
+    std::map<std::pair<int, int>, int> leds_;
+    bool closed_ = false;
+};
+
+const char* const kKeyMap =
+    "Keys: Up/Left one encoder detent up, Down/Right one down (quickly: five).\r\n"
+    "Type buttons and press Enter: s1..s24 sources, d1..d24 destinations, take,\r\n"
+    "lock (destination lock), plock (panel lock), load, save; 'hold <button>'\r\n"
+    "holds it 1.6 s. Example: s2 d4 d9 take. LEDs: name, ':2' the second state.\r\n";
+
+// The terminal without line editing or echo while the program runs.
+class RawTerminal
+{
+public:
+    RawTerminal()
+    {
+        if (::isatty(0) == 1 && ::tcgetattr(0, &saved_) == 0) {
+            termios raw = saved_;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            active_ = ::tcsetattr(0, TCSANOW, &raw) == 0;
+        }
+    }
+    ~RawTerminal()
+    {
+        if (active_) {
+            ::tcsetattr(0, TCSANOW, &saved_);
+        }
+    }
+    bool isActive() const { return active_; }
+
+private:
+    termios saved_{};
+    bool active_ = false;
+};
+
+// One byte of terminal input: arrows step the encoder, Enter runs the line.
+void handleByte(Panel& panel, std::string& line, std::string& escape, char byte)
+{
+    if (!escape.empty() || byte == '\x1b') {
+        escape += byte;
+        if (escape.size() == 3) {
+            if (escape == "\x1b[A" || escape == "\x1b[D") {
+                panel.detent(-1);
+            } else if (escape == "\x1b[B" || escape == "\x1b[C") {
+                panel.detent(1);
+            }
+            escape.clear();
+        }
+        return;
+    }
+    if (byte == '\n' || byte == '\r') {
+        std::printf("\r\n");
+        panel.run(line);
+        line.clear();
+    } else if (byte == '\x7f' || byte == '\b') {
+        if (!line.empty()) {
+            line.pop_back();
+            std::printf("\b \b");
+        }
+    } else if (byte >= ' ' && byte <= '~') {
+        line += byte;
+        std::printf("%c", byte);
+    }
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string sandbox = argc > 1 ? argv[1] : sim::Sandbox::chosenDirectory();
+    Panel panel;
+    if (!panel.connect(sandbox)) {
+        std::fprintf(stderr,
+                     "panel: no simulated panel devices in %s/sim (is the front panel running?)\n",
+                     sandbox.c_str());
+        return 1;
+    }
+    RawTerminal terminal;
+    std::printf("%s", kKeyMap);
+    std::fflush(stdout);
+    std::string line;
+    std::string escape;
+    while (panel.alive()) {
+        if (!panel.pollOnce(0, -1)) {
+            continue;
+        }
+        char byte;
+        if (::read(0, &byte, 1) != 1) {
+            // End of input: run what is left, show the LEDs that follow.
+            panel.run(line);
+            panel.waitForLeds(300);
+            break;
+        }
+        handleByte(panel, line, escape, byte);
+    }
+    return 0;
+}

@@ -1,0 +1,140 @@
+// The application-wide key filter: what it swallows in each condition, what
+// reaches the front logic, the screens, the wake-up and the lock warning.
+#include "KeyRecorder.h"
+#include "PanelTestSupport.h"
+#include "frontpanel/panel/ControlLockFilter.h"
+#include "frontpanel/panel/FocusedKeyPoster.h"
+#include "frontpanel/panel/FrontLogic.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+constexpr int kShortHoldMs = 30;
+
+class ControlLockFilterTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        logic.createLayout(4);
+        logic.setPeriods(3000, 100, kShortHoldMs);
+        qApp->installEventFilter(&filter);
+        ASSERT_TRUE(recorder.takeFocus());
+    }
+    void TearDown() override { qApp->removeEventFilter(&filter); }
+    void pressAndRelease(int key)
+    {
+        postKeyToFocus(QEvent::KeyPress, key);
+        postKeyToFocus(QEvent::KeyRelease, key);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    FrontLogic logic{FrontLogic::Panels{nullptr, nullptr, nullptr}};
+    ControlLockFilter filter{&logic};
+    KeyRecorder recorder;
+    QSignalSpy warnings{&filter, &ControlLockFilter::lockedWarningAction};
+    QSignalSpy wakeUps{&filter, &ControlLockFilter::wakeUpAction};
+    // A source press reaches the front logic as a selection.
+    QSignalSpy selections{&logic, &FrontLogic::preselectAction};
+};
+
+TEST_F(ControlLockFilterTest, EachConditionSwallowsWhatItMust)
+{
+    struct Case
+    {
+        const char* name;
+        bool connected;
+        bool upgrading;
+        bool standby;
+        bool locked;
+        int key;
+        int reachesScreen;  // key events
+        int reachesLogic;   // selections
+        int warnings;
+        int wakeUps;
+    };
+    const Case cases[] = {
+        {"disconnected, a panel key", false, false, false, false, 704, 0, 0, 0, 0},
+        {"disconnected, the wake-up key", false, false, true, false, Qt::Key_Return, 0, 0, 0, 0},
+        {"upgrading, an encoder key", true, true, false, false, Qt::Key_A, 0, 0, 0, 0},
+        {"upgrading in standby, the wake-up key", true, true, true, false, Qt::Key_Return, 0, 0, 0,
+         0},
+        {"standby, the wake-up key", true, false, true, false, Qt::Key_Return, 0, 0, 0, 1},
+        {"standby, a panel key", true, false, true, false, 704, 0, 0, 0, 0},
+        {"standby wins over the lock", true, false, true, true, Qt::Key_A, 0, 0, 0, 0},
+        {"locked, a panel key", true, false, false, true, 704, 0, 0, 2, 0},
+        {"locked, an encoder key", true, false, false, true, Qt::Key_A, 0, 0, 2, 0},
+        {"free, a panel key", true, false, false, false, 704, 0, 1, 0, 0},
+        {"free, a key no layout uses", true, false, false, false, 823, 0, 0, 0, 0},
+        {"free, an encoder key", true, false, false, false, Qt::Key_A, 2, 0, 0, 0},
+        {"free, Return", true, false, false, false, Qt::Key_Return, 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        filter.connectionStatusChanged(c.connected);
+        filter.upgradeStateChanged(c.upgrading, 7);
+        filter.operationStatusChanged(c.standby);
+        filter.lockedStatusChanged(c.locked);
+        recorder.keys.clear();
+        warnings.clear();
+        wakeUps.clear();
+        selections.clear();
+        pressAndRelease(c.key);
+        EXPECT_EQ(recorder.keys.size(), c.reachesScreen) << c.name;
+        EXPECT_EQ(selections.size(), c.reachesLogic) << c.name;
+        EXPECT_EQ(warnings.size(), c.warnings) << c.name;
+        EXPECT_EQ(wakeUps.size(), c.wakeUps) << c.name;
+        // Back to idle for the next case.
+        logic.connectionStatusChanged(false);
+    }
+}
+
+TEST_F(ControlLockFilterTest, WhileLockedThePanelLockButtonStillReachesTheLogic)
+{
+    filter.connectionStatusChanged(true);
+    filter.lockedStatusChanged(true);
+    QSignalSpy requests(&logic, &FrontLogic::controlLockStatusChanged);
+    postKeyToFocus(QEvent::KeyPress, 742);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(requests.wait(2000));
+    postKeyToFocus(QEvent::KeyRelease, 742);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(warnings.size(), 0);
+    EXPECT_TRUE(recorder.keys.isEmpty());
+}
+
+TEST_F(ControlLockFilterTest, OtherEventsPassInEveryCondition)
+{
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QEvent paint(QEvent::Paint);
+    QEvent timer(QEvent::Timer);
+    for (QEvent* event : {static_cast<QEvent*>(&click), &paint, &timer}) {
+        EXPECT_FALSE(filter.eventFilter(&recorder, event)) << event->type();
+    }
+}
+
+TEST_F(ControlLockFilterTest, AKeyOfferedAgainOnItsWayToTheParentIsNotDecidedAgain)
+{
+    filter.connectionStatusChanged(true);
+    KeyRecorder parent;
+    auto* child = new KeyRecorder(&parent, false);
+    ASSERT_TRUE(child->takeFocus());
+    // The lock comes on while the child handles the key it passes on.
+    child->onKey = [this] { filter.lockedStatusChanged(true); };
+    postKeyToFocus(QEvent::KeyPress, Qt::Key_A);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(child->keys, QStringList{"press 65"});
+    EXPECT_EQ(parent.keys, QStringList{"press 65"});
+    EXPECT_EQ(warnings.size(), 0);
+    // The next key is a new one.
+    postKeyToFocus(QEvent::KeyRelease, Qt::Key_A);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(warnings.size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// The front logic on the 24-port layout: what the buttons ask of the daemon,
+// which LEDs they light, the holds, the timeouts, autotake and preset modes,
+// and what the status texts, standby and upgrades do to the panels.
+#include "ButtonPanels.h"
+#include "InputDevicesDouble.h"
+#include "LedBoard.h"
+#include "PanelTestSupport.h"
+#include "frontpanel/panel/FrontLogic.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kIdleMs = 300;
+constexpr int kFlashMs = 30;
+constexpr int kHoldMs = 80;
+constexpr int kTake = 736;
+constexpr int kLoadPreset = 737;
+constexpr int kControlLock = 742;
+constexpr int kLock = 743;
+
+// Frame24Layout: sources p0 1-8, p0 17-24, p1 1-8; destinations p1 17-24,
+// p2 1-8, p2 17-24.
+struct Led
+{
+    int panel;
+    int number;
+};
+Led sourceLed(int n)
+{
+    return n <= 8 ? Led{0, n} : n <= 16 ? Led{0, n + 8} : Led{1, n - 16};
+}
+Led destinationLed(int n)
+{
+    return n <= 8 ? Led{1, n + 16} : n <= 16 ? Led{2, n - 8} : Led{2, n};
+}
+int keyOf(Led led)
+{
+    return 703 + led.number + 40 * led.panel;
+}
+
+class FrontLogicTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        logic = std::make_unique<FrontLogic>(panels.pointers());
+        logic->createLayout(4);
+        logic->setPeriods(kIdleMs, kFlashMs, kHoldMs);
+        record();
+    }
+    void record()
+    {
+        FrontLogic* l = logic.get();
+        auto text = [this](const char* name) {
+            return [this, name](const QString& value) { said << name + (" " + value); };
+        };
+        auto number = [this](const char* name) {
+            return
+                [this, name](int value) { said << QStringLiteral("%1 %2").arg(name).arg(value); };
+        };
+        auto flag = [this](const char* name) {
+            return
+                [this, name](bool value) { said << QStringLiteral("%1 %2").arg(name).arg(value); };
+        };
+        auto plain = [this](const char* name) { return [this, name] { said << name; }; };
+        QObject::connect(l, &FrontLogic::connectCrosspoint, text("connect"));
+        QObject::connect(l, &FrontLogic::lockDestination, text("lock"));
+        QObject::connect(l, &FrontLogic::unlockDestination, text("unlock"));
+        QObject::connect(l, &FrontLogic::preselectAction, text("preselect"));
+        QObject::connect(l, &FrontLogic::controlLockStatusChanged, flag("controlLock"));
+        QObject::connect(l, &FrontLogic::autotakeModeChanged, flag("autotake"));
+        QObject::connect(l, &FrontLogic::loadPresetButtonPushed, plain("loadPushed"));
+        QObject::connect(l, &FrontLogic::savePresetButtonPushed, plain("savePushed"));
+        QObject::connect(l, &FrontLogic::loadPresetNumberButtonPushed, number("loadNumber"));
+        QObject::connect(l, &FrontLogic::savePresetNumberButtonPushed, number("saveNumber"));
+        QObject::connect(l, &FrontLogic::presetLoad, number("presetLoad"));
+        QObject::connect(l, &FrontLogic::presetSave, number("presetSave"));
+        QObject::connect(l, &FrontLogic::loadPresetLeaveMode, plain("loadLeave"));
+        QObject::connect(l, &FrontLogic::savePresetLeaveMode, plain("saveLeave"));
+        QObject::connect(l, &FrontLogic::loadPresetTimeout, plain("loadTimeout"));
+        QObject::connect(l, &FrontLogic::savePresetTimeout, plain("saveTimeout"));
+    }
+    void press(int key)
+    {
+        logic->buttonEvent(key, true);
+        logic->buttonEvent(key, false);
+    }
+    void pressSource(int n) { press(keyOf(sourceLed(n))); }
+    void pressDestination(int n) { press(keyOf(destinationLed(n))); }
+    int source(int n) { return leds.state(sourceLed(n).panel, sourceLed(n).number); }
+    int destination(int n) { return leds.state(destinationLed(n).panel, destinationLed(n).number); }
+    int control(int button) { return leds.state(0, button); }
+    bool allPortsOff()
+    {
+        for (int n = 1; n <= 24; ++n) {
+            if (source(n) != 0 || destination(n) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    // The signals since the last call that match the prefix.
+    QStringList take(const QString& prefix = QString())
+    {
+        const QStringList matching = said.filter(QRegularExpression("^" + prefix));
+        said.clear();
+        return matching;
+    }
+
+    InputDevicesDouble devices;
+    ButtonPanels panels{devices};
+    std::unique_ptr<FrontLogic> logic;
+    LedBoard leds{devices};
+    QStringList said;
+    LogCapture log;
+};
+
+TEST_F(FrontLogicTest, TakeSwitchesTheCollectedDestinationsInOrder)
+{
+    logic->crosspointStatusChanged(QStringLiteral("0;0;0;0;I1;0;0;0;"));
+    pressSource(3);
+    pressDestination(7);
+    pressDestination(5);
+    EXPECT_EQ(source(3), 1);
+    EXPECT_EQ(destination(5), 2);
+    EXPECT_EQ(destination(7), 2);
+    EXPECT_EQ(take(), (QStringList{"preselect selected source", "preselect selected destination",
+                                   "preselect selected destination"}));
+    press(kTake);
+    EXPECT_EQ(take(), (QStringList{"connect I3:-O5;I3:-O7;", "preselect idle"}));
+    EXPECT_EQ(control(33), 1);
+    EXPECT_TRUE(allPortsOff());
+    EXPECT_TRUE(waitUntil([&] { return control(33) == 0; }));
+    // Idle again: a destination press shows it.
+    pressDestination(5);
+    EXPECT_EQ(take(), QStringList{"preselect selected destination"});
+    EXPECT_EQ(source(1), 1);
+}
+
+TEST_F(FrontLogicTest, DestinationPressesToggleAndUndoThePreselection)
+{
+    logic->crosspointStatusChanged(QStringLiteral("0;I3;0;0;0;"));
+    pressSource(3);
+    EXPECT_EQ(destination(2), 1);
+    // Source 3 feeds destination 2: pressed, it is disconnected at TAKE.
+    pressDestination(2);
+    EXPECT_EQ(destination(2), 0);
+    EXPECT_EQ(take(),
+              (QStringList{"preselect selected source", "preselect deselected destination"}));
+    // Pressed twice, destination 5 is back to what feeds it now.
+    pressDestination(5);
+    pressDestination(5);
+    EXPECT_EQ(destination(5), 0);
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I3xO2;"});
+    pressSource(4);
+    pressDestination(6);
+    pressDestination(6);
+    press(kTake);
+    // Nothing to change: the empty text goes out all the same.
+    EXPECT_EQ(take("connect"), QStringList{"connect "});
+}
+
+TEST_F(FrontLogicTest, TheSelectedSourceAgainPreselectsEveryFreeDestination)
+{
+    logic->crosspointStatusChanged(QStringLiteral("I3;0;"));
+    logic->destinationPortStatusChanged(QStringLiteral("T00;L00;T-;"));
+    pressSource(3);
+    pressSource(3);
+    EXPECT_EQ(destination(1), 1);
+    EXPECT_EQ(destination(2), 0);
+    for (int d = 3; d <= 24; ++d) {
+        EXPECT_EQ(destination(d), 2) << d;
+    }
+    press(kTake);
+    QString expected;
+    for (int d = 3; d <= 24; ++d) {
+        expected += QStringLiteral("I3:-O%1;").arg(d);
+    }
+    EXPECT_EQ(take("connect"), QStringList{"connect " + expected});
+}
+
+TEST_F(FrontLogicTest, ALockedDestinationFlashesTheLockLedAndStaysAsItIs)
+{
+    logic->destinationPortStatusChanged(QStringLiteral("T00;T00;T00;T00;U00;"));
+    pressSource(1);
+    pressDestination(5);
+    EXPECT_EQ(control(40), 1);
+    EXPECT_EQ(destination(5), 0);
+    EXPECT_TRUE(waitUntil([&] { return control(40) == 0; }));
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect "});
+}
+
+TEST_F(FrontLogicTest, LockEditLocksThenUnlocksAndSendsNothingWithoutAChange)
+{
+    logic->destinationPortStatusChanged(QStringLiteral("T00;T00;T00;T00;T00;L00;"));
+    press(kLock);
+    EXPECT_EQ(control(40), 2);
+    EXPECT_EQ(destination(6), 1);
+    pressDestination(4);
+    pressDestination(6);
+    EXPECT_EQ(destination(4), 2);
+    EXPECT_EQ(destination(6), 0);
+    press(kTake);
+    EXPECT_EQ(take(), (QStringList{"lock O4;", "unlock O6;", "preselect idle"}));
+    EXPECT_EQ(control(40), 0);
+    press(kLock);
+    pressDestination(3);
+    pressDestination(3);
+    press(kTake);
+    EXPECT_EQ(take(), QStringList{"preselect idle"});
+}
+
+TEST_F(FrontLogicTest, NoButtonForAWhileDropsTheSelection)
+{
+    pressSource(3);
+    EXPECT_EQ(source(3), 1);
+    take();
+    ASSERT_TRUE(waitUntil([&] { return said.contains("preselect idle"); }));
+    EXPECT_TRUE(allPortsOff());
+    take();
+    // In a preset mode the screen hears of it; the mode stays until the
+    // screen reports that it closed.
+    logic->loadPresetMenuShowChange(true);
+    EXPECT_EQ(control(34), 1);
+    pressSource(5);
+    ASSERT_TRUE(waitUntil([&] { return said.contains("loadTimeout"); }));
+    EXPECT_EQ(take(), (QStringList{"loadNumber 5", "preselect selected source", "loadTimeout",
+                                   "preselect idle"}));
+    EXPECT_EQ(control(34), 1);
+}
+
+TEST_F(FrontLogicTest, HoldingTakeOrThePanelLockRequestsTheOtherMode)
+{
+    pressSource(1);
+    pressDestination(1);
+    logic->buttonEvent(kTake, true);
+    // The press is a TAKE first.
+    EXPECT_EQ(take("connect"), QStringList{"connect I1:-O1;"});
+    ASSERT_TRUE(waitUntil([&] { return said.contains("autotake 1"); }));
+    logic->buttonEvent(kTake, false);
+    // Released in time: nothing.
+    press(kTake);
+    press(kControlLock);
+    QTest::qWait(3 * kHoldMs);
+    EXPECT_EQ(take("autotake|controlLock"), QStringList{"autotake 1"});
+    logic->buttonEvent(kControlLock, true);
+    ASSERT_TRUE(waitUntil([&] { return said.contains("controlLock 1"); }));
+    logic->buttonEvent(kControlLock, false);
+    // Only the daemon's report changes the lock, and then the LED.
+    logic->onControlLockStatusChange(true);
+    EXPECT_EQ(control(39), 1);
+    take();
+    logic->buttonEvent(kControlLock, true);
+    ASSERT_TRUE(waitUntil([&] { return said.contains("controlLock 0"); }));
+}
+
+TEST_F(FrontLogicTest, AutotakeSwitchesTheSelectedDestinationAtOnce)
+{
+    logic->crosspointStatusChanged(QStringLiteral("I2;0;"));
+    logic->onAutotakeModeChange(true);
+    EXPECT_EQ(control(33), 1);
+    EXPECT_EQ(destination(1), 1);
+    EXPECT_EQ(source(2), 1);
+    take();
+    pressSource(6);
+    EXPECT_EQ(take(), QStringList{"connect I6:-O1;"});
+    logic->crosspointStatusChanged(QStringLiteral("I6;0;"));
+    EXPECT_EQ(source(6), 1);
+    EXPECT_EQ(source(2), 0);
+    // The source that feeds it disconnects it.
+    pressSource(6);
+    EXPECT_EQ(take(), QStringList{"connect I6xO1;"});
+    pressDestination(3);
+    EXPECT_EQ(destination(3), 1);
+    EXPECT_EQ(destination(1), 0);
+    logic->destinationPortStatusChanged(QStringLiteral("T00;T00;L00;"));
+    EXPECT_EQ(control(40), 1);
+    take();
+    pressSource(4);
+    EXPECT_TRUE(take("connect").isEmpty());
+    press(kLock);
+    EXPECT_EQ(take(), QStringList{"unlock O3;"});
+    logic->loadPresetMenuShowChange(true);
+    pressSource(3);
+    EXPECT_EQ(take(), QStringList{"presetLoad 3"});
+    EXPECT_EQ(control(34), 0);
+    logic->onAutotakeModeChange(false);
+    EXPECT_EQ(control(33), 0);
+    EXPECT_TRUE(allPortsOff());
+}
+
+TEST_F(FrontLogicTest, PresetModesTurnSourceButtonsIntoPresetNumbers)
+{
+    logic->loadPresetMenuShowChange(true);
+    pressSource(5);
+    press(kTake);
+    EXPECT_EQ(take(), (QStringList{"loadNumber 5", "preselect selected source", "presetLoad 5",
+                                   "preselect idle"}));
+    EXPECT_EQ(log.count("Load preset 5"), 1);
+    EXPECT_EQ(control(34), 0);
+    logic->savePresetMenuShowChange(true);
+    EXPECT_EQ(control(35), 1);
+    pressSource(2);
+    press(kTake);
+    EXPECT_EQ(take("save|preset"), (QStringList{"saveNumber 2", "presetSave 2"}));
+    // The preset buttons open and leave their modes.
+    press(kLoadPreset);
+    EXPECT_EQ(take(), QStringList{"loadPushed"});
+    logic->loadPresetMenuShowChange(true);
+    press(kLoadPreset);
+    EXPECT_EQ(take(), QStringList{"loadLeave"});
+    EXPECT_EQ(control(34), 0);
+}
+
+TEST_F(FrontLogicTest, StatusTextsGiveEachDestinationItsSource)
+{
+    logic->crosspointStatusChanged(QStringLiteral("0;I12;Ix;I3,I4;"));
+    pressDestination(2);
+    EXPECT_EQ(source(12), 1);
+    pressDestination(4);
+    EXPECT_EQ(source(3), 1);
+    EXPECT_EQ(source(12), 0);
+    pressDestination(3);
+    for (int s = 1; s <= 24; ++s) {
+        EXPECT_EQ(source(s), 0) << s;
+    }
+    // A shorter text leaves the rest as it was; an empty part is a part.
+    logic->crosspointStatusChanged(QStringLiteral("I5"));
+    pressDestination(2);
+    EXPECT_EQ(source(12), 1);
+}
+
+TEST_F(FrontLogicTest, StandbyUpgradesAndTheLostConnectionDarkenThePanels)
+{
+    logic->onControlLockStatusChange(true);
+    pressSource(3);
+    take();
+    logic->operationStateChanged(true);
+    EXPECT_EQ(control(39), 0);
+    EXPECT_TRUE(allPortsOff());
+    EXPECT_EQ(take(), QStringList{"preselect idle"});
+    logic->onAutotakeModeChange(true);
+    logic->operationStateChanged(false);
+    EXPECT_EQ(control(39), 1);
+    EXPECT_EQ(destination(1), 1);
+    EXPECT_EQ(control(33), 1);
+
+    logic->upgradeStateChanged(true, 0);
+    EXPECT_EQ(source(1), 2);
+    EXPECT_EQ(control(39), 0);
+    EXPECT_EQ(control(33), 0);
+    logic->upgradeStateChanged(true, 30);
+    for (int s = 1; s <= 24; ++s) {
+        EXPECT_EQ(source(s), 1) << s;
+    }
+    EXPECT_EQ(destination(5), 1);
+    EXPECT_EQ(destination(6), 2);
+    EXPECT_EQ(destination(7), 0);
+    logic->upgradeStateChanged(false, 30);
+    EXPECT_EQ(control(39), 1);
+    EXPECT_EQ(destination(6), 0);
+    EXPECT_EQ(destination(1), 1);
+
+    logic->onAutotakeModeChange(false);
+    pressSource(3);
+    take();
+    logic->connectionStatusChanged(false);
+    EXPECT_EQ(take(), QStringList{"preselect idle"});
+    EXPECT_EQ(control(39), 0);
+    EXPECT_TRUE(allPortsOff());
+}
+
+}  // namespace
