@@ -225,7 +225,8 @@ public:
 };
 
 // A node whose method "run" calls what the test puts there, on the
-// processor thread (with this node's lock held).
+// processor thread (with this node's lock held). The test may put another
+// action there while the processor still runs the last one.
 class HookNode : public Bx3Node
 {
 public:
@@ -235,11 +236,20 @@ public:
         addMethod(run);
     }
 
-    std::function<void()> action;
+    void setAction(std::function<void()> action)
+    {
+        std::lock_guard<std::mutex> guard(actionMutex_);
+        action_ = std::move(action);
+    }
 
 private:
     Bx3ErrorCodes_t onRun(ArgumentList*, char* result, unsigned int size)
     {
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> guard(actionMutex_);
+            action = action_;
+        }
         if (action) {
             action();
         }
@@ -250,6 +260,8 @@ private:
     }
 
     std::shared_ptr<ObjectMethod<HookNode>> run;
+    std::mutex actionMutex_;
+    std::function<void()> action_;
 };
 
 // The protocol tests' tree, and /HOOK, whose method runs the test's code.

@@ -191,10 +191,10 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         entered.set_value();
         released.wait();
-    };
+    });
     RecordingClient busy;
     busy.receive("CALL /HOOK:run()\r\n");
     entered.get_future().wait();
@@ -207,7 +207,7 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     // The removal waits for the running request, which the test holds.
     std::thread remover([x] { delete x; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     release.set_value();
     remover.join();
 
@@ -225,14 +225,14 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
     ASSERT_TRUE(other->waitForText(kChildrenOfT));
 
     std::thread disconnect;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         // A disconnect on another thread is waiting for this very request...
         disconnect = std::thread([other] { delete other; });
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // ...while the request disables its own client (as the serial
         // port's Enabled property does).
         coordinator->removeActiveClient(&serial);
-    };
+    });
     finishesInTime([&] {
         serial.receive("CALL /HOOK:run()\r\n");
         while (serial.getPendingCommandCount() != 0) {
@@ -243,7 +243,7 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
         ASSERT_TRUE(exchange(probe, "GET /T\r\n", kChildrenOfT));
         disconnect.join();
     });
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     EXPECT_TRUE(subscriptionsOf(&serial).empty());
 
     // Enabled again, it is served again.
@@ -317,10 +317,10 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         entered.set_value();
         released.wait();
-    };
+    });
     RecordingClient busy;
     busy.receive("CALL /HOOK:run()\r\n");
     entered.get_future().wait();
@@ -337,7 +337,7 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
 
     RecordingClient polite;
     polite.receive("GET /T\r\n");
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     release.set_value();
     EXPECT_TRUE(polite.waitForText(kChildrenOfT)) << polite.text();
 }
@@ -398,10 +398,10 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         entered.set_value();
         released.wait();
-    };
+    });
     RecordingClient a;
     RecordingClient b;
     a.receive("CALL /HOOK:run()\r\n");
@@ -412,7 +412,7 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
         ProtocolType::BX3, &bound));
     b.receive("GET /T\r\n");
     a.receive("GET /T.Text\r\n");
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     release.set_value();
     // b was first in line once a's request ended.
     EXPECT_TRUE(b.waitForText(kChildrenOfT)) << b.text();

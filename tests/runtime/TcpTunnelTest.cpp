@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -68,8 +69,17 @@ protected:
         return probe.getPort();
     }
 
+    // A caller-owned tunnel to the target. It lives as long as the fixture,
+    // so it is still there when TearDown removes its port, also after a
+    // failed assertion.
+    CountingTunnel& countingTunnel(unsigned short targetPort)
+    {
+        return counting.emplace_back(SocketAddress("127.0.0.1", targetPort), nullptr, nullptr);
+    }
+
     TcpListener target;
     std::vector<unsigned short> ports;
+    std::list<CountingTunnel> counting;
 };
 
 TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
@@ -101,7 +111,7 @@ TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
 TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 {
     const unsigned short port = freePort();
-    CountingTunnel tunnel(SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr);
+    CountingTunnel& tunnel = countingTunnel(target.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
     TcpTestPeer client;
     ASSERT_TRUE(client.connectTo(port));
@@ -130,7 +140,7 @@ TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 TEST_F(TcpTunnelTest, ARefusedTargetOrAVetoClosesTheNewConnection)
 {
     const unsigned short port = freePort();
-    CountingTunnel tunnel(SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr);
+    CountingTunnel& tunnel = countingTunnel(target.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
 
     tunnel.allow = false;
@@ -171,7 +181,7 @@ TEST_F(TcpTunnelTest, APortThatCannotBeOpenedIsRefused)
     EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(
                   target.getPort(), SocketAddress("127.0.0.1", 1), nullptr, nullptr),
               -1);
-    CountingTunnel tunnel(SocketAddress("127.0.0.1", 1), nullptr, nullptr);
+    CountingTunnel& tunnel = countingTunnel(1);
     EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(target.getPort(), &tunnel), -1);
 }
 
