@@ -1,5 +1,6 @@
 // The daemon's start and end as systemd and an operator see them.
 #include "CoreProcess.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,10 @@ TEST(BootTest, SigtermEndsARunningDaemonCleanly)
     CoreProcess core;
     ASSERT_TRUE(core.start());
     // The skeleton is built once the web user file exists.
-    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(
+        waitUntil([&] { return !core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); }));
     ASSERT_TRUE(core.isRunning()) << core.output();
-    usleep(200000);  // into the main loop
+    usleep(200000);  // into the main loop, which the signal must end
     int elapsedMs = 0;
     EXPECT_EQ(core.terminate(10000, &elapsedMs), 0) << core.output();
     // Generous: the stop must not sit out a thread's idle wait of seconds.
@@ -51,9 +51,8 @@ TEST(BootTest, TheQuitKeyEndsTheDaemon)
 {
     CoreProcess core;
     ASSERT_TRUE(core.start());
-    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(
+        waitUntil([&] { return !core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); }));
     ASSERT_TRUE(core.typeKeys("tq"));
     EXPECT_EQ(core.waitForExit(10000), 0);
     // "t" printed the thread table on the console first.

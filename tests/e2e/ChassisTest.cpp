@@ -4,6 +4,7 @@
 #include "ChassisControl.h"
 #include "CoreProcess.h"
 #include "support/FrameTransactions.h"
+#include "support/WaitUntil.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -74,12 +75,13 @@ protected:
     Lines waitForTransactions(const std::vector<std::string>& prefixes, size_t count,
                               int timeoutMs = 15000)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        Lines lines = transactions(prefixes);
-        while (lines.size() < count && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            lines = transactions(prefixes);
-        }
+        Lines lines;
+        waitUntil(
+            [&] {
+                lines = transactions(prefixes);
+                return lines.size() >= count;
+            },
+            std::chrono::milliseconds(timeoutMs));
         return lines;
     }
 
@@ -253,9 +255,9 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        // The relay takes the line over before it passes on what the peer
+        // sends, so the peer speaks first.
         connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        // The relay takes the line over on its next pass.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ~SerialPeer() { ::close(fd_); }
 

@@ -3,6 +3,7 @@
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SystemRoot.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -214,12 +215,8 @@ bool CoreProcess::isRunning()
 
 int CoreProcess::waitForExit(int timeoutMs)
 {
-    const Clock::time_point start = Clock::now();
-    while (isRunning()) {
-        if (elapsedSince(start) > timeoutMs) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!waitUntil([this] { return !isRunning(); }, std::chrono::milliseconds(timeoutMs))) {
+        return -1;
     }
     return WIFSIGNALED(status_) ? 128 + WTERMSIG(status_) : WEXITSTATUS(status_);
 }
@@ -262,14 +259,14 @@ std::unique_ptr<TcpTestPeer> CoreProcess::connect(unsigned short port)
 
 bool CoreProcess::waitForPort(unsigned short port, int timeoutMs)
 {
-    const Clock::time_point start = Clock::now();
-    while (elapsedSince(start) < timeoutMs && isRunning()) {
-        if (connect(port)->isConnected()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    bool connected = false;
+    waitUntil(
+        [&] {
+            connected = isRunning() && connect(port)->isConnected();
+            return connected || !isRunning();
+        },
+        std::chrono::milliseconds(timeoutMs));
+    return connected;
 }
 
 std::string CoreProcess::readFile(const std::string& systemPath) const

@@ -2,6 +2,7 @@
 // 64-byte reports, replies come back as reports padded with zeros.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "support/WaitUntil.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -125,9 +126,7 @@ TEST_F(UsbGadgetTest, WithoutAnIdentityTheGadgetIsNeitherSetUpNorServed)
     UsbHost host(core.sandbox());
     ASSERT_TRUE(host.isConnected());
     ASSERT_TRUE(host.send("GET /MANAGEMENT/SERIAL.Baudrate\r\n"));
-    for (int i = 0; i < 500 && transactions("hid /dev/hidg0 rx").empty(); ++i) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(waitUntil([&] { return !transactions("hid /dev/hidg0 rx").empty(); }));
     EXPECT_EQ(transactions("hid /dev/hidg0 rx").size(), 1u);
     EXPECT_EQ(host.reportsUntil("Baudrate", 1000), Lines{});
     EXPECT_EQ(transactions("hid /dev/hidg0 tx"), Lines{});

@@ -5,6 +5,7 @@
 #include "runtime/DatagramReader.h"
 #include "runtime/FileDescriptorReadWrite.h"
 #include "runtime/SandboxPath.h"
+#include "support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -57,22 +58,20 @@ protected:
 
     // The lines the client handed to the coordinator, once `count` came or
     // the time is up.
-    std::vector<std::string> lines(size_t count, int timeoutMs = 20000)
+    std::vector<std::string> lines(size_t count, std::chrono::milliseconds timeout = kWaitTimeout)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (true) {
-            {
+        std::vector<std::string> out;
+        waitUntil(
+            [&] {
                 std::lock_guard<std::mutex> lock(coordinator.mutex);
-                if (coordinator.lines.size() >= count || std::chrono::steady_clock::now() > end) {
-                    std::vector<std::string> out;
-                    for (auto& entry : coordinator.lines) {
-                        out.push_back(entry.second);
-                    }
-                    return out;
+                out.clear();
+                for (auto& entry : coordinator.lines) {
+                    out.push_back(entry.second);
                 }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+                return out.size() >= count;
+            },
+            timeout);
+        return out;
     }
 
     FakeCoordinator coordinator;
@@ -97,7 +96,7 @@ TEST_F(FdProtocolClientServerThreadTest, RemovedClientIsNoLongerRead)
     thread.removeProtocolClient(client.get());
     EXPECT_FALSE(thread.isServed(client.get()));
     send("GET /T\r\n");
-    EXPECT_TRUE(lines(1, 800).empty());
+    EXPECT_TRUE(lines(1, std::chrono::milliseconds(800)).empty());
 
     thread.addProtocolClient(client.get());
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
@@ -140,6 +139,7 @@ TEST(FdProtocolClientServerThreadStop, StopCutsAnIdleWaitShort)
     constexpr unsigned int kSelectTimeoutMs = 5000;
     FdProtocolClientServerThread thread("FdClientHandler", 0, kSelectTimeoutMs);
     ASSERT_EQ(thread.start(), 0);
+    // Time for the thread to settle into its wait, which stop must cut short.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(thread.stop(), 0);

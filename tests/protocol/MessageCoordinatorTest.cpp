@@ -6,6 +6,7 @@
 #include "protocol/CommandProcessorPool.h"
 #include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
+#include "support/WaitUntil.h"
 
 #include <sys/resource.h>
 
@@ -206,6 +207,7 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     EXPECT_EQ(x->getPendingCommandCount(), 3);
     // The removal waits for the running request, which the test holds.
     std::thread remover([x] { delete x; });
+    // Time for the removal to start waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     tree.hook->setAction(nullptr);
     release.set_value();
@@ -228,6 +230,7 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
     tree.hook->setAction([&] {
         // A disconnect on another thread is waiting for this very request...
         disconnect = std::thread([other] { delete other; });
+        // (time for it to start waiting)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // ...while the request disables its own client (as the serial
         // port's Enabled property does).
@@ -235,9 +238,7 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
     });
     finishesInTime([&] {
         serial.receive("CALL /HOOK:run()\r\n");
-        while (serial.getPendingCommandCount() != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(waitUntil([&] { return serial.getPendingCommandCount() == 0; }));
         // The removal has finished once the processor takes new work.
         RecordingClient probe;
         ASSERT_TRUE(exchange(probe, "GET /T\r\n", kChildrenOfT));
@@ -292,23 +293,13 @@ TEST_F(CoordinatorTest, RepliesQueuedOrBeingWrittenAreToldUntilWritten)
     client.stall();
     client.receive("GET /T\r\n");
     ASSERT_TRUE(client.waitUntilWriteHangs());
-    for (int i = 0; i < 1000 && client.getPendingCommandCount() != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(client.getPendingCommandCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return client.getPendingCommandCount() == 0; }));
     EXPECT_TRUE(coordinator->hasRepliesToDeliver(&client));
     EXPECT_FALSE(coordinator->hasRepliesToDeliver(&quiet));
 
     client.resume();
     ASSERT_TRUE(client.waitForText(kChildrenOfT));
-    bool told = true;
-    for (int i = 0; i < 1000 && told; ++i) {
-        told = coordinator->hasRepliesToDeliver(&client);
-        if (told) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    EXPECT_FALSE(told);
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->hasRepliesToDeliver(&client); }));
 }
 
 TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)

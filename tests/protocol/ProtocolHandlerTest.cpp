@@ -7,6 +7,7 @@
 #include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/TcpListener.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -104,16 +105,10 @@ TEST_F(ProtocolServerTest, SixteenClientsAreServedAndTheSeventeenthIsReset)
 
     // A slot that frees up is given to the next connection.
     clients.front()->close();
-    bool served = false;
-    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+    EXPECT_TRUE(waitUntil([&] {
         TcpTestPeer next;
-        ASSERT_TRUE(connect(next));
-        served = exchange(next, "GET /T\r\n", "n- /T/B\r\n") == kChildrenOfT;
-        if (!served) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    EXPECT_TRUE(served);
+        return connect(next) && exchange(next, "GET /T\r\n", "n- /T/B\r\n") == kChildrenOfT;
+    }));
 }
 
 TEST_F(ProtocolServerTest, TheDebugPortTakesOneClient)

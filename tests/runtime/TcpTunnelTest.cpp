@@ -5,6 +5,7 @@
 #include "runtime/TcpTunnelThread.h"
 #include "support/TcpTestPeer.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +18,6 @@
 #include <vector>
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 // A tunnel that reports how many pairs it closed.
 class CountingTunnel : public TcpTunnel
@@ -123,14 +113,14 @@ TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 
     far.reset();
     // The pair ends with its target, while the client still holds its side.
-    EXPECT_TRUE(eventually([&] { return tunnel.closed == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return tunnel.closed == 1; }));
     EXPECT_TRUE(client.waitForEnd());
 
     // A caller-owned tunnel is closed by removal, not deleted.
     TcpTunnelThread::getInstance()->removeTunnel(port);
     // The listener goes once the thread's current wait, which still holds
     // it, has ended.
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(waitUntil([&] {
         TcpTestPeer late;
         return !late.connectTo(port);
     }));

@@ -5,6 +5,7 @@
 #include "runtime/TcpStream.h"
 #include "runtime/TcpTunnel.h"
 #include "support/TcpTestPeer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -94,17 +95,6 @@ private:
 class OwnTunnelThread : public TcpTunnelThread
 {
 };
-
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 // The number the next descriptor of this process will get.
 int nextDescriptorNumber()
@@ -200,7 +190,7 @@ TEST_F(TcpTunnelThreadTest, AWaitDuringWhichTunnelsChangedIsNotActedOn)
     });
     TcpTestPeer pending;
     ASSERT_TRUE(pending.connectTo(removedPort));
-    ASSERT_TRUE(eventually([&] { return thread.stepDone(); }));
+    ASSERT_TRUE(waitUntil([&] { return thread.stepDone(); }));
     ASSERT_TRUE(reused) << "the new listener did not take the freed number";
 
     // Acting on that wait would block in accept on the new listener.
@@ -278,12 +268,13 @@ TEST_F(TcpTunnelThreadTest, DestroyingARunningThreadStopsItsLoopFirst)
         ASSERT_EQ(thread.start(), 0);
         ASSERT_EQ(thread.addTunnel(freePort(), targetAddress(), nullptr, nullptr), 0);
         ASSERT_EQ(thread.addTunnel(keptPort, &kept), 0);
-        // Let it enter a wait on both.
+        // Time passes on purpose: it enters a wait on both.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // The caller's tunnel still listens, but nothing serves it any more.
     TcpTestPeer late;
     ASSERT_TRUE(late.connectTo(keptPort));
+    // Longer than a pass of the loop, which would have asked the tunnel.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(kept.asked, 0);
     EXPECT_EQ(kept.getTunnelCount(), 0u);
