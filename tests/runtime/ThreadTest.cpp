@@ -168,7 +168,11 @@ TEST(Thread, BacktraceReportShowsNameStackAndFrames)
     thread.stop();
 
     EXPECT_EQ(report.rfind("Reporter\nStack usage: ", 0), 0u) << report;
+#ifndef __SANITIZE_THREAD__
+    // ThreadSanitizer's thread-local data is so large that the C library
+    // adds it to the stack each thread asks for.
     EXPECT_NE(report.find("/131072 ("), std::string::npos) << report;
+#endif
     EXPECT_NE(report.find("%)\nBacktrace:\n |- "), std::string::npos) << report;
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n");
 }
