@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -99,6 +102,59 @@ TEST_F(FdProtocolClientServerThreadTest, RemovedClientIsNoLongerRead)
     EXPECT_TRUE(lines(1, std::chrono::milliseconds(800)).empty());
 
     thread.addProtocolClient(client.get());
+    EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
+}
+
+// The coordinator busy, as when it waits for a request that disables a
+// port: the client's line is taken, and its handling waits.
+class HeldUpHandlingTest : public FdProtocolClientServerThreadTest
+{
+protected:
+    void holdUpTheNextLine()
+    {
+        busy = std::unique_lock<std::mutex>(coordinator.mutex);
+        thread.addProtocolClient(client.get());
+        send("GET /T\r\n");
+        // Read from the device once nothing is waiting there any more.
+        ASSERT_TRUE(waitUntil([this] {
+            char byte;
+            return ::recv(ends[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        }));
+    }
+
+    std::unique_lock<std::mutex> busy;
+};
+
+TEST_F(HeldUpHandlingTest, ChangesToTheOtherClientsGoOnMeanwhile)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    DescriptorClient other("other", pair[0]);  // (it joins the coordinator)
+    ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
+    auto changes = std::async(std::launch::async, [&] {
+        thread.addProtocolClient(&other);
+        const bool served = thread.isServed(&other);
+        thread.removeProtocolClient(&other);
+        return served;
+    });
+    const bool done = changes.wait_for(kWaitTimeout) == std::future_status::ready;
+    busy.unlock();
+    EXPECT_TRUE(done) << "the table was held while a client was handled";
+    EXPECT_TRUE(changes.get());
+    ::close(pair[1]);
+    EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
+}
+
+TEST_F(HeldUpHandlingTest, RemovingTheClientInWorkWaitsForItsHandling)
+{
+    ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
+    auto removal =
+        std::async(std::launch::async, [&] { thread.removeProtocolClient(client.get()); });
+    // Room for a removal that wrongly returns at once to do so.
+    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    busy.unlock();
+    EXPECT_EQ(removal.wait_for(kWaitTimeout), std::future_status::ready);
+    EXPECT_FALSE(thread.isServed(client.get()));
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
 }
 
