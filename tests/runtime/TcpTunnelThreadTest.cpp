@@ -91,9 +91,13 @@ private:
     std::function<void()> step_;
 };
 
-// The instance the daemon would use, but one of the test's own.
+// The instance the daemon would use, but one of the test's own. Like every
+// derived thread it stops its loop in its own destructor: by the base's, the
+// loop would be calling through a half-destroyed object.
 class OwnTunnelThread : public TcpTunnelThread
 {
+public:
+    ~OwnTunnelThread() override { stop(); }
 };
 
 // The number the next descriptor of this process will get.
