@@ -6,6 +6,7 @@
 #include "support/WaitUntil.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -34,6 +35,12 @@ const char* const kNamespaceScript =
 const char* const kSocat = "/usr/bin/socat";
 
 using Clock = std::chrono::steady_clock;
+
+const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
+                                         "TSAN_OPTIONS"};
+// How a sanitizer's report begins.
+const char* const kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                         "WARNING: ThreadSanitizer", "runtime error:"};
 
 int elapsedSince(Clock::time_point start)
 {
@@ -95,6 +102,14 @@ CoreProcess::~CoreProcess()
     collecting_ = false;
     collector_.join();
     syslog_.reset();
+    // In a sanitizer build, what the daemon did wrong fails the test.
+    const std::string out = output();
+    for (const char* report : kSanitizerReports) {
+        if (out.find(report) != std::string::npos) {
+            ADD_FAILURE() << "the daemon's sanitizer reported:\n" << out;
+            break;
+        }
+    }
     std::error_code ignored;
     std::filesystem::remove_all(sandbox_, ignored);
 }
@@ -130,6 +145,12 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     std::vector<std::string> environment = {"ZARN_SANDBOX=" + sandbox_,
                                             std::string("IFACE=") + kInterface,
                                             "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"};
+    // A sanitizer build of the daemon reports as the test program does.
+    for (const char* name : kSanitizerOptions) {
+        if (const char* value = std::getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);

@@ -36,8 +36,9 @@ namespace dispatch_test {
 // What GET /T answers.
 constexpr const char* kChildrenOfT = "n- /T/A\r\nn- /T/B\r\n";
 
-// Waits are generous: the machine is shared by several builds.
-constexpr std::chrono::seconds kPatience{20};
+// Waits are generous: the machine is shared by several builds, and the
+// sanitizer builds run several times slower.
+constexpr std::chrono::seconds kPatience{60};
 
 // A connection whose writes land in a string. Like every transport it leaves
 // the coordinator before its own part is gone.

@@ -22,6 +22,7 @@
 namespace {
 
 using dispatch_test::kChildrenOfT;
+using dispatch_test::kPatience;
 using protocol_server_test::kBx3Port;
 using protocol_server_test::kDebugPort;
 using protocol_server_test::ProtocolServerTest;
@@ -182,7 +183,8 @@ TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsRe
     ASSERT_TRUE(connect(leaving));
     ASSERT_TRUE(leaving.send("CALL /HOOK:run()\r\n"));
     leaving.shutdownWrite();
-    EXPECT_EQ(leaving.receiveUntil("\r\n", 20000), "mO /HOOK:run=\r\n");
+    const int patienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
+    EXPECT_EQ(leaving.receiveUntil("\r\n", patienceMs), "mO /HOOK:run=\r\n");
     EXPECT_TRUE(leaving.waitForEnd(nullptr, 10000));
 }
 

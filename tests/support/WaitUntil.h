@@ -7,7 +7,7 @@
 // How long a test waits for something it expects to happen. Generous, so
 // that a loaded machine or a sanitizer build still gets there; a passing
 // test never waits this long.
-constexpr std::chrono::milliseconds kWaitTimeout{10000};
+constexpr std::chrono::milliseconds kWaitTimeout{30000};
 
 // Checks the condition until it holds; false when the deadline passed first.
 // Tests wait on what they expect, never for a fixed time. The checks come
