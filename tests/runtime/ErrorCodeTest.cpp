@@ -4,20 +4,11 @@
 
 namespace {
 
-// The checking level is process-wide; every test here starts at 0 and gives
-// the other tests back the level they run at.
+// The checking level is process-wide; every test starts and ends at 0.
 class ErrorCodeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        previous_ = ErrorCode::getGlobalCheckingLevel();
-        ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckNone);
-    }
-    void TearDown() override { ErrorCode::setGlobalCheckingLevel(previous_); }
-
-private:
-    ErrorCode::CheckLevel previous_ = ErrorCode::CheckNone;
+    void TearDown() override { ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckNone); }
 };
 
 ErrorCode failWith(unsigned int code)

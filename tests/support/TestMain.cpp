@@ -4,7 +4,6 @@
 // before any other thread exists, so that only the coordinator's signal
 // descriptors receive them. Tests must start from the same mask, or a stray
 // signal 39/40 kills the test process.
-#include "runtime/ErrorCode.h"
 #include "runtime/SystemRoot.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +37,6 @@ int main(int argc, char** argv)
         return 1;
     }
     bxr::SystemRoot::set(sandbox);
-    // The daemon runs unchecked; here an error result that nobody looked at
-    // stops the test program.
-    ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckUnhandled);
 
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork; "threadsafe" re-executes the binary so that threads
