@@ -185,7 +185,7 @@ TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsRe
     leaving.shutdownWrite();
     const int patienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
     EXPECT_EQ(leaving.receiveUntil("\r\n", patienceMs), "mO /HOOK:run=\r\n");
-    EXPECT_TRUE(leaving.waitForEnd(nullptr, 10000));
+    EXPECT_TRUE(leaving.waitForEnd(nullptr, patienceMs));
 }
 
 TEST(ProtocolHandler, IsSetUpOnceAndOnlyUsedAfterwards)
