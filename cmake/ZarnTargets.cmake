@@ -22,8 +22,15 @@ endfunction()
 
 # zarn_add_test_suite(<subsystem> LIBS <targets>...)
 # One test program per tests/<subsystem>/ directory, each case a CTest test.
+# The label (`ctest -L unit`) comes from the directory: tests/e2e is e2e,
+# tests/sim is sim, every other suite unit.
 function(zarn_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(label unit)
+  if(dir STREQUAL "e2e" OR dir STREQUAL "sim")
+    set(label ${dir})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${name})
   add_executable(${target} ${sources})
@@ -32,7 +39,14 @@ function(zarn_add_test_suite name)
   target_compile_options(${target} PRIVATE ${ZARN_WARNINGS} -O0 -g1)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_test_main GTest::gmock)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(ZARN_SANITIZE)
+    # A sanitizer build's program takes long to start and runs slowly: it
+    # runs all its cases in one process and tells only of failures.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 1800)
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS ${label})
+  endif()
 endfunction()
 
 # Every schema's generated classes land in this one directory, so a schema

@@ -1,11 +1,14 @@
 #include "protocol/FdProtocolClientServerThread.h"
 
+#include "protocol/CommandProcessor.h"
 #include "protocol/FdProtocolClient.h"
 #include "runtime/FileDescriptorReadWrite.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Selector.h"
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 FdProtocolClientServerThread::FdProtocolClientServerThread(const char* name, unsigned int unused,
                                                            unsigned int selectTimeoutMs)
@@ -52,13 +55,24 @@ void FdProtocolClientServerThread::addProtocolClient(FdProtocolClient* client)
 void FdProtocolClientServerThread::removeProtocolClient(FdProtocolClient* client)
 {
     FileDescriptorReadWrite* device = client->getFileDescriptor();
-    LockGuard guard(mutex);
+    std::unique_lock<Mutex> lock(mutex);
     auto it = clients.find(device);
     if (it == clients.end() || it->second.client != client) {
         return;
     }
     selector->removeDescriptor(device);
     clients.erase(it);
+    if (mayWaitForHandling()) {
+        handled_.wait(lock, [&] { return inWork_ != client; });
+    }
+}
+
+bool FdProtocolClientServerThread::mayWaitForHandling() const
+{
+    // A request holds locks that the handling may need; this thread would
+    // wait for itself.
+    return CommandProcessor::getExecutingProcessor() == nullptr &&
+           !pthread_equal(pthread_self(), getHandle());
 }
 
 bool FdProtocolClientServerThread::isServed(FdProtocolClient* client)
@@ -100,15 +114,37 @@ void FdProtocolClientServerThread::main()
 
 void FdProtocolClientServerThread::handleReady(Selector& ready)
 {
-    LockGuard guard(mutex);
-    for (auto& entry : clients) {
-        if (!ready.isActive(entry.first)) {
-            continue;
+    std::vector<FileDescriptorReadWrite*> due;
+    {
+        LockGuard guard(mutex);
+        for (auto& entry : clients) {
+            if (ready.isActive(entry.first)) {
+                due.push_back(entry.first);
+            }
         }
-        if (entry.second.client->processIncomingData() <= 0) {
-            entry.second.restUntil =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(selectTimeoutMs);
+    }
+    for (FileDescriptorReadWrite* device : due) {
+        FdProtocolClient* client = nullptr;
+        {
+            LockGuard guard(mutex);
+            auto it = clients.find(device);
+            if (it == clients.end()) {
+                continue;  // removed meanwhile
+            }
+            client = it->second.client;
+            inWork_ = client;
         }
+        const int got = client->processIncomingData();
+        {
+            LockGuard guard(mutex);
+            inWork_ = nullptr;
+            auto it = clients.find(device);
+            if (got <= 0 && it != clients.end() && it->second.client == client) {
+                it->second.restUntil =
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(selectTimeoutMs);
+            }
+        }
+        handled_.notify_all();
     }
 }
 

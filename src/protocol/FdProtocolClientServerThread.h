@@ -5,6 +5,7 @@
 #include "runtime/Thread.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 
@@ -17,9 +18,13 @@ class Selector;
 // (a SET of the serial port's Enabled property runs on a command processor).
 //
 // The wait runs on a snapshot of the watched set without the lock, so a
-// change never waits for a select time-out; the lock covers the handling of
-// ready clients, so once removeProtocolClient returns the thread no longer
-// touches that client.
+// change never waits for a select time-out. A ready client's data is handled
+// without the lock too: the handling takes the coordinator's locks, and a
+// request that disables a port holds the processor's and the tree's locks
+// when it removes the client, so the client table is a leaf of the lock
+// order. Once removeProtocolClient returns, the thread no longer touches
+// that client, except when a request (or this thread) removes it: that
+// removal cannot wait, and the read in work still hands its lines on.
 class FdProtocolClientServerThread : public Thread
 {
 public:
@@ -51,10 +56,15 @@ private:
     };
 
     void handleReady(Selector& ready);
+    // Whether a removal by the calling thread may wait for the client's
+    // handling to end.
+    bool mayWaitForHandling() const;
 
     const unsigned int selectTimeoutMs;
-    Mutex mutex;  // guards selector and clients
+    Mutex mutex;  // guards selector, clients and inWork_; nothing is locked under it
     std::unique_ptr<Selector> selector;
     std::map<FileDescriptorReadWrite*, Entry> clients;
+    FdProtocolClient* inWork_ = nullptr;  // the client whose data is being handled
+    std::condition_variable_any handled_;
     EventFile wakeUp;
 };

@@ -1,5 +1,7 @@
 #include "routing/RoomManagementLock.h"
 
+#include <cerrno>
+
 RoomManagementLock roommgm_lock;
 
 int RoomManagementLock::lock()
@@ -13,8 +15,13 @@ int RoomManagementLock::lock()
 
 int RoomManagementLock::unlock()
 {
-    // Only the owner may count down; the mutex itself refuses anybody else.
-    if (isHeldByCurrentThread() && --depth_ == 0) {
+    // Anybody but the owner is refused as the mutex would refuse them, but
+    // before the mutex is touched: unlocking from a thread that does not
+    // hold it is a fault in itself (the thread sanitizer reports it).
+    if (!isHeldByCurrentThread()) {
+        return EPERM;
+    }
+    if (--depth_ == 0) {
         owner_.store(std::thread::id());
     }
     return RecursiveMutex::unlock();

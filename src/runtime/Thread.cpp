@@ -6,9 +6,8 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -59,6 +58,29 @@ void writeOut(const char* text, size_t length)
         text += written;
         length -= static_cast<size_t>(written);
     }
+}
+
+void writeOut(const char* text)
+{
+    writeOut(text, std::strlen(text));
+}
+
+// Decimal digits without snprintf, which is not safe in a signal handler.
+void writeNumber(long value)
+{
+    char digits[24];
+    size_t at = sizeof(digits);
+    const bool negative = value < 0;
+    unsigned long rest =
+        negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[--at] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) {
+        digits[--at] = '-';
+    }
+    writeOut(digits + at, sizeof(digits) - at);
 }
 
 }  // namespace
@@ -234,35 +256,40 @@ void* Thread::threadStarter(void* argument)
 
 void Thread::backtraceSignalHandler(int)
 {
-    // write(2) rather than printf: the interrupted code may hold stdout's
-    // lock, and printf would then deadlock this thread.
+    // Only calls that are safe in a signal handler: the interrupted code may
+    // hold the allocator's or stdout's lock, and malloc or printf would then
+    // deadlock this thread. The frames are written straight to the
+    // descriptor, and errno is left as the interrupted code had it.
+    const int savedErrno = errno;
     char local = 0;
     if (tStackEnd == nullptr) {
         recordStackBounds();  // a thread not started through Thread
     }
     const long size = static_cast<long>(tStackSize);
     const long used = tStackEnd != nullptr ? static_cast<long>(tStackEnd - &local) : 0;
+    // Tenths of a percent, rounded.
+    const long tenths = size > 0 ? (used * 1000 + size / 2) / size : 0;
 
     void* frames[kBacktraceDepth];
     const int depth = backtrace(frames, kBacktraceDepth);
-    char** symbols = backtrace_symbols(frames, depth);
 
     char name[Thread::kNameSize] = {};
     pthread_getname_np(pthread_self(), name, sizeof(name));
 
-    char line[512];
-    const float percent =
-        size > 0 ? static_cast<float>(used) / static_cast<float>(size) * 100.0f : 0.0f;
-    int length =
-        std::snprintf(line, sizeof(line), "%s\nStack usage: %ld/%ld (%2.1f%%)\nBacktrace:\n", name,
-                      used, size, static_cast<double>(percent));
-    writeOut(line, static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length)
-                                                              : sizeof(line) - 1);
-    for (int i = 0; symbols != nullptr && i < depth; ++i) {
-        length = std::snprintf(line, sizeof(line), " |- %s\n", symbols[i]);
-        writeOut(line, static_cast<size_t>(length) < sizeof(line) ? static_cast<size_t>(length)
-                                                                  : sizeof(line) - 1);
+    writeOut(name);
+    writeOut("\nStack usage: ");
+    writeNumber(used);
+    writeOut("/");
+    writeNumber(size);
+    writeOut(" (");
+    writeNumber(tenths / 10);
+    writeOut(".");
+    writeNumber(tenths % 10);
+    writeOut("%)\nBacktrace:\n");
+    for (int i = 0; i < depth; ++i) {
+        writeOut(" |- ");
+        backtrace_symbols_fd(&frames[i], 1, STDOUT_FILENO);
     }
-    writeOut("\n", 1);
-    std::free(symbols);
+    writeOut("\n");
+    errno = savedErrno;
 }

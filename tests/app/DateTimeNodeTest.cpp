@@ -5,6 +5,7 @@
 #include "runtime/SystemClock.h"
 #include "runtime/SystemRoot.h"
 #include "support/FakeDeviceIo.h"
+#include "support/WaitUntil.h"
 
 #include <linux/rtc.h>
 
@@ -286,13 +287,11 @@ TEST_F(DateTimeNodeTest, TicksRunOnTheTimerServiceUntilTheNodeGoes)
         DateTimeNode ticking("/dev/rtc0", &timers, &monotonic);
         ticking.openNode();
         // The first tick follows the registration at once.
-        for (int i = 0; i < 500 && generator.recorder.notifications().size() < 2; ++i) {
-            usleep(10000);
-        }
-        EXPECT_GE(generator.recorder.notifications().size(), 2u);
+        EXPECT_TRUE(waitUntil([&] { return generator.recorder.notifications().size() >= 2; }));
         ticking.closeNode();
     }
     const size_t after = generator.recorder.notifications().size();
+    // Room for a tick that must not come any more.
     usleep(50000);
     EXPECT_EQ(generator.recorder.notifications().size(), after);
     timers.stop();

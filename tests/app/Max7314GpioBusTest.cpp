@@ -1,7 +1,7 @@
 #include "app/Max7314GpioBus.h"
 
-#include "runtime/RecordingI2cBus.h"
 #include "runtime/hw/GpioBusPin.h"
+#include "support/RecordingI2cBus.h"
 
 #include <gtest/gtest.h>
 

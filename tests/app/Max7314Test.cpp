@@ -1,12 +1,10 @@
 #include "app/Max7314.h"
 
-#include "runtime/RecordingI2cBus.h"
+#include "support/RecordingI2cBus.h"
+#include "support/SlowRegisterBus.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -185,47 +183,6 @@ TEST_F(Max7314Test, FailedReadOfAChangeWritesNothing)
         EXPECT_TRUE(t.isRead);
     }
 }
-
-// A chip whose register reads take a while, as on a busy bus: two
-// read-modify-writes of one register overlap unless the driver keeps them apart.
-class SlowRegisterBus : public I2cBus
-{
-public:
-    void lock() override { mutex_.lock(); }
-    void unlock() override { mutex_.unlock(); }
-    ErrorCode reset() override { return ErrorCode(ErrorCode::ok); }
-    ErrorCode read(uint8_t, uint32_t reg, uint8_t* data, uint32_t length, const Settings*) override
-    {
-        {
-            std::lock_guard<std::recursive_mutex> guard(mutex_);
-            for (uint32_t i = 0; i < length; ++i) {
-                data[i] = registers[reg + i];
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-        return ErrorCode(ErrorCode::ok);
-    }
-    ErrorCode write(uint8_t, uint32_t reg, const uint8_t* data, uint32_t length,
-                    const Settings*) override
-    {
-        std::lock_guard<std::recursive_mutex> guard(mutex_);
-        for (uint32_t i = 0; i < length; ++i) {
-            registers[reg + i] = data[i];
-        }
-        return ErrorCode(ErrorCode::ok);
-    }
-
-    uint8_t at(uint32_t reg)
-    {
-        std::lock_guard<std::recursive_mutex> guard(mutex_);
-        return registers[reg];
-    }
-
-    std::map<uint32_t, uint8_t> registers;
-
-private:
-    std::recursive_mutex mutex_;
-};
 
 TEST(Max7314ConcurrencyTest, PinsOfOneRegisterChangedFromTwoThreadsKeepEachOthersUpdate)
 {

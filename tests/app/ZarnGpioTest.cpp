@@ -1,9 +1,9 @@
 #include "app/ZarnGpio.h"
 
 #include "LogCapture.h"
-#include "runtime/RecordingI2cBus.h"
 #include "runtime/SystemRoot.h"
 #include "support/FakeDeviceIo.h"
+#include "support/RecordingI2cBus.h"
 
 #include <gtest/gtest.h>
 

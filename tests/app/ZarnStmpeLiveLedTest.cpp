@@ -1,10 +1,10 @@
 #include "app/ZarnStmpeLiveLed.h"
 
 #include "LogCapture.h"
-#include "runtime/RecordingI2cBus.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/Platform.h"
 #include "support/FakeDeviceIo.h"
+#include "support/RecordingI2cBus.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "protocol/SerialControlPortHandler.h"
 #include "protocol/SerialProtocolClient.h"
 #include "support/FrameTransactions.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -155,10 +156,10 @@ TEST_F(ApplicationSetUpTest, LiveLedIsSetUpAndBlinksOnceTheTimersRun)
 
     application->start();
     Lines lit;
-    for (int i = 0; i < 200 && lit.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(waitUntil([&] {
         lit = transactions({"i2c-1 41 W 11 80"});
-    }
+        return !lit.empty();
+    }));
     application->stop();
     EXPECT_EQ(lit, Lines{"i2c-1 41 W 11 80"});
 }

@@ -13,6 +13,7 @@
 #include "runtime/DatagramReader.h"
 #include "runtime/StandInProgram.h"
 #include "runtime/SystemRoot.h"
+#include "support/WaitUntil.h"
 
 #include <unistd.h>
 
@@ -128,9 +129,7 @@ TEST_F(ApplicationTest, ADatabaseThatCannotBeOpenedAsksForFactoryDefaults)
     EXPECT_EQ(application->setup(), -1);
     EXPECT_NE(logged("4;SW;0x00000000;BOOT: Failed to init database, erasing database"), "");
     EXPECT_TRUE(std::filesystem::exists(root->path() + "/mnt/config/noipset"));
-    for (int i = 0; i < 200 && systemctlRuns().empty(); ++i) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(waitUntil([&] { return !systemctlRuns().empty(); }));
     EXPECT_EQ(systemctlRuns(), "start factorydefault.target\n");
     EXPECT_EQ(NodeStructure::getInstance()->getRootNodePointer(), nullptr);  // no skeleton
     application.reset();  // ends in an orderly way
@@ -151,14 +150,11 @@ TEST_F(ApplicationTest, EachSystemRequestRunsItsCommandOnce)
     EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
     EXPECT_EQ(call("/SYS", "reset"), BX3_OK);
     EXPECT_EQ(call("/SYS", "factoryDefaults"), BX3_OK);
-    // Many passes of the loop later, each command was still issued once.
-    for (int i = 0; i < 300; ++i) {
+    EXPECT_TRUE(waitUntil([&] {
         const std::string runs = systemctlRuns();
-        if (std::count(runs.begin(), runs.end(), '\n') >= 3) {
-            break;
-        }
-        usleep(10000);
-    }
+        return std::count(runs.begin(), runs.end(), '\n') >= 3;
+    }));
+    // Many passes of the loop later, each command was still issued once.
     usleep(500000);
     std::string runs = systemctlRuns();
     std::vector<std::string> lines;
@@ -185,6 +181,7 @@ TEST_F(ApplicationTest, TheLoopEndsWhenTerminationIsRequested)
     application->setConsoleInput(none);
     application->start();
     std::thread loop([this] { application->loop(); });
+    // Into the loop's wait, which the request must end.
     usleep(50000);
     ApplicationBase::requestTermination();
     loop.join();  // within one pass

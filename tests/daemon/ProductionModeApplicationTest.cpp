@@ -4,6 +4,7 @@
 #include "runtime/StandInProgram.h"
 #include "sim/Max7314Chip.h"
 #include "support/FrameTransactions.h"
+#include "support/WaitUntil.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -57,14 +58,12 @@ protected:
     // The bridge's arguments once it ran, "" while it did not.
     std::string bridgeRuns()
     {
-        for (int i = 0; i < 200; ++i) {
-            const std::string runs = readSandboxFile("/socat.log");
-            if (!runs.empty()) {
-                return runs;
-            }
-            usleep(10000);
-        }
-        return "";
+        std::string runs;
+        waitUntil([&] {
+            runs = readSandboxFile("/socat.log");
+            return !runs.empty();
+        });
+        return runs;
     }
     pid_t bridgePid()
     {
@@ -244,6 +243,7 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
                       "/dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
                       "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0\n");
         } else {
+            // Room for a bridge that must not start to do so.
             usleep(100000);
             EXPECT_EQ(readSandboxFile("/socat.log"), "");
         }
@@ -260,6 +260,7 @@ TEST_F(ProductionModeApplicationTest, TheLoopEndsWithTheRunningFlagAndStopEndsTh
     application->start();
     EXPECT_TRUE(application->isRunning());
     std::thread loop([this] { application->loop(); });
+    // Into the loop's wait, which the request must end.
     usleep(50000);
     ApplicationBase::requestTermination();
     loop.join();  // within one pass

@@ -6,6 +6,7 @@
 #include "runtime/StandInProgram.h"
 #include "sim/Max7314Chip.h"
 #include "support/FrameTransactions.h"
+#include "support/WaitUntil.h"
 
 #include <unistd.h>
 
@@ -178,10 +179,8 @@ TEST_F(SablefinApplicationTest, ASoftResetRestartsTheFourSlotUnitOnce)
     std::thread loop([this] { application->loop(); });
 
     EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
-    for (int i = 0; i < 300 && systemctlRuns().empty(); ++i) {
-        usleep(10000);
-    }
-    usleep(500000);  // many passes of the loop
+    EXPECT_TRUE(waitUntil([&] { return !systemctlRuns().empty(); }));
+    usleep(500000);  // many passes of the loop, none of which may restart again
     EXPECT_EQ(systemctlRuns(), "restart coresf\n");
 
     ApplicationBase::requestTermination();

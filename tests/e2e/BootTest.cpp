@@ -1,6 +1,7 @@
 // The daemon's start and end as systemd and an operator see them.
 #include "CoreProcess.h"
 #include "support/SqlProbe.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(BootTest, SigtermEndsARunningDaemonCleanly)
     ASSERT_TRUE(core.start());
     waitForSkeleton(core);
     ASSERT_TRUE(core.isRunning()) << core.output();
-    usleep(200000);  // into the main loop
+    usleep(200000);  // into the main loop, which the signal must end
     int elapsedMs = 0;
     EXPECT_EQ(core.terminate(10000, &elapsedMs), 0) << core.output();
     // Generous: the stop must not sit out a thread's idle wait of seconds.

@@ -1,6 +1,9 @@
 // A controller's session with the running daemon: the lines sent, the lines
 // expected.
+#include "Bx3Client.h"
+#include "CoreProcess.h"
 #include "CoreSession.h"
+#include "support/WaitUntil.h"
 
 #include <unistd.h>
 
@@ -53,11 +56,9 @@ TEST_F(Bx3SessionTest, SysShowsTheBuildAndRestartsTheSoftwareOnce)
     EXPECT_EQ(ask("SET /SYS.GitHash=x"), "pE /SYS.GitHash %E007: Access denied");
     EXPECT_EQ(ask("CALL /SYS:softReset()"), "mO /SYS:softReset=");
     EXPECT_EQ(ask("CALL /SYS:softReset(now)"), "mE /SYS:softReset %E005: Illegal parameter count");
+    EXPECT_TRUE(waitUntil(
+        [&] { return countOf(core.transactions(), "run /bin/systemctl restart core") != 0; }));
     // Several passes of the main loop later, the command was run once.
-    for (int i = 0; i < 200 && countOf(core.transactions(), "run /bin/systemctl restart core") == 0;
-         ++i) {
-        usleep(10000);
-    }
     usleep(500000);
     EXPECT_EQ(countOf(core.transactions(), "run /bin/systemctl restart core"), 1u);
 }

@@ -5,6 +5,7 @@
 #include "CoreProcess.h"
 #include "support/FrameTransactions.h"
 #include "support/UnixSocket.h"
+#include "support/WaitUntil.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -75,12 +76,13 @@ protected:
     Lines waitForTransactions(const std::vector<std::string>& prefixes, size_t count,
                               int timeoutMs = 15000)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        Lines lines = transactions(prefixes);
-        while (lines.size() < count && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            lines = transactions(prefixes);
-        }
+        Lines lines;
+        waitUntil(
+            [&] {
+                lines = transactions(prefixes);
+                return lines.size() >= count;
+            },
+            std::chrono::milliseconds(timeoutMs));
         return lines;
     }
 
@@ -251,9 +253,9 @@ public:
     explicit SerialPeer(const std::string& path)
     {
         fd_ = connectUnixSocket(path, SOCK_STREAM);
+        // The relay takes the line over before it passes on what the peer
+        // sends, so the peer speaks first.
         connected_ = fd_ >= 0;
-        // The relay takes the line over on its next pass.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ~SerialPeer() { ::close(fd_); }
 

@@ -3,8 +3,10 @@
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SystemRoot.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -35,6 +37,12 @@ const char* const kNamespaceScript =
 const char* const kSocat = "/usr/bin/socat";
 
 using Clock = std::chrono::steady_clock;
+
+const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
+                                         "TSAN_OPTIONS"};
+// How a sanitizer's report begins.
+const char* const kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                         "WARNING: ThreadSanitizer", "runtime error:"};
 
 int elapsedSince(Clock::time_point start)
 {
@@ -96,6 +104,14 @@ CoreProcess::~CoreProcess()
     collecting_ = false;
     collector_.join();
     syslog_.reset();
+    // In a sanitizer build, what the daemon did wrong fails the test.
+    const std::string out = output();
+    for (const char* report : kSanitizerReports) {
+        if (out.find(report) != std::string::npos) {
+            ADD_FAILURE() << "the daemon's sanitizer reported:\n" << out;
+            break;
+        }
+    }
     std::error_code ignored;
     std::filesystem::remove_all(sandbox_, ignored);
 }
@@ -131,6 +147,12 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     std::vector<std::string> environment = {
         "ZARN_SANDBOX=" + sandbox_, std::string("IFACE=") + kInterface,
         std::string("ETH0=") + kEth0Address, "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"};
+    // A sanitizer build of the daemon reports as the test program does.
+    for (const char* name : kSanitizerOptions) {
+        if (const char* value = std::getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);
@@ -216,12 +238,8 @@ bool CoreProcess::isRunning()
 
 int CoreProcess::waitForExit(int timeoutMs)
 {
-    const Clock::time_point start = Clock::now();
-    while (isRunning()) {
-        if (elapsedSince(start) > timeoutMs) {
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!waitUntil([this] { return !isRunning(); }, std::chrono::milliseconds(timeoutMs))) {
+        return -1;
     }
     return WIFSIGNALED(status_) ? 128 + WTERMSIG(status_) : WEXITSTATUS(status_);
 }
@@ -264,14 +282,14 @@ std::unique_ptr<TcpTestPeer> CoreProcess::connect(unsigned short port)
 
 bool CoreProcess::waitForPort(unsigned short port, int timeoutMs)
 {
-    const Clock::time_point start = Clock::now();
-    while (elapsedSince(start) < timeoutMs && isRunning()) {
-        if (connect(port)->isConnected()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    bool connected = false;
+    waitUntil(
+        [&] {
+            connected = isRunning() && connect(port)->isConnected();
+            return connected || !isRunning();
+        },
+        std::chrono::milliseconds(timeoutMs));
+    return connected;
 }
 
 std::string CoreProcess::readFile(const std::string& systemPath) const

@@ -1,6 +1,7 @@
 // An engineer's session on the daemon's debug port: braced commands in,
 // bracketed answers out, no line ends either way.
 #include "CoreProcess.h"
+#include "support/WaitUntil.h"
 
 #include <unistd.h>
 
@@ -31,14 +32,12 @@ protected:
     // until then a new connection is reset.
     std::unique_ptr<TcpTestPeer> connectWhenFree()
     {
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::unique_ptr<TcpTestPeer> peer = core.connect(kDebugPort);
-            if (peer->isConnected() && ask(*peer, "{PING}") == "(PONG!)") {
-                return peer;
-            }
-            usleep(50000);
-        }
-        return nullptr;
+        std::unique_ptr<TcpTestPeer> peer;
+        const bool free = waitUntil([&] {
+            peer = core.connect(kDebugPort);
+            return peer->isConnected() && ask(*peer, "{PING}") == "(PONG!)";
+        });
+        return free ? std::move(peer) : nullptr;
     }
     // The answer to one command: everything up to its last closing bracket.
     static std::string ask(TcpTestPeer& peer, const std::string& command,

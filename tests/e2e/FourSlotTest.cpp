@@ -3,6 +3,7 @@
 #include "Bx3Client.h"
 #include "ChassisControl.h"
 #include "CoreProcess.h"
+#include "support/WaitUntil.h"
 
 #include <unistd.h>
 
@@ -57,9 +58,7 @@ TEST_F(FourSlotTest, TheBoardsGetPowerOnlyAtStart)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     // The port is served a moment before the power is switched on.
-    for (int i = 0; i < 500 && (highOutputs() & kPowerBit) != 0; ++i) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(waitUntil([&] { return (highOutputs() & kPowerBit) == 0; }));
 
     // Set up switched off, then switched on once, at start.
     const Lines writes = highOutputWrites();
@@ -89,10 +88,8 @@ TEST_F(FourSlotTest, ASoftResetRestartsItsOwnUnitOnce)
         const Lines lines = core.transactions();
         return std::count(lines.begin(), lines.end(), restart);
     };
-    for (int i = 0; i < 200 && restarts() == 0; ++i) {
-        usleep(10000);
-    }
-    usleep(500000);  // many passes of the main loop
+    EXPECT_TRUE(waitUntil([&] { return restarts() != 0; }));
+    usleep(500000);  // many passes of the main loop, none of which may restart again
     EXPECT_EQ(restarts(), 1);
 }
 

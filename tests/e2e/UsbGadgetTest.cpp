@@ -3,6 +3,7 @@
 #include "Bx3Client.h"
 #include "CoreProcess.h"
 #include "support/UnixSocket.h"
+#include "support/WaitUntil.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -205,6 +205,7 @@ TEST_F(PropertyDatabaseModelTest, WriteFromAnotherThreadSurvivesARolledBackTrans
         while (!started) {
             std::this_thread::yield();
         }
+        // Ample time for the other thread to write if nothing held it back.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_FALSE(done);
     }

@@ -36,8 +36,9 @@ namespace dispatch_test {
 // What GET /T answers.
 constexpr const char* kChildrenOfT = "n- /T/A\r\nn- /T/B\r\n";
 
-// Waits are generous: the machine is shared by several builds.
-constexpr std::chrono::seconds kPatience{20};
+// Waits are generous: the machine is shared by several builds, and the
+// sanitizer builds run several times slower.
+constexpr std::chrono::seconds kPatience{60};
 
 // A connection whose writes land in a string. Like every transport it leaves
 // the coordinator before its own part is gone.
@@ -225,7 +226,8 @@ public:
 };
 
 // A node whose method "run" calls what the test puts there, on the
-// processor thread (with this node's lock held).
+// processor thread (with this node's lock held). The test may put another
+// action there while the processor still runs the last one.
 class HookNode : public Bx3Node
 {
 public:
@@ -235,11 +237,20 @@ public:
         addMethod(run);
     }
 
-    std::function<void()> action;
+    void setAction(std::function<void()> action)
+    {
+        std::lock_guard<std::mutex> guard(actionMutex_);
+        action_ = std::move(action);
+    }
 
 private:
     Bx3ErrorCodes_t onRun(ArgumentList*, char* result, unsigned int size)
     {
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> guard(actionMutex_);
+            action = action_;
+        }
         if (action) {
             action();
         }
@@ -250,6 +261,8 @@ private:
     }
 
     std::shared_ptr<ObjectMethod<HookNode>> run;
+    std::mutex actionMutex_;
+    std::function<void()> action_;
 };
 
 // The protocol tests' tree, and /HOOK, whose method runs the test's code.

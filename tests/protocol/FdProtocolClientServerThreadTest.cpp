@@ -5,6 +5,7 @@
 #include "runtime/DatagramReader.h"
 #include "runtime/FileDescriptorReadWrite.h"
 #include "runtime/SandboxPath.h"
+#include "support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -57,22 +61,20 @@ protected:
 
     // The lines the client handed to the coordinator, once `count` came or
     // the time is up.
-    std::vector<std::string> lines(size_t count, int timeoutMs = 20000)
+    std::vector<std::string> lines(size_t count, std::chrono::milliseconds timeout = kWaitTimeout)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (true) {
-            {
+        std::vector<std::string> out;
+        waitUntil(
+            [&] {
                 std::lock_guard<std::mutex> lock(coordinator.mutex);
-                if (coordinator.lines.size() >= count || std::chrono::steady_clock::now() > end) {
-                    std::vector<std::string> out;
-                    for (auto& entry : coordinator.lines) {
-                        out.push_back(entry.second);
-                    }
-                    return out;
+                out.clear();
+                for (auto& entry : coordinator.lines) {
+                    out.push_back(entry.second);
                 }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+                return out.size() >= count;
+            },
+            timeout);
+        return out;
     }
 
     FakeCoordinator coordinator;
@@ -97,9 +99,62 @@ TEST_F(FdProtocolClientServerThreadTest, RemovedClientIsNoLongerRead)
     thread.removeProtocolClient(client.get());
     EXPECT_FALSE(thread.isServed(client.get()));
     send("GET /T\r\n");
-    EXPECT_TRUE(lines(1, 800).empty());
+    EXPECT_TRUE(lines(1, std::chrono::milliseconds(800)).empty());
 
     thread.addProtocolClient(client.get());
+    EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
+}
+
+// The coordinator busy, as when it waits for a request that disables a
+// port: the client's line is taken, and its handling waits.
+class HeldUpHandlingTest : public FdProtocolClientServerThreadTest
+{
+protected:
+    void holdUpTheNextLine()
+    {
+        busy = std::unique_lock<std::mutex>(coordinator.mutex);
+        thread.addProtocolClient(client.get());
+        send("GET /T\r\n");
+        // Read from the device once nothing is waiting there any more.
+        ASSERT_TRUE(waitUntil([this] {
+            char byte;
+            return ::recv(ends[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        }));
+    }
+
+    std::unique_lock<std::mutex> busy;
+};
+
+TEST_F(HeldUpHandlingTest, ChangesToTheOtherClientsGoOnMeanwhile)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    DescriptorClient other("other", pair[0]);  // (it joins the coordinator)
+    ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
+    auto changes = std::async(std::launch::async, [&] {
+        thread.addProtocolClient(&other);
+        const bool served = thread.isServed(&other);
+        thread.removeProtocolClient(&other);
+        return served;
+    });
+    const bool done = changes.wait_for(kWaitTimeout) == std::future_status::ready;
+    busy.unlock();
+    EXPECT_TRUE(done) << "the table was held while a client was handled";
+    EXPECT_TRUE(changes.get());
+    ::close(pair[1]);
+    EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
+}
+
+TEST_F(HeldUpHandlingTest, RemovingTheClientInWorkWaitsForItsHandling)
+{
+    ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
+    auto removal =
+        std::async(std::launch::async, [&] { thread.removeProtocolClient(client.get()); });
+    // Room for a removal that wrongly returns at once to do so.
+    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    busy.unlock();
+    EXPECT_EQ(removal.wait_for(kWaitTimeout), std::future_status::ready);
+    EXPECT_FALSE(thread.isServed(client.get()));
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
 }
 
@@ -140,6 +195,7 @@ TEST(FdProtocolClientServerThreadStop, StopCutsAnIdleWaitShort)
     constexpr unsigned int kSelectTimeoutMs = 5000;
     FdProtocolClientServerThread thread("FdClientHandler", 0, kSelectTimeoutMs);
     ASSERT_EQ(thread.start(), 0);
+    // Time for the thread to settle into its wait, which stop must cut short.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(thread.stop(), 0);

@@ -6,6 +6,7 @@
 #include "protocol/CommandProcessorPool.h"
 #include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
+#include "support/WaitUntil.h"
 
 #include <sys/resource.h>
 
@@ -191,10 +192,10 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         entered.set_value();
         released.wait();
-    };
+    });
     RecordingClient busy;
     busy.receive("CALL /HOOK:run()\r\n");
     entered.get_future().wait();
@@ -206,8 +207,9 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     EXPECT_EQ(x->getPendingCommandCount(), 3);
     // The removal waits for the running request, which the test holds.
     std::thread remover([x] { delete x; });
+    // Time for the removal to start waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     release.set_value();
     remover.join();
 
@@ -225,25 +227,24 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
     ASSERT_TRUE(other->waitForText(kChildrenOfT));
 
     std::thread disconnect;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         // A disconnect on another thread is waiting for this very request...
         disconnect = std::thread([other] { delete other; });
+        // (time for it to start waiting)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // ...while the request disables its own client (as the serial
         // port's Enabled property does).
         coordinator->removeActiveClient(&serial);
-    };
+    });
     finishesInTime([&] {
         serial.receive("CALL /HOOK:run()\r\n");
-        while (serial.getPendingCommandCount() != 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(waitUntil([&] { return serial.getPendingCommandCount() == 0; }));
         // The removal has finished once the processor takes new work.
         RecordingClient probe;
         ASSERT_TRUE(exchange(probe, "GET /T\r\n", kChildrenOfT));
         disconnect.join();
     });
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     EXPECT_TRUE(subscriptionsOf(&serial).empty());
 
     // Enabled again, it is served again.
@@ -292,23 +293,13 @@ TEST_F(CoordinatorTest, RepliesQueuedOrBeingWrittenAreToldUntilWritten)
     client.stall();
     client.receive("GET /T\r\n");
     ASSERT_TRUE(client.waitUntilWriteHangs());
-    for (int i = 0; i < 1000 && client.getPendingCommandCount() != 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(client.getPendingCommandCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return client.getPendingCommandCount() == 0; }));
     EXPECT_TRUE(coordinator->hasRepliesToDeliver(&client));
     EXPECT_FALSE(coordinator->hasRepliesToDeliver(&quiet));
 
     client.resume();
     ASSERT_TRUE(client.waitForText(kChildrenOfT));
-    bool told = true;
-    for (int i = 0; i < 1000 && told; ++i) {
-        told = coordinator->hasRepliesToDeliver(&client);
-        if (told) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
-    EXPECT_FALSE(told);
+    EXPECT_TRUE(waitUntil([&] { return !coordinator->hasRepliesToDeliver(&client); }));
 }
 
 TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
@@ -317,10 +308,10 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         entered.set_value();
         released.wait();
-    };
+    });
     RecordingClient busy;
     busy.receive("CALL /HOOK:run()\r\n");
     entered.get_future().wait();
@@ -337,7 +328,7 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
 
     RecordingClient polite;
     polite.receive("GET /T\r\n");
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     release.set_value();
     EXPECT_TRUE(polite.waitForText(kChildrenOfT)) << polite.text();
 }
@@ -398,10 +389,10 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->action = [&] {
+    tree.hook->setAction([&] {
         entered.set_value();
         released.wait();
-    };
+    });
     RecordingClient a;
     RecordingClient b;
     a.receive("CALL /HOOK:run()\r\n");
@@ -412,7 +403,7 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
         ProtocolType::BX3, &bound));
     b.receive("GET /T\r\n");
     a.receive("GET /T.Text\r\n");
-    tree.hook->action = nullptr;
+    tree.hook->setAction(nullptr);
     release.set_value();
     // b was first in line once a's request ended.
     EXPECT_TRUE(b.waitForText(kChildrenOfT)) << b.text();

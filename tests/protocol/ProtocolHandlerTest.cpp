@@ -7,6 +7,7 @@
 #include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/TcpListener.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 namespace {
 
 using dispatch_test::kChildrenOfT;
+using dispatch_test::kPatience;
 using protocol_server_test::kBx3Port;
 using protocol_server_test::kDebugPort;
 using protocol_server_test::ProtocolServerTest;
@@ -104,16 +106,10 @@ TEST_F(ProtocolServerTest, SixteenClientsAreServedAndTheSeventeenthIsReset)
 
     // A slot that frees up is given to the next connection.
     clients.front()->close();
-    bool served = false;
-    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+    EXPECT_TRUE(waitUntil([&] {
         TcpTestPeer next;
-        ASSERT_TRUE(connect(next));
-        served = exchange(next, "GET /T\r\n", "n- /T/B\r\n") == kChildrenOfT;
-        if (!served) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    EXPECT_TRUE(served);
+        return connect(next) && exchange(next, "GET /T\r\n", "n- /T/B\r\n") == kChildrenOfT;
+    }));
 }
 
 TEST_F(ProtocolServerTest, TheDebugPortTakesOneClient)
@@ -181,15 +177,15 @@ TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsRe
     // read is far more than both socket buffers hold: the coordinator
     // hangs in that write while the request's own reply waits behind it.
     const std::vector<unsigned char> data(6 << 20, 0x5a);
-    tree.hook->action = [&] {
-        tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size()));
-    };
+    tree.hook->setAction(
+        [&] { tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())); });
     TcpTestPeer leaving;
     ASSERT_TRUE(connect(leaving));
     ASSERT_TRUE(leaving.send("CALL /HOOK:run()\r\n"));
     leaving.shutdownWrite();
-    EXPECT_EQ(leaving.receiveUntil("\r\n", 20000), "mO /HOOK:run=\r\n");
-    EXPECT_TRUE(leaving.waitForEnd(nullptr, 10000));
+    const int patienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
+    EXPECT_EQ(leaving.receiveUntil("\r\n", patienceMs), "mO /HOOK:run=\r\n");
+    EXPECT_TRUE(leaving.waitForEnd(nullptr, patienceMs));
 }
 
 TEST(ProtocolHandler, IsSetUpOnceAndOnlyUsedAfterwards)

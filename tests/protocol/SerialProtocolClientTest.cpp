@@ -107,7 +107,7 @@ TEST_F(SerialProtocolClientTest, DisabledPortIsNotServedAndLosesItsSubscriptions
 
 TEST_F(SerialProtocolClientTest, RequestOnThePortCanDisableThePortItself)
 {
-    tree.hook->action = [this] { client.disable(); };
+    tree.hook->setAction([this] { client.disable(); });
     ports.sendSerial("CALL /HOOK:run()\r\n");
     EXPECT_EQ(quietOutput(), "");  // its own reply is not written any more
     ports.sendSerial("GET /T\r\n");
@@ -115,7 +115,7 @@ TEST_F(SerialProtocolClientTest, RequestOnThePortCanDisableThePortItself)
 
     // Another controller enables it again.
     RecordingClient other("other");
-    tree.hook->action = [this] { client.enable(); };
+    tree.hook->setAction([this] { client.enable(); });
     ASSERT_TRUE(exchange(other, "CALL /HOOK:run()\r\n", "mO /HOOK:run=\r\n"));
     ports.sendSerial("GET /T\r\n");
     EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);

@@ -10,6 +10,7 @@
 #include "runtime/TcpListener.h"
 #include "runtime/TcpStream.h"
 #include "support/TcpTestPeer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -80,11 +81,7 @@ protected:
     {
         ASSERT_TRUE(peer.send(bytes));
         TcpStream* stream = client->getStream();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (stream->getAvailableDataLength() < bytes.size() &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        EXPECT_TRUE(waitUntil([&] { return stream->getAvailableDataLength() >= bytes.size(); }));
         while (stream->getAvailableDataLength() > 0) {
             client->processIncomingData();
         }
@@ -416,11 +413,7 @@ TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRe
 {
     feed("GET /A\r\n");
     peer.shutdownWrite();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!client->getStream()->isClosed() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(client->getStream()->isClosed());
+    ASSERT_TRUE(waitUntil([&] { return client->getStream()->isClosed(); }));
     // The request is in work.
     EXPECT_FALSE(client->isRemovable());
 

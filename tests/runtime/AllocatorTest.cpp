@@ -16,9 +16,14 @@ TEST(AllocatorTest, TinyObjectsStillGetRoomForTheFreeListLink)
     void* b = allocator.Allocate(2);
     allocator.Deallocate(a);
     allocator.Deallocate(b);
-    EXPECT_EQ(allocator.Allocate(1), b);
-    EXPECT_EQ(allocator.Allocate(1), a);
+    void* again = allocator.Allocate(1);
+    void* last = allocator.Allocate(1);
+    EXPECT_EQ(again, b);
+    EXPECT_EQ(last, a);
     EXPECT_STREQ(allocator.GetName(), "tiny");
+    // Blocks in use belong to their user, who gives them back.
+    allocator.Deallocate(again);
+    allocator.Deallocate(last);
 }
 
 TEST(AllocatorTest, HeapBlocksAreReusedFromTheFreeList)

@@ -2,6 +2,7 @@
 
 #include "runtime/SystemRoot.h"
 #include "support/FakeDeviceIo.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <linux/i2c-dev.h>
@@ -76,12 +77,9 @@ TEST(DevicePlatform, NodesOfOneSpiControllerShareTheirLock)
         glitchTaken = true;
         glitch->unlock();
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!otherControllerTaken && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(waitUntil([&] { return otherControllerTaken.load(); }));
+    // Time for a lock that is not shared to let the thread through.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_TRUE(otherControllerTaken);
     EXPECT_FALSE(glitchTaken);
     chip->unlock();
     other.join();

@@ -1,6 +1,6 @@
 #include "runtime/hw/Eeprom24xx.h"
 
-#include "RecordingI2cBus.h"
+#include "support/RecordingI2cBus.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,7 @@ unsigned int blockedUntilSet(Event& event, unsigned int (Event::*wait)(unsigned 
         returned = true;
         return flags;
     });
+    // Room for a wait that wrongly returns early to do so.
     std::this_thread::sleep_for(milliseconds(30));
     EXPECT_FALSE(returned.load()) << "the wait returned before its bits were set";
     event.set(missing);
@@ -77,6 +78,7 @@ TEST(EventTest, UnrelatedBitsDoNotStretchTheTimeOut)
     std::thread noise([&] {
         while (!stop) {
             event.set(0x100);
+            // Noise at a steady pace, all through the wait.
             std::this_thread::sleep_for(milliseconds(20));
         }
     });

@@ -238,6 +238,7 @@ TEST(LinuxSpiBusController, SharedControllerLockKeepsTheOtherNodesOut)
         entered = true;
         glitch.unlock();
     });
+    // Room for the other thread to get in, were the lock not shared.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(entered);
     chip.unlock();

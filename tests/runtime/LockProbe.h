@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitUntil.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -27,11 +29,7 @@ public:
     // wait the whole window.
     bool acquiredWithin(std::chrono::milliseconds window)
     {
-        const auto end = std::chrono::steady_clock::now() + window;
-        while (!acquired_ && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return acquired_;
+        return waitUntil([this] { return acquired_.load(); }, window);
     }
 
     void join() { thread_.join(); }

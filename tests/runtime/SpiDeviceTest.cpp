@@ -1,29 +1,12 @@
 #include "runtime/hw/SpiDevice.h"
 
+#include "support/RecordingSpiBus.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-class RecordingSpiBus : public SpiBus
-{
-public:
-    void lock() override { ++depth; }
-    void unlock() override { --depth; }
-    ErrorCode executeTransactions(const Transaction* transactions, unsigned count,
-                                  const CommonSettings* settings) override
-    {
-        messages.emplace_back(transactions, transactions + count);
-        lastSettings = settings;
-        return ErrorCode(result);
-    }
-
-    std::vector<std::vector<Transaction>> messages;
-    const CommonSettings* lastSettings = nullptr;
-    unsigned result = 0;
-    int depth = 0;
-};
 
 const SpiBus::CommonSettings kSettings = {nullptr, 2500000, 1};
 

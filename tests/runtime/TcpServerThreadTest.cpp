@@ -4,6 +4,7 @@
 #include "runtime/TcpClientHandler.h"
 #include "runtime/TcpStream.h"
 #include "support/TcpTestPeer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -79,17 +80,6 @@ private:
     Counters* c_;
 };
 
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
 class TcpServerThreadTest : public ::testing::Test
 {
 protected:
@@ -141,7 +131,7 @@ TEST_F(TcpServerThreadTest, AConnectionBeyondTheLimitIsResetUntilASlotFrees)
 
     // Once the first has closed and been removed, the next is served.
     first.close();
-    ASSERT_TRUE(eventually([&] { return counters.live == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return counters.live == 0; }));
     TcpTestPeer third;
     ASSERT_TRUE(third.connectTo(single.getPort()));
     ASSERT_TRUE(third.send("c"));
@@ -152,9 +142,9 @@ TEST_F(TcpServerThreadTest, APeerThatClosesIsRemovedWithoutWaitingForTheTimeOut)
 {
     TcpTestPeer peer;
     ASSERT_TRUE(peer.connectTo(wide.getPort()));
-    ASSERT_TRUE(eventually([&] { return counters.live == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return counters.live == 1; }));
     peer.shutdownWrite();
-    EXPECT_TRUE(eventually([&] { return counters.live == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return counters.live == 0; }));
 }
 
 TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
@@ -162,7 +152,7 @@ TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
     counters.holdClients = true;
     TcpTestPeer peer;
     ASSERT_TRUE(peer.connectTo(wide.getPort()));
-    ASSERT_TRUE(eventually([&] { return counters.live == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return counters.live == 1; }));
     peer.close();
 
     // Readable for good but kept: the loop must still sleep in its waits.
@@ -175,7 +165,7 @@ TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
     EXPECT_EQ(counters.live, 1);
 
     counters.holdClients = false;
-    EXPECT_TRUE(eventually([&] { return counters.live == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return counters.live == 0; }));
 }
 
 TEST(TcpServerThread, HandlersComeAndGo)
@@ -213,7 +203,7 @@ TEST(TcpServerThread, DestructionDeletesTheClients)
         ASSERT_EQ(server.addHandler(&acceptor, 2), 0);
         ASSERT_EQ(server.start(), 0);
         ASSERT_TRUE(peer.connectTo(acceptor.getPort()));
-        ASSERT_TRUE(eventually([&] { return counters.live == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return counters.live == 1; }));
         server.stop();
     }
     EXPECT_EQ(counters.live, 0);
@@ -243,6 +233,7 @@ TEST(TcpServerThread, StopCutsAnIdleWaitShort)
     SlowServer server;
     ASSERT_EQ(server.addHandler(&acceptor, 1), 0);
     ASSERT_EQ(server.start(), 0);
+    // Time for the thread to settle into its wait, which stop must cut short.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(server.stop(), 0);

@@ -2,14 +2,13 @@
 
 #include "runtime/TcpListener.h"
 #include "support/TcpTestPeer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -29,18 +28,6 @@ struct Connection
     }
 };
 
-// The kernel takes a moment to move a connection into CLOSE_WAIT.
-bool becomesClosed(const TcpStream& stream)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (stream.isClosed()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
-
 TEST(TcpStream, ReportsWaitingDataAndAPeerThatClosed)
 {
     Connection c;
@@ -49,14 +36,12 @@ TEST(TcpStream, ReportsWaitingDataAndAPeerThatClosed)
     EXPECT_FALSE(c.stream->hasError());
 
     ASSERT_TRUE(c.peer.send("0123456789"));
-    for (int i = 0; i < 500 && c.stream->getAvailableDataLength() < 10; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_EQ(c.stream->getAvailableDataLength(), 10u);
+    EXPECT_TRUE(waitUntil([&] { return c.stream->getAvailableDataLength() == 10; }));
 
     // A half-close counts as closed, with the data still readable.
     c.peer.shutdownWrite();
-    EXPECT_TRUE(becomesClosed(*c.stream));
+    // The kernel takes a moment to move the connection into CLOSE_WAIT.
+    EXPECT_TRUE(waitUntil([&] { return c.stream->isClosed(); }));
     char buffer[16];
     EXPECT_EQ(c.stream->readAll(buffer, 10), 10);
 }

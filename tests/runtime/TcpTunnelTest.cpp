@@ -5,28 +5,19 @@
 #include "runtime/TcpTunnelThread.h"
 #include "support/TcpTestPeer.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <list>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
-
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
 
 // A tunnel that reports how many pairs it closed.
 class CountingTunnel : public TcpTunnel
@@ -68,8 +59,17 @@ protected:
         return probe.getPort();
     }
 
+    // A caller-owned tunnel to the target. It lives as long as the fixture,
+    // so it is still there when TearDown removes its port, also after a
+    // failed assertion.
+    CountingTunnel& countingTunnel(unsigned short targetPort)
+    {
+        return counting.emplace_back(SocketAddress("127.0.0.1", targetPort), nullptr, nullptr);
+    }
+
     TcpListener target;
     std::vector<unsigned short> ports;
+    std::list<CountingTunnel> counting;
 };
 
 TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
@@ -101,7 +101,7 @@ TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
 TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 {
     const unsigned short port = freePort();
-    CountingTunnel tunnel(SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr);
+    CountingTunnel& tunnel = countingTunnel(target.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
     TcpTestPeer client;
     ASSERT_TRUE(client.connectTo(port));
@@ -113,14 +113,14 @@ TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 
     far.reset();
     // The pair ends with its target, while the client still holds its side.
-    EXPECT_TRUE(eventually([&] { return tunnel.closed == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return tunnel.closed == 1; }));
     EXPECT_TRUE(client.waitForEnd());
 
     // A caller-owned tunnel is closed by removal, not deleted.
     TcpTunnelThread::getInstance()->removeTunnel(port);
     // The listener goes once the thread's current wait, which still holds
     // it, has ended.
-    EXPECT_TRUE(eventually([&] {
+    EXPECT_TRUE(waitUntil([&] {
         TcpTestPeer late;
         return !late.connectTo(port);
     }));
@@ -130,7 +130,7 @@ TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 TEST_F(TcpTunnelTest, ARefusedTargetOrAVetoClosesTheNewConnection)
 {
     const unsigned short port = freePort();
-    CountingTunnel tunnel(SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr);
+    CountingTunnel& tunnel = countingTunnel(target.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
 
     tunnel.allow = false;
@@ -171,7 +171,7 @@ TEST_F(TcpTunnelTest, APortThatCannotBeOpenedIsRefused)
     EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(
                   target.getPort(), SocketAddress("127.0.0.1", 1), nullptr, nullptr),
               -1);
-    CountingTunnel tunnel(SocketAddress("127.0.0.1", 1), nullptr, nullptr);
+    CountingTunnel& tunnel = countingTunnel(1);
     EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(target.getPort(), &tunnel), -1);
 }
 

@@ -5,11 +5,11 @@
 #include "runtime/TcpStream.h"
 #include "runtime/TcpTunnel.h"
 #include "support/TcpTestPeer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -90,29 +90,14 @@ private:
     std::function<void()> step_;
 };
 
-// The instance the daemon would use, but one of the test's own.
+// The instance the daemon would use, but one of the test's own. Like every
+// derived thread it stops its loop in its own destructor: by the base's, the
+// loop would be calling through a half-destroyed object.
 class OwnTunnelThread : public TcpTunnelThread
 {
+public:
+    ~OwnTunnelThread() override { stop(); }
 };
-
-bool eventually(const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-// The number the next descriptor of this process will get.
-int nextDescriptorNumber()
-{
-    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ::close(fd);
-    return fd;
-}
 
 unsigned short localPort(int fd)
 {
@@ -162,12 +147,33 @@ unsigned short freePort()
     return probe.getPort();
 }
 
+// The listener of this process on the port; -1 when none.
+int listenerOn(unsigned short port)
+{
+    return findConnection(port, 0);
+}
+
 class TcpTunnelThreadTest : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_EQ(target.open(0, nullptr), 0); }
 
     SocketAddress targetAddress() { return SocketAddress("127.0.0.1", target.getPort()); }
+
+    // Adds a tunnel of the thread's own on a free port and returns the port;
+    // 0 when none would open. Another test of the run may take a port found
+    // free before the tunnel binds it, so a refused port is not the fault
+    // under test: another is tried.
+    unsigned short addTunnelOnFreePort(TcpTunnelThread& thread)
+    {
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            const unsigned short port = freePort();
+            if (thread.addTunnel(port, targetAddress(), nullptr, nullptr) == 0) {
+                return port;
+            }
+        }
+        return 0;
+    }
 
     TcpListener target;
 };
@@ -178,29 +184,31 @@ TEST_F(TcpTunnelThreadTest, AWaitDuringWhichTunnelsChangedIsNotActedOn)
     ASSERT_EQ(thread.start(), 0);
 
     // A tunnel with a pair, to show whether the thread still serves.
-    const unsigned short servedPort = freePort();
-    ASSERT_EQ(thread.addTunnel(servedPort, targetAddress(), nullptr, nullptr), 0);
+    const unsigned short servedPort = addTunnelOnFreePort(thread);
+    ASSERT_NE(servedPort, 0);
     TcpTestPeer client;
     ASSERT_TRUE(client.connectTo(servedPort));
     std::unique_ptr<TcpStream> far = acceptWithin(target);
     ASSERT_NE(far, nullptr);
 
-    const unsigned short removedPort = freePort();
-    const unsigned short addedPort = freePort();
-    const int reusedNumber = nextDescriptorNumber();
-    ASSERT_EQ(thread.addTunnel(removedPort, targetAddress(), nullptr, nullptr), 0);
+    const unsigned short removedPort = addTunnelOnFreePort(thread);
+    ASSERT_NE(removedPort, 0);
 
     // The wait sees the listener about to be removed as ready; before the
-    // pass acts, it is removed and a new listener takes its number.
+    // pass acts, it is removed and a new listener takes its number. The
+    // number is read there, not guessed beforehand: the thread may still be
+    // opening or closing descriptors of the served pair.
     bool reused = false;
+    unsigned short addedPort = 0;
     thread.afterNextReadyWait([&] {
+        const int removedNumber = listenerOn(removedPort);
         thread.removeTunnel(removedPort);
-        thread.addTunnel(addedPort, targetAddress(), nullptr, nullptr);
-        reused = localPort(reusedNumber) == addedPort;
+        addedPort = addTunnelOnFreePort(thread);
+        reused = removedNumber >= 0 && localPort(removedNumber) == addedPort;
     });
     TcpTestPeer pending;
     ASSERT_TRUE(pending.connectTo(removedPort));
-    ASSERT_TRUE(eventually([&] { return thread.stepDone(); }));
+    ASSERT_TRUE(waitUntil([&] { return thread.stepDone(); }));
     ASSERT_TRUE(reused) << "the new listener did not take the freed number";
 
     // Acting on that wait would block in accept on the new listener.
@@ -217,13 +225,13 @@ TEST_F(TcpTunnelThreadTest, APairAcceptedInAPassIsServedFromTheNext)
     SteppedTunnelThread thread;
     ASSERT_EQ(thread.start(), 0);
     // The closing tunnel's pass runs before the accepting one's (port order).
-    unsigned short closingPort = freePort();
-    unsigned short acceptingPort = freePort();
+    unsigned short closingPort = addTunnelOnFreePort(thread);
+    unsigned short acceptingPort = addTunnelOnFreePort(thread);
+    ASSERT_NE(closingPort, 0);
+    ASSERT_NE(acceptingPort, 0);
     if (closingPort > acceptingPort) {
         std::swap(closingPort, acceptingPort);
     }
-    ASSERT_EQ(thread.addTunnel(closingPort, targetAddress(), nullptr, nullptr), 0);
-    ASSERT_EQ(thread.addTunnel(acceptingPort, targetAddress(), nullptr, nullptr), 0);
 
     TcpTestPeer leaving;
     ASSERT_TRUE(leaving.connectTo(closingPort));
@@ -278,12 +286,13 @@ TEST_F(TcpTunnelThreadTest, DestroyingARunningThreadStopsItsLoopFirst)
         ASSERT_EQ(thread.start(), 0);
         ASSERT_EQ(thread.addTunnel(freePort(), targetAddress(), nullptr, nullptr), 0);
         ASSERT_EQ(thread.addTunnel(keptPort, &kept), 0);
-        // Let it enter a wait on both.
+        // Time passes on purpose: it enters a wait on both.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // The caller's tunnel still listens, but nothing serves it any more.
     TcpTestPeer late;
     ASSERT_TRUE(late.connectTo(keptPort));
+    // Longer than a pass of the loop, which would have asked the tunnel.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(kept.asked, 0);
     EXPECT_EQ(kept.getTunnelCount(), 0u);

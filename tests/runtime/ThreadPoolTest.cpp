@@ -70,6 +70,7 @@ TEST(ThreadPoolTest, OneWorkerRunsItsWorkInOrderOneAfterTheOther)
                 std::lock_guard<std::mutex> lock(mutex);
                 trace.push_back("begin " + std::to_string(i));
             }
+            // Long enough for a second worker, were there one, to begin.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             {
                 std::lock_guard<std::mutex> lock(mutex);

@@ -2,6 +2,7 @@
 
 #include "runtime/Thread.h"
 #include "runtime/WatchdogTimer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,9 @@ public:
     std::atomic<int> bodies{0};
     std::string kernelName;  // valid once bodies has counted the run
 
-    void waitForBodies(int count)
+    bool waitForBodies(int count)
     {
-        while (bodies < count) {
-            usleep(100);
-        }
+        return waitUntil([&] { return bodies >= count; });
     }
 
 protected:
@@ -40,6 +39,7 @@ protected:
         std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
         std::getline(comm, kernelName);
         ++bodies;
+        // Idles until stopped, as a worker between jobs.
         while (isRunning()) {
             usleep(1000);
         }
@@ -67,7 +67,7 @@ TEST(Thread, StartStopLifecycle)
     EXPECT_TRUE(thread.isRunning());
     EXPECT_NE(thread.getHandle(), pthread_t{});
     EXPECT_EQ(thread.start(), -1);
-    thread.waitForBodies(1);
+    ASSERT_TRUE(thread.waitForBodies(1));
     EXPECT_EQ(thread.bodies, 1);
 
     EXPECT_EQ(thread.stop(), 0);
@@ -76,7 +76,7 @@ TEST(Thread, StartStopLifecycle)
     EXPECT_EQ(thread.stop(), -1);
 
     ASSERT_EQ(thread.start(), 0);  // a stopped thread starts again
-    thread.waitForBodies(2);
+    ASSERT_TRUE(thread.waitForBodies(2));
     EXPECT_EQ(thread.stop(), 0);
 }
 
@@ -88,7 +88,7 @@ TEST(Thread, LongNameIsCutToFifteenCharactersEverywhere)
     EXPECT_STREQ(name, "RemoteIpListene");
 
     ASSERT_EQ(thread.start(), 0);
-    thread.waitForBodies(1);
+    ASSERT_TRUE(thread.waitForBodies(1));
     EXPECT_EQ(thread.kernelName, "RemoteIpListene");
     char kernel[16] = {};
     ASSERT_EQ(pthread_getname_np(thread.getHandle(), kernel, sizeof(kernel)), 0);
@@ -107,9 +107,7 @@ TEST(Thread, BodyThatEndsAtOnce)
     OneShotThread thread;
     for (int round = 1; round <= 3; ++round) {
         ASSERT_EQ(thread.start(), 0) << round;
-        while (thread.isRunning()) {
-            usleep(100);
-        }
+        ASSERT_TRUE(waitUntil([&] { return !thread.isRunning(); }));
         EXPECT_EQ(thread.bodies, round);
     }
     // Not running any more: -1, but the ended thread is joined.
@@ -134,13 +132,9 @@ TEST(Thread, DetachedThreadEndsOnItsOwn)
     ASSERT_EQ(thread.start(), 0);
     EXPECT_EQ(thread.detach(), 0);
     EXPECT_EQ(thread.detach(), -1);
-    while (thread.isRunning()) {
-        usleep(100);
-    }
+    ASSERT_TRUE(waitUntil([&] { return !thread.isRunning(); }));
     ASSERT_EQ(thread.start(), 0);
-    while (thread.isRunning()) {
-        usleep(100);
-    }
+    ASSERT_TRUE(waitUntil([&] { return !thread.isRunning(); }));
     EXPECT_EQ(thread.bodies, 2);
 }
 
@@ -174,7 +168,11 @@ TEST(Thread, BacktraceReportShowsNameStackAndFrames)
     thread.stop();
 
     EXPECT_EQ(report.rfind("Reporter\nStack usage: ", 0), 0u) << report;
+#ifndef __SANITIZE_THREAD__
+    // ThreadSanitizer's thread-local data is so large that the C library
+    // adds it to the stack each thread asks for.
     EXPECT_NE(report.find("/131072 ("), std::string::npos) << report;
+#endif
     EXPECT_NE(report.find("%)\nBacktrace:\n |- "), std::string::npos) << report;
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n");
 }

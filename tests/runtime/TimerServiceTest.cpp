@@ -1,4 +1,5 @@
 #include "runtime/TimerService.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -36,18 +37,6 @@ private:
     std::function<void()> action_;
 };
 
-bool waitFor(const std::function<bool()>& condition, milliseconds limit = milliseconds(5000))
-{
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        usleep(1000);
-    }
-    return true;
-}
-
 class TimerServiceTest : public ::testing::Test
 {
 protected:
@@ -61,6 +50,7 @@ TEST_F(TimerServiceTest, TicksAtItsPeriod)
 {
     CountingCallback callback;
     ASSERT_EQ(service.registerTimer(&callback, 100), 0);
+    // Time passes on purpose: the ticks of one second are counted.
     std::this_thread::sleep_for(milliseconds(1000));
     service.unregisterTimer(&callback);
     // 10 or 11 on a quiet machine; wide margins for a loaded one.
@@ -74,6 +64,7 @@ TEST_F(TimerServiceTest, SecondRegistrationIsRefusedAndDoesNotDoubleTheRate)
     ASSERT_EQ(service.registerTimer(&callback, 200), 0);
     EXPECT_EQ(service.registerTimer(&callback, 200), -1);
     EXPECT_EQ(service.registerTimer(nullptr, 200), -1);
+    // Time passes on purpose: the ticks of one second are counted.
     std::this_thread::sleep_for(milliseconds(1000));
     service.unregisterTimer(&callback);
     EXPECT_GE(callback.ticks, 3);
@@ -84,7 +75,8 @@ TEST_F(TimerServiceTest, ZeroPeriodTicksOnce)
 {
     CountingCallback callback;
     ASSERT_EQ(service.registerTimer(&callback, 0), 0);
-    ASSERT_TRUE(waitFor([&] { return callback.ticks == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return callback.ticks == 1; }));
+    // Room for a second tick that must not come.
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(callback.ticks, 1);
     service.unregisterTimer(&callback);
@@ -95,15 +87,16 @@ TEST_F(TimerServiceTest, UnregisteredCallbackIsNeverCalledAgain)
     CountingCallback stranger, callback;
     service.unregisterTimer(&stranger);  // never registered: ignored
     ASSERT_EQ(service.registerTimer(&callback, 20), 0);
-    ASSERT_TRUE(waitFor([&] { return callback.ticks >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return callback.ticks >= 2; }));
     service.unregisterTimer(&callback);
     const int ticks = callback.ticks;
+    // Room for ten more periods, none of which may tick.
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(callback.ticks, ticks);
     EXPECT_EQ(stranger.ticks, 0);
     // The same callback may come back.
     ASSERT_EQ(service.registerTimer(&callback, 20), 0);
-    EXPECT_TRUE(waitFor([&] { return callback.ticks > ticks; }));
+    EXPECT_TRUE(waitUntil([&] { return callback.ticks > ticks; }));
     service.unregisterTimer(&callback);
 }
 
@@ -118,8 +111,9 @@ TEST_F(TimerServiceTest, UnregisterWaitsForARunningTick)
         }
     });
     ASSERT_EQ(service.registerTimer(&callback, 50), 0);
-    ASSERT_TRUE(waitFor([&] { return callback.inTick.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return callback.inTick.load(); }));
     std::thread releaser([&] {
+        // Late enough that unregisterTimer is waiting by then.
         std::this_thread::sleep_for(milliseconds(200));
         release = true;
     });
@@ -141,7 +135,7 @@ TEST_F(TimerServiceTest, TickMayRegisterAndUnregister)
     });
     self = &spawner;
     ASSERT_EQ(service.registerTimer(&spawner, 20), 0);
-    EXPECT_TRUE(waitFor([&] { return spawned.ticks >= 2; }));
+    EXPECT_TRUE(waitUntil([&] { return spawned.ticks >= 2; }));
     EXPECT_EQ(spawner.ticks, 1);
     service.unregisterTimer(&spawned);
 }
@@ -155,7 +149,8 @@ TEST(TimerService, TickMayUnregisterALaterCallbackOfTheSamePass)
     ASSERT_EQ(service.registerTimer(&killer, 10000), 0);
     ASSERT_EQ(service.registerTimer(&victim, 10000), 0);
     ASSERT_EQ(service.start(), 0);
-    ASSERT_TRUE(waitFor([&] { return killer.ticks == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return killer.ticks == 1; }));
+    // Room for the rest of the pass, which must not tick the victim.
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(victim.ticks, 0);
     service.unregisterTimer(&killer);
@@ -168,12 +163,14 @@ TEST_F(TimerServiceTest, ElapsedPeriodsCollapseIntoOneTick)
     CountingCallback fast;
     std::atomic<bool> slowDone{false};
     CountingCallback slow([&] {
+        // The slow tick: ten of the fast periods pass meanwhile.
         std::this_thread::sleep_for(milliseconds(1000));
         slowDone = true;
     });
     ASSERT_EQ(service.registerTimer(&fast, 100), 0);
     ASSERT_EQ(service.registerTimer(&slow, 100000), 0);
-    ASSERT_TRUE(waitFor([&] { return slowDone.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return slowDone.load(); }));
+    // Room for the collapsed ticks that follow the slow one.
     std::this_thread::sleep_for(milliseconds(50));
     service.unregisterTimer(&fast);
     service.unregisterTimer(&slow);
@@ -187,6 +184,7 @@ TEST(TimerService, StopWithNothingRegisteredReturnsWithinTheWaitTimeOut)
 {
     TimerService service;
     ASSERT_EQ(service.start(), 0);
+    // Time for the thread to settle into its wait, which stop must cut short.
     std::this_thread::sleep_for(milliseconds(50));
     const auto start = Clock::now();
     EXPECT_EQ(service.stop(), 0);
@@ -202,7 +200,8 @@ TEST(TimerService, StopCutsAnIdleWaitShort)
     CountingCallback callback;
     ASSERT_EQ(service.registerTimer(&callback, 60000), 0);
     ASSERT_EQ(service.start(), 0);
-    EXPECT_TRUE(waitFor([&] { return callback.ticks >= 1; }));
+    EXPECT_TRUE(waitUntil([&] { return callback.ticks >= 1; }));
+    // Time for the thread to settle into its wait, which stop must cut short.
     std::this_thread::sleep_for(milliseconds(50));
     const auto start = Clock::now();
     EXPECT_EQ(service.stop(), 0);
@@ -216,10 +215,11 @@ TEST(TimerService, RegistrationsBeforeStartTickOnceRunning)
     TimerService service;
     CountingCallback callback;
     ASSERT_EQ(service.registerTimer(&callback, 50), 0);
+    // Two periods in which nothing may tick: the service is not running.
     std::this_thread::sleep_for(milliseconds(100));
     EXPECT_EQ(callback.ticks, 0);
     ASSERT_EQ(service.start(), 0);
-    EXPECT_TRUE(waitFor([&] { return callback.ticks >= 1; }));
+    EXPECT_TRUE(waitUntil([&] { return callback.ticks >= 1; }));
     service.stop();
     service.unregisterTimer(&callback);
 }

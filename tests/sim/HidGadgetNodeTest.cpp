@@ -3,6 +3,7 @@
 #include "FrameDevicesFixture.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/UsbHid.h"
+#include "support/WaitUntil.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -89,9 +90,7 @@ TEST_F(HidGadgetNodeTest, ReportsWithoutAHostAreLostAndAMissingGadgetDoesNotOpen
     EXPECT_EQ(gadget.write("pr\r\n", 4), 64);
     // Once the relay passed it on to nobody, a host that comes later gets
     // only what is sent from then on.
-    for (int i = 0; i < 500 && newLinesOf("hid /dev/hidg0 tx").empty(); ++i) {
-        usleep(10000);
-    }
+    EXPECT_TRUE(waitUntil([&] { return !newLinesOf("hid /dev/hidg0 tx").empty(); }));
     ASSERT_EQ(newLinesOf("hid /dev/hidg0 tx").size(), 1u);
     plugIn();
     const std::string request = report("GET /\r\n");

@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -38,7 +37,9 @@ protected:
         FrameDevicesFixture::TearDown();
     }
 
-    // Connects to the outside end of the line and waits until the relay took it.
+    // Connects to the outside end of the line. The relay takes the peer over
+    // before it passes on what the peer sends, so a test that speaks first
+    // finds the line connected when the answer comes.
     void plugIn()
     {
         peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -47,7 +48,6 @@ protected:
         strncpy(address.sun_path, (root + "/sim/ttymxc0.sock").c_str(),
                 sizeof(address.sun_path) - 1);
         ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 
     // What arrives on fd within the time, up to `expected` bytes.

@@ -89,6 +89,7 @@ TEST_F(SimSpiBusTest, NodesOfOneControllerShareTheLock)
         taken = true;
         glitch->unlock();
     });
+    // Room for the other thread to get in, were the lock not shared.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(taken);
     chip->unlock();

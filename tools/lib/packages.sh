@@ -16,6 +16,8 @@ ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux sqlite3 socat clang-format
+  # The sanitizer and fuzz builds.
+  clang libclang-rt-dev
   # A WebSocket client written elsewhere, for the transport's interop test.
   node-ws
   # An EDID decoder written elsewhere, to cross-check the images the EDID
