@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,26 @@ protected:
         // Idles until stopped, as a worker between jobs.
         while (isRunning()) {
             usleep(1000);
+        }
+    }
+};
+
+// Allocates and frees without pause, so that a signal often arrives while
+// the allocator's lock is held.
+class AllocatingThread : public Thread
+{
+public:
+    AllocatingThread() : Thread("Allocating") {}
+    ~AllocatingThread() override { stop(); }
+    std::atomic<long> rounds{0};
+
+protected:
+    void main() override
+    {
+        while (isRunning()) {
+            std::vector<char> block(static_cast<size_t>(64 + rounds % 4096));
+            block[0] = 1;
+            ++rounds;
         }
     }
 };
