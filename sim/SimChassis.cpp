@@ -66,7 +66,11 @@ void SimChassis::populateStandard()
 {
     SimI2cBus& chassisBus = addI2cBus("/dev/i2c-2");
     addEeprom(chassisBus, 0xA0, Eeprom24xx::type24xx512);
-    chassisBus.attach(Max7314Chip::kAddress7, std::make_shared<Max7314Chip>());
+    auto expander = std::make_shared<Max7314Chip>();
+    chassisBus.attach(Max7314Chip::kAddress7, expander);
+    if (!boardSlots_) {
+        boardSlots_ = std::make_unique<BoardSlots>(expander, log_);
+    }
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addSpiBus("/dev/spidev3.0");
     addSpiBus("/dev/spidev3.1");
