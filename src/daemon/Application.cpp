@@ -7,6 +7,7 @@
 #include "app/ZarnNodeStructure.h"
 #include "avoverip/Client.h"
 #include "avoverip/DeviceManager.h"
+#include "boards/BoardDescriptor.h"
 #include "daemon/CommandLineOptions.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -40,6 +41,12 @@ int Application::setup()
     }
     ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
     initControlPorts();
+    // Board emulation finds every board at its slot address plus 100.
+    if (initBoardManager(gpio_.getMax7314(), gpio_.getGpio(ZarnGpio::IoBootRs),
+                         gpio_.getGpio(ZarnGpio::IoBootEth), zarnBoards, kZarnBoardCount,
+                         option(CommandLineOptions::kBoardEmulation) != nullptr) != 0) {
+        return -1;
+    }
 
     Buzzer::getInstance().init();
     if (skeleton->buzzerOnStartup()) {
@@ -97,12 +104,16 @@ void Application::start()
 {
     ApplicationCommon::start();
     startControlPorts();
+    startBoardManager();
+    CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
+    powerBoards();
     setRunning(true);
 }
 
 void Application::stop()
 {
     setRunning(false);
+    stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();
 }
