@@ -9,24 +9,10 @@
 #include "runtime/SystemRoot.h"
 #include "sim/BoardSlots.h"
 
-#include <chrono>
-
 namespace board_frame {
 
 constexpr const char* kControlAddress = "172.16.255.254";
 constexpr unsigned int kControlPrefix = 16;
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 timespec TestClock::getTimeSpec(unsigned int ms)
 {

@@ -6,6 +6,7 @@
 // address local there) in which the chassis seats emulated boards, a clock
 // and a timer service the test moves, and the process's log.
 
+#include "BoardLinkFixture.h"
 #include "app/FreshSystemRoot.h"
 #include "app/Max7314.h"
 #include "app/Max7314GpioBus.h"
@@ -32,10 +33,8 @@
 
 namespace board_frame {
 
-// Generous: several builds share the machine.
-constexpr int kPatienceMs = 20000;
-
-bool eventually(const std::function<bool()>& condition, int timeoutMs = kPatienceMs);
+using board_link_test::eventually;
+using board_link_test::kPatienceMs;
 
 // A monotonic clock that moves only when the test says; readable from the
 // board manager's thread.

@@ -101,6 +101,15 @@ protected:
             NodeStructure::getInstance()->getNode(NodePath(path.c_str()));
         return node ? node->setPropertyValue(property, text, sizeof(text)) : BX3_NOT_EXISTS;
     }
+    // A reset holds the line for all its ticks, then the board comes back.
+    void expectAWholeReset()
+    {
+        EXPECT_EQ(call("/SYS/IB1", "reset", ""), BX3_OK);
+        frame.timers.tickAll(Board::kResetTicks - 1);
+        EXPECT_TRUE(pinHeldLow(kIb1Pin));
+        frame.timers.tickAll(1);
+        EXPECT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    }
     bool pinHeldLow(uint8_t pin)
     {
         return frame.expander().isOutput(pin) && !frame.expander().level(pin);
@@ -162,11 +171,7 @@ TEST_F(BoardLifeTest, ResetHoldsTheLineLowForFiftyTicksThenReconnects)
     EXPECT_TRUE(states.sawInOrder({"Reset", "Seated", "Connecting", "Operational"}));
 
     // The next reset is as long again.
-    EXPECT_EQ(call("/SYS/IB1", "reset", ""), BX3_OK);
-    frame.timers.tickAll(Board::kResetTicks - 1);
-    EXPECT_TRUE(pinHeldLow(kIb1Pin));
-    frame.timers.tickAll(1);
-    EXPECT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    expectAWholeReset();
 }
 
 TEST_F(BoardLifeTest, AnErrorDuringTheResetEndsThePulseAndLetsTheBoardGo)
@@ -181,11 +186,7 @@ TEST_F(BoardLifeTest, AnErrorDuringTheResetEndsThePulseAndLetsTheBoardGo)
     EXPECT_FALSE(frame.expander().isOutput(kIb1Pin));
     EXPECT_EQ(frame.status("IB1"), "Error");
     // A reset from Error starts a whole pulse again.
-    EXPECT_EQ(call("/SYS/IB1", "reset", ""), BX3_OK);
-    frame.timers.tickAll(Board::kResetTicks - 1);
-    EXPECT_TRUE(pinHeldLow(kIb1Pin));
-    frame.timers.tickAll(1);
-    EXPECT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    expectAWholeReset();
 }
 
 TEST_F(BoardLifeTest, AnUpdateTakesTheLinkAndTheBoardIsReadAgainAfterIt)
