@@ -2,11 +2,7 @@
 // and holds emulated boards in the control network: the slots under /SYS,
 // their reset lines on the frame's expander and the time the controller
 // broadcasts to them.
-#include "Bx3Client.h"
-#include "ChassisControl.h"
-#include "CoreProcess.h"
-
-#include <gtest/gtest.h>
+#include "DaemonSession.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -24,41 +20,16 @@ using Lines = std::vector<std::string>;
 constexpr int kIb1Bit = 1 << 5;
 constexpr int kPatienceMs = 30000;
 
-class BoardSlotsTest : public ::testing::Test
+class BoardSlotsTest : public DaemonSession
 {
 protected:
-    void startAndConnect()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
     void seatIb1()
     {
         ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
         ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
             << client->ask("GET /SYS/IB1.Status");
     }
-    ChassisControl chassis() const { return ChassisControl(core.sandbox()); }
-    // Asks until the answer comes.
-    bool waitFor(const std::string& request, const std::string& answer, int timeoutMs = kPatienceMs)
-    {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (client->ask(request) != answer) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-    int expanderRegister(const char* reg)
-    {
-        const std::string reply = chassis().send(std::string("peek i2c-2 20 ") + reg);
-        EXPECT_EQ(reply.compare(0, 3, "ok "), 0) << reply;
-        return static_cast<int>(std::strtol(reply.c_str() + 3, nullptr, 16));
-    }
+    int expanderRegister(const char* reg) { return chassis().peek("i2c-2", "20", reg); }
     bool waitForBit(const char* reg, int bit, bool set)
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
@@ -80,9 +51,6 @@ protected:
         }
         return lines;
     }
-
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(BoardSlotsTest, ASeatedBoardIsConnectedAtItsEmulatedAddress)

@@ -1,8 +1,6 @@
 // The production-mode daemon as the factory meets it: the slots and the
 // boards' lines over BX3, and the serial bridge for the boards' bootloaders.
-#include "Bx3Client.h"
-#include "ChassisControl.h"
-#include "CoreProcess.h"
+#include "DaemonSession.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +13,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ProductionModeTest : public ::testing::Test
+class ProductionModeTest : public DaemonSession
 {
 protected:
-    void startAndConnect()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
+    ProductionModeTest() : DaemonSession(ZARN_CORE_PRODUCTION_PATH) {}
+
     // The output levels of MAX7314 pins 0 to 7 or 8 to 15.
     int expanderOutputs(int registerAddress)
     {
-        const std::string reply = ChassisControl(core.sandbox())
-                                      .send("peek i2c-2 20 0" + std::to_string(registerAddress));
-        EXPECT_EQ(reply.compare(0, 3, "ok "), 0) << reply;
-        return static_cast<int>(std::strtol(reply.c_str() + 3, nullptr, 16));
+        return chassis().peek("i2c-2", "20", "0" + std::to_string(registerAddress));
     }
-
-    CoreProcess core{ZARN_CORE_PRODUCTION_PATH};
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(ProductionModeTest, SlotsShowTheirAddressesAndDriveTheirResetLines)
