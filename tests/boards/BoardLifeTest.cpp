@@ -135,6 +135,14 @@ TEST_F(BoardLifeTest, ASeatedBoardIsConnectedAndBecomesOperational)
     EXPECT_EQ(frame.get("/SYS/IB1/MNT/MANAGEMENT/UID", "ProductName"),
               frame.emulator("IB1")->getValue("/MANAGEMENT/UID", "ProductName"));
     EXPECT_TRUE(frame.manager->isBoardCommunicationGood());
+    // The reader takes at most 1023 bytes a read: answers that end at, just
+    // past or far past that bound come whole.
+    for (size_t length : {990u, 991u, 992u, 1023u, 2100u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'x');
+        frame.emulator("IB1")->setValue("/MANAGEMENT/UID", "ProductName", name);
+        EXPECT_EQ(frame.get("/SYS/IB1/MNT/MANAGEMENT/UID", "ProductName"), name);
+    }
 
     // Adding it again changes nothing; removing a board that is not read
     // neither.
