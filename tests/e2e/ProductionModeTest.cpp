@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,11 +68,17 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
 
-    const Lines runs = core.transactions();
-    EXPECT_EQ(std::count(runs.begin(), runs.end(),
-                         "run /usr/bin/socat /dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
-                         "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0"),
-              1);
+    // The stand-in socat writes its line once it runs, in a process of its own.
+    const auto bridges = [&] {
+        const Lines runs = core.transactions();
+        return std::count(runs.begin(), runs.end(),
+                          "run /usr/bin/socat /dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
+                          "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0");
+    };
+    for (int i = 0; i < 1000 && bridges() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(bridges(), 1);
     EXPECT_EQ(client->ask("GET /SYS.ProductionMode"),
               "pr /SYS.ProductionMode=The Frame is in productionMode \\(For internal use only\\). "
               "Serial bridge "
