@@ -330,6 +330,12 @@ std::string ControlSocket::execute(const std::string& command)
             reply = "error no bus " + w[1];
         }
     } else if (executeSwitch(w, &reply)) {
+    } else if ((w[0] == "seat" && w.size() == 3) || (w[0] == "unseat" && w.size() == 2)) {
+        BoardSlots* slots = chassis_.boardSlots();
+        const std::string failure = slots == nullptr ? "no board slots"
+                                    : w[0] == "seat" ? slots->seat(w[1], w[2])
+                                                     : slots->unseat(w[1]);
+        reply = failure.empty() ? "ok" : "error " + failure;
     } else if (w[0] == "fault" && (w.size() == 3 || w.size() == 4)) {
         FaultKind kind;
         char* end = nullptr;

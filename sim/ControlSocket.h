@@ -26,6 +26,8 @@ namespace sim {
 //   counter <addr> <port> <counter> [<value>]  a statistics counter
 //   atu <addr>, vtu <addr>                the address and VLAN tables
 //   avx ...                               the AV-over-IP server (AvOverIpServer::execute)
+//   seat <slot> <IB|OB|LS>               a board of that kind into a slot ("IB1")
+//   unseat <slot>                        the board out of it
 //
 // Each accepted command is logged as "control <command>".
 class ControlSocket

@@ -36,7 +36,50 @@ uint8_t Max7314Chip::readRegister(uint8_t reg) const
     return registers_[reg];
 }
 
+uint16_t Max7314Chip::heldLocked() const
+{
+    const unsigned inputs = registers_[kDirection] | unsigned(registers_[kDirection + 1]) << 8;
+    const unsigned high = registers_[kOutput] | unsigned(registers_[kOutput + 1]) << 8;
+    const unsigned outputs = ~inputs;
+    const unsigned low = ~high;
+    return static_cast<uint16_t>(outputs & low);
+}
+
+uint16_t Max7314Chip::heldPins()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return heldLocked();
+}
+
+void Max7314Chip::setHeldObserver(HeldObserver observer)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    heldObserver_ = std::move(observer);
+}
+
+void Max7314Chip::reportHeld(uint16_t before)
+{
+    HeldObserver observer;
+    uint16_t after = 0;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        after = heldLocked();
+        observer = heldObserver_;
+    }
+    if (after != before && observer) {
+        observer(after);
+    }
+}
+
 bool Max7314Chip::write(const uint8_t* data, size_t length)
+{
+    const uint16_t before = heldPins();
+    const bool written = writeRegisters(data, length);
+    reportHeld(before);
+    return written;
+}
+
+bool Max7314Chip::writeRegisters(const uint8_t* data, size_t length)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     size_t i = 0;
@@ -67,18 +110,30 @@ void Max7314Chip::read(uint8_t* data, size_t length)
 
 bool Max7314Chip::poke(uint32_t registerAddress, uint8_t value)
 {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (registerAddress >= kRegisterCount) {
-        return false;
+    const uint16_t before = heldPins();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (registerAddress >= kRegisterCount) {
+            return false;
+        }
+        if (registerAddress == kInput || registerAddress == kInput + 1) {
+            const unsigned shift = 8 * (registerAddress - kInput);
+            outside_ =
+                static_cast<uint16_t>((outside_ & ~(0xFFu << shift)) | (unsigned(value) << shift));
+        } else {
+            registers_[registerAddress] = value;
+        }
     }
-    if (registerAddress == kInput || registerAddress == kInput + 1) {
-        const unsigned shift = 8 * (registerAddress - kInput);
-        outside_ =
-            static_cast<uint16_t>((outside_ & ~(0xFFu << shift)) | (unsigned(value) << shift));
-    } else {
-        registers_[registerAddress] = value;
-    }
+    reportHeld(before);
     return true;
+}
+
+void Max7314Chip::setOutside(unsigned pin, bool high)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (pin < 16) {
+        outside_ = static_cast<uint16_t>(high ? outside_ | 1u << pin : outside_ & ~(1u << pin));
+    }
 }
 
 bool Max7314Chip::peek(uint32_t registerAddress, uint8_t* value)

@@ -72,7 +72,11 @@ void SimChassis::populateStandard()
     if (identity->isNew()) {
         identity->load(0, IdentityRecordImage::shipped().bytes());
     }
-    chassisBus.attach(Max7314Chip::kAddress7, std::make_shared<Max7314Chip>());
+    auto expander = std::make_shared<Max7314Chip>();
+    chassisBus.attach(Max7314Chip::kAddress7, expander);
+    if (!boardSlots_) {
+        boardSlots_ = std::make_unique<BoardSlots>(expander, log_);
+    }
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addSpiBus("/dev/spidev3.0");
     addSpiBus("/dev/spidev3.1");

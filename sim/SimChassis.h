@@ -4,6 +4,7 @@
 #include "runtime/hw/Eeprom24xx.h"
 #include "sim/AvOverIpServer.h"
 #include "sim/BeeperNode.h"
+#include "sim/BoardSlots.h"
 #include "sim/Eeprom24xxChip.h"
 #include "sim/Faults.h"
 #include "sim/FrameGpioNode.h"
@@ -100,6 +101,10 @@ public:
     // A switch model at an SMI address of "/dev/smi", or null.
     std::shared_ptr<MarvellSwitchChip> findSwitch(uint8_t smiAddress);
 
+    // The frame's board slots on the MAX7314 of "/dev/i2c-2"; null until
+    // populateStandard.
+    BoardSlots* boardSlots() { return boardSlots_.get(); }
+
     Faults& faults() { return faults_; }
     TransactionLog& log() { return log_; }
     SimDeviceIo& deviceIo() { return deviceIo_; }
@@ -130,6 +135,8 @@ private:
     std::map<std::string, std::shared_ptr<RecursiveMutex>> spiControllers_;
     std::map<std::string, std::unique_ptr<SimSmiBus>> smi_;
     std::map<std::string, std::unique_ptr<SimGpioBank>> gpio_;
+    // Before the buses go: it watches the expander.
+    std::unique_ptr<BoardSlots> boardSlots_;
 };
 
 }  // namespace sim

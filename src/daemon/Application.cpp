@@ -7,6 +7,7 @@
 #include "app/ZarnNodeStructure.h"
 #include "avoverip/Client.h"
 #include "avoverip/DeviceManager.h"
+#include "boards/BoardDescriptor.h"
 #include "daemon/CommandLineOptions.h"
 #include "identity/ZarnUid.h"
 #include "runtime/CpuLog.h"
@@ -44,6 +45,12 @@ int Application::setup()
     // Before the control ports: the USB gadget introduces itself with it.
     ZarnUid::init();
     initControlPorts();
+    // Board emulation finds every board at its slot address plus 100.
+    if (initBoardManager(gpio_.getMax7314(), gpio_.getGpio(ZarnGpio::IoBootRs),
+                         gpio_.getGpio(ZarnGpio::IoBootEth), zarnBoards, kZarnBoardCount,
+                         option(CommandLineOptions::kBoardEmulation) != nullptr) != 0) {
+        return -1;
+    }
 
     Buzzer::getInstance().init();
     if (skeleton->buzzerOnStartup()) {
@@ -101,12 +108,16 @@ void Application::start()
 {
     ApplicationCommon::start();
     startControlPorts();
+    startBoardManager();
+    CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
+    powerBoards();
     setRunning(true);
 }
 
 void Application::stop()
 {
     setRunning(false);
+    stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();
 }

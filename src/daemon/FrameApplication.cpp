@@ -5,6 +5,9 @@
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
 #include "app/ZarnSystemdAccess.h"
+#include "boards/BoardManager.h"
+#include "boards/BoardManagerView.h"
+#include "daemon/CommandLineOptions.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/SerialControlPortHandler.h"
 #include "runtime/CpuLog.h"
@@ -49,8 +52,14 @@ FrameApplication::FrameApplication(ArgumentParser* parser, const char* ownUnit)
 FrameApplication::~FrameApplication()
 {
     // The debug pins are this object's lines, the SERIAL node's client the
-    // port handler's: both go before what they use.
+    // port handler's: both go before what they use. The boards hang in the
+    // tree by plain pointers: they leave it before it goes.
+    SystemDebugNode::getInstance()->setBoardSwitches(nullptr);
     SystemDebugNode::resetInstance();
+    if (boardManagerSetUp_) {
+        boardManagerView_.reset();
+        BoardManager::destroyInstance();
+    }
     if (controlPortsSetUp_) {
         ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(
             SerialControlPortHandler::kSerialNodeName);
@@ -96,6 +105,47 @@ void FrameApplication::stopControlPorts()
 {
     if (controlPortsSetUp_) {
         SerialControlPortHandler::getInstance()->stop();
+    }
+}
+
+int FrameApplication::initBoardManager(std::shared_ptr<GpioBus> expander,
+                                       std::shared_ptr<Gpio> serialBoot,
+                                       std::shared_ptr<Gpio> ethernetBoot,
+                                       const BoardDescriptor* rows, unsigned int count,
+                                       bool emulation)
+{
+    BoardManager* manager = BoardManager::getInstance();
+    boardManagerSetUp_ = true;
+    if (manager->init(std::move(expander), std::move(serialBoot), std::move(ethernetBoot), rows,
+                      count, nullptr, option(CommandLineOptions::kControlNamespace),
+                      emulation) != 0) {
+        return -1;
+    }
+    // The switches under /SYS/DEBUG load their stored values into it.
+    SystemDebugNode::getInstance()->setBoardSwitches(manager);
+    boardManagerView_ = std::make_shared<BoardManagerView>();
+    boardManagerView_->init(ZarnNodeStructure::getInstance()->getSystemNode());
+    return 0;
+}
+
+void FrameApplication::startBoardManager()
+{
+    if (boardManagerSetUp_) {
+        BoardManager::getInstance()->start();
+    }
+}
+
+void FrameApplication::powerBoards()
+{
+    if (boardManagerSetUp_) {
+        BoardManager::getInstance()->event_PowerEnabled();
+    }
+}
+
+void FrameApplication::stopBoardManager()
+{
+    if (boardManagerSetUp_ && BoardManager::getInstance()->isRunning()) {
+        BoardManager::getInstance()->stop();
     }
 }
 

@@ -6,7 +6,12 @@
 #include "protocol/DebugProtocolBoard.h"
 
 #include <cstdio>
+#include <memory>
 
+struct BoardDescriptor;
+class BoardManagerView;
+class Gpio;
+class GpioBus;
 class I2cBus;
 class SystemNode;
 
@@ -73,6 +78,18 @@ protected:
     void startControlPorts();
     void stopControlPorts();
 
+    // The board manager over the frame's slots (the expander's pins, the
+    // boards' two boot lines, the "ctrlns" namespace) and firmwareUpgradeBoards
+    // under /SYS: 0, or -1 after a boot failure (logged).
+    int initBoardManager(std::shared_ptr<GpioBus> expander, std::shared_ptr<Gpio> serialBoot,
+                         std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor* rows,
+                         unsigned int count, bool emulation);
+    // Runs the boards' thread; the power comes with powerBoards.
+    void startBoardManager();
+    // The boards learn that their power is on.
+    void powerBoards();
+    void stopBoardManager();
+
     // The tone for kStartupBeepMs, when the beeper is usable.
     static void beepOnce();
 
@@ -101,4 +118,6 @@ private:
     I2cBus* i2cBus_ = nullptr;
     SerialControllerNode::Factory serialNodes_;
     bool controlPortsSetUp_ = false;
+    std::shared_ptr<BoardManagerView> boardManagerView_;
+    bool boardManagerSetUp_ = false;
 };

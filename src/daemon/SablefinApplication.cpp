@@ -5,6 +5,7 @@
 #include "app/SystemDebugNode.h"
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
+#include "boards/BoardDescriptor.h"
 #include "daemon/CommandLineOptions.h"
 #include "identity/ZarnUid.h"
 #include "protocol/NotificationGenerator.h"
@@ -41,8 +42,11 @@ int SablefinApplication::setup()
     initControlPorts();
     // EDID management comes here, before the board manager: its failure ends
     // the boot ("BOOT: Failed to init EdidManagement").
-    // The board manager over the four slots (the expander, the boot lines,
-    // the control namespace) and its view under SYS come here.
+    // This frame's boards are never emulated.
+    if (initBoardManager(gpio_.getMax7314(), bootRsPin_, bootEthPin_, sableFinBoards,
+                         kSableFinBoardCount, false) != 0) {
+        return -1;
+    }
     // The switch network of two switches on the SMI device, its link thread
     // and its ETHERNET node under MANAGEMENT come here.
     pthread_setname_np(pthread_self(), "zarn-core-main");
@@ -103,20 +107,21 @@ void SablefinApplication::start()
     ApplicationCommon::start();
     // The Ethernet link thread starts here.
     startControlPorts();
-    // The board manager's thread starts here.
+    startBoardManager();
     CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
     if (powerEnablePin_) {
         powerEnablePin_->clear();
     }
-    // The board state machines learn of the power here, then the HEALTH
-    // node's thread starts.
+    powerBoards();
+    // The HEALTH node's thread starts here.
     setRunning(true);
 }
 
 void SablefinApplication::stop()
 {
     setRunning(false);
-    // The HEALTH node's thread, the link thread and the board manager stop here.
+    // The HEALTH node's thread and the link thread stop here.
+    stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/GpioProperty.h"
-#include "network/PropertyIpV4.h"
 #include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyIpV4.h"
 
 #include <memory>
 

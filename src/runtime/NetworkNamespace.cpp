@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 int NetworkNamespace::enter(const char* path)
 {
@@ -17,6 +18,23 @@ int NetworkNamespace::enter(const char* path)
     const int result = ::setns(fd, CLONE_NEWNET);
     const int savedErrno = errno;
     ::close(fd);
+    errno = savedErrno;
+    return result;
+}
+
+int NetworkNamespace::runInside(const char* path, const std::function<void()>& work)
+{
+    int result = 0;
+    int savedErrno = 0;
+    std::thread inside([&] {
+        if (enter(path) != 0) {
+            result = -1;
+            savedErrno = errno;
+            return;
+        }
+        work();
+    });
+    inside.join();
     errno = savedErrno;
     return result;
 }

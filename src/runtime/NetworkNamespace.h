@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Moves the calling thread into the network namespace of a namespace file
 // (such as /var/run/netns/user or /proc/<pid>/ns/net). Threads created by it
 // afterwards start in that namespace; leaving it is never done.
@@ -10,4 +12,10 @@ public:
     // network namespace the thread may enter. The thread's namespace is
     // unchanged on failure.
     static int enter(const char* path);
+
+    // Runs the work on a short-lived thread that entered the namespace
+    // first, and waits for it: a socket made there belongs to that network
+    // while the caller stays where it is. 0, or -1 with errno set (the work
+    // did not run) when the namespace cannot be entered.
+    static int runInside(const char* path, const std::function<void()>& work);
 };

@@ -2,13 +2,16 @@
 
 #include "ApplicationFixture.h"
 #include "app/SettingsDatabase.h"
+#include "boards/BoardManager.h"
 #include "protocol/SerialControlPortHandler.h"
 #include "protocol/SerialProtocolClient.h"
+#include "sim/Max7314Chip.h"
 #include "support/FrameTransactions.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -33,7 +36,7 @@ TEST_F(ApplicationSetUpTest, ResetsTheFrameStartsTheExpanderAndThenPowersTheBoar
     const Lines expected =
         frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(frame::kResetPulse),
                      frame::expanderStart(), frame::pinWrites(frame::kBoardPower)});
-    EXPECT_EQ(frameLines(), expected);
+    EXPECT_EQ(frame::prefix(frameLines(), expected.size()), expected);
     EXPECT_TRUE(logged("1;Init;0x00000000;Initializing Max7314"));
 }
 
@@ -45,7 +48,30 @@ TEST_F(ApplicationSetUpTest, SkipResetLeavesTheResetLinesAlone)
     const Lines expected =
         frame::join({frame::pinWrites(frame::kConstruction), frame::expanderStart(),
                      frame::pinWrites(frame::kBoardPower)});
-    EXPECT_EQ(frameLines(), expected);
+    EXPECT_EQ(frame::prefix(frameLines(), expected.size()), expected);
+}
+
+TEST_F(ApplicationSetUpTest, EverySlotOfTheFrameHasItsBoardNodeAndReleasesItsBoard)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    auto expander =
+        chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
+    ASSERT_NE(expander, nullptr);
+    const Lines system = children("/SYS");
+    const Lines health = children("/HEALTH");
+    for (const char* board : {"IB1", "IB6", "OB1", "OB6", "LS1", "LS4"}) {
+        EXPECT_EQ(std::count(system.begin(), system.end(), board), 1) << board;
+        EXPECT_EQ(std::count(health.begin(), health.end(), board), 1) << board;
+        EXPECT_EQ(get((std::string("/SYS/") + board).c_str(), "Status"), "Unknown") << board;
+    }
+    // The DEBUG node of every board drives its line high: no board is held.
+    for (unsigned pin = 0; pin < 16; ++pin) {
+        EXPECT_TRUE(expander->isOutput(pin)) << pin;
+        EXPECT_TRUE(expander->level(pin)) << pin;
+    }
+    EXPECT_EQ(get("/SYS/IB1", "IpAddress"), "172.16.16.0");
 }
 
 TEST_F(ApplicationSetUpTest, HardwareThatIsMissingIsABootFailure)
@@ -109,6 +135,33 @@ TEST_F(ApplicationSetUpTest, BeeperSoundsOnceAtStartUnlessSwitchedOff)
     EXPECT_EQ(transactions({"input /dev/input/event0"}),
               (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
                      "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
+}
+
+TEST_F(ApplicationSetUpTest, AControlNetworkThatCannotBeEnteredEndsTheBoot)
+{
+    create({"--skipreset", "--ctrlns", "/nonexistent/netns"});
+    // The log socket holds few datagrams: what the construction logged goes
+    // first, so that the set-up's last line still finds room.
+    while (!syslog.receive(100).empty()) {
+    }
+    EXPECT_EQ(application->setup(), -1);
+    EXPECT_TRUE(logged("BOOT: Cannot enter the control network namespace /nonexistent/netns"));
+}
+
+TEST_F(ApplicationSetUpTest, TheStoredBoardSwitchesReachTheBoardManager)
+{
+    {
+        SettingsDatabase database;
+        database.store("/SYS/DEBUG", "DoNotReviveBoards", "true");
+        database.store("/SYS/DEBUG", "AutoUpdateBoards", "true");
+    }
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    EXPECT_TRUE(BoardManager::getInstance()->getDoNotReviveBoards());
+    EXPECT_TRUE(BoardManager::getInstance()->getAutoUpdateBoards());
+    EXPECT_EQ(set("/SYS/DEBUG", "DoNotReviveBoards", "false"), BX3_OK);
+    EXPECT_FALSE(BoardManager::getInstance()->getDoNotReviveBoards());
 }
 
 TEST_F(ApplicationSetUpTest, StoredBuzzerOnStartupFalseKeepsTheStartSilent)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 ChassisControl::ChassisControl(const std::string& sandbox) : path_(sandbox + "/sim/control.sock") {}
@@ -44,4 +45,16 @@ std::string ChassisControl::send(const std::string& command, int timeoutMs) cons
     ::close(fd);
     const size_t end = reply.find('\n');
     return end == std::string::npos ? "" : reply.substr(0, end);
+}
+
+int ChassisControl::peek(const std::string& bus, const std::string& chip,
+                         const std::string& reg) const
+{
+    const std::string reply = send("peek " + bus + " " + chip + " " + reg);
+    if (reply.compare(0, 3, "ok ") != 0) {
+        return -1;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(reply.c_str() + 3, &end, 16);
+    return end != reply.c_str() + 3 && *end == '\0' ? static_cast<int>(value) : -1;
 }

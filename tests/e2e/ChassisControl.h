@@ -13,6 +13,9 @@ public:
     // The reply without its line end ("ok", "ok <value>", "error <reason>");
     // "" when the socket cannot be reached or no reply came in time.
     std::string send(const std::string& command, int timeoutMs = 5000) const;
+    // A register as the chip holds it (peek("i2c-2", "20", "06")); -1 when
+    // the chassis does not answer "ok <hex>".
+    int peek(const std::string& bus, const std::string& chip, const std::string& reg) const;
 
 private:
     std::string path_;

@@ -94,19 +94,23 @@ TEST_F(ChassisTest, StartUpResetsTheFrameStartsTheExpanderThenPowersTheBoards)
 {
     startAndConnect();
 
-    EXPECT_EQ(
-        transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
+    const Lines expected =
         frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(frame::kResetPulse),
-                     frame::expanderStart(), frame::pinWrites(frame::kBoardPower)}));
+                     frame::expanderStart(), frame::pinWrites(frame::kBoardPower)});
+    // The boards' own lines follow.
+    EXPECT_EQ(frame::prefix(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}), expected.size()),
+              expected);
 }
 
 TEST_F(ChassisTest, SkipResetLeavesOutOnlyTheResetPulse)
 {
     startAndConnect({"--skipreset"});
 
-    EXPECT_EQ(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}),
-              frame::join({frame::pinWrites(frame::kConstruction), frame::expanderStart(),
-                           frame::pinWrites(frame::kBoardPower)}));
+    const Lines expected =
+        frame::join({frame::pinWrites(frame::kConstruction), frame::expanderStart(),
+                     frame::pinWrites(frame::kBoardPower)});
+    EXPECT_EQ(frame::prefix(transactions({"ioctl /dev/zarngpio", "i2c-2 20"}), expected.size()),
+              expected);
 }
 
 TEST_F(ChassisTest, AnExpanderThatDoesNotAnswerEndsTheBootWithoutService)

@@ -76,6 +76,8 @@ pid_t startRelay(int network, std::string from, std::string to)
 
 CoreProcess::CoreProcess(std::string program) : program_(std::move(program))
 {
+    // Every 172.16.x.y is local there, the broadcast of the time sync too.
+    control_.addLoopbackAddress("172.16.255.254", 16);
     std::string pattern = bxr::SystemRoot::get() + "/core-XXXXXX";
     if (mkdtemp(&pattern[0]) != nullptr) {
         sandbox_ = pattern;
@@ -118,7 +120,8 @@ CoreProcess::~CoreProcess()
 
 std::vector<std::string> CoreProcess::defaultArguments() const
 {
-    return {"--usrif", kInterface, "--dbpath", databasePath()};
+    return {"--usrif",  kInterface,         "--dbpath",  databasePath(),
+            "--ctrlns", control_.getPath(), "--boardemu"};
 }
 
 bool CoreProcess::start(const std::vector<std::string>& extraArguments)

@@ -2,6 +2,7 @@
 
 #include "runtime/DatagramReader.h"
 #include "support/TcpTestPeer.h"
+#include "support/TestNetworkNamespace.h"
 
 #include <sys/types.h>
 
@@ -22,9 +23,11 @@
 // chassis, as tools/run starts it:
 // a sandbox and database of its own, a network namespace of its own with
 // loopback, the user interface "usr0" and "eth0" (whose MAC the identity
-// record follows) at kEth0Address, and its syslog read from the
-// sandbox's "/dev/log". A restart keeps the sandbox and the network
-// namespace, as a restart on the device keeps the network: a program that
+// record follows) at kEth0Address, a second namespace for the control
+// network (every board address local on its loopback, where the chassis
+// seats emulated boards: "--ctrlns" and "--boardemu"), and its syslog read
+// from the sandbox's "/dev/log". A restart keeps the sandbox and the network
+// namespaces, as a restart on the device keeps the network: a program that
 // lives there (the front panel) sees the daemon go and come back.
 //
 // The log is read on a thread of its own from the start: the daemon sends
@@ -47,8 +50,9 @@ public:
     CoreProcess(const CoreProcess&) = delete;
     CoreProcess& operator=(const CoreProcess&) = delete;
 
-    // "--usrif usr0 --dbpath <sandbox>/mnt/config/db.sqlite3" and the extra
-    // arguments; replaces defaultArguments() when given `arguments`.
+    // "--usrif usr0 --dbpath <sandbox>/mnt/config/db.sqlite3 --ctrlns
+    // <control> --boardemu" and the extra arguments; replaces
+    // defaultArguments() when given `arguments`.
     bool start(const std::vector<std::string>& extraArguments = {});
     bool startWith(const std::vector<std::string>& arguments);
     std::vector<std::string> defaultArguments() const;
@@ -79,6 +83,8 @@ public:
     bool bridgeBx3Port(int timeoutMs = 10000);
 
     const std::string& sandbox() const { return sandbox_; }
+    // The control network's namespace file.
+    const char* controlNamespace() const { return control_.getPath(); }
     std::string databasePath() const { return sandbox_ + "/mnt/config/db.sqlite3"; }
     // A file of the sandbox by its system path ("/etc/x"), "" when missing.
     std::string readFile(const std::string& systemPath) const;
@@ -95,6 +101,7 @@ public:
 private:
     std::string program_;
     std::string sandbox_;
+    TestNetworkNamespace control_;
     void collectLog();
 
     std::unique_ptr<DatagramReader> syslog_;

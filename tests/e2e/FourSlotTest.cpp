@@ -1,8 +1,6 @@
 // The four-slot daemon as its frame sees it: the boards' power on the
 // expander, switched on only at start, and the soft reset of its own unit.
-#include "Bx3Client.h"
-#include "ChassisControl.h"
-#include "CoreProcess.h"
+#include "DaemonSession.h"
 #include "support/WaitUntil.h"
 
 #include <unistd.h>
@@ -22,22 +20,12 @@ using Lines = std::vector<std::string>;
 // boards' power; low is on.
 constexpr int kPowerBit = 0x01;
 
-class FourSlotTest : public ::testing::Test
+class FourSlotTest : public DaemonSession
 {
 protected:
-    void startAndConnect()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
-    int highOutputs()
-    {
-        const std::string reply = ChassisControl(core.sandbox()).send("peek i2c-2 20 03");
-        EXPECT_EQ(reply.compare(0, 3, "ok "), 0) << reply;
-        return static_cast<int>(std::strtol(reply.c_str() + 3, nullptr, 16));
-    }
+    FourSlotTest() : DaemonSession(ZARN_CORESF_PATH) {}
+
+    int highOutputs() { return chassis().peek("i2c-2", "20", "03"); }
     // The values written to that register, in order.
     Lines highOutputWrites()
     {
@@ -49,9 +37,6 @@ protected:
         }
         return writes;
     }
-
-    CoreProcess core{ZARN_CORESF_PATH};
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(FourSlotTest, TheBoardsGetPowerOnlyAtStart)
@@ -99,6 +84,21 @@ TEST_F(FourSlotTest, TheTreeHasNoPowerCombiner)
     const Lines system = client->request("GET /SYS");
     EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end());
     EXPECT_EQ(std::find(system.begin(), system.end(), "n- /SYS/POWERCOMBINER"), system.end());
+}
+
+TEST_F(FourSlotTest, ItsBoardsAreReachedAtTheirOwnSlotAddresses)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    // "--boardemu" moves no board of this frame.
+    EXPECT_EQ(client->ask("GET /SYS/LS2.IpAddress"), "pr /SYS/LS2.IpAddress=172.16.24.6");
+    const Lines system = client->request("GET /SYS");
+    EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/LS2"), system.end());
+    EXPECT_EQ(std::find(system.begin(), system.end(), "n- /SYS/IB2"), system.end());
+    ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
+    EXPECT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"))
+        << client->ask("GET /SYS/OB1.Status");
+    EXPECT_EQ(core.countLogged("Connection opened to [OB1] [172.16.8.0:6107]"), 1);
+    EXPECT_EQ(client->ask("GET /SYS/LS1.Status"), "pr /SYS/LS1.Status=Not present");
 }
 
 }  // namespace

@@ -1,41 +1,30 @@
 // The production-mode daemon as the factory meets it: the slots and the
 // boards' lines over BX3, and the serial bridge for the boards' bootloaders.
-#include "Bx3Client.h"
-#include "ChassisControl.h"
-#include "CoreProcess.h"
+#include "DaemonSession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class ProductionModeTest : public ::testing::Test
+class ProductionModeTest : public DaemonSession
 {
 protected:
-    void startAndConnect()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
+    ProductionModeTest() : DaemonSession(ZARN_CORE_PRODUCTION_PATH) {}
+
     // The output levels of MAX7314 pins 0 to 7 or 8 to 15.
     int expanderOutputs(int registerAddress)
     {
-        const std::string reply = ChassisControl(core.sandbox())
-                                      .send("peek i2c-2 20 0" + std::to_string(registerAddress));
-        EXPECT_EQ(reply.compare(0, 3, "ok "), 0) << reply;
-        return static_cast<int>(std::strtol(reply.c_str() + 3, nullptr, 16));
+        return chassis().peek("i2c-2", "20", "0" + std::to_string(registerAddress));
     }
-
-    CoreProcess core{ZARN_CORE_PRODUCTION_PATH};
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(ProductionModeTest, SlotsShowTheirAddressesAndDriveTheirResetLines)
@@ -79,11 +68,17 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
 
-    const Lines runs = core.transactions();
-    EXPECT_EQ(std::count(runs.begin(), runs.end(),
-                         "run /usr/bin/socat /dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
-                         "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0"),
-              1);
+    // The stand-in socat writes its line once it runs, in a process of its own.
+    const auto bridges = [&] {
+        const Lines runs = core.transactions();
+        return std::count(runs.begin(), runs.end(),
+                          "run /usr/bin/socat /dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
+                          "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0");
+    };
+    for (int i = 0; i < 1000 && bridges() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(bridges(), 1);
     EXPECT_EQ(client->ask("GET /SYS.ProductionMode"),
               "pr /SYS.ProductionMode=The Frame is in productionMode \\(For internal use only\\). "
               "Serial bridge "

@@ -52,8 +52,10 @@ TEST_F(Max7314ChipTest, OutputsDriveTheirLevelAndInputsShowTheOutsideWorld)
     EXPECT_FALSE(expander->setStatePin(9, true).hasError());
     EXPECT_TRUE(chip->level(9));
 
-    // Pin 3 stays an input: what is put on it is read back.
+    // Pin 3 stays an input: what is put on it is read back. Nothing pulls
+    // the pins up: the other inputs read what is put on them too.
     ASSERT_TRUE(chip->poke(0x00, 0xF7));
+    ASSERT_TRUE(chip->poke(0x01, 0xFF));
     bool level = true;
     EXPECT_FALSE(expander->getStatePin(3, &level).hasError());
     EXPECT_FALSE(level);

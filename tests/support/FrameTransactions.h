@@ -3,6 +3,7 @@
 // The transaction-log lines the matrix frame's start-up writes, shared by
 // the set-up tests and the end-to-end tests that check them.
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -42,6 +43,13 @@ inline Lines expanderStart()
         lines.push_back(text);
     }
     return lines;
+}
+
+// The first count lines (all of them when there are fewer): what the set-up
+// writes before the boards' own lines follow.
+inline Lines prefix(const Lines& lines, size_t count)
+{
+    return Lines(lines.begin(), lines.begin() + static_cast<long>(std::min(count, lines.size())));
 }
 
 inline Lines join(std::initializer_list<Lines> parts)

@@ -8,3 +8,5 @@ bool selectPlatform()
     bxr::Platform::select(&bxr::DevicePlatform::getInstance());
     return true;
 }
+
+void configurePlatform(const std::vector<PlatformSlot>&, const char*) {}

@@ -15,17 +15,46 @@
 #include <memory>
 #include <string>
 
+namespace {
+
+// It lives as long as the process: every bus handed out points into it.
+sim::SimChassis& simulatedChassis()
+{
+    static sim::SimChassis chassis(bxr::SystemRoot::get());
+    static const bool populated = (chassis.populateStandard(), true);
+    (void)populated;
+    return chassis;
+}
+
+}  // namespace
+
 bool selectPlatform()
 {
     if (!sim::Sandbox::layOut(sim::Sandbox::chosenDirectory())) {
         return false;
     }
     // They live as long as the process: every bus handed out points into them.
-    static sim::SimChassis chassis(bxr::SystemRoot::get());
-    chassis.populateStandard();
+    sim::SimChassis& chassis = simulatedChassis();
     static sim::SimPlatform platform(chassis);
+    bxr::Platform::select(&platform);
+    // The serial lines are sockets: their settings live in the chassis.
+    bxr::TerminalIo::install(&chassis.terminalIo());
+    // Setting the time moves the simulated clock, never the host's.
+    bxr::SystemClock::install(&chassis.clock());
+    return true;
+}
+
+void configurePlatform(const std::vector<PlatformSlot>& slots, const char* controlNamespace)
+{
+    sim::SimChassis& chassis = simulatedChassis();
+    std::vector<sim::BoardSlots::Slot> frame;
+    for (const PlatformSlot& slot : slots) {
+        frame.push_back({slot.name, slot.address, slot.pin, slot.number});
+    }
+    chassis.boardSlots()->configure(frame, controlNamespace != nullptr ? controlNamespace : "");
+    // A test may set the chassis up (a fault, a level, a seated board)
+    // before the daemon starts.
     static sim::ControlSocket control(chassis);
-    // A test may set the chassis up (a fault, a level) before the daemon starts.
     control.executeFile(sim::ControlSocket::startupPath(chassis));
     // On 127.0.0.1:8080 of the namespace the program starts in, where the
     // AV-over-IP client's thread will live too.
@@ -34,10 +63,4 @@ bool selectPlatform()
                      static_cast<unsigned>(sim::AvOverIpServer::kDefaultPort));
     }
     control.start(sim::ControlSocket::defaultPath(chassis));
-    bxr::Platform::select(&platform);
-    // The serial lines are sockets: their settings live in the chassis.
-    bxr::TerminalIo::install(&chassis.terminalIo());
-    // Setting the time moves the simulated clock, never the host's.
-    bxr::SystemClock::install(&chassis.clock());
-    return true;
 }

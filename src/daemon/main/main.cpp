@@ -2,6 +2,9 @@
 // application class, PlatformChoice.h the hardware.
 #include "BuildApplication.h"
 #include "PlatformChoice.h"
+#include "boards/BoardDescriptor.h"
+#include "boards/BoardHelper.h"
+#include "boards/BoardManager.h"
 #include "daemon/CommandLineOptions.h"
 #include "runtime/ArgumentParser.h"
 #include "runtime/CpuLog.h"
@@ -71,6 +74,22 @@ void setSignals()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The frame's slots with the addresses its boards have in this run.
+std::vector<PlatformSlot> frameSlots(const ArgumentParser& parser)
+{
+    const BuildSlotTable table = buildSlotTable();
+    const bool emulated = table.emulationAllowed &&
+                          parser.getValueByName(CommandLineOptions::kBoardEmulation) != nullptr;
+    std::vector<PlatformSlot> slots;
+    for (unsigned int i = 0; i < table.count; ++i) {
+        const BoardDescriptor& row = table.rows[i];
+        slots.push_back({BoardHelper::generateName(row.type, row.slot),
+                         emulated ? BoardManager::calculateEmulatedBoardIP(row.ip) : row.ip,
+                         row.pin, row.slot});
+    }
+    return slots;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +110,8 @@ int main(int argc, char** argv)
     if (parser.parse(argc, argv) != 0) {
         exit(-1);
     }
+    configurePlatform(frameSlots(parser),
+                      parser.getValueByName(CommandLineOptions::kControlNamespace));
 
     std::unique_ptr<ApplicationBase> application = createBuildApplication(&parser);
     if (application->setup() == 0) {

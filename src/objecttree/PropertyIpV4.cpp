@@ -1,4 +1,4 @@
-#include "network/PropertyIpV4.h"
+#include "objecttree/PropertyIpV4.h"
 
 #include "runtime/LockGuard.h"
 

@@ -1,0 +1,221 @@
+#include "sim/BoardSlots.h"
+
+#include "runtime/NetworkNamespace.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <future>
+
+namespace sim {
+
+namespace {
+
+bool parseKind(const std::string& text, BoardEmulator::Kind* kind)
+{
+    for (BoardEmulator::Kind candidate :
+         {BoardEmulator::Kind::IB, BoardEmulator::Kind::OB, BoardEmulator::Kind::LS}) {
+        if (text == BoardEmulator::kindName(candidate)) {
+            *kind = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isHeld(uint16_t held, uint8_t pin)
+{
+    return (held >> pin & 1u) != 0;
+}
+
+}  // namespace
+
+BoardSlots::BoardSlots(std::shared_ptr<Max7314Chip> expander, TransactionLog& log)
+    : expander_(std::move(expander)), log_(log), held_(expander_->heldPins())
+{
+    expander_->setHeldObserver([this](uint16_t held) { onHeld(held); });
+}
+
+BoardSlots::~BoardSlots()
+{
+    expander_->setHeldObserver(nullptr);
+    stopReceiver();
+    std::lock_guard<std::mutex> guard(mutex_);
+    seated_.clear();
+}
+
+void BoardSlots::configure(std::vector<Slot> slots, const std::string& netnsPath)
+{
+    stopReceiver();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        slots_ = std::move(slots);
+        netnsPath_ = netnsPath;
+    }
+    startReceiver();
+}
+
+const BoardSlots::Slot* BoardSlots::findSlot(const std::string& name) const
+{
+    for (const Slot& slot : slots_) {
+        if (slot.name == name) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+std::string BoardSlots::seat(const std::string& name, const std::string& kindName)
+{
+    BoardEmulator::Kind kind;
+    if (!parseKind(kindName, &kind)) {
+        return "unknown board kind " + kindName;
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    const Slot* slot = findSlot(name);
+    if (slot == nullptr) {
+        return "no slot " + name;
+    }
+    if (seated_.count(name) != 0) {
+        return "slot " + name + " is taken";
+    }
+    auto emulator = std::make_unique<BoardEmulator>(kind, slot->number, slot->address, netnsPath_);
+    // A board held in reset does not boot until it is let go.
+    if (!isHeld(held_, slot->pin) && !emulator->start()) {
+        return "cannot serve " + slot->address;
+    }
+    seated_[name] = Seated{*slot, std::move(emulator)};
+    expander_->setOutside(slot->pin, true);
+    return "";
+}
+
+std::string BoardSlots::unseat(const std::string& name)
+{
+    std::unique_ptr<BoardEmulator> removed;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        auto seated = seated_.find(name);
+        if (seated == seated_.end()) {
+            return findSlot(name) == nullptr ? "no slot " + name : "slot " + name + " is empty";
+        }
+        expander_->setOutside(seated->second.slot.pin, false);
+        removed = std::move(seated->second.emulator);
+        seated_.erase(seated);
+    }
+    removed.reset();
+    return "";
+}
+
+BoardEmulator* BoardSlots::board(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    return seated != seated_.end() ? seated->second.emulator.get() : nullptr;
+}
+
+void BoardSlots::onHeld(uint16_t held)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    const uint16_t changed = static_cast<uint16_t>(held ^ held_);
+    held_ = held;
+    for (auto& entry : seated_) {
+        Seated& seated = entry.second;
+        if (!isHeld(changed, seated.slot.pin)) {
+            continue;
+        }
+        if (isHeld(held, seated.slot.pin)) {
+            seated.emulator->stop();
+            log_.append("board " + seated.slot.name + " held in reset");
+        } else if (seated.emulator->start()) {
+            log_.append("board " + seated.slot.name + " boots");
+        } else {
+            log_.append("board " + seated.slot.name + " cannot serve " + seated.slot.address);
+        }
+    }
+}
+
+bool BoardSlots::startReceiver()
+{
+    wake_ = ::eventfd(0, EFD_CLOEXEC);
+    if (wake_ < 0) {
+        return false;
+    }
+    std::string netnsPath;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        netnsPath = netnsPath_;
+    }
+    std::promise<int> opened;
+    std::future<int> socket = opened.get_future();
+    const int wake = wake_;
+    receiver_ = std::thread([this, netnsPath, wake, &opened] {
+        if (!netnsPath.empty() && NetworkNamespace::enter(netnsPath.c_str()) != 0) {
+            opened.set_value(-1);
+            return;
+        }
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int enable = 1;
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_addr.s_addr = htonl(INADDR_ANY);
+        any.sin_port = htons(kTimeSyncPort);
+        // Shared: a test may listen beside the chassis.
+        if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &enable, sizeof(enable)) != 0 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof(any)) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            opened.set_value(-1);
+            return;
+        }
+        opened.set_value(fd);
+        receive(fd, wake);
+        ::close(fd);
+    });
+    if (socket.get() < 0) {
+        receiver_.join();
+        ::close(wake_);
+        wake_ = -1;
+        return false;
+    }
+    return true;
+}
+
+void BoardSlots::stopReceiver()
+{
+    if (wake_ < 0) {
+        return;
+    }
+    const uint64_t one = 1;
+    const ssize_t written = ::write(wake_, &one, sizeof(one));
+    (void)written;
+    receiver_.join();
+    ::close(wake_);
+    wake_ = -1;
+}
+
+void BoardSlots::receive(int fd, int wake)
+{
+    for (;;) {
+        pollfd ready[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int count = ::poll(ready, 2, -1);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0 || ready[1].revents != 0) {
+            return;
+        }
+        uint8_t datagram[64];
+        const ssize_t length = ::recv(fd, datagram, sizeof(datagram), 0);
+        if (length > 0) {
+            log_.append("timesync rx" +
+                        TransactionLog::hexBytes(datagram, static_cast<size_t>(length)));
+        }
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "boards/BoardDescriptor.h"
+#include "boards/BoardStateMachine.h"
+#include "boards/Bx3ResponseParser.h"
+#include "boards/ConnectableDevice.h"
+#include "boards/MountedDevice.h"
+#include "runtime/IpV4Address.h"
+#include "runtime/ObservableVariable.h"
+#include "runtime/TimerService.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class BoardManager;
+class BoardNode;
+class BoardStream;
+class CachedMountedNode;
+class Gpio;
+class GpioBus;
+class Log;
+class SystemNode;
+
+// One slot of the chassis and the board that may sit in it, for the whole
+// life of the process: the TCP connection to the board's BX3 server, the
+// board's tree mounted as "MNT" under /SYS/<board>, the slot's state
+// machine, the timer of the reset pulse and the listener of the remote
+// nodes it follows. /HEALTH/<board> mirrors the board's health node, with
+// the board node's Status and identity texts as symlinks.
+//
+// The slot's pin reads the board's presence as an input and holds the board
+// in reset when driven low, by a reset pulse (50 ticks of 100 ms) or by the
+// DEBUG node's hold. While the line is driven low a presence query keeps to
+// the last level it read, so no query releases the board early.
+//
+// Threads: the board manager runs the state actions (connection steps, the
+// end of a reset) under the machine's lock; the link reader hands over data
+// and disconnections; the command processor resets, holds and updates the
+// board through its nodes; the timer service ticks the pulse. The pin has
+// its own lock, and so have the link's open and close, so that a
+// disconnection on the reader never closes a connection opened after it.
+class Board : public ConnectableDevice,
+              public MountedDevice,
+              public BoardStateMachine,
+              public TimerService::CallbackInterface,
+              public MountedDevice::SubscriptionListenerBase
+{
+public:
+    static constexpr unsigned short kBoardPort = 6107;
+    static constexpr unsigned char kResetTicks = 50;
+    static constexpr unsigned int kResetTickMs = 100;
+    // How long one connection check waits for the connection attempt.
+    static constexpr int kConnectWaitMs = 100;
+    // getIpAddress keeps at most this many characters ("172.16.24.103:6107").
+    static constexpr unsigned int kAddressTextLength = 18;
+
+    // The SYS node may be null (the board node then hangs nowhere); the
+    // namespace path may be null (the program's own network).
+    Board(BoardDescriptor row, BoardManager* manager, GpioBus* bus,
+          std::shared_ptr<Gpio> serialBoot, std::shared_ptr<Gpio> ethernetBoot,
+          std::shared_ptr<SystemNode> system, const char* netnsPath);
+    ~Board() override;
+
+    // One pass of the current state's action, on the board manager thread.
+    void stateHandler();
+
+    // The connection steps of the Connecting state.
+    bool initConnection() override;
+    bool openConnection() override;
+    bool checkConnectionOpened() override;
+    void handleBoardConnected() override;
+    // The link reader saw the stream end.
+    void handleBoardDisconnected();
+
+    bool isBoardPresent() override;
+    void resetBoard() override;
+    bool isResetDone() override;
+    void finishResetProcess() override;
+    void tick() override;
+    // false holds the board in reset and enters Debug; true lets it go.
+    void debug_setReset(bool level);
+    void signalNewState(unsigned char state) override;
+
+    bool isUpdateInProgress() override;
+    bool fwUpgradeViaEthernet(bool force, bool forceFwu) override;
+    bool reviveBoardFromFwp2Mode() override;
+    bool reviveBoardFromDeadState() override;
+    bool cancelFirmwareUpdate() override;
+
+    // The board's initialisation as far as it goes yet: what was
+    // subscribed before is subscribed again.
+    ErrorCode init() override;
+    void switchOnXpLanes() override;
+    void switchOffUnusedXpLanes() override;
+    void onPropertyChange(const std::string& path, const std::string& property,
+                          const std::string& value, MountedDevice* device) override;
+
+    const char* getId() const override { return name_.c_str(); }
+    // True exactly while Initializing: the board then sees every OPEN.
+    bool areAllOpenCloseCommandsAllowed() override;
+    Log* getLog() const override { return log_; }
+
+    uint8_t getFrameBoardIndex() const { return frameBoardIndex_; }
+    uint8_t getSlotNumber() const { return slotNumber_; }
+    BoardType getBoardType() const { return boardType_; }
+    const char* getNetworkNameSpace() const { return networkNamespace_; }
+    const IpV4Address& getIpV4Address() const { return ipAddress_; }
+    BoardManager* getBoardManager() const { return manager_; }
+    std::shared_ptr<BoardNode> getBoardNode() const { return boardNode_; }
+    CachedMountedNode* getHealthMirror() const { return healthMirror_.get(); }
+    bxr::ObservableVariable<BoardStateMachine::State>& getBoardState() { return boardState_; }
+    void getPartNumber(char* buffer, unsigned int length);
+    const std::string& getUidProductPartNumber() const { return uidPartNumber_; }
+    // "address:port" of the board's stream.
+    std::string getIpAddress() const;
+    uint16_t getVideoBasePort() const { return videoBasePort_; }
+    uint16_t getAudioBasePort() const { return audioBasePort_; }
+    bool isConnectionOpen() const;
+
+protected:
+    bool isInUpdaterMode() override;
+    bool isConnectingThread() override;
+    bool getDoNotReviveBoards() override;
+    void abortResetProcess() override;
+    void closeConnection() override;
+
+private:
+    void setupNetwork(const char* ip, const char* netnsPath);
+    void setupGpio(GpioBus* bus, unsigned char pin);
+    void setupNodes(std::shared_ptr<SystemNode> system);
+    // Out of the reader's queue and closed; the caller holds linkMutex_.
+    void dropLinkLocked();
+    void closeStreamLocked();
+    // Whether the line is driven low; the caller holds pinMutex_.
+    bool isLineHeldLocked() const;
+
+    std::string name_;
+    std::string productName_;
+    std::string uidPartNumber_;
+    const char* networkNamespace_;
+    BoardType boardType_;
+    uint8_t slotNumber_;
+    uint8_t frameBoardIndex_;
+    uint16_t videoBasePort_ = 0;
+    uint16_t audioBasePort_ = 0;
+    IpV4Address ipAddress_;
+    std::shared_ptr<BoardStream> stream_;
+
+    // Open and close of the link, and membership of the reader's queue.
+    std::mutex linkMutex_;
+
+    // The pin, the pulse and the last presence read.
+    std::mutex pinMutex_;
+    uint8_t pinNumber_;
+    std::shared_ptr<Gpio> pin_;
+    bool pulseActive_ = false;
+    bool lastPresent_ = false;
+    std::atomic<bool> resetDone_{false};
+    uint8_t resetTicks_ = 0;
+    std::atomic<bool> timerRegistered_{false};
+
+    std::shared_ptr<Gpio> serialBoot_;
+    std::shared_ptr<Gpio> ethernetBoot_;
+    BoardManager* manager_;
+    Bx3ResponseParser responseParser_;
+    Log* log_;
+    bool lanesSwitchedOff_ = false;
+    std::shared_ptr<SystemNode> system_;
+    std::shared_ptr<BoardNode> boardNode_;
+    std::shared_ptr<Bx3Node> health_;
+    std::unique_ptr<CachedMountedNode> healthMirror_;
+    bxr::ObservableVariable<BoardStateMachine::State> boardState_;
+};

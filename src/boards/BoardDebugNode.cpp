@@ -1,0 +1,59 @@
+#include "boards/BoardDebugNode.h"
+
+#include "boards/Board.h"
+#include "boards/BoardManager.h"
+#include "objecttree/ArgumentList.h"
+#include "runtime/SplitString.h"
+
+#include <string>
+
+BoardDebugNode::PropertyReset::PropertyReset(Board& board) : PropertyBool("setReset"), board_(board)
+{}
+
+Bx3ErrorCodes_t BoardDebugNode::PropertyReset::getValue(bool* value)
+{
+    if (value == nullptr) {
+        return BX3_INTERNAL_ERROR;
+    }
+    *value = value_.load();
+    return BX3_OK;
+}
+
+Bx3ErrorCodes_t BoardDebugNode::PropertyReset::setValue(bool value)
+{
+    value_.store(value);
+    board_.debug_setReset(value);
+    return BX3_OK;
+}
+
+BoardDebugNode::BoardDebugNode(Board& board) : Bx3Node("DEBUG"), board_(board)
+{
+    setReset_ = std::make_shared<PropertyReset>(board);
+    identityEditor_ = board.getBoardManager()->getServices().createIdentityEditor(
+        board.getIpV4Address(), board.getNetworkNameSpace());
+    updateFirmware_ = std::make_shared<ObjectMethod<BoardDebugNode>>(
+        "updateFirmware", this, &BoardDebugNode::updateFirmware, 1);
+    setReset_->setManual("Set the reset signal manually to HIGH or LOW");
+    setReset_->setValue(true);
+    addProperty(setReset_);
+    if (identityEditor_) {
+        addChildNode(identityEditor_);
+    }
+    updateFirmware_->setManual(kUpdateFirmwareManual);
+    addMethod(updateFirmware_);
+}
+
+BoardDebugNode::~BoardDebugNode() = default;
+
+Bx3ErrorCodes_t BoardDebugNode::updateFirmware(ArgumentList* arguments, char*, unsigned int)
+{
+    const char* text =
+        arguments != nullptr && arguments->getElementCount() > 0 ? arguments->getElement(0) : "";
+    bool force = false;
+    bool forceFwu = false;
+    for (const std::string& option : splitString(text, ",")) {
+        force = force || option == "forceUpdate";
+        forceFwu = forceFwu || option == "forceFwuUpdate";
+    }
+    return board_.event_FirmwareUpgradeEthernet(force, forceFwu) ? BX3_OK : BX3_ILLEGAL_OPERATION;
+}

@@ -1,0 +1,121 @@
+#include "boards/BoardNode.h"
+
+#include "boards/Board.h"
+#include "boards/BoardDebugNode.h"
+#include "objecttree/PropertyIpV4.h"
+#include "objecttree/PropertyText.h"
+
+namespace {
+constexpr const char* kVideoValidityManual = "4* ({\"1\" | \"0\"} \";\")";
+constexpr const char* kAudioValidityManual = "16* ({\"1\" | \"0\"} \";\")";
+}  // namespace
+
+BoardNode::BoardNode(const char* name, Board& board) : Bx3Node(name), board_(board)
+{
+    status_ = addText("Status", "Unknown", true, "[<status>] The status of the board.");
+    ipAddress_ = std::make_shared<PropertyIpV4>("IpAddress");
+    ipAddress_->setReadOnly(true);
+    ipAddress_->setAddress(board.getIpV4Address());
+    ipAddress_->setManual("[<ip_address>] IP address of the board.");
+    addProperty(ipAddress_);
+    productName_ = addText("ProductName", "", true, "The name of the board.");
+    serialNumber_ = addText("SerialNumber", "", true, "The serial number of the board.");
+    partNumber_ = addText("PartNumber", "", true, "The part number of the board.");
+    packageVersion_ = addText("PackageVersion", "", true, "The package version of the board.");
+    videoInput_ = addText("VideoInput", "", true, kVideoValidityManual);
+    videoOutput_ = addText("VideoOutput", "", true, kVideoValidityManual);
+    audioInput_ = addText("AudioInput", "", false, kAudioValidityManual);
+    audioOutput_ = addText("AudioOutput", "", false, kAudioValidityManual);
+
+    reset_ = std::make_shared<ObjectMethod<BoardNode>>("reset", this, &BoardNode::reset, 0);
+    reset_->setManual("Resetting the board.");
+    addMethod(reset_);
+
+    debug_ = std::make_shared<BoardDebugNode>(board);
+    debug_->setHidden(true);
+    addChildNode(debug_);
+}
+
+BoardNode::~BoardNode() = default;
+
+std::shared_ptr<PropertyText> BoardNode::addText(const char* name, const char* initial,
+                                                 bool readOnly, const char* manual)
+{
+    auto property = std::make_shared<PropertyText>(name, initial, kTextLength);
+    property->setReadOnly(readOnly);
+    property->setManual(manual);
+    addProperty(property);
+    return property;
+}
+
+void BoardNode::updateStatus(const char* status)
+{
+    status_->setValue(status);
+}
+
+void BoardNode::setProductName(const char* text)
+{
+    productName_->setValue(text);
+}
+
+void BoardNode::setSerialNumber(const char* text)
+{
+    serialNumber_->setValue(text);
+}
+
+void BoardNode::setPartNumber(const char* text)
+{
+    partNumber_->setValue(text);
+}
+
+void BoardNode::getPartNumber(char* buffer, unsigned int length)
+{
+    partNumber_->getValue(buffer, length);
+}
+
+void BoardNode::setPackageVersion(const ZarnVersion& version)
+{
+    packageVersion_->setValue(version.getVersionAsFormattedString().c_str());
+}
+
+ZarnVersion BoardNode::getPackageVersion()
+{
+    char text[kVersionTextLength + 1] = {};
+    packageVersion_->getValue(text, sizeof(text));
+    return ZarnVersion(std::string(text));
+}
+
+void BoardNode::setVideoInput(const char* text)
+{
+    videoInput_->setValue(text);
+}
+
+void BoardNode::setVideoOutput(const char* text)
+{
+    videoOutput_->setValue(text);
+}
+
+void BoardNode::setAudioInput(const char* text)
+{
+    audioInput_->setValue(text);
+}
+
+void BoardNode::setAudioOutput(const char* text)
+{
+    audioOutput_->setValue(text);
+}
+
+void BoardNode::clearProperties()
+{
+    for (PropertyText* property :
+         {productName_.get(), serialNumber_.get(), partNumber_.get(), packageVersion_.get(),
+          videoInput_.get(), videoOutput_.get(), audioInput_.get(), audioOutput_.get()}) {
+        property->setValue("");
+    }
+}
+
+Bx3ErrorCodes_t BoardNode::reset(ArgumentList*, char*, unsigned int)
+{
+    board_.event_CardReseted();
+    return BX3_OK;
+}

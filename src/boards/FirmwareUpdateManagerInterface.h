@@ -1,0 +1,24 @@
+#pragma once
+
+#include "boards/ZarnVersion.h"
+
+class Board;
+
+// The firmware update engine as the boards see it: at most one task per
+// board address. A task's end reaches the board's state machine as
+// event_updateDone (success) or event_Error (failure); a cancelled task
+// sends nothing.
+class FirmwareUpdateManagerInterface
+{
+public:
+    virtual ~FirmwareUpdateManagerInterface() = default;
+
+    // Each false when the board already has a task.
+    virtual bool addBoardToUpdate(Board* board, bool force, bool forceFwu) = 0;
+    virtual bool addBoardToReviveFromFwp2(Board* board) = 0;
+    virtual bool addBoardToReviveFromDead(Board* board) = 0;
+    // False when the board has no task.
+    virtual bool removeBoardFromUpdate(Board* board) = 0;
+    virtual bool isBoardUnderUpdate(const Board* board) = 0;
+    virtual ZarnVersion getSupportedVersion() = 0;
+};

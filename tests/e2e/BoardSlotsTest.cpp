@@ -1,0 +1,139 @@
+// A controller's view of the frame's boards while the chassis seats, resets
+// and holds emulated boards in the control network: the slots under /SYS,
+// their reset lines on the frame's expander and the time the controller
+// broadcasts to them.
+#include "DaemonSession.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Lines = std::vector<std::string>;
+
+// IB1's presence and reset line is pin 5 of the expander: bit 5 of its
+// first direction (06, set: input) and output (02) registers.
+constexpr int kIb1Bit = 1 << 5;
+constexpr int kPatienceMs = 30000;
+
+class BoardSlotsTest : public DaemonSession
+{
+protected:
+    void seatIb1()
+    {
+        ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+        ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
+            << client->ask("GET /SYS/IB1.Status");
+    }
+    int expanderRegister(const char* reg) { return chassis().peek("i2c-2", "20", reg); }
+    bool waitForBit(const char* reg, int bit, bool set)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (((expanderRegister(reg) & bit) != 0) != set) {
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    Lines timeSyncs()
+    {
+        Lines lines;
+        for (const std::string& line : core.transactions()) {
+            if (line.compare(0, 12, "timesync rx ") == 0) {
+                lines.push_back(line.substr(12));
+            }
+        }
+        return lines;
+    }
+};
+
+TEST_F(BoardSlotsTest, ASeatedBoardIsConnectedAtItsEmulatedAddress)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    EXPECT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Not present"));
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+
+    EXPECT_EQ(client->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.100");
+    EXPECT_EQ(core.countLogged("Connection opened to [IB1] [172.16.16.100:6107]"), 1);
+    EXPECT_EQ(core.countLogged("Board [IB1] added to Communication Queue [172.16.16.100:6107]"), 1);
+
+    ASSERT_EQ(chassis().send("unseat IB1"), "ok");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Not present"));
+    EXPECT_EQ(core.countLogged("Connection closed [IB1] [172.16.16.100:6107]"), 1);
+    EXPECT_EQ(chassis().send("seat IB9 IB"), "error no slot IB9");
+    EXPECT_EQ(chassis().send("seat IB2 XB"), "error unknown board kind XB");
+}
+
+TEST_F(BoardSlotsTest, AResetPulsesTheSlotLineAndTheBoardComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+
+    EXPECT_EQ(client->ask("CALL /SYS/IB1:reset()"), "mO /SYS/IB1:reset=");
+    EXPECT_EQ(client->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Reset");
+    // An output driven low, then high, then an input again.
+    EXPECT_EQ(expanderRegister("06") & kIb1Bit, 0);
+    EXPECT_EQ(expanderRegister("02") & kIb1Bit, 0);
+    EXPECT_TRUE(waitForBit("06", kIb1Bit, true));
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
+    EXPECT_EQ(core.countLogged("Board [IB1] added to Communication Queue"), 2);
+}
+
+TEST_F(BoardSlotsTest, TheDebugHoldKeepsTheBoardInResetUntilReleased)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+
+    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG.setReset=false"), "pw /SYS/IB1/DEBUG.setReset=false");
+    EXPECT_EQ(client->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Debug");
+    EXPECT_EQ(expanderRegister("06") & kIb1Bit, 0);
+    EXPECT_EQ(expanderRegister("02") & kIb1Bit, 0);
+
+    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG.setReset=true"), "pw /SYS/IB1/DEBUG.setReset=true");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
+
+    EXPECT_EQ(client->ask("CALL /SYS/OB3/DEBUG:updateFirmware()"),
+              "mE /SYS/OB3/DEBUG:updateFirmware %E006: Illegal operation");
+}
+
+TEST_F(BoardSlotsTest, TheControllersTimeReachesTheBoardsEveryTenSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    // The first goes out at once, each next one past a multiple of 10 s of
+    // the clock: two full periods take up to 20 s.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(45);
+    Lines syncs = timeSyncs();
+    while (syncs.size() < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        syncs = timeSyncs();
+    }
+    ASSERT_GE(syncs.size(), 3u);
+    // "01 b0 b1 b2 b3 00": the count, little-endian.
+    auto count = [](const std::string& bytes) {
+        EXPECT_EQ(bytes.size(), 17u) << bytes;
+        EXPECT_EQ(bytes.compare(0, 3, "01 "), 0) << bytes;
+        EXPECT_EQ(bytes.compare(15, 2, "00"), 0) << bytes;
+        unsigned long value = 0;
+        for (int i = 3; i >= 0; --i) {
+            const std::string byte = bytes.substr(3 + 3 * static_cast<size_t>(i), 2);
+            value = value << 8 | std::strtoul(byte.c_str(), nullptr, 16);
+        }
+        return value;
+    };
+    const unsigned long first = count(syncs[0]);
+    const unsigned long second = count(syncs[1]);
+    const unsigned long third = count(syncs[2]);
+    EXPECT_GT(second, first);
+    EXPECT_GT(third, second);
+    // About 10 s apart, however late a pass of the board manager came.
+    EXPECT_GE(third - second, 8000u);
+    EXPECT_LE(third - second, 12000u);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Bx3Client.h"
+#include "ChassisControl.h"
+#include "CoreProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One daemon build on a fresh sandbox for each test, with a controller
+// connected to it once it serves.
+class DaemonSession : public ::testing::Test
+{
+protected:
+    explicit DaemonSession(std::string program = ZARN_CORE_PATH) : core(std::move(program)) {}
+
+    void startAndConnect(const std::vector<std::string>& extraArguments = {})
+    {
+        ASSERT_TRUE(core.start(extraArguments));
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
+    ChassisControl chassis() const { return ChassisControl(core.sandbox()); }
+    // Asks until the answer comes; false when it has not come in time.
+    bool waitFor(const std::string& request, const std::string& answer, int timeoutMs = 30000)
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (client->ask(request) != answer) {
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    CoreProcess core;
+    std::unique_ptr<Bx3Client> client;
+};
