@@ -8,12 +8,9 @@
 bool ZarnSystemdAccess::reload(const char* unit)
 {
     ExternalProcess process;
-    if (process.run(kSystemctl, "systemctl", "reload", "--quiet", unit) != 0 ||
-        process.waitForExit() != 0) {
-        logFailure((std::string("reload --quiet ") + unit).c_str(), -1);
-        return false;
-    }
-    const int status = process.getLastExitStatus();
+    const bool ran = process.run(kSystemctl, "systemctl", "reload", "--quiet", unit) == 0 &&
+                     process.waitForExit() == 0;
+    const int status = ran ? process.getLastExitStatus() : -1;
     if (status != 0) {
         logFailure((std::string("reload --quiet ") + unit).c_str(), status);
     }
