@@ -15,7 +15,7 @@ public:
     class Ok
     {
     public:
-        explicit Ok(bool checkRequired) : checkRequired(checkRequired) {}
+        explicit Ok(bool required) : checkRequired(required) {}
         bool checkRequired;
     };
 

@@ -13,8 +13,8 @@
 #include "objecttree/NodeStructure.h"
 #include "runtime/ArgumentParser.h"
 #include "runtime/CpuLog.h"
-#include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
+#include "support/SyslogCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,8 @@ protected:
     // and the extra arguments.
     void create(std::vector<std::string> extra = {})
     {
+        // A case of a table looks only at what its own application logs.
+        syslog.forget();
         words = {"core", "--usrif", "usr0", "--dbpath", databasePath()};
         words.insert(words.end(), extra.begin(), extra.end());
         argv.clear();
@@ -90,17 +92,8 @@ protected:
     }
     Lines frameLines() const { return transactions({"ioctl /dev/zarngpio", "i2c-2 20"}); }
 
-    // Whether a message holding the text comes before the log falls silent.
-    bool logged(const std::string& text)
-    {
-        for (std::string datagram = syslog.receive(1000); !datagram.empty();
-             datagram = syslog.receive(100)) {
-            if (datagram.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
+    // Whether a message holding the text was logged, waiting for it.
+    bool logged(const std::string& text) { return !syslog.waitFor(text).empty(); }
 
     std::string get(const char* path, const char* property)
     {
@@ -136,7 +129,7 @@ protected:
         return names;
     }
 
-    DatagramReader syslog;
+    SyslogCollector syslog;
     FreshSystemRoot root;
     std::unique_ptr<SimulatedChassis> chassis;
     std::vector<std::string> words;

@@ -140,10 +140,6 @@ TEST_F(ApplicationSetUpTest, BeeperSoundsOnceAtStartUnlessSwitchedOff)
 TEST_F(ApplicationSetUpTest, AControlNetworkThatCannotBeEnteredEndsTheBoot)
 {
     create({"--skipreset", "--ctrlns", "/nonexistent/netns"});
-    // The log socket holds few datagrams: what the construction logged goes
-    // first, so that the set-up's last line still finds room.
-    while (!syslog.receive(100).empty()) {
-    }
     EXPECT_EQ(application->setup(), -1);
     EXPECT_TRUE(logged("BOOT: Cannot enter the control network namespace /nonexistent/netns"));
 }

@@ -10,9 +10,9 @@
 #include "objecttree/NodeStructure.h"
 #include "runtime/ArgumentParser.h"
 #include "runtime/CpuLog.h"
-#include "runtime/DatagramReader.h"
 #include "runtime/StandInProgram.h"
 #include "runtime/SystemRoot.h"
+#include "support/SyslogCollector.h"
 #include "support/WaitUntil.h"
 
 #include <unistd.h>
@@ -60,6 +60,8 @@ protected:
 
     void create(std::vector<std::string> arguments)
     {
+        // A case of a table looks only at what its own application logs.
+        syslog.forget();
         arguments.insert(arguments.begin(), "core");
         words = std::move(arguments);
         argv.clear();
@@ -80,18 +82,9 @@ protected:
                                                         sizeof(result));
     }
     // The datagram that holds the text, or "".
-    std::string logged(const char* text)
-    {
-        for (std::string datagram = syslog.receive(2000); !datagram.empty();
-             datagram = syslog.receive(200)) {
-            if (datagram.find(text) != std::string::npos) {
-                return datagram;
-            }
-        }
-        return "";
-    }
+    std::string logged(const char* text) { return syslog.waitFor(text); }
 
-    DatagramReader syslog;
+    SyslogCollector syslog;
     std::unique_ptr<FreshSystemRoot> root;
     std::unique_ptr<SimulatedChassis> chassis;
     std::vector<std::string> words;
