@@ -46,6 +46,8 @@ const StandInFile kFiles[] = {
     {"sys/bus/soc/devices/soc0/unique_id", "0123456789ABCDEF\n"},
     {"sys/class/leds/live-v12/brightness", "0\n"},
     {"sys/class/backlight/backlight/brightness", "7\n"},
+    // The network service's settings as the device ships: DHCP.
+    {"etc/network.conf", "DHCP=ON\nIPADDR=0.0.0.0\nNETMASK=0.0.0.0\nGATEWAY=0.0.0.0\n"},
 };
 
 const char* const kPrograms[] = {

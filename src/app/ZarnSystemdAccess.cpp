@@ -17,6 +17,15 @@ bool ZarnSystemdAccess::reload(const char* unit)
     return status == 0;
 }
 
+bool ZarnSystemdAccess::runAndWait(const char* verb, const char* unit)
+{
+    ExternalProcess process;
+    if (process.run(kSystemctl, "systemctl", verb, unit) != 0 || process.waitForExit() != 0) {
+        return false;
+    }
+    return process.getLastExitStatus() == 0;
+}
+
 bool ZarnSystemdAccess::startInBackground(ExternalProcess& process, const char* verb,
                                           const char* unit)
 {

@@ -15,6 +15,9 @@ public:
     // "systemctl reload --quiet <unit>", waited for; true on exit status 0.
     static bool reload(const char* unit);
 
+    // "systemctl <verb> <unit>", waited for; true on exit status 0.
+    static bool runAndWait(const char* verb, const char* unit);
+
     // "systemctl <verb> <unit>" without waiting, because the operation may
     // stop this daemon. The caller keeps the process to reap it later
     // (hasExited()); true when the command was started.

@@ -5,6 +5,7 @@
 #include "app/ZarnStmpeLiveLed.h"
 #include "app/ZarnSystemdAccess.h"
 #include "daemon/CommandLineOptions.h"
+#include "network/NetworkConfigurator.h"
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/LogSettingsNode.h"
 #include "protocol/MessageCoordinator.h"
@@ -56,7 +57,9 @@ ApplicationCommon::~ApplicationCommon()
     }
     dateTime_.reset();
     logSettings_.reset();
-    networkNode_.reset();
+    if (networkInitialised_) {
+        NetworkConfigurator::destroyInstance();
+    }
     if (skeletonBuilt_) {
         ZarnNodeStructure::destroyInstance();
     }
@@ -91,12 +94,17 @@ int ApplicationCommon::setup()
     const std::shared_ptr<Bx3Node> management =
         ZarnNodeStructure::getInstance()->getManagementNode();
 
-    networkNode_ = std::make_shared<Bx3Node>("NETWORK");
-    management->addChildNode(networkNode_);
+    networkInitialised_ = true;
+    if (!NetworkConfigurator::init(management, option(CommandLineOptions::kUserInterface),
+                                   option(CommandLineOptions::kUserNamespace))) {
+        log->log(Log::Fatal, "SW", 0, "BOOT: Failed to init NetworkNode");
+        return -1;
+    }
 
     // The PROTOCOL node and the listening sockets; a failure here does not
     // stop the boot.
-    ProtocolHandler::init(networkNode_, option(CommandLineOptions::kUserNamespace));
+    ProtocolHandler::init(NetworkConfigurator::getInstance()->getNetworkNode(),
+                          option(CommandLineOptions::kUserNamespace));
     protocolInitialised_ = true;
 
     dateTime_ = std::make_shared<DateTimeNode>(kRtcDevice);
@@ -133,6 +141,7 @@ void ApplicationCommon::start()
     pthread_setname_np(pthread_self(), "main");
     if (protocolInitialised_) {
         ProtocolHandler::getInstance()->start();
+        NetworkConfigurator::getInstance()->start();
     }
     TimerService::getInstance()->start();
 }
@@ -141,6 +150,7 @@ void ApplicationCommon::stop()
 {
     TimerService::getInstance()->stop();
     if (protocolInitialised_) {
+        NetworkConfigurator::getInstance()->stop();
         ProtocolHandler::getInstance()->stop();
     }
 }

@@ -51,12 +51,10 @@ private:
     // The factory-default request of a failed boot: not waited for, as the
     // process ends right after it.
     SystemdCommand factoryDefault_;
-    // Stands in for the network configurator's node until that subsystem
-    // exists: the protocol servers hang PROTOCOL under it.
-    std::shared_ptr<Bx3Node> networkNode_;
     std::shared_ptr<DateTimeNode> dateTime_;
     std::shared_ptr<LogSettingsNode> logSettings_;
     bool setupRan_ = false;
     bool skeletonBuilt_ = false;
+    bool networkInitialised_ = false;
     bool protocolInitialised_ = false;
 };

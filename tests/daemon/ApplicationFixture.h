@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,9 @@ protected:
     {
         root.prepare("/etc/lighttpd/x");
         root.prepare("/mnt/config/x");
+        // The network service's settings: without them the boot fails.
+        std::ofstream(root.prepare("/etc/network.conf"))
+            << "DHCP=ON\nIPADDR=0.0.0.0\nNETMASK=0.0.0.0\nGATEWAY=0.0.0.0\n";
         ApplicationBase::clearTerminationRequest();
         // Whether the beeper was opened is part of what a test checks.
         Buzzer::resetInstance();
