@@ -128,8 +128,11 @@ void NetworkHandlerThread::requestStop()
 
 int NetworkHandlerThread::stop()
 {
+    const bool wasRunning = isRunning();
     requestStop();
-    const int result = Thread::stop();
+    // The woken body may end before the join: that is still a stop.
+    Thread::stop();
+    const int result = wasRunning ? 0 : -1;
     // Closed only once nobody waits on them, so no number is reused under
     // a blocked receive.
     netlink_.close();
