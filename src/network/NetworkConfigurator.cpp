@@ -39,7 +39,9 @@ int writeAll(int fd, const std::string& text)
 }  // namespace
 
 NetworkConfigurator::NetworkConfigurator(const char* interfaceName, const char* namespacePath)
-    : statusThread_(interfaceName, namespacePath)
+    : statusThread_(interfaceName, namespacePath),
+      // The listener insists on a name; a missing option names no interface.
+      listener_(this, &statusThread_, interfaceName != nullptr ? interfaceName : "", namespacePath)
 {}
 
 bool NetworkConfigurator::init(const std::weak_ptr<Bx3Node>& parent, const char* interfaceName,
@@ -53,7 +55,13 @@ bool NetworkConfigurator::init(const std::weak_ptr<Bx3Node>& parent, const char*
     if (const std::shared_ptr<Bx3Node> node = parent.lock()) {
         node->addChildNode(instance_->node_);
     }
-    return instance_->node_->init() == 0;
+    if (instance_->node_->init() != 0) {
+        return false;
+    }
+    // A listener without a socket is logged and hears nothing; the boot
+    // goes on.
+    instance_->listener_.init();
+    return true;
 }
 
 NetworkConfigurator* NetworkConfigurator::getInstance()
@@ -75,12 +83,15 @@ void NetworkConfigurator::destroyInstance()
 int NetworkConfigurator::start()
 {
     statusThread_.start();
-    return 0;
+    return listener_.start();
 }
 
 int NetworkConfigurator::stop()
 {
+    // Both wake at once, so the stop costs one join each, not a time-out.
+    listener_.requestStop();
     statusThread_.requestStop();
+    listener_.stop();
     return statusThread_.stop();
 }
 

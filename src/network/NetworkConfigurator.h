@@ -2,6 +2,7 @@
 
 #include "network/NetworkHandlerThread.h"
 #include "network/NetworkNode.h"
+#include "network/RemoteIpListener.h"
 #include "runtime/ExternalProcess.h"
 #include "runtime/RecursiveMutex.h"
 
@@ -13,7 +14,7 @@ class Bx3Node;
 // The process's one owner of the controller's IPv4 settings on the user
 // interface: keeps them in "/etc/network.conf", rewrites the file and
 // restarts the network service when settings are applied, and owns the
-// NETWORK node and the network status monitor.
+// NETWORK node, the network status monitor and the remote IP listener.
 class NetworkConfigurator : public NetworkNode::NetworkConfiguratorInterface
 {
 public:
@@ -35,13 +36,14 @@ public:
     // The application's end, and a clean start for tests.
     static void destroyInstance();
 
-    // The status monitor, then (once it exists) the listener.
+    // The status monitor, then the listener; the listener's result.
     int start();
     // Wakes both threads at once, then joins them: listener, then monitor.
     int stop();
 
     std::shared_ptr<Bx3Node> getNetworkNode() const;
     NetworkHandlerThread& getNetworkHandlerThread() { return statusThread_; }
+    RemoteIpListener& getRemoteIpListener() { return listener_; }
 
     int getNetwork(NetworkNode::NetworkSettings* settings) override;
     bool isValidAddress(IpV4Address address) override;
@@ -67,6 +69,7 @@ private:
 
     std::shared_ptr<NetworkNode> node_;
     NetworkHandlerThread statusThread_;
+    RemoteIpListener listener_;
     // Recursive: setNetwork reloads the node, which reads the file again.
     RecursiveMutex lock_;
     // The factory-default request runs on after the call.

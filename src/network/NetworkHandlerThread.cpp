@@ -98,7 +98,9 @@ int NetworkHandlerThread::EthtoolSocket::open()
 }
 
 NetworkHandlerThread::NetworkHandlerThread(const char* interfaceName, const char* namespacePath)
-    : Thread("NetworkHandler"), interfaceName_(interfaceName), ethtool_(namespacePath)
+    : Thread("NetworkHandler"),
+      interfaceName_(interfaceName != nullptr ? interfaceName : ""),
+      ethtool_(namespacePath)
 {}
 
 NetworkHandlerThread::~NetworkHandlerThread()

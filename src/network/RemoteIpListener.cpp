@@ -1,0 +1,373 @@
+#include "network/RemoteIpListener.h"
+
+#include "runtime/CpuLog.h"
+#include "runtime/LockGuard.h"
+#include "runtime/Log.h"
+#include "runtime/NetworkNamespace.h"
+#include "runtime/OsSystem.h"
+#include "runtime/SystemRoot.h"
+
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kReceiveTimeoutMs = 1000;
+constexpr int kTurnPauseMs = 1000;
+constexpr size_t kSignatureAt = 0;
+constexpr size_t kDhcpAt = 4;
+constexpr size_t kMacAt = 5;
+constexpr size_t kAddressAt = 11;
+
+Log* log()
+{
+    return CpuLog::getLog();
+}
+
+IpV4Address addressAt(const uint8_t* data)
+{
+    return IpV4Address(data[0], data[1], data[2], data[3]);
+}
+
+ip_mreq membership()
+{
+    ip_mreq request = {};
+    inet_pton(AF_INET, RemoteIpListener::kGroup, &request.imr_multiaddr);
+    request.imr_interface.s_addr = htonl(INADDR_ANY);
+    return request;
+}
+
+// Multicast, the reserved block and the limited broadcast are no host's.
+bool isHostAddress(const IpV4Address& address)
+{
+    return (address.getAddressInHostOrder() >> 28) < 0xE;
+}
+
+}  // namespace
+
+RemoteIpListener::RemoteIpListener(NetworkNode::NetworkConfiguratorInterface* configurator,
+                                   NetworkHandlerThread* networkHandlerThread,
+                                   const char* interfaceName, const char* namespacePath)
+    : Thread("RemoteIpListenerThread"),
+      reporter_(IpV4Address(kGroup), namespacePath),
+      configurator_(configurator),
+      networkHandlerThread_(networkHandlerThread),
+      interfaceName_(interfaceName),
+      namespacePath_(namespacePath),
+      signature_(loadSignature())
+{
+    Os::System::assert(configurator != nullptr, "networkConfigurator != nullptr");
+    Os::System::assert(networkHandlerThread != nullptr, "networkHandlerThread != nullptr");
+    Os::System::assert(interfaceName != nullptr, "interfaceName != nullptr");
+}
+
+RemoteIpListener::~RemoteIpListener()
+{
+    stop();
+}
+
+uint32_t RemoteIpListener::loadSignature()
+{
+    std::ifstream in(bxr::SystemRoot::resolve(kSignatureSetting));
+    std::string text;
+    if (!(in >> text)) {
+        return kDefaultSignature;
+    }
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (text.size() != 8 || end == nullptr || *end != '\0') {
+        // The value is the installation's secret: only the file is named.
+        log()->log(Log::Warning, "REMOTEIP", 0, "Unusable %s, using the built-in signature",
+                   kSignatureSetting);
+        return kDefaultSignature;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+uint8_t RemoteIpListener::checksum(const uint8_t* data, size_t length)
+{
+    unsigned int sum = 0;
+    for (size_t i = 0; i < length; ++i) {
+        sum += data[i];
+    }
+    return static_cast<uint8_t>(sum & 0xFF);
+}
+
+int RemoteIpListener::init()
+{
+    if (namespacePath_ != nullptr) {
+        NetworkNamespace::enter(namespacePath_);
+    }
+    if (!wake_.isValid() && wake_.open() != 0) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Opening socket failed with error %s",
+                   std::strerror(errno));
+        return -1;
+    }
+    LockGuard guard(socketLock_);
+    auto socket = std::make_unique<FileDescriptor>(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket->isValid()) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Opening socket failed with error %s",
+                   std::strerror(errno));
+        return -1;
+    }
+    const int on = 1;
+    // A failing option is the caller's to judge: the process goes on.
+    if (::setsockopt(socket->getRawFileDescriptor(), SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on)) !=
+        0) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Setting reuse port failed with error %s",
+                   std::strerror(errno));
+        return -1;
+    }
+    if (::setsockopt(socket->getRawFileDescriptor(), IPPROTO_IP, IP_PKTINFO, &on, sizeof(on)) !=
+        0) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Setting packet info failed with error %s",
+                   std::strerror(errno));
+        return -1;
+    }
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kPort);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(socket->getRawFileDescriptor(), reinterpret_cast<const sockaddr*>(&address),
+               sizeof(address)) != 0) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Binding socket failed with error %s",
+                   std::strerror(errno));
+        return -1;
+    }
+    socket_ = std::move(socket);
+    return 0;
+}
+
+int RemoteIpListener::joinGroup()
+{
+    LockGuard guard(socketLock_);
+    if (joined_) {
+        return 0;
+    }
+    if (!socket_ || stopping_) {
+        errno = EBADF;
+        return -1;
+    }
+    const ip_mreq request = membership();
+    const int result = ::setsockopt(socket_->getRawFileDescriptor(), IPPROTO_IP, IP_ADD_MEMBERSHIP,
+                                    &request, sizeof(request));
+    if (result == 0) {
+        joined_ = true;
+    }
+    return result;
+}
+
+void RemoteIpListener::requestStop()
+{
+    stopping_ = true;
+    if (wake_.isValid()) {
+        unsigned long long one = 1;
+        wake_.write(&one);
+    }
+}
+
+int RemoteIpListener::stop()
+{
+    requestStop();
+    Thread::stop();
+    LockGuard guard(socketLock_);
+    if (joined_ && socket_) {
+        const ip_mreq request = membership();
+        if (::setsockopt(socket_->getRawFileDescriptor(), IPPROTO_IP, IP_DROP_MEMBERSHIP, &request,
+                         sizeof(request)) != 0) {
+            log()->log(Log::Error, "REMOTEIP", 0, "Leaving multicast group failed with error %s",
+                       std::strerror(errno));
+        }
+    }
+    joined_ = false;
+    // Only after the join: no receive waits on the number any more.
+    socket_.reset();
+    wake_.close();
+    return 0;
+}
+
+void RemoteIpListener::handleNetworkStatusChange(const NetworkHandlerThread::NetworkStatus* status)
+{
+    if (joined_ || stopping_ || status->address == IpV4Address()) {
+        return;
+    }
+    const std::string address = status->address.getAsString();
+    if (joinGroup() != 0) {
+        log()->log(Log::Error, "REMOTEIP", 0,
+                   "Interface has an IP address %s, but joining multicast group failed with "
+                   "error %s, keep trying...",
+                   address.c_str(), std::strerror(errno));
+    } else {
+        log()->log(Log::Notice, "REMOTEIP", 0,
+                   "Interface has an IP address %s, and multicast group is joined",
+                   address.c_str());
+    }
+}
+
+void RemoteIpListener::handleInterfaceStatusChange(
+    const NetworkHandlerThread::InterfaceStatus* status)
+{
+    if (joined_ || stopping_ || status->speed == 0) {
+        return;
+    }
+    if (joinGroup() != 0) {
+        log()->log(Log::Error, "REMOTEIP", 0,
+                   "Interface is now up, but joining multicast group failed with error %s, keep "
+                   "trying...",
+                   std::strerror(errno));
+    } else {
+        log()->log(Log::Notice, "REMOTEIP", 0,
+                   "Interface is now up, and multicast group is joined");
+    }
+}
+
+void RemoteIpListener::main()
+{
+    if (!networkHandlerThread_->isLinkUp()) {
+        networkHandlerThread_->addChangeHandler(this);
+    } else if (joinGroup() != 0) {
+        log()->log(Log::Error, "REMOTEIP", 0,
+                   "Joining multicast group failed with error %s, keep trying...",
+                   std::strerror(errno));
+        networkHandlerThread_->addChangeHandler(this);
+    } else {
+        log()->log(Log::Notice, "REMOTEIP", 0, "Multicast group is joined");
+    }
+    while (isRunning() && !stopping_) {
+        if (joined_) {
+            reporter_.reportMembership<IgmpReporter::Version2>();
+            receiveOne();
+        }
+        if (waitForWake(kTurnPauseMs)) {
+            return;
+        }
+    }
+}
+
+bool RemoteIpListener::waitForWake(int timeoutMs)
+{
+    pollfd wake = {wake_.getRawFileDescriptor(), POLLIN, 0};
+    return ::poll(&wake, 1, timeoutMs) > 0 || stopping_;
+}
+
+void RemoteIpListener::receiveOne()
+{
+    pollfd waits[2] = {{socket_->getRawFileDescriptor(), POLLIN, 0},
+                       {wake_.getRawFileDescriptor(), POLLIN, 0}};
+    if (::poll(waits, 2, kReceiveTimeoutMs) <= 0 || (waits[0].revents & POLLIN) == 0) {
+        return;
+    }
+    // A longer datagram is read as its first 24 bytes.
+    uint8_t data[kLongForm];
+    iovec vector = {data, sizeof(data)};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr message = {};
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof(control);
+    const ssize_t received = ::recvmsg(socket_->getRawFileDescriptor(), &message, MSG_DONTWAIT);
+    if (received <= 0) {
+        return;
+    }
+    int interfaceIndex = -1;
+    for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr;
+         item = CMSG_NXTHDR(&message, item)) {
+        if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_PKTINFO) {
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(item), sizeof(info));
+            interfaceIndex = info.ipi_ifindex;
+        }
+    }
+    // Settings come only from the user network, never from another port.
+    if (cameFromUserInterface(interfaceIndex)) {
+        processDatagram(data, static_cast<size_t>(received));
+    }
+}
+
+bool RemoteIpListener::cameFromUserInterface(int interfaceIndex) const
+{
+    const unsigned int index = if_nametoindex(interfaceName_);
+    return index != 0 && interfaceIndex >= 0 && static_cast<unsigned int>(interfaceIndex) == index;
+}
+
+bool RemoteIpListener::readMacAddress(uint8_t mac[kMacSize])
+{
+    ifreq request = {};
+    if (std::strlen(interfaceName_) >= IFNAMSIZ) {
+        return false;
+    }
+    std::memcpy(request.ifr_name, interfaceName_, std::strlen(interfaceName_));
+    FileDescriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (::ioctl(probe.getRawFileDescriptor(), SIOCGIFHWADDR, &request) != 0) {
+        log()->log(Log::Error, "IP", 0, "Cannot retrieve mac address with error %s",
+                   std::strerror(errno));
+        return false;
+    }
+    std::memcpy(mac, request.ifr_hwaddr.sa_data, kMacSize);
+    return true;
+}
+
+bool RemoteIpListener::acceptableAddresses(const NetworkNode::NetworkSettings& settings)
+{
+    // What the NETWORK node would refuse, and what leaves the controller
+    // unreachable, is refused here too.
+    return settings.address != IpV4Address() && isHostAddress(settings.address) &&
+           settings.netmask.isValidNetmask() && settings.netmask != IpV4Address() &&
+           isHostAddress(settings.gateway) && configurator_->isValidAddress(settings.address) &&
+           configurator_->isValidAddress(settings.netmask) &&
+           configurator_->isValidAddress(settings.gateway);
+}
+
+bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length)
+{
+    if (length != kLongForm && length != kShortForm) {
+        return false;
+    }
+    const uint32_t signature = static_cast<uint32_t>(data[kSignatureAt]) << 24 |
+                               static_cast<uint32_t>(data[kSignatureAt + 1]) << 16 |
+                               static_cast<uint32_t>(data[kSignatureAt + 2]) << 8 |
+                               data[kSignatureAt + 3];
+    if (signature != signature_ || checksum(data, length - 1) != data[length - 1]) {
+        return false;
+    }
+    uint8_t mac[kMacSize];
+    if (!readMacAddress(mac) || std::memcmp(mac, data + kMacAt, kMacSize) != 0) {
+        return false;
+    }
+    NetworkNode::NetworkSettings current;
+    configurator_->getNetwork(&current);
+    NetworkNode::NetworkSettings settings = current;
+    if (data[kDhcpAt] != 0) {
+        settings.dhcp = true;
+    } else {
+        // The short form names no addresses to use instead of DHCP.
+        settings.dhcp = false;
+        if (length == kLongForm) {
+            settings.address = addressAt(data + kAddressAt);
+            settings.netmask = addressAt(data + kAddressAt + 4);
+            settings.gateway = addressAt(data + kAddressAt + 8);
+        }
+        if (length != kLongForm || !acceptableAddresses(settings)) {
+            log()->log(Log::Error, "REMOTEIP", 0, "Received addresses are not valid");
+            return false;
+        }
+    }
+    if (settings == current) {
+        return false;
+    }
+    if (configurator_->setNetwork(&settings) != 0) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Error while setting up network");
+    }
+    return true;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "network/IgmpReporter.h"
+#include "network/NetworkHandlerThread.h"
+#include "network/NetworkNode.h"
+#include "runtime/EventFile.h"
+#include "runtime/FileDescriptor.h"
+#include "runtime/Mutex.h"
+#include "runtime/Thread.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// "RemoteIpListenerThread": lets a configuration tool on the user network
+// set the controller's IP settings without knowing its address. The tool
+// sends a datagram to 230.66.88.82:37421 naming the controller by the MAC
+// address of its user interface; a valid one goes to the configurator.
+class RemoteIpListener : public Thread, public NetworkHandlerThread::ChangeHandlerInterface
+{
+public:
+    static constexpr unsigned short kPort = 37421;
+    static constexpr const char* kGroup = "230.66.88.82";
+    static constexpr size_t kLongForm = 24;
+    static constexpr size_t kShortForm = 12;
+    static constexpr size_t kMacSize = 6;
+    // What marks a remote IP datagram unless the installation names its
+    // own value (eight hex digits) in the setting file. Never logged.
+    static constexpr uint32_t kDefaultSignature = 0x5A524950;
+    static constexpr const char* kSignatureSetting = "/etc/zarn/remote-ip-signature";
+
+    // None is owned; all but the namespace path are required.
+    RemoteIpListener(NetworkNode::NetworkConfiguratorInterface* configurator,
+                     NetworkHandlerThread* networkHandlerThread, const char* interfaceName,
+                     const char* namespacePath);
+    ~RemoteIpListener() override;
+
+    // The socket, bound to every address of port 37421 (entering the
+    // namespace for good first); 0, or -1 after a logged failure.
+    int init();
+    // Wakes the thread at once; stop() then only joins it.
+    void requestStop();
+    // Joins the thread, then leaves the group and closes the socket.
+    int stop() override;
+
+    void handleNetworkStatusChange(const NetworkHandlerThread::NetworkStatus* status) override;
+    void handleInterfaceStatusChange(const NetworkHandlerThread::InterfaceStatus* status) override;
+
+    // One datagram as received (from the user interface); true when it
+    // was handed to the configurator.
+    bool processDatagram(const uint8_t* data, size_t length);
+
+    bool isJoined() const { return joined_.load(); }
+    // The installation's signature, or the built-in one.
+    static uint32_t loadSignature();
+    // Sum of the bytes, modulo 256.
+    static uint8_t checksum(const uint8_t* data, size_t length);
+
+protected:
+    void main() override;
+    // The user interface's hardware address; a seam for tests.
+    virtual bool readMacAddress(uint8_t mac[kMacSize]);
+
+private:
+    int joinGroup();
+    void receiveOne();
+    bool waitForWake(int timeoutMs);
+    bool cameFromUserInterface(int interfaceIndex) const;
+    bool acceptableAddresses(const NetworkNode::NetworkSettings& settings);
+
+    IgmpReporter reporter_;
+    NetworkNode::NetworkConfiguratorInterface* configurator_;
+    NetworkHandlerThread* networkHandlerThread_;
+    const char* interfaceName_;
+    const char* namespacePath_;
+    uint32_t signature_;
+    // Null until init; replaced whole, never reopened under a waiter.
+    std::unique_ptr<FileDescriptor> socket_;
+    EventFile wake_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> joined_{false};
+    // Joining (from either thread), leaving and closing the socket.
+    Mutex socketLock_;
+};
