@@ -123,3 +123,40 @@ void runOnOwnThread(const std::function<void()>& function)
     std::thread thread(function);
     thread.join();
 }
+
+bool TestNetworkNamespace::ip(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> words = {"ip"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(&word[0]);
+    }
+    argv.push_back(nullptr);
+    int status = -1;
+    const bool entered = runInside([&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null >= 0) {
+                dup2(null, STDOUT_FILENO);
+                dup2(null, STDERR_FILENO);
+            }
+            execv("/sbin/ip", argv.data());
+            execv("/bin/ip", argv.data());
+            _exit(127);
+        }
+        if (child > 0) {
+            waitpid(child, &status, 0);
+        }
+    });
+    return entered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool TestNetworkNamespace::addVethPair(const char* name, const TestNetworkNamespace& peer,
+                                       const char* peerName) const
+{
+    const std::string peerPid = std::to_string(peer.pid());
+    return ip({"link", "add", name, "type", "veth", "peer", "name", peerName, "netns", peerPid}) &&
+           ip({"link", "set", name, "up"}) && peer.ip({"link", "set", peerName, "up"});
+}

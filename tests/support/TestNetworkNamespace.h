@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // A network namespace of the test's own, with loopback up, held open by a
 // child process for as long as the object lives. Its namespace file is
@@ -28,6 +29,14 @@ public:
     // loopback. On loopback the whole prefix is local: with 172.16.255.254
     // and 16 every board address of the control network can be served.
     bool addLoopbackAddress(const char* address, unsigned int prefixLength) const;
+
+    // The machine's "ip" with these arguments, run inside the namespace (an
+    // argument vector, no shell); true on exit status 0.
+    bool ip(const std::vector<std::string>& arguments) const;
+    // A veth pair: `name` here, `peerName` in the peer namespace, both up.
+    bool addVethPair(const char* name, const TestNetworkNamespace& peer,
+                     const char* peerName) const;
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;
