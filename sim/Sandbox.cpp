@@ -91,6 +91,52 @@ std::string recorder(const std::string& program, const std::string& log)
            log + "'\n";
 }
 
+// The device's network service: configures the user interface from
+// etc/network.conf with the machine's ip, DHCP leaving it without an
+// address. The interface is usr0 unless ZARN_USRIF names another.
+std::string networkService(const std::string& directory)
+{
+    return "conf='" + directory +
+           "/etc/network.conf'\n"
+           "iface=\"${ZARN_USRIF:-usr0}\"\n"
+           "ip=/sbin/ip\n"
+           "value() { sed -n \"s/^$1=//p\" \"$conf\" | head -n 1; }\n"
+           "prefix() {\n"
+           "  n=0; rest=\"$1.\"\n"
+           "  while [ -n \"$rest\" ]; do\n"
+           "    octet=${rest%%.*}; rest=${rest#*.}\n"
+           "    case $octet in 255) n=$((n+8));; 254) n=$((n+7));; 252) n=$((n+6));;\n"
+           "      248) n=$((n+5));; 240) n=$((n+4));; 224) n=$((n+3));; 192) n=$((n+2));;\n"
+           "      128) n=$((n+1));; esac\n"
+           "  done\n"
+           "  echo $n\n"
+           "}\n"
+           "[ -r \"$conf\" ] || exit 1\n"
+           "$ip -4 addr flush dev \"$iface\" || exit 1\n"
+           "case \"$(value DHCP)\" in *ON*) exit 0;; esac\n"
+           "address=$(value IPADDR); mask=$(value NETMASK); gateway=$(value GATEWAY)\n"
+           "[ \"$address\" = 0.0.0.0 ] && exit 0\n"
+           "$ip addr add \"$address/$(prefix \"$mask\")\" dev \"$iface\" || exit 1\n"
+           "[ \"$gateway\" = 0.0.0.0 ] && exit 0\n"
+           "exec $ip route replace default via \"$gateway\" dev \"$iface\"\n";
+}
+
+// systemctl: "restart network" runs the network service, only ever in a
+// network namespace of its own (never the one of process 1: the host's).
+std::string systemctl(const std::string& directory)
+{
+    return "if [ \"$1\" = restart ] && [ \"$2\" = network ]; then\n"
+           "  own=$(readlink /proc/self/ns/net); host=$(readlink /proc/1/ns/net)\n"
+           "  if [ -z \"$own\" ] || [ -z \"$host\" ] || [ \"$own\" = \"$host\" ]; then\n"
+           "    echo 'systemctl: refusing to configure the host network' >&2; exit 1\n"
+           "  fi\n"
+           "  exec /bin/sh '" +
+           directory +
+           "/sim/network-service'\n"
+           "fi\n"
+           "exit 0\n";
+}
+
 }  // namespace
 
 const char* const* Sandbox::programs()
@@ -132,9 +178,13 @@ bool Sandbox::layOut(const std::string& directory)
         }
     }
     for (const char* const* program = kPrograms; *program != nullptr; ++program) {
-        if (!setProgram(directory, *program, "exit 0\n")) {
+        const bool isSystemctl = std::string(*program).find("systemctl") != std::string::npos;
+        if (!setProgram(directory, *program, isSystemctl ? systemctl(directory) : "exit 0\n")) {
             return false;
         }
+    }
+    if (!writeFile(directory + "/sim/network-service", networkService(directory), true)) {
+        return false;
     }
     bxr::SystemRoot::set(directory);
     return true;

@@ -11,13 +11,17 @@ namespace sim {
 //   dev/                        empty: device nodes are chassis models
 //   proc/cmdline                a kernel command line with a console item
 //   sys/...                     SoC temperature and unique id, LED, backlight
-//   etc/, etc/lighttpd/lighttpd.conf.d/  empty; the programs write their own files
+//   etc/network.conf            the network service's settings (DHCP on)
+//   etc/lighttpd/lighttpd.conf.d/  empty; the programs write their own files
 //   mnt/config/, mnt/temp/firmware_update/
 //   var/ioBoardFirmwares/, var/run/netns/
 //   bin/, usr/bin/, usr/sbin/   stand-in programs (systemctl, hostname, socat,
 //                               setup-usbhid, kill-usbhid, curl, stm32flash, ip,
 //                               beep, busybox, sv) that append "run <program>
-//                               <arguments>" to the transaction log and succeed
+//                               <arguments>" to the transaction log and succeed;
+//                               "systemctl restart network" also runs
+//   sim/network-service         which configures usr0 from etc/network.conf with
+//                               the machine's ip, refusing in the host's network
 //   sim/                        the transaction log, the control socket, EEPROM images
 //
 // Files that exist already are kept: EEPROM images and written settings

@@ -22,16 +22,23 @@
 
 namespace {
 
-// Inside the namespace: loopback, the user interface and eth0 (each a dummy
-// where the kernel has it, else one end of a veth pair; kept from an earlier
-// start), eth0's MAC, then the daemon.
+// Inside the namespace: loopback, the user interface (one end of a veth
+// pair whose peer lies in the user network; a dummy where the kernel has no
+// veth), eth0 (a dummy where the kernel has it, else one end of a veth pair)
+// with eth0's MAC, each kept from an earlier start; usr0 configured from the
+// sandbox's settings as the device's network service does at boot; then the
+// daemon.
 const char* const kNamespaceScript =
     "ip link set lo up && "
-    "for i in \"$IFACE\" eth0; do "
-    "{ ip link show \"$i\" >/dev/null 2>&1 || ip link add \"$i\" type dummy 2>/dev/null || "
-    "ip link add \"$i\" type veth peer name \"$i-peer\"; } && "
-    "ip link set \"$i\" up || exit 125; done && "
-    "ip link set eth0 address \"$ETH0\" && exec \"$@\"";
+    "{ ip link show \"$IFACE\" >/dev/null 2>&1 || "
+    "ip link add \"$IFACE\" type veth peer name \"$IFACE-peer\" netns \"$USERNET\" 2>/dev/null || "
+    "ip link add \"$IFACE\" type dummy; } && "
+    "ip link set \"$IFACE\" up && "
+    "{ ip link show eth0 >/dev/null 2>&1 || ip link add eth0 type dummy 2>/dev/null || "
+    "ip link add eth0 type veth peer name eth0-peer; } && "
+    "ip link set eth0 up && ip link set eth0 address \"$ETH0\" && "
+    "{ [ ! -r \"$ZARN_SANDBOX/sim/network-service\" ] || "
+    "/bin/sh \"$ZARN_SANDBOX/sim/network-service\" || true; } && exec \"$@\"";
 
 // The socat relays of the bridge.
 const char* const kSocat = "/usr/bin/socat";
@@ -147,9 +154,12 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         argv.push_back(&word[0]);
     }
     argv.push_back(nullptr);
-    std::vector<std::string> environment = {
-        "ZARN_SANDBOX=" + sandbox_, std::string("IFACE=") + kInterface,
-        std::string("ETH0=") + kEth0Address, "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TZ=UTC"};
+    std::vector<std::string> environment = {"ZARN_SANDBOX=" + sandbox_,
+                                            std::string("IFACE=") + kInterface,
+                                            "USERNET=" + std::to_string(userNetwork_.pid()),
+                                            std::string("ETH0=") + kEth0Address,
+                                            "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                            "TZ=UTC"};
     // A sanitizer build of the daemon reports as the test program does.
     for (const char* name : kSanitizerOptions) {
         if (const char* value = std::getenv(name)) {
@@ -224,7 +234,29 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     pid_ = pid;
     reaped_ = false;
     status_ = 0;
-    return inOwnNamespace;
+    return inOwnNamespace && prepareUserNetwork();
+}
+
+bool CoreProcess::prepareUserNetwork()
+{
+    if (userNetworkReady_) {
+        return true;
+    }
+    // The peer appears once the daemon's shell has made the pair.
+    const std::string peer = std::string(kInterface) + "-peer";
+    const Clock::time_point start = Clock::now();
+    while (!userNetwork_.ip({"link", "show", peer})) {
+        if (elapsedSince(start) > 10000 || !isRunning()) {
+            // A dummy user interface has no peer: no user network then.
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    userNetworkReady_ =
+        userNetwork_.ip({"addr", "add", std::string(kUserNetworkAddress) + "/24", "dev", peer}) &&
+        userNetwork_.ip({"link", "set", peer, "up"}) &&
+        userNetwork_.ip({"route", "add", "224.0.0.0/4", "dev", peer});
+    return userNetworkReady_;
 }
 
 bool CoreProcess::isRunning()

@@ -40,6 +40,9 @@ public:
     static constexpr const char* kInterface = "usr0";
     // The shipped identity record's MAC: a fresh sandbox's record keeps it.
     static constexpr const char* kEth0Address = "00:1A:2B:3C:4D:5E";
+    // The peer of usr0 in the user network: a configuration tool's address,
+    // and the gateway a test may name.
+    static constexpr const char* kUserNetworkAddress = "192.168.0.1";
 
     // The path of the daemon build to run; ZARN_CORE_PATH and its siblings
     // name the builds.
@@ -82,6 +85,10 @@ public:
     // restarts; it ends with this object. False when it did not come up.
     bool bridgeBx3Port(int timeoutMs = 10000);
 
+    // The network at the other end of usr0 ("usr0-peer", kUserNetworkAddress/24,
+    // multicast routed to it), made with this object.
+    const TestNetworkNamespace& userNetwork() const { return userNetwork_; }
+
     const std::string& sandbox() const { return sandbox_; }
     // The control network's namespace file.
     const char* controlNamespace() const { return control_.getPath(); }
@@ -99,7 +106,11 @@ public:
     std::string output() const;
 
 private:
+    bool prepareUserNetwork();
+
     std::string program_;
+    TestNetworkNamespace userNetwork_;
+    bool userNetworkReady_ = false;
     std::string sandbox_;
     TestNetworkNamespace control_;
     void collectLog();

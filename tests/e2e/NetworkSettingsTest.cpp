@@ -1,0 +1,237 @@
+// A controller changes the daemon's IP settings over BX3; a configuration
+// tool in the user network sets them by a datagram, and hears the
+// daemon's IGMP reports.
+#include "Bx3Client.h"
+#include "CoreProcess.h"
+#include "runtime/FileDescriptor.h"
+#include "runtime/NetworkNamespace.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <arpa/inet.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kSignature = 0x5A524950;
+constexpr const char* kSettings = "/etc/network.conf";
+
+bool contains(const Lines& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class NetworkSettingsTest : public ::testing::Test
+{
+protected:
+    void writeSettings(const std::string& text)
+    {
+        std::filesystem::create_directories(core.sandbox() + "/etc");
+        std::ofstream(core.sandbox() + kSettings) << text;
+    }
+    void startDaemon()
+    {
+        ASSERT_TRUE(core.start());
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
+    std::string ask(const std::string& line) { return client->ask(line); }
+    // Waits until the file holds the text.
+    bool settingsBecome(const std::string& text)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        while (core.readFile(kSettings) != text && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return core.readFile(kSettings) == text;
+    }
+    bool waitForReply(const std::string& line, const std::string& expected)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+        while (ask(line) != expected && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return ask(line) == expected;
+    }
+    Bytes usr0Mac()
+    {
+        Bytes mac;
+        const std::string ns = "/proc/" + std::to_string(core.pid()) + "/ns/net";
+        runOnOwnThread([&] {
+            if (NetworkNamespace::enter(ns.c_str()) != 0) {
+                return;
+            }
+            FileDescriptor probe(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+            ifreq request = {};
+            std::strncpy(request.ifr_name, CoreProcess::kInterface, IFNAMSIZ - 1);
+            if (ioctl(probe.getRawFileDescriptor(), SIOCGIFHWADDR, &request) == 0) {
+                mac.assign(request.ifr_hwaddr.sa_data, request.ifr_hwaddr.sa_data + 6);
+            }
+        });
+        return mac;
+    }
+    // A datagram as the configuration tool sends it, to the group.
+    void sendFromUserNetwork(uint8_t dhcp, const Bytes& mac, const Bytes& addresses)
+    {
+        Bytes bytes = {
+            static_cast<uint8_t>(kSignature >> 24), static_cast<uint8_t>(kSignature >> 16),
+            static_cast<uint8_t>(kSignature >> 8), static_cast<uint8_t>(kSignature), dhcp};
+        bytes.insert(bytes.end(), mac.begin(), mac.end());
+        bytes.insert(bytes.end(), addresses.begin(), addresses.end());
+        unsigned int sum = 0;
+        for (uint8_t byte : bytes) {
+            sum += byte;
+        }
+        bytes.push_back(static_cast<uint8_t>(sum & 0xFF));
+        core.userNetwork().runInside([&] {
+            FileDescriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+            sockaddr_in group = {};
+            group.sin_family = AF_INET;
+            group.sin_port = htons(37421);
+            inet_pton(AF_INET, "230.66.88.82", &group.sin_addr);
+            sendto(sender.getRawFileDescriptor(), bytes.data(), bytes.size(), 0,
+                   reinterpret_cast<sockaddr*>(&group), sizeof(group));
+        });
+    }
+
+    CoreProcess core;
+    std::unique_ptr<Bx3Client> client;
+};
+
+TEST_F(NetworkSettingsTest, TheNodeShowsTheFileAndBootFailsWithoutIt)
+{
+    writeSettings("DHCP=ON\nIPADDR=10.0.0.5\nNETMASK=255.0.0.0\nGATEWAY=10.0.0.1\n");
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.DhcpEnabled"),
+              "pw /MANAGEMENT/NETWORK.DhcpEnabled=true");
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.StaticIpAddress"),
+              "pw /MANAGEMENT/NETWORK.StaticIpAddress=10.0.0.5");
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.StaticNetworkMask"),
+              "pw /MANAGEMENT/NETWORK.StaticNetworkMask=255.0.0.0");
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.StaticGatewayAddress"),
+              "pw /MANAGEMENT/NETWORK.StaticGatewayAddress=10.0.0.1");
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.IpAddress"), "pr /MANAGEMENT/NETWORK.IpAddress=0.0.0.0");
+
+    // Without the file, applying makes none and fails.
+    std::remove((core.sandbox() + kSettings).c_str());
+    EXPECT_EQ(ask("CALL /MANAGEMENT/NETWORK:applySettings()"),
+              "mE /MANAGEMENT/NETWORK:applySettings %E010: Internal error");
+    EXPECT_FALSE(std::filesystem::exists(core.sandbox() + kSettings));
+
+    // A settings file that cannot be read is a boot failure.
+    client.reset();
+    ASSERT_EQ(core.terminate(), 0);
+    std::filesystem::create_directories(core.sandbox() + kSettings);
+    ASSERT_TRUE(core.start());
+    EXPECT_NE(core.waitForExit(20000), 0);
+    EXPECT_EQ(core.countLogged("BOOT: Failed to init NetworkNode"), 1);
+    EXPECT_FALSE(core.connect()->isConnected());
+}
+
+TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkChangesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.StaticNetworkMask=255.255.0.255"),
+              "pE /MANAGEMENT/NETWORK.StaticNetworkMask %E004: Invalid value");
+    EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.StaticIpAddress=192.168.1.300"),
+              "pE /MANAGEMENT/NETWORK.StaticIpAddress %E004: Invalid value");
+    EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.IpAddress=1.2.3.4"),
+              "pE /MANAGEMENT/NETWORK.IpAddress %E007: Access denied");
+
+    Bx3Client watcher(core.connect());
+    ASSERT_EQ(watcher.ask("OPEN /MANAGEMENT/NETWORK"), "o- /MANAGEMENT/NETWORK");
+    EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.DhcpEnabled=false"),
+              "pw /MANAGEMENT/NETWORK.DhcpEnabled=false");
+    EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.50"),
+              "pw /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.50");
+    EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.StaticNetworkMask=255.255.255.0"),
+              "pw /MANAGEMENT/NETWORK.StaticNetworkMask=255.255.255.0");
+    EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.StaticGatewayAddress=192.168.0.1"),
+              "pw /MANAGEMENT/NETWORK.StaticGatewayAddress=192.168.0.1");
+    EXPECT_EQ(ask("CALL /MANAGEMENT/NETWORK:applySettings()"),
+              "mO /MANAGEMENT/NETWORK:applySettings=");
+    EXPECT_EQ(core.readFile(kSettings),
+              "DHCP=OFF\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=192.168.0.1\n");
+    EXPECT_TRUE(contains(core.transactions(), "run /bin/systemctl restart network"));
+    const Lines changes = watcher.notifications(7, 10000);
+    EXPECT_TRUE(contains(changes, "CHG /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
+    EXPECT_TRUE(contains(changes, "CHG /MANAGEMENT/NETWORK.NetworkMask=255.255.255.0"));
+    EXPECT_TRUE(contains(changes, "CHG /MANAGEMENT/NETWORK.GatewayAddress=192.168.0.1"));
+
+    // The tool: a datagram that is not for this controller changes nothing,
+    // the right one rewrites the file and the interface follows.
+    const Bytes mac = usr0Mac();
+    ASSERT_EQ(mac.size(), 6u);
+    Bytes otherMac = mac;
+    otherMac[5] = static_cast<uint8_t>(otherMac[5] ^ 1);
+    sendFromUserNetwork(0, otherMac, {192, 168, 0, 70, 255, 255, 255, 0, 192, 168, 0, 1});
+    sendFromUserNetwork(0, mac, {192, 168, 0, 60, 255, 255, 0, 0, 192, 168, 0, 1});
+    EXPECT_TRUE(settingsBecome(
+        "DHCP=OFF\nIPADDR=192.168.0.60\nNETMASK=255.255.0.0\nGATEWAY=192.168.0.1\n"));
+    EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
+                             "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.60"));
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.NetworkMask"),
+              "pr /MANAGEMENT/NETWORK.NetworkMask=255.255.0.0");
+
+    // The daemon keeps announcing the group to the user network.
+    int fd = -1;
+    core.userNetwork().runInside([&] {
+        fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+        sockaddr_ll link = {};
+        link.sll_family = AF_PACKET;
+        link.sll_protocol = htons(ETH_P_IP);
+        link.sll_ifindex = static_cast<int>(if_nametoindex("usr0-peer"));
+        bind(fd, reinterpret_cast<sockaddr*>(&link), sizeof(link));
+    });
+    FileDescriptor capture(fd);
+    int reports = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    while (reports < 2 && Clock::now() < deadline) {
+        pollfd wait = {capture.getRawFileDescriptor(), POLLIN, 0};
+        if (poll(&wait, 1, 1000) != 1) {
+            continue;
+        }
+        uint8_t packet[64] = {};
+        if (recv(capture.getRawFileDescriptor(), packet, sizeof(packet), 0) == 32 &&
+            packet[24] == 0x16) {
+            EXPECT_EQ(Bytes(packet, packet + 4), (Bytes{0x46, 0x00, 0x00, 0x20}));
+            EXPECT_EQ(packet[8], 1);
+            EXPECT_EQ(packet[9], 2);
+            EXPECT_EQ(Bytes(packet + 20, packet + 32), (Bytes{0x94, 0x04, 0x00, 0x00, 0x16, 0x00,
+                                                              0xAB, 0x6A, 0xE6, 0x42, 0x58, 0x52}));
+            ++reports;
+        }
+    }
+    EXPECT_EQ(reports, 2);
+
+    // The short form turns DHCP on and keeps the static values.
+    sendFromUserNetwork(1, mac, {});
+    EXPECT_TRUE(
+        settingsBecome("DHCP=ON\nIPADDR=192.168.0.60\nNETMASK=255.255.0.0\nGATEWAY=192.168.0.1\n"));
+    EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
+                             "pr /MANAGEMENT/NETWORK.IpAddress=0.0.0.0"));
+}
+
+}  // namespace
