@@ -122,12 +122,14 @@ std::string networkService(const std::string& directory)
 }
 
 // systemctl: "restart network" runs the network service, only ever in a
-// network namespace of its own (never the one of process 1: the host's).
+// network namespace of its own: never the one of process 1 (the host's),
+// nor the kernel's initial one where process 1's cannot be read.
 std::string systemctl(const std::string& directory)
 {
     return "if [ \"$1\" = restart ] && [ \"$2\" = network ]; then\n"
-           "  own=$(readlink /proc/self/ns/net); host=$(readlink /proc/1/ns/net)\n"
-           "  if [ -z \"$own\" ] || [ -z \"$host\" ] || [ \"$own\" = \"$host\" ]; then\n"
+           "  own=$(readlink /proc/self/ns/net); host=$(readlink /proc/1/ns/net 2>/dev/null)\n"
+           "  if [ -z \"$own\" ] || [ \"$own\" = \"$host\" ] || "
+           "[ \"$own\" = 'net:[4026531833]' ]; then\n"
            "    echo 'systemctl: refusing to configure the host network' >&2; exit 1\n"
            "  fi\n"
            "  exec /bin/sh '" +

@@ -46,6 +46,9 @@ protected:
         root = std::make_unique<FreshSystemRoot>();
         root->prepare("/etc/lighttpd/x");
         root->prepare("/mnt/config/x");
+        // The network service's settings: without them the boot fails.
+        std::ofstream(root->prepare("/etc/network.conf"))
+            << "DHCP=ON\nIPADDR=0.0.0.0\nNETMASK=0.0.0.0\nGATEWAY=0.0.0.0\n";
         installStandIn(ZarnSystemdAccess::kSystemctl,
                        "echo \"$*\" >> \"" + root->path() + "/systemctl.log\"");
         ApplicationBase::clearTerminationRequest();

@@ -145,8 +145,9 @@ TEST_F(NetworkSettingsTest, TheNodeShowsTheFileAndBootFailsWithoutIt)
     ASSERT_EQ(core.terminate(), 0);
     std::filesystem::create_directories(core.sandbox() + kSettings);
     ASSERT_TRUE(core.start());
-    EXPECT_NE(core.waitForExit(20000), 0);
-    EXPECT_EQ(core.countLogged("BOOT: Failed to init NetworkNode"), 1);
+    // The boot failure is not an exit status.
+    EXPECT_EQ(core.waitForExit(20000), 0);
+    EXPECT_EQ(core.countLogged("4;SW;0x00000000;BOOT: Failed to init NetworkNode"), 1);
     EXPECT_FALSE(core.connect()->isConnected());
 }
 
