@@ -397,27 +397,24 @@ NetworkHandlerThread::IpWithMask NetworkHandlerThread::selectMostImportant(
     return addresses.empty() ? IpWithMask() : *addresses.begin();
 }
 
+std::vector<NetworkHandlerThread::ChangeHandlerInterface*> NetworkHandlerThread::handlers()
+{
+    // A snapshot: a handler registered meanwhile hears the next change.
+    LockGuard guard(handlerLock_);
+    return handlers_;
+}
+
 void NetworkHandlerThread::notifyNetwork()
 {
-    std::vector<ChangeHandlerInterface*> handlers;
-    {
-        LockGuard guard(handlerLock_);
-        handlers = handlers_;
-    }
     // The handlers see the monitor's own record; only this thread writes it.
-    for (ChangeHandlerInterface* handler : handlers) {
+    for (ChangeHandlerInterface* handler : handlers()) {
         handler->handleNetworkStatusChange(&network_);
     }
 }
 
 void NetworkHandlerThread::notifyInterface()
 {
-    std::vector<ChangeHandlerInterface*> handlers;
-    {
-        LockGuard guard(handlerLock_);
-        handlers = handlers_;
-    }
-    for (ChangeHandlerInterface* handler : handlers) {
+    for (ChangeHandlerInterface* handler : handlers()) {
         handler->handleInterfaceStatusChange(&interface_);
     }
 }

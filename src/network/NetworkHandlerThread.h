@@ -113,6 +113,7 @@ private:
     bool handleLink(const ifinfomsg* link, unsigned length);
     bool handleAddress(unsigned short type, const void* payload, unsigned length);
     bool handleRoute(unsigned short type, const void* payload, unsigned length);
+    std::vector<ChangeHandlerInterface*> handlers();
     void notifyNetwork();
     void notifyInterface();
     void runTurn(class Selector& selector);

@@ -1,5 +1,6 @@
 #include "network/IgmpReporter.h"
 
+#include "NetworkFixtures.h"
 #include "runtime/FileDescriptor.h"
 #include "support/TestNetworkNamespace.h"
 
@@ -66,13 +67,10 @@ TEST(IgmpReporterTest, AnOddByteCountsAsAWordPaddedWithZero)
 // arrives whole in the user network.
 TEST(IgmpReporterTest, TheUserNetworkReceivesTheReport)
 {
-    TestNetworkNamespace controller;
-    TestNetworkNamespace user;
-    ASSERT_TRUE(controller.isReady() && user.isReady());
-    ASSERT_TRUE(controller.addVethPair("usr0", user, "usr0-peer"));
-    ASSERT_TRUE(controller.ip({"addr", "add", "192.168.0.50/24", "dev", "usr0"}));
-    ASSERT_TRUE(controller.ip({"route", "add", "default", "via", "192.168.0.1"}));
-    ASSERT_TRUE(user.ip({"addr", "add", "192.168.0.1/24", "dev", "usr0-peer"}));
+    network_test::UserNetworkPair network;
+    ASSERT_TRUE(network.make());
+    const TestNetworkNamespace& controller = network.controller;
+    const TestNetworkNamespace& user = network.user;
 
     // The IPv4 packets as they arrive on the peer's end of the link.
     int fd = -1;

@@ -1,5 +1,6 @@
 #include "network/NetworkNode.h"
 
+#include "NetworkFixtures.h"
 #include "network/PropertyIpV4.h"
 #include "objecttree/PropertyDescriptorList.h"
 
@@ -11,40 +12,9 @@
 
 namespace {
 
-using Settings = NetworkNode::NetworkSettings;
-
-class FakeConfigurator : public NetworkNode::NetworkConfiguratorInterface
-{
-public:
-    int getNetwork(Settings* settings) override
-    {
-        *settings = stored;
-        return getResult;
-    }
-    bool isValidAddress(IpV4Address) override { return true; }
-    int setNetwork(Settings* settings) override
-    {
-        applied.push_back(*settings);
-        return setResult;
-    }
-    void setFactoryDefault() override { ++factoryDefaults; }
-
-    Settings stored;
-    int getResult = 0;
-    int setResult = 0;
-    std::vector<Settings> applied;
-    int factoryDefaults = 0;
-};
-
-Settings settings(bool dhcp, const char* address, const char* netmask, const char* gateway)
-{
-    Settings result;
-    result.dhcp = dhcp;
-    result.address = IpV4Address(address);
-    result.netmask = IpV4Address(netmask);
-    result.gateway = IpV4Address(gateway);
-    return result;
-}
+using network_test::FakeConfigurator;
+using network_test::settings;
+using network_test::Settings;
 
 class NetworkNodeTest : public ::testing::Test
 {

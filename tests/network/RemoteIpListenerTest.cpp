@@ -1,5 +1,6 @@
 #include "network/RemoteIpListener.h"
 
+#include "NetworkFixtures.h"
 #include "network/NetworkNodeWithInterfaceStatus.h"
 #include "runtime/NetworkNamespace.h"
 
@@ -20,41 +21,12 @@
 
 namespace {
 
-using Settings = NetworkNode::NetworkSettings;
+using network_test::FakeConfigurator;
+using network_test::settings;
+using network_test::Settings;
 using Bytes = std::vector<uint8_t>;
 
 const Bytes kMac = {0x02, 0x00, 0x5E, 0x10, 0x20, 0x30};
-
-class FakeConfigurator : public NetworkNode::NetworkConfiguratorInterface
-{
-public:
-    int getNetwork(Settings* settings) override
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        *settings = stored;
-        return 0;
-    }
-    bool isValidAddress(IpV4Address) override { return true; }
-    int setNetwork(Settings* settings) override
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        stored = *settings;
-        ++applied;
-        history.push_back(*settings);
-        return 0;
-    }
-    void setFactoryDefault() override {}
-    int appliedCount()
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        return applied;
-    }
-
-    std::mutex mutex;
-    Settings stored;
-    int applied = 0;
-    std::vector<Settings> history;
-};
 
 class TestListener : public RemoteIpListener
 {
@@ -85,16 +57,6 @@ Bytes datagram(uint32_t signature, uint8_t dhcp, const Bytes& mac, const Bytes& 
 const Bytes kStatic = {192, 168, 0, 50, 255, 255, 255, 0, 192, 168, 0, 1};
 constexpr uint32_t kSignature = RemoteIpListener::kDefaultSignature;
 
-Settings settings(bool dhcp, const char* address, const char* netmask, const char* gateway)
-{
-    Settings result;
-    result.dhcp = dhcp;
-    result.address = IpV4Address(address);
-    result.netmask = IpV4Address(netmask);
-    result.gateway = IpV4Address(gateway);
-    return result;
-}
-
 class RemoteIpListenerTest : public ::testing::Test
 {
 protected:
@@ -124,11 +86,11 @@ TEST_F(RemoteIpListenerTest, TheLongFormSetsStaticAddressesAndTheShortFormTurnsD
     const Bytes shortForm = datagram(kSignature, 1, kMac, {});
     EXPECT_TRUE(listener.processDatagram(shortForm.data(), shortForm.size()));
     EXPECT_EQ(configurator.stored, settings(true, "192.168.0.60", "255.255.0.0", "0.0.0.0"));
-    EXPECT_EQ(configurator.applied, 3);
+    EXPECT_EQ(configurator.applied.size(), 3u);
 
     // The same again changes nothing and restarts nothing.
     EXPECT_FALSE(listener.processDatagram(shortForm.data(), shortForm.size()));
-    EXPECT_EQ(configurator.applied, 3);
+    EXPECT_EQ(configurator.applied.size(), 3u);
 }
 
 TEST_F(RemoteIpListenerTest, DatagramsThatAreNotForThisControllerOrNotValidChangeNothing)
@@ -163,7 +125,7 @@ TEST_F(RemoteIpListenerTest, DatagramsThatAreNotForThisControllerOrNotValidChang
     for (const Case& c : cases) {
         EXPECT_FALSE(listener.processDatagram(c.bytes.data(), c.bytes.size())) << c.what;
     }
-    EXPECT_EQ(configurator.applied, 0);
+    EXPECT_EQ(configurator.applied.size(), 0u);
     EXPECT_EQ(configurator.stored, settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1"));
 }
 
@@ -181,14 +143,10 @@ TEST_F(RemoteIpListenerTest, TheInstallationNamesItsOwnSignature)
 // come in on usr0 does not.
 TEST(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFromTheUserNetwork)
 {
-    TestNetworkNamespace controller;
-    TestNetworkNamespace user;
-    ASSERT_TRUE(controller.isReady() && user.isReady());
-    ASSERT_TRUE(controller.addVethPair("usr0", user, "usr0-peer"));
-    ASSERT_TRUE(controller.ip({"addr", "add", "192.168.0.50/24", "dev", "usr0"}));
-    ASSERT_TRUE(controller.ip({"route", "add", "default", "via", "192.168.0.1"}));
-    ASSERT_TRUE(user.ip({"addr", "add", "192.168.0.1/24", "dev", "usr0-peer"}));
-    ASSERT_TRUE(user.ip({"route", "add", "224.0.0.0/4", "dev", "usr0-peer"}));
+    network_test::UserNetworkPair network;
+    ASSERT_TRUE(network.make());
+    const TestNetworkNamespace& controller = network.controller;
+    const TestNetworkNamespace& user = network.user;
 
     FakeConfigurator configurator;
     NetworkHandlerThread monitor("usr0", controller.getPath());
@@ -234,12 +192,12 @@ TEST(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFromT
            datagram(kSignature, 0, mac, {192, 168, 0, 77, 255, 255, 255, 0, 192, 168, 0, 1}));
     sendTo(user, RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (configurator.appliedCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (configurator.appliedSoFar().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     listener.stop();
     EXPECT_EQ(
-        configurator.history,
+        configurator.applied,
         (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
 }
 
