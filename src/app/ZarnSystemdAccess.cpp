@@ -19,11 +19,17 @@ bool ZarnSystemdAccess::reload(const char* unit)
 
 bool ZarnSystemdAccess::runAndWait(const char* verb, const char* unit)
 {
+    const std::string command = std::string(verb) + " " + unit;
     ExternalProcess process;
     if (process.run(kSystemctl, "systemctl", verb, unit) != 0 || process.waitForExit() != 0) {
+        logFailure(command.c_str(), -1);
         return false;
     }
-    return process.getLastExitStatus() == 0;
+    const int status = process.getLastExitStatus();
+    if (status != 0) {
+        logFailure(command.c_str(), status);
+    }
+    return status == 0;
 }
 
 bool ZarnSystemdAccess::startInBackground(ExternalProcess& process, const char* verb,

@@ -201,10 +201,8 @@ int NetworkConfigurator::setNetwork(NetworkNode::NetworkSettings* settings)
                  kSettingsFile);
         return BX3_INTERNAL_ERROR;
     }
+    // A failed restart is logged by the systemd access.
     const bool restarted = ZarnSystemdAccess::runAndWait("restart", kNetworkService);
-    if (!restarted) {
-        log->log(Log::Error, "IP", 0, "Restarting the network service failed");
-    }
     // The node shows what the file holds now, whatever the restart did.
     node_->updateProperties();
     return restarted ? 0 : static_cast<int>(BX3_INTERNAL_ERROR);
