@@ -1,7 +1,7 @@
 #include "network/NetworkNode.h"
 
-#include "network/PropertyIpV4.h"
 #include "network/PropertyIpV4Netmask.h"
+#include "objecttree/PropertyIpV4.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/PropertyIpV4.h"
+#include "objecttree/PropertyIpV4.h"
 
 // A netmask: ones followed only by zeros (0.0.0.0 and 255.255.255.255
 // included); any other address is refused with 4.

@@ -1,8 +1,8 @@
 #include "network/NetworkNode.h"
 
 #include "NetworkFixtures.h"
-#include "network/PropertyIpV4.h"
 #include "objecttree/PropertyDescriptorList.h"
+#include "objecttree/PropertyIpV4.h"
 
 #include <gtest/gtest.h>
 
