@@ -14,9 +14,61 @@
 
 namespace bxr {
 
+namespace {
+
+// The library asks the resolver with AI_ADDRCONFIG even for an address
+// literal, and glibc then drops every IPv4 answer while no interface but
+// loopback has an IPv4 address: "127.0.0.1" does not resolve while the user
+// interface waits for DHCP with only its IPv6 link-local address. A literal
+// needs no resolver at all, so it goes straight to the connect.
+template <typename Config>
+class LiteralAddressTransport : public websocketpp::transport::asio::endpoint<Config>
+{
+    using Base = websocketpp::transport::asio::endpoint<Config>;
+
+public:
+    void async_connect(typename Base::transport_con_ptr connection, websocketpp::uri_ptr target,
+                       websocketpp::transport::connect_handler done)
+    {
+        asio::error_code notLiteral;
+        const asio::ip::address address = asio::ip::make_address(target->get_host(), notLiteral);
+        if (notLiteral || !connection->get_proxy().empty()) {
+            Base::async_connect(std::move(connection), std::move(target), std::move(done));
+            return;
+        }
+        connection->set_uri(target);
+        const asio::ip::tcp::resolver::results_type results =
+            asio::ip::tcp::resolver::results_type::create(
+                asio::ip::tcp::endpoint(address, target->get_port()), target->get_host(),
+                target->get_port_str());
+        // The resolve's handler reads this timer to see that no time-out
+        // came first, and cancels it.
+        typename Base::timer_ptr resolveTimer =
+            connection->set_timer(Config::timeout_dns_resolve, [](const std::error_code&) {});
+        auto resolved = [this, connection, resolveTimer, done, results] {
+            this->handle_resolve(connection, resolveTimer, done, asio::error_code(), results);
+        };
+        // On the loop, as the resolver's answer would come.
+        if (Config::enable_multithreading) {
+            asio::post(*connection->get_strand(), std::move(resolved));
+        } else {
+            asio::post(this->get_io_service(), std::move(resolved));
+        }
+    }
+};
+
+struct ClientConfig : websocketpp::config::asio_client
+{
+    using type = ClientConfig;
+    using transport_type =
+        LiteralAddressTransport<websocketpp::config::asio_client::transport_config>;
+};
+
+}  // namespace
+
 struct WebsocketClient::Endpoint
 {
-    using Library = websocketpp::client<websocketpp::config::asio_client>;
+    using Library = websocketpp::client<ClientConfig>;
 
     Library::connection_ptr current()
     {

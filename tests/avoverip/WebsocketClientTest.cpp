@@ -4,8 +4,10 @@
 #include "ServerFixture.h"
 #include "app/LogCapture.h"
 #include "avoverip/WebsocketClient.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 
 #include <chrono>
 #include <cstring>
@@ -45,6 +47,21 @@ public:
 
     Mailbox events;
 };
+
+// Whether the resolver, asked with the check for configured addresses,
+// answers for the literal.
+bool resolvesWithAddressCheck(const char* literal)
+{
+    addrinfo hints = {};
+    hints.ai_flags = AI_ADDRCONFIG;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(literal, "80", &hints, &found) != 0) {
+        return false;
+    }
+    freeaddrinfo(found);
+    return true;
+}
 
 class WebsocketClientTest : public ServerFixture
 {
@@ -152,6 +169,29 @@ TEST_F(WebsocketClientTest, AMalformedUrlIsReportedAsAnErrorAndAnEnd)
     EXPECT_TRUE(startsWith(listener.events.items()[0], "error ")) << listener.events.items()[0];
     EXPECT_EQ(listener.events.items()[1], "disconnect");
     EXPECT_EQ(capture.count("could not create connection because:: "), 1);
+}
+
+// As on a user interface that waits for DHCP: its link is up, it has only
+// the IPv6 link-local address, and no interface but loopback has an IPv4
+// address. The resolver's address check then refuses "127.0.0.1".
+TEST_F(WebsocketClientTest, ReachesALiteralAddressWhileOnlyLoopbackHasAnIpv4Address)
+{
+    TestNetworkNamespace userNetwork;
+    ASSERT_TRUE(network.addVethPair("usr0", userNetwork, "usr0-peer"));
+    bool refused = false;
+    waitUntil([&] {
+        network.runInside([&] { refused = !resolvesWithAddressCheck("127.0.0.1"); });
+        return refused;
+    });
+    if (!refused) {
+        GTEST_SKIP() << "usr0 got no IPv6 link-local address: IPv6 is off here";
+    }
+
+    startClient(false);
+    EXPECT_FALSE(client->connect(url()));
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(listener.events.items()[0], "connect");
+    EXPECT_TRUE(waitForConnections(1));
 }
 
 TEST_F(WebsocketClientTest, DestroyingTheClientClosesItsConnectionWithGoingAway)
