@@ -1,7 +1,11 @@
 # Helpers that keep every subsystem's CMakeLists a few lines long.
 
+# Our code builds without a warning, so every warning is an error. Generated
+# code (-w) and third-party headers (system include directories) are not ours
+# and stay outside.
 set(ZARN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wformat=2
-  -Werror=format-security $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast>)
+  -Werror=format-security $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast>
+  $<$<BOOL:${ZARN_WERROR}>:-Werror>)
 
 # zarn_add_library(<name> [DEPS <targets>...] [SUBDIRS <dirs>...])
 # One static library per directory; every .cpp of the directory (and of the

@@ -30,7 +30,8 @@ Eeprom24xxChip::Eeprom24xxChip(Eeprom24xx::EepromType_t type, const std::string&
     }
     size_t done = 0;
     while (done < memory_.size()) {
-        const ssize_t n = ::pread(fd, memory_.data() + done, memory_.size() - done, done);
+        const ssize_t n =
+            ::pread(fd, memory_.data() + done, memory_.size() - done, static_cast<off_t>(done));
         if (n <= 0) {
             break;
         }
@@ -39,7 +40,8 @@ Eeprom24xxChip::Eeprom24xxChip(Eeprom24xx::EepromType_t type, const std::string&
     isNew_ = done == 0;
     if (done < memory_.size()) {
         // Lay out the erased rest so the file always holds the whole chip.
-        const ssize_t n = ::pwrite(fd, memory_.data() + done, memory_.size() - done, done);
+        const ssize_t n =
+            ::pwrite(fd, memory_.data() + done, memory_.size() - done, static_cast<off_t>(done));
         (void)n;
     }
     ::close(fd);

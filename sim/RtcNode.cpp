@@ -19,7 +19,7 @@ int RtcNode::ioctlPointer(unsigned long request, void* argument)
         return -1;
     }
     std::lock_guard<std::mutex> guard(mutex_);
-    if (request == static_cast<unsigned long>(RTC_SET_TIME)) {
+    if (request == RTC_SET_TIME) {
         std::memcpy(&time_, argument, sizeof(time_));
         char line[96];
         snprintf(line, sizeof(line), "rtc %s set %04d-%02d-%02d %02d:%02d:%02d", kPath,
@@ -28,7 +28,7 @@ int RtcNode::ioctlPointer(unsigned long request, void* argument)
         log_.append(line);
         return 0;
     }
-    if (request == static_cast<unsigned long>(RTC_RD_TIME)) {
+    if (request == RTC_RD_TIME) {
         std::memcpy(argument, &time_, sizeof(time_));
         return 0;
     }

@@ -606,9 +606,9 @@ ErrorCode Marvell88EE6176::readCounter(StatsPtr counter, bool capture, uint8_t p
 
 ErrorCode Marvell88EE6176::writeStatsReg(StatsPtr counter, StatsOp operation, uint8_t portField)
 {
-    const uint16_t word =
-        static_cast<uint16_t>(kBusy | (operation & 7u) << 12 | (portField & kStatsPortMask) << 5 |
-                              (counter & kStatsPointerMask));
+    const uint16_t word = static_cast<uint16_t>(
+        kBusy | (operation & 7u) << 12 | static_cast<unsigned>(portField & kStatsPortMask) << 5 |
+        (counter & kStatsPointerMask));
     return writeRegister(kGlobal1, kStatsOperation, word);
 }
 

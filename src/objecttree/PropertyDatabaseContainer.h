@@ -80,7 +80,7 @@ public:
         if (result == BX3_OK) {
             rememberStored();
         }
-        return result;
+        return static_cast<int>(result);
     }
 
     // 0, T's refusal to write its text, or 10.
@@ -165,7 +165,7 @@ private:
         LockGuard guard(this->getLock());
         const Bx3ErrorCodes_t written = T::writeValueToString(text, kStoredTextSize);
         if (written != BX3_OK) {
-            return written;
+            return static_cast<int>(written);
         }
         return PropertyDatabaseModel::getInstance()->setValue(nodeId_.load(), this->getName(),
                                                               text) < 0

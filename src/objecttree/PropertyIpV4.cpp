@@ -22,7 +22,7 @@ int PropertyIpV4::setAddress(const IpV4Address& address)
     if (!isValid(address)) {
         return BX3_INVALID_VALUE;
     }
-    return changeValue(address_, address);
+    return static_cast<int>(changeValue(address_, address));
 }
 
 Bx3ErrorCodes_t PropertyIpV4::readValueFromString(const char* text, unsigned int)

@@ -14,13 +14,13 @@ bool isAsciiLetterOrDigit(char c)
 
 }  // namespace
 
-Bx3ErrorCodes_t BX3CommandParser::parseBX3Command(Bx3ProtocolMessage* message)
+Bx3ErrorCodes_t BX3CommandParser::parseBX3Command(Bx3ProtocolMessage* request)
 {
-    if (message == nullptr) {
+    if (request == nullptr) {
         return BX3_INTERNAL_ERROR;
     }
-    init(message);
-    if (message->isCommandTruncated()) {
+    init(request);
+    if (request->isCommandTruncated()) {
         return BX3_COMMAND_TOO_LONG;
     }
     if (preprocessCommand() != 0) {

@@ -65,7 +65,7 @@ std::size_t BX3Escaper::escapedLength(const char* source)
 {
     std::size_t length = 0;
     for (const char* p = source; *p != '\0'; ++p) {
-        length += escapeLetter(*p) != 0 ? 2 : 1;
+        length += escapeLetter(*p) != 0 ? 2u : 1u;
     }
     return length;
 }
@@ -127,7 +127,7 @@ std::size_t BX3Escaper::unescapedLength(const char* source)
     std::size_t length = 0;
     for (const char* p = source; *p != '\0';) {
         if (p[0] == '\\' && p[1] != '\0') {
-            length += decodedLetter(p[1]) != 0 ? 1 : 2;
+            length += decodedLetter(p[1]) != 0 ? 1u : 2u;
             p += 2;
         } else {
             ++length;

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-Bx2CommandBuffer::Bx2CommandBuffer(CommandHandlerInterface* handler) : handler(handler) {}
+Bx2CommandBuffer::Bx2CommandBuffer(CommandHandlerInterface* commandHandler)
+    : handler(commandHandler)
+{}
 
 void Bx2CommandBuffer::processRawData(const char* text)
 {
@@ -16,8 +18,8 @@ void Bx2CommandBuffer::processRawData(const char* text)
         appendBounded(rest, static_cast<unsigned int>(close - rest) + 1);
         const int open = pending.findLastOf('{');
         if (open >= 0 && handler != nullptr) {
-            handler->handleCommand(
-                pending.substr(static_cast<unsigned int>(open), pending.size() - open));
+            const auto from = static_cast<unsigned int>(open);
+            handler->handleCommand(pending.substr(from, pending.size() - from));
         }
         pending.clear();
         rest = close + 1;

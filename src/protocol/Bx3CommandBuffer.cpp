@@ -4,7 +4,9 @@
 
 #include <cstring>
 
-Bx3CommandBuffer::Bx3CommandBuffer(CommandHandlerInterface* handler) : handler(handler) {}
+Bx3CommandBuffer::Bx3CommandBuffer(CommandHandlerInterface* commandHandler)
+    : handler(commandHandler)
+{}
 
 void Bx3CommandBuffer::processRawData(const char* text)
 {

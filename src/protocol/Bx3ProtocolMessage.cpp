@@ -21,8 +21,8 @@ ServiceCommandHandler processServiceHandler;
 
 ServiceCommandHandler* Bx3ProtocolMessage::serviceCommandHandler = &processServiceHandler;
 
-Bx3ProtocolMessage::Bx3ProtocolMessage(const char* text, ProtocolClient* owner)
-    : ProtocolMessage(text, owner),
+Bx3ProtocolMessage::Bx3ProtocolMessage(const char* text, ProtocolClient* client)
+    : ProtocolMessage(text, client),
       errorCode(BX3_OK),
       errorPrefix(BX3_ERROR_PREFIX_NONE),
       signaturePresent(false),

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-Command::Command(const char* text, ProtocolClient* owner) : owner(owner), truncated(false)
+Command::Command(const char* text, ProtocolClient* client) : owner(client), truncated(false)
 {
     std::size_t length = text != nullptr ? strnlen(text, kMaxCommandLength + 1) : 0;
     if (length > kMaxCommandLength) {

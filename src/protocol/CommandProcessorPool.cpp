@@ -5,8 +5,8 @@
 #include "protocol/ProtocolClient.h"
 #include "runtime/LockGuard.h"
 
-CommandProcessorPool::CommandProcessorPool(MessageCoordinatorInterface* coordinator)
-    : coordinator(coordinator)
+CommandProcessorPool::CommandProcessorPool(MessageCoordinatorInterface* messageCoordinator)
+    : coordinator(messageCoordinator)
 {}
 
 CommandProcessorPool::~CommandProcessorPool()

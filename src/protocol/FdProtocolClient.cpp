@@ -12,8 +12,8 @@
 
 Log* FdProtocolClient::log = nullptr;
 
-FdProtocolClient::FdProtocolClient(ProtocolType type, const char* name)
-    : ProtocolClient(ProtocolPersonalityFactory::build(type), name)
+FdProtocolClient::FdProtocolClient(ProtocolType type, const char* clientName)
+    : ProtocolClient(ProtocolPersonalityFactory::build(type), clientName)
 {}
 
 FdProtocolClient::~FdProtocolClient()

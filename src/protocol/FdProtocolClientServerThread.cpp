@@ -11,8 +11,8 @@
 #include <vector>
 
 FdProtocolClientServerThread::FdProtocolClientServerThread(const char* name, unsigned int unused,
-                                                           unsigned int selectTimeoutMs)
-    : Thread(name), selectTimeoutMs(selectTimeoutMs), selector(new Selector(selectTimeoutMs))
+                                                           unsigned int timeoutMs)
+    : Thread(name), selectTimeoutMs(timeoutMs), selector(new Selector(timeoutMs))
 {
     (void)unused;
     if (wakeUp.open() == 0) {

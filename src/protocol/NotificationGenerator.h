@@ -33,9 +33,9 @@ class NotificationGenerator : public NotificationGeneratorInterface
 public:
     static NotificationGenerator* getInstance();
 
-    void setMessageCoordinator(MessageCoordinatorInterface* coordinator)
+    void setMessageCoordinator(MessageCoordinatorInterface* messageCoordinator)
     {
-        this->coordinator.store(coordinator);
+        coordinator.store(messageCoordinator);
     }
     MessageCoordinatorInterface* getMessageCoordinator() const { return coordinator.load(); }
     // Off until the set-up is complete, and around some bulk changes.

@@ -3,14 +3,14 @@
 #include "objecttree/Bx3Node.h"
 #include "objecttree/Property.h"
 
-NotificationRequest::NotificationRequest(NotificationType type, Property* property)
-    : type(type),
-      node(property != nullptr ? property->getParentNode() : nullptr),
-      property(property)
+NotificationRequest::NotificationRequest(NotificationType requestType, Property* changed)
+    : type(requestType),
+      node(changed != nullptr ? changed->getParentNode() : nullptr),
+      property(changed)
 {}
 
-NotificationRequest::NotificationRequest(NotificationType type, Bx3Node* node)
-    : type(type), node(node), property(nullptr)
+NotificationRequest::NotificationRequest(NotificationType requestType, Bx3Node* changed)
+    : type(requestType), node(changed), property(nullptr)
 {}
 
 NodePath NotificationRequest::getNodePath() const

@@ -17,11 +17,12 @@ std::atomic<int> ProtocolClient::instanceCounter{1};
 MessageCoordinatorInterface* ProtocolClient::messageCoordinatorInstance = nullptr;
 NotificationGenerator* ProtocolClient::notificationGenerator = NotificationGenerator::getInstance();
 
-ProtocolClient::ProtocolClient(const char* name) : ProtocolClient(nullptr, name) {}
+ProtocolClient::ProtocolClient(const char* clientName) : ProtocolClient(nullptr, clientName) {}
 
-ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> personality, const char* name)
+ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> clientPersonality,
+                               const char* clientName)
     : response("", kResponseBlockSize),
-      personality(std::move(personality)),
+      personality(std::move(clientPersonality)),
       loggedIn(true),
       interfaceType(0),
       showHidden(false),
@@ -29,9 +30,9 @@ ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> personality,
       removalRequested(false),
       receiveBuffer(new char[kReceiveBufferSize]())
 {
-    initName(name);
-    if (this->personality) {
-        commandBuffer = this->personality->init(this);
+    initName(clientName);
+    if (personality) {
+        commandBuffer = personality->init(this);
         if (messageCoordinatorInstance != nullptr) {
             messageCoordinatorInstance->addActiveClient(this);
         }

@@ -67,10 +67,10 @@ public:
     CommandBufferInterface* getCommandBuffer() const { return commandBuffer.get(); }
     char* getReceiveBuffer() const { return receiveBuffer.get(); }
 
-    void setLoggedIn(bool loggedIn) { this->loggedIn = loggedIn; }
+    void setLoggedIn(bool isLoggedIn) { loggedIn = isLoggedIn; }
     bool getLoggedIn() const { return loggedIn; }
     // Switched by SERVICE ShowHidden; child listings for this client only.
-    void setShowHidden(bool showHidden) { this->showHidden = showHidden; }
+    void setShowHidden(bool show) { showHidden = show; }
     bool getShowHidden() const { return showHidden; }
     const String& getName() const { return name; }
     unsigned int getInterfaceType() const { return interfaceType; }

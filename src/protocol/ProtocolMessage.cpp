@@ -3,8 +3,8 @@
 #include "protocol/Bx3ProtocolParser.h"
 #include "protocol/ProtocolClient.h"
 
-ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* owner)
-    : Command(text, owner), state(Queued), commandProcessorDone(false), commandPathKnown(false)
+ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* client)
+    : Command(text, client), state(Queued), commandProcessorDone(false), commandPathKnown(false)
 {}
 
 ProtocolMessage::~ProtocolMessage() = default;
@@ -33,10 +33,10 @@ void ProtocolMessage::setCommandProcessorDone()
 {
     // The owner is read first: once the flag is set, the coordinator may
     // delete this message at any moment.
-    ProtocolClient* owner = getOwner();
+    ProtocolClient* client = getOwner();
     commandProcessorDone.store(true);
-    if (owner != nullptr) {
-        owner->setRemoveable(true);
+    if (client != nullptr) {
+        client->setRemoveable(true);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "protocol/ProtocolNotification.h"
 
-ProtocolNotification::ProtocolNotification(const char* commandPath)
-    : protocolType(ProtocolType::None), readyForClient(false), commandPath(commandPath)
+ProtocolNotification::ProtocolNotification(const char* path)
+    : protocolType(ProtocolType::None), readyForClient(false), commandPath(path)
 {}
 
 ProtocolNotification::~ProtocolNotification() = default;

@@ -12,12 +12,12 @@ const SerialPortSettings SerialProtocolClient::defaultSettings = {
     SerialPortBaudrate::Baud115200, SerialPortDataBits::Eight, SerialPortParity::None,
     SerialPortStopBits::One};
 
-SerialProtocolClient::SerialProtocolClient(FdProtocolClientServerThread* thread,
-                                           const char* deviceFileName, ProtocolType type)
-    : FdProtocolClient(type, deviceFileName),
-      deviceFileName(deviceFileName),
+SerialProtocolClient::SerialProtocolClient(FdProtocolClientServerThread* serverThread,
+                                           const char* fileName, ProtocolType type)
+    : FdProtocolClient(type, fileName),
+      deviceFileName(fileName),
       settings(defaultSettings),
-      thread(thread)
+      thread(serverThread)
 {
     setInterfaceType(kInterfaceType);
     device = std::make_unique<SerialPort>();

@@ -73,9 +73,9 @@ bool isValidUtf8(const char* text, unsigned int length)
 }  // namespace
 
 TcpProtocolClient::TcpProtocolClient(TcpStream* stream,
-                                     std::unique_ptr<ProtocolPersonality> personality,
-                                     const char* name)
-    : TcpClientHandler(stream), ProtocolClient(std::move(personality), name)
+                                     std::unique_ptr<ProtocolPersonality> clientPersonality,
+                                     const char* clientName)
+    : TcpClientHandler(stream), ProtocolClient(std::move(clientPersonality), clientName)
 {
     setInterfaceType(kInterfaceType);
     if (stream == nullptr) {
@@ -169,7 +169,9 @@ void TcpProtocolClient::processIncomingData()
 void TcpProtocolClient::decideTransport()
 {
     char* buffer = getReceiveBuffer();
-    const int detected = overlay_.detectWebSocket(buffer, std::strlen(buffer));
+    // The buffer holds at most kReceiveBufferSize - 1 bytes and a terminator.
+    const int detected =
+        overlay_.detectWebSocket(buffer, static_cast<unsigned int>(std::strlen(buffer)));
     switch (detected) {
         case WebSocketOverlay::DetectWait:
             if (receivedCount_ >= kReceiveBufferSize - 1) {
@@ -181,10 +183,10 @@ void TcpProtocolClient::decideTransport()
             }
             return;
         case WebSocketOverlay::DetectWebSocket: {
-            char response[kOpeningResponseSize];
-            const int length = overlay_.getOpeningResponseMessage(response, sizeof response);
-            if (length <= 0 || static_cast<unsigned int>(length) >= sizeof response ||
-                writeAll(response, static_cast<unsigned int>(length)) < 0) {
+            char opening[kOpeningResponseSize];
+            const int length = overlay_.getOpeningResponseMessage(opening, sizeof opening);
+            if (length <= 0 || static_cast<unsigned int>(length) >= sizeof opening ||
+                writeAll(opening, static_cast<unsigned int>(length)) < 0) {
                 dropAfterFailedWrite();
             }
             // A client may send its first frames in the same write as the
@@ -303,7 +305,7 @@ void TcpProtocolClient::discardIncoming()
 void TcpProtocolClient::sendResponse()
 {
     const char* text = response.data();
-    const unsigned int length = static_cast<unsigned int>(response.size());
+    const unsigned int length = response.size();
     const TransportState state = state_.load();
     int result = 0;
     if (closeSent_.load()) {

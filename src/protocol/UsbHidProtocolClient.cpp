@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <string>
 
-UsbHidProtocolClient::UsbHidProtocolClient(FdProtocolClientServerThread* thread,
-                                           const char* devicePath,
-                                           UsbHidSetupInterface* setupInterface, ProtocolType type)
-    : FdProtocolClient(type, nullptr), devicePath(devicePath), thread(thread)
+UsbHidProtocolClient::UsbHidProtocolClient(FdProtocolClientServerThread* serverThread,
+                                           const char* path, UsbHidSetupInterface* setupInterface,
+                                           ProtocolType type)
+    : FdProtocolClient(type, nullptr), devicePath(path), thread(serverThread)
 {
     setInterfaceType(kInterfaceType);
     device = std::make_unique<UsbHid>(setupInterface);

@@ -111,7 +111,7 @@ void WebSocketOverlay::readHeaderLine(const char* line)
     if (startsWithName(line, kVersionHeader)) {
         unsigned int version = 0;
         for (int i = 0; i < 2 && std::isdigit(static_cast<unsigned char>(value[i])); ++i) {
-            version = version * 10 + (value[i] - '0');
+            version = version * 10 + static_cast<unsigned int>(value[i] - '0');
         }
         version_ = static_cast<unsigned char>(version);
     } else if (startsWithName(line, kKeyHeader)) {
@@ -130,8 +130,11 @@ int WebSocketOverlay::getOpeningResponseMessage(char* buffer, unsigned int size)
 {
     SHA1Context context;
     SHA1Reset(&context);
-    SHA1Input(&context, reinterpret_cast<const unsigned char*>(key_), std::strlen(key_));
-    SHA1Input(&context, reinterpret_cast<const unsigned char*>(kGuid), std::strlen(kGuid));
+    // Both texts are short: the key is cut to its buffer, the GUID is fixed.
+    SHA1Input(&context, reinterpret_cast<const unsigned char*>(key_),
+              static_cast<unsigned int>(std::strlen(key_)));
+    SHA1Input(&context, reinterpret_cast<const unsigned char*>(kGuid),
+              static_cast<unsigned int>(std::strlen(kGuid)));
     SHA1Result(&context);
     unsigned char digest[kSha1DigestSize];
     for (unsigned int i = 0; i < 5; ++i) {
@@ -174,7 +177,7 @@ int WebSocketOverlay::decode(const char* in, unsigned int length, char* out, uns
         if (frame < 0) {
             break;
         }
-        consumed += frame;
+        consumed += static_cast<unsigned int>(frame);
         if (packet.isControlFrame()) {
             if (control != nullptr) {
                 *control = packet;
@@ -182,11 +185,10 @@ int WebSocketOverlay::decode(const char* in, unsigned int length, char* out, uns
             break;
         }
         // Room for the payload and the terminator behind it.
-        uint64_t payload = packet.getPayloadLength();
+        const uint64_t frameLength = packet.getPayloadLength();
         const unsigned int room = capacity > written ? capacity - written - 1 : 0;
-        if (payload > room) {
-            payload = room;
-        }
+        const unsigned int payload =
+            frameLength > room ? room : static_cast<unsigned int>(frameLength);
         if (payload > 0) {
             std::memcpy(out + written, packet.getPayload(), payload);
             written += payload;

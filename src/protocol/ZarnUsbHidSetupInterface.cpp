@@ -22,8 +22,9 @@ int runAndWait(const char* program, const Args&... args)
 
 }  // namespace
 
-ZarnUsbHidSetupInterface::ZarnUsbHidSetupInterface(const ControllerIdentityInterface* identity)
-    : identity(identity)
+ZarnUsbHidSetupInterface::ZarnUsbHidSetupInterface(
+    const ControllerIdentityInterface* controllerIdentity)
+    : identity(controllerIdentity)
 {}
 
 int ZarnUsbHidSetupInterface::setup()

@@ -47,18 +47,18 @@ int ArgumentParser::parse(int argc, char** argv)
             printHelp(argv[0]);
             return -1;
         }
-        const Option& option = m_options[index];
+        const auto slot = static_cast<unsigned int>(index);
+        const Option& option = m_options[slot];
         if (!option.hasParameter) {
-            m_values[index] = argument;
+            m_values[slot] = argument;
             continue;
         }
         if (position + 1 >= argc) {
-            m_log->log(Log::Error, kLogTag, static_cast<unsigned int>(index),
-                       "--%s needs a parameter", option.name);
+            m_log->log(Log::Error, kLogTag, slot, "--%s needs a parameter", option.name);
             return -1;
         }
         // The next argument is the value even when it looks like an option.
-        m_values[index] = argv[++position];
+        m_values[slot] = argv[++position];
     }
     for (unsigned int i = 0; i < m_count; ++i) {
         if (m_options[i].required && m_values[i] == nullptr) {

@@ -3,6 +3,12 @@
 namespace {
 constexpr unsigned char kInvalid = 255;
 constexpr char kPad = '=';
+
+// One input byte as a word to shift: without it the byte is promoted to int.
+unsigned int byteAt(const unsigned char* data, unsigned int i)
+{
+    return data[i];
+}
 }  // namespace
 
 const char Base64::encodeTable[64] = {
@@ -43,7 +49,8 @@ int Base64::encode(const unsigned char* data, unsigned int n, char* out, unsigne
     unsigned int o = 0;
     unsigned int i = 0;
     for (; i + 3 <= n; i += 3) {
-        unsigned int group = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        unsigned int group =
+            (byteAt(data, i) << 16) | (byteAt(data, i + 1) << 8) | byteAt(data, i + 2);
         out[o++] = encodeTable[(group >> 18) & 0x3F];
         out[o++] = encodeTable[(group >> 12) & 0x3F];
         out[o++] = encodeTable[(group >> 6) & 0x3F];
@@ -51,9 +58,9 @@ int Base64::encode(const unsigned char* data, unsigned int n, char* out, unsigne
     }
     unsigned int rest = n - i;
     if (rest > 0) {
-        unsigned int group = data[i] << 16;
+        unsigned int group = byteAt(data, i) << 16;
         if (rest == 2) {
-            group |= data[i + 1] << 8;
+            group |= byteAt(data, i + 1) << 8;
         }
         out[o++] = encodeTable[(group >> 18) & 0x3F];
         out[o++] = encodeTable[(group >> 12) & 0x3F];

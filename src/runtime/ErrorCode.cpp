@@ -1,5 +1,6 @@
 #include "runtime/ErrorCode.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -128,8 +129,8 @@ void ErrorCode::assertError(const char* message) const
 void ErrorCode::osError(const char* message) const
 {
     char text[kOsErrorBufferSize];
-    std::snprintf(text, sizeof(text), "ErrorCode: 0x%08X, message: %s",
-                  static_cast<unsigned int>(stack()), message != nullptr ? message : "");
+    std::snprintf(text, sizeof(text), "ErrorCode: 0x%08" PRIX32 ", message: %s", stack(),
+                  message != nullptr ? message : "");
     Os::System::error(text);
     std::abort();  // error() does not return; keeps the noreturn promise honest
 }

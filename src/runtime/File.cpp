@@ -59,13 +59,13 @@ int File::getChmod(unsigned int* mode)
     if (fstat(getRawFileDescriptor(), &status) != 0) {
         return -1;
     }
-    *mode = static_cast<unsigned int>(status.st_mode) & 0777u;
+    *mode = status.st_mode & 0777u;
     return 0;
 }
 
 int File::setChmod(unsigned int mode)
 {
-    return fchmod(getRawFileDescriptor(), static_cast<mode_t>(mode));
+    return fchmod(getRawFileDescriptor(), mode);
 }
 
 int File::syncToStorage()

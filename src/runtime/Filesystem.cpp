@@ -91,7 +91,7 @@ std::error_code replaceFile(const std::string& path, const std::string& content,
         return lastError();
     }
     std::error_code error;
-    if (fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    if (fchmod(fd, mode) != 0) {
         error = lastError();
     }
     size_t written = 0;

@@ -46,7 +46,8 @@ protected:
     // One coloured line on standard output; the mutex keeps the lines of one
     // instance from interleaving.
     static void printLine(Mutex& output, const char* colour, const char* name, Level level,
-                          const char* tag, unsigned int code, const char* format, va_list args);
+                          const char* tag, unsigned int code, const char* format, va_list args)
+        __attribute__((format(printf, 7, 0)));
 
 private:
     std::atomic<bool> m_toStdout{false};

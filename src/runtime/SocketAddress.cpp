@@ -44,10 +44,10 @@ int SocketAddress::getAddressAsString(char* buffer, unsigned int size) const
     if (inet_ntop(AF_INET, &address_.sin_addr, buffer, size) == nullptr) {
         return -1;
     }
-    const unsigned int used = std::strlen(buffer);
+    const std::size_t used = std::strlen(buffer);
     const int written = std::snprintf(buffer + used, size - used, ":%d", getPort());
-    if (written < 0 || used + written >= size) {
+    if (written < 0 || used + static_cast<std::size_t>(written) >= size) {
         return -1;
     }
-    return static_cast<int>(used + written);
+    return static_cast<int>(used) + written;
 }

@@ -161,7 +161,17 @@ void String::setFormattedString(const char* format, ...)
     char work[kFormatBufferSize];
     va_list args;
     va_start(args, format);
+    // The one format that is not a literal: setFormattedString formats with
+    // the string's own text, which its caller built from a literal. GCC
+    // takes a va_list format as checked elsewhere; clang needs telling.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-nonliteral"
+#endif
     vsnprintf(work, kFormatBufferSize, format, args);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     va_end(args);
     setValue(work);
 }

@@ -24,14 +24,15 @@ class DatagramText
 public:
     explicit DatagramText(char* buffer, unsigned size) : m_buffer(buffer), m_size(size) {}
 
-    template <typename... Args>
-    void add(const char* format, Args... args)
+    void add(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
-        int n = snprintf(room(), roomLeft(), format, args...);
-        advance(n);
+        va_list args;
+        va_start(args, format);
+        addV(format, args);
+        va_end(args);
     }
 
-    void addV(const char* format, va_list args)
+    void addV(const char* format, va_list args) __attribute__((format(printf, 2, 0)))
     {
         int n = vsnprintf(room(), roomLeft(), format, args);
         advance(n);
@@ -93,7 +94,9 @@ unsigned SystemLog::formatDatagram(char (&buffer)[kDatagramSize], unsigned int f
     text.addTime(now);
     text.add("%s[%d]: ", name, pid);
     text.add("%d;%s;0x%08X;", index, tag == nullptr ? "" : tag, code);
-    text.addV(format == nullptr ? "" : format, args);
+    if (format != nullptr) {
+        text.addV(format, args);
+    }
     if (text.length() < kDatagramSize) {
         return text.length();
     }
@@ -114,9 +117,8 @@ void SystemLog::log(Level level, const char* tag, unsigned int code, const char*
     } else if (m_socket != nullptr) {
         // No lock on this path: each message is one datagram of its own.
         char buffer[kDatagramSize];
-        unsigned length =
-            formatDatagram(buffer, m_facility, time(nullptr), m_name.c_str(),
-                           static_cast<int>(getpid()), level, tag, code, format, args);
+        unsigned length = formatDatagram(buffer, m_facility, time(nullptr), m_name.c_str(),
+                                         getpid(), level, tag, code, format, args);
         m_socket->write(buffer, length);
     }
     va_end(args);

@@ -36,7 +36,8 @@ public:
     // buffer (ending in its terminator) when the text did not fit.
     static unsigned formatDatagram(char (&buffer)[kDatagramSize], unsigned int facility, time_t now,
                                    const char* name, int pid, Level level, const char* tag,
-                                   unsigned int code, const char* format, va_list args);
+                                   unsigned int code, const char* format, va_list args)
+        __attribute__((format(printf, 9, 0)));
 
     // Messages below this level are dropped; shared by every instance.
     static std::atomic<int> minimalLogLevel;

@@ -24,7 +24,8 @@ public:
     void removeClosedClients();
     void tellClientsServerStops();
 
-    unsigned int getClientCount() const { return clients_.size(); }
+    // Never more than maxClients_, so the count fits.
+    unsigned int getClientCount() const { return static_cast<unsigned int>(clients_.size()); }
 
 private:
     Selector* selector_;

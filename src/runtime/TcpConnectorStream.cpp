@@ -17,7 +17,7 @@ int TcpConnectorStream::init()
 {
     if (netnsPath_ != nullptr && NetworkNamespace::enter(netnsPath_) != 0) {
         const int savedErrno = errno;
-        CpuLog::getLog()->log(Log::Error, "TCP", savedErrno,
+        CpuLog::getLog()->log(Log::Error, "TCP", static_cast<unsigned int>(savedErrno),
                               "Cannot enter network namespace %s: %s", netnsPath_,
                               std::strerror(savedErrno));
         errno = savedErrno;

@@ -17,7 +17,7 @@ int TcpListener::open(unsigned short port, const char* netnsPath)
         // Listening in whatever namespace the thread is in would offer the
         // port on the wrong network.
         const int savedErrno = errno;
-        CpuLog::getLog()->log(Log::Error, "TCP", savedErrno,
+        CpuLog::getLog()->log(Log::Error, "TCP", static_cast<unsigned int>(savedErrno),
                               "Cannot enter network namespace %s for port %d: %s", netnsPath, port,
                               std::strerror(savedErrno));
         errno = savedErrno;

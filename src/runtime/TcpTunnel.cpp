@@ -129,7 +129,7 @@ int TcpTunnel::copyBetweenSockets(TcpStream* from, TcpStream* to)
     if (count <= 0) {
         return count;
     }
-    return to->writeAll(buffer, count) == count ? count : -1;
+    return to->writeAll(buffer, static_cast<unsigned int>(count)) == count ? count : -1;
 }
 
 void TcpTunnel::closeTunnel(std::list<Tunnel>::iterator& pair)

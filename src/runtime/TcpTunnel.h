@@ -45,7 +45,7 @@ public:
     // After a wait: accepts a pending connection and moves data.
     virtual void handler(Selector* selector);
 
-    unsigned int getTunnelCount() const { return tunnels_.size(); }
+    unsigned int getTunnelCount() const { return static_cast<unsigned int>(tunnels_.size()); }
 
 protected:
     // Asked before a new pair is added.

@@ -266,7 +266,7 @@ void Thread::backtraceSignalHandler(int)
         recordStackBounds();  // a thread not started through Thread
     }
     const long size = static_cast<long>(tStackSize);
-    const long used = tStackEnd != nullptr ? static_cast<long>(tStackEnd - &local) : 0;
+    const long used = tStackEnd != nullptr ? tStackEnd - &local : 0;
     // Tenths of a percent, rounded.
     const long tenths = size > 0 ? (used * 1000 + size / 2) / size : 0;
 

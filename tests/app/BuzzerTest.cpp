@@ -84,7 +84,7 @@ TEST_F(BuzzerTest, OpensTheBeeperWriteOnlyAndAsksForItsName)
     EXPECT_EQ(io.opens()[0].flags & O_ACCMODE, O_WRONLY);
     EXPECT_NE(io.opens()[0].flags & O_NONBLOCK, 0);
     ASSERT_EQ(io.ioctls().size(), 1u);
-    EXPECT_EQ(io.ioctls()[0].request, static_cast<uint32_t>(EVIOCGNAME(Buzzer::kNameBufferSize)));
+    EXPECT_EQ(io.ioctls()[0].request, EVIOCGNAME(Buzzer::kNameBufferSize));
     EXPECT_EQ(log.count("Buzzer"), 0);
 }
 

@@ -27,7 +27,8 @@ protected:
             } else {
                 int n = snprintf(text, sizeof(text), "W%02X=", t.registerAddress);
                 for (uint8_t byte : t.data) {
-                    n += snprintf(text + n, sizeof(text) - n, "%02X", byte);
+                    n += snprintf(text + n, sizeof(text) - static_cast<std::size_t>(n), "%02X",
+                                  byte);
                 }
             }
             result.push_back(text);

@@ -274,7 +274,9 @@ TEST_F(SerialControllerNodeTest, ASettingThePortRefusesIsNeitherStoredNorAnswere
 {
     load();
     // A UART without 7-bit characters.
-    terminal.adjust = [](termios* t) { t->c_cflag = (t->c_cflag & ~CSIZE) | CS8; };
+    terminal.adjust = [](termios* t) {
+        t->c_cflag = (t->c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    };
 
     EXPECT_EQ(set("DataBits", "7"), BX3_INTERNAL_ERROR);
 

@@ -68,7 +68,7 @@ protected:
     pid_t bridgePid()
     {
         bridgeRuns();
-        return static_cast<pid_t>(std::stoi("0" + readSandboxFile("/socat.pid")));
+        return std::stoi("0" + readSandboxFile("/socat.pid"));
     }
 };
 

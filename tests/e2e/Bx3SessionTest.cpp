@@ -89,8 +89,8 @@ TEST_F(Bx3SessionTest, SubscribersHearTheTimeEverySecond)
     size_t times = 0;
     size_t uptimes = 0;
     for (const std::string& line : heard) {
-        times += line.rfind("CHG /MANAGEMENT/DATETIME.CurrentTime=", 0) == 0 ? 1 : 0;
-        uptimes += line.rfind("CHG /MANAGEMENT/DATETIME.Uptime=0 days 00:00:", 0) == 0 ? 1 : 0;
+        times += line.rfind("CHG /MANAGEMENT/DATETIME.CurrentTime=", 0) == 0 ? 1u : 0u;
+        uptimes += line.rfind("CHG /MANAGEMENT/DATETIME.Uptime=0 days 00:00:", 0) == 0 ? 1u : 0u;
     }
     EXPECT_GE(times, 2u);
     EXPECT_GE(uptimes, 2u);

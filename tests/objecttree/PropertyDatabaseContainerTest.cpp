@@ -134,7 +134,7 @@ protected:
 
 TEST_F(PropertyDatabaseContainerTest, PropertyOnNoNodeTouchesNoRow)
 {
-    PersistedText loose("Text", nullptr, 64);
+    PersistedText loose("Text", nullptr, 64u);
     EXPECT_EQ(BX3_INTERNAL_ERROR, loose.load());
     EXPECT_EQ(BX3_INTERNAL_ERROR, loose.save());
     EXPECT_EQ(BX3_INTERNAL_ERROR, loose.remove());
@@ -155,7 +155,7 @@ TEST_F(PropertyDatabaseContainerTest, PropertyOnNoNodeTouchesNoRow)
 
 TEST_F(PropertyDatabaseContainerTest, FirstLoadMakesTheNodeRowAndFindsNoValue)
 {
-    auto property = attach<PersistedText>("Text", nullptr, 64);
+    auto property = attach<PersistedText>("Text", nullptr, 64u);
     EXPECT_EQ(BX3_NOT_EXISTS, property->load());
     EXPECT_EQ(BX3_OK, property->loadWithNotFoundDontCare());
     SqlProbe probe(path);
@@ -164,7 +164,7 @@ TEST_F(PropertyDatabaseContainerTest, FirstLoadMakesTheNodeRowAndFindsNoValue)
 
 TEST_F(PropertyDatabaseContainerTest, SetStoresOneRowUnderTheNodesPath)
 {
-    auto property = attach<PersistedText>("Text", nullptr, 64);
+    auto property = attach<PersistedText>("Text", nullptr, 64u);
     for (const char* value : {"hello", "hello", "world", "hello"}) {
         EXPECT_EQ(BX3_OK, set("Text", value));
         EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", value}}), storedRows());
@@ -175,7 +175,7 @@ TEST_F(PropertyDatabaseContainerTest, SetStoresOneRowUnderTheNodesPath)
 
 TEST_F(PropertyDatabaseContainerTest, SetWhoseSaveFailsIsRefusedAndChangesNothing)
 {
-    auto property = attach<PersistedText>("Text", nullptr, 64);
+    auto property = attach<PersistedText>("Text", nullptr, 64u);
     ASSERT_EQ(BX3_OK, set("Text", "old"));
     generator.clear();
     refuseWrites();
@@ -265,7 +265,7 @@ TEST_F(PropertyDatabaseContainerTest, StoredTextTheTypeRefusesLeavesTheValue)
 
 TEST_F(PropertyDatabaseContainerTest, LongStoredTextIsCut)
 {
-    auto property = attach<PersistedText>("Text", nullptr, 4000);
+    auto property = attach<PersistedText>("Text", nullptr, 4000u);
     ASSERT_EQ(BX3_NOT_EXISTS, property->load());
     SqlProbe probe(path);
     ASSERT_TRUE(
@@ -276,7 +276,7 @@ TEST_F(PropertyDatabaseContainerTest, LongStoredTextIsCut)
 
 TEST_F(PropertyDatabaseContainerTest, RemoveDropsTheRowAndKeepsTheValue)
 {
-    auto property = attach<PersistedText>("Text", nullptr, 64);
+    auto property = attach<PersistedText>("Text", nullptr, 64u);
     ASSERT_EQ(BX3_OK, set("Text", "gone"));
     EXPECT_EQ(BX3_OK, property->remove());
     EXPECT_TRUE(storedRows().empty());
@@ -293,7 +293,8 @@ TEST_F(PropertyDatabaseContainerTest, ConcurrentFirstUseMakesOneNodeRow)
     node->closeNode();
     std::vector<std::shared_ptr<PersistedText>> properties;
     for (int i = 0; i < 8; ++i) {
-        properties.push_back(attach<PersistedText>(("T" + std::to_string(i)).c_str(), nullptr, 64));
+        properties.push_back(
+            attach<PersistedText>(("T" + std::to_string(i)).c_str(), nullptr, 64u));
     }
     std::vector<std::thread> threads;
     for (auto& property : properties) {

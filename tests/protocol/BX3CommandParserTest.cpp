@@ -150,8 +150,8 @@ TEST_P(BX3CommandParserTable, Parses)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, BX3CommandParserTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ParseCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ParseCase>& testInfo) {
+                             return std::string(testInfo.param.name);
                          });
 
 }  // namespace

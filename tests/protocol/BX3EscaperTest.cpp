@@ -36,7 +36,7 @@ TEST(BX3Escaper, EscapesExactlyTheTenFramingCharacters)
     int escapable = 0;
     for (int byte = 1; byte < 256; ++byte) {
         std::string one(1, static_cast<char>(byte));
-        if (BX3Escaper::chars_to_escape[byte] != 0) {
+        if (BX3Escaper::chars_to_escape[static_cast<std::size_t>(byte)] != 0) {
             ++escapable;
             continue;
         }

@@ -117,8 +117,8 @@ TEST_P(Bx3ExchangeTest, RepliesExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Bx3ExchangeTest, ::testing::ValuesIn(kExchanges),
-                         [](const ::testing::TestParamInfo<Exchange>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Exchange>& testInfo) {
+                             return std::string(testInfo.param.name);
                          });
 
 class Bx3ProtocolMessageTest : public ::testing::Test

@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"TailWaitsForNextChunk", {"GET /A\nGET", " /B\n"}, {"GET /A\n", "GET /B\n"}, ""},
         BufferCase{"EmptyLines", {"\r\n\n"}, {"\r\n", "\n"}, ""},
         BufferCase{"EmptyChunk", {"", "x\n"}, {"x\n"}, ""}),
-    [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BufferCase>& testInfo) {
+        return std::string(testInfo.param.name);
+    });
 
 TEST(Bx3CommandBufferBound, OverlongLineIsCutButStillEndsAtItsLineFeed)
 {
@@ -104,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BufferCase{"ClosingBraceAloneEmptiesBuffer", {"junk}"}, {}, ""},
                       BufferCase{"TwoCommands", {"{A}{B}"}, {"{A}", "{B}"}, ""},
                       BufferCase{"UnfinishedWaits", {"{A"}, {}, "{A"}),
-    [](const ::testing::TestParamInfo<BufferCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BufferCase>& testInfo) {
+        return std::string(testInfo.param.name);
+    });
 
 TEST(Bx2CommandBufferBound, EndlessNoiseStaysBounded)
 {

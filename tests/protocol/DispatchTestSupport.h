@@ -45,8 +45,9 @@ constexpr std::chrono::seconds kPatience{60};
 class RecordingClient : public ProtocolClient
 {
 public:
-    explicit RecordingClient(const char* name = nullptr, ProtocolType type = ProtocolType::BX3)
-        : ProtocolClient(ProtocolPersonalityFactory::build(type), name)
+    explicit RecordingClient(const char* clientName = nullptr,
+                             ProtocolType type = ProtocolType::BX3)
+        : ProtocolClient(ProtocolPersonalityFactory::build(type), clientName)
     {}
     ~RecordingClient() override
     {
@@ -56,7 +57,7 @@ public:
     }
 
     // Bytes as a transport hands them to the command buffer.
-    void receive(const char* bytes) { getCommandBuffer()->processRawData(bytes); }
+    void receive(const char* raw) { getCommandBuffer()->processRawData(raw); }
 
     void sendResponse() override
     {

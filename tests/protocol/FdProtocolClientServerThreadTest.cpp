@@ -28,7 +28,8 @@ using dispatch_test::FakeCoordinator;
 class DescriptorClient : public FdProtocolClient
 {
 public:
-    DescriptorClient(const char* name, int fd) : FdProtocolClient(ProtocolType::BX3, name)
+    DescriptorClient(const char* clientName, int fd)
+        : FdProtocolClient(ProtocolType::BX3, clientName)
     {
         device = std::make_unique<FileDescriptorReadWrite>(fd);
     }

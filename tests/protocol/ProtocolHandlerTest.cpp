@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,7 +69,8 @@ TEST_F(ProtocolServerTest, AWebSocketSessionCarriesRequestsAndRepliesInFrames)
     TcpTestPeer client;
     ASSERT_TRUE(connect(client));
     ASSERT_TRUE(client.send(openingRequest()));
-    EXPECT_EQ(client.receive(std::string(kSampleResponse).size()), kSampleResponse);
+    EXPECT_EQ(client.receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
+              kSampleResponse);
 
     ASSERT_TRUE(client.send(clientFrame(1, "GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n")));
     std::string bytes;

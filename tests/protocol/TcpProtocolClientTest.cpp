@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -107,7 +108,8 @@ protected:
     void openWebSocket()
     {
         feed(openingRequest());
-        ASSERT_EQ(peer.receive(std::string(kSampleResponse).size()), kSampleResponse);
+        ASSERT_EQ(peer.receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
+                  kSampleResponse);
         ASSERT_EQ(client->getTransportState(), TcpProtocolClient::StateWebSocket);
     }
 
@@ -193,7 +195,7 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
         if (c.written.empty()) {
             EXPECT_TRUE(nothingWritten());
         } else {
-            EXPECT_EQ(peer.receive(c.written.size()), c.written);
+            EXPECT_EQ(peer.receive(static_cast<unsigned int>(c.written.size())), c.written);
         }
         // A refused request leaves the connection open.
         EXPECT_FALSE(client->isRemovable());

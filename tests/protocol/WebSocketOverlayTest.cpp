@@ -2,12 +2,16 @@
 
 #include "protocol/WebSocketPacket.h"
 
+#include "WebSocketTestFrames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+using websocket_test::sizeOf;
 
 const char kSampleKey[] = "dGhlIHNhbXBsZSBub25jZQ==";
 
@@ -22,7 +26,7 @@ int detect(WebSocketOverlay& overlay, std::string text)
 {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back('\0');
-    return overlay.detectWebSocket(buffer.data(), text.size());
+    return overlay.detectWebSocket(buffer.data(), sizeOf(text));
 }
 
 TEST(WebSocketOverlay, TellsOpeningRequestsFromPlainLines)
@@ -81,7 +85,7 @@ TEST(WebSocketOverlay, AnswersTheSampleKeyOfTheStandard)
     const std::string expected =
         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
         "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
-    EXPECT_EQ(std::string(response, length), expected);
+    EXPECT_EQ(std::string(response, static_cast<std::size_t>(length)), expected);
 }
 
 TEST(WebSocketOverlay, KeepsAtMost63KeyCharacters)
@@ -111,8 +115,8 @@ std::string clientFrame(const std::string& text, uint8_t opcode = WebSocketOpcod
     packet.setPayload(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     std::vector<uint8_t> frame(text.size() + 14);
     WebSocketPacketFactory factory;
-    const int length = factory.createFromPacket(&packet, frame.data(), frame.size());
-    return std::string(reinterpret_cast<char*>(frame.data()), length);
+    const int length = factory.createFromPacket(&packet, frame.data(), sizeOf(frame));
+    return std::string(reinterpret_cast<char*>(frame.data()), static_cast<std::size_t>(length));
 }
 
 TEST(WebSocketOverlay, DecodesWholeFramesAndKeepsAPartialOne)
@@ -123,17 +127,17 @@ TEST(WebSocketOverlay, DecodesWholeFramesAndKeepsAPartialOne)
     const std::string second = clientFrame("\r\n");
     const std::string third = clientFrame("GET /EDID\r\n");
     const std::string data = first + second + third.substr(0, 5);
-    EXPECT_EQ(overlay.decode(data.data(), data.size(), out, sizeof out),
+    EXPECT_EQ(overlay.decode(data.data(), sizeOf(data), out, sizeof out),
               static_cast<int>(first.size() + second.size()));
     EXPECT_STREQ(out, "GET /SYS\r\n");
     EXPECT_EQ(overlay.decode(third.data(), 5, out, sizeof out), -1);
-    EXPECT_EQ(overlay.decode(third.data(), third.size(), out, sizeof out),
+    EXPECT_EQ(overlay.decode(third.data(), sizeOf(third), out, sizeof out),
               static_cast<int>(third.size()));
     EXPECT_STREQ(out, "GET /EDID\r\n");
 
     const std::string medium = clientFrame(std::string(300, 'x'));
     ASSERT_EQ(static_cast<unsigned char>(medium[1]), 0x80 | 126);
-    EXPECT_EQ(overlay.decode(medium.data(), medium.size(), out, sizeof out),
+    EXPECT_EQ(overlay.decode(medium.data(), sizeOf(medium), out, sizeof out),
               static_cast<int>(medium.size()));
     EXPECT_EQ(std::string(out), std::string(300, 'x'));
 }
@@ -148,18 +152,18 @@ TEST(WebSocketOverlay, StopsAfterAControlFrameAndHandsItBack)
     const std::string close = clientFrame("\x03\xe8", WebSocketOpcodeClose);
     const std::string data = text + ping + close;
 
-    EXPECT_EQ(overlay.decode(data.data(), data.size(), out, sizeof out, &control),
+    EXPECT_EQ(overlay.decode(data.data(), sizeOf(data), out, sizeof out, &control),
               static_cast<int>(text.size() + ping.size()));
     EXPECT_STREQ(out, "GET /A\r\n");
     EXPECT_EQ(control.getOpcode(), WebSocketOpcodePing);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(control.getPayload()), 2), "hb");
 
-    EXPECT_EQ(overlay.decode(close.data(), close.size(), out, sizeof out, &control),
+    EXPECT_EQ(overlay.decode(close.data(), sizeOf(close), out, sizeof out, &control),
               static_cast<int>(close.size()));
     EXPECT_STREQ(out, "");  // a close frame adds no command text
     EXPECT_EQ(control.getOpcode(), WebSocketOpcodeClose);
 
-    EXPECT_EQ(overlay.decode(text.data(), text.size(), out, sizeof out, &control),
+    EXPECT_EQ(overlay.decode(text.data(), sizeOf(text), out, sizeof out, &control),
               static_cast<int>(text.size()));
     EXPECT_EQ(control.getOpcode(), WebSocketOpcodeContinuation);
 }
@@ -169,16 +173,16 @@ TEST(WebSocketOverlay, EncodesUnmaskedTextFrames)
     WebSocketOverlay overlay;
     char out[16448];
     const std::string reply = "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n";
-    const int length = overlay.encode(reply.data(), reply.size(), out, sizeof out);
+    const int length = overlay.encode(reply.data(), sizeOf(reply), out, sizeof out);
     ASSERT_EQ(length, static_cast<int>(reply.size() + 2));
     EXPECT_EQ(static_cast<unsigned char>(out[0]), 0x81);
     EXPECT_EQ(static_cast<unsigned char>(out[1]), reply.size());
     EXPECT_EQ(std::string(out + 2, reply.size()), reply);
 
     const std::string chunk(16384, 'c');
-    EXPECT_EQ(overlay.encode(chunk.data(), chunk.size(), out, sizeof out), 16384 + 4);
+    EXPECT_EQ(overlay.encode(chunk.data(), sizeOf(chunk), out, sizeof out), 16384 + 4);
     EXPECT_EQ(static_cast<unsigned char>(out[1]), 126);
-    EXPECT_EQ(overlay.encode(chunk.data(), chunk.size(), out, 16387), -1);
+    EXPECT_EQ(overlay.encode(chunk.data(), sizeOf(chunk), out, 16387), -1);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "protocol/WebSocketPacketFactory.h"
 
+#include "WebSocketTestFrames.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+using websocket_test::sizeOf;
 
 std::vector<uint8_t> bytes(std::initializer_list<int> values)
 {
@@ -43,7 +47,7 @@ TEST(WebSocketPacketFactory, ReadsTheFramesOfTheStandard)
     for (const Case& c : cases) {
         WebSocketPacketFactory factory;
         WebSocketPacket packet;
-        ASSERT_EQ(factory.createFromRawData(c.raw.data(), c.raw.size(), &packet),
+        ASSERT_EQ(factory.createFromRawData(c.raw.data(), sizeOf(c.raw), &packet),
                   static_cast<int>(c.raw.size()));
         EXPECT_EQ(packet.getFin(), c.fin);
         EXPECT_EQ(packet.getOpcode(), c.opcode);
@@ -64,8 +68,8 @@ TEST(WebSocketPacketFactory, IncompleteFramesAreNotRead)
     // A 64-bit length near its maximum must not wrap into "complete".
     const std::vector<uint8_t> huge =
         bytes({0x82, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xf8, 1, 2, 3});
-    EXPECT_EQ(factory.createFromRawData(huge.data(), huge.size(), &packet), -1);
-    EXPECT_EQ(WebSocketPacketFactory::getAnnouncedFrameLength(huge.data(), huge.size()),
+    EXPECT_EQ(factory.createFromRawData(huge.data(), sizeOf(huge), &packet), -1);
+    EXPECT_EQ(WebSocketPacketFactory::getAnnouncedFrameLength(huge.data(), sizeOf(huge)),
               UINT64_MAX);
     EXPECT_EQ(WebSocketPacketFactory::getAnnouncedFrameLength(huge.data(), 5), 0u);
     EXPECT_EQ(WebSocketPacketFactory::getAnnouncedFrameLength(masked.data(), 2), 11u);
@@ -98,8 +102,8 @@ TEST(WebSocketPacketFactory, WritesAndReadsBackEveryLengthForm)
         }
         std::vector<uint8_t> frame(c.headerLength + c.length);
         WebSocketPacketFactory writer;
-        EXPECT_EQ(writer.createFromPacket(&packet, frame.data(), frame.size() - 1), -1);
-        ASSERT_EQ(writer.createFromPacket(&packet, frame.data(), frame.size()),
+        EXPECT_EQ(writer.createFromPacket(&packet, frame.data(), sizeOf(frame) - 1), -1);
+        ASSERT_EQ(writer.createFromPacket(&packet, frame.data(), sizeOf(frame)),
                   static_cast<int>(frame.size()))
             << c.length;
         EXPECT_EQ(frame[0], 0x82);
@@ -113,7 +117,7 @@ TEST(WebSocketPacketFactory, WritesAndReadsBackEveryLengthForm)
 
         WebSocketPacketFactory reader;
         WebSocketPacket back;
-        ASSERT_EQ(reader.createFromRawData(frame.data(), frame.size(), &back),
+        ASSERT_EQ(reader.createFromRawData(frame.data(), sizeOf(frame), &back),
                   static_cast<int>(frame.size()));
         EXPECT_EQ(back.getPayloadLength(), c.length);
         EXPECT_TRUE(c.length == 0 || std::equal(payload.begin(), payload.end(), back.getPayload()));

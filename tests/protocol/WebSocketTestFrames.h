@@ -10,6 +10,14 @@
 
 namespace websocket_test {
 
+// The transport takes 32-bit lengths; every buffer of these tests is far
+// smaller.
+template <typename Container>
+unsigned int sizeOf(const Container& bytes)
+{
+    return static_cast<unsigned int>(bytes.size());
+}
+
 // What the sample request of RFC 6455 section 1.3 is answered with.
 constexpr const char* kSampleKey = "dGhlIHNhbXBsZSBub25jZQ==";
 constexpr const char* kSampleResponse =
@@ -39,7 +47,7 @@ inline std::string clientFrame(uint8_t opcode, const std::string& payload, bool 
     const uint64_t length = payload.size();
     const char mask = masked ? static_cast<char>(0x80) : 0;
     if (length < 126) {
-        frame += static_cast<char>(mask | length);
+        frame += static_cast<char>(static_cast<uint64_t>(mask) | length);
     } else if (length <= 0xFFFF) {
         frame += static_cast<char>(mask | 126);
         frame += static_cast<char>(length >> 8);

@@ -23,6 +23,7 @@ class RecordingLog : public Log
 {
 public:
     void log(Level level, const char* tag, unsigned int code, const char* format, ...) override
+        __attribute__((format(printf, 5, 6)))
     {
         char text[512];
         va_list args;

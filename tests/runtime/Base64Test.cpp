@@ -25,7 +25,7 @@ TEST(Base64, EncodesTheStandardVectors)
         {"abc", "YWJj"},
     };
     for (const Case& c : cases) {
-        const unsigned int n = std::strlen(c.plain);
+        const auto n = static_cast<unsigned int>(std::strlen(c.plain));
         char out[16];
         EXPECT_EQ(Base64::getEncodedLength(n), std::strlen(c.encoded) + 1) << c.plain;
         EXPECT_EQ(Base64::encode(reinterpret_cast<const unsigned char*>(c.plain), n, out,
@@ -35,7 +35,7 @@ TEST(Base64, EncodesTheStandardVectors)
         EXPECT_STREQ(out, c.encoded);
 
         unsigned char back[16] = {};
-        const unsigned int m = std::strlen(c.encoded);
+        const auto m = static_cast<unsigned int>(std::strlen(c.encoded));
         EXPECT_EQ(Base64::decode(c.encoded, m, back, Base64::getDecodedLength(m)),
                   static_cast<int>(n))
             << c.encoded;
@@ -64,7 +64,7 @@ TEST(Base64, EncodesAllByteValues)
     int length = Base64::encode(all, sizeof all, text, sizeof text);
     ASSERT_EQ(length, 344);
     unsigned char back[258];
-    ASSERT_EQ(Base64::decode(text, length, back, sizeof back), 256);
+    ASSERT_EQ(Base64::decode(text, static_cast<unsigned int>(length), back, sizeof back), 256);
     EXPECT_EQ(std::memcmp(all, back, 256), 0);
 }
 
@@ -73,7 +73,9 @@ TEST(Base64, DecodeRefusesMalformedText)
     unsigned char out[16];
     for (const char* bad :
          {"Zm9vY", "=m9v", "Z=9v", "Zm=v", "Zg==Zm9v", "Zm9v\x80zzz", "Zm9-", "Zm 9"}) {
-        EXPECT_EQ(Base64::decode(bad, std::strlen(bad), out, sizeof out), -1) << bad;
+        EXPECT_EQ(Base64::decode(bad, static_cast<unsigned int>(std::strlen(bad)), out, sizeof out),
+                  -1)
+            << bad;
     }
     EXPECT_EQ(Base64::decode("Zm9v", 4, out, 2), -1);
     EXPECT_EQ(Base64::decode("", 0, out, 0), 0);

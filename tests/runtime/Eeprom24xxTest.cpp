@@ -122,7 +122,7 @@ TEST_F(Eeprom24xxTest, WriteIsSplitAtPagesEachFollowedByPolling)
     ASSERT_EQ(t.size(), 8u);
     EXPECT_EQ(t[0].registerAddress, 124u);
     EXPECT_EQ(t[0].data, std::vector<uint8_t>({0, 1, 2, 3}));
-    for (int i = 1; i <= 3; ++i) {
+    for (std::size_t i = 1; i <= 3; ++i) {
         EXPECT_EQ(t[i].length, 0u);
         EXPECT_EQ(t[i].registerAddress, 124u);
     }

@@ -280,8 +280,9 @@ TEST_F(LinuxI2cBusTest, ResetSendsNineBareStops)
 
 TEST_F(LinuxI2cBusTest, ResetNeedsNoStartAndProtocolMangling)
 {
-    for (unsigned long functions :
-         {I2C_FUNC_I2C | I2C_FUNC_NOSTART, I2C_FUNC_I2C | I2C_FUNC_PROTOCOL_MANGLING}) {
+    constexpr unsigned long kEither[] = {I2C_FUNC_I2C | I2C_FUNC_NOSTART,
+                                         I2C_FUNC_I2C | I2C_FUNC_PROTOCOL_MANGLING};
+    for (unsigned long functions : kEither) {
         LinuxI2cBus other;
         kernel.onIoctl([functions](const FakeDeviceIo::Ioctl& call, void* argument) {
             if (call.request == I2C_FUNCS) {

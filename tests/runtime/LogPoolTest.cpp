@@ -132,11 +132,11 @@ TEST_F(LogPoolTest, MinimalLevelSetsBothInstanceKinds)
 
 TEST_F(LogPoolTest, ConcurrentFirstUseCreatesOneInstance)
 {
-    constexpr int kThreads = 8;
+    constexpr std::size_t kThreads = 8;
     std::vector<Log*> got(kThreads);
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (std::size_t t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             while (!go.load()) {
                 std::this_thread::yield();

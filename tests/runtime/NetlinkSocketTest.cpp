@@ -262,11 +262,24 @@ public:
             return;
         }
         const auto* info = static_cast<const ifinfomsg*>(payload);
-        int length = NetlinkSocket::getPayloadLength(message, sizeof(ifinfomsg));
-        for (const rtattr* a = IFLA_RTA(info); RTA_OK(a, length); a = RTA_NEXT(a, length)) {
+        const int length = NetlinkSocket::getPayloadLength(message, sizeof(ifinfomsg));
+        // RTA_OK and RTA_NEXT mix int and unsigned; the same walk, in sizes.
+        std::size_t left = length > 0 ? static_cast<std::size_t>(length) : 0;
+        const char* at = reinterpret_cast<const char*>(IFLA_RTA(info));
+        while (left >= sizeof(rtattr)) {
+            const auto* a = reinterpret_cast<const rtattr*>(at);
+            if (a->rta_len < sizeof(rtattr) || a->rta_len > left) {
+                break;
+            }
             if (a->rta_type == IFLA_IFNAME) {
                 names.push_back(static_cast<const char*>(RTA_DATA(a)));
             }
+            const std::size_t step = RTA_ALIGN(a->rta_len);
+            if (step >= left) {
+                break;
+            }
+            left -= step;
+            at += step;
         }
     }
     std::vector<std::string> names;

@@ -29,7 +29,8 @@ std::string sha1(const std::string& message, unsigned int repeat = 1)
     SHA1Context context;
     SHA1Reset(&context);
     for (unsigned int i = 0; i < repeat; ++i) {
-        SHA1Input(&context, reinterpret_cast<const unsigned char*>(message.data()), message.size());
+        SHA1Input(&context, reinterpret_cast<const unsigned char*>(message.data()),
+                  static_cast<unsigned int>(message.size()));
     }
     EXPECT_EQ(SHA1Result(&context), 1);
     return digestText(&context);

@@ -14,8 +14,10 @@
 
 namespace {
 
-std::string format(unsigned facility, time_t now, const char* name, int pid, Log::Level level,
-                   const char* tag, unsigned code, const char* fmt, ...)
+__attribute__((format(printf, 8, 9))) std::string format(unsigned facility, time_t now,
+                                                         const char* name, int pid,
+                                                         Log::Level level, const char* tag,
+                                                         unsigned code, const char* fmt, ...)
 {
     char buffer[SystemLog::kDatagramSize];
     va_list args;
@@ -107,7 +109,8 @@ TEST_F(SystemLogFormat, ALongMessageFillsTheBufferAndEndsInItsTerminator)
     EXPECT_EQ('m', text[254]);
 
     // A text of 255 characters still fits and goes without terminator.
-    std::string prefix = format(128, march3(), "ZARN-Controller", 812, Log::Error, "HW", 5, "");
+    std::string prefix =
+        format(128, march3(), "ZARN-Controller", 812, Log::Error, "HW", 5, "%s", "");
     std::string exact(255 - prefix.size(), 'e');
     EXPECT_EQ(255u, format(128, march3(), "ZARN-Controller", 812, Log::Error, "HW", 5, "%s",
                            exact.c_str())

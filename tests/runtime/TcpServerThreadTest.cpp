@@ -41,8 +41,8 @@ public:
         char buffer[256];
         const int n = getStream()->read(buffer, sizeof buffer);
         if (n > 0) {
-            const std::string reply = "echo:" + std::string(buffer, n);
-            getStream()->writeAll(reply.data(), reply.size());
+            const std::string reply = "echo:" + std::string(buffer, static_cast<std::size_t>(n));
+            getStream()->writeAll(reply.data(), static_cast<unsigned int>(reply.size()));
         }
     }
     void handler() override { ++c_->passes; }
@@ -109,7 +109,7 @@ TEST_F(TcpServerThreadTest, ServesTheClientsOfEveryListener)
     for (int i = 0; i < 4; ++i) {
         const std::string text = "client" + std::to_string(i);
         ASSERT_TRUE(peers[i].send(text));
-        EXPECT_EQ(peers[i].receive(5 + text.size()), "echo:" + text);
+        EXPECT_EQ(peers[i].receive(static_cast<unsigned int>(5 + text.size())), "echo:" + text);
     }
     EXPECT_EQ(counters.live, 4);
     EXPECT_EQ(counters.selectorErrors, 0);

@@ -92,7 +92,7 @@ TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
     ASSERT_EQ(far->readAll(request, 10), 10);
     EXPECT_STREQ(request, "GET /SYS\r\n");
     const std::string big(5000, 'r');
-    ASSERT_EQ(far->writeAll(big.data(), big.size()), 5000);
+    ASSERT_EQ(far->writeAll(big.data(), static_cast<unsigned int>(big.size())), 5000);
     EXPECT_EQ(client.receive(5000), big);
     far.reset();
     EXPECT_TRUE(client.waitForEnd());

@@ -62,7 +62,7 @@ bool TcpTestPeer::send(const std::string& data)
         if (n <= 0) {
             return false;
         }
-        sent += n;
+        sent += static_cast<size_t>(n);
     }
     return true;
 }
@@ -78,7 +78,7 @@ std::string TcpTestPeer::receive(unsigned int length, int timeoutMs)
         if (n <= 0) {
             break;
         }
-        data.append(buffer, n);
+        data.append(buffer, static_cast<size_t>(n));
     }
     return data;
 }

@@ -33,7 +33,7 @@ void makeRaw(termios* t)
     t->c_oflag = 0;
     t->c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
     t->c_cflag |= CREAD | CLOCAL;
-    t->c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    t->c_cflag &= ~CRTSCTS;
     // A read returns as soon as one byte is there.
     t->c_cc[VMIN] = 1;
     t->c_cc[VTIME] = 0;
