@@ -2,7 +2,6 @@
 
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardStateMachine.h"
-#include "boards/Bx3ResponseParser.h"
 #include "boards/ConnectableDevice.h"
 #include "boards/MountedDevice.h"
 #include "runtime/IpV4Address.h"
@@ -154,7 +153,6 @@ private:
 
     // The pin, the pulse and the last presence read.
     std::mutex pinMutex_;
-    uint8_t pinNumber_;
     std::shared_ptr<Gpio> pin_;
     bool pulseActive_ = false;
     bool lastPresent_ = false;
@@ -165,7 +163,6 @@ private:
     std::shared_ptr<Gpio> serialBoot_;
     std::shared_ptr<Gpio> ethernetBoot_;
     BoardManager* manager_;
-    Bx3ResponseParser responseParser_;
     Log* log_;
     bool lanesSwitchedOff_ = false;
     std::shared_ptr<SystemNode> system_;
