@@ -59,6 +59,7 @@ void LcdMirror::capture()
     if (window_.isNull() || !window_->isVisible()) {
         return;
     }
+    ++captures_;
     grabbing_ = true;
     const QImage picture = window_->grab().toImage();
     grabbing_ = false;

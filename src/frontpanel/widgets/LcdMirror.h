@@ -22,7 +22,8 @@ public:
 
     QString picturePath() const;
     QString textPath() const;
-    // Pictures written so far.
+    // Pictures taken, and pictures written, so far.
+    int captureCount() const { return captures_; }
     int writeCount() const { return writes_; }
 
 protected:
@@ -40,5 +41,6 @@ private:
     QStringList lastTexts_;
     bool scheduled_ = false;
     bool grabbing_ = false;
+    int captures_ = 0;
     int writes_ = 0;
 };
