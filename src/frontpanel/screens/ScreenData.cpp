@@ -193,39 +193,33 @@ void ScreenData::forEachReadPath(Each each) const
     }
 }
 
-void ScreenData::getProperties()
+template <typename Send>
+void ScreenData::requestPass(bool byNode, Send send)
 {
+    // Each pass sends each text once; the next pass sends it again.
     QSet<QString> sent;
-    forEachReadPath([this, &sent](const QString& path) {
-        if (!sent.contains(path)) {
-            sent.insert(path);
-            get(path);
+    forEachReadPath([byNode, &sent, &send](const QString& path) {
+        const QString text = byNode ? bx3NodeOfPath(path) : path;
+        if (!sent.contains(text)) {
+            sent.insert(text);
+            send(text);
         }
     });
+}
+
+void ScreenData::getProperties()
+{
+    requestPass(false, [this](const QString& path) { get(path); });
 }
 
 void ScreenData::openNodes()
 {
-    QSet<QString> sent;
-    forEachReadPath([this, &sent](const QString& path) {
-        const QString node = bx3NodeOfPath(path);
-        if (!sent.contains(node)) {
-            sent.insert(node);
-            open(node);
-        }
-    });
+    requestPass(true, [this](const QString& node) { open(node); });
 }
 
 void ScreenData::closeNodes()
 {
-    QSet<QString> sent;
-    forEachReadPath([this, &sent](const QString& path) {
-        const QString node = bx3NodeOfPath(path);
-        if (!sent.contains(node)) {
-            sent.insert(node);
-            Bx3Sink::close(node);
-        }
-    });
+    requestPass(true, [this](const QString& node) { Bx3Sink::close(node); });
 }
 
 void ScreenData::setActive(bool active)

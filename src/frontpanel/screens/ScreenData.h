@@ -63,6 +63,9 @@ private:
     // read path; `each` gets the read path.
     template <typename Each>
     void forEachReadPath(Each each) const;
+    // One request per distinct read path, or per distinct node.
+    template <typename Send>
+    void requestPass(bool byNode, Send send);
 
     QList<DataLine*> rows_;
     QList<int> placeholderNumbers_;

@@ -1,8 +1,5 @@
 #include "frontpanel/widgets/ItemWheelListLabel.h"
 
-#include "frontpanel/widgets/FocusedItemKeys.h"
-#include "frontpanel/widgets/ProgramEnd.h"
-
 #include <QKeyEvent>
 #include <QtDebug>
 
@@ -75,30 +72,5 @@ void ItemWheelListLabel::step(int delta)
 
 void ItemWheelListLabel::keyPressEvent(QKeyEvent* event)
 {
-    switch (focusedItemKey(event->key())) {
-        case FocusedItemKey::Up:
-            step(kWheelStep);
-            break;
-        case FocusedItemKey::Down:
-            step(-kWheelStep);
-            break;
-        case FocusedItemKey::FastUp:
-            step(kWheelFastStep);
-            break;
-        case FocusedItemKey::FastDown:
-            step(-kWheelFastStep);
-            break;
-        case FocusedItemKey::Commit:
-            savedText_ = text();
-            deselect(true);
-            break;
-        case FocusedItemKey::Cancel:
-            setText(savedText_);
-            deselect(false);
-            break;
-        case FocusedItemKey::EndProgram:
-            endProgram();
-        case FocusedItemKey::None:
-            break;
-    }
+    wheelKeyPress(event->key(), savedText_, [this](int delta) { step(delta); });
 }

@@ -1,8 +1,5 @@
 #include "frontpanel/widgets/ItemWheelRangeLabel.h"
 
-#include "frontpanel/widgets/FocusedItemKeys.h"
-#include "frontpanel/widgets/ProgramEnd.h"
-
 #include <QKeyEvent>
 #include <QtDebug>
 
@@ -59,31 +56,6 @@ void ItemWheelRangeLabel::step(int delta)
 
 void ItemWheelRangeLabel::keyPressEvent(QKeyEvent* event)
 {
-    switch (focusedItemKey(event->key())) {
-        case FocusedItemKey::Up:
-            step(kWheelStep);
-            break;
-        case FocusedItemKey::Down:
-            step(-kWheelStep);
-            break;
-        case FocusedItemKey::FastUp:
-            step(kWheelFastStep);
-            break;
-        case FocusedItemKey::FastDown:
-            step(-kWheelFastStep);
-            break;
-        case FocusedItemKey::Commit:
-            savedText_ = text();
-            deselect(true);
-            break;
-        case FocusedItemKey::Cancel:
-            // The value stays where the steps took it.
-            setText(savedText_);
-            deselect(false);
-            break;
-        case FocusedItemKey::EndProgram:
-            endProgram();
-        case FocusedItemKey::None:
-            break;
-    }
+    // A range wheel's value stays where the steps took it on Escape.
+    wheelKeyPress(event->key(), savedText_, [this](int delta) { step(delta); });
 }
