@@ -35,12 +35,13 @@ TEST_F(LcdMirrorTest, EveryChangeOfTheWindowReachesThePictureAndTheTexts)
     warning.setText(QStringLiteral("Front panel is locked."));
     open(&warning);
     const QString texts = QStringLiteral("WARNING\nFront panel is locked.\nBack\n");
-    ASSERT_TRUE(waitUntil([&] { return readText(mirror.textPath()) == texts; }))
-        << readText(mirror.textPath()).toStdString();
-    const QImage picture(mirror.picturePath());
-    EXPECT_EQ(picture.size(), QSize(320, 240));
-    EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
-              screenshot(display.get()).convertToFormat(QImage::Format_RGB32));
+    // The mirror follows the window's last repaint, whenever that comes.
+    const QImage shown = screenshot(display.get()).convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(waitUntil([&] {
+        return readText(mirror.textPath()) == texts &&
+               QImage(mirror.picturePath()).convertToFormat(QImage::Format_RGB32) == shown;
+    })) << readText(mirror.textPath()).toStdString();
+    EXPECT_EQ(QImage(mirror.picturePath()).size(), QSize(320, 240));
 
     // A repaint that changes nothing writes nothing.
     const int writes = mirror.writeCount();

@@ -16,7 +16,8 @@ void prepareDisplay()
         return;
     }
     // A desktop that cannot be reached leaves the LCD offscreen.
-    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb;offscreen");
+    qputenv("QT_QPA_PLATFORM",
+            qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb;offscreen");
 }
 
 void startDisplay()
