@@ -98,6 +98,8 @@ protected:
 TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
 {
     ASSERT_TRUE(panel.waitForLine("Connected.")) << core.output();
+    // Its LCD goes to its sandbox, where a person or a test looks at it.
+    EXPECT_EQ(panel.count("Simulated LCD: " + panel.sandbox() + "/sim/lcd.png"), 1);
     EXPECT_EQ(panel.count("Connecting to 127.0.0.1:6107 ..."), 1);
     ASSERT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD"));
     EXPECT_EQ(withoutSignatures(panel.sent()), kConnectionRequests);

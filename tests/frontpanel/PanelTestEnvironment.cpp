@@ -1,7 +1,9 @@
 // Every front-panel test runs with one application object on Qt's offscreen
 // platform, in a network namespace of the process's own, so that the fake
-// daemon has 127.0.0.1:6107 to itself while other test programs run.
+// daemon has 127.0.0.1:6107 to itself while other test programs run. The
+// program's fonts and style sheet make the screens look as on the LCD.
 #include "frontpanel/protocol/PropertyTable.h"
+#include "frontpanel/widgets/PanelLook.h"
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SystemRoot.h"
 #include "support/TestNetworkNamespace.h"
@@ -36,6 +38,7 @@ public:
         }
         application_ = std::make_unique<QApplication>(argc_, argv_);
         initProperties();
+        applyPanelLook(*application_, QStringLiteral(ZARN_PANEL_FONT_DIR));
     }
     void TearDown() override { application_.reset(); }
 

@@ -10,6 +10,7 @@
 #include "frontpanel/panel/UpgradeStateManager.h"
 #include "frontpanel/panel/VariantManager.h"
 #include "frontpanel/protocol/Bx3Manager.h"
+#include "frontpanel/widgets/NavigationManager.h"
 
 namespace {
 std::unique_ptr<ControlPanelHandler> openPanel(int index)
@@ -41,6 +42,9 @@ void FrontPanelObjects::connectSignals()
     // Receivers of one signal run in the order of these connections.
     QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, variants_,
                      &VariantManager::connectionStateChanged);
+    // Before the overlays go: the top screen renews its subscriptions.
+    QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, NavigationManager::instance(),
+                     &NavigationManager::connectionStateChanged);
     QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, crosspoint(),
                      &CrosspointManager::connectionStateChanged);
     QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, upgrade(),

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "frontpanel/widgets/CollectionCursor.h"
+#include "frontpanel/widgets/MyWidget.h"
+
+#include <QRect>
+#include <QString>
+
+class Collection;
+class ItemLabel;
+class QHBoxLayout;
+class QKeyEvent;
+class QPropertyAnimation;
+class QVBoxLayout;
+class StyledLabel;
+
+// One page of the 320x240 LCD. It slides in from the right over the screen
+// below and out to the right again, always through NavigationManager; its
+// keys move a hover cursor over its collections, Return selects and Escape
+// closes. Subclasses fill the body and place the header, body and footer
+// layouts in the main layout; the footer's Back and Save stay hidden until
+// a subclass shows them.
+class Screen : public MyWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kSlideMs = 300;
+
+    explicit Screen(QWidget* parent = nullptr);
+    ~Screen() override;
+
+    virtual void setTitle(const QString& title);
+    const QString& title() const { return title_; }
+    // True while the screen is the top one; list screens subscribe here.
+    virtual void setActive(bool active);
+    void setNotClosable() { noClose_ = true; }
+    void showSaveItem();
+    void showBackItem();
+
+    // Called by NavigationManager only.
+    void slideIn(QWidget* previousTop);
+    void slideOut(QWidget* newTop);
+    void reactivate();
+
+    void startPendingEntries();
+    void finishPendingEntries();
+    // Screens whose entries are still being loaded.
+    static int pendingScreenCount();
+
+    CollectionCursor& cursor() { return cursor_; }
+    const QPropertyAnimation* slideAnimation() const { return animation_; }
+    static QRect shownRect() { return QRect(0, 0, 320, 240); }
+    static QRect hiddenRect() { return QRect(320, 0, 320, 240); }
+
+signals:
+    void pendingEntriesFinished();
+
+public slots:
+    void showMe();
+    void hideMe();
+
+protected slots:
+    virtual void savePressed();
+    virtual void backPressed();
+    void keyPressEvent(QKeyEvent* event) override;
+
+private slots:
+    void animationFinished();
+
+protected:
+    ItemLabel* saveLabel() const { return saveLabel_; }
+    ItemLabel* backLabel() const { return backLabel_; }
+    Collection* saveItem() const { return saveItem_; }
+
+    CollectionCursor cursor_{false};
+    QVBoxLayout* mainLayout;
+    QVBoxLayout* headerLayout;
+    QHBoxLayout* bodyLayout;
+    QHBoxLayout* footerLayout;
+
+private:
+    static ItemLabel* footerLabel(QWidget* parent, const QString& text, const char* family,
+                                  int size);
+    void startSlide(const QRect& end);
+
+    bool noClose_ = false;
+    QString title_;
+    StyledLabel* titleLabel_;
+    QPropertyAnimation* animation_;
+    QWidget* hideAfterSlide_ = nullptr;
+    ItemLabel* saveGlyph_;
+    ItemLabel* saveLabel_;
+    ItemLabel* backGlyph_;
+    ItemLabel* backLabel_;
+    Collection* saveItem_;
+    Collection* backItem_;
+    bool entriesPending_ = false;
+};

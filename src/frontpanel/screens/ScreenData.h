@@ -1,0 +1,76 @@
+#pragma once
+
+#include "frontpanel/protocol/Bx3Sink.h"
+#include "frontpanel/screens/Screen.h"
+
+#include <QHash>
+#include <QList>
+#include <QMultiMap>
+#include <QString>
+
+class Bx3Property;
+class DataLine;
+class MyScroll;
+class PropertyDisplayLabel;
+
+// A screen whose body is a scrolling list of rows: a caption, perhaps a
+// screen that opens when the row is selected, perhaps value widgets that
+// show live properties of the daemon. While it is the top screen it has
+// read its properties and holds their nodes open, and it hands every
+// answer and change to the widgets that show that path.
+class ScreenData : public Screen, public Bx3Sink
+{
+    Q_OBJECT
+
+public:
+    // The answer of an identity record that is not there.
+    static constexpr const char* kPlaceholderVersion = "0.0.0b0";
+
+    explicit ScreenData(QWidget* parent = nullptr);
+    ~ScreenData() override;
+
+    DataLine* addRow(const QString& caption, Screen* target);
+    DataLine* addPropertyRow(const QString& caption, Bx3Property* property, Screen* target,
+                             PropertyDisplayLabel* valueWidget = nullptr);
+    DataLine* addHeadingRow(const QString& text);
+    DataLine* buildRow(DataLine* row, const QString& caption, Screen* target, int captionSpan);
+    void removeRow(const QString& name);
+    void removeAllRows();
+    void watchProperty(Bx3Property* property);
+    const QList<DataLine*>& rows() const { return rows_; }
+    MyScroll* scroll() const { return scroll_; }
+
+    void getProperties();
+    void openNodes();
+    void closeNodes();
+
+    void setActive(bool active) override;
+    void propertyReceived(const QString& path, const QString& value) override;
+    void propertyChanged(const QString& path, const QString& value) override;
+    virtual void setInstance(const QString& instance);
+    virtual void answerReceived(const QString& path, const QString& value);
+    virtual void valueReceived(const QString& path, const QString& value);
+
+private slots:
+    void clicked(QObject* row);
+    void childFinished();
+
+private:
+    DataLine* addTargetRow(const QString& caption, Screen* target);
+    void removeRowAt(int index);
+    void rebuildPathMap();
+    // Every property of a value widget, then every watched one, that has a
+    // read path; `each` gets the read path.
+    template <typename Each>
+    void forEachReadPath(Each each) const;
+    // One request per distinct read path, or per distinct node.
+    template <typename Send>
+    void requestPass(bool byNode, Send send);
+
+    QList<DataLine*> rows_;
+    QList<int> placeholderNumbers_;
+    MyScroll* scroll_;
+    QList<Bx3Property*> watchedProperties_;
+    QMultiMap<QString, QWidget*> pathMap_;
+    QHash<DataLine*, QMetaObject::Connection> targetConnections_;
+};

@@ -1,0 +1,3 @@
+#include "frontpanel/screens/ScreenFail.h"
+
+ScreenFail::ScreenFail(QWidget* parent) : ScreenOverlay(parent) {}

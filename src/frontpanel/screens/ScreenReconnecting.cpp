@@ -1,0 +1,3 @@
+#include "frontpanel/screens/ScreenReconnecting.h"
+
+ScreenReconnecting::ScreenReconnecting(QWidget* parent) : ScreenOverlay(parent) {}

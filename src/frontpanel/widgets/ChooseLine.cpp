@@ -1,0 +1,3 @@
+#include "frontpanel/widgets/ChooseLine.h"
+
+ChooseLine::ChooseLine(QObject* parent) : QObject(parent) {}

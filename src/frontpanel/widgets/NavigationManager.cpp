@@ -1,0 +1,79 @@
+#include "frontpanel/widgets/NavigationManager.h"
+
+#include "frontpanel/screens/Screen.h"
+
+#include <QWidget>
+
+#include <algorithm>
+
+NavigationManager* NavigationManager::instance()
+{
+    static NavigationManager manager;
+    return &manager;
+}
+
+void NavigationManager::pushFocus(QWidget* widget)
+{
+    if (widget == nullptr) {
+        return;
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+    focus_.append(widget);
+    connect(widget, &QObject::destroyed, this, &NavigationManager::forget, Qt::UniqueConnection);
+}
+
+void NavigationManager::popFocus(QWidget* widget)
+{
+    if (focus_.isEmpty() || focus_.last() != widget) {
+        return;
+    }
+    focus_.removeLast();
+    if (!focus_.isEmpty()) {
+        focus_.last()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NavigationManager::pushScreen(Screen* screen)
+{
+    if (!screens_.isEmpty() && screens_.last() == screen) {
+        return;
+    }
+    Screen* previousTop = topScreen();
+    screens_.append(screen);
+    connect(screen, &QObject::destroyed, this, &NavigationManager::forget, Qt::UniqueConnection);
+    screen->slideIn(previousTop);
+}
+
+void NavigationManager::popScreen(QWidget* screen)
+{
+    // The last screen is never popped: there would be nothing to reveal.
+    if (screens_.size() < 2 || screens_.last() != screen) {
+        return;
+    }
+    Screen* leaving = screens_.takeLast();
+    leaving->slideOut(screens_.last());
+}
+
+void NavigationManager::forget(QObject* object)
+{
+    // Only compared: the object is being destroyed.
+    screens_.erase(std::remove_if(screens_.begin(), screens_.end(),
+                                  [object](const Screen* screen) { return screen == object; }),
+                   screens_.end());
+    focus_.erase(std::remove_if(focus_.begin(), focus_.end(),
+                                [object](const QWidget* widget) { return widget == object; }),
+                 focus_.end());
+}
+
+void NavigationManager::reset()
+{
+    screens_.clear();
+    focus_.clear();
+}
+
+void NavigationManager::connectionStateChanged(bool connected)
+{
+    if (connected && !screens_.isEmpty()) {
+        screens_.last()->reactivate();
+    }
+}

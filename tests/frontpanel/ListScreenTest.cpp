@@ -1,0 +1,262 @@
+#include "ScreenTestSupport.h"
+#include "frontpanel/protocol/Bx3Manager.h"
+#include "frontpanel/protocol/Bx3Property.h"
+#include "frontpanel/screens/ScreenData.h"
+#include "frontpanel/widgets/DataLine.h"
+#include "frontpanel/widgets/NavigationManager.h"
+#include "frontpanel/widgets/PropertyDisplayLabel.h"
+
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kIpAddress = QStringLiteral("/MANAGEMENT/NETWORK.IpAddress");
+const QString kNetworkMask = QStringLiteral("/MANAGEMENT/NETWORK.NetworkMask");
+
+Bx3Property propertyAt(const QString& path)
+{
+    Bx3Property property;
+    property.setPath(path);
+    return property;
+}
+
+// Counts the instances the base hands on.
+class CountingList : public ScreenData
+{
+public:
+    using ScreenData::ScreenData;
+    void setInstance(const QString& instance) override
+    {
+        instances.append(instance);
+        ScreenData::setInstance(instance);
+    }
+    QStringList instances;
+};
+
+class ListScreenTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        root = new ScreenData(display.get());
+        root->setTitle(QStringLiteral("Menu"));
+        root->addRow(QStringLiteral("Network"), nullptr);
+        open(root);
+        daemon.setAnswering(false);
+        takeRequests();
+    }
+    // The requests without their signatures ("NNNN#" stands for them).
+    QStringList requestsSent(int count)
+    {
+        EXPECT_TRUE(daemon.waitForLines(count)) << daemon.requests().join(" | ").toStdString();
+        QStringList requests;
+        const QStringList taken = takeRequests();
+        history += taken;
+        for (QString line : taken) {
+            requests.append(
+                line.replace(QRegExp(QStringLiteral("^\\d{4}#")), QStringLiteral("NNNN#")));
+        }
+        return requests;
+    }
+    void answer(const QString& path, const QString& value)
+    {
+        // The latest GET of the path is the one the screen waits for.
+        const QStringList requests = history + daemon.requests();
+        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+            const QString& request = *it;
+            if (request.endsWith(QStringLiteral("GET ") + path)) {
+                daemon.answer(request, {QStringLiteral("pr ") + path + QLatin1Char('=') + value});
+                return;
+            }
+        }
+        ADD_FAILURE() << "no GET of " << path.toStdString();
+    }
+
+    ScreenData* root = nullptr;
+    QStringList history;
+    Bx3Property ipAddress = propertyAt(kIpAddress);
+    Bx3Property networkMask = propertyAt(kNetworkMask);
+};
+
+}  // namespace
+
+TEST_F(ListScreenTest, AListReadsAndFollowsItsValuesWhileOnTop)
+{
+    CountingList network(display.get());
+    network.setTitle(QStringLiteral("Network"));
+    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    network.showBackItem();
+    network.setInstance(QString());
+    open(&network);
+
+    EXPECT_EQ(requestsSent(3), QStringList({"NNNN#GET /MANAGEMENT/NETWORK.IpAddress",
+                                            "NNNN#GET /MANAGEMENT/NETWORK.NetworkMask",
+                                            "OPEN /MANAGEMENT/NETWORK"}));
+    EXPECT_EQ(topTexts(),
+              QStringList({"NETWORK", "IP Address", "TBD", "Network Mask", "TBD", "Back"}));
+    answer(kIpAddress, QStringLiteral("10.0.0.7"));
+    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("10.0.0.7")); }));
+    EXPECT_EQ(topTexts(),
+              QStringList({"NETWORK", "IP Address", "10.0.0.7", "Network Mask", "TBD", "Back"}));
+    EXPECT_TRUE(matchesReference(screenshot(&network), QStringLiteral("network-list")));
+
+    ScreenData cover(display.get());
+    open(&cover);
+    EXPECT_EQ(requestsSent(1), QStringList({"CLOSE /MANAGEMENT/NETWORK"}));
+}
+
+TEST_F(ListScreenTest, OneGetPerPathAndOneOpenPerNodeInEachPass)
+{
+    Bx3Property sameAddress = propertyAt(kIpAddress);
+    ScreenData network(display.get());
+    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    network.addPropertyRow(QStringLiteral("Address again"), &sameAddress, nullptr);
+    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    network.setInstance(QString());
+    open(&network);
+    EXPECT_EQ(requestsSent(3), QStringList({"NNNN#GET /MANAGEMENT/NETWORK.IpAddress",
+                                            "NNNN#GET /MANAGEMENT/NETWORK.NetworkMask",
+                                            "OPEN /MANAGEMENT/NETWORK"}));
+    answer(kIpAddress, QStringLiteral("10.0.0.7"));
+    ASSERT_TRUE(waitUntil([&] { return topTexts().count(QStringLiteral("10.0.0.7")) == 2; }));
+
+    // A reconnection renews the top screen's subscriptions.
+    NavigationManager::instance()->connectionStateChanged(false);
+    NavigationManager::instance()->connectionStateChanged(true);
+    EXPECT_EQ(
+        requestsSent(4),
+        QStringList({"CLOSE /MANAGEMENT/NETWORK", "NNNN#GET /MANAGEMENT/NETWORK.IpAddress",
+                     "NNNN#GET /MANAGEMENT/NETWORK.NetworkMask", "OPEN /MANAGEMENT/NETWORK"}));
+}
+
+TEST_F(ListScreenTest, AListWithoutValuesSendsNothing)
+{
+    ScreenData menu(display.get());
+    menu.addRow(QStringLiteral("Network"), nullptr);
+    menu.addHeadingRow(QStringLiteral("Settings"));
+    open(&menu);
+    close(&menu);
+    // A request the daemon sees after the screen's would have come before it.
+    RecordingSink witness;
+    witness.get(QStringLiteral("/SYS.Witness"));
+    ASSERT_EQ(requestsSent(1), QStringList({"NNNN#GET /SYS.Witness"}));
+}
+
+TEST_F(ListScreenTest, ValuesReachOnlyVisibleWidgetsOfTheirCurrentPath)
+{
+    ScreenData network(display.get());
+    DataLine* address = network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    DataLine* added = nullptr;
+    network.setInstance(QString());
+    // A row added after setInstance shows nothing until the next one.
+    added = network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    open(&network);
+    requestsSent(3);
+    address->valueWidgets.first()->hide();
+    daemon.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\nCHG ") +
+                kNetworkMask + QStringLiteral("=255.0.0.0\r\n"));
+    const auto* mask = static_cast<QLabel*>(added->valueWidgets.first());
+    const auto* addressLabel = static_cast<QLabel*>(address->valueWidgets.first());
+
+    // Lines are handled in order: once the mask shows this, the others have
+    // been handled.
+    network.setInstance(QString());
+    daemon.send(QStringLiteral("CHG ") + kNetworkMask + QStringLiteral("=255.255.0.0\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return mask->text() == QLatin1String("255.255.0.0"); }));
+    EXPECT_EQ(addressLabel->text(), "TBD");
+    address->valueWidgets.first()->show();
+    daemon.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return addressLabel->text() == QLatin1String("10.0.0.9"); }));
+}
+
+TEST_F(ListScreenTest, ARowRemovedWhileItsAnswerIsInFlightIsNeverUpdated)
+{
+    ScreenData network(display.get());
+    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    network.setInstance(QString());
+    open(&network);
+    requestsSent(3);
+    network.removeRow(QStringLiteral("Network Mask"));
+    network.removeRow(QStringLiteral("No such row"));
+    // In the order asked, as the daemon answers.
+    answer(kIpAddress, QStringLiteral("10.0.0.7"));
+    answer(kNetworkMask, QStringLiteral("255.0.0.0"));
+    RecordingSink witness;
+    witness.get(QStringLiteral("/SYS.Witness"));
+    requestsSent(1);
+    // Answered after the others: they have been handled when it arrives.
+    answer(QStringLiteral("/SYS.Witness"), QStringLiteral("1"));
+    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+    EXPECT_EQ(topTexts(), QStringList({"IP Address", "10.0.0.7"}));
+    EXPECT_EQ(network.rows().size(), 1);
+}
+
+TEST_F(ListScreenTest, AScreenDestroyedWhileItsAnswerIsInFlightIsNeverCalled)
+{
+    auto* network = new ScreenData(display.get());
+    network->addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    network->setInstance(QString());
+    open(network);
+    requestsSent(2);
+    delete network;
+    EXPECT_EQ(NavigationManager::instance()->topScreen(), root);
+    RecordingSink witness;
+    witness.open(QStringLiteral("/MANAGEMENT/NETWORK"));
+    answer(kIpAddress, QStringLiteral("10.0.0.7"));
+    daemon.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
+    // Handled after the answer: nothing reached the destroyed screen.
+    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+    EXPECT_EQ(witness.calls, QStringList({"changed /MANAGEMENT/NETWORK.IpAddress=10.0.0.9"}));
+}
+
+TEST_F(ListScreenTest, RemovingRowsByNameTakesTheFirstAndTheCursorSkipsIt)
+{
+    ScreenData menu(display.get());
+    for (const char* caption : {"A", "B", "B", "C"}) {
+        menu.addRow(QString::fromLatin1(caption), nullptr);
+    }
+    open(&menu);
+    menu.removeRow(QStringLiteral("B"));
+    menu.removeRow(QStringLiteral("D"));
+    EXPECT_EQ(topTexts(), QStringList({"A", "B", "C"}));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(menu.cursor().current(), menu.rows().at(2)->collection);
+    menu.removeAllRows();
+    EXPECT_TRUE(menu.rows().isEmpty());
+    EXPECT_TRUE(topTexts().isEmpty());
+}
+
+TEST_F(ListScreenTest, APlaceholderVersionAnswerRenewsTheInstanceOncePerNumber)
+{
+    Bx3Property version3 = propertyAt(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion3"));
+    Bx3Property version5 = propertyAt(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion5"));
+    Bx3Property name = propertyAt(QStringLiteral("/MANAGEMENT/UID.Name"));
+    CountingList identity(display.get());
+    identity.addPropertyRow(QStringLiteral("Add-on 3"), &version3, nullptr);
+    identity.addPropertyRow(QStringLiteral("Add-on 5"), &version5, nullptr);
+    identity.addPropertyRow(QStringLiteral("Name"), &name, nullptr);
+    identity.setInstance(QString());
+    identity.instances.clear();
+    open(&identity);
+    requestsSent(4);
+    answer(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion3"), QStringLiteral("0.0.0b0"));
+    ASSERT_TRUE(waitUntil([&] { return identity.instances.size() == 1; }));
+    identity.reactivate();
+    requestsSent(5);
+    answer(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion3"), QStringLiteral("0.0.0b0"));
+    answer(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion5"), QStringLiteral("0.0.0b0"));
+    answer(QStringLiteral("/MANAGEMENT/UID.Name"), QStringLiteral("0.0.0b0"));
+    // A change notification with that value renews nothing.
+    daemon.send(
+        QStringLiteral("CHG /MANAGEMENT/UID.AddonHwVersion7=0.0.0b0\r\n"
+                       "CHG /MANAGEMENT/UID.Name=Panel\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("Panel")); }));
+    EXPECT_EQ(topTexts().count(QStringLiteral("0.0.0b0")), 2);
+    EXPECT_EQ(identity.instances, QStringList({"", ""}));
+}
