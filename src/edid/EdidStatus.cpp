@@ -57,6 +57,7 @@ Bx3ErrorCodes_t EdidStatus::readValueFromString(const char* text, unsigned int l
     LockGuard guard(getLock());
     std::vector<Entry> read(entries_.size(), default_);
     unsigned fallbacks = 0;
+    bool repaired = false;
     const char* item = copy.c_str();
     for (Entry& entry : read) {
         const char* next =
@@ -69,6 +70,7 @@ Bx3ErrorCodes_t EdidStatus::readValueFromString(const char* text, unsigned int l
         } else if (parsed.type == EdidType::F &&
                    parsed.index + 1U > FactoryEdidDescriptors::maxFactoryEdidIndex) {
             entry = default_;
+            repaired = true;
         } else {
             entry = parsed;
         }
@@ -80,7 +82,8 @@ Bx3ErrorCodes_t EdidStatus::readValueFromString(const char* text, unsigned int l
         changed = changed || read[i].type != entries_[i].type || read[i].index != entries_[i].index;
     }
     entries_ = read;
-    if (changed) {
+    // A repaired text is stored again as it now reads.
+    if (changed || repaired || fallbacks != 0) {
         requestUpdate();
     }
     return BX3_OK;
