@@ -68,23 +68,20 @@ std::vector<unsigned char> valueOf(PropertyBinary& property)
     return bytes;
 }
 
-Bx3ErrorCodes_t storeResult(const ErrorCode& result)
-{
-    return result.hasError() ? BX3_INTERNAL_ERROR : BX3_OK;
-}
-
 }  // namespace
 
-// The two writers of a user slot. Each keeps the other half of the image:
-// setData the DisplayID section, setDisplayId the EDID bytes.
-class EdidDetailNode::MethodSetData : public Method
+// The two writers of a user slot. Each keeps the other half of the image
+// from the node's sibling property: setData the DisplayID section,
+// setDisplayId the EDID bytes.
+class EdidDetailNode::UserSlotMethod : public Method
 {
 public:
-    MethodSetData(EdidManagement* management, unsigned index, PropertyBinary* displayId)
-        : Method("setData"), management_(management), index_(index), displayId_(displayId)
+    UserSlotMethod(const char* name, const char* manual, EdidManagement* management, unsigned index,
+                   PropertyBinary* sibling)
+        : Method(name), manual_(manual), management_(management), index_(index), sibling_(sibling)
     {}
     unsigned int getArgumentCount() const override { return 1; }
-    const char* getManual() const override { return "Set EDID data (without DisplayId)"; }
+    const char* getManual() const override { return manual_; }
     Bx3ErrorCodes_t call(ArgumentList* arguments, char*, unsigned int) override
     {
         std::vector<unsigned char> bytes;
@@ -92,71 +89,84 @@ public:
         if (decoded != BX3_OK) {
             return decoded;
         }
+        std::array<unsigned char, Edid::kSize> image{};
+        const Bx3ErrorCodes_t built = build(bytes, valueOf(*sibling_), image.data());
+        if (built != BX3_OK) {
+            return built;
+        }
+        Edid edid(image.data());
+        return management_->storeUserEdid(index_, &edid).hasError() ? BX3_INTERNAL_ERROR : BX3_OK;
+    }
+
+protected:
+    // The new image from the argument's bytes and the sibling's value.
+    virtual Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
+                                  const std::vector<unsigned char>& sibling,
+                                  unsigned char* image) = 0;
+
+private:
+    const char* manual_;
+    EdidManagement* management_;
+    const unsigned index_;
+    PropertyBinary* sibling_;  // the node's own
+};
+
+class EdidDetailNode::MethodSetData : public UserSlotMethod
+{
+public:
+    MethodSetData(EdidManagement* management, unsigned index, PropertyBinary* displayId)
+        : UserSlotMethod("setData", "Set EDID data (without DisplayId)", management, index,
+                         displayId)
+    {}
+
+protected:
+    Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
+                          const std::vector<unsigned char>& section, unsigned char* image) override
+    {
         const size_t length = bytes.size();
         if (length != Edid::kBlockSize && length != 2 * Edid::kBlockSize) {
             return BX3_INVALID_VALUE;
         }
-        std::array<unsigned char, Edid::kSize> image{};
-        std::memcpy(image.data(), bytes.data(), length);
-        const std::vector<unsigned char> section = valueOf(*displayId_);
+        std::memcpy(image, bytes.data(), length);
         std::array<unsigned char, DisplayIdStructure::kBlockSize> block{};
         if (section.size() <= kDisplayIdSectionSize &&
             buildDisplayIdBlock(section.data(), static_cast<unsigned>(section.size()),
                                 block.data())) {
-            std::memcpy(image.data() + length, block.data(), block.size());
+            std::memcpy(image + length, block.data(), block.size());
         }
-        Edid edid(image.data());
-        if (!edid.isHeaderAndChecksumValid()) {
-            return BX3_INVALID_VALUE;
-        }
-        return storeResult(management_->storeUserEdid(index_, &edid));
+        return Edid(image).isHeaderAndChecksumValid() ? BX3_OK : BX3_INVALID_VALUE;
     }
-
-private:
-    EdidManagement* management_;
-    const unsigned index_;
-    PropertyBinary* displayId_;  // the node's own
 };
 
-class EdidDetailNode::MethodSetDisplayId : public Method
+// The EDID bytes are taken as they are: only the new section is checked.
+class EdidDetailNode::MethodSetDisplayId : public UserSlotMethod
 {
 public:
     MethodSetDisplayId(EdidManagement* management, unsigned index, PropertyBinary* data)
-        : Method("setDisplayId"), management_(management), index_(index), data_(data)
+        : UserSlotMethod("setDisplayId", "Set DisplayId data", management, index, data)
     {}
-    unsigned int getArgumentCount() const override { return 1; }
-    const char* getManual() const override { return "Set DisplayId data"; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char*, unsigned int) override
+
+protected:
+    Bx3ErrorCodes_t build(const std::vector<unsigned char>& section,
+                          const std::vector<unsigned char>& data, unsigned char* image) override
     {
-        std::vector<unsigned char> section;
-        const Bx3ErrorCodes_t decoded = decodeArgument(arguments, &section);
-        if (decoded != BX3_OK) {
-            return decoded;
-        }
         if (section.size() > kDisplayIdSectionSize) {
             return BX3_INVALID_VALUE;
         }
-        std::array<unsigned char, Edid::kSize> image{};
-        const std::vector<unsigned char> data = valueOf(*data_);
         const size_t length =
             data.size() < 2 * Edid::kBlockSize ? data.size() : 2 * Edid::kBlockSize;
-        std::memcpy(image.data(), data.data(), length);
-        if (!section.empty()) {
-            std::array<unsigned char, DisplayIdStructure::kBlockSize> block{};
-            if (!buildDisplayIdBlock(section.data(), static_cast<unsigned>(section.size()),
-                                     block.data())) {
-                return BX3_INVALID_VALUE;
-            }
-            std::memcpy(image.data() + length, block.data(), block.size());
+        std::memcpy(image, data.data(), length);
+        if (section.empty()) {
+            return BX3_OK;  // the slot loses its DisplayID
         }
-        Edid edid(image.data());
-        return storeResult(management_->storeUserEdid(index_, &edid));
+        std::array<unsigned char, DisplayIdStructure::kBlockSize> block{};
+        if (!buildDisplayIdBlock(section.data(), static_cast<unsigned>(section.size()),
+                                 block.data())) {
+            return BX3_INVALID_VALUE;
+        }
+        std::memcpy(image + length, block.data(), block.size());
+        return BX3_OK;
     }
-
-private:
-    EdidManagement* management_;
-    const unsigned index_;
-    PropertyBinary* data_;  // the node's own
 };
 
 EdidDetailNode::EdidDetailNode(EdidType::Type type, unsigned index,

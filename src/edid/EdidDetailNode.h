@@ -37,6 +37,7 @@ public:
     using Bx3Node::requestUpdate;
 
 private:
+    class UserSlotMethod;
     class MethodSetData;
     class MethodSetDisplayId;
 

@@ -333,29 +333,39 @@ EdidGroupNode* EdidManagement::getGroupNode(EdidType::Type type) const
 
 // The methods ---------------------------------------------------------------
 
-Bx3ErrorCodes_t EdidManagement::methodCopy(ArgumentList* arguments, char*, unsigned int)
+Bx3ErrorCodes_t EdidManagement::forEachPair(ArgumentList* arguments, EdidType::Type targetKind,
+                                            const PairAction& action)
 {
-    LockGuard guard(lock_);
     const char* p = argumentText(arguments);
     while (p != nullptr && *p != '\0') {
         EdidType::Type type = EdidType::X;
         unsigned index = 0;
         EdidType::Type target = EdidType::X;
-        unsigned userIndex = 0;
+        unsigned targetIndex = 0;
         const char* colon =
             EdidType::parseId(p, &type, &index) != nullptr ? std::strchr(p, ':') : nullptr;
-        if (colon == nullptr || EdidType::parseId(colon + 1, &target, &userIndex) == nullptr ||
-            target != EdidType::U) {
+        if (colon == nullptr || EdidType::parseId(colon + 1, &target, &targetIndex) == nullptr ||
+            target != targetKind) {
             return BX3_INVALID_VALUE;
         }
-        const ErrorCode copied = copy(type, index, userIndex);
-        if (copied.hasError()) {
-            return convertErrorCode(copied);
+        const ErrorCode done = action(type, index, targetIndex);
+        if (done.hasError()) {
+            return convertErrorCode(done);
         }
+        // Whatever stands between the target and the next ";" is ignored.
         p = std::strchr(colon + 1, ';');
         p = p != nullptr ? p + 1 : nullptr;
     }
     return BX3_OK;
+}
+
+Bx3ErrorCodes_t EdidManagement::methodCopy(ArgumentList* arguments, char*, unsigned int)
+{
+    LockGuard guard(lock_);
+    return forEachPair(arguments, EdidType::U,
+                       [this](EdidType::Type type, unsigned index, unsigned userIndex) {
+                           return copy(type, index, userIndex);
+                       });
 }
 
 Bx3ErrorCodes_t EdidManagement::methodDelete(ArgumentList* arguments, char*, unsigned int)
@@ -386,29 +396,11 @@ Bx3ErrorCodes_t EdidManagement::methodReset(ArgumentList*, char*, unsigned int)
 Bx3ErrorCodes_t EdidManagement::methodSwitch(ArgumentList* arguments, char*, unsigned int)
 {
     LockGuard guard(lock_);
-    Bx3ErrorCodes_t result = BX3_OK;
-    const char* p = argumentText(arguments);
-    while (p != nullptr && *p != '\0') {
-        EdidType::Type type = EdidType::X;
-        unsigned index = 0;
-        EdidType::Type target = EdidType::X;
-        unsigned port = 0;
-        const char* colon =
-            EdidType::parseId(p, &type, &index) != nullptr ? std::strchr(p, ':') : nullptr;
-        if (colon == nullptr || EdidType::parseId(colon + 1, &target, &port) == nullptr ||
-            target != EdidType::E) {
-            result = BX3_INVALID_VALUE;
-            break;
-        }
-        const ErrorCode switched = switchOne(type, index, port, false, true);
-        if (switched.hasError()) {
-            result = convertErrorCode(switched);
-            break;
-        }
-        p = std::strchr(colon + 1, ';');
-        p = p != nullptr ? p + 1 : nullptr;
-    }
-    // One store and one notification for the whole call.
+    const Bx3ErrorCodes_t result = forEachPair(
+        arguments, EdidType::E, [this](EdidType::Type type, unsigned index, unsigned port) {
+            return switchOne(type, index, port, false, true);
+        });
+    // One store and one notification for the whole call, however it ended.
     status_->requestUpdate();
     return result;
 }

@@ -13,6 +13,7 @@
 #include "runtime/ErrorCode.h"
 #include "runtime/RecursiveMutex.h"
 
+#include <functional>
 #include <memory>
 
 class ArgumentList;
@@ -83,6 +84,12 @@ public:
     EdidGroupNode* getGroupNode(EdidType::Type type) const;
 
 private:
+    using PairAction = std::function<ErrorCode(EdidType::Type, unsigned, unsigned)>;
+    // The items "<id>:<target id>" joined by ";" of copy and switch, each
+    // handed to action until one fails: 4 for an item that does not read
+    // or names a target of another kind, else the converted failure.
+    static Bx3ErrorCodes_t forEachPair(ArgumentList* arguments, EdidType::Type targetKind,
+                                       const PairAction& action);
     Bx3ErrorCodes_t methodCopy(ArgumentList* arguments, char* result, unsigned int size);
     Bx3ErrorCodes_t methodDelete(ArgumentList* arguments, char* result, unsigned int size);
     Bx3ErrorCodes_t methodReset(ArgumentList* arguments, char* result, unsigned int size);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +34,8 @@ std::string repeated(const std::string& id, unsigned count)
 class EdidTest : public DaemonSession
 {
 protected:
+    explicit EdidTest(std::string program = ZARN_CORE_PATH) : DaemonSession(std::move(program)) {}
+
     void startWithIb1()
     {
         ASSERT_NO_FATAL_FAILURE(startAndConnect());
@@ -98,7 +101,8 @@ TEST_F(EdidTest, ASwitchIsAnnouncedOnceAndReachesTheInputBoard)
     EXPECT_EQ(client->notifications(1), Lines{"CHG /EDID.EdidStatus=" + status});
 
     ASSERT_TRUE(waitForEdidCommands(before + 4));
-    const Lines commands(edidCommands().begin() + static_cast<long>(before), edidCommands().end());
+    const Lines all = edidCommands();
+    const Lines commands(all.begin() + static_cast<long>(before), all.end());
     EXPECT_EQ(commands, (Lines{"SET /EDID/E/E1.Data=" + f48, "CALL /EDID/E/E1:setDisplayId()",
                                "SET /EDID/E/E2.Data=" + std::string(512, '0'),
                                "CALL /EDID/E/E2:setDisplayId()"}));
@@ -161,6 +165,42 @@ TEST_F(EdidTest, AStoredStatusThatNamesMissingEdidsFallsBack)
               "pr /EDID.EdidStatus=F48;F48;U1;" + repeated("F48", 21));
     EXPECT_EQ(core.countLogged("Emulated EDID D30 does not exist on port 1, using F48 instead."),
               1);
+}
+
+// The 4-slot frame starts its EDID memory before its boards exist.
+class FourSlotEdidTest : public EdidTest
+{
+protected:
+    FourSlotEdidTest() : EdidTest(ZARN_CORESF_PATH) {}
+    Lines edidCommandsOf(const std::string& slot)
+    {
+        Lines commands;
+        for (const std::string& line : core.transactions("board " + slot + " rx ")) {
+            if (line.find("/EDID/E/") != std::string::npos) {
+                commands.push_back(line);
+            }
+        }
+        return commands;
+    }
+};
+
+TEST_F(FourSlotEdidTest, PortsShowTheirEdidAndOnlyTheInputBoardGetsOne)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    // No board existed at the first push, yet every port shows its EDID.
+    EXPECT_EQ(client->ask("GET /EDID/E/E1.PreferredResolution"),
+              "pr /EDID/E/E1.PreferredResolution=1920x1080p60.00Hz");
+    EXPECT_EQ(client->ask("GET /EDID/E/E8.Validity"), "pr /EDID/E/E8.Validity=true");
+    ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
+    ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", kPatienceMs));
+    ASSERT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational", kPatienceMs));
+    EXPECT_EQ(client->ask("CALL /EDID:switch(F1:E4)"), "mO /EDID:switch=");
+    EXPECT_EQ(client->ask("CALL /EDID:switch(F1:E5)"), "mE /EDID:switch %E007: Access denied");
+    ASSERT_TRUE(waitForEdidCommands(2));
+    EXPECT_TRUE(edidCommandsOf("OB1").empty());
+    EXPECT_EQ(client->ask("GET /EDID.EdidStatus"),
+              "pr /EDID.EdidStatus=F48;F48;F48;F1;" + repeated("F48", 20));
 }
 
 }  // namespace
