@@ -87,15 +87,17 @@ TEST(CachedEdidStorageTest, AWriterRefusalLeavesTheSlotAndIsPassedOn)
 class DatabaseEdidStorageTest : public ::testing::Test
 {
 protected:
-    DatabaseEdidStorageTest() { edid_memory::registerEdidModels(); }
-    void SetUp() override { database.open(); }
-
     SqlProbe::Rows rows(const std::string& sql)
     {
         SqlProbe probe(database.path());
         return probe.query(sql);
     }
 
+    // Before the database opens.
+    struct Tables
+    {
+        Tables() { edid_memory::registerEdidModels(); }
+    } tables;
     FreshSystemRoot root;
     SettingsDatabase database;
 };
