@@ -84,6 +84,10 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
         return "slot " + name + " is taken";
     }
     auto emulator = std::make_unique<BoardEmulator>(kind, slot->number, slot->address, netnsPath_);
+    // What the controller tells the board, for tests and for the user of
+    // tools/run to read.
+    emulator->setLineObserver(
+        [this, name](const std::string& line) { log_.append("board " + name + " rx " + line); });
     // A board held in reset does not boot until it is let go.
     if (!isHeld(held_, slot->pin) && !emulator->start()) {
         return "cannot serve " + slot->address;

@@ -22,6 +22,9 @@ namespace sim {
 // stopped and its connections closed), and releasing the pin boots it
 // again. Unseating lowers the pin and removes the board.
 //
+// Every line a seated board receives becomes "board <slot> rx <line>" in
+// the transaction log.
+//
 // The time-sync datagrams the controller broadcasts to UDP 6123 of the
 // control network become "timesync rx <bytes>" lines of the transaction log.
 //

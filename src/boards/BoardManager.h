@@ -22,6 +22,7 @@
 class Board;
 class BoardCommunication;
 class CrosspointReloadInterface;
+class EdidHandlerInterface;
 class Gpio;
 class GpioBus;
 class IpV4Address;
@@ -69,6 +70,10 @@ public:
     BoardServicesInterface& getServices() const;
     // Not owned; until one is set a changed audio configuration is logged only.
     void setCrosspointReload(CrosspointReloadInterface* reload) { reload_.store(reload); }
+    // Not owned; set by the composition root before the boards are
+    // created (the 4-slot build sets it before init). Null until then.
+    void setEdidHandler(EdidHandlerInterface* handler) { edidHandler_.store(handler); }
+    EdidHandlerInterface* getEdidHandler() const { return edidHandler_.load(); }
     // For tests, set before init; null: the monotonic clock and the
     // process's timer service.
     void setClock(Timer* clock);
@@ -173,6 +178,7 @@ private:
     bxr::blueriver::AvxPortManager* portManager_ = nullptr;
     BoardServicesInterface* services_;
     std::atomic<CrosspointReloadInterface*> reload_{nullptr};
+    std::atomic<EdidHandlerInterface*> edidHandler_{nullptr};
     Timer* clock_ = nullptr;
     TimerService* timerService_ = nullptr;
     // The rewritten addresses, which the boards' rows point at.

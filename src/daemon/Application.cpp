@@ -52,6 +52,11 @@ int Application::setup()
         return -1;
     }
 
+    if (initEdidManagement() != 0) {
+        CpuLog::getLog()->log(Log::Fatal, "SW", 0, "BOOT: Failed to init EdidManagement");
+        return -1;
+    }
+
     Buzzer::getInstance().init();
     if (skeleton->buzzerOnStartup()) {
         beepOnce();

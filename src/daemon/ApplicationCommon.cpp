@@ -5,6 +5,8 @@
 #include "app/ZarnStmpeLiveLed.h"
 #include "app/ZarnSystemdAccess.h"
 #include "daemon/CommandLineOptions.h"
+#include "edid/DisplayIdDatabaseModel.h"
+#include "edid/EdidDatabaseModel.h"
 #include "network/NetworkConfigurator.h"
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/LogSettingsNode.h"
@@ -29,7 +31,7 @@
 namespace {
 
 // The table models of the higher layers, in the order the database
-// bootstrap documents (the EDID models join between the routing ones).
+// bootstrap documents.
 void registerDatabaseModels()
 {
     DatabaseInitilazier::registerModel("IoNamesDatabaseModel", []() -> Database::Initializer* {
@@ -37,6 +39,12 @@ void registerDatabaseModels()
     });
     DatabaseInitilazier::registerModel("IoSettingsDatabaseModel", []() -> Database::Initializer* {
         return IoSettingsDatabaseModel::getInstance();
+    });
+    DatabaseInitilazier::registerModel("EdidDatabaseModel", []() -> Database::Initializer* {
+        return EdidDatabaseModel::getInstance();
+    });
+    DatabaseInitilazier::registerModel("DisplayIdDatabaseModel", []() -> Database::Initializer* {
+        return DisplayIdDatabaseModel::getInstance();
     });
     DatabaseInitilazier::registerModel("CrosspointDatabaseModel", []() -> Database::Initializer* {
         return CrosspointDatabaseModel::getInstance();

@@ -8,8 +8,12 @@
 #include "boards/BoardManager.h"
 #include "boards/BoardManagerView.h"
 #include "daemon/CommandLineOptions.h"
+#include "edid/EdidHandler.h"
+#include "edid/EdidManagement.h"
+#include "edid/FactoryEdidDescriptors.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/SerialControlPortHandler.h"
+#include "routing/RoomConfig.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
 #include "runtime/OsDuration.h"
@@ -56,6 +60,15 @@ FrameApplication::~FrameApplication()
     // tree by plain pointers: they leave it before it goes.
     SystemDebugNode::getInstance()->setBoardSwitches(nullptr);
     SystemDebugNode::resetInstance();
+    if (edidManagement_) {
+        RoomConfig::setEdidManagement(nullptr);
+        ZarnNodeStructure::getInstance()->getRootNode()->removeChildNode(edidManagement_);
+        edidManagement_.reset();
+    }
+    if (edidHandler_) {
+        BoardManager::getInstance()->setEdidHandler(nullptr);
+        edidHandler_.reset();
+    }
     if (boardManagerSetUp_) {
         boardManagerView_.reset();
         BoardManager::destroyInstance();
@@ -125,6 +138,28 @@ int FrameApplication::initBoardManager(std::shared_ptr<GpioBus> expander,
     SystemDebugNode::getInstance()->setBoardSwitches(manager);
     boardManagerView_ = std::make_shared<BoardManagerView>();
     boardManagerView_->init(ZarnNodeStructure::getInstance()->getSystemNode());
+    return 0;
+}
+
+int FrameApplication::initEdidManagement()
+{
+    Log* log = CpuLog::getLog();
+    log->log(Log::Notice, "Init", 0, "Initializing Edid Management");
+    BoardManager* manager = BoardManager::getInstance();
+    edidHandler_ = std::make_unique<EdidHandler>(manager);
+    manager->setEdidHandler(edidHandler_.get());
+    edidManagement_ = std::make_shared<EdidManagement>(
+        kUserEdids, kDynamicEdids, kEdidPorts, zarnFactoryEdidTable, zarnFactoryEdidCount,
+        EdidType::F, FactoryEdidDescriptors::getFactoryIndex(FactoryEdidDescriptors::univHdmiAll));
+    ZarnNodeStructure::getInstance()->getRootNode()->addChildNode(edidManagement_);
+    RoomConfig::setEdidManagement(edidManagement_.get());
+    const ErrorCode initialised = edidManagement_->init(true);
+    if (initialised.hasError()) {
+        log->log(Log::Fatal, "SW", initialised.getValue(), "BOOT: Failed to init EdidManagement");
+        return -1;
+    }
+    // A refused port is logged by the management and is no boot failure.
+    edidManagement_->assignInputPortWriteInterface(edidHandler_.get()).ignoreErrorCheck();
     return 0;
 }
 

@@ -10,6 +10,8 @@
 
 struct BoardDescriptor;
 class BoardManagerView;
+class EdidHandler;
+class EdidManagement;
 class Gpio;
 class GpioBus;
 class I2cBus;
@@ -29,6 +31,10 @@ public:
     // How long the chips get after the I2C bus opened.
     static constexpr unsigned int kI2cSettleMs = 200;
     static constexpr unsigned int kStartupBeepMs = 200;
+    // The EDID memory of both frames.
+    static constexpr unsigned int kUserEdids = 100;
+    static constexpr unsigned int kDynamicEdids = 24;
+    static constexpr unsigned int kEdidPorts = 24;
 
     // ownUnit: the systemd unit a soft reset restarts, the build's own.
     FrameApplication(ArgumentParser* parser, const char* ownUnit);
@@ -84,6 +90,12 @@ protected:
     int initBoardManager(std::shared_ptr<GpioBus> expander, std::shared_ptr<Gpio> serialBoot,
                          std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor* rows,
                          unsigned int count, bool emulation);
+    // The EDID memory /EDID under the root, its input ports written by the
+    // board manager's EDID handler: 0, or -1 after a boot failure (logged).
+    // The matrix frame calls it after the board manager, the 4-slot frame
+    // before (its first push of every port then finds no board).
+    int initEdidManagement();
+
     // Runs the boards' thread; the power comes with powerBoards.
     void startBoardManager();
     // The boards learn that their power is on.
@@ -119,5 +131,9 @@ private:
     SerialControllerNode::Factory serialNodes_;
     bool controlPortsSetUp_ = false;
     std::shared_ptr<BoardManagerView> boardManagerView_;
+    // The board manager refers to the handler, the management's E store
+    // writes through it: both go before the board manager.
+    std::unique_ptr<EdidHandler> edidHandler_;
+    std::shared_ptr<EdidManagement> edidManagement_;
     bool boardManagerSetUp_ = false;
 };

@@ -40,8 +40,11 @@ int SablefinApplication::setup()
     ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
     ZarnUid::init();
     initControlPorts();
-    // EDID management comes here, before the board manager: its failure ends
-    // the boot ("BOOT: Failed to init EdidManagement").
+    // Before the board manager: its boards do not exist yet.
+    if (initEdidManagement() != 0) {
+        CpuLog::getLog()->log(Log::Fatal, "SW", 0, "BOOT: Failed to init EdidManagement");
+        return -1;
+    }
     // This frame's boards are never emulated.
     if (initBoardManager(gpio_.getMax7314(), bootRsPin_, bootEthPin_, sableFinBoards,
                          kSableFinBoardCount, false) != 0) {
