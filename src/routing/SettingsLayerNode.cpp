@@ -13,6 +13,7 @@
 #include "runtime/Log.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -185,35 +186,33 @@ void SettingsLayerNode::loadBackAssignLists()
                                   static_cast<unsigned int>(outputText.size() + 1));
 }
 
+template <typename Parent>
+auto SettingsLayerNode::sibling(Parent* (RoomNameNode::*child)() const) const
+    -> decltype(std::declval<Parent>().getLayer(LAYER_VIDEO))
+{
+    // The room's multi-layer children hold the same layers as this one.
+    RoomNameNode* room = config_->getRoom();
+    Parent* parent = room != nullptr ? (room->*child)() : nullptr;
+    return parent != nullptr ? parent->getLayer(crosspoint_->getLayer()->getLayerType()) : nullptr;
+}
+
 void SettingsLayerNode::updateNamesNode(PortType type)
 {
-    RoomNameNode* room = config_->getRoom();
-    NamesNode* names = room != nullptr ? room->getNamesNode() : nullptr;
-    NamesLayerNode* layer =
-        names != nullptr ? names->getLayer(crosspoint_->getLayer()->getLayerType()) : nullptr;
-    if (layer != nullptr) {
+    if (NamesLayerNode* layer = sibling(&RoomNameNode::getNamesNode)) {
         layer->updateNamesProperties(type);
     }
 }
 
 void SettingsLayerNode::updatePortsNodes(PortType type)
 {
-    RoomNameNode* room = config_->getRoom();
-    PortsNode* ports = room != nullptr ? room->getPortsNode() : nullptr;
-    PortsLayerNode* layer =
-        ports != nullptr ? ports->getLayer(crosspoint_->getLayer()->getLayerType()) : nullptr;
-    if (layer != nullptr) {
+    if (PortsLayerNode* layer = sibling(&RoomNameNode::getPortsNode)) {
         layer->updatePortNodes(type);
     }
 }
 
 void SettingsLayerNode::updatePortStatusNodes(PortType type)
 {
-    RoomNameNode* room = config_->getRoom();
-    XPNode* xp = room != nullptr ? room->getXpNode() : nullptr;
-    XPLayerNode* layer =
-        xp != nullptr ? xp->getLayer(crosspoint_->getLayer()->getLayerType()) : nullptr;
-    if (layer != nullptr) {
+    if (XPLayerNode* layer = sibling(&RoomNameNode::getXpNode)) {
         layer->updatePortStatusNodes(type);
     }
 }

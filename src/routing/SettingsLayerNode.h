@@ -6,12 +6,15 @@
 #include "objecttree/PropertyInteger.h"
 #include "objecttree/PropertyList.h"
 #include "objecttree/PropertyText.h"
+#include "routing/LayerType.h"
 #include "routing/PortType.h"
 
 #include <memory>
+#include <utility>
 
 class LogicalCrosspoint;
 class RoomConfig;
+class RoomNameNode;
 
 // /MEDIA/SETTINGS/<layer>: the layer's abilities (read-only) and the room's
 // three assign lists. The router room generates its lists from the layer's
@@ -57,6 +60,11 @@ public:
     LogicalCrosspoint* getLogicalCrosspoint() const { return crosspoint_; }
 
 private:
+    // This layer's node under another child of the room; none without one.
+    template <typename Parent>
+    auto sibling(Parent* (RoomNameNode::*child)() const) const
+        -> decltype(std::declval<Parent>().getLayer(LAYER_VIDEO));
+
     LogicalCrosspoint* crosspoint_;
     RoomConfig* config_;
     std::shared_ptr<PropertyText> maxSrcToDst_;
