@@ -148,6 +148,9 @@ TEST_F(RouterRoomTest, TheRoomIsBuiltWithEveryLayerAndItsPorts)
     for (const char* parent : {"/MEDIA/XP", "/MEDIA/SETTINGS", "/MEDIA/NAMES", "/MEDIA/PORTS"}) {
         EXPECT_EQ(children(parent), (Lines{"VIDEO", "AUDIO"})) << parent;
     }
+    room->getXpNode()->addLayer(LAYER_VIDEO);  // present already: nothing new
+    EXPECT_EQ(children("/MEDIA/XP"), (Lines{"VIDEO", "AUDIO"}));
+    EXPECT_EQ(room->getPortsNode()->getLayer(LAYER_SERIAL), nullptr);
     EXPECT_EQ(get("/MEDIA", "Size"), "88;88;");
     EXPECT_EQ(get("/MEDIA", "Name"), "ROUTER");
     EXPECT_EQ(set("/MEDIA", "Name", "X"), BX3_ACCESS_DENIED);
