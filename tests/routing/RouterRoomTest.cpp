@@ -7,9 +7,11 @@
 #include "routing/PhysicalCrosspoint.h"
 #include "routing/PhysicalCrosspointManager.h"
 #include "routing/PlainPortsBuilder.h"
+#include "routing/PortsNode.h"
 #include "routing/PresetNode.h"
 #include "routing/RoomConfig.h"
 #include "routing/RoomNameNode.h"
+#include "routing/XPNode.h"
 
 #include <gtest/gtest.h>
 
