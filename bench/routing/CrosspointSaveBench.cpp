@@ -194,7 +194,9 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                const std::string& args = run.run_name.args;
+                times[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+                    run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -203,6 +205,11 @@ public:
 };
 
 }  // namespace
+
+std::string benchSandbox()
+{
+    return sandbox;
+}
 
 int main(int argc, char** argv)
 {
@@ -221,6 +228,13 @@ int main(int argc, char** argv)
     if (save > 0 && bare > 0) {
         std::printf("save of the AUDIO layer: %.2f x one bare SQLite transaction of its rows\n",
                     save / bare);
+        for (const auto& entry : reporter.times) {
+            if (entry.first.compare(0, 16, "BM_SwitchAudioLi") == 0 ||
+                entry.first == "BM_LoadAudioPreset64") {
+                std::printf("%s: %.2f x one bare SQLite transaction of the layer's rows\n",
+                            entry.first.c_str(), entry.second / bare);
+            }
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(sandbox, ignored);

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+class CrosspointManagement;
+class PlainPortsBuilder;
 class SpiBus;
+class StandInCrosspoint;
 
 namespace bxr {
 namespace blueriver {
@@ -43,6 +46,10 @@ protected:
     int initSpi();
     // /SYS/DEBUG with the boot and power lines of the boards.
     void createSystemDebugView();
+    // The routing engine and the router room /MEDIA, over stand-in routers
+    // until the crosspoint chips and the audio routes of the switch fabric
+    // take their place.
+    void initCrosspoints();
 
 private:
     // The platform's buses, shared with every other user of the node.
@@ -53,4 +60,10 @@ private:
     // started in, whatever the main thread enters later.
     std::unique_ptr<bxr::blueriver::Client> blueriverClient_;
     std::unique_ptr<bxr::blueriver::DeviceManager> deviceManager_;
+    // The layers refer to the routers; all of them live until the room is
+    // gone.
+    std::unique_ptr<StandInCrosspoint> videoCrosspoint_;
+    std::unique_ptr<StandInCrosspoint> audioCrosspoint_;
+    std::unique_ptr<PlainPortsBuilder> portsBuilder_;
+    std::unique_ptr<CrosspointManagement> crosspointManagement_;
 };

@@ -6,6 +6,7 @@
 #include "routing/RoomConfig.h"
 #include "routing/RoomManagementLock.h"
 #include "routing/RoomModel.h"
+#include "routing/RoomNameNode.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/OsSystem.h"
@@ -111,6 +112,11 @@ bool CrosspointManagement::initLogicalCrosspointManagement(Bx3Node* root)
     if (room != nullptr && root != nullptr) {
         roomBase = room;
         root->addChildNode(room);
+        // Only now is the room's path final, which its stored rows hang on.
+        RoomNameNode* roomNode = dynamic_cast<RoomNameNode*>(room.get());
+        if (roomNode != nullptr) {
+            roomNode->loadBackDatabaseProperties();
+        }
     }
     return true;
 }

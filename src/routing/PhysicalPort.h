@@ -66,6 +66,8 @@ public:
     const char* getBitmap() const { return bitmap_; }
     // Stores a text of at most one character; a longer one is ignored.
     void setBitmap(const char* bitmap);
+    // "Input <n>" or "Output <n>": the name of a port nobody named.
+    void generateName();
 
     PortStatus& getPortStatus() { return status_; }
     const PortStatus& getPortStatus() const { return status_; }
@@ -75,8 +77,6 @@ public:
     bool operator!=(const PhysicalPort& other) const { return !(*this == other); }
 
 private:
-    void generateName();
-
     std::vector<LogicalPort*> logicalPorts_;
     uint16_t subPort_;
     uint16_t phyIo_;

@@ -25,7 +25,7 @@ using Lines = std::vector<std::string>;
 // The daemon has no /MEDIA yet: it refuses the crosspoint's node (as it
 // refuses /SYS/UPDATE, /MANAGEMENT/BOOTLOADER and /MANAGEMENT/POWER, which
 // it does not have either). Switch this on when /MEDIA lands.
-constexpr bool kDaemonServesMedia = false;
+constexpr bool kDaemonServesMedia = true;
 
 const std::string kReceived = "zarn.bx3.wire: < ";
 
