@@ -56,8 +56,11 @@ int Application::setup()
     if (skeleton->buzzerOnStartup()) {
         beepOnce();
     }
+    initHealthStatus();
 
     skeleton->initRemainingNodes();
+    skeleton->initPowerNode();
+    createPowerDrawerView();
     createSystemDebugView();
     return 0;
 }
