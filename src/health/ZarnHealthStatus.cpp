@@ -149,15 +149,15 @@ void ZarnHealthStatus::readValues()
 {
     readHsmb();
     readTray(tray1Reader_, psu1_, drawer1_);
+    readRail(tray1Reader_, psu1_.rail, k48VRailScale, k48VRailOffset);
     if (psu2_.enabled) {
         readTray(tray2Reader_, psu2_, drawer2_);
     } else {
+        // Still read: the 2.5 V input carries the motherboard's 12 V rail.
         tray2Reader_.readValues();
         psu2_.invalidate();
     }
-    float v = 0.0f;
-    const bool valid = tray2Reader_.getVoltage2V5(v);
-    psu2_.rail.set(valid ? v * k12VRailScale + k12VRailOffset : v, valid);
+    readRail(tray2Reader_, psu2_.rail, k12VRailScale, k12VRailOffset);
     readSocTemperature();
 }
 
@@ -202,11 +202,15 @@ void ZarnHealthStatus::readTray(ZarnLm96000Reader& reader, Psu& psu, PowerDrawer
     reader.getVid1(psu.signals[1]);
     reader.getVid2(psu.signals[2]);
     reader.getVid3(psu.signals[3]);
-    if (&psu == &psu1_) {
-        valid = reader.getVoltage2V5(v);
-        psu.rail.set(valid ? v * k48VRailScale + k48VRailOffset : v, valid);
-    }
     psu.state = calculatePsuState(drawer);
+}
+
+void ZarnHealthStatus::readRail(const ZarnLm96000Reader& reader, Value& rail, float scale,
+                                float offset)
+{
+    float v = 0.0f;
+    const bool valid = reader.getVoltage2V5(v);
+    rail.set(valid ? v * scale + offset : v, valid);
 }
 
 void ZarnHealthStatus::readSocTemperature()

@@ -167,8 +167,10 @@ private:
     ZarnHealthStatus(I2cBus* bus, bool secondDrawerAbsent);
     void setUp();
     void setUpTray(Emc2300& chip, ZarnLm96000Reader& reader, bool supervised);
+    // A motherboard rail measured by a tray monitor's 2.5 V input.
+    static void readRail(const ZarnLm96000Reader& reader, Value& rail, float scale, float offset);
     void readHsmb();
-    // One tray's pass; false when the tray is not supervised.
+    // A supervised tray's pass: its PSU block and its drawer's state.
     void readTray(ZarnLm96000Reader& reader, Psu& psu, PowerDrawer& drawer);
     void readSocTemperature();
     bool setFanPwm(FanIndex index, uint8_t duty);
