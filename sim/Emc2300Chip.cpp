@@ -40,14 +40,7 @@ bool Emc2300Chip::neverReady() const
     return faults_.peek(faultTarget_) == FaultKind::stuck;
 }
 
-bool Emc2300Chip::start(uint8_t, bool read)
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    expectPointer_ = !read;
-    return true;
-}
-
-uint8_t Emc2300Chip::peekRegister(uint8_t reg) const
+uint8_t Emc2300Chip::peekRegister(uint8_t reg)
 {
     if (reg >= kTachometerFirst && reg <= kTachometerLast) {
         const uint16_t count = tachometers_[(reg - kTachometerFirst) / 2];
@@ -60,7 +53,7 @@ uint8_t Emc2300Chip::peekRegister(uint8_t reg) const
     return registers_[reg];
 }
 
-uint8_t Emc2300Chip::readRegister(uint8_t reg)
+uint8_t Emc2300Chip::fetch(uint8_t reg)
 {
     if (reg >= kTachometerFirst && reg <= kTachometerLast) {
         const unsigned index = (reg - kTachometerFirst) / 2u;
@@ -73,7 +66,7 @@ uint8_t Emc2300Chip::readRegister(uint8_t reg)
     return peekRegister(reg);
 }
 
-void Emc2300Chip::writeRegister(uint8_t reg, uint8_t value)
+void Emc2300Chip::store(uint8_t reg, uint8_t value)
 {
     if (reg == kInitialisation && value == kInitialisationValue) {
         initialised_ = true;
@@ -83,35 +76,8 @@ void Emc2300Chip::writeRegister(uint8_t reg, uint8_t value)
     }
 }
 
-bool Emc2300Chip::write(const uint8_t* data, size_t length)
+void Emc2300Chip::pokeRegister(uint8_t reg, uint8_t value)
 {
-    std::lock_guard<std::mutex> guard(mutex_);
-    size_t i = 0;
-    if (expectPointer_ && length > 0) {
-        pointer_ = data[i++];
-        expectPointer_ = false;
-    }
-    for (; i < length; ++i) {
-        writeRegister(pointer_++, data[i]);
-    }
-    return true;
-}
-
-void Emc2300Chip::read(uint8_t* data, size_t length)
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    for (size_t i = 0; i < length; ++i) {
-        data[i] = readRegister(pointer_++);
-    }
-}
-
-bool Emc2300Chip::poke(uint32_t registerAddress, uint8_t value)
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (registerAddress > 0xFF) {
-        return false;
-    }
-    const auto reg = static_cast<uint8_t>(registerAddress);
     if (reg >= kTachometerFirst && reg <= kTachometerLast) {
         uint16_t& count = tachometers_[(reg - kTachometerFirst) / 2];
         count = (reg & 1) != 0 ? static_cast<uint16_t>((count & 0x00FF) | value << 8)
@@ -119,17 +85,6 @@ bool Emc2300Chip::poke(uint32_t registerAddress, uint8_t value)
     } else {
         registers_[reg] = value;
     }
-    return true;
-}
-
-bool Emc2300Chip::peek(uint32_t registerAddress, uint8_t* value)
-{
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (registerAddress > 0xFF) {
-        return false;
-    }
-    *value = peekRegister(static_cast<uint8_t>(registerAddress));
-    return true;
 }
 
 void Emc2300Chip::setTachometer(unsigned index, uint16_t count)

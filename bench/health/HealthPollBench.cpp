@@ -16,6 +16,7 @@
 #include "sim/Sandbox.h"
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
+#include "support/RatioReporter.h"
 
 #include <stdlib.h>
 
@@ -132,22 +133,6 @@ void BM_OneRegisterRead(benchmark::State& state)
     report(state, chassis.bus());
 }
 BENCHMARK(BM_OneRegisterRead)->UseRealTime();
-
-// Keeps the real time of every run, to print the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 
