@@ -6,6 +6,7 @@ namespace sim {
 
 namespace {
 constexpr uint8_t kEndOfLineTestOption = 20;
+constexpr uint32_t kPartNumberOffset = 8;
 constexpr uint32_t kSerialOffset = 24;
 constexpr uint32_t kSerialSize = 16;
 }  // namespace
@@ -16,10 +17,7 @@ IdentityRecordImage::IdentityRecordImage() : bytes_(kHeadSize, 0)
     bytes_[1] = 'I';
     bytes_[2] = 'D';
     bytes_[3] = 0x20;  // version 2.0
-    const uint64_t partNumber = 12345678;
-    for (unsigned int i = 0; i < 8; ++i) {
-        bytes_[8 + i] = static_cast<uint8_t>(partNumber >> (8 * i));
-    }
+    setPartNumber(12345678);
     bytes_[20] = 2;  // minor
     bytes_[21] = 1;  // major
     setSerialNumber("A1B2C3");
@@ -35,6 +33,21 @@ IdentityRecordImage IdentityRecordImage::shipped()
     IdentityRecordImage image;
     image.addOption(kEndOfLineTestOption, 0, testId);
     return image;
+}
+
+IdentityRecordImage IdentityRecordImage::powerDrawer(const std::string& serial)
+{
+    IdentityRecordImage image;
+    image.setPartNumber(73402208).setSerialNumber(serial).setMacAddress({0, 0, 0, 0, 0, 0});
+    return image;
+}
+
+IdentityRecordImage& IdentityRecordImage::setPartNumber(uint64_t partNumber)
+{
+    for (unsigned int i = 0; i < 8; ++i) {
+        bytes_[kPartNumberOffset + i] = static_cast<uint8_t>(partNumber >> (8 * i));
+    }
+    return *this;
 }
 
 IdentityRecordImage& IdentityRecordImage::setMacAddress(const uint8_t (&address)[6])

@@ -23,7 +23,11 @@ public:
     IdentityRecordImage();
     // The above with one end-of-line test option holding bytes 00 to 0F.
     static IdentityRecordImage shipped();
+    // A power drawer's record: "ZARN-PDX-B" (part number 73402208), version
+    // 2.0, hardware V12_AAAA, the serial given, no MAC and no option.
+    static IdentityRecordImage powerDrawer(const std::string& serial);
 
+    IdentityRecordImage& setPartNumber(uint64_t partNumber);
     IdentityRecordImage& setMacAddress(const uint8_t (&address)[6]);
     // Up to 16 characters; shorter ones are padded with NUL bytes.
     IdentityRecordImage& setSerialNumber(const std::string& serial);

@@ -1,6 +1,7 @@
 #include "sim/SimChassis.h"
 
 #include "runtime/hw/LinuxSpiBus.h"
+#include "sim/Emc2300Chip.h"
 #include "sim/I2cDevNode.h"
 #include "sim/IdentityRecordImage.h"
 #include "sim/Marvell88E6176Chip.h"
@@ -72,6 +73,8 @@ void SimChassis::populateStandard()
     if (identity->isNew()) {
         identity->load(0, IdentityRecordImage::shipped().bytes());
     }
+    addMonitors(chassisBus);
+    addPowerDrawers(chassisBus);
     auto expander = std::make_shared<Max7314Chip>();
     chassisBus.attach(Max7314Chip::kAddress7, expander);
     if (!boardSlots_) {
@@ -92,6 +95,58 @@ void SimChassis::populateStandard()
     addSysfsFile("/sys/class/backlight/backlight/brightness");
     addSerialLine("/dev/ttymxc0");
     addHidGadget(HidGadgetNode::kPath);
+}
+
+void SimChassis::addMonitors(SimI2cBus& bus)
+{
+    // Register and reading of a chassis running normally.
+    struct Reading
+    {
+        uint8_t reg;
+        uint8_t value;
+    };
+    struct Monitor
+    {
+        uint8_t address7;
+        std::vector<Reading> readings;
+    };
+    const Monitor monitors[] = {
+        // 1.05 V, 1.2 V, 1.5 V, 3.3 V and 5 V rails of the motherboard.
+        {Emc2300Chip::kHsmbAddress7, {{0x21, 90}, {0x20, 92}, {0x23, 58}, {0x22, 192}, {0x24, 80}}},
+        // 35.7 degrees, 10.7 A at 12 V, 7.5 A at 48 V, a 48 V rail of 48.0 V,
+        // DC-OK and power-good on both outputs.
+        {Emc2300Chip::kTray1Address7,
+         {{0x23, 96}, {0x24, 32}, {0x21, 64}, {0x20, 184}, {0x43, 0x0F}}},
+        // The motherboard's 12 V rail.
+        {Emc2300Chip::kTray2Address7, {{0x20, 184}}},
+    };
+    for (const Monitor& monitor : monitors) {
+        auto chip = std::make_shared<Emc2300Chip>(monitor.address7, faults_);
+        for (const Reading& reading : monitor.readings) {
+            chip->poke(reading.reg, reading.value);
+        }
+        // 2000 RPM each.
+        for (unsigned i = 0; i < Emc2300Chip::kTachometerCount; ++i) {
+            chip->setTachometer(i, 5400);
+        }
+        bus.attach(monitor.address7, chip);
+    }
+}
+
+void SimChassis::addPowerDrawers(SimI2cBus& bus)
+{
+    const struct
+    {
+        uint8_t address8;
+        const char* serial;
+    } drawers[] = {{0xA4, "PDX1000001"}, {0xA6, "PDX1000002"}};
+    for (const auto& drawer : drawers) {
+        const std::shared_ptr<Eeprom24xxChip> eeprom =
+            addEeprom(bus, drawer.address8, Eeprom24xx::type24xx512);
+        if (eeprom->isNew()) {
+            eeprom->load(0, IdentityRecordImage::powerDrawer(drawer.serial).bytes());
+        }
+    }
 }
 
 std::shared_ptr<SerialLineNode> SimChassis::addSerialLine(const std::string& systemPath)

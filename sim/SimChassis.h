@@ -49,8 +49,11 @@ public:
     SimChassis& operator=(const SimChassis&) = delete;
 
     // The controller as it ships: "/dev/i2c-2" with its identity EEPROM at 0xA0
-    // (type 512; a new image holds IdentityRecordImage::shipped()) and the
-    // frame's MAX7314 at 0x20, "/dev/i2c-1" with the live
+    // (type 512; a new image holds IdentityRecordImage::shipped()), the
+    // hardware monitors of the motherboard (0x2E) and the power trays (0x2C,
+    // 0x2D), two power drawers' EEPROMs at 0xA4 and 0xA6 (type 512; new
+    // images hold IdentityRecordImage::powerDrawer) and the frame's MAX7314
+    // at 0x20, "/dev/i2c-1" with the live
     // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi"
     // with the 88E6176 switch at 0x02,
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
@@ -120,6 +123,11 @@ public:
     const std::string& getRoot() const { return root_; }
 
 private:
+    // The three hardware monitors with the readings of a healthy chassis.
+    void addMonitors(SimI2cBus& bus);
+    // Two seated power drawers, each with its record (a new image).
+    void addPowerDrawers(SimI2cBus& bus);
+
     std::string root_;
     Faults faults_;
     TransactionLog log_;

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "sim/I2cChip.h"
+#include "sim/PointerRegisterChip.h"
 
 #include <cstdint>
-#include <mutex>
 
 namespace sim {
 
@@ -12,7 +11,7 @@ namespace sim {
 // The other registers keep what is written (the chip id reads 0x0811). The
 // first byte of a write sets the register pointer, which moves on with
 // every byte.
-class Stmpe811Chip : public I2cChip
+class Stmpe811Chip : public PointerRegisterChip
 {
 public:
     static constexpr uint8_t kAddress7 = 0x41;
@@ -25,22 +24,11 @@ public:
 
     Stmpe811Chip();
 
-    bool start(uint8_t address7, bool read) override;
-    bool write(const uint8_t* data, size_t length) override;
-    void read(uint8_t* data, size_t length) override;
-    bool poke(uint32_t registerAddress, uint8_t value) override;
-    bool peek(uint32_t registerAddress, uint8_t* value) override;
-
     // The level the pins are driven to, bit n for GPIO n.
     uint8_t pinLevels();
 
-private:
-    void store(uint8_t reg, uint8_t value);
-
-    std::mutex mutex_;
-    uint8_t registers_[256];
-    uint8_t pointer_ = 0;
-    bool expectPointer_ = false;
+protected:
+    void store(uint8_t reg, uint8_t value) override;
 };
 
 }  // namespace sim

@@ -19,6 +19,7 @@
 #include "routing/RoomManagementLock.h"
 #include "runtime/LockGuard.h"
 #include "runtime/SystemRoot.h"
+#include "support/RatioReporter.h"
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -185,24 +186,6 @@ void BM_BareSqliteTransaction(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareSqliteTransaction)->UseRealTime();
-
-// Keeps the real time of every run, to print the ratio after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                const std::string& args = run.run_name.args;
-                times[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
-                    run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

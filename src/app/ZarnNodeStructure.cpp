@@ -105,3 +105,13 @@ int ZarnNodeStructure::initCecuNode()
     cecu_->addChildNode(buzzer_);
     return 0;
 }
+
+int ZarnNodeStructure::initPowerNode()
+{
+    CpuLog::getLog()->log(Log::Notice, "XpInit", 0, "Init Power node");
+    powerCombiner_ = std::make_shared<Bx3Node>("POWERCOMBINER");
+    system_->addChildNode(powerCombiner_);
+    powerCombiner_->addChildNode(std::make_shared<Bx3Node>("POWERDRAWER1"));
+    powerCombiner_->addChildNode(std::make_shared<Bx3Node>("POWERDRAWER2"));
+    return 0;
+}

@@ -45,12 +45,15 @@ public:
 
     // The system nodes of the frame's modules, late in the matrix set-up;
     // true. Only the controller module's node exists so far: the
-    // motherboard's and the power combiner's wait for the crosspoint and
-    // health subsystems. The four-slot set-up calls it too, and that frame
-    // has no power combiner: its node must stay the matrix build's.
+    // motherboard's waits for the crosspoint subsystem. The four-slot set-up
+    // calls it too, and that frame has no power combiner: the matrix set-up
+    // adds it with initPowerNode.
     bool initRemainingNodes();
     // /SYS/CECU with LCD (its settings loaded) and BUZZER; 0.
     int initCecuNode();
+    // /SYS/POWERCOMBINER with POWERDRAWER1 and POWERDRAWER2, plain nodes that
+    // the power-drawer views fill; 0.
+    int initPowerNode();
 
 private:
     ZarnNodeStructure();
@@ -67,4 +70,5 @@ private:
     std::shared_ptr<Bx3Node> cecu_;
     std::shared_ptr<ZarnCecuLcdNode> lcd_;
     std::shared_ptr<BuzzerNode> buzzer_;
+    std::shared_ptr<Bx3Node> powerCombiner_;
 };

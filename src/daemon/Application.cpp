@@ -79,10 +79,13 @@ int Application::setup()
     if (skeleton->buzzerOnStartup()) {
         beepOnce();
     }
+    initHealthStatus();
 
     initCrosspoints();
 
     skeleton->initRemainingNodes();
+    skeleton->initPowerNode();
+    createPowerDrawerView();
     createSystemDebugView();
     return 0;
 }

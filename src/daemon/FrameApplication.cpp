@@ -11,6 +11,9 @@
 #include "edid/EdidHandler.h"
 #include "edid/EdidManagement.h"
 #include "edid/FactoryEdidDescriptors.h"
+#include "health/PowerDrawerView.h"
+#include "health/ZarnHealthStatus.h"
+#include "objecttree/NodeStructure.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/SerialControlPortHandler.h"
 #include "routing/RoomConfig.h"
@@ -69,6 +72,12 @@ FrameApplication::~FrameApplication()
         BoardManager::getInstance()->setEdidHandler(nullptr);
         edidHandler_.reset();
     }
+    // The views leave their drawers' events before the poller takes the
+    // drawers and their timers away.
+    for (std::shared_ptr<PowerDrawerView>& view : powerDrawerViews_) {
+        view.reset();
+    }
+    ZarnHealthStatus::destroy();
     if (boardManagerSetUp_) {
         boardManagerView_.reset();
         BoardManager::destroyInstance();
@@ -284,4 +293,22 @@ unsigned int FrameApplication::DebugProtocol__Write(unsigned char, unsigned char
                                                     unsigned char, unsigned char, unsigned char*)
 {
     return 0;
+}
+
+void FrameApplication::initHealthStatus()
+{
+    ZarnHealthStatus::init(i2cBus_, true);
+}
+
+void FrameApplication::createPowerDrawerView()
+{
+    ZarnHealthStatus* health = ZarnHealthStatus::getInstance();
+    if (health == nullptr) {
+        return;
+    }
+    NodeStructure* tree = NodeStructure::getInstance();
+    powerDrawerViews_[0] = std::make_shared<PowerDrawerView>(
+        health->getPowerDrawer1(), tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER1")));
+    powerDrawerViews_[1] = std::make_shared<PowerDrawerView>(
+        health->getPowerDrawer2(), tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER2")));
 }

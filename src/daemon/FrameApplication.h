@@ -15,6 +15,7 @@ class EdidManagement;
 class Gpio;
 class GpioBus;
 class I2cBus;
+class PowerDrawerView;
 class SystemNode;
 
 // What the daemons of the matrix and the four-slot frame share on top of the
@@ -102,6 +103,14 @@ protected:
     void powerBoards();
     void stopBoardManager();
 
+    // The hardware-monitor poller with its two drawers on the chassis bus;
+    // the second drawer is not supervised.
+    void initHealthStatus();
+    // A view of each of the poller's drawers over
+    // /SYS/POWERCOMBINER/POWERDRAWER<n>; over no node (showing nothing) when
+    // the frame has no such node.
+    void createPowerDrawerView();
+
     // The tone for kStartupBeepMs, when the beeper is usable.
     static void beepOnce();
 
@@ -136,4 +145,6 @@ private:
     std::unique_ptr<EdidHandler> edidHandler_;
     std::shared_ptr<EdidManagement> edidManagement_;
     bool boardManagerSetUp_ = false;
+    // Over the poller's drawers: they go before the poller does.
+    std::shared_ptr<PowerDrawerView> powerDrawerViews_[2];
 };

@@ -4,8 +4,10 @@
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
 #include "daemon/SlotNode.h"
+#include "health/PowerDrawerView.h"
 #include "identity/ZarnUid.h"
 #include "objecttree/Bx3Node.h"
+#include "objecttree/NodeStructure.h"
 #include "objecttree/PropertyText.h"
 #include "runtime/CpuLog.h"
 #include "runtime/IpV4Address.h"
@@ -14,6 +16,7 @@
 #include "runtime/LogPool.h"
 #include "runtime/OsDuration.h"
 #include "runtime/OsSystem.h"
+#include "runtime/TimerService.h"
 #include "runtime/hw/GpioBusPin.h"
 #include "runtime/hw/Platform.h"
 
@@ -67,6 +70,12 @@ ProductionModeApplication::ProductionModeApplication(ArgumentParser* parser)
 ProductionModeApplication::~ProductionModeApplication()
 {
     stop();
+    // Stopped, the timer service runs no tick; these make sure of it.
+    TimerService::getInstance()->unregisterTimer(&drawer1_);
+    TimerService::getInstance()->unregisterTimer(&drawer2_);
+    for (std::shared_ptr<PowerDrawerView>& view : drawerViews_) {
+        view.reset();
+    }
     ZarnUid::destroy();
     // The slot nodes and pin properties reach into gpio_, which goes before
     // the tree does.
@@ -94,8 +103,7 @@ int ProductionModeApplication::setup()
     ZarnUid::init();
     // mDNS publication on "usrif" with the identity record comes here.
     createNodes();
-    // The two power drawers (ids 164 and 166), their views under
-    // /SYS/POWERCOMBINER and their 3000 ms poll come here.
+    initPowerDrawer();
     startSerialBridge();
     return 0;
 }
@@ -185,6 +193,21 @@ void ProductionModeApplication::createNodes()
     for (const std::shared_ptr<Bx3Node>& child : systemChildren_) {
         system->addChildNode(child);
     }
+}
+
+void ProductionModeApplication::initPowerDrawer()
+{
+    NodeStructure* tree = NodeStructure::getInstance();
+    drawerViews_[0] = std::make_shared<PowerDrawerView>(
+        drawer1_, tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER1")));
+    drawerViews_[1] = std::make_shared<PowerDrawerView>(
+        drawer2_, tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER2")));
+    // On the platform's one bus object; a bus that did not open reads as no
+    // drawer.
+    drawer1_.init();
+    drawer2_.init();
+    TimerService::getInstance()->registerTimer(&drawer1_, PowerDrawer::kPollPeriodMs);
+    TimerService::getInstance()->registerTimer(&drawer2_, PowerDrawer::kPollPeriodMs);
 }
 
 void ProductionModeApplication::startSerialBridge()

@@ -2,6 +2,7 @@
 
 #include "app/ZarnGpio.h"
 #include "daemon/ApplicationCommon.h"
+#include "health/PowerDrawer.h"
 #include "runtime/ExternalProcess.h"
 
 #include <memory>
@@ -10,6 +11,7 @@
 class Bx3Node;
 class Gpio;
 class I2cBus;
+class PowerDrawerView;
 class PropertyText;
 class Property;
 
@@ -17,7 +19,8 @@ class Property;
 // common services, every slot as a plain node with its address and reset
 // line, direct access to the boards' boot and power lines, and a bridge
 // between the controller's two serial ports so a board's bootloader can be
-// reached from outside. No board management, routing, EDID or health.
+// reached from outside, and the two power drawers under /SYS/POWERCOMBINER.
+// No board management, routing, EDID or health.
 class ProductionModeApplication : public ApplicationCommon
 {
 public:
@@ -62,6 +65,9 @@ protected:
     int initMax7314();
     // The SYS properties, the sixteen slot nodes and POWERCOMBINER.
     void createNodes();
+    // A view of each drawer under /SYS/POWERCOMBINER, then the drawers on
+    // the chassis bus, polled every 3000 ms.
+    void initPowerDrawer();
     // Bridges the two serial ports unless the kernel console uses the first.
     void startSerialBridge();
 
@@ -82,4 +88,9 @@ private:
 
     ExternalProcess bridgeProcess_;
     bool bridgeActive_ = false;
+
+    // The views go before their drawers, and both only once no tick can run.
+    PowerDrawer drawer1_{PowerDrawer::drawer1};
+    PowerDrawer drawer2_{PowerDrawer::drawer2};
+    std::shared_ptr<PowerDrawerView> drawerViews_[2];
 };

@@ -62,12 +62,14 @@ int SablefinApplication::setup()
         Buzzer::getInstance().init();
         beepOnce();
     }
-    // The hardware monitors on the I2C bus come here, then the crosspoints:
-    // a chipless four-slot crosspoint for VIDEO, the switch network for AUDIO.
+    initHealthStatus();
+    // The crosspoints come here: a chipless four-slot crosspoint for VIDEO,
+    // the switch network for AUDIO.
 
-    // HSMB and CECU; this frame has no power combiner, so neither the power
-    // node nor the power-drawer views have anything to attach to.
+    // HSMB and CECU; this frame has no power combiner, so the power-drawer
+    // views have nothing to attach to.
     skeleton->initRemainingNodes();
+    createPowerDrawerView();
     createSystemDebugView();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "ApplicationFixture.h"
 #include "app/SettingsDatabase.h"
 #include "boards/BoardManager.h"
+#include "health/ZarnHealthStatus.h"
 #include "protocol/SerialControlPortHandler.h"
 #include "protocol/SerialProtocolClient.h"
 #include "sim/Max7314Chip.h"
@@ -125,6 +126,30 @@ TEST_F(ApplicationSetUpTest, DebugNodeDrivesTheBoardLinesAndStaysOutOfTheListing
     const Lines system = children("/SYS");
     EXPECT_EQ(std::count(system.begin(), system.end(), "DEBUG"), 0);
     EXPECT_EQ(std::count(system.begin(), system.end(), "CECU"), 1);
+}
+
+// The poller's drawers fill the power combiner's nodes at their polls.
+TEST_F(ApplicationSetUpTest, ThePowerCombinerShowsThePollersDrawers)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    ZarnHealthStatus* health = ZarnHealthStatus::getInstance();
+    ASSERT_NE(health, nullptr);
+    EXPECT_FALSE(health->isPsu2Enabled());
+
+    const Lines system = children("/SYS");
+    EXPECT_EQ(std::count(system.begin(), system.end(), "POWERCOMBINER"), 1);
+    EXPECT_EQ(children("/SYS/POWERCOMBINER"), (Lines{"POWERDRAWER1", "POWERDRAWER2"}));
+    EXPECT_EQ(children("/SYS/POWERCOMBINER/POWERDRAWER1"), Lines{"UID"});
+    EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "Seated"), "false");
+    health->getPowerDrawer1().tick();
+    EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "Seated"), "true");
+    EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "ProductName"), "ZARN-PDX-B");
+    EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER2", "Seated"), "false");
+
+    // The poller goes with the application, its drawers' views first.
+    application.reset();
+    EXPECT_EQ(ZarnHealthStatus::getInstance(), nullptr);
 }
 
 TEST_F(ApplicationSetUpTest, BeeperSoundsOnceAtStartUnlessSwitchedOff)

@@ -1,6 +1,7 @@
 #include "daemon/ProductionModeApplication.h"
 
 #include "ApplicationFixture.h"
+#include "health/ZarnHealthStatus.h"
 #include "runtime/StandInProgram.h"
 #include "sim/Max7314Chip.h"
 #include "support/FrameTransactions.h"
@@ -249,6 +250,23 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
         }
     }
     EXPECT_EQ(set("/SYS", "ProductionMode", "x"), BX3_ACCESS_DENIED);
+}
+
+// Its own drawers, without the health poller, polled by the timer service.
+TEST_F(ProductionModeApplicationTest, TheDrawersAreShownOnceTheTimersRun)
+{
+    create();
+    ASSERT_EQ(application->setup(), 0);
+    EXPECT_EQ(ZarnHealthStatus::getInstance(), nullptr);
+    EXPECT_EQ(children("/SYS/POWERCOMBINER/POWERDRAWER2"), Lines{"UID"});
+    EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "Seated"), "false");
+
+    application->start();
+    EXPECT_TRUE(
+        waitUntil([&] { return get("/SYS/POWERCOMBINER/POWERDRAWER2", "Seated") == "true"; },
+                  std::chrono::seconds(15)));
+    EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER2/UID", "SerialNumber"), "PDX1000002");
+    application->stop();
 }
 
 TEST_F(ProductionModeApplicationTest, TheLoopEndsWithTheRunningFlagAndStopEndsTheBridge)

@@ -3,6 +3,7 @@
 #include "ApplicationFixture.h"
 #include "app/SettingsDatabase.h"
 #include "app/ZarnSystemdAccess.h"
+#include "health/ZarnHealthStatus.h"
 #include "runtime/StandInProgram.h"
 #include "sim/Max7314Chip.h"
 #include "support/FrameTransactions.h"
@@ -162,6 +163,10 @@ TEST_F(SablefinApplicationTest, TheTreeHasTheControllerModuleButNoPowerCombiner)
     const Lines system = children("/SYS");
     EXPECT_EQ(std::count(system.begin(), system.end(), "CECU"), 1);
     EXPECT_EQ(std::count(system.begin(), system.end(), "POWERCOMBINER"), 0);
+    // The poller runs all the same; its drawers' views show nothing.
+    ASSERT_NE(ZarnHealthStatus::getInstance(), nullptr);
+    ZarnHealthStatus::getInstance()->getPowerDrawer1().tick();
+    EXPECT_EQ(ZarnHealthStatus::getInstance()->getPowerDrawer1().getState(), PowerDrawer::present);
     EXPECT_EQ(std::count(system.begin(), system.end(), "DEBUG"), 0);
     EXPECT_EQ(children("/SYS/CECU"), (Lines{"LCD", "BUZZER"}));
     EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Enabled"), "true");

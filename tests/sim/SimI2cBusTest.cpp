@@ -96,10 +96,10 @@ TEST_F(SimI2cBusTest, FaultsGiveTheCodesOfTheRealBus)
         EXPECT_FALSE(eeprom.read(0, data, 4).hasError());
     }
     // No chip at all: the address is not acknowledged.
-    Eeprom24xx drawer(&bus, 0xA4, Eeprom24xx::type24xx512, 0);
+    Eeprom24xx absent(&bus, 0xA8, Eeprom24xx::type24xx512, 0);
     markLog();
-    EXPECT_EQ(drawer.read(0, data, 1).getValue(), 0x12u);
-    EXPECT_THAT(newLines(), ElementsAre("i2c-2 52 W NACK"));
+    EXPECT_EQ(absent.read(0, data, 1).getValue(), 0x12u);
+    EXPECT_THAT(newLines(), ElementsAre("i2c-2 54 W NACK"));
 }
 
 TEST_F(SimI2cBusTest, ReadModifyWriteOnARegisterChip)
