@@ -49,6 +49,27 @@ public:
     // gives up and requests its own removal (setRemovalRequested).
     virtual void sendResponse() = 0;
 
+    // The coordinator's way of writing: it queues the texts of the replies
+    // and notifications ready for the client, then flushes them at once.
+    // Both run on "MsgCoordinator" only and never wait for the peer; what
+    // the peer does not take yet stays with the transport, and the
+    // coordinator waits on getOutputWaitDescriptor before it flushes again.
+    // The defaults write each text with sendResponse, so a transport
+    // without its own output buffer behaves as before.
+    enum class FlushResult {
+        Done,     // everything queued is handed over; more may be queued
+        Pending,  // bytes are left; wait on the descriptor, flush again
+        Failed,   // the connection is broken; its removal is requested
+    };
+    virtual void queueOutput(const String& text);
+    virtual FlushResult flushOutput() { return FlushResult::Done; }
+    // The descriptor and poll events that end a Pending flush; -1: none.
+    virtual int getOutputWaitDescriptor(short* events) const
+    {
+        (void)events;
+        return -1;
+    }
+
     // true: one request less is in work (never below 0); false: one more.
     void setRemoveable(bool removable);
     int getPendingCommandCount() const;
