@@ -15,6 +15,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -212,21 +213,35 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
     // Two values in turn: a SET that changes nothing notifies nobody.
     const std::string values[2] = {std::string(2000, 'v'), std::string(2000, 'w')};
     const std::string& value = values[1];
-    // Pipelined from aside, the replies counted as they come in bulk.
+    // Pipelined from aside, the replies counted as they come in bulk; fewer
+    // in flight than a client may have before it counts as flooding.
     auto setMany = [&](int count) {
+        std::atomic<int> answered{0};
+        std::atomic<bool> failed{false};
         std::thread sender([&] {
+            const int inFlight = ProtocolClient::kMaxPendingCommands / 4;
             for (int i = 0; i < count; ++i) {
-                ASSERT_TRUE(setter.send("SET /T.Text=" + values[i % 2] + "\r\n"));
+                while (i - answered.load() >= inFlight && !failed) {
+                    std::this_thread::yield();
+                }
+                if (!setter.send("SET /T.Text=" + values[i % 2] + "\r\n")) {
+                    ADD_FAILURE() << "send " << i;
+                    return;
+                }
             }
         });
-        int answered = 0;
         std::string pending;
         char buffer[65536];
         while (answered < count) {
             pollfd readable{setter.fd(), POLLIN, 0};
-            ASSERT_GT(::poll(&readable, 1, 10000), 0) << answered << " answered";
-            const ssize_t got = ::recv(setter.fd(), buffer, sizeof buffer, 0);
-            ASSERT_GT(got, 0);
+            const ssize_t got = ::poll(&readable, 1, 10000) > 0
+                                    ? ::recv(setter.fd(), buffer, sizeof buffer, 0)
+                                    : -1;
+            if (got <= 0) {
+                ADD_FAILURE() << answered.load() << " answered";
+                failed = true;
+                break;
+            }
             pending.append(buffer, static_cast<size_t>(got));
             for (size_t end = pending.find("\r\n"); end != std::string::npos;
                  end = pending.find("\r\n")) {
