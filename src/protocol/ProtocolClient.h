@@ -43,10 +43,9 @@ public:
 
     // One complete command from the command buffer.
     void handleCommand(const String& line) override;
-    // Writes the response text to the connection and clears it. Runs on the
-    // coordinator's thread with no lock held; it must not block for long:
-    // a transport that cannot hand the bytes over within its send time-out
-    // gives up and requests its own removal (setRemovalRequested).
+    // Writes the response text to the connection and clears it; the
+    // default queueOutput uses it. It must not block for long: a transport
+    // whose write fails requests its own removal (setRemovalRequested).
     virtual void sendResponse() = 0;
 
     // The coordinator's way of writing: it queues the texts of the replies
