@@ -166,6 +166,24 @@ Bx3ErrorCodes_t NodeStructure::closeNode(const NodePath& path)
 
 Bx3ErrorCodes_t NodeStructure::subscribeNode(const NodePath& path, bool open)
 {
+    std::vector<std::shared_ptr<Bx3Node>> nodes;
+    const Bx3ErrorCodes_t found = findSubscribedNodes(path, nodes);
+    if (found != BX3_OK) {
+        return found;
+    }
+    const unsigned int count = path.getElementCount();
+    const bool children = count != 0 && std::strcmp(path.getElement(count - 1), kAllChildren) == 0;
+    Bx3ErrorCodes_t result = BX3_OK;
+    for (const auto& node : nodes) {
+        result = open ? node->openNode() : node->closeNode();
+    }
+    // The children's answers are not looked at.
+    return children ? BX3_OK : result;
+}
+
+Bx3ErrorCodes_t NodeStructure::findSubscribedNodes(const NodePath& path,
+                                                   std::vector<std::shared_ptr<Bx3Node>>& nodes)
+{
     unsigned int count = path.getElementCount();
     const char* last = count != 0 ? path.getElement(count - 1) : "";
     if (std::strcmp(last, kAllChildren) != 0) {
@@ -173,7 +191,8 @@ Bx3ErrorCodes_t NodeStructure::subscribeNode(const NodePath& path, bool open)
         if (!node) {
             return BX3_NOT_EXISTS;
         }
-        return open ? node->openNode() : node->closeNode();
+        nodes.push_back(std::move(node));
+        return BX3_OK;
     }
 
     String prefix = path.getPathTo(count - 1);
@@ -198,13 +217,8 @@ Bx3ErrorCodes_t NodeStructure::subscribeNode(const NodePath& path, bool open)
         childText.append('/');
         childText.append(children.getElement(i));
         std::shared_ptr<Bx3Node> child = getNode(NodePath(childText.data()));
-        if (!child) {
-            continue;  // gone since the listing
-        }
-        if (open) {
-            child->openNode();
-        } else {
-            child->closeNode();
+        if (child) {  // else gone since the listing
+            nodes.push_back(std::move(child));
         }
     }
     return BX3_OK;

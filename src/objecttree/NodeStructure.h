@@ -6,6 +6,7 @@
 #include "runtime/String.h"
 
 #include <memory>
+#include <vector>
 
 class ChildNodeNameList;
 class Method;
@@ -63,6 +64,11 @@ public:
     // before it instead; "//*" is a syntax error.
     Bx3ErrorCodes_t openNode(const NodePath& path);
     Bx3ErrorCodes_t closeNode(const NodePath& path);
+    // The nodes an OPEN or CLOSE of the path concerns (the node, or every
+    // visible child for a path ending in "*"), without opening them; the
+    // code OPEN answers when the path names nothing (2) or is "//*" (1).
+    Bx3ErrorCodes_t findSubscribedNodes(const NodePath& path,
+                                        std::vector<std::shared_ptr<Bx3Node>>& nodes);
 
     Bx3ErrorCodes_t checkPropertyExists(const NodePath& path, const char* name);
     // The copying forms cut the text to fit the buffer, terminator included.

@@ -152,9 +152,12 @@ bool Bx3ProtocolMessage::execute()
         case BX3CommandType::Man:
             return executeMANQuery();
         case BX3CommandType::Open:
-            return succeeded(tree->openNode(nodePath), BX3_ERROR_PREFIX_NODE);
-        case BX3CommandType::Close:
-            return succeeded(tree->closeNode(nodePath), BX3_ERROR_PREFIX_NODE);
+        case BX3CommandType::Close: {
+            // Only whether the path names anything: the subscription itself
+            // opens and closes the nodes, once per client and path.
+            std::vector<std::shared_ptr<Bx3Node>> nodes;
+            return succeeded(tree->findSubscribedNodes(nodePath, nodes), BX3_ERROR_PREFIX_NODE);
+        }
         case BX3CommandType::Service:
             if (serviceCommandHandler == nullptr) {
                 return succeeded(BX3_INTERNAL_ERROR, BX3_ERROR_PREFIX_COMMAND);

@@ -7,6 +7,8 @@
 #include "runtime/FileDescriptorReadWrite.h"
 #include "runtime/Log.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +28,97 @@ void FdProtocolClient::leaveCoordinator()
     if (messageCoordinatorInstance != nullptr) {
         messageCoordinatorInstance->removeActiveClient(this);
     }
+    std::unique_ptr<Writer> writer;
+    {
+        std::lock_guard<std::mutex> guard(outputMutex_);
+        writer.swap(writer_);
+    }
+    if (writer) {
+        writer->stop();
+    }
+}
+
+void FdProtocolClient::queueOutput(const String& text)
+{
+    std::lock_guard<std::mutex> guard(outputMutex_);
+    if (!writer_) {
+        if (roomFree_.getRawFileDescriptor() < 0) {
+            roomFree_.open();
+        }
+        writer_ = std::make_unique<Writer>(*this);
+        writer_->start();
+    }
+    backlog_.append(text.data(), text.size());
+    outputQueued_.notify_one();
+}
+
+ProtocolClient::FlushResult FdProtocolClient::flushOutput()
+{
+    std::lock_guard<std::mutex> guard(outputMutex_);
+    if (roomSignalled_) {
+        // Only read when written: an empty counter would block the read.
+        unsigned long long count = 0;
+        roomFree_.read(&count);
+        roomSignalled_ = false;
+    }
+    if (backlog_.size() < kBacklogHighWater) {
+        return FlushResult::Done;
+    }
+    waitingForRoom_ = true;
+    return FlushResult::Pending;
+}
+
+int FdProtocolClient::getOutputWaitDescriptor(short* events) const
+{
+    *events = POLLIN;
+    return roomFree_.getRawFileDescriptor();
+}
+
+int FdProtocolClient::Writer::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(client_.outputMutex_);
+        setRunning(false);
+        client_.outputQueued_.notify_all();
+    }
+    return Thread::stop();
+}
+
+void FdProtocolClient::Writer::main()
+{
+    std::unique_lock<std::mutex> lock(client_.outputMutex_);
+    while (isRunning()) {
+        client_.outputQueued_.wait(lock,
+                                   [this] { return !isRunning() || !client_.backlog_.empty(); });
+        if (!isRunning()) {
+            break;
+        }
+        client_.writing_.swap(client_.backlog_);
+        lock.unlock();
+        const int written =
+            client_.device != nullptr
+                ? client_.device->writeAll(client_.writing_.data(),
+                                           static_cast<unsigned int>(client_.writing_.size()))
+                : -1;
+        if (written < 1) {
+            client_.reportWriteError(client_.device != nullptr ? errno : EBADF);
+        }
+        lock.lock();
+        client_.writing_.clear();
+        if (client_.waitingForRoom_ && client_.backlog_.size() < kBacklogHighWater) {
+            client_.waitingForRoom_ = false;
+            unsigned long long one = 1;
+            if (!client_.roomSignalled_ && client_.roomFree_.write(&one) > 0) {
+                client_.roomSignalled_ = true;
+            }
+        }
+    }
+}
+
+void FdProtocolClient::reportWriteError(int error)
+{
+    getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(error), "%s: Write error: %s",
+                  logName(), std::strerror(error));
 }
 
 Log* FdProtocolClient::getLog()
@@ -76,9 +169,7 @@ void FdProtocolClient::sendResponse()
     const bool empty = response.size() == 0;
     const int written = writeResponse();
     if (!empty && written < 1) {
-        const int error = errno;
-        getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(error), "%s: Write error: %s",
-                      logName(), std::strerror(error));
+        reportWriteError(errno);
     }
     response.clear();
 }

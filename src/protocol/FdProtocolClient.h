@@ -1,15 +1,22 @@
 #pragma once
 
 #include "protocol/ProtocolClient.h"
+#include "runtime/EventFile.h"
+#include "runtime/Thread.h"
 
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
+#include <string>
 
 class FileDescriptorReadWrite;
 class Log;
 
 // A protocol client on a plain device (the serial port, the USB gadget):
-// whatever one read delivers goes to the command buffer, every response is
-// written with one writeAll. The subclass creates the device.
+// whatever one read delivers goes to the command buffer. The coordinator's
+// output goes to a writer thread of the client's own, so a slow line delays
+// only itself; sendResponse writes at once. The subclass creates the device.
 class FdProtocolClient : public ProtocolClient
 {
 public:
@@ -25,13 +32,23 @@ public:
     // An empty response is nothing to write, not a failed write.
     void sendResponse() override;
 
+    // Into the writer's backlog; Pending while the backlog is full.
+    void queueOutput(const String& text) override;
+    FlushResult flushOutput() override;
+    int getOutputWaitDescriptor(short* events) const override;
+
+    // Backlog beyond which the coordinator keeps the rest in its queue.
+    static constexpr std::size_t kBacklogHighWater = 16384;
+
     // The log of read and write failures; null: the main log.
     static Log* log;
 
 protected:
-    // Leaves the coordinator before the device goes: the coordinator may be
-    // writing to it until removeActiveClient returns.
+    // Leaves the coordinator and stops the writer before the device goes:
+    // both may be writing to it until then.
     void leaveCoordinator();
+    // A write that moved nothing, with its errno.
+    virtual void reportWriteError(int error);
     static Log* getLog();
     // The name for log lines; "?" when there is none.
     const char* logName() const;
@@ -40,4 +57,31 @@ protected:
     int writeResponse();
 
     std::unique_ptr<FileDescriptorReadWrite> device;
+
+private:
+    class Writer : public Thread
+    {
+    public:
+        explicit Writer(FdProtocolClient& client) : Thread("FdClientWriter"), client_(client) {}
+        ~Writer() override { stop(); }
+        int stop() override;
+
+    protected:
+        void main() override;
+
+    private:
+        FdProtocolClient& client_;
+    };
+
+    std::mutex outputMutex_;
+    std::condition_variable outputQueued_;
+    // What the writer is to write next, and what it is writing.
+    std::string backlog_;
+    std::string writing_;
+    // The coordinator waits for the backlog to have room again.
+    bool waitingForRoom_ = false;
+    // roomFree_ holds a count that the next flush reads.
+    bool roomSignalled_ = false;
+    EventFile roomFree_;
+    std::unique_ptr<Writer> writer_;
 };

@@ -10,7 +10,6 @@
 #include "runtime/EventFile.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
-#include "runtime/Selector.h"
 #include "runtime/SignalFile.h"
 
 #include <sched.h>
@@ -166,10 +165,6 @@ void MessageCoordinator::init()
         CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(errno),
                               "MessageCoordinator has no fallback wake-up");
     }
-    selector.reset(new Selector(kSelectTimeoutMs));
-    selector->addDescriptor(requestSignal.get());
-    selector->addDescriptor(responseSignal.get());
-    selector->addDescriptor(fallbackWake.get());
 
     threadId.store(pthread_self());
     // Producers that came before could not signal; the first pass serves
@@ -233,7 +228,26 @@ bool MessageCoordinator::signalController(int signal, void* value)
 
 void MessageCoordinator::waitForMessages()
 {
-    const int ready = selector->waitForEvents();
+    waitSet.clear();
+    for (FileDescriptor* wakeUp : {static_cast<FileDescriptor*>(requestSignal.get()),
+                                   static_cast<FileDescriptor*>(responseSignal.get()),
+                                   static_cast<FileDescriptor*>(fallbackWake.get())}) {
+        waitSet.push_back(pollfd{wakeUp->getRawFileDescriptor(), POLLIN, 0});
+    }
+    {
+        std::lock_guard<std::mutex> guard(responseMutex);
+        for (auto& slot : responses) {
+            if (!slot.second.active || !slot.second.flushing) {
+                continue;
+            }
+            short events = 0;
+            const int fd = slot.first->getOutputWaitDescriptor(&events);
+            if (fd >= 0) {
+                waitSet.push_back(pollfd{fd, events, 0});
+            }
+        }
+    }
+    const int ready = ::poll(waitSet.data(), waitSet.size(), static_cast<int>(kSelectTimeoutMs));
     if (ready < 0) {
         if (errno != EINTR) {
             CpuLog::getLog()->log(Log::Error, "TCP", static_cast<unsigned int>(errno),
@@ -251,18 +265,20 @@ void MessageCoordinator::waitForMessages()
 void MessageCoordinator::handleFdRead()
 {
     signalfd_siginfo record;
-    if (selector->isActive(requestSignal.get())) {
+    if ((waitSet[0].revents & POLLIN) != 0) {
         requestSignal->read(&record);
     }
     // The value names a client, but every pass serves every client: a reply
     // never waits for a signal of its own.
-    if (selector->isActive(responseSignal.get())) {
+    if ((waitSet[1].revents & POLLIN) != 0) {
         responseSignal->read(&record);
     }
-    if (selector->isActive(fallbackWake.get())) {
+    if ((waitSet[2].revents & POLLIN) != 0) {
         unsigned long long count = 0;
         fallbackWake->read(&count);
     }
+    // A writable connection needs nothing here: every pass flushes what
+    // is pending.
 }
 
 // Requests -------------------------------------------------------------------
@@ -375,7 +391,7 @@ bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
     if (slot == responses.end() || !slot->second.active) {
         return false;
     }
-    if (slot->second.writing) {
+    if (slot->second.writing || slot->second.flushing || slot->second.flushRequested) {
         return true;
     }
     for (Response* response : slot->second.queue) {
@@ -428,49 +444,99 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<std::mut
 {
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
-    if (!state.active) {
-        purge(slot);
-        return;
+    // Each round hands one batch over; a peer that takes it all at once
+    // gets the next one in the same pass.
+    for (;;) {
+        if (!state.active) {
+            purge(slot);
+            return;
+        }
+        if (state.flushRequested) {
+            state.flushRequested = false;
+            state.flushing = true;
+        }
+        const bool withBatch = !state.flushing;
+        if (withBatch) {
+            takeBatch(state, client);
+            if (outgoing.empty()) {
+                return;
+            }
+        }
+        const ProtocolClient::FlushResult result = write(client, lock, state, withBatch);
+        if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
+            state.active = false;
+            state.flushing = false;
+        } else if (result == ProtocolClient::FlushResult::Pending) {
+            state.flushing = true;
+            return;
+        } else {
+            state.flushing = false;
+        }
     }
+}
+
+void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
+{
     // Responses that are not ready stay, in their place.
     auto& queue = state.queue;
-    for (auto it = queue.begin(); it != queue.end();) {
+    std::size_t bytes = 0;
+    for (auto it = queue.begin(); it != queue.end() && bytes < kMaxBatchBytes;) {
         if ((*it)->isReadyForClient(client)) {
+            bytes += (*it)->getResponse().size();
             outgoing.push_back(*it);
             it = queue.erase(it);
         } else {
             ++it;
         }
     }
-    if (outgoing.empty()) {
-        return;
-    }
+}
+
+ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
+                                                      std::unique_lock<std::mutex>& lock,
+                                                      ClientSlot& state, bool withBatch)
+{
     // Taken out of the queue, a response is referred to only from here: the
     // client's removal waits for the write, and a notification is not
     // deleted while this client has still to take it.
     state.writing = true;
     lock.unlock();
-    bool dropped = false;
-    for (Response* response : outgoing) {
-        // A transport whose write failed, or a client cut off, asks for its
-        // removal: the rest would only fail again, one time-out each.
-        if (client->isRemovalRequested()) {
-            dropped = true;
-            break;
+    ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Done;
+    if (withBatch) {
+        for (Response* response : outgoing) {
+            // A transport whose write failed, or a client cut off, asks for
+            // its removal: the rest would only fail again.
+            if (client->isRemovalRequested()) {
+                result = ProtocolClient::FlushResult::Failed;
+                break;
+            }
+            client->queueOutput(response->getResponse());
         }
-        client->setResponse(response);
-        client->sendResponse();
+    }
+    if (result != ProtocolClient::FlushResult::Failed) {
+        // All of one batch in one write, as far as the peer takes it.
+        result = client->flushOutput();
     }
     lock.lock();
     state.writing = false;
-    if (dropped || client->isRemovalRequested()) {
-        state.active = false;
-    }
     for (Response* response : outgoing) {
         dropFor(client, response);
     }
     outgoing.clear();
     writeDone.notify_all();
+    return result;
+}
+
+void MessageCoordinator::outputPending(ProtocolClient* client)
+{
+    {
+        std::lock_guard<std::mutex> guard(responseMutex);
+        auto slot = responses.find(client);
+        if (slot == responses.end() || !slot->second.active) {
+            return;
+        }
+        slot->second.flushRequested = true;
+    }
+    wake(kResponseSignal, client, responseWakePending);
 }
 
 void MessageCoordinator::cleanUpResponses()
@@ -510,6 +576,8 @@ void MessageCoordinator::addActiveClient(ProtocolClient* client)
     writeDone.wait(lock, [&] { return !slot->second.writing; });
     purge(slot);
     slot->second.active = true;
+    slot->second.flushing = false;
+    slot->second.flushRequested = false;
     client->setRemovalRequested(false);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "protocol/MessageCoordinatorInterface.h"
+#include "protocol/ProtocolClient.h"
 #include "runtime/Mutex.h"
 #include "runtime/Thread.h"
 
+#include <poll.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -19,7 +21,6 @@ class CommandProcessorPool;
 class CpuRedundancyHandlerInterface;
 class EventFile;
 class ProtocolMessage;
-class Selector;
 class SignalFile;
 
 // The one dispatcher between the protocol clients and the command
@@ -42,6 +43,10 @@ public:
     // Responses waiting for one client. A client that lets more pile up is
     // not reading; it is dropped before it costs the others memory.
     static constexpr std::size_t kMaxQueuedResponses = 8192;
+    // Response bytes handed to a transport in one go; the rest stays in the
+    // client's queue, where it counts against the bound above, until the
+    // transport has handed these over.
+    static constexpr std::size_t kMaxBatchBytes = 65536;
 
     static MessageCoordinator* GetInstance();
     // Stops the thread and deletes the instance with everything it still holds.
@@ -56,6 +61,7 @@ public:
     void removeActiveClient(ProtocolClient* client) override;
     void addMessage(ProtocolClient* client, const char* text) override;
     bool hasRepliesToDeliver(ProtocolClient* client) override;
+    void outputPending(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
     int start() override;
@@ -88,6 +94,12 @@ private:
         // The thread is writing to the client without responseMutex; the
         // client must not go away meanwhile.
         bool writing = false;
+        // The transport holds bytes the peer has not taken yet: the thread
+        // waits for the connection to be writable and takes nothing more
+        // out of the queue until they are gone.
+        bool flushing = false;
+        // The transport queued bytes of its own (outputPending).
+        bool flushRequested = false;
     };
     using Slots = std::map<ProtocolClient*, ClientSlot>;
 
@@ -101,6 +113,12 @@ private:
     void assignMessagesToProcessors();
     void deliverResponses();
     void deliver(Slots::iterator slot, std::unique_lock<std::mutex>& lock);
+    // With responseMutex held: takes the client's ready responses, up to
+    // kMaxBatchBytes, out of its queue into outgoing.
+    void takeBatch(ClientSlot& state, ProtocolClient* client);
+    // Runs with responseMutex released while the slot is marked writing.
+    ProtocolClient::FlushResult write(ProtocolClient* client, std::unique_lock<std::mutex>& lock,
+                                      ClientSlot& state, bool withBatch);
     void cleanUpResponses();
     void cleanup();
     void wake(int signal, void* value, std::atomic<bool>& pending);
@@ -122,7 +140,6 @@ private:
     SafeFlag initialised;
     std::atomic<bool> stopping;
     std::unique_ptr<CommandProcessorPool> pool;
-    std::unique_ptr<Selector> selector;
     std::unique_ptr<SignalFile> requestSignal;
     std::unique_ptr<SignalFile> responseSignal;
     // Wakes the thread when the kernel's queue of real-time signals is full.
@@ -143,6 +160,9 @@ private:
     std::vector<ProtocolMessage*> retired;
     // The coordinator thread's batch of one client's ready responses.
     std::vector<Response*> outgoing;
+    // The descriptors of one wait: the wake-ups, then the connections
+    // that have bytes to hand over.
+    std::vector<pollfd> waitSet;
 
     // Removals asked for from inside a request or from a write: finished
     // once that is over, by whichever thread gets there first.

@@ -29,4 +29,8 @@ public:
     // a transport that drops the connection of a peer that has closed its
     // side asks this too, or the peer would lose its last replies.
     virtual bool hasRepliesToDeliver(ProtocolClient* client) = 0;
+    // The transport queued bytes of its own (a WebSocket pong or close)
+    // that the peer did not take at once: the coordinator flushes them
+    // when the connection is writable.
+    virtual void outputPending(ProtocolClient* client) { (void)client; }
 };

@@ -1,6 +1,7 @@
 #include "protocol/NotificationGenerator.h"
 
 #include "objecttree/Bx3Node.h"
+#include "objecttree/NodeStructure.h"
 #include "objecttree/Property.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationRequest.h"
@@ -235,16 +236,50 @@ void NotificationGenerator::endCommandExecution(ProtocolClient* client, const St
 
 void NotificationGenerator::addSubscriber(ProtocolClient* client, const char* path)
 {
-    LockGuard guard(generatorLock);
-    LockGuard subscriptionGuard(subscriptionMutex);
-    subscriptions.addSubscription(client, path);
+    {
+        LockGuard guard(generatorLock);
+        LockGuard subscriptionGuard(subscriptionMutex);
+        if (subscriptions.hasSubscription(client, path)) {
+            return;  // the count it added once is enough
+        }
+    }
+    // Opened without any lock of ours: a node's lock comes before them.
+    std::vector<std::shared_ptr<Bx3Node>> nodes;
+    NodeStructure::getInstance()->findSubscribedNodes(NodePath(path), nodes);
+    SubscriptionList::OpenedNodes opened;
+    for (const auto& node : nodes) {
+        node->openNode();
+        opened.push_back(node);
+    }
+    bool added = false;
+    {
+        LockGuard guard(generatorLock);
+        LockGuard subscriptionGuard(subscriptionMutex);
+        added = subscriptions.addSubscription(client, path, opened);
+    }
+    if (!added) {
+        closeAll(opened);
+    }
 }
 
 void NotificationGenerator::removeSubscriber(ProtocolClient* client, const char* path)
 {
-    LockGuard guard(generatorLock);
-    LockGuard subscriptionGuard(subscriptionMutex);
-    subscriptions.removeSubscription(client, path);
+    SubscriptionList::OpenedNodes opened;
+    {
+        LockGuard guard(generatorLock);
+        LockGuard subscriptionGuard(subscriptionMutex);
+        opened = subscriptions.removeSubscription(client, path);
+    }
+    closeAll(opened);
+}
+
+void NotificationGenerator::closeAll(const SubscriptionList::OpenedNodes& opened)
+{
+    for (const auto& weak : opened) {
+        if (std::shared_ptr<Bx3Node> node = weak.lock()) {
+            node->closeNode();
+        }
+    }
 }
 
 void NotificationGenerator::removeClient(ProtocolClient* client)
@@ -252,16 +287,21 @@ void NotificationGenerator::removeClient(ProtocolClient* client)
     // The subscription lock keeps a running look-up from asking a client that
     // is about to be destroyed; the count makes a look-up that began before
     // check its addressees again before it hands anything over.
-    LockGuard guard(generatorLock);
+    SubscriptionList::OpenedNodes opened;
     {
-        LockGuard subscriptionGuard(subscriptionMutex);
-        subscriptions.removeClientSubscriptions(client);
-        ++clientRemovals;
+        LockGuard guard(generatorLock);
+        {
+            LockGuard subscriptionGuard(subscriptionMutex);
+            opened = subscriptions.removeClientSubscriptions(client);
+            ++clientRemovals;
+        }
+        executing.erase(client);
+        // What was held back goes the usual way: written while the client is
+        // still active, else dropped by the coordinator.
+        sendNotifications(client);
     }
-    executing.erase(client);
-    // What was held back goes the usual way: written while the client is
-    // still active, else dropped by the coordinator.
-    sendNotifications(client);
+    // The last subscriber leaving a node closes it.
+    closeAll(opened);
 }
 
 void NotificationGenerator::removeNode(Bx3Node* node)
@@ -269,7 +309,7 @@ void NotificationGenerator::removeNode(Bx3Node* node)
     if (node == nullptr) {
         return;
     }
-    subscriptions.removeNodeSubscribers(node->getPath().getFullPath().data());
+    closeAll(subscriptions.removeNodeSubscribers(node->getPath().getFullPath().data()));
 }
 
 void NotificationGenerator::getClientSubscriptions(ProtocolClient* client, ChildNodeNameList& list)

@@ -46,6 +46,9 @@ public:
     void addPropertyNotification(NotificationType type, Property* property) override;
     void addNodeCreatedNotification(Bx3Node* node) override;
     void addNodeDeletedNotification(Bx3Node* node) override;
+    // A new subscription opens the nodes its path names (the node, or its
+    // visible children for "path/*"); a repeated one adds nothing. Its end
+    // (removeSubscriber, removeClient, removeNode) closes exactly those.
     void addSubscriber(ProtocolClient* client, const char* path) override;
     void removeSubscriber(ProtocolClient* client, const char* path) override;
     // Drops the client's subscriptions and whatever is held back for it.
@@ -74,6 +77,8 @@ private:
     NotificationGenerator() = default;
 
     void requestNotification(const NotificationRequest& request);
+    // Undoes the opens of ended subscriptions; no lock of ours may be held.
+    static void closeAll(const SubscriptionList::OpenedNodes& opened);
     bool isExecuting(ProtocolClient* client, const String& commandPath) const;
 
     std::atomic<MessageCoordinatorInterface*> coordinator{nullptr};

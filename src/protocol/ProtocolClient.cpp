@@ -120,6 +120,12 @@ void ProtocolClient::setResponse(const String& text)
     response.append(text.data(), static_cast<int>(text.size()));
 }
 
+void ProtocolClient::queueOutput(const String& text)
+{
+    setResponse(text);
+    sendResponse();
+}
+
 ProtocolType ProtocolClient::getProtocolType() const
 {
     return personality ? personality->getProtocolType() : ProtocolType::None;

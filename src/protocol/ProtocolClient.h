@@ -43,11 +43,31 @@ public:
 
     // One complete command from the command buffer.
     void handleCommand(const String& line) override;
-    // Writes the response text to the connection and clears it. Runs on the
-    // coordinator's thread with no lock held; it must not block for long:
-    // a transport that cannot hand the bytes over within its send time-out
-    // gives up and requests its own removal (setRemovalRequested).
+    // Writes the response text to the connection and clears it; the
+    // default queueOutput uses it. It must not block for long: a transport
+    // whose write fails requests its own removal (setRemovalRequested).
     virtual void sendResponse() = 0;
+
+    // The coordinator's way of writing: it queues the texts of the replies
+    // and notifications ready for the client, then flushes them at once.
+    // Both run on "MsgCoordinator" only and never wait for the peer; what
+    // the peer does not take yet stays with the transport, and the
+    // coordinator waits on getOutputWaitDescriptor before it flushes again.
+    // The defaults write each text with sendResponse, so a transport
+    // without its own output buffer behaves as before.
+    enum class FlushResult {
+        Done,     // everything queued is handed over; more may be queued
+        Pending,  // bytes are left; wait on the descriptor, flush again
+        Failed,   // the connection is broken; its removal is requested
+    };
+    virtual void queueOutput(const String& text);
+    virtual FlushResult flushOutput() { return FlushResult::Done; }
+    // The descriptor and poll events that end a Pending flush; -1: none.
+    virtual int getOutputWaitDescriptor(short* events) const
+    {
+        (void)events;
+        return -1;
+    }
 
     // true: one request less is in work (never below 0); false: one more.
     void setRemoveable(bool removable);

@@ -11,8 +11,8 @@
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpStream.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <cerrno>
 #include <cstring>
@@ -81,10 +81,6 @@ TcpProtocolClient::TcpProtocolClient(TcpStream* stream,
     if (stream == nullptr) {
         return;
     }
-    timeval timeout;
-    timeout.tv_sec = kSendTimeoutMs / 1000;
-    timeout.tv_usec = (kSendTimeoutMs % 1000) * 1000;
-    ::setsockopt(stream->getRawFileDescriptor(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     char address[kAddressTextSize];
     stream->getRemoteAddress()->getAddressAsString(address, sizeof address);
     CpuLog::getLog()->log(Log::Notice, kTag, static_cast<unsigned int>(getProtocolType()),
@@ -185,9 +181,11 @@ void TcpProtocolClient::decideTransport()
         case WebSocketOverlay::DetectWebSocket: {
             char opening[kOpeningResponseSize];
             const int length = overlay_.getOpeningResponseMessage(opening, sizeof opening);
-            if (length <= 0 || static_cast<unsigned int>(length) >= sizeof opening ||
-                writeAll(opening, static_cast<unsigned int>(length)) < 0) {
+            // A failed write is logged and has the connection dropped.
+            if (length <= 0 || static_cast<unsigned int>(length) >= sizeof opening) {
                 dropAfterFailedWrite();
+            } else {
+                writeAll(opening, static_cast<unsigned int>(length));
             }
             // A client may send its first frames in the same write as the
             // request: they are decoded next.
@@ -246,10 +244,9 @@ void TcpProtocolClient::answerControlFrame(const WebSocketPacket& frame)
             if (frame.getPayloadLength() > kMaxControlPayload) {
                 receivedCount_ = 0;
                 closeWebSocket(kCloseProtocolError);
-            } else if (writeFrame(WebSocketOpcodePong,
-                                  reinterpret_cast<const char*>(frame.getPayload()),
-                                  static_cast<unsigned int>(frame.getPayloadLength())) < 0) {
-                dropAfterFailedWrite();
+            } else {
+                writeFrame(WebSocketOpcodePong, reinterpret_cast<const char*>(frame.getPayload()),
+                           static_cast<unsigned int>(frame.getPayloadLength()));
             }
             break;
         case WebSocketOpcodeClose: {
@@ -270,13 +267,11 @@ void TcpProtocolClient::closeWebSocket(const uint8_t* status, unsigned int statu
     {
         LockGuard guard(writeMutex_);
         if (!closeSent_.load()) {
-            char frame[WebSocketPacketFactory::kMaxHeaderLength + kCloseStatusLength];
-            const int length = encoder_.encode(reinterpret_cast<const char*>(status), statusLength,
-                                               frame, sizeof frame, WebSocketOpcodeClose);
-            if (length > 0) {
-                getStream()->writeAll(frame, static_cast<unsigned int>(length));
-            }
+            // Behind the replies already queued; the connection goes next,
+            // so what the peer does not take now is not waited for.
+            queueFrame(WebSocketOpcodeClose, reinterpret_cast<const char*>(status), statusLength);
             closeSent_.store(true);
+            flushLocked();
         }
     }
     setRemovalRequested(true);
@@ -304,24 +299,74 @@ void TcpProtocolClient::discardIncoming()
 
 void TcpProtocolClient::sendResponse()
 {
-    const char* text = response.data();
-    const unsigned int length = response.size();
+    queueOutput(response);
+    handOverRest(flushOutput());
+    response.clear();
+}
+
+void TcpProtocolClient::queueOutput(const String& text)
+{
+    const char* data = text.data();
+    const unsigned int length = text.size();
     const TransportState state = state_.load();
-    int result = 0;
+    LockGuard guard(writeMutex_);
     if (closeSent_.load()) {
         // The peer has been told that nothing follows.
     } else if (state == StateWebSocket) {
-        result = sendWebSocketResponse(text, length);
+        if (queueWebSocketResponse(data, length) < 0) {
+            dropAfterFailedWrite();
+        }
     } else if (state == StatePlain) {
-        result = writeAll(text, length);
+        outgoing_.insert(outgoing_.end(), data, data + length);
     } else {
         CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(state),
                               "Sending response in invalid WebSocket state");
     }
-    if (result < 0) {
+}
+
+TcpProtocolClient::FlushResult TcpProtocolClient::flushOutput()
+{
+    LockGuard guard(writeMutex_);
+    return flushLocked();
+}
+
+int TcpProtocolClient::getOutputWaitDescriptor(short* events) const
+{
+    *events = POLLOUT;
+    return getStream() != nullptr ? getStream()->getRawFileDescriptor() : -1;
+}
+
+TcpProtocolClient::FlushResult TcpProtocolClient::flushLocked()
+{
+    while (outgoingSent_ < outgoing_.size()) {
+        const ssize_t sent =
+            ::send(getStream()->getRawFileDescriptor(), outgoing_.data() + outgoingSent_,
+                   outgoing_.size() - outgoingSent_, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            outgoingSent_ += static_cast<std::size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return FlushResult::Pending;
+        }
         dropAfterFailedWrite();
+        outgoing_.clear();
+        outgoingSent_ = 0;
+        return FlushResult::Failed;
     }
-    response.clear();
+    outgoing_.clear();
+    outgoingSent_ = 0;
+    return FlushResult::Done;
+}
+
+void TcpProtocolClient::handOverRest(FlushResult result)
+{
+    if (result == FlushResult::Pending && messageCoordinatorInstance != nullptr) {
+        messageCoordinatorInstance->outputPending(this);
+    }
 }
 
 void TcpProtocolClient::dropAfterFailedWrite()
@@ -329,12 +374,10 @@ void TcpProtocolClient::dropAfterFailedWrite()
     const int error = errno;
     CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(-1),
                           "Sending response failed: %d", error);
-    // A peer that takes nothing within the send time-out would cost every
-    // later write the same wait, on a thread that serves every client.
     setRemovalRequested(true);
 }
 
-int TcpProtocolClient::sendWebSocketResponse(const char* text, unsigned int length)
+int TcpProtocolClient::queueWebSocketResponse(const char* text, unsigned int length)
 {
     const bool isText = isValidUtf8(text, length);
     unsigned int offset = 0;
@@ -352,7 +395,7 @@ int TcpProtocolClient::sendWebSocketResponse(const char* text, unsigned int leng
                 end = cut;
             }
         }
-        if (writeFrame(isText ? WebSocketOpcodeText : WebSocketOpcodeBinary, text + offset,
+        if (queueFrame(isText ? WebSocketOpcodeText : WebSocketOpcodeBinary, text + offset,
                        end - offset) < 0) {
             return -1;
         }
@@ -361,24 +404,42 @@ int TcpProtocolClient::sendWebSocketResponse(const char* text, unsigned int leng
     return static_cast<int>(length);
 }
 
-int TcpProtocolClient::writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length)
+int TcpProtocolClient::queueFrame(WebSocketOpcode opcode, const char* payload, unsigned int length)
 {
-    char frame[kFrameBufferSize];
-    LockGuard guard(writeMutex_);
     if (closeSent_.load()) {
         return 0;
     }
-    const int framed = encoder_.encode(payload, length, frame, sizeof frame, opcode);
-    if (framed < 0) {
-        return -1;
+    const std::size_t before = outgoing_.size();
+    const unsigned int capacity = length + WebSocketPacketFactory::kMaxHeaderLength;
+    outgoing_.resize(before + capacity);
+    const int framed =
+        encoder_.encode(payload, length, outgoing_.data() + before, capacity, opcode);
+    outgoing_.resize(before + (framed > 0 ? static_cast<std::size_t>(framed) : 0));
+    return framed < 0 ? -1 : framed;
+}
+
+int TcpProtocolClient::writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length)
+{
+    FlushResult result = FlushResult::Done;
+    {
+        LockGuard guard(writeMutex_);
+        if (queueFrame(opcode, payload, length) < 0) {
+            return -1;
+        }
+        result = flushLocked();
     }
-    const int written = getStream()->writeAll(frame, static_cast<unsigned int>(framed));
-    return written == framed ? written : -1;
+    handOverRest(result);
+    return result == FlushResult::Failed ? -1 : static_cast<int>(length);
 }
 
 int TcpProtocolClient::writeAll(const char* data, unsigned int length)
 {
-    LockGuard guard(writeMutex_);
-    const int written = getStream()->writeAll(data, length);
-    return written == static_cast<int>(length) ? written : -1;
+    FlushResult result = FlushResult::Done;
+    {
+        LockGuard guard(writeMutex_);
+        outgoing_.insert(outgoing_.end(), data, data + length);
+        result = flushLocked();
+    }
+    handOverRest(result);
+    return result == FlushResult::Failed ? -1 : static_cast<int>(length);
 }

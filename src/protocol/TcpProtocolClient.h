@@ -6,8 +6,10 @@
 #include "runtime/TcpClientHandler.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class WebSocketPacket;
 
@@ -30,9 +32,6 @@ public:
     static constexpr unsigned int kMaxFramePayload = 16384;
     static constexpr unsigned int kFrameBufferSize = 16448;
     static constexpr unsigned int kOpeningResponseSize = 256;
-    // A peer that takes nothing for this long while a write waits is given
-    // up: the writing thread serves every other client as well.
-    static constexpr unsigned int kSendTimeoutMs = 3000;
     // RFC 6455 status of a close for a frame larger than the receive buffer.
     static constexpr uint16_t kCloseMessageTooBig = 1009;
     static constexpr uint16_t kCloseGoingAway = 1001;
@@ -52,7 +51,12 @@ public:
     // Not while a request is in work or its reply is still to be written;
     // then once the peer has closed or the connection is to be dropped.
     bool isRemovable() override;
+    // Queues the response and flushes it without waiting for the peer.
     void sendResponse() override;
+
+    void queueOutput(const String& text) override;
+    FlushResult flushOutput() override;
+    int getOutputWaitDescriptor(short* events) const override;
 
     TransportState getTransportState() const { return state_.load(); }
 
@@ -67,13 +71,21 @@ private:
     // so that a readable socket does not wake every wait meanwhile.
     void discardIncoming();
 
-    // A valid UTF-8 text goes out in text frames cut at character
-    // boundaries; anything else in binary frames with the same bytes, as
-    // a text frame that is no UTF-8 makes the peer drop the connection.
-    int sendWebSocketResponse(const char* text, unsigned int length);
-    // One complete frame or text; -1 unless all of it was written.
+    // With writeMutex_ held. A valid UTF-8 text goes out in text frames
+    // cut at character boundaries; anything else in binary frames with the
+    // same bytes, as a text frame that is no UTF-8 makes the peer drop the
+    // connection. -1 when a frame cannot be built.
+    int queueWebSocketResponse(const char* text, unsigned int length);
+    // With writeMutex_ held: one whole frame behind what is queued, so the
+    // bytes on the wire are cut only at frame boundaries.
+    int queueFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
+    // With writeMutex_ held: as much as the socket takes now.
+    FlushResult flushLocked();
+    // A frame or text of the reading thread: queued behind the replies and
+    // flushed; the coordinator finishes what the peer does not take now.
     int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
     int writeAll(const char* data, unsigned int length);
+    void handOverRest(FlushResult result);
     // Logs the failure and has the connection dropped.
     void dropAfterFailedWrite();
 
@@ -85,6 +97,10 @@ private:
     // Frames come from two threads (the handshake, pongs and closes from
     // "ClientHandler", replies from "MsgCoordinator"); one frame at a time,
     // and the encoder it is framed with, which keeps the frame's layout.
-    Mutex writeMutex_;
+    mutable Mutex writeMutex_;
     WebSocketOverlay encoder_;
+    // What the peer has not taken yet, from outgoingSent_ on; the storage
+    // is kept for the next replies.
+    std::vector<char> outgoing_;
+    std::size_t outgoingSent_ = 0;
 };

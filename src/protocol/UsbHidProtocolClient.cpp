@@ -52,9 +52,14 @@ void UsbHidProtocolClient::sendResponse()
     const bool empty = response.size() == 0;
     const int written = writeResponse();
     if (!empty && written < 1) {
-        getLog()->log(Log::Error, "USB", static_cast<unsigned int>(errno), "Write error");
+        reportWriteError(errno);
     }
     response.clear();
+}
+
+void UsbHidProtocolClient::reportWriteError(int error)
+{
+    getLog()->log(Log::Error, "USB", static_cast<unsigned int>(error), "Write error");
 }
 
 void UsbHidProtocolClient::setProtocolType(ProtocolType type)

@@ -33,6 +33,9 @@ public:
     // may hold part of a command, and nothing would be gained by a new one.
     void setProtocolType(ProtocolType type);
 
+protected:
+    void reportWriteError(int error) override;
+
 private:
     String devicePath;
     FdProtocolClientServerThread* thread;

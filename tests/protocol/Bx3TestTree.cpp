@@ -148,13 +148,30 @@ std::string runBx3Request(ProtocolClient* client, const std::string& line)
         if (type == BX3CommandType::Open && message.commandGetActiveSubscriptions()) {
             // Nothing to list without a notification generator.
         } else if (message.execute() && subscription) {
-            message.getNodeList().addChildNodeName(
-                Bx3ProtocolMessage::pathText(message.getNodePath()).data());
+            // As the processor does: the subscription opens or closes.
+            const String path = Bx3ProtocolMessage::pathText(message.getNodePath());
+            NotificationGeneratorInterface* generator = Bx3Node::getNotificationGenerator();
+            if (generator != nullptr && type == BX3CommandType::Open) {
+                generator->addSubscriber(client, path.data());
+            } else if (generator != nullptr) {
+                generator->removeSubscriber(client, path.data());
+            }
+            message.getNodeList().addChildNodeName(path.data());
         }
     }
     BX3ResponseGenerator generator;
     generator.generateResponse(&message);
     return message.getResponse().data();
+}
+
+void Bx3LineNotifier::addSubscriber(ProtocolClient*, const char* path)
+{
+    NodeStructure::getInstance()->openNode(NodePath(path));
+}
+
+void Bx3LineNotifier::removeSubscriber(ProtocolClient*, const char* path)
+{
+    NodeStructure::getInstance()->closeNode(NodePath(path));
 }
 
 std::string runBx3Input(const std::string& bytes)

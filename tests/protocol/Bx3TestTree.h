@@ -75,8 +75,10 @@ public:
     void addPropertyNotification(NotificationType type, Property* property) override;
     void addNodeCreatedNotification(Bx3Node* node) override;
     void addNodeDeletedNotification(Bx3Node* node) override;
-    void addSubscriber(ProtocolClient*, const char*) override {}
-    void removeSubscriber(ProtocolClient*, const char*) override {}
+    // The nodes are opened and closed as a subscription does it (without
+    // keeping one per client).
+    void addSubscriber(ProtocolClient*, const char* path) override;
+    void removeSubscriber(ProtocolClient*, const char* path) override;
     void removeClient(ProtocolClient*) override {}
     void removeNode(Bx3Node*) override {}
 

@@ -1,6 +1,7 @@
 #include "DispatchTestSupport.h"
 
 #include "objecttree/ChildNodeNameList.h"
+#include "objecttree/NodeStructure.h"
 #include "protocol/ProtocolNotification.h"
 #include "runtime/String.h"
 
@@ -166,6 +167,101 @@ TEST_F(NotificationGeneratorTest, PrintsOnlyTheHeading)
     ::testing::internal::CaptureStdout();
     generator->printSubscriptions();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n\n  Active subscriptions:\n\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Open counts follow the subscriptions: a repeated OPEN adds nothing, and
+// the end of a subscription, however it comes, undoes exactly its count.
+TEST_F(NotificationGeneratorTest, OpenCountsFollowTheSubscriptions)
+{
+    const unsigned int t = tree.t->getOpenCount();
+    const unsigned int a = tree.a->getOpenCount();
+    generator->addSubscriber(&x, "/T");
+    generator->addSubscriber(&x, "/T");
+    EXPECT_EQ(tree.t->getOpenCount(), t + 1);
+    generator->removeSubscriber(&x, "/T");
+    EXPECT_EQ(tree.t->getOpenCount(), t);
+    // CLOSE of what the client never opened takes nobody else's count.
+    generator->addSubscriber(&y, "/T");
+    generator->removeSubscriber(&x, "/T");
+    EXPECT_EQ(tree.t->getOpenCount(), t + 1);
+
+    generator->addSubscriber(&x, "/T");
+    generator->addSubscriber(&x, "/T/*");
+    EXPECT_EQ(tree.t->getOpenCount(), t + 2);
+    EXPECT_EQ(tree.a->getOpenCount(), a + 1);
+    generator->removeClient(&x);
+    EXPECT_EQ(tree.t->getOpenCount(), t + 1);
+    EXPECT_EQ(tree.a->getOpenCount(), a);
+    generator->removeClient(&y);
+    EXPECT_EQ(tree.t->getOpenCount(), t);
+
+    // The last subscriber leaving a node closes it.
+    auto k = std::make_shared<Bx3Node>("K");
+    tree.t->addChildNode(k);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        RecordingClient passing("passing");
+        generator->addSubscriber(&passing, "/T/K");
+        EXPECT_EQ(k->getOpenCount(), 1u);
+        generator->removeClient(&passing);
+    }
+    EXPECT_EQ(k->getOpenCount(), 0u);
+    // A node taken out of the tree is closed with its subscriptions.
+    generator->addSubscriber(&x, "/T/K");
+    tree.t->removeChildNode(k);
+    EXPECT_EQ(k->getOpenCount(), 0u);
+}
+
+// Through a mirror the subscription holds a sub-mirror open; the client's
+// leaving releases it and the linked node's count.
+TEST_F(NotificationGeneratorTest, AClientLeavingReleasesTheSubMirrorItOpened)
+{
+    const unsigned int a = tree.a->getOpenCount();
+    std::weak_ptr<Bx3Node> subMirror = NodeStructure::getInstance()->getNode(NodePath("/M/A"));
+    ASSERT_TRUE(subMirror.expired());
+    {
+        RecordingClient leaving("leaving");
+        generator->addSubscriber(&leaving, "/M/A");
+        subMirror = NodeStructure::getInstance()->getNode(NodePath("/M/A"));
+        EXPECT_FALSE(subMirror.expired());
+        EXPECT_EQ(tree.a->getOpenCount(), a + 1);
+        generator->removeClient(&leaving);
+    }
+    EXPECT_TRUE(subMirror.expired());
+    EXPECT_EQ(tree.a->getOpenCount(), a);
+}
+
+// However many subscriptions there are to other paths, a change reaches
+// the subscribers of its node and of its parent's "/*", in the order they
+// subscribed, each once.
+TEST_F(NotificationGeneratorTest, SubscriptionsToOtherPathsChangeNothingOfAChangesAddressees)
+{
+    RecordingClient crowd("crowd");
+    RecordingClient w("w");
+    generator->addSubscriber(&y, "/T/*");
+    for (int i = 0; i < 10000; ++i) {
+        generator->addSubscriber(&crowd, ("/T/A/N" + std::to_string(i)).c_str());
+    }
+    generator->addSubscriber(&crowd, "/T/A/*");
+    generator->addSubscriber(&x, "/T/A");
+    generator->addSubscriber(&w, "/T/A");
+    generator->addSubscriber(&y, "/T/A");
+    FixtureTree::set(*tree.x, "7");
+    FixtureTree::set(*tree.x, "8");
+    std::vector<std::pair<ProtocolClient*, std::string>> texts;
+    {
+        std::lock_guard<std::mutex> lock(coordinator.mutex);
+        texts = coordinator.texts;
+    }
+    const std::vector<std::pair<ProtocolClient*, std::string>> expected = {
+        {&y, "CHG /T/A.x=7\r\n"}, {&x, "CHG /T/A.x=7\r\n"}, {&w, "CHG /T/A.x=7\r\n"},
+        {&y, "CHG /T/A.x=8\r\n"}, {&x, "CHG /T/A.x=8\r\n"}, {&w, "CHG /T/A.x=8\r\n"}};
+    EXPECT_EQ(texts, expected);
+    generator->removeClient(&crowd);
+    generator->removeClient(&w);
 }
 
 }  // namespace

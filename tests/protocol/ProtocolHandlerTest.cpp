@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -188,6 +191,83 @@ TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsRe
     const int patienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
     EXPECT_EQ(leaving.receiveUntil("\r\n", patienceMs), "mO /HOOK:run=\r\n");
     EXPECT_TRUE(leaving.waitForEnd(nullptr, patienceMs));
+}
+
+// A subscriber that stops reading holds up nobody: the changes it does not
+// take wait in its own queue, every other client is answered meanwhile,
+// and once the queue overflows it is dropped while the others go on.
+TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenItsQueueOverflows)
+{
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    ASSERT_EQ(startServer(), 0);
+    TcpTestPeer stalled;
+    TcpTestPeer setter;
+    TcpTestPeer reader;
+    ASSERT_TRUE(connect(stalled));
+    ASSERT_TRUE(connect(setter));
+    ASSERT_TRUE(connect(reader));
+    const int small = 4096;
+    ::setsockopt(stalled.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(exchange(stalled, "OPEN /T\r\n", "\r\n"), "o- /T\r\n");
+
+    // Far more than the stalled peer's socket holds, then as many as its
+    // queue takes.
+    // Two values in turn: a SET that changes nothing notifies nobody.
+    const std::string values[2] = {std::string(2000, 'v'), std::string(2000, 'w')};
+    const std::string& value = values[1];
+    // Pipelined from aside, the replies counted as they come in bulk; fewer
+    // in flight than a client may have before it counts as flooding.
+    auto setMany = [&](int count) {
+        std::atomic<int> answered{0};
+        std::atomic<bool> failed{false};
+        std::thread sender([&] {
+            const int inFlight = ProtocolClient::kMaxPendingCommands / 4;
+            for (int i = 0; i < count; ++i) {
+                while (i - answered.load() >= inFlight && !failed) {
+                    std::this_thread::yield();
+                }
+                if (!setter.send("SET /T.Text=" + values[i % 2] + "\r\n")) {
+                    ADD_FAILURE() << "send " << i;
+                    return;
+                }
+            }
+        });
+        std::string pending;
+        char buffer[65536];
+        while (answered < count) {
+            pollfd readable{setter.fd(), POLLIN, 0};
+            const ssize_t got = ::poll(&readable, 1, 10000) > 0
+                                    ? ::recv(setter.fd(), buffer, sizeof buffer, 0)
+                                    : -1;
+            if (got <= 0) {
+                ADD_FAILURE() << answered.load() << " answered";
+                failed = true;
+                break;
+            }
+            pending.append(buffer, static_cast<size_t>(got));
+            for (size_t end = pending.find("\r\n"); end != std::string::npos;
+                 end = pending.find("\r\n")) {
+                const std::string answer = "pw /T.Text=" + values[answered % 2] + "\r\n";
+                EXPECT_EQ(pending.compare(0, end + 2, answer), 0);
+                pending.erase(0, end + 2);
+                ++answered;
+            }
+        }
+        sender.join();
+    };
+    setMany(1000);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(exchange(reader, "GET /T.Text\r\n", "\r\n"), "pw /T.Text=" + value + "\r\n")
+            << "GET " << i;
+    }
+    // Beyond what the kernel holds for it, its queue overflows.
+    setMany(2 * static_cast<int>(MessageCoordinator::kMaxQueuedResponses));
+
+    EXPECT_TRUE(waitUntil([&] { return logged(log, "does not read its responses: dropped"); }));
+    // What it was sent stays readable, then the connection ends.
+    stalled.close();
+    EXPECT_EQ(exchange(setter, "SET /T.Text=done\r\n", "\r\n"), "pw /T.Text=done\r\n");
+    EXPECT_EQ(exchange(reader, "GET /T.Text\r\n", "\r\n"), "pw /T.Text=done\r\n");
 }
 
 TEST(ProtocolHandler, IsSetUpOnceAndOnlyUsedAfterwards)

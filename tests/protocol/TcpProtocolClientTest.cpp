@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -432,25 +433,26 @@ TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRe
     EXPECT_TRUE(client->isRemovable());
 }
 
-TEST_F(TcpProtocolClientTest, APeerThatTakesNothingIsGivenUpAfterTheSendTimeOut)
+TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgain)
 {
     // What the peer does not read: a large reply, or the pongs of a flood
-    // of pings.
+    // of pings. Nothing waits for it, nothing is lost, frames stay whole.
     for (bool pings : {false, true}) {
         SCOPED_TRACE(pings ? "pongs" : "a reply");
         TearDown();
         SetUp();
-        DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
         const int small = 4096;
         ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         ::setsockopt(client->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small,
                      sizeof small);
-        const auto started = std::chrono::steady_clock::now();
+        const int kPings = 1000;
+        const std::string payload(100, 'p');
+        const std::string big(1 << 20, 'x');
         if (pings) {
             openWebSocket();
             std::string flood;
-            for (int i = 0; i < 4000; ++i) {
-                flood += clientFrame(kPing, std::string(100, 'p'));
+            for (int i = 0; i < kPings; ++i) {
+                flood += clientFrame(kPing, payload);
             }
             // Sent from aside: the flood may be more than the sockets hold.
             std::atomic<bool> sent{false};
@@ -458,29 +460,67 @@ TEST_F(TcpProtocolClientTest, APeerThatTakesNothingIsGivenUpAfterTheSendTimeOut)
                 peer.send(flood);
                 sent = true;
             });
-            // Served as the server thread would, until all of it is taken
-            // (once dropped, the client reads and forgets the rest).
-            while (!sent) {
+            while (!sent || client->getStream()->getAvailableDataLength() > 0) {
                 if (client->getStream()->getAvailableDataLength() > 0) {
                     client->processIncomingData();
                 } else {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             }
-            while (client->getStream()->getAvailableDataLength() > 0) {
-                client->processIncomingData();
-            }
             sender.join();
         } else {
             feed("GET /A\r\n");
-            reply(std::string(4 << 20, 'x'));
+            reply(big);
         }
-        const auto waited = std::chrono::steady_clock::now() - started;
-        EXPECT_TRUE(client->isRemovalRequested());
-        EXPECT_TRUE(logged(log, "Sending response failed"));
-        // A sanity bound only: the write gave up instead of waiting for good.
-        EXPECT_LT(waited, std::chrono::seconds(60));
+        // Handed back to the coordinator, which would flush it once writable.
+        EXPECT_FALSE(client->isRemovalRequested());
+        EXPECT_EQ(client->flushOutput(), ProtocolClient::FlushResult::Pending);
+        short events = 0;
+        EXPECT_EQ(client->getOutputWaitDescriptor(&events),
+                  client->getStream()->getRawFileDescriptor());
+        EXPECT_EQ(events, POLLOUT);
+
+        // The peer reads again (with room now, or this would take long):
+        // the coordinator's flushes get everything out.
+        const int large = 1 << 20;
+        ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &large, sizeof large);
+        ::setsockopt(client->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &large,
+                     sizeof large);
+        std::atomic<bool> done{false};
+        std::thread flusher([&] {
+            // As the coordinator does: flush, then wait until writable.
+            while (!done && client->flushOutput() == ProtocolClient::FlushResult::Pending) {
+                pollfd writable{client->getStream()->getRawFileDescriptor(), POLLOUT, 0};
+                ::poll(&writable, 1, 100);
+            }
+        });
+        if (pings) {
+            std::vector<Frame> frames = receiveFrames(kPings);
+            ASSERT_EQ(frames.size(), static_cast<size_t>(kPings));
+            for (const Frame& frame : frames) {
+                EXPECT_EQ(frame.opcode, kPong);
+                EXPECT_EQ(frame.payload, payload);
+            }
+        } else {
+            const std::string received = peer.receive(static_cast<unsigned int>(big.size()), 30000);
+            EXPECT_EQ(received.size(), big.size());
+            EXPECT_TRUE(received == big);
+        }
+        done = true;
+        flusher.join();
+        EXPECT_EQ(client->flushOutput(), ProtocolClient::FlushResult::Done);
     }
+}
+
+TEST_F(TcpProtocolClientTest, AWriteToAConnectionThePeerResetIsAFailure)
+{
+    feed("GET /A\r\n");
+    peer.close();
+    // The first write may still be taken by the kernel; the reset follows.
+    EXPECT_TRUE(waitUntil([&] {
+        reply("pr /A.X=1\r\n");
+        return client->isRemovalRequested();
+    }));
 }
 
 }  // namespace
