@@ -84,6 +84,7 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
         return "slot " + name + " is taken";
     }
     auto emulator = std::make_unique<BoardEmulator>(kind, slot->number, slot->address, netnsPath_);
+    emulator->updater().setTransactionLog(&log_);
     // A board held in reset does not boot until it is let go.
     if (!isHeld(held_, slot->pin) && !emulator->start()) {
         return "cannot serve " + slot->address;

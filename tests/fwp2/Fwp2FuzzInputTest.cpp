@@ -1,0 +1,51 @@
+#include "Fwp2FuzzCheck.h"
+#include "Fwp2TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// The fuzz target's seeds and kept inputs, replayed in every ordinary run.
+TEST(Fwp2FuzzInput, KeptInputsPassTheChecks)
+{
+    int files = 0;
+    for (const char* directory :
+         {ZARN_FUZZ_DIR "/fwp2/corpus", ZARN_FUZZ_DIR "/fwp2/regressions"}) {
+        if (!std::filesystem::exists(directory)) {
+            continue;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            EXPECT_EQ(checkFwp2Datagram(bytes), "") << entry.path();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST(Fwp2FuzzInput, BadDatagramsPassTheChecks)
+{
+    const char* const inputs[] = {
+        "",
+        "00",
+        "80",
+        "FF FF FF FF FF FF FF FF FF FF FF",
+        "04 08 01 10 07",
+        "06 08 01 10 00 00 2A",
+        "0A 08 01 10 00 2A 02 08 14 1A 00",
+        "0F 08 03 10 00 32 09 1A 07 0A 01 66 12 02 08 01",
+        "05 08 01 10 00 3A 00",
+    };
+    for (const char* hex : inputs) {
+        EXPECT_EQ(checkFwp2Datagram(fwp2_test::bytes(hex)), "") << hex;
+    }
+}
+
+}  // namespace
