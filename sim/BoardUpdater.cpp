@@ -213,9 +213,10 @@ void BoardUpdater::handle(int fd, const std::string& datagram, const sockaddr_in
     if (faults.cutAt != 0 && faults.cutAt < reply.size()) {
         reply.resize(faults.cutAt);
     }
+    // Logged first: a reader who has the reply finds its line.
+    logLine("tx", reply);
     ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from),
              sizeof from);
-    logLine("tx", reply);
 }
 
 void BoardUpdater::answer(const Command& command, Response& response)

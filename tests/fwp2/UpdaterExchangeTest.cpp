@@ -13,8 +13,12 @@
 #include "fwp2/commands/SetMode.h"
 #include "fwp2/commands/SetUid.h"
 #include "runtime/SocketAddress.h"
+#include "runtime/SystemRoot.h"
 #include "sim/BoardEmulator.h"
+#include "sim/BoardSlots.h"
+#include "sim/SimChassis.h"
 #include "sim/TransactionLog.h"
+#include "support/SyslogCollector.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestNetworkNamespace.h"
 #include "support/WaitUntil.h"
@@ -294,15 +298,35 @@ TEST_F(UpdaterExchangeTest, ABoardInResetRefusesAndADatagramFromAnotherPortIsNot
     EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
 }
 
-TEST_F(UpdaterExchangeTest, ANamespaceThatCannotBeEnteredGivesNoSocket)
+TEST_F(UpdaterExchangeTest, ANamespaceThatCannotBeEnteredGivesNoSocketAndOneLogLine)
 {
-    Udptransceiver transport(IpV4Address(kBoardAddress), 50000, "/nonexistent/ns/net",
-                             kTimeoutSeconds);
-    EXPECT_FALSE(transport.hasSocket());
-    char buffer[16];
-    EXPECT_EQ(transport.send("\x02\x22\x00", 3), -1);
-    EXPECT_EQ(transport.receive(buffer, sizeof buffer), -1);
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    for (const char* path : {"/nonexistent/ns/net", "/proc/self/ns/uts"}) {
+        Udptransceiver transport(IpV4Address(kBoardAddress), 50000, path, kTimeoutSeconds);
+        EXPECT_FALSE(transport.hasSocket()) << path;
+        char buffer[16];
+        EXPECT_EQ(transport.send("\x02\x22\x00", 3), -1) << path;
+        EXPECT_EQ(transport.receive(buffer, sizeof buffer), -1) << path;
+        EXPECT_NE(syslog.waitFor(std::string("Can't enter network namespace ") + path), "") << path;
+    }
     EXPECT_TRUE(board->updater().getReceived().empty());
+}
+
+TEST_F(UpdaterExchangeTest, ABoardSeatedInTheChassisAnswersInTheControlNamespace)
+{
+    sim::SimChassis chassis(directory.path());
+    chassis.populateStandard();
+    chassis.boardSlots()->configure({{"IB2", "172.16.1.102", 1, 2}}, ns.getPath());
+    ASSERT_EQ(chassis.boardSlots()->seat("IB2", "IB"), "");
+    PbFwp2Protocol::Linux::MessageHandler client(
+        new Udptransceiver(IpV4Address("172.16.1.102"), 50000, ns.getPath(), kTimeoutSeconds));
+    GetMode getMode;
+    EXPECT_TRUE(client.sendCommandSync(&getMode).hasMode());
+    std::ifstream in(chassis.log().getPath());
+    std::stringstream lines;
+    lines << in.rdbuf();
+    EXPECT_NE(lines.str().find("fwp2 IB2 rx 02 22 00\n"), std::string::npos) << lines.str();
+    EXPECT_NE(lines.str().find("fwp2 IB2 tx 08 08 01 10 00 2A 02 08 1E\n"), std::string::npos);
 }
 
 int openDescriptors()
