@@ -136,6 +136,11 @@ BoardEmulator::BoardEmulator(Kind kind, unsigned int slot, const std::string& ad
     : kind_(kind), slot_(slot), address_(address), netnsPath_(netnsPath), port_(port)
 {
     buildTree();
+    const std::string name = kindName(kind_) + std::to_string(slot_);
+    updater_ = std::make_unique<BoardUpdater>(name, address_, netnsPath_, nullptr);
+    updater_->setIdentity(
+        BoardUpdater::seatIdentity(std::stoull(getValue("/MANAGEMENT/UID", "PartNumber")),
+                                   getValue("/MANAGEMENT/UID", "SerialNumber")));
 }
 
 BoardEmulator::~BoardEmulator()
@@ -343,6 +348,10 @@ bool BoardEmulator::start()
         wake_.reset();
         return false;
     }
+    if (!updater_->start()) {
+        wake_.reset();
+        return false;
+    }
     running_ = true;
     std::promise<bool> started;
     std::future<bool> result = started.get_future();
@@ -352,6 +361,7 @@ bool BoardEmulator::start()
     }
     running_ = false;
     thread_.join();
+    updater_->stop();
     wake_.reset();
     return false;
 }
@@ -365,6 +375,7 @@ void BoardEmulator::stop()
     const ssize_t written = ::write(wake_->getRawFileDescriptor(), &one, sizeof one);
     (void)written;
     thread_.join();
+    updater_->stop();
     std::lock_guard<std::mutex> guard(mutex_);
     connections_.clear();
     listener_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/FileDescriptor.h"
+#include "sim/BoardUpdater.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +33,9 @@ namespace sim {
 // blocks, a notification inside a block, a refused connection and a
 // connection closed in the middle of an answer. Every line received is
 // kept in a log for the test to read.
+//
+// Its updater firmware answers on UDP 50000 of the same address while the
+// board runs (BoardUpdater).
 //
 // One serving thread, started inside the given network namespace (none:
 // the caller's). Addresses other than loopback exist only in a namespace
@@ -98,6 +102,9 @@ public:
 
     void setFaults(const Faults& faults);
     Faults getFaults() const;
+
+    // The device-updater side of the board ("IB1" in its log lines).
+    BoardUpdater& updater() { return *updater_; }
 
     // Every line received, without its line end.
     std::vector<std::string> getReceivedLines() const;
@@ -196,6 +203,7 @@ private:
     // taking mutex_.
     std::mutex writeMutex_;
 
+    std::unique_ptr<BoardUpdater> updater_;
     std::unique_ptr<FileDescriptor> listener_;
     std::unique_ptr<FileDescriptor> wake_;
     std::atomic<bool> running_{false};

@@ -88,6 +88,7 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
     // tools/run to read.
     emulator->setLineObserver(
         [this, name](const std::string& line) { log_.append("board " + name + " rx " + line); });
+    emulator->updater().setTransactionLog(&log_);
     // A board held in reset does not boot until it is let go.
     if (!isHeld(held_, slot->pin) && !emulator->start()) {
         return "cannot serve " + slot->address;

@@ -1,11 +1,9 @@
 #include "Uid2FuzzCheck.h"
 #include "Uid2TestSupport.h"
+#include "support/FuzzInputs.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -13,21 +11,12 @@ namespace {
 // The fuzz target's seeds and kept inputs, replayed in every ordinary run.
 TEST(Uid2FuzzInput, KeptInputsPassTheChecks)
 {
-    int files = 0;
-    for (const char* directory :
-         {ZARN_FUZZ_DIR "/uid2/corpus", ZARN_FUZZ_DIR "/uid2/regressions"}) {
-        if (!std::filesystem::exists(directory)) {
-            continue;
-        }
-        for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-            EXPECT_EQ(checkUid2Input(bytes), "") << entry.path();
-            ++files;
-        }
+    const auto inputs =
+        readFuzzInputs({ZARN_FUZZ_DIR "/uid2/corpus", ZARN_FUZZ_DIR "/uid2/regressions"});
+    for (const auto& input : inputs) {
+        EXPECT_EQ(checkUid2Input(input.second), "") << input.first;
     }
-    EXPECT_GT(files, 0);
+    EXPECT_FALSE(inputs.empty());
 }
 
 TEST(Uid2FuzzInput, BadBytesPassTheChecks)

@@ -1,0 +1,377 @@
+// The client over UDP against emulated boards, all inside a network
+// namespace of the test's own where the board addresses are local. Every
+// request the boards logged is read back by protoc.
+#include "Fwp2TestSupport.h"
+#include "fwp2/Fwp2MessageHandlerManager.h"
+#include "fwp2/Udptransceiver.h"
+#include "fwp2/commands/EraseFirmware.h"
+#include "fwp2/commands/GetEraseStatus.h"
+#include "fwp2/commands/GetFirmwareVersion.h"
+#include "fwp2/commands/GetMode.h"
+#include "fwp2/commands/GetPackageVersion.h"
+#include "fwp2/commands/GetUid.h"
+#include "fwp2/commands/SetMode.h"
+#include "fwp2/commands/SetUid.h"
+#include "runtime/SocketAddress.h"
+#include "runtime/SystemRoot.h"
+#include "sim/BoardEmulator.h"
+#include "sim/BoardSlots.h"
+#include "sim/SimChassis.h"
+#include "sim/TransactionLog.h"
+#include "support/SyslogCollector.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace PbFwp2Protocol::Linux;
+using namespace PbFwp2Protocol::Linux::Command;
+using Response::PbResponseBase;
+
+const char* const kBoardAddress = "172.16.1.101";
+const char* const kFile = "cpu_application.bin";
+constexpr long kTimeoutSeconds = 1;
+
+// The network namespace inode of the calling thread.
+ino_t threadNetwork()
+{
+    struct stat info
+    {
+    };
+    ::stat("/proc/thread-self/ns/net", &info);
+    return info.st_ino;
+}
+
+class UpdaterExchangeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ns.isReady());
+        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
+        board = std::make_unique<sim::BoardEmulator>(sim::BoardEmulator::Kind::IB, 1, kBoardAddress,
+                                                     ns.getPath());
+        board->updater().setTransactionLog(&log);
+        ASSERT_TRUE(board->start());
+    }
+
+    std::unique_ptr<MessageHandler> handler(long timeoutSeconds = kTimeoutSeconds)
+    {
+        return std::make_unique<MessageHandler>(
+            new Udptransceiver(IpV4Address(kBoardAddress), 50000, ns.getPath(), timeoutSeconds));
+    }
+
+    std::vector<std::string> logLines(const std::string& prefix) const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(log.getPath());
+        for (std::string line; std::getline(in, line);) {
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                lines.push_back(line.substr(prefix.size()));
+            }
+        }
+        return lines;
+    }
+
+    // Every body the board logged as received, decoded by protoc.
+    std::vector<std::string> decodedRequests() const
+    {
+        std::vector<std::string> texts;
+        for (const std::string& line : logLines("fwp2 IB1 rx ")) {
+            const std::string body = fwp2_test::requestBody(fwp2_test::bytes(line.c_str()));
+            const ProgramRun run = fwp2_test::protoc().decode("Brennix.Fwp2Protocol.Command", body);
+            EXPECT_TRUE(run.succeeded()) << line;
+            std::string text = run.output;
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    TestNetworkNamespace ns;
+    TemporaryDirectory directory;
+    sim::TransactionLog log{directory.file("transactions.log")};
+    std::unique_ptr<sim::BoardEmulator> board;
+};
+
+TEST_F(UpdaterExchangeTest, ABoardAnswersTheCommandsOfAnUpdate)
+{
+    const ino_t before = threadNetwork();
+    auto client = handler();
+    EXPECT_EQ(threadNetwork(), before) << "the socket is made without moving this thread";
+
+    GetMode getMode;
+    PbResponseBase reply = client->sendCommandSync(&getMode);
+    ASSERT_TRUE(reply.hasMode());
+    EXPECT_STREQ(reply.getMode().getMode().toString<const char*>(), "APPLICATION MODE");
+
+    SetMode toUpdate(Brennix::Fwp2Protocol::UPDATE_MODE);
+    EXPECT_FALSE(client->sendCommandSync(&toUpdate).getResult().hasError());
+    EXPECT_EQ(board->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
+
+    GetUid getUid(0);
+    reply = client->sendCommandSync(&getUid);
+    ASSERT_TRUE(reply.hasUid());
+    EXPECT_STREQ(reply.getUid().getSerialNumber(), "SIM-IB1");
+    EXPECT_EQ(reply.getUid().getPartNumber(), 73405501U);
+    EXPECT_EQ(reply.getUid().getHwVersion().toSttring(), "V12_AAAA");
+
+    PbUid2::PbUid2 identity(reply.getUid());
+    identity.setSerialNumber("NEW-1");
+    SetUid setUid(identity, 0);
+    EXPECT_FALSE(client->sendCommandSync(&setUid).getResult().hasError());
+    EXPECT_EQ(board->updater().getIdentity().serialnumber(), "NEW-1");
+
+    GetFirmwareVersion getVersion(kFile);
+    reply = client->sendCommandSync(&getVersion);
+    ASSERT_TRUE(reply.hasFirmwarelist());
+    EXPECT_EQ(reply.getFirmwareList().getFirmwareItem(0).getFileName(), kFile);
+    EXPECT_EQ(reply.getFirmwareList().getFirmwareItem(0).getFirmwareVersion().toString(),
+              "v1.4.0b17");
+
+    EraseFirmware erase(kFile);
+    EXPECT_FALSE(client->sendCommandSync(&erase).hasError());
+    GetEraseStatus poll;
+    std::vector<Brennix::Fwp2Protocol::EraseStatus> statuses;
+    for (unsigned i = 0; i <= sim::BoardUpdater::kErasePolls; ++i) {
+        reply = client->sendCommandSync(&poll);
+        ASSERT_TRUE(reply.hasErasestatus());
+        statuses.push_back(reply.getEraseStatus().getEraseStatus());
+    }
+    EXPECT_EQ(
+        statuses,
+        (std::vector<Brennix::Fwp2Protocol::EraseStatus>{
+            Brennix::Fwp2Protocol::ERASE_IN_PROGRESS, Brennix::Fwp2Protocol::ERASE_IN_PROGRESS,
+            Brennix::Fwp2Protocol::ERASE_IN_PROGRESS, Brennix::Fwp2Protocol::ERASE_DONE}));
+
+    GetPackageVersion getPackage;
+    reply = client->sendCommandSync(&getPackage);
+    ASSERT_TRUE(reply.hasPackageversion());
+    EXPECT_EQ(reply.getPackageVersion().getRcNumber(), 17);
+
+    // Each datagram is a log line; the replies' timestamps count them.
+    const std::vector<std::string> received = logLines("fwp2 IB1 rx ");
+    const std::vector<std::string> sent = logLines("fwp2 IB1 tx ");
+    ASSERT_EQ(received.size(), 11U);
+    EXPECT_EQ(received[0], "02 22 00");
+    EXPECT_EQ(received[1], "04 2A 02 08 14");
+    ASSERT_EQ(sent.size(), received.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        Brennix::Fwp2Protocol::Response logged;
+        ASSERT_TRUE(logged.ParsePartialFromString(
+            fwp2_test::requestBody(fwp2_test::bytes(sent[i].c_str()))));
+        EXPECT_EQ(logged.timestamp(), i + 1) << sent[i];
+    }
+
+    const std::vector<std::string> requests = decodedRequests();
+    ASSERT_EQ(requests.size(), 11U);
+    EXPECT_EQ(requests[0], "getmode { } ");
+    EXPECT_EQ(requests[1], "setmode {   mode: UPDATE_MODE } ");
+    EXPECT_NE(requests[3].find("serialnumber: \"NEW-1\""), std::string::npos) << requests[3];
+    EXPECT_NE(requests[4].find("firmwarefilename: \"cpu_application.bin\""), std::string::npos);
+}
+
+struct FaultCase
+{
+    const char* what;
+    sim::BoardUpdater::Faults faults;
+    // What a GetFirmwareVersion then gives.
+    bool hasResult;
+    bool hasList;
+    bool hasError;
+};
+
+TEST_F(UpdaterExchangeTest, FaultsOfTheBoardReachTheCallerAsTheirReplies)
+{
+    auto faults = [](auto change) {
+        sim::BoardUpdater::Faults f;
+        change(f);
+        return f;
+    };
+    const FaultCase cases[] = {
+        {"cut", faults([](auto& f) { f.cutAt = 6; }), false, false, false},
+        {"undecodable", faults([](auto& f) { f.undecodable = true; }), false, false, false},
+        {"unlisted result", faults([](auto& f) { f.unlistedEnum = true; }), false, false, false},
+        {"failed", faults([](auto& f) { f.failWith = "flash busy"; }), true, false, true},
+        {"another file", faults([](auto& f) { f.otherFileName = "fpga.bin"; }), true, true, false},
+        {"empty list", faults([](auto& f) { f.emptyList = true; }), true, true, false},
+    };
+    auto client = handler();
+    GetFirmwareVersion getVersion(kFile);
+    for (const FaultCase& c : cases) {
+        board->updater().setFaults(c.faults);
+        const PbResponseBase reply = client->sendCommandSync(&getVersion);
+        EXPECT_EQ(reply.hasResult(), c.hasResult) << c.what;
+        EXPECT_EQ(reply.hasFirmwarelist(), c.hasList) << c.what;
+        EXPECT_EQ(reply.hasError(), c.hasError) << c.what;
+        if (c.hasError) {
+            EXPECT_EQ(reply.getResult().getLastError(), 1U);
+            EXPECT_EQ(reply.getError().getErrorMessage(), "flash busy");
+        }
+        if (c.hasList) {
+            auto list = reply.getFirmwareList();
+            EXPECT_EQ(list.getFirmwareItemCount() == 0, c.faults.emptyList) << c.what;
+            if (list.getFirmwareItemCount() > 0) {
+                EXPECT_EQ(list.getFirmwareItem(0).getFileName(), "fpga.bin");
+            }
+        }
+    }
+    // An unlisted mode makes the mode reply undecodable.
+    board->updater().setFaults(faults([](auto& f) { f.unlistedEnum = true; }));
+    GetMode getMode;
+    EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
+    EXPECT_EQ(decodedRequests().size(), 7U);
+}
+
+TEST_F(UpdaterExchangeTest, ASilentBoardGivesAnEmptyReplyAfterOneRequest)
+{
+    board->updater().setFaults([] {
+        sim::BoardUpdater::Faults f;
+        f.silent = true;
+        return f;
+    }());
+    auto client = handler();
+    GetMode getMode;
+    EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
+    EXPECT_EQ(board->updater().getReceived().size(), 1U);
+}
+
+TEST_F(UpdaterExchangeTest, AReplyLatePastTheTimeOutIsTheReplyOfTheNextExchange)
+{
+    sim::BoardUpdater::Faults late;
+    late.delayMs = 1500;
+    board->updater().setFaults(late);
+    auto client = handler();
+    SetMode toUpdate(Brennix::Fwp2Protocol::UPDATE_MODE);
+    EXPECT_FALSE(client->sendCommandSync(&toUpdate).hasResult());
+    board->updater().setFaults(sim::BoardUpdater::Faults());
+    GetMode getMode;
+    const PbResponseBase reply = client->sendCommandSync(&getMode);
+    // The set-mode reply (no member) came first.
+    EXPECT_TRUE(reply.hasResult());
+    EXPECT_FALSE(reply.hasMode());
+}
+
+TEST_F(UpdaterExchangeTest, ABoardInResetRefusesAndADatagramFromAnotherPortIsNotTaken)
+{
+    board->stop();
+    auto client = handler();
+    GetMode getMode;
+    EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
+    ASSERT_TRUE(board->start());
+
+    sim::BoardUpdater::Faults silent;
+    silent.silent = true;
+    board->updater().setFaults(silent);
+    EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
+    const unsigned short clientPort = board->updater().getLastSenderPort();
+    ASSERT_NE(clientPort, 0);
+    // A stranger on the board's address but another port answers for it.
+    ns.runInside([&] {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local = SocketAddress(IpV4Address(kBoardAddress), 50001).getRawAddress();
+        sockaddr_in to = SocketAddress(IpV4Address(kBoardAddress), clientPort).getRawAddress();
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        const std::string reply = fwp2_test::bytes("08 08 01 10 00 2A 02 08 1E");
+        ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to);
+        ::close(fd);
+    });
+    EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
+}
+
+TEST_F(UpdaterExchangeTest, ANamespaceThatCannotBeEnteredGivesNoSocketAndOneLogLine)
+{
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    for (const char* path : {"/nonexistent/ns/net", "/proc/self/ns/uts"}) {
+        Udptransceiver transport(IpV4Address(kBoardAddress), 50000, path, kTimeoutSeconds);
+        EXPECT_FALSE(transport.hasSocket()) << path;
+        char buffer[16];
+        EXPECT_EQ(transport.send("\x02\x22\x00", 3), -1) << path;
+        EXPECT_EQ(transport.receive(buffer, sizeof buffer), -1) << path;
+        EXPECT_NE(syslog.waitFor(std::string("Can't enter network namespace ") + path), "") << path;
+    }
+    EXPECT_TRUE(board->updater().getReceived().empty());
+}
+
+TEST_F(UpdaterExchangeTest, ABoardSeatedInTheChassisAnswersInTheControlNamespace)
+{
+    sim::SimChassis chassis(directory.path());
+    chassis.populateStandard();
+    chassis.boardSlots()->configure({{"IB2", "172.16.1.102", 1, 2}}, ns.getPath());
+    ASSERT_EQ(chassis.boardSlots()->seat("IB2", "IB"), "");
+    PbFwp2Protocol::Linux::MessageHandler client(
+        new Udptransceiver(IpV4Address("172.16.1.102"), 50000, ns.getPath(), kTimeoutSeconds));
+    GetMode getMode;
+    EXPECT_TRUE(client.sendCommandSync(&getMode).hasMode());
+    std::ifstream in(chassis.log().getPath());
+    std::stringstream lines;
+    lines << in.rdbuf();
+    EXPECT_NE(lines.str().find("fwp2 IB2 rx 02 22 00\n"), std::string::npos) << lines.str();
+    EXPECT_NE(lines.str().find("fwp2 IB2 tx 08 08 01 10 00 2A 02 08 1E\n"), std::string::npos);
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(UpdaterExchangeTest, ThePoolNumbersSessionsWithTheLowestFreeId)
+{
+    Fwp2MessageHandlerManager pool(1000, ns.getPath());
+    EXPECT_EQ(pool.getSessionId(), 1U);
+    const int descriptors = openDescriptors();
+    auto first = pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress));
+    auto second = pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress));
+    auto third = pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress));
+    EXPECT_EQ(first->getSessionId(), 1U);
+    EXPECT_EQ(second->getSessionId(), 2U);
+    EXPECT_EQ(third->getSessionId(), 3U);
+    EXPECT_EQ(openDescriptors(), descriptors + 3);
+    second.reset();
+    EXPECT_EQ(openDescriptors(), descriptors + 2) << "dropping a session closes its socket";
+    EXPECT_EQ(pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress))->getSessionId(), 2U);
+
+    GetMode getMode;
+    EXPECT_TRUE(first->messageHandler.sendCommandSync(&getMode).hasMode());
+}
+
+TEST_F(UpdaterExchangeTest, AFullPoolMakesTheNextAcquisitionWait)
+{
+    Fwp2MessageHandlerManager pool(1, ns.getPath());
+    auto first = pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress));
+    std::atomic<unsigned> secondId{0};
+    std::thread waiter([&] {
+        secondId = pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress))->getSessionId();
+    });
+    EXPECT_EQ(secondId.load(), 0U);
+    first.reset();
+    EXPECT_TRUE(waitUntil([&] { return secondId.load() != 0; }));
+    waiter.join();
+    EXPECT_EQ(secondId.load(), 1U);
+}
+
+}  // namespace
