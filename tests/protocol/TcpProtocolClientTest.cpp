@@ -5,7 +5,6 @@
 
 #include "protocol/Bx3ProtocolMessage.h"
 #include "protocol/ProtocolPersonalityFactory.h"
-#include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/TcpListener.h"
 #include "runtime/TcpStream.h"
@@ -39,16 +38,6 @@ constexpr uint8_t kBinary = 2;
 constexpr uint8_t kClose = 8;
 constexpr uint8_t kPing = 9;
 constexpr uint8_t kPong = 10;
-
-bool logged(DatagramReader& log, const std::string& text)
-{
-    for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // One BX3 connection over a real socket, its requests recorded by a fake
 // coordinator; the test plays the server thread.
