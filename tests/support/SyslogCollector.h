@@ -4,19 +4,10 @@
 // bound. The logger never waits for its reader and the socket holds about
 // ten datagrams: a reader that only reads when the test asks loses what a
 // busy start-up logs in one burst.
+#include "runtime/DatagramReader.h"
 #include "support/WaitUntil.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,26 +16,14 @@
 class SyslogCollector
 {
 public:
-    explicit SyslogCollector(const std::string& path) : path_(path)
+    explicit SyslogCollector(const std::string& path) : reader_(path)
     {
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-        ::unlink(path.c_str());
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            ADD_FAILURE() << "bind " << path << ": " << strerror(errno);
-        }
-        reader_ = std::thread([this] { readUntilStopped(); });
+        thread_ = std::thread([this] { readUntilStopped(); });
     }
     ~SyslogCollector()
     {
         stopping_ = true;
-        reader_.join();
-        ::close(fd_);
-        ::unlink(path_.c_str());
+        thread_.join();
     }
     SyslogCollector(const SyslogCollector&) = delete;
     SyslogCollector& operator=(const SyslogCollector&) = delete;
@@ -90,24 +69,18 @@ private:
 
     void readUntilStopped()
     {
-        char buffer[4096];
         while (!stopping_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) != 1) {
-                continue;
-            }
-            ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
-            if (n > 0) {
+            std::string line = reader_.receive(20);
+            if (!line.empty()) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                lines_.emplace_back(buffer, static_cast<size_t>(n));
+                lines_.push_back(std::move(line));
             }
         }
     }
 
-    std::string path_;
-    int fd_ = -1;
+    DatagramReader reader_;
     std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
-    std::thread reader_;
+    std::thread thread_;
 };
