@@ -200,6 +200,8 @@ void BoardUpdater::handle(int fd, const std::string& datagram, const sockaddr_in
             if (!faults.failWith.empty()) {
                 response.set_result(Brennix::Fwp2Protocol::FAILED);
                 response.mutable_error()->set_error(faults.failWith);
+            } else if (faults.failBare) {
+                response.set_result(Brennix::Fwp2Protocol::FAILED);
             }
             reply = encodeReply(response, faults);
         }

@@ -56,6 +56,8 @@ public:
         bool unlistedEnum = false;
         // Not empty: every reply is FAILED with this error text.
         std::string failWith;
+        // Every reply is FAILED without an error member (failWith wins).
+        bool failBare = false;
         // Not empty: item 0 of a firmware list is named this.
         std::string otherFileName;
         // Firmware lists come without items.

@@ -46,6 +46,11 @@ PbHwVersion PbUid2::getHwVersion() const
     return PbHwVersion(message()->mutable_hwversion());
 }
 
+bool PbUid2::hasHwVersion() const
+{
+    return read().has_hwversion();
+}
+
 void PbUid2::setHwVersion(const PbHwVersion* version)
 {
     if (version != nullptr) {
@@ -153,6 +158,13 @@ void PbUid2::setEolTestId(const unsigned char* id)
 {
     if (id != nullptr) {
         message()->set_eoltestid(reinterpret_cast<const char*>(id));
+    }
+}
+
+void PbUid2::setEolTestId(const unsigned char* id, std::size_t size)
+{
+    if (id != nullptr) {
+        message()->set_eoltestid(reinterpret_cast<const char*>(id), size);
     }
 }
 

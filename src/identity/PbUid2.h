@@ -38,6 +38,9 @@ public:
     void setSerialNumber(const char* serialNumber) override;
     // A view of the record's hardware version, which exists from then on.
     PbHwVersion getHwVersion() const override;
+    // Whether the record carries a hardware version yet (getHwVersion
+    // gives it one).
+    bool hasHwVersion() const;
     void setHwVersion(const PbHwVersion* version) override;
     bool hasDeviceName() const override;
     const char* getDeviceName() const override;
@@ -64,6 +67,8 @@ public:
     const unsigned char* getEolTestId() const override;
     // The bytes before the first zero byte: the id is a zero-terminated text.
     void setEolTestId(const unsigned char* id) override;
+    // Exactly these bytes, zero bytes among them.
+    void setEolTestId(const unsigned char* id, std::size_t size);
     std::size_t getEolTestIdSize() const;
 
     // Part number, serial number, hardware version, names and MAC entry 0

@@ -92,6 +92,21 @@ TEST(PbUid2, TheTestIdEndsAtItsFirstZeroByte)
         << run.output;
 }
 
+TEST(PbUid2, ASizedTestIdKeepsItsZeroBytesAndAHardwareVersionIsSeenOnlyOnceThere)
+{
+    Brennix::Uid2::Uid2 message;
+    PbUid2::PbUid2 uid(&message);
+    const unsigned char id[4] = {0, 1, 0, 2};
+    uid.setEolTestId(id, sizeof id);
+    EXPECT_EQ(message.eoltestid(), bytes("00 01 00 02"));
+    uid.setEolTestId(nullptr, 3);
+    EXPECT_EQ(uid.getEolTestIdSize(), 4u);
+
+    EXPECT_FALSE(uid.hasHwVersion());
+    uid.getHwVersion();
+    EXPECT_TRUE(uid.hasHwVersion());
+}
+
 TEST(PbUid2, ProtocsRecordReadsThroughTheValue)
 {
     const ProgramRun run =
