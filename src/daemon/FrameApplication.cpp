@@ -8,6 +8,7 @@
 #include "boards/BoardManager.h"
 #include "boards/BoardManagerView.h"
 #include "daemon/CommandLineOptions.h"
+#include "daemon/DaemonBoardServices.h"
 #include "edid/EdidHandler.h"
 #include "edid/EdidManagement.h"
 #include "edid/FactoryEdidDescriptors.h"
@@ -138,6 +139,8 @@ int FrameApplication::initBoardManager(std::shared_ptr<GpioBus> expander,
 {
     BoardManager* manager = BoardManager::getInstance();
     boardManagerSetUp_ = true;
+    // Before init: the boards' DEBUG nodes take their identity editors from it.
+    manager->setServices(&DaemonBoardServices::getInstance());
     if (manager->init(std::move(expander), std::move(serialBoot), std::move(ethernetBoot), rows,
                       count, nullptr, option(CommandLineOptions::kControlNamespace),
                       emulation) != 0) {

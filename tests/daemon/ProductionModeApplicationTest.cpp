@@ -1,6 +1,7 @@
 #include "daemon/ProductionModeApplication.h"
 
 #include "ApplicationFixture.h"
+#include "fwp2/UidEditor.h"
 #include "health/ZarnHealthStatus.h"
 #include "runtime/StandInProgram.h"
 #include "sim/Max7314Chip.h"
@@ -138,6 +139,9 @@ TEST_F(ProductionModeApplicationTest, EverySlotShowsItsAddressAndDrivesItsOwnRes
         const std::string path = std::string("/SYS/") + s.slot;
         EXPECT_EQ(get(path.c_str(), "IpAddress"), s.address);
         EXPECT_EQ(set(path.c_str(), "IpAddress", "10.0.0.1"), BX3_ACCESS_DENIED);
+        // The identity editor is there, but hidden from listings.
+        EXPECT_EQ(children(path.c_str()), Lines{});
+        EXPECT_EQ(get((path + "/FWP2").c_str(), "Mode"), UidEditor::kPrompt);
         EXPECT_EQ(get(path.c_str(), "ResetPin"), "false");
         EXPECT_EQ(set(path.c_str(), "ResetPin", "true"), BX3_OK);
         for (unsigned pin = 0; pin < 16; ++pin) {
