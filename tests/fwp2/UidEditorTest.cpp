@@ -7,6 +7,8 @@
 #include "sim/BoardUpdater.h"
 #include "support/TestNetworkNamespace.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,6 +57,16 @@ std::string oneLine(const std::string& text)
         }
     }
     return line;
+}
+
+// The network namespace inode of the calling thread.
+ino_t threadNetwork()
+{
+    struct stat info
+    {
+    };
+    ::stat("/proc/thread-self/ns/net", &info);
+    return info.st_ino;
 }
 
 class UidEditorTest : public ::testing::Test
@@ -164,7 +176,10 @@ TEST_F(UidEditorTest, TheTestIdReadsAsLowerCaseHexAndNullPointersWriteNothing)
 
 TEST_F(UidEditorTest, ReadShowsTheBoardsModeAndRecord)
 {
+    const ino_t before = threadNetwork();
     EXPECT_EQ(call("read"), BX3_OK);
+    // The socket was made in the board's network; this thread stays in its own.
+    EXPECT_EQ(threadNetwork(), before);
 
     EXPECT_EQ(value("Mode"), "APPLICATION MODE");
     EXPECT_EQ(value("PartNumber"), "-1");
