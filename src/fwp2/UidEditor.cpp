@@ -126,8 +126,9 @@ std::string macText(const PbUid2::PbUid2& record)
     // A short entry shows the bytes it has.
     std::string text;
     for (std::size_t i = 0; i < size; ++i) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, i == 0 ? "%02hhX" : ":%02hhX", mac[i]);
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02hhX", mac[i]);
+        text += (i == 0 ? "" : ":");
         text += pair;
     }
     return text;
@@ -204,11 +205,9 @@ UidEditor::UidEditor(const IpV4Address& address, const char* namespacePath,
     clearPropertiesTo(kPrompt);
     mode_.setReadOnly(true);
     setMode_.setManual(kSetModeManual);
-    for (Property* property :
-         {static_cast<Property*>(&mode_), static_cast<Property*>(&partNumber_),
-          static_cast<Property*>(&serialNumber_), static_cast<Property*>(&hwVersion_),
-          static_cast<Property*>(&deviceName_), static_cast<Property*>(&manufacturerName_),
-          static_cast<Property*>(&macAddress_), static_cast<Property*>(&eolTestId_)}) {
+    addProperty(&mode_);
+    addProperty(&partNumber_);
+    for (PropertyText* property : identityTexts()) {
         addProperty(property);
     }
     addMethod(&read_);
@@ -218,12 +217,17 @@ UidEditor::UidEditor(const IpV4Address& address, const char* namespacePath,
 
 UidEditor::~UidEditor() = default;
 
+std::array<PropertyText*, 6> UidEditor::identityTexts()
+{
+    return {&serialNumber_,     &hwVersion_,  &deviceName_,
+            &manufacturerName_, &macAddress_, &eolTestId_};
+}
+
 void UidEditor::clearPropertiesTo(const char* text)
 {
     mode_.setValue(text);
     partNumber_.setValue(0);
-    for (PropertyText* property : {&serialNumber_, &hwVersion_, &deviceName_, &manufacturerName_,
-                                   &macAddress_, &eolTestId_}) {
+    for (PropertyText* property : identityTexts()) {
         property->setValue(text);
     }
 }
@@ -262,6 +266,14 @@ UidEditor::Shown UidEditor::show(const PbUid2::PbUid2& record)
     shown.manufacturerName = record.getManufacturerName();
     shown.macAddress = macText(record);
     shown.eolTestId = eolText(record);
+    // As the properties hold them: a long text the node cut still counts
+    // as unchanged, and the board keeps it whole.
+    for (std::string* text : {&shown.serialNumber, &shown.hwVersion, &shown.deviceName,
+                              &shown.manufacturerName, &shown.macAddress, &shown.eolTestId}) {
+        if (text->size() > kTextLength) {
+            text->resize(kTextLength);
+        }
+    }
     return shown;
 }
 
@@ -299,8 +311,7 @@ Bx3ErrorCodes_t UidEditor::readUidMethodCallback(ArgumentList*, char*, unsigned 
         showRecord(show(uid.getUid()));
     } else {
         partNumber_.setValue(0);
-        for (PropertyText* property : {&serialNumber_, &hwVersion_, &deviceName_,
-                                       &manufacturerName_, &macAddress_, &eolTestId_}) {
+        for (PropertyText* property : identityTexts()) {
             property->setValue(kNoResponse);
         }
     }

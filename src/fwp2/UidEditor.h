@@ -6,6 +6,7 @@
 #include "objecttree/PropertyText.h"
 #include "runtime/IpV4Address.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -95,6 +96,8 @@ private:
     // does not parse.
     Bx3ErrorCodes_t applyEdits(PbUid2::PbUid2& record, const Shown& shown, bool fromBoard);
     static std::string textOf(PropertyText& property);
+    // The six texts of the record, in the order they are added.
+    std::array<PropertyText*, 6> identityTexts();
 
     const IpV4Address address_;
     const bool hasNamespace_;

@@ -282,6 +282,18 @@ TEST_F(UidEditorTest, WriteUidChangesOnlyWhatTheNodeShowsDifferently)
         << storedText();
 }
 
+TEST_F(UidEditorTest, ATextLongerThanTheNodeHoldsStaysWholeUnlessEdited)
+{
+    Brennix::Uid2::Uid2 board = fullRecord();
+    const std::string longName(80, 'n');
+    board.set_devicename(longName);
+    updater.setIdentity(board);
+    ASSERT_EQ(call("read"), BX3_OK);
+    ASSERT_EQ(value("DeviceName"), std::string(UidEditor::kTextLength, 'n'));
+    EXPECT_EQ(call("writeUid"), BX3_OK);
+    EXPECT_EQ(updater.getIdentity().devicename(), longName);
+}
+
 TEST_F(UidEditorTest, APartNumberKeepsTheBoardsUpperHalf)
 {
     Brennix::Uid2::Uid2 board = fullRecord();
