@@ -48,35 +48,7 @@ protected:
         daemon.setAnswering(false);
         takeRequests();
     }
-    // The requests without their signatures ("NNNN#" stands for them).
-    QStringList requestsSent(int count)
-    {
-        EXPECT_TRUE(daemon.waitForLines(count)) << daemon.requests().join(" | ").toStdString();
-        QStringList requests;
-        const QStringList taken = takeRequests();
-        history += taken;
-        for (QString line : taken) {
-            requests.append(
-                line.replace(QRegExp(QStringLiteral("^\\d{4}#")), QStringLiteral("NNNN#")));
-        }
-        return requests;
-    }
-    void answer(const QString& path, const QString& value)
-    {
-        // The latest GET of the path is the one the screen waits for.
-        const QStringList requests = history + daemon.requests();
-        for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
-            const QString& request = *it;
-            if (request.endsWith(QStringLiteral("GET ") + path)) {
-                daemon.answer(request, {QStringLiteral("pr ") + path + QLatin1Char('=') + value});
-                return;
-            }
-        }
-        ADD_FAILURE() << "no GET of " << path.toStdString();
-    }
-
     ScreenData* root = nullptr;
-    QStringList history;
     Bx3Property ipAddress = propertyAt(kIpAddress);
     Bx3Property networkMask = propertyAt(kNetworkMask);
 };

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QMap>
 #include <QPropertyAnimation>
+#include <QRegExp>
 #include <QTest>
 
 namespace {
@@ -140,4 +142,57 @@ void ScreenTest::close(Screen* screen)
 QStringList ScreenTest::topTexts() const
 {
     return drawnTexts(NavigationManager::instance()->topScreen());
+}
+
+QStringList ScreenTest::requestsSent(int count)
+{
+    EXPECT_TRUE(daemon.waitForLines(count)) << daemon.requests().join(" | ").toStdString();
+    QStringList requests;
+    const QStringList taken = takeRequests();
+    history += taken;
+    for (QString line : taken) {
+        requests.append(line.replace(QRegExp(QStringLiteral("^\\d{4}#")), QStringLiteral("NNNN#")));
+    }
+    return requests;
+}
+
+void ScreenTest::answer(const QString& path, const QString& value)
+{
+    const QStringList requests = history + daemon.requests();
+    for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
+        const QString& request = *it;
+        if (request.endsWith(QStringLiteral("GET ") + path)) {
+            daemon.answer(request, {QStringLiteral("pr ") + path + QLatin1Char('=') + value});
+            return;
+        }
+    }
+    ADD_FAILURE() << "no GET of " << path.toStdString();
+}
+
+void ScreenTest::pressKeys(const QString& keys)
+{
+    static const QMap<QString, int> named = {{QStringLiteral("Return"), Qt::Key_Return},
+                                             {QStringLiteral("Enter"), Qt::Key_Enter},
+                                             {QStringLiteral("Escape"), Qt::Key_Escape}};
+    for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (named.contains(key)) {
+            press(named.value(key));
+        } else {
+            ASSERT_EQ(key.size(), 1) << key.toStdString();
+            ASSERT_TRUE(key.at(0) >= QLatin1Char('A') && key.at(0) <= QLatin1Char('Z'));
+            press(Qt::Key_A + (key.at(0).unicode() - 'A'));
+        }
+    }
+}
+
+QStringList ScreenTest::requestsBeforeWitness()
+{
+    const QString witnessed = QStringLiteral("NNNN#GET /SYS.Witness");
+    RecordingSink witness;
+    witness.get(QStringLiteral("/SYS.Witness"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !daemon.requests().filter(QStringLiteral("#GET /SYS.Witness")).isEmpty(); }));
+    QStringList sent = requestsSent(1);
+    sent.removeAll(witnessed);
+    return sent;
 }

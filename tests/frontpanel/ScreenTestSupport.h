@@ -42,6 +42,20 @@ protected:
     void waitForSlide(Screen* screen);
     // The texts drawn on the top screen.
     QStringList topTexts() const;
+    // The requests since the last call, once there are at least `count`,
+    // each signature replaced by "NNNN#".
+    QStringList requestsSent(int count);
+    // Answers the latest GET of the path, as the daemon answers it.
+    void answer(const QString& path, const QString& value);
+    // Presses the keys named in the text, separated by blanks: a letter
+    // ("D") or "Return", "Enter" or "Escape".
+    void pressKeys(const QString& keys);
+    // The requests sent since the last call of requestsSent, known to be
+    // complete: a request made now arrives after all of them.
+    QStringList requestsBeforeWitness();
+
+    // Every request taken by requestsSent, signatures and all.
+    QStringList history;
 
     std::unique_ptr<MyWidget> display;
 };

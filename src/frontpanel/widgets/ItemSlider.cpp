@@ -6,6 +6,9 @@
 
 #include <QKeyEvent>
 
+#include <cmath>
+#include <limits>
+
 ItemSlider::ItemSlider(QWidget* parent, int minimum, int maximum, int step)
     : MyWidget(parent), minimum_(minimum), maximum_(maximum), step_(step), bar_(new MyWidget(this))
 {
@@ -42,14 +45,23 @@ void ItemSlider::select()
 
 int ItemSlider::xOf(float value) const
 {
-    const float fraction =
-        (value - static_cast<float>(minimum_)) / static_cast<float>(maximum_ - minimum_);
+    // Beyond the ends the bar is clipped by the trough anyway; bounded, the
+    // position of a far-off value still fits an int.
+    const float fraction = qBound(
+        0.0F, (value - static_cast<float>(minimum_)) / static_cast<float>(maximum_ - minimum_),
+        1.0F);
     return static_cast<int>(fraction * static_cast<float>(width()));
 }
 
 void ItemSlider::setValue(const QString& text)
 {
-    value_ = static_cast<int>(text.toFloat());
+    // A value from the daemon may lie beyond int, or be no number at all.
+    const double number = static_cast<double>(text.toFloat());
+    value_ =
+        std::isfinite(number)
+            ? static_cast<int>(qBound(static_cast<double>(std::numeric_limits<int>::min()), number,
+                                      static_cast<double>(std::numeric_limits<int>::max())))
+            : 0;
     // A slider without a range has no bar geometry: leave the bar alone.
     if (maximum_ == minimum_) {
         return;

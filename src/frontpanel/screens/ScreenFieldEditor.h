@@ -1,0 +1,66 @@
+#pragma once
+
+#include "frontpanel/protocol/Bx3Sink.h"
+#include "frontpanel/screens/Screen.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+class Bx3Property;
+class ItemWheelRangeLabel;
+class QGridLayout;
+
+// The number editors (the address, the time and the date): columns of an
+// up chevron, a number field and a down chevron with a separator between
+// two columns, over Save and Back. The cursor visits the columns left to
+// right; a selected column's field takes the keys until Return or Escape.
+//
+// The edited property is not owned: it is a global one or belongs to the
+// screen whose entry opened the editor. The fields are written only once
+// the answer of the current opening has filled them, so that Save never
+// sends what an earlier opening (perhaps of another property) showed.
+class ScreenFieldEditor : public Screen, public Bx3Sink
+{
+    Q_OBJECT
+
+public:
+    struct Field
+    {
+        int minimum;
+        int maximum;
+        bool leadingZeros;
+        int width;
+    };
+
+    // Called by the opening entry before the push.
+    void setProperty(Bx3Property* property) { property_ = property; }
+    Bx3Property* property() const { return property_; }
+    // The texts the fields show, left to right.
+    QStringList shownTexts() const;
+
+protected:
+    ScreenFieldEditor(QWidget* parent, std::initializer_list<Field> fields,
+                      const QString& separator);
+
+    bool isReadPath(const QString& path) const;
+    const QString& separator() const { return separator_; }
+    // A new opening: the fields wait for its answer again.
+    void startFilling() { filled_ = false; }
+    // Gives the parts to the fields, left to right, when there are as many
+    // as fields; anything else changes nothing.
+    void fill(const QStringList& parts);
+    bool isFilled() const { return filled_; }
+    // The shown texts joined by the separator.
+    QString shownValue() const;
+
+private:
+    void addColumn(QGridLayout* grid, int column, const Field& field);
+
+    Bx3Property* property_ = nullptr;
+    QList<ItemWheelRangeLabel*> fields_;
+    QString separator_;
+    bool filled_ = false;
+};

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "frontpanel/protocol/Bx3Sink.h"
+#include "frontpanel/screens/Screen.h"
+
+#include <QMap>
+#include <QString>
+
+#include <array>
+
+class Bx3Property;
+class ItemSlider;
+class QHBoxLayout;
+class QVBoxLayout;
+class StyledLabel;
+
+// The stepped numeric editor (the display brightness): a bar over an axis
+// of eleven labels, an icon at each end, the value with its caption and
+// perhaps a second property of the same node. The opening entry configures
+// it (range, step, icons, captions) each time; keys absent from its map keep
+// the previous configuration unless the table in configure says otherwise.
+//
+// Each step is written at once: the new value (a property without method or
+// write path), or the signed step (through the method or the write path).
+// The bar moves only when the answer or the change brings the value back.
+// Until the first value of the edited property has arrived the bar stands
+// at its minimum, so an early step stays within the range.
+//
+// Opened, the bar is selected and takes the keys; Return, Enter and Escape
+// close the editor. The node stays subscribed after closing, so the hidden
+// bar keeps following the daemon.
+class ScreenSlider : public Screen, public Bx3Sink
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kAxisLabelCount = 11;
+
+    explicit ScreenSlider(QWidget* parent = nullptr);
+
+    // Called by the opening entry before configure and the push.
+    void setProperty(Bx3Property* property);
+    Bx3Property* property() const { return property_; }
+    // The entry's key-to-text map; relabels the axis.
+    void configure(const QMap<QString, QString>& parameters);
+
+    void setActive(bool active) override;
+    void propertyReceived(const QString& path, const QString& value) override;
+    void propertyChanged(const QString& path, const QString& value) override;
+    void showValue(const QString& value);
+    void showSecondaryValue(const QString& value);
+
+    const ItemSlider* bar() const { return bar_; }
+    QString valueText() const;
+    QString secondaryValueText() const;
+    bool isSecondaryShown() const { return secondaryShown_; }
+    const QString& secondaryPath() const { return secondaryPath_; }
+    QStringList axisTexts() const;
+
+private slots:
+    void changed(int delta);
+
+private:
+    void handleValue(const QString& path, const QString& value);
+    void buildAxis(QVBoxLayout* column);
+
+    Bx3Property* property_ = nullptr;
+    ItemSlider* bar_;
+    StyledLabel* smallIcon_;
+    StyledLabel* bigIcon_;
+    StyledLabel* valueLabel_;
+    StyledLabel* secondaryLabel_;
+    std::array<StyledLabel*, kAxisLabelCount> axisLabels_{};
+    QString middleCaption_;
+    QString secondaryPath_;
+    QString secondaryCaption_;
+    bool secondaryShown_ = true;
+    QHBoxLayout* topRow_;
+    // A value of the edited property has reached the bar.
+    bool valueKnown_ = false;
+};
+
+// The one slider editor; null until the screens are created.
+extern ScreenSlider* screenSlider;

@@ -1,0 +1,84 @@
+#include "frontpanel/screens/ScreenWheel.h"
+
+#include "frontpanel/protocol/Bx3Property.h"
+#include "frontpanel/screens/EditorLook.h"
+#include "frontpanel/widgets/Collection.h"
+#include "frontpanel/widgets/IconGlyphs.h"
+#include "frontpanel/widgets/ItemLabel.h"
+#include "frontpanel/widgets/ItemWheelListLabel.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSpacing = 8;
+constexpr int kWheelWidth = 280;
+constexpr int kWheelHeight = 35;
+
+}  // namespace
+
+ScreenWheel* screenWheel = nullptr;
+
+ScreenWheel::ScreenWheel(QWidget* parent)
+    : Screen(parent), wheel_(new ItemWheelListLabel(this, false))
+{
+    auto* box = new QVBoxLayout;
+    box->setSpacing(kSpacing);
+    auto* collection = new Collection(this);
+    ItemLabel* up = makeEditorChevron(this, IconGlyphs::kChevronUp);
+    ItemLabel* down = makeEditorChevron(this, IconGlyphs::kChevronDown);
+    wheel_->setFixedSize(kWheelWidth, kWheelHeight);
+    wheel_->setStyleSheet(QString::fromLatin1(kEditorFieldStyle));
+    wheel_->setAlignment(Qt::AlignCenter);
+    for (QWidget* widget :
+         {static_cast<QWidget*>(up), static_cast<QWidget*>(wheel_), static_cast<QWidget*>(down)}) {
+        collection->add(widget);
+        box->addWidget(widget);
+    }
+    cursor_.insertBefore(saveItem(), collection);
+    connect(wheel_, &ItemLabel::signalDeselected, collection, &Collection::hover);
+    connect(wheel_, &ItemLabel::signalChosen, this, &ScreenWheel::chosen);
+
+    bodyLayout->addStretch(1);
+    bodyLayout->addLayout(box);
+    bodyLayout->addStretch(1);
+    mainLayout->addLayout(headerLayout);
+    mainLayout->addStretch(1);
+    mainLayout->addLayout(bodyLayout);
+    mainLayout->addStretch(1);
+    mainLayout->addLayout(footerLayout);
+    showBackItem();
+}
+
+void ScreenWheel::setProperty(Bx3Property* property)
+{
+    property_ = property;
+    wheel_->setOptions(property != nullptr ? property->options() : QStringList());
+}
+
+QString ScreenWheel::shownText() const
+{
+    return wheel_->text();
+}
+
+void ScreenWheel::setActive(bool active)
+{
+    if (active && property_ != nullptr) {
+        get(property_->readPath());
+    }
+}
+
+void ScreenWheel::propertyReceived(const QString& path, const QString& value)
+{
+    if (property_ != nullptr && path == property_->readPath()) {
+        wheel_->setCurrent(value);
+    }
+}
+
+void ScreenWheel::chosen()
+{
+    if (property_ != nullptr) {
+        write(*property_, wheel_->text());
+    }
+}

@@ -1,0 +1,289 @@
+// The slider editor against the fake daemon: the configuration of the
+// opening entry, the steps it writes (the step itself through a method, the
+// new value without one), what it shows of the answers, and its lasting
+// subscription.
+#include "ScreenTestSupport.h"
+#include "frontpanel/panel/FrontPanelStateManager.h"
+#include "frontpanel/protocol/Bx3Manager.h"
+#include "frontpanel/protocol/Bx3Property.h"
+#include "frontpanel/protocol/PropertyTable.h"
+#include "frontpanel/screens/ScreenData.h"
+#include "frontpanel/screens/ScreenSlider.h"
+#include "frontpanel/widgets/ItemSlider.h"
+#include "frontpanel/widgets/NavigationManager.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+using Parameters = QMap<QString, QString>;
+
+const QString kBrightness = QStringLiteral("/SYS/CECU/LCD.Brightness");
+const QString kVolume = QStringLiteral("/X/ANALOGAUDIO.VolumePercent");
+const QString kVolumeDb = QStringLiteral("/X/ANALOGAUDIO.VolumedB");
+const QString kChangeBrightness = QStringLiteral("NNNN#CALL /SYS/CECU/LCD:changeBrightness(%1)");
+const Parameters kBrightnessEntry = {{"MinValue", "0"}, {"MaxValue", "10"}, {"StepSize", "1"}};
+
+class SliderEditorTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        root = new ScreenData(display.get());
+        root->setTitle(QStringLiteral("System Settings"));
+        root->addRow(QStringLiteral("Display Brightness"), nullptr);
+        root->setNotClosable();
+        open(root);
+        takeRequests();
+        slider = new ScreenSlider(display.get());
+        volume.setPath(kVolume);
+    }
+    Screen* top() const { return NavigationManager::instance()->topScreen(); }
+    // As the entry opens the slider: title, property, configuration, push.
+    void openSlider(Bx3Property* property, const Parameters& parameters)
+    {
+        slider->setTitle(QStringLiteral("Display Brightness"));
+        slider->setProperty(property);
+        slider->configure(parameters);
+        open(slider);
+    }
+    void waitForValue(const QString& text)
+    {
+        ASSERT_TRUE(waitUntil([&] { return slider->valueText() == text; }))
+            << slider->valueText().toStdString();
+    }
+
+    ScreenData* root = nullptr;
+    ScreenSlider* slider = nullptr;
+    Bx3Property volume;
+};
+
+struct StepCase
+{
+    const char* name;
+    const char* value;
+    const char* key;
+    const char* call;  // the parameter of changeBrightness; empty: nothing
+};
+
+const StepCase kBrightnessSteps[] = {
+    {"DownAtTheBottom", "0", "A", ""},  {"UpAtTheBottom", "0", "D", "1"},
+    {"UpAtTheTop", "10", "D", ""},      {"DownAtTheTop", "10", "A", "-1"},
+    {"FastUpIsOneStep", "5", "E", "1"}, {"FastDownIsOneStep", "5", "Q", "-1"},
+};
+
+class BrightnessSteps : public SliderEditorTest, public ::testing::WithParamInterface<StepCase>
+{
+};
+
+}  // namespace
+
+TEST_P(BrightnessSteps, StepThroughTheMethodWithinTheRange)
+{
+    const StepCase& c = GetParam();
+    daemon.setValue(kBrightness, QString::fromLatin1(c.value));
+    openSlider(&propLcdBrightness, kBrightnessEntry);
+    EXPECT_EQ(requestsSent(2), QStringList({"NNNN#GET " + kBrightness, "OPEN /SYS/CECU/LCD"}));
+    waitForValue(QString::fromLatin1(c.value) + " ");
+    pressKeys(QString::fromLatin1(c.key));
+    const QString call = QString::fromLatin1(c.call);
+    EXPECT_EQ(requestsBeforeWitness(),
+              call.isEmpty() ? QStringList() : QStringList({kChangeBrightness.arg(call)}));
+    // The bar waits for the daemon's word.
+    EXPECT_EQ(slider->bar()->valueText(), QString::fromLatin1(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(, BrightnessSteps, ::testing::ValuesIn(kBrightnessSteps),
+                         [](const ::testing::TestParamInfo<StepCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(SliderEditorTest, TheBarFollowsTheDaemonAndTheKeysThatEndItClose)
+{
+    daemon.setValue(kBrightness, QStringLiteral("7"));
+    openSlider(&propLcdBrightness, kBrightnessEntry);
+    waitForValue(QStringLiteral("7 "));
+    EXPECT_EQ(topTexts(), QStringList({"DISPLAY BRIGHTNESS", "7 ", "0", "1", "2", "3", "4", "5",
+                                       "6", "7", "8", "9", "10"}));
+    EXPECT_TRUE(matchesReference(screenshot(slider), QStringLiteral("slider-editor")));
+
+    daemon.send("CHG " + kBrightness + "=6\r\n");
+    waitForValue(QStringLiteral("6 "));
+    EXPECT_EQ(slider->bar()->value(), 6);
+
+    // Return, Enter and Escape close without writing; the menu below has
+    // the keys again.
+    for (const char* key : {"Return", "Enter", "Escape"}) {
+        if (top() != slider) {
+            open(slider);
+        }
+        pressKeys(QString::fromLatin1(key));
+        EXPECT_EQ(top(), root) << key;
+        EXPECT_EQ(NavigationManager::instance()->focusStack().last(), root) << key;
+        waitForSlide(slider);
+    }
+    // Each opening read the value again; the node was opened once.
+    EXPECT_EQ(requestsBeforeWitness(),
+              QStringList({"NNNN#GET " + kBrightness, "OPEN /SYS/CECU/LCD",
+                           "NNNN#GET " + kBrightness, "NNNN#GET " + kBrightness}));
+}
+
+TEST_F(SliderEditorTest, WithoutMethodOrWritePathAStepWritesTheNewValue)
+{
+    daemon.setAnswering(false);
+    openSlider(&volume, {{"MinValue", "0"}, {"MaxValue", "100"}, {"StepSize", "1"}});
+    requestsSent(2);
+    answer(kVolume, QStringLiteral("5"));
+    waitForValue(QStringLiteral("5 "));
+    pressKeys(QStringLiteral("D D A"));
+    // Both steps before the answer start from the value shown.
+    EXPECT_EQ(requestsBeforeWitness(),
+              QStringList({"NNNN#SET " + kVolume + "=6", "NNNN#SET " + kVolume + "=6",
+                           "NNNN#SET " + kVolume + "=4"}));
+}
+
+TEST_F(SliderEditorTest, BeforeItsFirstValueTheBarStandsAtItsMinimum)
+{
+    daemon.setAnswering(false);
+    // The bar's value at construction lies below this range.
+    openSlider(&volume, {{"MinValue", "5"}, {"MaxValue", "10"}, {"StepSize", "2"}});
+    EXPECT_EQ(slider->bar()->value(), 5);
+    pressKeys(QStringLiteral("A D"));
+    EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#GET " + kVolume, "OPEN /X/ANALOGAUDIO",
+                                                    "NNNN#SET " + kVolume + "=7"}));
+    answer(kVolume, QStringLiteral("9"));
+    waitForValue(QStringLiteral("9 "));
+    pressKeys(QStringLiteral("Escape"));
+    waitForSlide(slider);
+
+    // Another property starts from the bottom again, the same one keeps
+    // the value it knows.
+    openSlider(&propLcdBrightness, kBrightnessEntry);
+    EXPECT_EQ(slider->bar()->value(), 0);
+    pressKeys(QStringLiteral("Escape"));
+    waitForSlide(slider);
+    slider->showValue(QStringLiteral("4"));
+    openSlider(&propLcdBrightness, kBrightnessEntry);
+    EXPECT_EQ(slider->bar()->value(), 4);
+}
+
+TEST_F(SliderEditorTest, TheEntryConfiguresTheAxisAndTheCaptions)
+{
+    slider->setProperty(&volume);
+    slider->configure({{"MinValue", "0"}, {"MaxValue", "255"}, {"MiddleCaption", "%"}});
+    EXPECT_EQ(slider->axisTexts(), QStringList({"0", "26", "51", "77", "102", "128", "153", "179",
+                                                "204", "230", "255"}));
+    const struct
+    {
+        const char* value;
+        const char* shown;
+    } values[] = {{"7.5", "8 %"},     {"-0.5", "-1 %"}, {"-0.4", "0 %"},  {"12.5", "13 %"},
+                  {"-12.5", "-13 %"}, {"x1", "x1 %"},   {"abc", "abc %"}, {"", " %"}};
+    for (const auto& v : values) {
+        slider->showValue(QString::fromLatin1(v.value));
+        EXPECT_EQ(slider->valueText(), v.shown) << v.value;
+    }
+
+    slider->configure({{"MinValue", "-12"}, {"MaxValue", "35"}});
+    EXPECT_EQ(slider->axisTexts(),
+              QStringList({"-12", "-7", "-3", "2", "7", "12", "16", "21", "26", "30", "35"}));
+    // Absent keys keep the range; the caption is cleared.
+    slider->configure({{"MaxValue", "100"}});
+    EXPECT_EQ(slider->bar()->minimum(), -12);
+    slider->configure({{"MinValue", "0"}});
+    EXPECT_EQ(slider->axisTexts(),
+              QStringList({"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}));
+    slider->showValue(QStringLiteral("50"));
+    EXPECT_EQ(slider->valueText(), "50 ");
+
+    // Growing from zero, the bar starts at the zero point of the range.
+    slider->configure({{"MinValue", "-10"}, {"MaxValue", "10"}, {"GrowFromZero", ""}});
+    slider->showValue(QStringLiteral("5"));
+    EXPECT_EQ(slider->bar()->bar()->x(), slider->bar()->width() / 2);
+    slider->configure({});
+    slider->showValue(QStringLiteral("5"));
+    EXPECT_EQ(slider->bar()->bar()->x(), 0);
+}
+
+TEST_F(SliderEditorTest, TheSecondaryValueComesFromTheSameNode)
+{
+    daemon.setValue(kVolume, QStringLiteral("40"));
+    daemon.setValue(kVolumeDb, QStringLiteral("-7.5"));
+    EXPECT_TRUE(slider->isSecondaryShown());
+    openSlider(&volume, {{"MiddleCaption", "%"},
+                         {"SecondaryPropName", "VolumedB"},
+                         {"SecondaryPropCaption", "dB"}});
+    EXPECT_EQ(slider->secondaryPath(), kVolumeDb);
+    EXPECT_EQ(requestsSent(3),
+              QStringList({"NNNN#GET " + kVolume, "NNNN#GET " + kVolumeDb, "OPEN /X/ANALOGAUDIO"}));
+    waitForValue(QStringLiteral("40 %"));
+    ASSERT_TRUE(waitUntil([&] { return slider->secondaryValueText() == "-8 dB"; }));
+    daemon.send("CHG " + kVolumeDb + "=-3\r\n");
+    ASSERT_TRUE(waitUntil([&] { return slider->secondaryValueText() == "-3 dB"; }));
+    EXPECT_EQ(slider->valueText(), "40 %");
+    EXPECT_EQ(slider->bar()->value(), 40);
+    pressKeys(QStringLiteral("Escape"));
+    waitForSlide(slider);
+
+    // Without the keys the second value is neither read nor shown.
+    openSlider(&volume, {});
+    EXPECT_FALSE(slider->isSecondaryShown());
+    EXPECT_TRUE(slider->secondaryPath().isEmpty());
+    EXPECT_EQ(slider->secondaryValueText(), " ");
+    EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#GET " + kVolume}));
+}
+
+TEST_F(SliderEditorTest, ARenewalOnTopKeepsOneSelectionOfTheBar)
+{
+    daemon.setValue(kBrightness, QStringLiteral("5"));
+    openSlider(&propLcdBrightness, kBrightnessEntry);
+    NavigationManager::instance()->connectionStateChanged(true);
+    EXPECT_EQ(NavigationManager::instance()->focusStack().count(slider->bar()), 1);
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_EQ(top(), root);
+    EXPECT_EQ(NavigationManager::instance()->focusStack().last(), root);
+}
+
+TEST_F(SliderEditorTest, AValueBeyondTheIntegersLeavesTheBarAtItsEnd)
+{
+    openSlider(&volume, {{"MinValue", "0"}, {"MaxValue", "100"}});
+    slider->showValue(QStringLiteral("1e30"));
+    EXPECT_EQ(slider->bar()->value(), std::numeric_limits<int>::max());
+    slider->showValue(QStringLiteral("-inf"));
+    EXPECT_EQ(slider->bar()->value(), 0);
+    EXPECT_EQ(slider->valueText(), "-inf ");
+}
+
+TEST_F(SliderEditorTest, TheLastingSubscriptionLeavesTheNodeToTheOthersAfterARestart)
+{
+    FrontPanelStateManager panelState;
+    QObject::connect(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged, &panelState,
+                     &FrontPanelStateManager::connectionStateChanged);
+    panelState.connectionStateChanged(true);
+    daemon.setValue(kBrightness, QStringLiteral("5"));
+    openSlider(&propLcdBrightness, kBrightnessEntry);
+    waitForValue(QStringLiteral("5 "));
+    pressKeys(QStringLiteral("Escape"));
+    waitForSlide(slider);
+    takeRequests();
+
+    // The daemon restarts: the panel reconnects and opens the node once.
+    daemon.drop();
+    ASSERT_TRUE(daemon.waitForConnection(2));
+    EXPECT_EQ(requestsSent(3),
+              QStringList({"OPEN /SYS/CECU/LCD", "NNNN#GET /SYS/CECU/LCD.ControlLock",
+                           "NNNN#GET /SYS/CECU/LCD.AutoTake"}));
+
+    QSignalSpy locked(&panelState, &FrontPanelStateManager::controlLockStateChanged);
+    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
+    ASSERT_TRUE(locked.wait(5000) || !locked.isEmpty());
+    EXPECT_EQ(locked.last().first().toBool(), true);
+    // The hidden slider still follows its value.
+    daemon.send("CHG " + kBrightness + "=3\r\n");
+    waitForValue(QStringLiteral("3 "));
+}

@@ -1,0 +1,128 @@
+// The editors in this process against the real daemon on the simulated
+// chassis, reached through the bridge to its BX3 port: a brightness step
+// reaches the backlight, a time Save the clock.
+#include "e2e/CoreProcess.h"
+#include "frontpanel/ScreenTestSupport.h"
+#include "frontpanel/panel/FrontPanelStateManager.h"
+#include "frontpanel/protocol/Bx3Manager.h"
+#include "frontpanel/protocol/PropertyTable.h"
+#include "frontpanel/screens/ScreenData.h"
+#include "frontpanel/screens/ScreenSetTime.h"
+#include "frontpanel/screens/ScreenSlider.h"
+#include "frontpanel/widgets/NavigationManager.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kBacklight = "sysfs /sys/class/backlight/backlight/brightness ";
+
+class EditorsOnCoreTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        ASSERT_TRUE(core.start());
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        // The panel leaves the fake daemon for core, as it follows a restart
+        // of the daemon.
+        QSignalSpy changes(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
+        daemon.refuse();
+        daemon.drop();
+        ASSERT_TRUE(core.bridgeBx3Port());
+        ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }, 10000));
+        root = new ScreenData(display.get());
+        root->setTitle(QStringLiteral("System Settings"));
+        root->addRow(QStringLiteral("Display Brightness"), nullptr);
+        root->setNotClosable();
+        open(root);
+    }
+    static bool reconnected(const QSignalSpy& changes)
+    {
+        return changes.size() >= 2 && changes.last().first().toBool();
+    }
+    std::string lastTransaction(const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = core.transactions(prefix);
+        return lines.empty() ? std::string() : lines.back();
+    }
+
+    CoreProcess core;
+    ScreenData* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EditorsOnCoreTest, ABrightnessStepDownReachesTheBacklightAndSurvivesARestart)
+{
+    FrontPanelStateManager panelState;
+    QObject::connect(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged, &panelState,
+                     &FrontPanelStateManager::connectionStateChanged);
+    panelState.connectionStateChanged(true);
+    ScreenSlider slider(display.get());
+    slider.setTitle(QStringLiteral("Display Brightness"));
+    slider.setProperty(&propLcdBrightness);
+    slider.configure({{"MinValue", "0"}, {"MaxValue", "10"}, {"StepSize", "1"}});
+    open(&slider);
+    ASSERT_TRUE(waitUntil([&] { return slider.valueText() == QLatin1String("10 "); }))
+        << slider.valueText().toStdString();
+
+    pressKeys(QStringLiteral("A"));
+    ASSERT_TRUE(waitUntil([&] { return slider.valueText() == QLatin1String("9 "); }))
+        << slider.valueText().toStdString();
+    EXPECT_EQ(slider.bar()->value(), 9);
+    EXPECT_TRUE(waitUntil([&] { return lastTransaction(kBacklight) == kBacklight + "90"; }))
+        << lastTransaction(kBacklight);
+    pressKeys(QStringLiteral("Escape"));
+    EXPECT_EQ(NavigationManager::instance()->topScreen(), root);
+
+    // The slider keeps the node open; after a restart of core the panel's
+    // state manager still hears of the lock, which a controller sets.
+    const QString autoTake = QStringLiteral("wire: < pw /SYS/CECU/LCD.AutoTake=");
+    const int autoTakeAnswers = log.messages().filter(autoTake).size();
+    QSignalSpy changes(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
+    ASSERT_EQ(core.terminate(), 0);
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }, 10000));
+    // Its subscription renewed: the answer to its own read has come.
+    ASSERT_TRUE(
+        waitUntil([&] { return log.messages().filter(autoTake).size() > autoTakeAnswers; }));
+    QSignalSpy locked(&panelState, &FrontPanelStateManager::controlLockStateChanged);
+    std::unique_ptr<TcpTestPeer> controller = core.connect();
+    ASSERT_TRUE(controller->isConnected());
+    ASSERT_TRUE(controller->send("SET /SYS/CECU/LCD.ControlLock=true\r\n"));
+    EXPECT_EQ(controller->receiveUntil("\n"), "pw /SYS/CECU/LCD.ControlLock=true\r\n");
+    ASSERT_TRUE(waitUntil([&] { return !locked.isEmpty(); }));
+    EXPECT_EQ(locked.last().first().toBool(), true);
+    EXPECT_TRUE(log.messages().contains("wire: < CHG /SYS/CECU/LCD.ControlLock=true"));
+}
+
+TEST_F(EditorsOnCoreTest, ATimeSaveSetsTheClock)
+{
+    ScreenSetTime time(display.get());
+    time.setTitle(QStringLiteral("Time"));
+    time.setProperty(&propCurrentTime);
+    open(&time);
+    // The fields from the answer, the date from a notification.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !time.keptHalf().isEmpty() && !time.shownTexts().at(2).isEmpty(); }));
+    pressKeys(QStringLiteral("Return D Return D D D"));
+    const QString written = time.keptHalf() + QLatin1Char('T') + time.shownTexts().join(':');
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_EQ(NavigationManager::instance()->topScreen(), root);
+
+    QDateTime when = QDateTime::fromString(written, Qt::ISODate);
+    when.setTimeSpec(Qt::UTC);
+    ASSERT_TRUE(when.isValid()) << written.toStdString();
+    const std::string set = "clock set " + std::to_string(when.toSecsSinceEpoch()) + " ";
+    ASSERT_TRUE(waitUntil([&] { return !core.transactions("clock set ").empty(); }));
+    EXPECT_EQ(lastTransaction("clock set ").compare(0, set.size(), set), 0)
+        << lastTransaction("clock set ") << " for " << written.toStdString();
+}
