@@ -119,8 +119,8 @@ TEST_P(ClockEditorKeys, SaveWritesTheEditedHalfWithTheNotifiedOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(, ClockEditorKeys, ::testing::ValuesIn(kClockCases),
-                         [](const ::testing::TestParamInfo<ClockCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ClockCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 TEST_F(ClockEditorsTest, TheFieldsStayWhileTheNotificationsRenewTheKeptHalf)

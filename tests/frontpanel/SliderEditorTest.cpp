@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -99,8 +100,8 @@ TEST_P(BrightnessSteps, StepThroughTheMethodWithinTheRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(, BrightnessSteps, ::testing::ValuesIn(kBrightnessSteps),
-                         [](const ::testing::TestParamInfo<StepCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<StepCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 TEST_F(SliderEditorTest, TheBarFollowsTheDaemonAndTheKeysThatEndItClose)
@@ -243,7 +244,8 @@ TEST_F(SliderEditorTest, ARenewalOnTopKeepsOneSelectionOfTheBar)
     daemon.setValue(kBrightness, QStringLiteral("5"));
     openSlider(&propLcdBrightness, kBrightnessEntry);
     NavigationManager::instance()->connectionStateChanged(true);
-    EXPECT_EQ(NavigationManager::instance()->focusStack().count(slider->bar()), 1);
+    const QList<QWidget*> focus = NavigationManager::instance()->focusStack();
+    EXPECT_EQ(std::count(focus.cbegin(), focus.cend(), slider->bar()), 1);
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(top(), root);
     EXPECT_EQ(NavigationManager::instance()->focusStack().last(), root);

@@ -118,8 +118,8 @@ TEST_P(AddressEditorKeys, WriteTheShownAddressOnSaveOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(, AddressEditorKeys, ::testing::ValuesIn(kAddressCases),
-                         [](const ::testing::TestParamInfo<AddressCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<AddressCase>& param) {
+                             return std::string(param.param.name);
                          });
 
 TEST_F(ValueEditorsTest, TheAddressEditorShowsTheOctetsOfTheAnswer)

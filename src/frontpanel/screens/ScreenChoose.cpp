@@ -110,7 +110,7 @@ void ScreenChoose::setActive(bool active)
         open(node);
         get(property_->readPath());
     } else {
-        close(node);
+        Bx3Sink::close(node);
     }
 }
 

@@ -47,7 +47,7 @@ void ScreenClockEditor::setActive(bool active)
         get(property()->readPath());
         open(node);
     } else {
-        close(node);
+        Bx3Sink::close(node);
     }
 }
 

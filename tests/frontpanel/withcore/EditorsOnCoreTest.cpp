@@ -9,6 +9,7 @@
 #include "frontpanel/screens/ScreenData.h"
 #include "frontpanel/screens/ScreenSetTime.h"
 #include "frontpanel/screens/ScreenSlider.h"
+#include "frontpanel/widgets/ItemSlider.h"
 #include "frontpanel/widgets/NavigationManager.h"
 
 #include <QDateTime>
