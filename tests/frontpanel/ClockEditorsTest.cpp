@@ -23,14 +23,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = new ScreenData(display.get());
-        root->setTitle(QStringLiteral("Time and Date"));
-        root->addRow(QStringLiteral("Time"), nullptr);
-        root->setNotClosable();
-        open(root);
-        takeRequests();
+        root = openRootMenu(QStringLiteral("Time and Date"));
     }
-    Screen* top() const { return NavigationManager::instance()->topScreen(); }
     void openClock(ScreenClockEditor* editor, const QString& title)
     {
         editor->setTitle(title);

@@ -2,6 +2,7 @@
 
 #include "frontpanel/panel/FocusedKeyPoster.h"
 #include "frontpanel/screens/Screen.h"
+#include "frontpanel/screens/ScreenData.h"
 #include "frontpanel/widgets/DrawnTexts.h"
 #include "frontpanel/widgets/NavigationManager.h"
 #include "frontpanel/widgets/PanelLook.h"
@@ -137,6 +138,22 @@ void ScreenTest::close(Screen* screen)
 {
     screen->hideMe();
     waitForSlide(screen);
+}
+
+Screen* ScreenTest::top() const
+{
+    return NavigationManager::instance()->topScreen();
+}
+
+ScreenData* ScreenTest::openRootMenu(const QString& title)
+{
+    auto* menu = new ScreenData(display.get());
+    menu->setTitle(title);
+    menu->addRow(QStringLiteral("Entry"), nullptr);
+    menu->setNotClosable();
+    open(menu);
+    takeRequests();
+    return menu;
 }
 
 QStringList ScreenTest::topTexts() const

@@ -12,6 +12,7 @@
 #include <memory>
 
 class Screen;
+class ScreenData;
 
 // The picture matches tests/frontpanel/reference/<name>.png pixel for
 // pixel. ZARN_UPDATE_SCREENSHOTS=1 writes the reference instead (a person
@@ -42,6 +43,10 @@ protected:
     void waitForSlide(Screen* screen);
     // The texts drawn on the top screen.
     QStringList topTexts() const;
+    Screen* top() const;
+    // A menu of one entry that cannot be closed, opened as the bottom
+    // screen; the requests so far are dropped.
+    ScreenData* openRootMenu(const QString& title);
     // The requests since the last call, once there are at least `count`,
     // each signature replaced by "NNNN#".
     QStringList requestsSent(int count);

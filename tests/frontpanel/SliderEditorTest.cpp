@@ -35,16 +35,10 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = new ScreenData(display.get());
-        root->setTitle(QStringLiteral("System Settings"));
-        root->addRow(QStringLiteral("Display Brightness"), nullptr);
-        root->setNotClosable();
-        open(root);
-        takeRequests();
+        root = openRootMenu(QStringLiteral("System Settings"));
         slider = new ScreenSlider(display.get());
         volume.setPath(kVolume);
     }
-    Screen* top() const { return NavigationManager::instance()->topScreen(); }
     // As the entry opens the slider: title, property, configuration, push.
     void openSlider(Bx3Property* property, const Parameters& parameters)
     {

@@ -30,14 +30,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = new ScreenData(display.get());
-        root->setTitle(QStringLiteral("Network Settings"));
-        root->addRow(QStringLiteral("Gateway"), nullptr);
-        root->setNotClosable();
-        open(root);
-        takeRequests();
+        root = openRootMenu(QStringLiteral("Network Settings"));
     }
-    Screen* top() const { return NavigationManager::instance()->topScreen(); }
     // As the entry opens its editor: title, property, push.
     template <typename Editor>
     void openEditor(Editor* editor, const QString& title, Bx3Property* property)

@@ -111,6 +111,30 @@ void Screen::setTitle(const QString& title)
 
 void Screen::setActive(bool) {}
 
+void Screen::centreBody(QWidget* content)
+{
+    bodyLayout->addStretch(1);
+    bodyLayout->addWidget(content);
+    centreBodyBetweenStretches();
+}
+
+void Screen::centreBody(QLayout* content)
+{
+    bodyLayout->addStretch(1);
+    bodyLayout->addLayout(content);
+    centreBodyBetweenStretches();
+}
+
+void Screen::centreBodyBetweenStretches()
+{
+    bodyLayout->addStretch(1);
+    mainLayout->addLayout(headerLayout);
+    mainLayout->addStretch(1);
+    mainLayout->addLayout(bodyLayout);
+    mainLayout->addStretch(1);
+    mainLayout->addLayout(footerLayout);
+}
+
 void Screen::showSaveItem()
 {
     cursor_.showCollection(saveItem_, false);

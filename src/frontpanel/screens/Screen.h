@@ -10,6 +10,7 @@ class Collection;
 class ItemLabel;
 class QHBoxLayout;
 class QKeyEvent;
+class QLayout;
 class QPropertyAnimation;
 class QVBoxLayout;
 class StyledLabel;
@@ -69,6 +70,10 @@ private slots:
     void animationFinished();
 
 protected:
+    // The content in the middle of the body, and the body in the middle
+    // between header and footer.
+    void centreBody(QWidget* content);
+    void centreBody(QLayout* content);
     ItemLabel* saveLabel() const { return saveLabel_; }
     ItemLabel* backLabel() const { return backLabel_; }
     Collection* saveItem() const { return saveItem_; }
@@ -83,6 +88,7 @@ private:
     static ItemLabel* footerLabel(QWidget* parent, const QString& text, const char* family,
                                   int size);
     void startSlide(const QRect& end);
+    void centreBodyBetweenStretches();
 
     bool noClose_ = false;
     QString title_;

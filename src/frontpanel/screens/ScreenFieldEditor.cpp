@@ -39,14 +39,7 @@ ScreenFieldEditor::ScreenFieldEditor(QWidget* parent, std::initializer_list<Fiel
         addColumn(grid, column, field);
         column += 2;
     }
-    bodyLayout->addStretch(1);
-    bodyLayout->addLayout(grid);
-    bodyLayout->addStretch(1);
-    mainLayout->addLayout(headerLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(bodyLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(footerLayout);
+    centreBody(grid);
     showSaveItem();
     showBackItem();
 }

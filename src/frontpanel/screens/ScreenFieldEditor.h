@@ -19,9 +19,9 @@ class QGridLayout;
 // right; a selected column's field takes the keys until Return or Escape.
 //
 // The edited property is not owned: it is a global one or belongs to the
-// screen whose entry opened the editor. The fields are written only once
-// the answer of the current opening has filled them, so that Save never
-// sends what an earlier opening (perhaps of another property) showed.
+// screen whose entry opened the editor. Save writes the fields only once
+// the answer of the current opening has filled them, never what an earlier
+// opening (perhaps of another property) left in them.
 class ScreenFieldEditor : public Screen, public Bx3Sink
 {
     Q_OBJECT

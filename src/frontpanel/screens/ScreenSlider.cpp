@@ -112,14 +112,7 @@ ScreenSlider::ScreenSlider(QWidget* parent)
     column->addLayout(barRow);
     buildAxis(column);
 
-    bodyLayout->addStretch(1);
-    bodyLayout->addLayout(column);
-    bodyLayout->addStretch(1);
-    mainLayout->addLayout(headerLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(bodyLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(footerLayout);
+    centreBody(column);
 }
 
 void ScreenSlider::buildAxis(QVBoxLayout* column)

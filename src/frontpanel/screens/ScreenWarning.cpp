@@ -12,14 +12,7 @@ ScreenWarning::ScreenWarning(QWidget* parent, bool showSave, bool showBack)
         QStringLiteral("*{ font-family: RobotoMedium; font-size: 19px; color: #FFFFFF}"));
     messageLabel_->setAlignment(Qt::AlignCenter);
     messageLabel_->setWordWrap(false);
-    bodyLayout->addStretch(1);
-    bodyLayout->addWidget(messageLabel_);
-    bodyLayout->addStretch(1);
-    mainLayout->addLayout(headerLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(bodyLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(footerLayout);
+    centreBody(messageLabel_);
     if (showSave) {
         showSaveItem();
     }

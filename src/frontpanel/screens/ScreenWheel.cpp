@@ -40,14 +40,7 @@ ScreenWheel::ScreenWheel(QWidget* parent)
     connect(wheel_, &ItemLabel::signalDeselected, collection, &Collection::hover);
     connect(wheel_, &ItemLabel::signalChosen, this, &ScreenWheel::chosen);
 
-    bodyLayout->addStretch(1);
-    bodyLayout->addLayout(box);
-    bodyLayout->addStretch(1);
-    mainLayout->addLayout(headerLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(bodyLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(footerLayout);
+    centreBody(box);
     showBackItem();
 }
 

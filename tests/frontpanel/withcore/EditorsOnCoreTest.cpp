@@ -38,11 +38,7 @@ protected:
         daemon.drop();
         ASSERT_TRUE(core.bridgeBx3Port());
         ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }, 10000));
-        root = new ScreenData(display.get());
-        root->setTitle(QStringLiteral("System Settings"));
-        root->addRow(QStringLiteral("Display Brightness"), nullptr);
-        root->setNotClosable();
-        open(root);
+        root = openRootMenu(QStringLiteral("System Settings"));
     }
     static bool reconnected(const QSignalSpy& changes)
     {
@@ -81,7 +77,7 @@ TEST_F(EditorsOnCoreTest, ABrightnessStepDownReachesTheBacklightAndSurvivesARest
     EXPECT_TRUE(waitUntil([&] { return lastTransaction(kBacklight) == kBacklight + "90"; }))
         << lastTransaction(kBacklight);
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_EQ(NavigationManager::instance()->topScreen(), root);
+    EXPECT_EQ(top(), root);
 
     // The slider keeps the node open; after a restart of core the panel's
     // state manager still hears of the lock, which a controller sets.
@@ -117,7 +113,7 @@ TEST_F(EditorsOnCoreTest, ATimeSaveSetsTheClock)
     pressKeys(QStringLiteral("Return D Return D D D"));
     const QString written = time.keptHalf() + QLatin1Char('T') + time.shownTexts().join(':');
     pressKeys(QStringLiteral("Return"));
-    EXPECT_EQ(NavigationManager::instance()->topScreen(), root);
+    EXPECT_EQ(top(), root);
 
     QDateTime when = QDateTime::fromString(written, Qt::ISODate);
     when.setTimeSpec(Qt::UTC);
