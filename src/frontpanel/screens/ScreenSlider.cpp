@@ -183,7 +183,17 @@ void ScreenSlider::configure(const QMap<QString, QString>& parameters)
         secondaryLabel_->setVisible(showSecondary);
         secondaryShown_ = showSecondary;
     }
+    relabelAxis(axisFontSize);
+    // Until the property's first value the bar starts from the bottom of
+    // the range, never from a value of another property or of no range.
+    if (!valueKnown_) {
+        bar_->setValue(QString::number(bar_->minimum()));
+    }
+}
 
+void ScreenSlider::relabelAxis(int fontSize)
+{
+    // Single precision, halves away from zero: 0 to 255 reads 0, 26, 51 ...
     const float minimum = static_cast<float>(bar_->minimum());
     const float span = static_cast<float>(bar_->maximum()) - minimum;
     for (int i = 0; i < kAxisLabelCount; ++i) {
@@ -191,12 +201,7 @@ void ScreenSlider::configure(const QMap<QString, QString>& parameters)
             span * static_cast<float>(i) / static_cast<float>(kAxisDivisions) + minimum;
         StyledLabel* label = axisLabels_.at(static_cast<std::size_t>(i));
         label->setText(QString::number(std::lround(mark)));
-        label->setStyleSheet(QString::fromLatin1(kAxisStyle).arg(axisFontSize));
-    }
-    // Until the property's first value the bar starts from the bottom of
-    // the range, never from a value of another property or of no range.
-    if (!valueKnown_) {
-        bar_->setValue(QString::number(bar_->minimum()));
+        label->setStyleSheet(QString::fromLatin1(kAxisStyle).arg(fontSize));
     }
 }
 

@@ -63,6 +63,8 @@ private slots:
 private:
     void handleValue(const QString& path, const QString& value);
     void buildAxis(QVBoxLayout* column);
+    // Eleven marks from the minimum to the maximum, each the nearest integer.
+    void relabelAxis(int fontSize);
 
     Bx3Property* property_ = nullptr;
     ItemSlider* bar_;
