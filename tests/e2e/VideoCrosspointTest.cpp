@@ -58,19 +58,32 @@ protected:
         const std::string reply = peek(chip, pageAndRegister);
         return reply.compare(0, 3, "ok ") == 0 ? std::stoi(reply.substr(3), nullptr, 16) : -1;
     }
-    // The chip messages and the update line's requests, glitch pulses left out.
-    Lines crosspointLines(size_t from = 0) const
+    // From line `from` on: the register writes of both chips and the update
+    // line's requests. The 100 ms LOS poll may run in between: its reads and
+    // page selections are left out.
+    Lines crosspointWrites(size_t from) const
     {
         Lines result;
         const Lines all = core.transactions();
         for (size_t i = from; i < all.size(); ++i) {
             const std::string& line = all[i];
-            if (line.compare(0, 9, "spidev3.0") == 0 || line.compare(0, 9, "spidev3.1") == 0 ||
-                line.compare(0, 32, kUpdateLow) == 0) {
+            const bool chip =
+                line.compare(0, 9, "spidev3.0") == 0 || line.compare(0, 9, "spidev3.1") == 0;
+            if ((chip && line.find(" mode 1 W ") != std::string::npos &&
+                 line.find(" W BF ") == std::string::npos) ||
+                line.compare(0, 29, "ioctl /dev/zarngpio 0000029E ") == 0) {
                 result.push_back(line);
             }
         }
         return result;
+    }
+    // Whether `first` comes before `second` from line `from` on.
+    bool comesBefore(size_t from, const std::string& first, const std::string& second) const
+    {
+        const Lines all = core.transactions();
+        const auto begin = all.begin() + static_cast<long>(std::min(from, all.size()));
+        const auto a = std::find(begin, all.end(), first);
+        return a != all.end() && std::find(a, all.end(), second) != all.end();
     }
     std::string sql(const std::string& query)
     {
@@ -136,11 +149,16 @@ TEST_F(VideoCrosspointTest, ASwitchProgramsBothChipsAndPulsesTheUpdateLine)
     startAndConnect();
     const size_t mark = core.transactions().size();
     EXPECT_EQ(ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
-    EXPECT_EQ(crosspointLines(mark),
-              (Lines{"spidev3.0 mode 1 W BF C0 | W C0", "spidev3.0 mode 1 W 85 CB | W 80",
-                     "spidev3.0 mode 1 W 85 8B | W C0", "spidev3.1 mode 1 W BF C0 | W C0",
+    EXPECT_EQ(crosspointWrites(mark),
+              (Lines{"spidev3.0 mode 1 W 85 CB | W 80", "spidev3.0 mode 1 W 85 8B | W C0",
                      "spidev3.1 mode 1 W 85 CB | W 80", "spidev3.1 mode 1 W 85 8B | W C0",
                      kUpdateLow, kUpdateHigh}));
+    // Each chip is moved to page 3 first.
+    for (const char* chip : kChips) {
+        EXPECT_TRUE(comesBefore(mark, std::string(chip) + " mode 1 W BF C0 | W C0",
+                                std::string(chip) + " mode 1 W 85 CB | W 80"))
+            << chip;
+    }
     for (const char* chip : kChips) {
         EXPECT_EQ(peek(chip, "0317"), "ok 2E") << chip;
         EXPECT_EQ(peek(chip, "0316"), "ok 2F") << chip;
