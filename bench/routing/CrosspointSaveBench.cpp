@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     }
     // The chips against the same room over a stand-in router.
     for (const char* destinations : {"1", "24"}) {
-        const std::string suffix = std::string("/") + destinations + "/real_time";
+        const std::string suffix = std::string("/") + destinations;
         const double chips = reporter.times["BM_SwitchVideoLineOnChips" + suffix];
         const double standIn = reporter.times["BM_SwitchVideoLineStandIn" + suffix];
         if (chips > 0 && standIn > 0) {
