@@ -28,21 +28,9 @@ std::string switchLine(unsigned count, unsigned offset)
 void BM_SwitchAudioLine(benchmark::State& state)
 {
     RouterRoomOnDisk room;
-    if (!room.ok()) {
-        state.SkipWithError("room did not build");
-        return;
-    }
     const auto count = static_cast<unsigned>(state.range(0));
-    // Two lines in turn, so every item changes its destination.
     const std::string lines[2] = {switchLine(count, 0), switchLine(count, 1)};
-    unsigned turn = 0;
-    for (auto _ : state) {
-        if (room.run(lines[turn++ % 2]).find("=OK") == std::string::npos) {
-            state.SkipWithError("switch refused");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    runLinesInTurn(state, room, lines, "=OK", state.range(0));
 }
 BENCHMARK(BM_SwitchAudioLine)->Arg(1)->Arg(16)->Arg(64)->UseRealTime();
 
@@ -65,14 +53,7 @@ void BM_LoadAudioPreset64(benchmark::State& state)
         return;
     }
     const std::string lines[2] = {"CALL /MEDIA/PRESET/P0:load()", "CALL /MEDIA/PRESET/P1:load()"};
-    unsigned turn = 0;
-    for (auto _ : state) {
-        if (room.run(lines[turn++ % 2]).find("=Ok") == std::string::npos) {
-            state.SkipWithError("load refused");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * 64);
+    runLinesInTurn(state, room, lines, "=Ok", 64);
 }
 BENCHMARK(BM_LoadAudioPreset64)->UseRealTime();
 

@@ -4,6 +4,8 @@
 // sandbox, run in-process through the protocol's parser and the tree, as
 // the command processor runs request lines. VIDEO goes to a stand-in router
 // unless a bench brings its own.
+#include <benchmark/benchmark.h>
+
 #include "objecttree/Bx3Node.h"
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/NodeStructure.h"
@@ -110,3 +112,22 @@ private:
     SilentClient client_;
     bool ok_ = false;
 };
+
+// Runs the two lines in turn for the benchmark's iterations, so every item
+// changes what it touches; a reply without `success` ends the run.
+inline void runLinesInTurn(benchmark::State& state, RouterRoomOnDisk& room,
+                           const std::string (&lines)[2], const char* success, int64_t itemsPerLine)
+{
+    if (!room.ok()) {
+        state.SkipWithError("room did not build");
+        return;
+    }
+    unsigned turn = 0;
+    for (auto _ : state) {
+        if (room.run(lines[turn++ % 2]).find(success) == std::string::npos) {
+            state.SkipWithError("request refused");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * itemsPerLine);
+}

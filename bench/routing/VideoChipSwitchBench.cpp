@@ -72,21 +72,9 @@ private:
 
 void runSwitches(benchmark::State& state, RouterRoomOnDisk& room)
 {
-    if (!room.ok()) {
-        state.SkipWithError("room did not build");
-        return;
-    }
     const auto count = static_cast<unsigned>(state.range(0));
-    // Two lines in turn, so every item changes its destination.
     const std::string lines[2] = {videoSwitchLine(count, 0), videoSwitchLine(count, 1)};
-    unsigned turn = 0;
-    for (auto _ : state) {
-        if (room.run(lines[turn++ % 2]).find("=OK") == std::string::npos) {
-            state.SkipWithError("switch refused");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    runLinesInTurn(state, room, lines, "=OK", state.range(0));
 }
 
 void BM_SwitchVideoLineStandIn(benchmark::State& state)

@@ -6,6 +6,7 @@
 #include "runtime/Log.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 constexpr unsigned char kPageRegister = 0xFF;
@@ -277,33 +278,36 @@ const char* M21148Driver::DebugProtocol__ChipName(unsigned char, unsigned char)
     return DEBUG_CHIPNAME;
 }
 
-unsigned int M21148Driver::DebugProtocol__Read(unsigned char, unsigned char, unsigned char page,
-                                               unsigned char address, unsigned char length,
-                                               unsigned char* data)
+unsigned int M21148Driver::debugTransfer(unsigned char page, unsigned char length,
+                                         const std::function<ErrorCode()>& move)
 {
+    // Nothing to move is no transfer: refused before the chip is touched.
     if (length == 0) {
         return 0;
     }
     LockGuard guard(mutex_);
     selectPage(page).ignoreErrorCheck();
-    return access_->readBytes(address, data, length).hasError() ? 0 : length;
+    return move().hasError() ? 0 : length;
+}
+
+unsigned int M21148Driver::DebugProtocol__Read(unsigned char, unsigned char, unsigned char page,
+                                               unsigned char address, unsigned char length,
+                                               unsigned char* data)
+{
+    return debugTransfer(page, length, [&] { return access_->readBytes(address, data, length); });
 }
 
 unsigned int M21148Driver::DebugProtocol__Write(unsigned char, unsigned char, unsigned char page,
                                                 unsigned char address, unsigned char length,
                                                 unsigned char* data)
 {
-    // Nothing to write is no write: refused before the chip is touched.
-    if (length == 0) {
-        return 0;
-    }
-    LockGuard guard(mutex_);
-    selectPage(page).ignoreErrorCheck();
-    const bool written = !access_->writeBytes(address, data, length).hasError();
-    // A write that reaches the page register moves the chip to another page
-    // behind the remembered one.
-    if (static_cast<unsigned int>(address) + length > kPageRegister) {
-        pageKnown_ = false;
-    }
-    return written ? length : 0;
+    return debugTransfer(page, length, [&] {
+        ErrorCode result = access_->writeBytes(address, data, length);
+        // A write that reaches the page register moves the chip to another
+        // page behind the remembered one.
+        if (static_cast<unsigned int>(address) + length > kPageRegister) {
+            pageKnown_ = false;
+        }
+        return result;
+    });
 }

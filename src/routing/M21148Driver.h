@@ -4,6 +4,8 @@
 #include "runtime/ErrorCode.h"
 #include "runtime/RecursiveMutex.h"
 
+#include <functional>
+
 class Log;
 class M21148RegisterAccessInterface;
 
@@ -86,6 +88,9 @@ public:
 
 private:
     ErrorCode writePage(unsigned char page);
+    // One debug-protocol transfer under the mutex on the page: length, or 0.
+    unsigned int debugTransfer(unsigned char page, unsigned char length,
+                               const std::function<ErrorCode()>& move);
     // Logs the failure of a step; the result is passed on.
     ErrorCode logged(ErrorCode result, unsigned int code, const char* message);
 

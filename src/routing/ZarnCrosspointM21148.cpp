@@ -73,6 +73,11 @@ bool ZarnCrosspointM21148::init()
     return true;
 }
 
+M21148Driver* ZarnCrosspointM21148::driverFor(unsigned char chip)
+{
+    return chip < kChipCount ? drivers_[chip].get() : nullptr;
+}
+
 void ZarnCrosspointM21148::tick()
 {
     if (crosspoint_ != nullptr) {
@@ -91,11 +96,11 @@ float ZarnCrosspointM21148::averageTemperature(unsigned short word)
 
 float ZarnCrosspointM21148::getAvarageCurrentXpTemperature(unsigned char chip)
 {
-    if (chip >= kChipCount || drivers_[chip] == nullptr) {
+    M21148Driver* driver = driverFor(chip);
+    if (driver == nullptr) {
         return 0.0f;
     }
     unsigned short word = 0;
-    M21148Driver* driver = drivers_[chip].get();
     driver->lock();
     const bool read = !driver->readTemperature(&word).hasError();
     driver->unlock();
@@ -125,28 +130,24 @@ void ZarnCrosspointM21148::exitStandby()
 
 const char* ZarnCrosspointM21148::DebugProtocol__ChipName(unsigned char card, unsigned char chip)
 {
-    if (chip >= kChipCount || drivers_[chip] == nullptr) {
-        return nullptr;
-    }
-    return drivers_[chip]->DebugProtocol__ChipName(card, chip);
+    M21148Driver* driver = driverFor(chip);
+    return driver != nullptr ? driver->DebugProtocol__ChipName(card, chip) : nullptr;
 }
 
 unsigned int ZarnCrosspointM21148::DebugProtocol__Read(unsigned char card, unsigned char chip,
                                                        unsigned char page, unsigned char address,
                                                        unsigned char length, unsigned char* data)
 {
-    if (chip >= kChipCount || drivers_[chip] == nullptr) {
-        return 0;
-    }
-    return drivers_[chip]->DebugProtocol__Read(card, chip, page, address, length, data);
+    M21148Driver* driver = driverFor(chip);
+    return driver != nullptr ? driver->DebugProtocol__Read(card, chip, page, address, length, data)
+                             : 0;
 }
 
 unsigned int ZarnCrosspointM21148::DebugProtocol__Write(unsigned char card, unsigned char chip,
                                                         unsigned char page, unsigned char address,
                                                         unsigned char length, unsigned char* data)
 {
-    if (chip >= kChipCount || drivers_[chip] == nullptr) {
-        return 0;
-    }
-    return drivers_[chip]->DebugProtocol__Write(card, chip, page, address, length, data);
+    M21148Driver* driver = driverFor(chip);
+    return driver != nullptr ? driver->DebugProtocol__Write(card, chip, page, address, length, data)
+                             : 0;
 }

@@ -73,6 +73,8 @@ public:
 
 private:
     void setUpChip(unsigned int chip);
+    // Null for a chip above 1 and before init.
+    M21148Driver* driverFor(unsigned char chip);
 
     // Declared in the order they are built, so they go in reverse: the
     // crosspoint before the drivers, the drivers before their accesses and

@@ -4,14 +4,13 @@
 #include "Bx3Client.h"
 #include "ChassisControl.h"
 #include "CoreProcess.h"
+#include "CoreSession.h"
 #include "support/SqlProbe.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,30 +23,11 @@ const char* const kChips[] = {"spidev3.0", "spidev3.1"};
 const char* const kUpdateLow = "ioctl /dev/zarngpio 0000029E = 0";
 const char* const kUpdateHigh = "ioctl /dev/zarngpio 0000029E = 1";
 
-class VideoCrosspointTest : public ::testing::Test
+class VideoCrosspointTest : public CoreSession
 {
 protected:
     VideoCrosspointTest() : chassis(core.sandbox()) {}
 
-    void beforeStart(const std::string& command)
-    {
-        std::filesystem::create_directories(core.sandbox() + "/sim");
-        std::ofstream(core.sandbox() + "/sim/startup.commands", std::ios::app) << command << "\n";
-    }
-    void startAndConnect()
-    {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
-    void restart()
-    {
-        client.reset();
-        ASSERT_EQ(core.terminate(), 0) << core.output();
-        startAndConnect();
-    }
-    std::string ask(const std::string& line) { return client->ask(line); }
     // A chip register as "ok <hex>".
     std::string peek(const char* chip, const std::string& pageAndRegister)
     {
@@ -91,14 +71,12 @@ protected:
         return probe.scalar(query);
     }
 
-    CoreProcess core;
     ChassisControl chassis;
-    std::unique_ptr<Bx3Client> client;
 };
 
 TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
 {
-    startAndConnect();
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
     const Lines all = core.transactions();
     const auto first = std::find_if(all.begin(), all.end(), [](const std::string& line) {
         return line.compare(0, 7, "spidev3") == 0;
@@ -137,8 +115,8 @@ TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
 
 TEST_F(VideoCrosspointTest, AChipWithAnotherCodeIsSetUpAfterItsComplaint)
 {
-    beforeStart("reg spidev3.0 0001 0B");
-    startAndConnect();
+    core.addStartupCommand("reg spidev3.0 0001 0B");
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(core.countLogged("3;HW;0x00000001;M21148: invalid M21148 chip code"), 1);
     EXPECT_EQ(value("spidev3.0", "000F"), 0x10);
     EXPECT_EQ(value("spidev3.0", "0C2F"), 0x37);
@@ -146,7 +124,7 @@ TEST_F(VideoCrosspointTest, AChipWithAnotherCodeIsSetUpAfterItsComplaint)
 
 TEST_F(VideoCrosspointTest, ASwitchProgramsBothChipsAndPulsesTheUpdateLine)
 {
-    startAndConnect();
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
     const size_t mark = core.transactions().size();
     EXPECT_EQ(ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
     EXPECT_EQ(crosspointWrites(mark),
@@ -174,7 +152,7 @@ TEST_F(VideoCrosspointTest, ASwitchProgramsBothChipsAndPulsesTheUpdateLine)
 
 TEST_F(VideoCrosspointTest, AMutedDestinationLeavesTheChipsButKeepsItsRoute)
 {
-    startAndConnect();
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
     EXPECT_EQ(ask("CALL /MEDIA/XP/VIDEO:muteDestination(O2)"),
               "mO /MEDIA/XP/VIDEO:muteDestination=OK");
@@ -201,9 +179,9 @@ TEST_F(VideoCrosspointTest, AMutedDestinationLeavesTheChipsButKeepsItsRoute)
 
 TEST_F(VideoCrosspointTest, ARestartBringsTheStoredRouteBackIntoTheChips)
 {
-    startAndConnect();
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
-    ASSERT_NO_FATAL_FAILURE(restart());
+    ASSERT_NO_FATAL_FAILURE(restartDaemon());
     // The start-up committed before the port opened.
     for (const char* chip : kChips) {
         EXPECT_EQ(peek(chip, "0317"), "ok 2E") << chip;
