@@ -11,7 +11,6 @@
 #include "boards/BoardManager.h"
 #include "daemon/CommandLineOptions.h"
 #include "identity/ZarnUid.h"
-#include "objecttree/DatabaseInitilazier.h"
 #include "routing/CrosspointInitializer.h"
 #include "routing/PlainPortsBuilder.h"
 #include "routing/StandInCrosspoint.h"
@@ -90,12 +89,10 @@ void Application::initCrosspoints()
     hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
     portsBuilder_ = std::make_unique<PlainPortsBuilder>();
     hooks.portsBuilder = portsBuilder_.get();
-    const unsigned int lowspeedPorts = CrosspointInitializer::kAudioPortsPerLowspeedSlot;
-    const unsigned int perSlot = CrosspointInitializer::kAudioPortsPerSlot;
-    const auto audioInputs = static_cast<unsigned short>(perSlot * hooks.inputSlots +
-                                                         lowspeedPorts * hooks.lowspeedSlots);
-    const auto audioOutputs = static_cast<unsigned short>(perSlot * hooks.outputSlots +
-                                                          lowspeedPorts * hooks.lowspeedSlots);
+    const unsigned short audioInputs =
+        CrosspointInitializer::audioPortCount(hooks.inputSlots, hooks.lowspeedSlots);
+    const unsigned short audioOutputs =
+        CrosspointInitializer::audioPortCount(hooks.outputSlots, hooks.lowspeedSlots);
     CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
     crosspoints->setFrameHooks(std::move(hooks));
     // A crosspoint that does not come up is no boot failure.

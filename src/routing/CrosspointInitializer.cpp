@@ -149,21 +149,27 @@ void CrosspointInitializer::initVideoCrosspoint(bool)
         video_ = hooks_.videoCrosspoint.get();
     }
     management_->setVideoCrosspointHardwareInterface(video_);
-    management_->setPortNumbers(
-        LAYER_VIDEO, static_cast<unsigned short>(kVideoPortsPerSlot * hooks_.inputSlots),
-        static_cast<unsigned short>(kVideoPortsPerSlot * hooks_.outputSlots));
+    management_->setPortNumbers(LAYER_VIDEO, videoPortCount(hooks_.inputSlots),
+                                videoPortCount(hooks_.outputSlots));
 }
 
 void CrosspointInitializer::initAudioCrosspoint()
 {
     management_->setAudioCrosspointHardwareInterface(audio_.get());
-    const unsigned int lowspeed = kAudioPortsPerLowspeedSlot / kAudioPortsPerSlot;
-    management_->setPortNumbers(
-        LAYER_AUDIO,
-        static_cast<unsigned short>((hooks_.inputSlots + lowspeed * hooks_.lowspeedSlots) *
-                                    kAudioPortsPerSlot),
-        static_cast<unsigned short>((hooks_.outputSlots + lowspeed * hooks_.lowspeedSlots) *
-                                    kAudioPortsPerSlot));
+    management_->setPortNumbers(LAYER_AUDIO,
+                                audioPortCount(hooks_.inputSlots, hooks_.lowspeedSlots),
+                                audioPortCount(hooks_.outputSlots, hooks_.lowspeedSlots));
+}
+
+unsigned short CrosspointInitializer::videoPortCount(unsigned int slots)
+{
+    return static_cast<unsigned short>(kVideoPortsPerSlot * slots);
+}
+
+unsigned short CrosspointInitializer::audioPortCount(unsigned int slots, unsigned int lowspeedSlots)
+{
+    return static_cast<unsigned short>(kAudioPortsPerSlot * slots +
+                                       kAudioPortsPerLowspeedSlot * lowspeedSlots);
 }
 
 int CrosspointInitializer::finishIoportCrosspointLinking()

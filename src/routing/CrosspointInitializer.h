@@ -53,6 +53,11 @@ public:
     static constexpr unsigned int kAudioPortsPerSlot = 4;
     static constexpr unsigned int kAudioPortsPerLowspeedSlot = 16;
 
+    // A layer's inputs or outputs from the slots that carry them: 4 video
+    // ports per slot; 4 audio ports per slot and 16 per low-speed slot.
+    static unsigned short videoPortCount(unsigned int slots);
+    static unsigned short audioPortCount(unsigned int slots, unsigned int lowspeedSlots);
+
     static CrosspointInitializer* getInstance();
     // Takes the room out of the tree and everything made here down, in
     // reverse; the next getInstance starts afresh. For the application's
