@@ -1,5 +1,7 @@
 #include "sim/ControlSocket.h"
 
+#include "sim/M21148Chip.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -190,6 +192,49 @@ std::string ControlSocket::startupPath(const SimChassis& chassis)
     return chassis.getRoot() + "/sim/startup.commands";
 }
 
+bool ControlSocket::executeSpi(const std::vector<std::string>& w, std::string* reply)
+{
+    const bool set = w[0] == "reg" && w.size() == 4;
+    const bool active = w[0] == "peek" && w.size() == 4 && w[2] == "active";
+    if ((!set && !active && !(w[0] == "peek" && w.size() == 3))) {
+        return false;
+    }
+    SimSpiBus* bus = chassis_.findSpiBus(w[1]);
+    if (bus == nullptr) {
+        return false;
+    }
+    unsigned long address = 0;
+    unsigned long value = 0;
+    if (active ? !parseHex(w[3], 0xFF, &address) : !parseHex(w[2], 0xFFFF, &address)) {
+        *reply = "error bad number";
+        return true;
+    }
+    if (set && !parseHex(w[3], 0xFF, &value)) {
+        *reply = "error bad number";
+        return true;
+    }
+    if (active) {
+        address += M21148Chip::kActiveBase;
+    }
+    // Between two messages, never inside one.
+    bus->lock();
+    std::shared_ptr<SpiChip> chip = bus->getChip();
+    uint32_t read = 0;
+    if (!chip) {
+        *reply = "error no chip";
+    } else if (set) {
+        *reply = chip->poke(static_cast<uint32_t>(address), static_cast<uint32_t>(value))
+                     ? "ok"
+                     : "error no register";
+    } else {
+        *reply = chip->peek(static_cast<uint32_t>(address), &read)
+                     ? "ok " + TransactionLog::hex(read, 2)
+                     : "error no register";
+    }
+    bus->unlock();
+    return true;
+}
+
 bool ControlSocket::executeSwitch(const std::vector<std::string>& w, std::string* reply)
 {
     struct Command
@@ -283,6 +328,7 @@ std::string ControlSocket::execute(const std::string& command)
             bank->setInput(static_cast<uint8_t>(a), w[3] == "1");
             reply = "ok";
         }
+    } else if (executeSpi(w, &reply)) {
     } else if ((w[0] == "reg" && w.size() == 5) || (w[0] == "peek" && w.size() == 4)) {
         const bool set = w[0] == "reg";
         if (SimI2cBus* bus = chassis_.findI2cBus(w[1])) {

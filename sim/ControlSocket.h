@@ -18,6 +18,10 @@ namespace sim {
 //   reg <smi-bus> <device> <reg> <value>
 //   peek <i2c-bus> <addr7> <reg>          read a chip register
 //   peek <smi-bus> <device> <reg>
+//   reg <spi-node> <address> <value>      a register of the SPI node's chip
+//   peek <spi-node> <address>             (an M21148: page and register,
+//                                         "0317"; "active <lane>" its active
+//                                         configuration)
 //   fault <target> <kind> [count]         kind: none nack timeout missing error
 //                                         busy stuck
 //   switch <addr> <device> <reg> [<value>]   a register inside the switch
@@ -58,6 +62,8 @@ public:
     static std::string defaultPath(const SimChassis& chassis);
 
 private:
+    // reg and peek on the chip of an SPI node; false when w is none of them.
+    bool executeSpi(const std::vector<std::string>& w, std::string* reply);
     // The commands of the switch models; false when w is none of them.
     bool executeSwitch(const std::vector<std::string>& w, std::string* reply);
     void serve();

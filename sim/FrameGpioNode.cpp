@@ -8,11 +8,26 @@ int FrameGpioNode::ioctlValue(unsigned long request, unsigned long value)
         errno = ENOTTY;
         return -1;
     }
-    std::lock_guard<std::mutex> guard(mutex_);
     const unsigned line = static_cast<unsigned>(request - kFirstRequest);
-    levels_[line] = value != 0;
-    ++writes_[line];
+    LevelListener listener;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (levels_[line] != (value != 0)) {
+            listener = listener_;
+        }
+        levels_[line] = value != 0;
+        ++writes_[line];
+    }
+    if (listener) {
+        listener(line, value != 0);
+    }
     return 0;
+}
+
+void FrameGpioNode::setLevelListener(LevelListener listener)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    listener_ = std::move(listener);
 }
 
 bool FrameGpioNode::level(unsigned line)

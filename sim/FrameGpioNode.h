@@ -2,6 +2,7 @@
 
 #include "sim/DeviceNode.h"
 
+#include <functional>
 #include <mutex>
 
 namespace sim {
@@ -15,6 +16,8 @@ public:
     static constexpr const char* kPath = "/dev/zarngpio";
     static constexpr unsigned long kFirstRequest = 666;
     static constexpr unsigned kLineCount = 6;
+    // The crosspoint chips' update line.
+    static constexpr unsigned kXpSetLine = 4;
 
     int ioctlValue(unsigned long request, unsigned long value) override;
 
@@ -23,8 +26,14 @@ public:
     // How many requests reached the line so far.
     unsigned writes(unsigned line);
 
+    // Hears every change of a line's level, after the request and outside
+    // the node's lock: what the chips wired to the line see.
+    using LevelListener = std::function<void(unsigned line, bool level)>;
+    void setLevelListener(LevelListener listener);
+
 private:
     std::mutex mutex_;
+    LevelListener listener_;
     bool levels_[kLineCount] = {};
     unsigned writes_[kLineCount] = {};
 };

@@ -4,6 +4,7 @@
 #include "sim/Emc2300Chip.h"
 #include "sim/I2cDevNode.h"
 #include "sim/IdentityRecordImage.h"
+#include "sim/M21148Chip.h"
 #include "sim/Marvell88E6176Chip.h"
 #include "sim/SmiNode.h"
 #include "sim/SpidevNode.h"
@@ -81,20 +82,42 @@ void SimChassis::populateStandard()
         boardSlots_ = std::make_unique<BoardSlots>(expander, log_);
     }
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
-    addSpiBus("/dev/spidev3.0");
-    addSpiBus("/dev/spidev3.1");
-    addSpiBus("/dev/spidev3.2");
+    addCrosspointChips();
     addSmiBus("/dev/smi")
         .attach(
             Marvell88E6176Chip::kSmiAddress,
             std::make_shared<Marvell88E6176Chip>(Marvell88E6176Chip::kSmiAddress, faults_, log_));
-    addFrameGpio();
     addBeeper();
     addRtc();
     addSysfsFile("/sys/class/leds/live-v12/brightness");
     addSysfsFile("/sys/class/backlight/backlight/brightness");
     addSerialLine("/dev/ttymxc0");
     addHidGadget(HidGadgetNode::kPath);
+}
+
+void SimChassis::addCrosspointChips()
+{
+    // The motherboard's two M21148 chips; the third node carries their glitch
+    // pulses. Both take page 3 over on a rising edge of the update line.
+    std::vector<std::shared_ptr<M21148Chip>> chips;
+    for (const char* node : {"/dev/spidev3.0", "/dev/spidev3.1"}) {
+        SimSpiBus& bus = addSpiBus(node);
+        if (!bus.getChip()) {
+            bus.setChip(std::make_shared<M21148Chip>());
+        }
+        chips.push_back(std::dynamic_pointer_cast<M21148Chip>(bus.getChip()));
+    }
+    addSpiBus("/dev/spidev3.2");
+    addFrameGpio()->setLevelListener([chips](unsigned line, bool level) {
+        if (line != FrameGpioNode::kXpSetLine || !level) {
+            return;
+        }
+        for (const std::shared_ptr<M21148Chip>& chip : chips) {
+            if (chip) {
+                chip->takeOverConfig1();
+            }
+        }
+    });
 }
 
 void SimChassis::addMonitors(SimI2cBus& bus)

@@ -54,7 +54,8 @@ public:
     // 0x2D), two power drawers' EEPROMs at 0xA4 and 0xA6 (type 512; new
     // images hold IdentityRecordImage::powerDrawer) and the frame's MAX7314
     // at 0x20, "/dev/i2c-1" with the live
-    // LED's STMPE811 at 0x41, "/dev/spidev3.0" to "/dev/spidev3.2", "/dev/smi"
+    // LED's STMPE811 at 0x41, "/dev/spidev3.0" and "/dev/spidev3.1" with the
+    // M21148 crosspoint chips (M21148Chip) and "/dev/spidev3.2", "/dev/smi"
     // with the 88E6176 switch at 0x02,
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
     // the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock")
@@ -123,6 +124,8 @@ public:
     const std::string& getRoot() const { return root_; }
 
 private:
+    // The crosspoint chips on their SPI nodes, wired to the frame's update line.
+    void addCrosspointChips();
     // The three hardware monitors with the readings of a healthy chassis.
     void addMonitors(SimI2cBus& bus);
     // Two seated power drawers, each with its record (a new image).

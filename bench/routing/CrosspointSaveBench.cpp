@@ -213,10 +213,21 @@ int main(int argc, char** argv)
                     save / bare);
         for (const auto& entry : reporter.times) {
             if (entry.first.compare(0, 16, "BM_SwitchAudioLi") == 0 ||
+                entry.first.compare(0, 16, "BM_SwitchVideoLi") == 0 ||
                 entry.first == "BM_LoadAudioPreset64") {
                 std::printf("%s: %.2f x one bare SQLite transaction of the layer's rows\n",
                             entry.first.c_str(), entry.second / bare);
             }
+        }
+    }
+    // The chips against the same room over a stand-in router.
+    for (const char* destinations : {"1", "24"}) {
+        const std::string suffix = std::string("/") + destinations;
+        const double chips = reporter.times["BM_SwitchVideoLineOnChips" + suffix];
+        const double standIn = reporter.times["BM_SwitchVideoLineStandIn" + suffix];
+        if (chips > 0 && standIn > 0) {
+            std::printf("VIDEO switch of %s on the chips: %.2f x over a stand-in router\n",
+                        destinations, chips / standIn);
         }
     }
     std::error_code ignored;

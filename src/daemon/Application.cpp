@@ -11,14 +11,10 @@
 #include "boards/BoardManager.h"
 #include "daemon/CommandLineOptions.h"
 #include "identity/ZarnUid.h"
-#include "objecttree/DatabaseInitilazier.h"
-#include "routing/CrosspointManagement.h"
-#include "routing/PhysicalCrosspoint.h"
-#include "routing/PhysicalCrosspointManager.h"
+#include "routing/CrosspointInitializer.h"
 #include "routing/PlainPortsBuilder.h"
-#include "routing/RoomConfig.h"
-#include "routing/RoomNameNode.h"
 #include "routing/StandInCrosspoint.h"
+#include "routing/ZarnCrosspoint.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
 #include "runtime/hw/Platform.h"
@@ -36,15 +32,9 @@ Application::Application(ArgumentParser* parser)
 
 Application::~Application()
 {
-    if (crosspointManagement_ != nullptr) {
-        const std::shared_ptr<Bx3Node> room = CrosspointManagement::getRoomBase();
-        if (room != nullptr) {
-            ZarnNodeStructure::getInstance()->getRootNode()->removeChildNode(room);
-        }
-        crosspointManagement_.reset();
-        PhysicalCrosspointManager::destroyInstance();
-        RoomConfig::setRoomPortsBuilder(nullptr);
-    }
+    // The debug server reaches the chips through the card: it lets go first.
+    setCrosspointCard(nullptr);
+    CrosspointInitializer::destroyInstance();
     ZarnUid::destroy();
     // No message of the process is used past here: the protocol-buffer
     // runtime frees its process-wide data.
@@ -92,43 +82,31 @@ int Application::setup()
 
 void Application::initCrosspoints()
 {
-    Log* log = CpuLog::getLog();
-    log->log(Log::Notice, "XpInit", 0, "Init Physical Crosspoints");
-    // Four video ports per input or output slot; four audio ports per
-    // input or output board and sixteen per low-speed audio board.
     const BoardManager* boards = BoardManager::getInstance();
-    const unsigned inputSlots = boards->getInputSlotsCount();
-    const unsigned outputSlots = boards->getOutputSlotsCount();
-    const unsigned audioSlots = boards->getLowspeedSlotsCount();
-    const auto videoInputs = static_cast<unsigned short>(4 * inputSlots);
-    const auto videoOutputs = static_cast<unsigned short>(4 * outputSlots);
-    const auto audioInputs = static_cast<unsigned short>(4 * (inputSlots + 4 * audioSlots));
-    const auto audioOutputs = static_cast<unsigned short>(4 * (outputSlots + 4 * audioSlots));
-    videoCrosspoint_ = std::make_unique<StandInCrosspoint>(videoInputs, videoOutputs, log, "HW");
-    audioCrosspoint_ =
-        std::make_unique<StandInCrosspoint>(audioInputs, audioOutputs, log, "EthernetNetwork");
-
-    crosspointManagement_ =
-        std::make_unique<CrosspointManagement>(DatabaseInitilazier::getInstance()->getDatabase());
-    crosspointManagement_->initPhysicalCrosspointManagement(nullptr, nullptr, log);
-    crosspointManagement_->setVideoCrosspointHardwareInterface(videoCrosspoint_.get());
-    crosspointManagement_->setPortNumbers(LAYER_VIDEO, videoInputs, videoOutputs);
-    crosspointManagement_->setAudioCrosspointHardwareInterface(audioCrosspoint_.get());
-    crosspointManagement_->setPortNumbers(LAYER_AUDIO, audioInputs, audioOutputs);
+    CrosspointInitializer::FrameHooks hooks;
+    hooks.inputSlots = boards->getInputSlotsCount();
+    hooks.outputSlots = boards->getOutputSlotsCount();
+    hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
     portsBuilder_ = std::make_unique<PlainPortsBuilder>();
-    RoomConfig::setRoomPortsBuilder(portsBuilder_.get());
-    crosspointManagement_->updateLayers(false);
-    PhysicalCrosspointManager* manager = PhysicalCrosspointManager::getInstance();
-    for (LayerType_t layer : {LAYER_VIDEO, LAYER_AUDIO}) {
-        manager->getPhysicalCrosspoint(layer)->loadStartupCrosspointState(CROSSPOINT_STATE_STORED);
-    }
-    log->log(Log::Notice, "XpInit", 0, "Init Physical Crosspoints Done.");
+    hooks.portsBuilder = portsBuilder_.get();
+    const unsigned short audioInputs =
+        CrosspointInitializer::audioPortCount(hooks.inputSlots, hooks.lowspeedSlots);
+    const unsigned short audioOutputs =
+        CrosspointInitializer::audioPortCount(hooks.outputSlots, hooks.lowspeedSlots);
+    CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
+    crosspoints->setFrameHooks(std::move(hooks));
+    // A crosspoint that does not come up is no boot failure.
+    crosspoints->init(spiBuses_[0], spiBuses_[1], spiBuses_[2], gpio_.getGpio(ZarnGpio::XpSet),
+                      gpio_.getGpio(ZarnGpio::HsmbReset),
+                      audioCrosspoint(audioInputs, audioOutputs), getI2cBus(), true, true);
+    setCrosspointCard(crosspoints->getCrosspoint());
+}
 
-    log->log(Log::Notice, "XpInit", 0, "Loading crosspoint states");
-    CrosspointManagement::setRoomNodeBuilder(&RoomNameNode::build);
-    crosspointManagement_->initLogicalCrosspointManagement(
-        ZarnNodeStructure::getInstance()->getRootNode().get());
-    log->log(Log::Notice, "XpInit", 0, "Loading crosspoint states done");
+std::shared_ptr<CrosspointHardwareInterface> Application::audioCrosspoint(unsigned short inputs,
+                                                                          unsigned short outputs)
+{
+    return std::make_shared<StandInCrosspoint>(inputs, outputs, CpuLog::getLog(),
+                                               "EthernetNetwork");
 }
 
 int Application::hardwareSetup(bool resetHardware)

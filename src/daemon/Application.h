@@ -4,10 +4,9 @@
 
 #include <memory>
 
-class CrosspointManagement;
+class CrosspointHardwareInterface;
 class PlainPortsBuilder;
 class SpiBus;
-class StandInCrosspoint;
 
 namespace bxr {
 namespace blueriver {
@@ -46,10 +45,12 @@ protected:
     int initSpi();
     // /SYS/DEBUG with the boot and power lines of the boards.
     void createSystemDebugView();
-    // The routing engine and the router room /MEDIA, over stand-in routers
-    // until the crosspoint chips and the audio routes of the switch fabric
-    // take their place.
+    // The routing engine and the router room /MEDIA: VIDEO over the M21148
+    // chips, AUDIO over the router audioCrosspoint makes.
     void initCrosspoints();
+    // A stand-in until the audio routes of the switch fabric take its place.
+    static std::shared_ptr<CrosspointHardwareInterface> audioCrosspoint(unsigned short inputs,
+                                                                        unsigned short outputs);
 
 private:
     // The platform's buses, shared with every other user of the node.
@@ -60,10 +61,6 @@ private:
     // started in, whatever the main thread enters later.
     std::unique_ptr<bxr::blueriver::Client> blueriverClient_;
     std::unique_ptr<bxr::blueriver::DeviceManager> deviceManager_;
-    // The layers refer to the routers; all of them live until the room is
-    // gone.
-    std::unique_ptr<StandInCrosspoint> videoCrosspoint_;
-    std::unique_ptr<StandInCrosspoint> audioCrosspoint_;
+    // The room refers to it; it lives until the room is gone.
     std::unique_ptr<PlainPortsBuilder> portsBuilder_;
-    std::unique_ptr<CrosspointManagement> crosspointManagement_;
 };

@@ -281,21 +281,29 @@ const char* FrameApplication::DebugProtocol__CardName(unsigned char card)
     return card < kCardCount ? kCardNames[card] : nullptr;
 }
 
-const char* FrameApplication::DebugProtocol__ChipName(unsigned char, unsigned char)
+const char* FrameApplication::DebugProtocol__ChipName(unsigned char card, unsigned char chip)
 {
-    return nullptr;
+    return card == 0 && crosspointCard_ != nullptr
+               ? crosspointCard_->DebugProtocol__ChipName(card, chip)
+               : nullptr;
 }
 
-unsigned int FrameApplication::DebugProtocol__Read(unsigned char, unsigned char, unsigned char,
-                                                   unsigned char, unsigned char, unsigned char*)
+unsigned int FrameApplication::DebugProtocol__Read(unsigned char card, unsigned char chip,
+                                                   unsigned char page, unsigned char address,
+                                                   unsigned char length, unsigned char* data)
 {
-    return 0;
+    return card == 0 && crosspointCard_ != nullptr
+               ? crosspointCard_->DebugProtocol__Read(card, chip, page, address, length, data)
+               : 0;
 }
 
-unsigned int FrameApplication::DebugProtocol__Write(unsigned char, unsigned char, unsigned char,
-                                                    unsigned char, unsigned char, unsigned char*)
+unsigned int FrameApplication::DebugProtocol__Write(unsigned char card, unsigned char chip,
+                                                    unsigned char page, unsigned char address,
+                                                    unsigned char length, unsigned char* data)
 {
-    return 0;
+    return card == 0 && crosspointCard_ != nullptr
+               ? crosspointCard_->DebugProtocol__Write(card, chip, page, address, length, data)
+               : 0;
 }
 
 void FrameApplication::initHealthStatus()

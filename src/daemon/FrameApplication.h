@@ -22,7 +22,8 @@ class SystemNode;
 // common start-up: the frame GPIOs, the chassis I2C bus, the serial and USB
 // control ports, the start-up beep, the main loop over the console keys and
 // the restart requests of /SYS, and the product and card names the debug
-// protocol asks for (no chips yet: those come with each frame's crosspoint).
+// protocol asks for; card 0's chips are those of the frame's crosspoint
+// driver, once the frame hands it over.
 class FrameApplication : public ApplicationCommon, public DebugProtocolBoard
 {
 public:
@@ -52,8 +53,8 @@ public:
     const char* DebugProtocol__ProductName() override;
     const char* DebugProtocol__CardName(unsigned char card) override;
     using DebugProtocolBoard::DebugProtocol__CardName;
-    // No card offers a chip until a frame's crosspoint driver answers for
-    // them: no names, every read and write refused.
+    // Card 0 goes to the crosspoint driver; every other card, and card 0
+    // without a driver, has no chips: no names, every access refused.
     const char* DebugProtocol__ChipName(unsigned char card, unsigned char chip) override;
     using DebugProtocolCard::DebugProtocol__ChipName;
     unsigned int DebugProtocol__Read(unsigned char card, unsigned char chip, unsigned char page,
@@ -68,6 +69,10 @@ public:
     ZarnGpio& getGpio() { return gpio_; }
 
 protected:
+    // The chips of card 0 (not owned; null: none). Cleared before the
+    // driver goes.
+    void setCrosspointCard(DebugProtocolCard* card) { crosspointCard_ = card; }
+
     // Holds the motherboard and Zrcp reset lines low for pulseMs, then gives
     // the chips as long again after the release.
     void pulseResetLines(unsigned int pulseMs);
@@ -129,6 +134,7 @@ private:
     static constexpr unsigned int kRequestCount = 3;
 
     const char* ownUnit_;
+    DebugProtocolCard* crosspointCard_ = nullptr;
     // The command of each request, kept to be reaped; a request is issued
     // once, as systemd stops this daemon while carrying it out.
     SystemdCommand commands_[kRequestCount];

@@ -33,11 +33,7 @@ class ChassisTest : public ::testing::Test
 {
 protected:
     // A command for the chassis, applied before the daemon touches it.
-    void beforeStart(const std::string& command)
-    {
-        std::filesystem::create_directories(core.sandbox() + "/sim");
-        std::ofstream(core.sandbox() + "/sim/startup.commands", std::ios::app) << command << "\n";
-    }
+    void beforeStart(const std::string& command) { core.addStartupCommand(command); }
     // The kernel console elsewhere, so the serial port is the protocol's.
     void freeSerialPort()
     {

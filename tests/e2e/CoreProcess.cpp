@@ -327,6 +327,12 @@ bool CoreProcess::waitForPort(unsigned short port, int timeoutMs)
     return connected;
 }
 
+void CoreProcess::addStartupCommand(const std::string& command) const
+{
+    std::filesystem::create_directories(sandbox_ + "/sim");
+    std::ofstream(sandbox_ + "/sim/startup.commands", std::ios::app) << command << "\n";
+}
+
 std::string CoreProcess::readFile(const std::string& systemPath) const
 {
     std::ifstream in(sandbox_ + systemPath);

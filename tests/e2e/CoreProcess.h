@@ -93,6 +93,9 @@ public:
     // The control network's namespace file.
     const char* controlNamespace() const { return control_.getPath(); }
     std::string databasePath() const { return sandbox_ + "/mnt/config/db.sqlite3"; }
+    // A line for "<sandbox>/sim/startup.commands": the chassis runs it at
+    // the next start, before the daemon touches the hardware.
+    void addStartupCommand(const std::string& command) const;
     // A file of the sandbox by its system path ("/etc/x"), "" when missing.
     std::string readFile(const std::string& systemPath) const;
     // The chassis's transaction log, one entry per line; only the entries

@@ -76,14 +76,21 @@ TEST_F(DebugPortTest, AnswersTheBracedCommandsOfTheMatrix)
     EXPECT_EQ(ask(*debug, "NG}"), "(PONG!)");
 }
 
-// No card offers a chip yet: register access is answered, never passed off
-// as done, and what cannot fit the chips' 8-bit selectors is refused.
-TEST_F(DebugPortTest, RegisterAccessWithoutChipsIsNackedAndOutOfRangeIsRefused)
+// Card 0 holds the motherboard's two crosspoint chips; the other card has
+// none, and what cannot fit the chips' 8-bit selectors is refused.
+TEST_F(DebugPortTest, CardZeroReachesTheCrosspointChipsAndOutOfRangeIsRefused)
 {
-    // The chip list answers nothing: the next command's answer comes first.
-    EXPECT_EQ(ask(*debug, "{!IC(0)}{PING}"), "(PONG!)");
-    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,16,2)}"), "(RD=NACK)");
-    EXPECT_EQ(ask(*debug, "{!WR(0,0,0,16)=C0FF}"), "(WR=NACK)");
+    EXPECT_EQ(ask(*debug, "{!IC(0)}{PING}", "(PONG!)"), "(!IC#0=M21148)(!IC#1=M21148)(PONG!)");
+    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,1,1)}"), "(RD=0C)");
+    EXPECT_EQ(ask(*debug, "{!RD(0,1,0,1,1)}"), "(RD=0C)");
+    EXPECT_EQ(ask(*debug, "{!RD(0,2,0,1,1)}"), "(RD=NACK)");
+    // A register of page 5 written and read back.
+    EXPECT_EQ(ask(*debug, "{!WR(0,1,5,16)=2A2B}"), "(WR=OK)");
+    EXPECT_EQ(ask(*debug, "{!RD(0,1,5,16,2)}"), "(RD=2A2B)");
+    // The other card has no chips.
+    EXPECT_EQ(ask(*debug, "{!IC(1)}{PING}"), "(PONG!)");
+    EXPECT_EQ(ask(*debug, "{!RD(1,0,0,16,2)}"), "(RD=NACK)");
+    EXPECT_EQ(ask(*debug, "{!WR(1,0,0,16)=C0FF}"), "(WR=NACK)");
     EXPECT_EQ(ask(*debug, "{!RD(256,0,0,0,1)}"), "(ERR00)");
     EXPECT_EQ(ask(*debug, "{!WR(0,0,0,0)=}"), "(ERR00)");
     EXPECT_EQ(ask(*debug, "{!RD(0,0,0,16)}"), "(ERR00)");

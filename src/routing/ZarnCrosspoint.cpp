@@ -1,0 +1,10 @@
+#include "routing/ZarnCrosspoint.h"
+
+ZarnCrosspoint::ZarnCrosspoint(TimerService* timerService)
+    : timerService_(timerService != nullptr ? timerService : TimerService::getInstance())
+{}
+
+ZarnCrosspoint::~ZarnCrosspoint()
+{
+    timerService_->unregisterTimer(this);
+}
