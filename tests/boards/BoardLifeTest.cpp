@@ -297,12 +297,18 @@ TEST_F(BoardLifeTest, ABoardThatRefusesConnectionsTimesOutIntoError)
     frame.emulator("IB1")->setFaults(refusing);
     frame.start();
     // Refused at once or once the attempt ends: either way, again and again.
-    ASSERT_TRUE(eventually([&] {
+    // The log socket drops datagrams when its reader lags, so one surviving
+    // line per round is all this waits for.
+    const auto refused = [&] {
         return frame.log.count("Connection failed to [IB1] [172.16.16.100:6107] [111]") +
                    frame.log.count("[IB1] [172.16.16.100:6107] Connect return code") >=
-               3;
-    }));
-    EXPECT_EQ(frame.status("IB1"), "Connecting");
+               1;
+    };
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(eventually(refused)) << "round " << round;
+        EXPECT_EQ(frame.status("IB1"), "Connecting");
+        frame.log.clear();
+    }
 
     frame.clock.advance(BoardStateMachine::kConnectTimeoutMs);
     ASSERT_TRUE(frame.waitForStatus("IB1", "Error"));
