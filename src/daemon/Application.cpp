@@ -46,6 +46,7 @@ Application::~Application()
         RoomConfig::setRoomPortsBuilder(nullptr);
     }
     ZarnUid::destroy();
+    deleteMdnsPublication();
     // No message of the process is used past here: the protocol-buffer
     // runtime frees its process-wide data.
     google::protobuf::ShutdownProtobufLibrary();
@@ -75,6 +76,7 @@ int Application::setup()
         return -1;
     }
 
+    initMdnsPublication();
     Buzzer::getInstance().init();
     if (skeleton->buzzerOnStartup()) {
         beepOnce();
