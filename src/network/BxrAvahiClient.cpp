@@ -166,7 +166,9 @@ ErrorCode BxrAvahiClient::setHostName(const std::string& name)
 
 ErrorCode BxrAvahiClient::applyHostName()
 {
-    if (wantedHostName_ == getHostnName()) {
+    // A daemon that is not there yet gets the name once it runs.
+    if (wantedHostName_ == getHostnName() ||
+        avahi_client_get_state(avahiClient_) == AVAHI_CLIENT_CONNECTING) {
         return ErrorCode::ok;
     }
     if (avahi_client_set_host_name(avahiClient_, wantedHostName_.c_str()) < 0) {

@@ -59,8 +59,9 @@ public:
     void suppressGroup(BxrAvahiClientEntryGroup* group);
 
     // 0 when avahi has the name already or took it; 1 when avahi refused it
-    // (logged). The name is also kept and given to avahi again whenever the
-    // daemon runs anew, so a daemon that starts late or restarts gets it.
+    // (logged). The name is also kept and given to avahi whenever its
+    // daemon reaches the running state, so a daemon that starts after the
+    // client gets it too (0 while the client still waits for it).
     ErrorCode setHostName(const std::string& name);
     // avahi's current host name; "" when it has none.
     std::string getHostnName() const;

@@ -2,7 +2,7 @@
 // the daemon publishes through a private avahi beside it, the tool browses
 // through another at the far end of usr0.
 #include "DaemonSession.h"
-#include "MdnsNetwork.h"
+#include "support/MdnsNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +172,9 @@ TEST_F(DnsSdTest, TakesAnAlternativeNameOnACollisionOnceItsAvahiComesUp)
     EXPECT_TRUE(resolves(
         "ZARN-QD24K A1B2C3 #2", [](const Service&) { return true; }, &found))
         << core.output() << controller.log();
+    // The host name waited for the daemon too.
     EXPECT_EQ(found.host, "brennix-A1B2C3.local");
+    EXPECT_EQ(core.countLogged("Setting host name failed"), 0);
     EXPECT_EQ(core.countLogged("libAvahi;0x00000000;Service name collision, renaming service to "
                                "'ZARN-QD24K A1B2C3 #2'"),
               1);

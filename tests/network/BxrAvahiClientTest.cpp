@@ -3,23 +3,103 @@
 #include "network/BxrAvahiClientEntryGroup.h"
 #include "network/BxrAvahiService.h"
 #include "runtime/SystemRoot.h"
+#include "support/MdnsNetwork.h"
+#include "support/TestNetworkNamespace.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
+
+constexpr const char* kType = "_bxr3._tcp";
 
 // Without a bus there is no avahi to reach: the client says so and the
 // caller goes on unpublished. The bus named is the test's, and missing, so
 // nothing of the machine's is ever reached.
 TEST(BxrAvahiClient, ReportsAMissingBusAndIsDeletedCleanly)
 {
-    const std::string bus = "unix:path=" + bxr::SystemRoot::get() + "/no-such-bus";
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), 1);
     BxrAvahiClient client;
     EXPECT_TRUE(client.init().hasError());
+}
+
+// A private avahi daemon on a bus of the test's, in a namespace whose veth
+// end is the multicast interface avahi needs.
+class BxrAvahiClientOnAvahi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(directory);
+        ASSERT_TRUE(network.addVethPair("mc0", peer, "mc1"));
+        ASSERT_TRUE(network.ip({"addr", "add", "10.77.0.1/24", "dev", "mc0"}));
+        ASSERT_TRUE(avahi.startAvahi(network.getPath(), "zarn-test", "mc0")) << avahi.log();
+        previousBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", avahi.busAddress().c_str(), 1);
+    }
+    void TearDown() override { setenv("DBUS_SYSTEM_BUS_ADDRESS", previousBus.c_str(), 1); }
+
+    template <typename Check>
+    bool published(Check check)
+    {
+        return avahi.waitForService(network.getPath(), kType, "Test Service", check);
+    }
+
+    TestNetworkNamespace network;
+    TestNetworkNamespace peer;
+    std::string directory = bxr::SystemRoot::get() + "/avahi-client";
+    MdnsNetwork avahi{directory};
+    std::string previousBus;
+};
+
+TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
+{
+    BxrAvahiClient client;
+    ASSERT_FALSE(client.init().hasError());
+    auto* group = new BxrAvahiClientEntryGroup(&client, "Test Service", "mc0");
+    auto* service = new BxrAvahiService(kType, 6107);
+    service->addTextField("label", "first");
+    group->addService(service);
+    {
+        BxrAvahiClient::PollLock poll(&client);
+        EXPECT_FALSE(client.setHostName("zarn-one").hasError());
+        client.publishGroup(group);
+        // A second registration is refused.
+        EXPECT_EQ(client.addEntryGroup(group).getValue(), 2u);
+    }
+    EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
+        return s.host == "zarn-one.local" && s.text.count("label=first") == 1;
+    })) << avahi.log();
+
+    // Each host-name change has the poll's thread reset and re-create the
+    // group under the client's mutex, while another thread updates the TXT
+    // record: both take the poll's lock first, so neither waits for the
+    // other's second lock.
+    std::thread labels([&] {
+        for (int i = 0; i < 200; ++i) {
+            BxrAvahiClient::PollLock poll(&client);
+            service->updateTextField("label", std::to_string(i));
+            group->updateGroup().ignoreErrorCheck();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        client.setHostName(i % 2 == 0 ? "zarn-two" : "zarn-one").ignoreErrorCheck();
+    }
+    labels.join();
+
+    {
+        BxrAvahiClient::PollLock poll(&client);
+        EXPECT_FALSE(client.setHostName("zarn-last").hasError());
+        service->updateTextField("label", "last");
+        group->updateGroup().ignoreErrorCheck();
+    }
+    EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
+        return s.host == "zarn-last.local" && s.text.count("label=last") == 1;
+    }));
+    EXPECT_EQ(client.getHostnName(), "zarn-last");
 }
 
 }  // namespace

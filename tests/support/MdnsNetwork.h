@@ -9,10 +9,6 @@
 #include <thread>
 #include <vector>
 
-#ifndef ZARN_MDNS_RESPONDER_PATH
-#error "ZARN_MDNS_RESPONDER_PATH names sim/mdns-responder"
-#endif
-
 // Programs run inside a network namespace of the test's (its namespace
 // file), on a private D-Bus system bus of the test's: the private bus and
 // avahi daemon of sim/mdns-responder, avahi-browse and avahi-publish.

@@ -1,4 +1,4 @@
-#include "MdnsNetwork.h"
+#include "support/MdnsNetwork.h"
 
 #include "support/WaitUntil.h"
 
@@ -14,6 +14,10 @@
 #include <iterator>
 #include <sstream>
 #include <utility>
+
+#ifndef ZARN_MDNS_RESPONDER_PATH
+#error "ZARN_MDNS_RESPONDER_PATH names sim/mdns-responder"
+#endif
 
 namespace {
 
