@@ -2,14 +2,13 @@
 
 #include "network/BxrAvahiClientEntryGroup.h"
 #include "network/BxrAvahiService.h"
-#include "runtime/SystemRoot.h"
 #include "support/MdnsNetwork.h"
 #include "support/TestNetworkNamespace.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -18,30 +17,34 @@ namespace {
 constexpr const char* kType = "_bxr3._tcp";
 
 // Without a bus there is no avahi to reach: the client says so and the
-// caller goes on unpublished. The bus named is the test's, and missing, so
-// nothing of the machine's is ever reached.
+// caller goes on unpublished. The bus named is the test program's, missing
+// while no test runs it, so nothing of the machine's is ever reached.
 TEST(BxrAvahiClient, ReportsAMissingBusAndIsDeletedCleanly)
 {
     BxrAvahiClient client;
     EXPECT_TRUE(client.init().hasError());
 }
 
-// A private avahi daemon on a bus of the test's, in a namespace whose veth
-// end is the multicast interface avahi needs.
+// A private avahi daemon on the test program's bus (libdbus reads its
+// address once per process), in a namespace whose veth end is the multicast
+// interface avahi needs.
 class BxrAvahiClientOnAvahi : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(directory);
         ASSERT_TRUE(network.addVethPair("mc0", peer, "mc1"));
         ASSERT_TRUE(network.ip({"addr", "add", "10.77.0.1/24", "dev", "mc0"}));
         ASSERT_TRUE(avahi.startAvahi(network.getPath(), "zarn-test", "mc0")) << avahi.log();
-        previousBus = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-        setenv("DBUS_SYSTEM_BUS_ADDRESS", avahi.busAddress().c_str(), 1);
     }
-    void TearDown() override { setenv("DBUS_SYSTEM_BUS_ADDRESS", previousBus.c_str(), 1); }
 
+    // The bus's folder, from the address the test program set.
+    static std::string busDirectory()
+    {
+        std::string path = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+        path = path.substr(path.find('=') + 1);
+        return path.substr(0, path.rfind('/'));
+    }
     template <typename Check>
     bool published(Check check)
     {
@@ -50,9 +53,7 @@ protected:
 
     TestNetworkNamespace network;
     TestNetworkNamespace peer;
-    std::string directory = bxr::SystemRoot::get() + "/avahi-client";
-    MdnsNetwork avahi{directory};
-    std::string previousBus;
+    MdnsNetwork avahi{busDirectory()};
 };
 
 TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
@@ -78,23 +79,29 @@ TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
     // group under the client's mutex, while another thread updates the TXT
     // record: both take the poll's lock first, so neither waits for the
     // other's second lock.
+    std::atomic<bool> changing{true};
     std::thread labels([&] {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; changing; ++i) {
             BxrAvahiClient::PollLock poll(&client);
             service->updateTextField("label", std::to_string(i));
             group->updateGroup().ignoreErrorCheck();
         }
     });
-    for (int i = 0; i < 20; ++i) {
-        client.setHostName(i % 2 == 0 ? "zarn-two" : "zarn-one").ignoreErrorCheck();
+    for (const std::string name : {"zarn-two", "zarn-three", "zarn-last"}) {
+        EXPECT_FALSE(client.setHostName(name).hasError());
+        EXPECT_TRUE(published([&](const MdnsNetwork::Service& s) {
+            return s.host == name + ".local";
+        })) << name
+            << "\n"
+            << avahi.log();
     }
+    changing = false;
     labels.join();
 
     {
         BxrAvahiClient::PollLock poll(&client);
-        EXPECT_FALSE(client.setHostName("zarn-last").hasError());
         service->updateTextField("label", "last");
-        group->updateGroup().ignoreErrorCheck();
+        EXPECT_FALSE(group->updateGroup().hasError());
     }
     EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
         return s.host == "zarn-last.local" && s.text.count("label=last") == 1;

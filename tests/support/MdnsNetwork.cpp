@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -82,7 +83,8 @@ std::string unescapeBrowseText(const std::string& text)
 
 MdnsNetwork::MdnsNetwork(std::string directory) : directory_(std::move(directory))
 {
-    mkdir(directory_.c_str(), 0755);
+    std::error_code ignored;
+    std::filesystem::create_directories(directory_, ignored);
 }
 
 MdnsNetwork::~MdnsNetwork()
