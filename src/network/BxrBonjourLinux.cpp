@@ -58,8 +58,7 @@ void BxrBonjourLinux::init(const std::string& interfaceName, const Uid2::Uid* id
 
     const std::string suffix = serial[0] != '\0' ? serial : Cpu::getUniqueId();
     const std::string serviceName = kServicePrefix + suffix;
-    NetworkConfigurator* configurator = NetworkConfigurator::getInstance();
-    HostName::getInstance().init(configurator != nullptr ? configurator->getNetworkNode() : nullptr,
+    HostName::getInstance().init(NetworkConfigurator::getInstance()->getNetworkNode(),
                                  kHostPrefix + suffix);
 
     group_ = new BxrAvahiClientEntryGroup(client_.get(), serviceName, interfaceName);
