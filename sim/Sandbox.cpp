@@ -92,8 +92,10 @@ std::string recorder(const std::string& program, const std::string& log)
 }
 
 // The device's network service: configures the user interface from
-// etc/network.conf with the machine's ip, DHCP leaving it without an
-// address. The interface is usr0 unless ZARN_USRIF names another.
+// etc/network.conf with the machine's ip. DHCP leaves it without an
+// address unless sim/dhcp-lease holds the one a DHCP server of the user
+// network would lease ("192.168.0.2/24"). The interface is usr0 unless
+// ZARN_USRIF names another.
 std::string networkService(const std::string& directory)
 {
     return "conf='" + directory +
@@ -113,7 +115,12 @@ std::string networkService(const std::string& directory)
            "}\n"
            "[ -r \"$conf\" ] || exit 1\n"
            "$ip -4 addr flush dev \"$iface\" || exit 1\n"
-           "case \"$(value DHCP)\" in *ON*) exit 0;; esac\n"
+           "lease=\"$(cat '" +
+           directory +
+           "/sim/dhcp-lease' 2>/dev/null)\"\n"
+           "case \"$(value DHCP)\" in *ON*)\n"
+           "  [ -n \"$lease\" ] && exec $ip addr add \"$lease\" dev \"$iface\"\n"
+           "  exit 0;; esac\n"
            "address=$(value IPADDR); mask=$(value NETMASK); gateway=$(value GATEWAY)\n"
            "[ \"$address\" = 0.0.0.0 ] && exit 0\n"
            "$ip addr add \"$address/$(prefix \"$mask\")\" dev \"$iface\" || exit 1\n"

@@ -21,7 +21,9 @@ namespace sim {
 //                               <arguments>" to the transaction log and succeed;
 //                               "systemctl restart network" also runs
 //   sim/network-service         which configures usr0 from etc/network.conf with
-//                               the machine's ip, refusing in the host's network
+//                               the machine's ip, refusing in the host's network;
+//                               with DHCP on, sim/dhcp-lease (when present) is
+//                               the address a DHCP server leased
 //   sim/                        the transaction log, the control socket, EEPROM images
 //
 // Files that exist already are kept: EEPROM images and written settings

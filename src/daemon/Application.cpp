@@ -36,6 +36,7 @@ Application::~Application()
     setCrosspointCard(nullptr);
     CrosspointInitializer::destroyInstance();
     ZarnUid::destroy();
+    deleteMdnsPublication();
     // No message of the process is used past here: the protocol-buffer
     // runtime frees its process-wide data.
     google::protobuf::ShutdownProtobufLibrary();
@@ -65,6 +66,7 @@ int Application::setup()
         return -1;
     }
 
+    initMdnsPublication();
     Buzzer::getInstance().init();
     if (skeleton->buzzerOnStartup()) {
         beepOnce();

@@ -7,6 +7,8 @@
 #include "daemon/CommandLineOptions.h"
 #include "edid/DisplayIdDatabaseModel.h"
 #include "edid/EdidDatabaseModel.h"
+#include "identity/ZarnUid.h"
+#include "network/BxrBonjourLinux.h"
 #include "network/NetworkConfigurator.h"
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/LogSettingsNode.h"
@@ -57,6 +59,7 @@ ApplicationCommon::ApplicationCommon(ArgumentParser* parser) : parser_(parser) {
 
 ApplicationCommon::~ApplicationCommon()
 {
+    deleteMdnsPublication();
     // The protocol servers go first: their PROTOCOL node hangs in the tree
     // by a plain pointer. Then the tree, before the database its persisted
     // properties use.
@@ -81,6 +84,18 @@ ApplicationCommon::~ApplicationCommon()
 const char* ApplicationCommon::option(const char* name) const
 {
     return parser_ != nullptr ? parser_->getValueByName(name) : nullptr;
+}
+
+void ApplicationCommon::initMdnsPublication()
+{
+    const char* interfaceName = option(CommandLineOptions::kUserInterface);
+    mdns_ = std::make_unique<BxrBonjourLinux>();
+    mdns_->init(interfaceName != nullptr ? interfaceName : "", ZarnUid::getInstance()->getUid());
+}
+
+void ApplicationCommon::deleteMdnsPublication()
+{
+    mdns_.reset();
 }
 
 int ApplicationCommon::setup()

@@ -7,6 +7,7 @@
 #include <memory>
 
 class ArgumentParser;
+class BxrBonjourLinux;
 class Bx3Node;
 class DateTimeNode;
 class LogSettingsNode;
@@ -43,6 +44,10 @@ public:
 protected:
     // The value of an option, null when it was not given.
     const char* option(const char* name) const;
+    // The DNS-SD publication on "usrif" with the controller's identity
+    // record; after the identity is read. Deleting it stops avahi's thread.
+    void initMdnsPublication();
+    void deleteMdnsPublication();
 
 private:
     void eraseSettingsOnNextBoot();
@@ -53,6 +58,7 @@ private:
     SystemdCommand factoryDefault_;
     std::shared_ptr<DateTimeNode> dateTime_;
     std::shared_ptr<LogSettingsNode> logSettings_;
+    std::unique_ptr<BxrBonjourLinux> mdns_;
     bool setupRan_ = false;
     bool skeletonBuilt_ = false;
     bool networkInitialised_ = false;

@@ -101,7 +101,7 @@ int ProductionModeApplication::setup()
     // The switch fabric (set up as with "enctrl"), its link thread and its
     // ETHERNET node under MANAGEMENT come here.
     ZarnUid::init();
-    // mDNS publication on "usrif" with the identity record comes here.
+    initMdnsPublication();
     createNodes();
     initPowerDrawer();
     startSerialBridge();

@@ -23,6 +23,7 @@ SablefinApplication::SablefinApplication(ArgumentParser* parser)
 SablefinApplication::~SablefinApplication()
 {
     ZarnUid::destroy();
+    deleteMdnsPublication();
     // No message of the process is used past here: the protocol-buffer
     // runtime frees its process-wide data.
     google::protobuf::ShutdownProtobufLibrary();
@@ -54,7 +55,7 @@ int SablefinApplication::setup()
     // and its ETHERNET node under MANAGEMENT come here.
     pthread_setname_np(pthread_self(), "zarn-core-main");
     NotificationGenerator::getInstance()->enableNotifications();
-    // mDNS publication on "usrif" with the identity comes here.
+    initMdnsPublication();
 
     // Unlike the matrix build, the beeper is not even opened without the
     // start-up beep: the BUZZER method then beeps nothing.

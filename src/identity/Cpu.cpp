@@ -4,6 +4,7 @@
 #include "runtime/FileDescriptor.h"
 #include "runtime/Log.h"
 #include "runtime/NetworkNamespace.h"
+#include "runtime/SystemRoot.h"
 
 #include <net/if.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 std::string Cpu::getMacAddress(const char* interfaceName, const char* namespacePath)
 {
@@ -41,4 +43,14 @@ std::string Cpu::getMacAddress(const char* interfaceName, const char* namespaceP
     snprintf(text, sizeof(text), "%02hhX:%02hhX:%02hhX:%02hhX:%02hhX:%02hhX", bytes[0], bytes[1],
              bytes[2], bytes[3], bytes[4], bytes[5]);
     return text;
+}
+
+std::string Cpu::getUniqueId()
+{
+    std::ifstream in(bxr::SystemRoot::resolve(kUniqueIdFile));
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        return "";
+    }
+    return line;
 }

@@ -15,4 +15,8 @@ public:
     // the calling thread enters that network namespace first and stays
     // there; a file that does not open leaves the thread where it is.
     static std::string getMacAddress(const char* interfaceName, const char* namespacePath);
+
+    static constexpr const char* kUniqueIdFile = "/sys/bus/soc/devices/soc0/unique_id";
+    // The SoC's unique id: the file's first line, "" when it cannot be read.
+    static std::string getUniqueId();
 };

@@ -1,10 +1,13 @@
 #include "identity/Cpu.h"
 
+#include "runtime/SystemRoot.h"
 #include "support/TestNetworkNamespace.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -34,6 +37,16 @@ TEST(Cpu, ReadsTheInterfacesMacInsideTheNamespace)
     std::string outside;
     runOnOwnThread([&] { outside = Cpu::getMacAddress("mac0", nullptr); });
     EXPECT_EQ(outside, "00:00:00:00:00:00");
+}
+
+TEST(Cpu, ReadsTheFirstLineOfTheSocUniqueId)
+{
+    const std::string file = bxr::SystemRoot::resolve(Cpu::kUniqueIdFile);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "0123456789ABCDEF\nsecond\n";
+    EXPECT_EQ(Cpu::getUniqueId(), "0123456789ABCDEF");
+    std::filesystem::remove(file);
+    EXPECT_EQ(Cpu::getUniqueId(), "");
 }
 
 }  // namespace

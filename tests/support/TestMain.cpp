@@ -37,6 +37,11 @@ int main(int argc, char** argv)
         return 1;
     }
     bxr::SystemRoot::set(sandbox);
+    // Nor the machine's D-Bus, through which avahi would publish: the system
+    // bus is one of the sandbox's, missing unless a test starts it there
+    // (MdnsNetwork on "<sandbox>/mdns"). Set once: libdbus reads it once.
+    const std::string bus = std::string("unix:path=") + sandbox + "/mdns/bus";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), 1);
 
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork; "threadsafe" re-executes the binary so that threads

@@ -11,6 +11,8 @@ ZARN_BUILD_PACKAGES=(
   fonts-roboto-unhinted fonts-font-awesome python3-fonttools
   # WebSocket++ on standalone Asio: the AV-over-IP client and its stand-in server.
   libwebsocketpp-dev libasio-dev
+  # DNS-SD publication through the avahi client library.
+  libavahi-client-dev
 )
 ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
@@ -23,10 +25,13 @@ ZARN_TEST_PACKAGES=(
   # An EDID decoder written elsewhere, to cross-check the images the EDID
   # views build.
   edid-decode
+  # A private bus and mDNS responder per namespace, and a browser to look.
+  avahi-daemon avahi-utils dbus
 )
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   iproute2 util-linux socat netcat-openbsd
+  avahi-daemon avahi-utils dbus
 )
 
 install_missing() {

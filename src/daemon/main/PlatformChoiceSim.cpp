@@ -12,6 +12,7 @@
 #include "sim/SimPlatform.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,11 @@ bool selectPlatform()
     bxr::TerminalIo::install(&chassis.terminalIo());
     // Setting the time moves the simulated clock, never the host's.
     bxr::SystemClock::install(&chassis.clock());
+    // avahi is reached over the D-Bus system bus: the sandbox's private one
+    // (sim/mdns-responder) unless the caller names another, never the
+    // machine's.
+    const std::string bus = "unix:path=" + bxr::SystemRoot::get() + "/sim/mdns/bus";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), 0);
     return true;
 }
 

@@ -1,0 +1,104 @@
+#include "network/HostName.h"
+
+#include "runtime/SystemRoot.h"
+
+#include <fstream>
+#include <regex>
+
+namespace {
+std::unique_ptr<HostName>& storage()
+{
+    static std::unique_ptr<HostName> instance;
+    return instance;
+}
+}  // namespace
+
+HostName::HostNameProperty::HostNameProperty(HostName* owner)
+    : PropertyText("HostName", "", HostName::kMaxLength), owner_(owner)
+{
+    setManual("[<text>] User configurable host name of the device.");
+}
+
+Bx3ErrorCodes_t HostName::HostNameProperty::setValue(const char* text)
+{
+    const std::string name = text != nullptr ? text : "";
+    if (!isValidHostName(name)) {
+        return BX3_INVALID_VALUE;
+    }
+    PropertyText::setValue(name.c_str());
+    owner_->saveToFile(name);
+    owner_->hostNameChanged(name);
+    return BX3_OK;
+}
+
+HostName& HostName::getInstance()
+{
+    std::unique_ptr<HostName>& instance = storage();
+    if (!instance) {
+        instance = std::make_unique<HostName>();
+    }
+    return *instance;
+}
+
+void HostName::resetInstance()
+{
+    storage().reset();
+}
+
+HostName::HostName() : property_(this) {}
+
+HostName::~HostName()
+{
+    if (std::shared_ptr<Bx3Node> node = node_.lock()) {
+        node->removeProperty(&property_);
+    }
+}
+
+void HostName::init(const std::shared_ptr<Bx3Node>& node, const std::string& defaultName)
+{
+    if (node) {
+        node->addProperty(&property_);
+        node_ = node;
+    }
+    std::string name = loadFromFile();
+    if (name.empty()) {
+        name = defaultName;
+    }
+    // Through the checked assignment: a valid name is written back, so the
+    // default is stored on the first start.
+    property_.setValue(name.c_str());
+    property_.requestUpdate();
+}
+
+std::string HostName::getHostName()
+{
+    char text[kMaxLength + 1];
+    property_.getValue(text, sizeof(text));
+    return text;
+}
+
+std::string HostName::loadFromFile() const
+{
+    std::ifstream in(bxr::SystemRoot::resolve(kFile));
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        return "";
+    }
+    return line;
+}
+
+void HostName::saveToFile(const std::string& name) const
+{
+    std::ofstream out(bxr::SystemRoot::resolve(kFile), std::ios::trunc);
+    out << name << '\n';
+}
+
+bool HostName::isValidHostName(const std::string& name)
+{
+    if (name.size() > kMaxLength) {
+        return false;
+    }
+    static const std::regex rule("(?=^[a-zA-Z0-9])[a-zA-Z0-9.-]+[a-zA-Z0-9]$",
+                                 std::regex::ECMAScript | std::regex::icase);
+    return std::regex_match(name, rule);
+}

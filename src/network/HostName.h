@@ -1,0 +1,64 @@
+#pragma once
+
+#include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyText.h"
+#include "runtime/DelegatedEvent.h"
+
+#include <memory>
+#include <string>
+
+// The controller's user-configurable host name: kept in kFile (the name and
+// a line feed), shown as the NETWORK node's HostName, checked on every
+// assignment and announced to the DNS-SD publication through the event.
+class HostName
+{
+public:
+    static constexpr const char* kFile = "/mnt/config/hostname";
+    static constexpr unsigned int kMaxLength = 64;
+
+    class HostNameProperty : public PropertyText
+    {
+    public:
+        explicit HostNameProperty(HostName* owner);
+        // The checked assignment: a name against the rule is refused with
+        // BX3_INVALID_VALUE and changes nothing; an accepted one is stored,
+        // written to the file and announced, also when it did not change.
+        Bx3ErrorCodes_t setValue(const char* text) override;
+
+    private:
+        HostName* owner_;
+    };
+
+    static HostName& getInstance();
+    // Tests start from a store that was never initialised; handlers added
+    // to the event go with the old instance.
+    static void resetInstance();
+
+    HostName();
+    ~HostName();
+    HostName(const HostName&) = delete;
+    HostName& operator=(const HostName&) = delete;
+
+    // Adds the property to the node and loads the stored name, the default
+    // when none is stored; a stored name against the rule leaves it empty.
+    void init(const std::shared_ptr<Bx3Node>& node, const std::string& defaultName);
+
+    std::string getHostName();
+    // The file's first line; "" when it cannot be opened.
+    std::string loadFromFile() const;
+    // Write errors are not detected: the name in effect is the property's.
+    void saveToFile(const std::string& name) const;
+
+    // Two to kMaxLength letters, digits, dots and hyphens, beginning and
+    // ending with a letter or a digit. Longer names are refused whole, so
+    // the file, the event, avahi and the system all see the one text that
+    // was checked.
+    static bool isValidHostName(const std::string& name);
+
+    // Runs on the assigning thread with the accepted name.
+    DelegatedEvent<void(const std::string&)> hostNameChanged;
+
+private:
+    HostNameProperty property_;
+    std::weak_ptr<Bx3Node> node_;
+};

@@ -1,0 +1,183 @@
+// A configuration tool in the user network finds the controller by DNS-SD:
+// the daemon publishes through a private avahi beside it, the tool browses
+// through another at the far end of usr0.
+#include "DaemonSession.h"
+#include "support/MdnsNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Service = MdnsNetwork::Service;
+constexpr const char* kType = "_bxr3._tcp";
+constexpr const char* kShippedName = "ZARN-QD24K A1B2C3";
+constexpr const char* kHostNameFile = "/mnt/config/hostname";
+// What a DHCP server of the user network leases usr0.
+constexpr const char* kLease = "192.168.0.2/24";
+
+bool hasText(const Service& service, const std::string& entry)
+{
+    return service.text.count(entry) == 1;
+}
+
+class DnsSdTest : public DaemonSession
+{
+protected:
+    DnsSdTest()
+        : controller(makeDirectory(core.sandbox() + "/sim/mdns")),
+          user(makeDirectory(core.sandbox() + "/mdns-user"))
+    {}
+
+    static std::string makeDirectory(const std::string& path)
+    {
+        std::filesystem::create_directories(path);
+        return path;
+    }
+    std::string coreNamespace() const { return "/proc/" + std::to_string(core.pid()) + "/ns/net"; }
+    std::string userNamespace() const { return core.userNetwork().getPath(); }
+
+    // The daemon on its bus, usr0 with its lease, and the tool's avahi in
+    // the user network; the daemon's avahi only when asked.
+    void startAll(bool controllerAvahi = true)
+    {
+        ASSERT_TRUE(controller.startBus());
+        startAndConnect();
+        controller.capture(coreNamespace(), {"ip", "addr", "add", kLease, "dev", "usr0"});
+        ASSERT_TRUE(user.startAvahi(userNamespace(), "zarn-usernet", "usr0-peer"));
+        if (controllerAvahi) {
+            ASSERT_TRUE(controller.startAvahi(coreNamespace(), "zarn-controller", "usr0"));
+        }
+    }
+    template <typename Check>
+    bool resolves(const std::string& name, Check check, Service* found = nullptr)
+    {
+        return user.waitForService(userNamespace(), kType, name, check, found);
+    }
+    std::string usr0Mac()
+    {
+        const std::string link =
+            controller.capture(coreNamespace(), {"ip", "-o", "link", "show", "usr0"});
+        const std::string::size_type at = link.find("link/ether ");
+        if (at == std::string::npos) {
+            return "";
+        }
+        std::string mac = link.substr(at + 11, 17);
+        std::transform(mac.begin(), mac.end(), mac.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return mac;
+    }
+    size_t hostnameRuns(const std::string& name)
+    {
+        return core.transactions("run /bin/hostname " + name).size();
+    }
+
+    MdnsNetwork controller;
+    MdnsNetwork user;
+};
+
+TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
+{
+    startAll();
+    Service found;
+    ASSERT_TRUE(resolves(
+        kShippedName, [](const Service&) { return true; }, &found))
+        << core.output();
+    EXPECT_EQ(found.type, kType);
+    EXPECT_EQ(found.port, "6107");
+    EXPECT_EQ(found.host, "brennix-A1B2C3.local");
+    EXPECT_EQ(found.address, "192.168.0.2");
+    EXPECT_EQ(found.text, (std::set<std::string>{"label=ZARN-QD24K", "mac=" + usr0Mac(),
+                                                 "partNumber=12345678", "remoteIPSupport=true"}));
+    EXPECT_EQ(core.readFile(kHostNameFile), "brennix-A1B2C3\n");
+    EXPECT_TRUE(core.transactions("run /bin/hostname").empty());
+    // Added once, and again when avahi took the host name.
+    const int added = core.countLogged(
+        "libAvahi;0x00000000;Adding MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0 interface.");
+    EXPECT_GE(added, 1);
+
+    // The label changes the TXT record of the same registration.
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/LABEL.DeviceLabel=Studio A"),
+              "pw /MANAGEMENT/LABEL.DeviceLabel=Studio A");
+    EXPECT_TRUE(
+        resolves(kShippedName, [](const Service& s) { return hasText(s, "label=Studio A"); }));
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/LABEL.DeviceLabel="),
+              "pw /MANAGEMENT/LABEL.DeviceLabel=");
+    EXPECT_TRUE(resolves(kShippedName, [](const Service& s) { return hasText(s, "label"); }));
+    EXPECT_EQ(core.countLogged("Adding MDNS service"), added);
+    EXPECT_GE(core.countLogged("Updating MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0"), 2);
+
+    // A refused name changes nothing; an accepted one reaches the file, the
+    // system's stand-in and avahi.
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.HostName=studio_1"),
+              "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value");
+    EXPECT_EQ(core.readFile(kHostNameFile), "brennix-A1B2C3\n");
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.HostName=studio-1"),
+              "pw /MANAGEMENT/NETWORK.HostName=studio-1");
+    EXPECT_EQ(core.readFile(kHostNameFile), "studio-1\n");
+    EXPECT_EQ(hostnameRuns("studio-1"), 1u);
+    EXPECT_TRUE(resolves(kShippedName, [](const Service& s) { return s.host == "studio-1.local"; }))
+        << core.output();
+
+    // The same name again: file and system again, but no change to announce.
+    Bx3Client watcher(core.connect());
+    ASSERT_EQ(watcher.ask("OPEN /MANAGEMENT/NETWORK"), "o- /MANAGEMENT/NETWORK");
+    std::ofstream(core.sandbox() + kHostNameFile) << "overwritten\n";
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.HostName=studio-1"),
+              "pw /MANAGEMENT/NETWORK.HostName=studio-1");
+    EXPECT_EQ(core.readFile(kHostNameFile), "studio-1\n");
+    EXPECT_EQ(hostnameRuns("studio-1"), 2u);
+    // A change that is announced, to show that the one before was not.
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.DhcpEnabled=false"),
+              "pw /MANAGEMENT/NETWORK.DhcpEnabled=false");
+    const std::vector<std::string> changes = watcher.notifications(1, 10000);
+    ASSERT_FALSE(changes.empty());
+    EXPECT_EQ(changes.front(), "CHG /MANAGEMENT/NETWORK.DhcpEnabled=false");
+}
+
+TEST_F(DnsSdTest, AnErasedIdentityPublishesUnderTheSocUniqueId)
+{
+    const std::string directory = core.sandbox() + "/sim";
+    std::filesystem::create_directories(directory);
+    const std::string erased(65536, '\xFF');
+    std::ofstream(directory + "/eeprom-i2c-2-50.bin", std::ios::binary) << erased;
+    startAll();
+    Service found;
+    ASSERT_TRUE(resolves(
+        "ZARN-QD24K 0123456789ABCDEF", [](const Service&) { return true; }, &found))
+        << core.output();
+    EXPECT_EQ(found.host, "brennix-0123456789ABCDEF.local");
+    EXPECT_TRUE(hasText(found, "partNumber=0"));
+    EXPECT_EQ(core.readFile(kHostNameFile), "brennix-0123456789ABCDEF\n");
+}
+
+TEST_F(DnsSdTest, TakesAnAlternativeNameOnACollisionOnceItsAvahiComesUp)
+{
+    // Its avahi comes only after the daemon; the tool's network already has
+    // a service of the controller's name.
+    startAll(false);
+    user.spawn(userNamespace(), {"avahi-publish", "-s", kShippedName, kType, "6107"});
+    ASSERT_TRUE(resolves(kShippedName, [](const Service&) { return true; })) << user.log();
+    EXPECT_EQ(core.countLogged("Adding MDNS service"), 0);
+
+    ASSERT_TRUE(controller.startAvahi(coreNamespace(), "zarn-controller", "usr0"));
+    Service found;
+    EXPECT_TRUE(resolves(
+        "ZARN-QD24K A1B2C3 #2", [](const Service&) { return true; }, &found))
+        << core.output() << controller.log();
+    // The host name waited for the daemon too.
+    EXPECT_EQ(found.host, "brennix-A1B2C3.local");
+    EXPECT_EQ(core.countLogged("Setting host name failed"), 0);
+    EXPECT_EQ(core.countLogged("libAvahi;0x00000000;Service name collision, renaming service to "
+                               "'ZARN-QD24K A1B2C3 #2'"),
+              1);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "network/BxrAvahiClient.h"
+
+#include "network/BxrAvahiClientEntryGroup.h"
+#include "network/BxrAvahiService.h"
+#include "support/MdnsNetwork.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* kType = "_bxr3._tcp";
+
+// Without a bus there is no avahi to reach: the client says so and the
+// caller goes on unpublished. The bus named is the test program's, missing
+// while no test runs it, so nothing of the machine's is ever reached.
+TEST(BxrAvahiClient, ReportsAMissingBusAndIsDeletedCleanly)
+{
+    BxrAvahiClient client;
+    EXPECT_TRUE(client.init().hasError());
+}
+
+// A private avahi daemon on the test program's bus (libdbus reads its
+// address once per process), in a namespace whose veth end is the multicast
+// interface avahi needs.
+class BxrAvahiClientOnAvahi : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(network.addVethPair("mc0", peer, "mc1"));
+        ASSERT_TRUE(network.ip({"addr", "add", "10.77.0.1/24", "dev", "mc0"}));
+        ASSERT_TRUE(avahi.startAvahi(network.getPath(), "zarn-test", "mc0")) << avahi.log();
+    }
+
+    // The bus's folder, from the address the test program set.
+    static std::string busDirectory()
+    {
+        std::string path = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+        path = path.substr(path.find('=') + 1);
+        return path.substr(0, path.rfind('/'));
+    }
+    template <typename Check>
+    bool published(Check check)
+    {
+        return avahi.waitForService(network.getPath(), kType, "Test Service", check);
+    }
+
+    TestNetworkNamespace network;
+    TestNetworkNamespace peer;
+    MdnsNetwork avahi{busDirectory()};
+};
+
+TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
+{
+    BxrAvahiClient client;
+    ASSERT_FALSE(client.init().hasError());
+    auto* group = new BxrAvahiClientEntryGroup(&client, "Test Service", "mc0");
+    auto* service = new BxrAvahiService(kType, 6107);
+    service->addTextField("label", "first");
+    group->addService(service);
+    {
+        BxrAvahiClient::PollLock poll(&client);
+        EXPECT_FALSE(client.setHostName("zarn-one").hasError());
+        client.publishGroup(group);
+        // A second registration is refused.
+        EXPECT_EQ(client.addEntryGroup(group).getValue(), 2u);
+    }
+    EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
+        return s.host == "zarn-one.local" && s.text.count("label=first") == 1;
+    })) << avahi.log();
+
+    // Each host-name change has the poll's thread reset and re-create the
+    // group under the client's mutex, while another thread updates the TXT
+    // record: both take the poll's lock first, so neither waits for the
+    // other's second lock.
+    std::atomic<bool> changing{true};
+    std::thread labels([&] {
+        for (int i = 0; changing; ++i) {
+            BxrAvahiClient::PollLock poll(&client);
+            service->updateTextField("label", std::to_string(i));
+            group->updateGroup().ignoreErrorCheck();
+        }
+    });
+    for (const std::string name : {"zarn-two", "zarn-three", "zarn-last"}) {
+        EXPECT_FALSE(client.setHostName(name).hasError());
+        EXPECT_TRUE(published([&](const MdnsNetwork::Service& s) {
+            return s.host == name + ".local";
+        })) << name
+            << "\n"
+            << avahi.log();
+    }
+    changing = false;
+    labels.join();
+
+    {
+        BxrAvahiClient::PollLock poll(&client);
+        service->updateTextField("label", "last");
+        EXPECT_FALSE(group->updateGroup().hasError());
+    }
+    EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
+        return s.host == "zarn-last.local" && s.text.count("label=last") == 1;
+    }));
+    EXPECT_EQ(client.getHostnName(), "zarn-last");
+}
+
+}  // namespace

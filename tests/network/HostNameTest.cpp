@@ -1,0 +1,148 @@
+#include "network/HostName.h"
+
+#include "objecttree/Bx3Node.h"
+#include "runtime/SystemRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The store under a NETWORK node of its own, with the file in the test's
+// sandbox; every test starts from a store that was never initialised.
+class HostNameTest : public ::testing::Test
+{
+protected:
+    HostNameTest()
+    {
+        HostName::resetInstance();
+        std::filesystem::create_directories(bxr::SystemRoot::resolve("/mnt/config"));
+        std::filesystem::remove(file());
+        HostName::getInstance().hostNameChanged.addDelegate<HostNameTest, &HostNameTest::onChanged>(
+            this);
+    }
+    ~HostNameTest() override { HostName::resetInstance(); }
+
+    static std::string file() { return bxr::SystemRoot::resolve(HostName::kFile); }
+    static std::string fileText()
+    {
+        std::ifstream in(file());
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void writeFile(const std::string& text) { std::ofstream(file()) << text; }
+
+    Bx3ErrorCodes_t set(const std::string& text)
+    {
+        std::vector<char> value(text.begin(), text.end());
+        value.push_back('\0');
+        return node->setPropertyValue("HostName", value.data(),
+                                      static_cast<unsigned int>(value.size()));
+    }
+    std::string get()
+    {
+        std::string value;
+        EXPECT_EQ(node->getPropertyPointer("HostName")->getValueText(value), BX3_OK);
+        return value;
+    }
+    void onChanged(const std::string& name) { announced.push_back(name); }
+
+    std::shared_ptr<Bx3Node> node = std::make_shared<Bx3Node>("NETWORK");
+    std::vector<std::string> announced;
+};
+
+TEST_F(HostNameTest, AcceptsOnlyNamesOfTheRule)
+{
+    HostName::getInstance().init(node, "brennix-A1B2C3");
+    const std::string longest(HostName::kMaxLength, 'a');
+    struct Case
+    {
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"studio-1", true}, {"a1", true},           {"controller.local", true},
+        {"1-2", true},      {"A--B", true},         {"a..b", true},
+        {longest, true},    {"a", false},           {"-studio", false},
+        {"studio-", false}, {"studio_1", false},    {"studio 1", false},
+        {"", false},        {longest + "b", false}, {".studio", false},
+    };
+    std::string current = "brennix-A1B2C3";
+    for (const Case& c : cases) {
+        announced.clear();
+        writeFile("before\n");
+        EXPECT_EQ(set(c.name), c.accepted ? BX3_OK : BX3_INVALID_VALUE) << c.name;
+        EXPECT_EQ(HostName::isValidHostName(c.name), c.accepted) << c.name;
+        if (c.accepted) {
+            current = c.name;
+            EXPECT_EQ(get(), c.name);
+            EXPECT_EQ(fileText(), c.name + "\n");
+            EXPECT_EQ(announced, std::vector<std::string>{c.name});
+        } else {
+            // Nothing changes: a name past the limit is not cut into the file.
+            EXPECT_EQ(get(), current) << c.name;
+            EXPECT_EQ(fileText(), "before\n") << c.name;
+            EXPECT_TRUE(announced.empty()) << c.name;
+        }
+    }
+}
+
+TEST_F(HostNameTest, SettingTheSameNameRewritesAndAnnouncesWithoutAChange)
+{
+    HostName::getInstance().init(node, "brennix-A1B2C3");
+    const std::shared_ptr<Property> property = node->getPropertyPointer("HostName");
+    ASSERT_EQ(set("studio-1"), BX3_OK);
+    property->hasChanged();  // reads and clears the change mark
+    writeFile("overwritten\n");
+    announced.clear();
+    ASSERT_EQ(set("studio-1"), BX3_OK);
+    EXPECT_FALSE(property->hasChanged());
+    EXPECT_EQ(fileText(), "studio-1\n");
+    EXPECT_EQ(announced, std::vector<std::string>{"studio-1"});
+    EXPECT_STREQ(property->getManual(), "[<text>] User configurable host name of the device.");
+}
+
+TEST_F(HostNameTest, LoadsTheStoredNameOrStoresTheDefault)
+{
+    struct Case
+    {
+        const char* stored;  // null: no file
+        std::string name;
+        std::string fileAfter;
+    };
+    const Case cases[] = {
+        {nullptr, "brennix-A1B2C3", "brennix-A1B2C3\n"},
+        {"", "brennix-A1B2C3", "brennix-A1B2C3\n"},
+        {"studio-1\nsecond line\n", "studio-1", "studio-1\n"},
+        // Against the rule: the property stays empty, the file as it was.
+        {"bad_name\n", "", "bad_name\n"},
+    };
+    for (const Case& c : cases) {
+        HostName::resetInstance();
+        std::filesystem::remove(file());
+        if (c.stored != nullptr) {
+            writeFile(c.stored);
+        }
+        auto network = std::make_shared<Bx3Node>("NETWORK");
+        HostName::getInstance().init(network, "brennix-A1B2C3");
+        EXPECT_EQ(HostName::getInstance().getHostName(), c.name);
+        EXPECT_EQ(fileText(), c.fileAfter);
+        ASSERT_NE(network->getPropertyPointer("HostName"), nullptr);
+    }
+}
+
+TEST_F(HostNameTest, LeavesTheNodeItWasAddedTo)
+{
+    HostName::getInstance().init(node, "brennix-A1B2C3");
+    ASSERT_NE(node->getPropertyPointer("HostName"), nullptr);
+    HostName::resetInstance();
+    EXPECT_EQ(node->getPropertyPointer("HostName"), nullptr);
+}
+
+}  // namespace
