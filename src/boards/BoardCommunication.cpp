@@ -129,7 +129,7 @@ bool BoardCommunication::dataStep(TcpStream* stream)
         return false;
     }
     chunk[length] = '\0';
-    board->processRawData(chunk);
+    board->processRawData(chunk, static_cast<unsigned int>(length));
     return true;
 }
 

@@ -41,17 +41,24 @@ Bx3ResponseBuffer::Bx3ResponseBuffer(Bx3ResponseHandlerInterface* handler)
 
 Bx3ResponseBuffer::~Bx3ResponseBuffer() = default;
 
-void Bx3ResponseBuffer::processRawData(const char* text)
+void Bx3ResponseBuffer::processRawData(const char* data, unsigned int size)
 {
-    if (text == nullptr) {
+    if (data == nullptr) {
         return;
     }
-    const char* rest = text;
-    while (const char* lineFeed = std::strchr(rest, '\n')) {
+    const char* rest = data;
+    const char* const end = data + size;
+    while (const auto* lineFeed = static_cast<const char*>(
+               std::memchr(rest, '\n', static_cast<std::size_t>(end - rest)))) {
         const unsigned int length = static_cast<unsigned int>(lineFeed - rest) + 1;
         if (!lineTooLong_ && pending.size() + length <= kMaxLineLength) {
             pending.append(rest, static_cast<int>(length));
-            handleLine(pending.data(), pending.size());
+            if (std::memchr(pending.data(), '\0', pending.size()) != nullptr) {
+                // Not a line of the protocol; what follows it is read anew.
+                abandonBlock();
+            } else {
+                handleLine(pending.data(), pending.size());
+            }
         } else {
             // Part of the line is lost: as bad as a line without CR LF.
             abandonBlock();
@@ -60,7 +67,7 @@ void Bx3ResponseBuffer::processRawData(const char* text)
         lineTooLong_ = false;
         rest = lineFeed + 1;
     }
-    const unsigned int length = static_cast<unsigned int>(std::strlen(rest));
+    const auto length = static_cast<unsigned int>(end - rest);
     if (lineTooLong_ || pending.size() + length > kMaxLineLength) {
         lineTooLong_ = true;
         pending.clear();

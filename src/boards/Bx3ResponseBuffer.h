@@ -30,8 +30,10 @@ public:
     explicit Bx3ResponseBuffer(Bx3ResponseHandlerInterface* handler);
     ~Bx3ResponseBuffer() override;
 
-    // One received chunk, zero-terminated; it may end inside a line.
-    void processRawData(const char* text) override;
+    // One received chunk; it may end inside a line. A line holding a NUL
+    // is dropped like one without CR LF.
+    using CommandBufferInterface::processRawData;
+    void processRawData(const char* data, unsigned int size) override;
 
     bool isInBlock() const { return inBlock_; }
     unsigned short getCurrentSignature() const { return currentSignature_; }

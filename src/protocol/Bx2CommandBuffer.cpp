@@ -8,23 +8,25 @@ Bx2CommandBuffer::Bx2CommandBuffer(CommandHandlerInterface* commandHandler)
     : handler(commandHandler)
 {}
 
-void Bx2CommandBuffer::processRawData(const char* text)
+void Bx2CommandBuffer::processRawData(const char* data, unsigned int length)
 {
-    if (text == nullptr) {
+    if (data == nullptr) {
         return;
     }
-    const char* rest = text;
-    while (const char* close = strchr(rest, '}')) {
+    const char* rest = data;
+    const char* const end = data + length;
+    while (const auto* close =
+               static_cast<const char*>(std::memchr(rest, '}', static_cast<size_t>(end - rest)))) {
         appendBounded(rest, static_cast<unsigned int>(close - rest) + 1);
         const int open = pending.findLastOf('{');
-        if (open >= 0 && handler != nullptr) {
+        if (open >= 0) {
             const auto from = static_cast<unsigned int>(open);
-            handler->handleCommand(pending.substr(from, pending.size() - from));
+            handOn(handler, pending.substr(from, pending.size() - from));
         }
         pending.clear();
         rest = close + 1;
     }
-    appendBounded(rest, static_cast<unsigned int>(strlen(rest)));
+    appendBounded(rest, static_cast<unsigned int>(end - rest));
 }
 
 void Bx2CommandBuffer::appendBounded(const char* text, unsigned int length)
@@ -40,6 +42,7 @@ void Bx2CommandBuffer::appendBounded(const char* text, unsigned int length)
     const int open = joined.findLastOf('{');
     pending.clear();
     if (open >= 0 && joined.size() - static_cast<unsigned int>(open) <= kMaxPendingLength) {
-        pending.append(joined.data() + open);
+        pending.append(joined.data() + open,
+                       static_cast<int>(joined.size() - static_cast<unsigned int>(open)));
     }
 }

@@ -11,7 +11,8 @@ class Bx2CommandBuffer : public CommandBufferInterface
 public:
     explicit Bx2CommandBuffer(CommandHandlerInterface* handler);
 
-    void processRawData(const char* text) override;
+    using CommandBufferInterface::processRawData;
+    void processRawData(const char* data, unsigned int length) override;
 
 private:
     void appendBounded(const char* text, unsigned int length);

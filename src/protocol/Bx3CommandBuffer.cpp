@@ -8,24 +8,24 @@ Bx3CommandBuffer::Bx3CommandBuffer(CommandHandlerInterface* commandHandler)
     : handler(commandHandler)
 {}
 
-void Bx3CommandBuffer::processRawData(const char* text)
+void Bx3CommandBuffer::processRawData(const char* data, unsigned int length)
 {
-    if (text == nullptr) {
+    if (data == nullptr) {
         return;
     }
-    const char* rest = text;
-    while (const char* lineFeed = strchr(rest, '\n')) {
+    const char* rest = data;
+    const char* const end = data + length;
+    while (const auto* lineFeed =
+               static_cast<const char*>(std::memchr(rest, '\n', static_cast<size_t>(end - rest)))) {
         appendBounded(rest, static_cast<unsigned int>(lineFeed - rest));
         // The line feed always gets in, so that an over-long line still ends
         // and the next line starts clean.
         pending.append('\n');
-        if (handler != nullptr) {
-            handler->handleCommand(pending);
-        }
+        handOn(handler, pending);
         pending.clear();
         rest = lineFeed + 1;
     }
-    appendBounded(rest, static_cast<unsigned int>(strlen(rest)));
+    appendBounded(rest, static_cast<unsigned int>(end - rest));
 }
 
 void Bx3CommandBuffer::appendBounded(const char* text, unsigned int length)

@@ -2,6 +2,8 @@
 
 #include "runtime/String.h"
 
+class CommandHandlerInterface;
+
 // Cuts the bytes a connection receives into complete commands. A command
 // may arrive in any number of chunks and a chunk may hold several commands;
 // the unfinished tail waits in `pending`.
@@ -18,11 +20,19 @@ public:
     CommandBufferInterface(const CommandBufferInterface&) = delete;
     CommandBufferInterface& operator=(const CommandBufferInterface&) = delete;
 
-    // text is one received chunk, zero-terminated.
-    virtual void processRawData(const char* text) = 0;
+    // One received chunk of length bytes. A NUL among them is a byte like
+    // any other: it neither ends the chunk nor joins two commands.
+    virtual void processRawData(const char* data, unsigned int length) = 0;
+    // A zero-terminated chunk.
+    void processRawData(const char* text);
 
     const String& getPending() const { return pending; }
 
 protected:
+    // Hands a complete command on. One that holds a NUL goes only up to it:
+    // without its end (the line feed, the closing brace) the protocol
+    // refuses it, and nothing behind the NUL runs as part of a request.
+    static void handOn(CommandHandlerInterface* handler, const String& command);
+
     String pending;
 };

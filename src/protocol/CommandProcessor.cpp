@@ -143,12 +143,24 @@ void CommandProcessor::processCommand(ProtocolMessage* message)
 
 void CommandProcessor::removeProtocolMessage(ProtocolClient* client)
 {
+    dropQueued(client, true);
+}
+
+void CommandProcessor::dropQueuedMessages(ProtocolClient* client)
+{
+    dropQueued(client, false);
+}
+
+void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
+{
     std::deque<ProtocolMessage*> dropped;
     {
         std::lock_guard<std::mutex> guard(queueLock);
-        // Waits for a running request; by then its reply is queued and it is
-        // not current any more.
-        LockGuard current(currentMessageLock);
+        if (waitForRunning) {
+            // Waits for a running request; by then its reply is queued, and
+            // with the queue held the processor starts no other.
+            LockGuard current(currentMessageLock);
+        }
         for (auto it = queue.begin(); it != queue.end();) {
             if ((*it)->getOwner() == client) {
                 dropped.push_back(*it);

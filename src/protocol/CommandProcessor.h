@@ -43,6 +43,9 @@ public:
     // runs. Never called from inside a request (that would invert the lock
     // order): the coordinator defers such removals.
     void removeProtocolMessage(ProtocolClient* client);
+    // Deletes the client's queued messages unexecuted; a running request
+    // goes on to its end.
+    void dropQueuedMessages(ProtocolClient* client);
 
     void setSyncCommand(bool sync) { syncCommand.store(sync); }
     bool getSyncCommand() const { return syncCommand.load(); }
@@ -66,6 +69,7 @@ protected:
     MessageCoordinatorInterface* getCoordinator() const;
 
 private:
+    void dropQueued(ProtocolClient* client, bool waitForRunning);
     void dropQueue();
 
     std::mutex queueLock;

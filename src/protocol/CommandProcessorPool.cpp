@@ -141,6 +141,19 @@ void CommandProcessorPool::unassignProcessorFromProtocolClient(ProtocolClient* c
     }
 }
 
+void CommandProcessorPool::dropQueuedRequests(ProtocolClient* client)
+{
+    LockGuard guard(bindingMutex);
+    LockGuard processors(processorMutex);
+    auto set = commandProcessors.find(client->getProtocolType());
+    if (set == commandProcessors.end()) {
+        return;
+    }
+    for (CommandProcessor* processor : set->second) {
+        processor->dropQueuedMessages(client);
+    }
+}
+
 void CommandProcessorPool::removeClient(ProtocolClient* client)
 {
     forEachProcessor([client](CommandProcessor*) {

@@ -42,6 +42,9 @@ public:
     // Drops the binding and the client's requests queued in every processor
     // of its protocol; waits while one of them runs.
     void unassignProcessorFromProtocolClient(ProtocolClient* client);
+    // Drops the client's requests queued in every processor of its protocol;
+    // one that runs goes on to its end, and the binding stays.
+    void dropQueuedRequests(ProtocolClient* client);
     // Drops the client's subscriptions.
     void removeClient(ProtocolClient* client);
 

@@ -136,6 +136,11 @@ int FdProtocolClient::processIncomingData()
     if (device == nullptr) {
         return -1;
     }
+    if (isCutOff() && getPendingCommandCount() == 0) {
+        // A device has no connection to drop: once the flood it was cut off
+        // for is dropped or done, its lines are taken again.
+        setCutOff(false);
+    }
     char* buffer = getReceiveBuffer();
     // The buffer is all zero here, so whatever the read leaves is terminated.
     const int got = device->read(buffer, kReceiveBufferSize - 1);
@@ -145,11 +150,16 @@ int FdProtocolClient::processIncomingData()
                       logName(), std::strerror(error));
         return got;
     }
-    if (getCommandBuffer() != nullptr) {
-        getCommandBuffer()->processRawData(buffer);
-    }
+    handOver(buffer, static_cast<unsigned int>(got));
     std::memset(buffer, 0, static_cast<size_t>(got));
     return got;
+}
+
+void FdProtocolClient::handOver(const char* data, unsigned int length)
+{
+    if (getCommandBuffer() != nullptr) {
+        getCommandBuffer()->processRawData(data, length);
+    }
 }
 
 int FdProtocolClient::writeResponse()

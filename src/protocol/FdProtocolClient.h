@@ -49,6 +49,8 @@ protected:
     void leaveCoordinator();
     // A write that moved nothing, with its errno.
     virtual void reportWriteError(int error);
+    // The bytes of one read, to the command buffer.
+    virtual void handOver(const char* data, unsigned int length);
     static Log* getLog();
     // The name for log lines; "?" when there is none.
     const char* logName() const;

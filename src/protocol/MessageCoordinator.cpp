@@ -626,6 +626,30 @@ void MessageCoordinator::runDeferredRemovals()
     }
 }
 
+void MessageCoordinator::dropQueuedRequests(ProtocolClient* client)
+{
+    if (client == nullptr) {
+        return;
+    }
+    // Waits for nothing: the transport thread must not stall on a long
+    // request of whichever client.
+    LockGuard guard(requestQueueMutex);
+    pool->dropQueuedRequests(client);
+    dropQueuedEntries(client);
+}
+
+void MessageCoordinator::dropQueuedEntries(ProtocolClient* client)
+{
+    for (auto it = messages.begin(); it != messages.end();) {
+        if (it->first == client) {
+            dropUnsupported(client, it->second);
+            it = messages.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void MessageCoordinator::finishRemoval(ProtocolClient* client)
 {
     {
@@ -638,14 +662,7 @@ void MessageCoordinator::finishRemoval(ProtocolClient* client)
     // Waits for a running request of the client; its reply is then queued
     // (and dropped below), and none of its requests is left anywhere.
     pool->unassignProcessorFromProtocolClient(client);
-    for (auto it = messages.begin(); it != messages.end();) {
-        if (it->first == client) {
-            dropUnsupported(client, it->second);
-            it = messages.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropQueuedEntries(client);
     pool->removeClient(client);
     // No key of the client may stay behind: a new client can get its address.
     std::unique_lock<std::mutex> lock(responseMutex);

@@ -60,6 +60,7 @@ public:
     void addActiveClient(ProtocolClient* client) override;
     void removeActiveClient(ProtocolClient* client) override;
     void addMessage(ProtocolClient* client, const char* text) override;
+    void dropQueuedRequests(ProtocolClient* client) override;
     bool hasRepliesToDeliver(ProtocolClient* client) override;
     void outputPending(ProtocolClient* client) override;
 
@@ -130,6 +131,8 @@ private:
     void dropFor(ProtocolClient* client, Response* response);
     void purge(Slots::iterator slot);
     void dropUnsupported(ProtocolClient* client, ProtocolMessage* message);
+    // With requestQueueMutex held: the client's entries of the request queue.
+    void dropQueuedEntries(ProtocolClient* client);
     void finishRemoval(ProtocolClient* client);
     void runDeferredRemovals();
     bool onOwnThread() const;

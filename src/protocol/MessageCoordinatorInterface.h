@@ -24,6 +24,10 @@ public:
     virtual void removeActiveClient(ProtocolClient* client) = 0;
     // One complete request line of the client.
     virtual void addMessage(ProtocolClient* client, const char* text) = 0;
+    // Drops the client's requests that have not started, unreplied; one
+    // that runs goes on to its end. The client stays active: the replies of
+    // what ran are still written.
+    virtual void dropQueuedRequests(ProtocolClient* client) { (void)client; }
     // A reply to one of the client's requests is queued or being written.
     // A request counts as finished once its reply is queued, not written:
     // a transport that drops the connection of a peer that has closed its

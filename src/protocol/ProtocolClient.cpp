@@ -28,6 +28,7 @@ ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> clientPerson
       showHidden(false),
       pendingCommandCount(0),
       removalRequested(false),
+      cutOff(false),
       receiveBuffer(new char[kReceiveBufferSize]())
 {
     initName(clientName);
@@ -63,21 +64,29 @@ void ProtocolClient::handleCommand(const String& line)
     if (!personality) {
         return;
     }
+    bool cut = false;
     {
         LockGuard guard(clientMutex);
-        if (removalRequested) {
+        if (removalRequested || cutOff) {
             return;
         }
-        if (pendingCommandCount >= kMaxPendingCommands) {
-            removalRequested = true;
-            CpuLog::getLog()->log(Log::Warning, "Client",
-                                  static_cast<unsigned int>(pendingCommandCount),
-                                  "%s sends faster than it is served: cut off", name.data());
-            return;
+        cut = pendingCommandCount >= kMaxPendingCommands;
+        cutOff = cut;
+        if (!cut) {
+            ++pendingCommandCount;
         }
-        ++pendingCommandCount;
     }
-    personality->handleCommand(this, line);
+    if (!cut) {
+        personality->handleCommand(this, line);
+        return;
+    }
+    CpuLog::getLog()->log(Log::Warning, "Client", static_cast<unsigned int>(kMaxPendingCommands),
+                          "%s sends faster than it is served: cut off", name.data());
+    // Without the client mutex: the coordinator waits for a running request,
+    // which may need the mutex to count itself finished.
+    if (messageCoordinatorInstance != nullptr) {
+        messageCoordinatorInstance->dropQueuedRequests(this);
+    }
 }
 
 void ProtocolClient::setRemoveable(bool removable)
@@ -106,6 +115,18 @@ bool ProtocolClient::isRemovalRequested() const
 {
     LockGuard guard(clientMutex);
     return removalRequested;
+}
+
+void ProtocolClient::setCutOff(bool cut)
+{
+    LockGuard guard(clientMutex);
+    cutOff = cut;
+}
+
+bool ProtocolClient::isCutOff() const
+{
+    LockGuard guard(clientMutex);
+    return cutOff;
 }
 
 void ProtocolClient::setResponse(const Response* source)

@@ -29,6 +29,8 @@ public:
     static constexpr unsigned int kReceiveBufferSize = 16384;
     // Requests of one client queued or running at a time. A client that
     // sends more is cut off: it floods, and the others must still be served.
+    // What it sent and has not started yet is dropped without a reply; what
+    // ran before is still replied to, so every change it made was reported.
     static constexpr int kMaxPendingCommands = 1024;
 
     // A client without a personality: it takes no commands and receives no
@@ -76,6 +78,11 @@ public:
     // its requests is in work; its further input is ignored until then.
     void setRemovalRequested(bool requested);
     bool isRemovalRequested() const;
+    // Cut off for flooding: input is ignored, replies still go out. A
+    // connection is dropped once they have; a device takes lines again once
+    // nothing of the flood is left in work (setCutOff(false)).
+    void setCutOff(bool cut);
+    bool isCutOff() const;
 
     void setResponse(const Response* response);
     void setResponse(const String& text);
@@ -120,6 +127,7 @@ private:
     mutable RecursiveMutex clientMutex;
     int pendingCommandCount;
     bool removalRequested;
+    bool cutOff;
     std::unique_ptr<CommandBufferInterface> commandBuffer;
     std::unique_ptr<char[]> receiveBuffer;
 };

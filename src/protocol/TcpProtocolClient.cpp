@@ -114,19 +114,20 @@ bool TcpProtocolClient::isRemovable()
     if (isRemovalRequested()) {
         return true;
     }
-    // A peer that closed only its sending side still reads: its last
-    // replies go out before the connection does. (The client mutex is not
-    // held here: the coordinator takes its own lock before the client's.)
+    // A peer that closed only its sending side still reads, and one cut off
+    // for flooding learns what ran: their last replies go out before the
+    // connection does. (The client mutex is not held here: the coordinator
+    // takes its own lock before the client's.)
     if (messageCoordinatorInstance != nullptr &&
         messageCoordinatorInstance->hasRepliesToDeliver(this)) {
         return false;
     }
-    return getStream()->isClosed();
+    return isCutOff() || getStream()->isClosed();
 }
 
 void TcpProtocolClient::processIncomingData()
 {
-    if (isRemovalRequested()) {
+    if (isRemovalRequested() || isCutOff()) {
         discardIncoming();
         return;
     }
@@ -147,7 +148,7 @@ void TcpProtocolClient::processIncomingData()
     }
     switch (state_.load()) {
         case StatePlain:
-            getCommandBuffer()->processRawData(buffer);
+            getCommandBuffer()->processRawData(buffer, receivedCount_);
             receivedCount_ = 0;
             break;
         case StateWebSocket:
@@ -170,6 +171,12 @@ void TcpProtocolClient::decideTransport()
         overlay_.detectWebSocket(buffer, static_cast<unsigned int>(std::strlen(buffer)));
     switch (detected) {
         case WebSocketOverlay::DetectWait:
+            if (std::memchr(buffer, '\0', receivedCount_) != nullptr) {
+                // A NUL before the opening request is complete: no opening
+                // request holds one, so these are plain lines.
+                state_.store(StatePlain);
+                return;
+            }
             if (receivedCount_ >= kReceiveBufferSize - 1) {
                 // The request can never end within the buffer: waiting for
                 // more would only wake every wait for nothing.
@@ -210,9 +217,10 @@ void TcpProtocolClient::processWebSocketData()
     char* buffer = getReceiveBuffer();
     while (receivedCount_ > 0 && !isRemovalRequested()) {
         char decoded[kReceiveBufferSize];
+        unsigned int decodedLength = 0;
         WebSocketPacket control;
-        const int consumed =
-            overlay_.decode(buffer, receivedCount_, decoded, sizeof decoded, &control);
+        const int consumed = overlay_.decode(buffer, receivedCount_, decoded, sizeof decoded,
+                                             &control, &decodedLength);
         if (consumed < 0) {
             const uint64_t announced = WebSocketPacketFactory::getAnnouncedFrameLength(
                 reinterpret_cast<const uint8_t*>(buffer), receivedCount_);
@@ -230,8 +238,8 @@ void TcpProtocolClient::processWebSocketData()
         std::memmove(buffer, buffer + used, receivedCount_ - used);
         receivedCount_ -= used;
         buffer[receivedCount_] = '\0';
-        if (decoded[0] != '\0') {
-            getCommandBuffer()->processRawData(decoded);
+        if (decodedLength != 0) {
+            getCommandBuffer()->processRawData(decoded, decodedLength);
         }
         answerControlFrame(control);
     }

@@ -66,3 +66,17 @@ void UsbHidProtocolClient::setProtocolType(ProtocolType type)
 {
     (void)type;
 }
+
+void UsbHidProtocolClient::handOver(const char* data, unsigned int length)
+{
+    for (unsigned int offset = 0; offset < length; offset += UsbHid::kReportSize) {
+        const unsigned int rest = length - offset;
+        unsigned int used = rest < UsbHid::kReportSize ? rest : UsbHid::kReportSize;
+        while (used > 0 && data[offset + used - 1] == '\0') {
+            --used;
+        }
+        if (used > 0) {
+            FdProtocolClient::handOver(data + offset, used);
+        }
+    }
+}

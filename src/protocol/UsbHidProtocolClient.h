@@ -35,6 +35,9 @@ public:
 
 protected:
     void reportWriteError(int error) override;
+    // The host pads each report with zeros: the zeros that end a report are
+    // no data, a NUL before other bytes is.
+    void handOver(const char* data, unsigned int length) override;
 
 private:
     String devicePath;

@@ -160,7 +160,7 @@ int WebSocketOverlay::encode(const char* data, unsigned int length, char* out,
 }
 
 int WebSocketOverlay::decode(const char* in, unsigned int length, char* out, unsigned int capacity,
-                             WebSocketPacket* control)
+                             WebSocketPacket* control, unsigned int* decoded)
 {
     if (control != nullptr) {
         control->setOpcode(WebSocketOpcodeContinuation);
@@ -196,6 +196,9 @@ int WebSocketOverlay::decode(const char* in, unsigned int length, char* out, uns
         if (capacity > written) {
             out[written] = '\0';
         }
+    }
+    if (decoded != nullptr) {
+        *decoded = written;
     }
     return consumed == 0 ? -1 : static_cast<int>(consumed);
 }

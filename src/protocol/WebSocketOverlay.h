@@ -41,10 +41,11 @@ public:
     // frames are joined into `out` (zero-terminated; close frames add
     // nothing). Decoding stops after the first control frame, which is
     // handed back in `control` when one is given (its opcode stays
-    // Continuation when none came). Returns the bytes consumed, or -1 when
-    // not even one frame is complete.
+    // Continuation when none came). The joined length goes to `decoded`
+    // when one is given: a payload may hold NUL bytes. Returns the bytes
+    // consumed, or -1 when not even one frame is complete.
     int decode(const char* in, unsigned int length, char* out, unsigned int capacity,
-               WebSocketPacket* control = nullptr);
+               WebSocketPacket* control = nullptr, unsigned int* decoded = nullptr);
 
     // The text after the first ": " of a header line, or null.
     static const char* getValueFromHeaderLine(const char* line);

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 class RecordingHandler : public CommandHandlerInterface
 {
 public:
@@ -24,7 +26,7 @@ public:
 struct BufferCase
 {
     const char* name;
-    std::vector<const char*> chunks;
+    std::vector<std::string> chunks;
     std::vector<std::string> expected;
     std::string pendingAfter;
 };
@@ -42,8 +44,8 @@ TEST_P(Bx3CommandBufferTest, CutsLines)
 {
     RecordingHandler handler;
     Bx3CommandBuffer buffer(&handler);
-    for (const char* chunk : GetParam().chunks) {
-        buffer.processRawData(chunk);
+    for (const std::string& chunk : GetParam().chunks) {
+        buffer.processRawData(chunk.data(), static_cast<unsigned int>(chunk.size()));
     }
     EXPECT_EQ(handler.commands, GetParam().expected);
     EXPECT_EQ(std::string(buffer.getPending().data()), GetParam().pendingAfter);
@@ -58,7 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
         BufferCase{"NoLineFeedGivesNothing", {"GET /A"}, {}, "GET /A"},
         BufferCase{"TailWaitsForNextChunk", {"GET /A\nGET", " /B\n"}, {"GET /A\n", "GET /B\n"}, ""},
         BufferCase{"EmptyLines", {"\r\n\n"}, {"\r\n", "\n"}, ""},
-        BufferCase{"EmptyChunk", {"", "x\n"}, {"x\n"}, ""}),
+        BufferCase{"EmptyChunk", {"", "x\n"}, {"x\n"}, ""},
+        // A line holding a NUL goes on cut there, without its line feed, so
+        // that the parser refuses it; the next line is a request of its own.
+        BufferCase{"NulCutsItsOwnLineOnly",
+                   {"SET /T.Text=ab\0cd\r\nGET /T\r\n"s},
+                   {"SET /T.Text=ab", "GET /T\r\n"},
+                   ""},
+        BufferCase{"NulInAnEarlierChunk",
+                   {"SET /T.Text=a\0"s, "b\r\n", "GET /T\n"},
+                   {"SET /T.Text=a", "GET /T\n"},
+                   ""},
+        BufferCase{"NulAlone", {"\0\r\n"s}, {""}, ""}),
     [](const ::testing::TestParamInfo<BufferCase>& testInfo) {
         return std::string(testInfo.param.name);
     });
@@ -90,8 +103,8 @@ TEST_P(Bx2CommandBufferTest, CutsBracedCommands)
 {
     RecordingHandler handler;
     Bx2CommandBuffer buffer(&handler);
-    for (const char* chunk : GetParam().chunks) {
-        buffer.processRawData(chunk);
+    for (const std::string& chunk : GetParam().chunks) {
+        buffer.processRawData(chunk.data(), static_cast<unsigned int>(chunk.size()));
     }
     EXPECT_EQ(handler.commands, GetParam().expected);
     EXPECT_EQ(std::string(buffer.getPending().data()), GetParam().pendingAfter);
@@ -99,13 +112,14 @@ TEST_P(Bx2CommandBufferTest, CutsBracedCommands)
 
 INSTANTIATE_TEST_SUITE_P(
     Braces, Bx2CommandBufferTest,
-    ::testing::Values(BufferCase{"Ping", {"{PING}"}, {"{PING}"}, ""},
-                      BufferCase{"SplitPing", {"{PI", "NG}"}, {"{PING}"}, ""},
-                      BufferCase{
-                          "TextBeforeLastOpeningBraceIsDropped", {"{xy{PING}"}, {"{PING}"}, ""},
-                      BufferCase{"ClosingBraceAloneEmptiesBuffer", {"junk}"}, {}, ""},
-                      BufferCase{"TwoCommands", {"{A}{B}"}, {"{A}", "{B}"}, ""},
-                      BufferCase{"UnfinishedWaits", {"{A"}, {}, "{A"}),
+    ::testing::Values(
+        BufferCase{"Ping", {"{PING}"}, {"{PING}"}, ""},
+        BufferCase{"SplitPing", {"{PI", "NG}"}, {"{PING}"}, ""},
+        BufferCase{"TextBeforeLastOpeningBraceIsDropped", {"{xy{PING}"}, {"{PING}"}, ""},
+        BufferCase{"ClosingBraceAloneEmptiesBuffer", {"junk}"}, {}, ""},
+        BufferCase{"TwoCommands", {"{A}{B}"}, {"{A}", "{B}"}, ""},
+        BufferCase{"UnfinishedWaits", {"{A"}, {}, "{A"},
+        BufferCase{"NulCutsItsOwnCommandOnly", {"{PI\0NG}{PING}"s}, {"{PI", "{PING}"}, ""}),
     [](const ::testing::TestParamInfo<BufferCase>& testInfo) {
         return std::string(testInfo.param.name);
     });

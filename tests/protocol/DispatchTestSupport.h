@@ -163,6 +163,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         lines.emplace_back(client, std::string(text));
     }
+    void dropQueuedRequests(ProtocolClient* client) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cutOff.push_back(client);
+    }
     bool hasRepliesToDeliver(ProtocolClient* client) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -223,6 +228,7 @@ public:
     std::vector<std::pair<ProtocolClient*, std::string>> lines;
     std::vector<ProtocolClient*> added;
     std::vector<ProtocolClient*> removed;
+    std::vector<ProtocolClient*> cutOff;
     int finished = 0;
 };
 

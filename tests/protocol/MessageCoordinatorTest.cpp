@@ -322,8 +322,9 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
         lines += "GET /T\r\n";
     }
     flood.receive(lines.c_str());
-    EXPECT_TRUE(flood.isRemovalRequested());
-    EXPECT_EQ(flood.getPendingCommandCount(), ProtocolClient::kMaxPendingCommands);
+    EXPECT_TRUE(flood.isCutOff());
+    // None of its requests had started: all are dropped.
+    EXPECT_EQ(flood.getPendingCommandCount(), 0);
     EXPECT_TRUE(logged(log, "flood sends faster than it is served: cut off"));
 
     RecordingClient polite;
@@ -331,6 +332,40 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
     tree.hook->setAction(nullptr);
     release.set_value();
     EXPECT_TRUE(polite.waitForText(kChildrenOfT)) << polite.text();
+    EXPECT_EQ(flood.text(), "");
+}
+
+TEST_F(CoordinatorTest, ACutOffClientIsAnsweredWhatRanAndNothingElseOfItRuns)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> entered;
+    tree.hook->setAction([&] {
+        entered.set_value();
+        released.wait();
+    });
+    RecordingClient flood("flood");
+    flood.receive("CALL /HOOK:run()\r\n");
+    entered.get_future().wait();
+
+    // Behind its running call, as many SETs as make it one too many.
+    std::string lines;
+    for (int i = 0; i < ProtocolClient::kMaxPendingCommands; ++i) {
+        lines += "SET /T/A.x=" + std::to_string(i + 2) + "\r\n";
+    }
+    flood.receive(lines.c_str());
+    EXPECT_TRUE(flood.isCutOff());
+    EXPECT_EQ(flood.getPendingCommandCount(), 1);
+
+    tree.hook->setAction(nullptr);
+    release.set_value();
+    EXPECT_TRUE(flood.waitForText("mO /HOOK:run=\r\n")) << flood.text();
+    EXPECT_TRUE(waitUntil([&] {
+        return flood.getPendingCommandCount() == 0 && !coordinator->hasRepliesToDeliver(&flood);
+    }));
+    EXPECT_EQ(flood.text(), "mO /HOOK:run=\r\n");
+    RecordingClient other;
+    EXPECT_TRUE(exchange(other, "GET /T/A.x\r\n", "pw /T/A.x=1\r\n"));
 }
 
 TEST_F(CoordinatorTest, RepliesArriveWhenTheSignalQueueIsFull)

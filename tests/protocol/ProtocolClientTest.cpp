@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,11 +53,15 @@ TEST(ProtocolClient, ClientThatQueuesTooManyRequestsIsCutOff)
         for (int i = 0; i < ProtocolClient::kMaxPendingCommands; ++i) {
             client.receive("GET /T\r\n");
         }
-        EXPECT_FALSE(client.isRemovalRequested());
+        EXPECT_FALSE(client.isCutOff());
         client.receive("GET /T\r\n");
-        EXPECT_TRUE(client.isRemovalRequested());
+        EXPECT_TRUE(client.isCutOff());
         EXPECT_EQ(coordinator.lines.size(),
                   static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+        // What it queued and has not started is dropped; the replies of what
+        // ran still go out.
+        EXPECT_EQ(coordinator.cutOff, std::vector<ProtocolClient*>{&client});
+        EXPECT_FALSE(client.isRemovalRequested());
         // Once cut off nothing more of it is queued, even with room again.
         client.setRemoveable(true);
         client.receive("GET /T\r\n");

@@ -86,6 +86,16 @@ TEST_F(SerialProtocolClientTest, AnswersRequestsOnThePort)
     EXPECT_EQ(ports.serialOutput(2 * reply.size()), reply + reply);
 }
 
+TEST_F(SerialProtocolClientTest, ALineHoldingANulIsRefusedAndTheNextLineRunsOnItsOwn)
+{
+    ports.sendSerial(std::string("SET /T.Text=ab\0cd\r\nGET /T/A.x\r\n", 31));
+    const std::string expected = "-E SET /T.Text=ab %E001: Syntax error\r\npw /T/A.x=1\r\n";
+    EXPECT_EQ(ports.serialOutput(expected.size()), expected);
+    char stored[64] = {};
+    ASSERT_EQ(tree.text->getValue(stored, sizeof stored), BX3_OK);
+    EXPECT_STREQ(stored, "");
+}
+
 TEST_F(SerialProtocolClientTest, DisabledPortIsNotServedAndLosesItsSubscriptions)
 {
     ports.sendSerial("OPEN /T\r\n");

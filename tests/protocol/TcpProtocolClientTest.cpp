@@ -26,6 +26,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using dispatch_test::FakeCoordinator;
 using websocket_test::clientFrame;
 using websocket_test::Frame;
@@ -171,6 +172,23 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
          {openingRequest() + clientFrame(kText, "GET /A\r\n")},
          {TcpProtocolClient::StateWebSocket},
          {"GET /A\r\n"},
+         kSampleResponse},
+        // A line holding a NUL goes on cut there (the parser refuses it);
+        // the next line is a request of its own.
+        {"a NUL before the transport is decided",
+         {"G\0ET /A\r\nGET /B\r\n"s},
+         {TcpProtocolClient::StatePlain},
+         {"G", "GET /B\r\n"},
+         ""},
+        {"a NUL in a plain line",
+         {"SET /A.b=1\0x\r\nGET /A\r\n"s},
+         {TcpProtocolClient::StatePlain},
+         {"SET /A.b=1", "GET /A\r\n"},
+         ""},
+        {"a NUL in a frame",
+         {openingRequest() + clientFrame(kText, "SET /A.b=1\0x\r\nGET /A\r\n"s)},
+         {TcpProtocolClient::StateWebSocket},
+         {"SET /A.b=1", "GET /A\r\n"},
          kSampleResponse},
     };
     for (const Case& c : cases) {

@@ -70,6 +70,26 @@ TEST_F(UsbHidProtocolClientTest, AnswersInReports)
     EXPECT_EQ(StandIns::unpadded(reports), kChildrenOfT);
 }
 
+TEST_F(UsbHidProtocolClientTest, ThePaddingEndsAReportButANulBeforeOtherBytesIsData)
+{
+    auto report = [](const std::string& text) {
+        std::string padded = text;
+        padded.resize(UsbHid::kReportSize, '\0');
+        return padded;
+    };
+    // A line in two padded reports is one line.
+    ports.sendUsb(report("GET /T"));
+    ports.sendUsb(report("/A.x\r\n"));
+    ports.sendUsb(report(std::string("SET /T.Text=ab\0cd\r\nGET /T/A.x\r\n", 31)));
+    const std::string expected =
+        "pw /T/A.x=1\r\n-E SET /T.Text=ab %E001: Syntax error\r\npw /T/A.x=1\r\n";
+    std::string text;
+    for (const std::string& reply : ports.usbReports(3)) {
+        text += StandIns::unpadded({reply});
+    }
+    EXPECT_EQ(text, expected);
+}
+
 TEST_F(UsbHidProtocolClientTest, HundredByteReplyIsTwoReportsThePaddedOneLast)
 {
     const std::string value(87, 'v');
