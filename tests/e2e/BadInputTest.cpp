@@ -42,6 +42,7 @@ protected:
 
 TEST_F(BadInputTest, ALineHoldingANulIsRefusedAndTheNextLineIsARequestOfItsOwn)
 {
+    const std::string before = ask("GET /MANAGEMENT/SERIAL.Text");
     std::unique_ptr<TcpTestPeer> raw = core.connect();
     ASSERT_TRUE(raw->isConnected());
     ASSERT_TRUE(raw->send("SET /MANAGEMENT/SERIAL.Text=ab\0cd\r\n"s));
@@ -51,7 +52,7 @@ TEST_F(BadInputTest, ALineHoldingANulIsRefusedAndTheNextLineIsARequestOfItsOwn)
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_EQ(replies[0], "-E SET /MANAGEMENT/SERIAL.Text=ab %E001: Syntax error");
     EXPECT_EQ(replies[1].rfind("pr /SYS.GitHash=", 0), 0u) << replies[1];
-    EXPECT_EQ(ask("GET /MANAGEMENT/SERIAL.Text"), "pw /MANAGEMENT/SERIAL.Text=");
+    EXPECT_EQ(ask("GET /MANAGEMENT/SERIAL.Text"), before);
 }
 
 TEST_F(BadInputTest, AFloodingControllerIsCutOffAndNothingRunsThatWasNotAnswered)
