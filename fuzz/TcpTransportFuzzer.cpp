@@ -1,7 +1,7 @@
 // Arbitrary bytes as what a peer sends on the BX3 port: the transport
 // decides between plain lines and WebSocket, answers the opening request,
 // decodes frames, answers pings and closes, and cuts the commands. The first
-// byte sets how the rest is cut into reads. Every command is answered at
+// byte sets into how many reads the rest is cut. Every command is answered at
 // once with its own text, so replies go out through the framing as well. A
 // crash, a sanitizer report or a command beyond the bound stops the run.
 
@@ -27,6 +27,7 @@
 namespace {
 
 char sandbox[] = "/tmp/zarn-fuzz-XXXXXX";
+constexpr std::size_t kMaxReads = 8;
 
 // Runs each request as it arrives: its reply is its own text.
 class AnsweringCoordinator : public MessageCoordinatorInterface
@@ -44,13 +45,16 @@ public:
             std::fprintf(stderr, "command of %zu bytes passed the bound\n", std::strlen(text));
             std::abort();
         }
-        client->setResponse(String(text));
-        client->sendResponse();
+        // Queued and flushed once per read, as the coordinator batches them.
+        client->queueOutput(String(text));
         client->setRemoveable(true);
     }
 };
 
 AnsweringCoordinator coordinator;
+// A connection's two ends, made once: a new pair per input costs more
+// system time than the input itself.
+int ends[2] = {-1, -1};
 
 // What the client wrote is read and forgotten, so its writes never fill
 // the socket.
@@ -76,6 +80,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::filesystem::remove_all(sandbox, ignored);
     });
     SystemLog::setMinimalLogLevel(Log::Fatal);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        std::abort();
+    }
     ProtocolClient::messageCoordinatorInstance = &coordinator;
     ProtocolClient::notificationGenerator = nullptr;
     return 0;
@@ -86,17 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const std::size_t readSize = static_cast<std::size_t>(data[0]) * 64 + 1;
+    // A few reads per input: more would cost system calls, not coverage.
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     const std::size_t length = size - 1;
+    const std::size_t reads = 1 + data[0] % kMaxReads;
+    const std::size_t readSize = length / reads + 1;
 
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    // The client closes its descriptor; the connection itself is kept for
+    // the next input, and both directions are empty between inputs.
+    const int own = ::dup(ends[0]);
+    if (own < 0) {
         std::abort();
     }
     const SocketAddress peer;
     {
-        TcpProtocolClient client(new TcpStream(ends[0], &peer),
+        TcpProtocolClient client(new TcpStream(own, &peer),
                                  ProtocolPersonalityFactory::build(ProtocolType::BX3), nullptr);
         for (std::size_t offset = 0; offset < length; offset += readSize) {
             const std::size_t piece = length - offset < readSize ? length - offset : readSize;
@@ -107,10 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // As the server thread does while the socket holds data.
             while (client.getStream()->getAvailableDataLength() > 0) {
                 client.processIncomingData();
+                client.flushOutput();
                 drain(ends[1]);
             }
         }
     }
-    ::close(ends[1]);
+    drain(ends[1]);
     return 0;
 }

@@ -142,7 +142,6 @@ int FdProtocolClient::processIncomingData()
         setCutOff(false);
     }
     char* buffer = getReceiveBuffer();
-    // The buffer is all zero here, so whatever the read leaves is terminated.
     const int got = device->read(buffer, kReceiveBufferSize - 1);
     if (got < 0) {
         const int error = errno;
@@ -151,7 +150,6 @@ int FdProtocolClient::processIncomingData()
         return got;
     }
     handOver(buffer, static_cast<unsigned int>(got));
-    std::memset(buffer, 0, static_cast<size_t>(got));
     return got;
 }
 

@@ -29,7 +29,8 @@ ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> clientPerson
       pendingCommandCount(0),
       removalRequested(false),
       cutOff(false),
-      receiveBuffer(new char[kReceiveBufferSize]())
+      // Not zero-filled: a transport hands on what it read by its length.
+      receiveBuffer(new char[kReceiveBufferSize])
 {
     initName(clientName);
     if (personality) {
