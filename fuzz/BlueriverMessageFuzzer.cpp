@@ -3,30 +3,16 @@
 // sanitizer report stops the run.
 
 #include "BlueriverInput.h"
-#include "runtime/SystemRoot.h"
+#include "FuzzSandbox.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-
-namespace {
-char sandbox[] = "/tmp/zarn-fuzz-XXXXXX";
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The client logs every bad message: into a sandbox nobody reads, never
-    // the host's syslog.
-    if (mkdtemp(sandbox) == nullptr) {
-        std::abort();
-    }
-    bxr::SystemRoot::set(sandbox);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(sandbox, ignored);
-    });
+    // The client logs every bad message.
+    enterFuzzSandbox();
     return 0;
 }
 

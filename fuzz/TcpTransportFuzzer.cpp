@@ -5,13 +5,13 @@
 // once with its own text, so replies go out through the framing as well. A
 // crash, a sanitizer report or a command beyond the bound stops the run.
 
+#include "FuzzSandbox.h"
 #include "protocol/CommandBufferInterface.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/ProtocolPersonalityFactory.h"
 #include "protocol/TcpProtocolClient.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/SystemLog.h"
-#include "runtime/SystemRoot.h"
 #include "runtime/TcpStream.h"
 
 #include <sys/socket.h>
@@ -22,11 +22,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 namespace {
 
-char sandbox[] = "/tmp/zarn-fuzz-XXXXXX";
 constexpr std::size_t kMaxReads = 8;
 
 // Runs each request as it arrives: its reply is its own text.
@@ -71,14 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Never the host's syslog; and no log line at all, as a datagram per
     // line would cost more than the input.
-    if (mkdtemp(sandbox) == nullptr) {
-        std::abort();
-    }
-    bxr::SystemRoot::set(sandbox);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(sandbox, ignored);
-    });
+    enterFuzzSandbox();
     SystemLog::setMinimalLogLevel(Log::Fatal);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         std::abort();
