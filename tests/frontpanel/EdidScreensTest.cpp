@@ -42,22 +42,6 @@ protected:
         screenEdidSaver = nullptr;
         ScreenTest::TearDown();
     }
-    QStringList sent()
-    {
-        QStringList requests;
-        for (QString line : takeRequests()) {
-            requests.append(
-                line.replace(QRegExp(QStringLiteral("^\\d{4}#")), QStringLiteral("NNNN#")));
-        }
-        return requests;
-    }
-    void settle()
-    {
-        RecordingSink witness;
-        witness.get(QStringLiteral("/SYS.Witness"));
-        ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
-    }
-    Screen* top() const { return NavigationManager::instance()->topScreen(); }
 
     ScreenData* root = nullptr;
 };
@@ -84,19 +68,21 @@ TEST_F(EdidScreensTest, TheViewerBrowsesTheGroupItWasOpenedOn)
               QStringList({"FACTORY EDIDS", "Name", "F48", "Preferred Res.", "1920x1080p60",
                            "Monitor Name", "F48", "Audio Info", "PCM 2Ch", "Back"}));
     EXPECT_TRUE(matchesReference(screenshot(&viewer), QStringLiteral("edid-viewer")));
-    EXPECT_EQ(sent(), QStringList({"NNNN#GET /EDID/F", "NNNN#GET /EDID/F/F48.PreferredResolution",
-                                   "NNNN#GET /EDID/F/F48.MonitorName",
-                                   "NNNN#GET /EDID/F/F48.AudioInfo", "OPEN /EDID/F/F48"}));
+    EXPECT_EQ(requestsSent(0),
+              QStringList({"NNNN#GET /EDID/F", "NNNN#GET /EDID/F/F48.PreferredResolution",
+                           "NNNN#GET /EDID/F/F48.MonitorName", "NNNN#GET /EDID/F/F48.AudioInfo",
+                           "OPEN /EDID/F/F48"}));
 
     viewer.nameWheel()->step(1);
     ASSERT_TRUE(waitUntil([&] { return topTexts().count(QStringLiteral("F49")) == 2; }));
-    EXPECT_EQ(sent(), QStringList({"CLOSE /EDID/F/F48", "NNNN#GET /EDID/F/F49.PreferredResolution",
-                                   "NNNN#GET /EDID/F/F49.MonitorName",
-                                   "NNNN#GET /EDID/F/F49.AudioInfo", "OPEN /EDID/F/F49"}));
+    EXPECT_EQ(requestsSent(0),
+              QStringList({"CLOSE /EDID/F/F48", "NNNN#GET /EDID/F/F49.PreferredResolution",
+                           "NNNN#GET /EDID/F/F49.MonitorName", "NNNN#GET /EDID/F/F49.AudioInfo",
+                           "OPEN /EDID/F/F49"}));
     press(Qt::Key_Escape);
     ASSERT_EQ(top(), &view);
     settle();
-    EXPECT_EQ(sent(), QStringList({"CLOSE /EDID/F/F49", "NNNN#GET /SYS.Witness"}));
+    EXPECT_EQ(requestsSent(0), QStringList({"CLOSE /EDID/F/F49", "NNNN#GET /SYS.Witness"}));
 }
 
 TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
@@ -107,7 +93,7 @@ TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
     ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
     settle();
     EXPECT_EQ(
-        sent(),
+        requestsSent(0),
         QStringList({"NNNN#GET /EDID/U", "NNNN#GET /EDID/D",
                      "NNNN#GET /EDID/D/D1.PreferredResolution", "NNNN#GET /EDID/D/D1.MonitorName",
                      "NNNN#GET /EDID/D/D1.AudioInfo", "OPEN /EDID/D/D1", "NNNN#GET /SYS.Witness"}));
@@ -121,8 +107,8 @@ TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
     ASSERT_TRUE(QMetaObject::invokeMethod(&saver, "savePressed"));
     EXPECT_EQ(top(), root);
     settle();
-    EXPECT_EQ(sent(), QStringList({"NNNN#CALL /EDID:copy(D2:U2)", "CLOSE /EDID/D/D2",
-                                   "NNNN#GET /SYS.Witness"}));
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#CALL /EDID:copy(D2:U2)", "CLOSE /EDID/D/D2",
+                                            "NNNN#GET /SYS.Witness"}));
 }
 
 TEST_F(EdidScreensTest, TheSwitcherEmulatesASourceOnOneInputOrOnAll)
@@ -147,8 +133,8 @@ TEST_F(EdidScreensTest, TheSwitcherEmulatesASourceOnOneInputOrOnAll)
         ASSERT_TRUE(QMetaObject::invokeMethod(&switcher, "savePressed"));
         EXPECT_EQ(top(), root);
         settle();
-        EXPECT_EQ(sent().first(), all ? QStringLiteral("NNNN#CALL /EDID:switchAll(F48)")
-                                      : QStringLiteral("NNNN#CALL /EDID:switch(F48:E1)"));
+        EXPECT_EQ(requestsSent(0).first(), all ? QStringLiteral("NNNN#CALL /EDID:switchAll(F48)")
+                                               : QStringLiteral("NNNN#CALL /EDID:switch(F48:E1)"));
         waitForSlide(&switcher);
     }
 }
@@ -163,6 +149,6 @@ TEST_F(EdidScreensTest, LeavingWithoutAChosenEdidClosesNothing)
     press(Qt::Key_Escape);
     ASSERT_EQ(top(), root);
     settle();
-    EXPECT_EQ(sent(), QStringList({"NNNN#GET /SYS.Witness"}));
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
     EXPECT_TRUE(saver.nameWheel()->options().isEmpty());
 }

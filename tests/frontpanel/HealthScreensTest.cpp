@@ -67,16 +67,6 @@ QStringList captionsOf(const ScreenData& screen)
 class HealthScreensTest : public ScreenTest
 {
 protected:
-    // The requests since the last call, signatures written "NNNN#".
-    QStringList sent()
-    {
-        QStringList requests;
-        for (QString line : takeRequests()) {
-            requests.append(
-                line.replace(QRegExp(QStringLiteral("^\\d{4}#")), QStringLiteral("NNNN#")));
-        }
-        return requests;
-    }
     // The screens were built after the connection; they hear of it now.
     static void announceConnection() { emit Bx3Manager::instance()->connectionStateChanged(true); }
     void loseConnection()
@@ -88,13 +78,6 @@ protected:
     {
         daemon.send(QStringLiteral("CHG ") + path + QLatin1Char('=') + value +
                     QStringLiteral("\r\n"));
-    }
-    // Every line the daemon sent before now has been handled.
-    void settle()
-    {
-        RecordingSink witness;
-        witness.get(QStringLiteral("/SYS.Witness"));
-        ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
     }
     void setMeasurements()
     {
@@ -199,7 +182,7 @@ TEST_F(HealthScreensTest, ANodesAnswersBecomeItsRowsAndNotificationsFollowThem)
     ScreenBasicHealth panel(display.get());
     panel.addHealthNode(kCecu);
     ASSERT_TRUE(waitUntil([&] { return panel.status == HealthItemBase::normal; }));
-    EXPECT_EQ(sent(), QStringList({"OPEN /HEALTH/CECU", "NNNN#GET /HEALTH/CECU.*"}));
+    EXPECT_EQ(requestsSent(0), QStringList({"OPEN /HEALTH/CECU", "NNNN#GET /HEALTH/CECU.*"}));
     // In the order of the answer; no row for the 0 V rail nor for a text
     // with three separators.
     EXPECT_EQ(captionsOf(panel), QStringList({"Temp°C", "Temp°C", "1.35V", "1.8V"}));
@@ -285,7 +268,7 @@ TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCam
     announceConnection();
     ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("ok"); }));
     EXPECT_EQ(captionsOf(boards), QStringList({"OB3"}));
-    const QStringList requests = sent();
+    const QStringList requests = requestsSent(0);
     EXPECT_EQ(requests.mid(0, 4), QStringList({"NNNN#GET /SYS", "OPEN /SYS/IB1",
                                                "NNNN#GET /SYS/IB1.Status", "OPEN /SYS/OB3"}));
     EXPECT_TRUE(requests.contains(QStringLiteral("OPEN /HEALTH/OB3")));
@@ -380,7 +363,7 @@ TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
     change(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("Warning"));
     ASSERT_TRUE(waitUntil([&] { return drawer.status == HealthItemBase::warning; }));
     settle();
-    EXPECT_EQ(sent(), QStringList({"NNNN#GET /SYS.Witness"}));
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
 
     change(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("No power"));
     ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("No power"); }));
@@ -393,7 +376,7 @@ TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
                     false);
     change(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("OK"));
     ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("Not present"); }));
-    EXPECT_EQ(sent(), QStringList({"NNNN#GET /HEALTH/POWERDRAWER1.PowerDrawerState"}));
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /HEALTH/POWERDRAWER1.PowerDrawerState"}));
     EXPECT_EQ(drawer.status, HealthItemBase::normal);
     EXPECT_TRUE(drawer.rows().isEmpty());
 }

@@ -28,22 +28,6 @@ QString iconsOf(const ScreenInOutPorts& list, int port)
 
 class PortScreensTest : public ScreenTest
 {
-protected:
-    QStringList sent()
-    {
-        QStringList requests;
-        for (QString line : takeRequests()) {
-            requests.append(
-                line.replace(QRegExp(QStringLiteral("^\\d{4}#")), QStringLiteral("NNNN#")));
-        }
-        return requests;
-    }
-    void settle()
-    {
-        RecordingSink witness;
-        witness.get(QStringLiteral("/SYS.Witness"));
-        ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
-    }
 };
 
 }  // namespace
@@ -74,7 +58,7 @@ TEST_F(PortScreensTest, AnAudioOutputListReadsAndFollowsEveryPort)
         expected << QStringLiteral("OPEN /MEDIA/XP/AUDIO/O%1").arg(n);
     }
     ASSERT_TRUE(daemon.waitForLines(177 + 89));
-    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(requestsSent(0), expected);
 
     daemon.send(QStringLiteral("CHG /MEDIA/XP/AUDIO.DestinationPortStatus=U00;T00;M01;\r\n"));
     daemon.send(QStringLiteral("CHG /MEDIA/XP/AUDIO/O40.SignalPresent=1\r\n"));
@@ -94,7 +78,7 @@ TEST_F(PortScreensTest, AnAudioOutputListReadsAndFollowsEveryPort)
     press(Qt::Key_Return);
     EXPECT_EQ(NavigationManager::instance()->topScreen(), &list);
     settle();
-    EXPECT_EQ(sent(), QStringList({"NNNN#GET /SYS.Witness"}));
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
 }
 
 TEST_F(PortScreensTest, StatusItemsAndPortValuesLightTheirIcons)
