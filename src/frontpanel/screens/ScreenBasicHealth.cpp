@@ -123,6 +123,10 @@ void ScreenBasicHealth::closeAllNodes()
 {
     const QSet<QString> nodes = openedNodes_;
     openedNodes_.clear();
+    // A screen that outlives the protocol client has nothing left to close.
+    if (Bx3Manager::existingInstance() == nullptr) {
+        return;
+    }
     for (const QString& node : nodes) {
         Bx3Sink::close(node);
     }
