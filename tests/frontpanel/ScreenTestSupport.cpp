@@ -213,3 +213,10 @@ QStringList ScreenTest::requestsBeforeWitness()
     sent.removeAll(witnessed);
     return sent;
 }
+
+void ScreenTest::settle()
+{
+    RecordingSink witness;
+    witness.get(QStringLiteral("/SYS.Witness"));
+    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+}

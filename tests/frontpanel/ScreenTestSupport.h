@@ -58,6 +58,9 @@ protected:
     // The requests sent since the last call of requestsSent, known to be
     // complete: a request made now arrives after all of them.
     QStringList requestsBeforeWitness();
+    // Until the daemon has answered a request made now: every line it sent
+    // before has been handled.
+    void settle();
 
     // Every request taken by requestsSent, signatures and all.
     QStringList history;

@@ -2,6 +2,7 @@
 
 #include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/Bx3Property.h"
+#include "frontpanel/screens/ScreenEdidViewer.h"
 #include "frontpanel/widgets/Collection.h"
 #include "frontpanel/widgets/DataLine.h"
 #include "frontpanel/widgets/IconGlyphs.h"
@@ -309,6 +310,9 @@ void ScreenData::clicked(QObject* object)
     row->target->setTitle(row->name());
     if (auto* list = qobject_cast<ScreenData*>(row->target)) {
         list->setInstance(row->instance());
+    }
+    if (auto* viewer = qobject_cast<ScreenEdidViewer*>(row->target)) {
+        viewer->bindProperty(row->boundProperty);
     }
     row->target->showMe();
 }

@@ -1,0 +1,154 @@
+#include "ScreenTestSupport.h"
+#include "frontpanel/screens/ScreenEdid.h"
+#include "frontpanel/screens/ScreenEdidSaver.h"
+#include "frontpanel/screens/ScreenEdidSwitcher.h"
+#include "frontpanel/screens/ScreenEdidView.h"
+#include "frontpanel/screens/ScreenEdidViewer.h"
+#include "frontpanel/widgets/ItemWheelListLabel.h"
+#include "frontpanel/widgets/NavigationManager.h"
+
+#include <QRegExp>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class EdidScreensTest : public ScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        root = new ScreenData(display.get());
+        root->setTitle(QStringLiteral("Menu"));
+        root->addRow(QStringLiteral("EDID"), nullptr);
+        open(root);
+        daemon.setChildren(QStringLiteral("/EDID/F"), {"F48", "F49"});
+        daemon.setChildren(QStringLiteral("/EDID/U"), {"U1", "U2"});
+        daemon.setChildren(QStringLiteral("/EDID/D"), {"D1", "D2"});
+        daemon.setChildren(QStringLiteral("/EDID/E"), {"E2", "E1"});
+        for (const QString node : {"/EDID/F/F48", "/EDID/F/F49", "/EDID/D/D1", "/EDID/D/D2"}) {
+            daemon.setValue(node + QStringLiteral(".PreferredResolution"),
+                            QStringLiteral("1920x1080p60"), false);
+            daemon.setValue(node + QStringLiteral(".MonitorName"), node.section('/', -1), false);
+            daemon.setValue(node + QStringLiteral(".AudioInfo"), QStringLiteral("PCM 2Ch"), false);
+        }
+        takeRequests();
+    }
+    void TearDown() override
+    {
+        screenEdidViewer = nullptr;
+        screenEdidSwitcher = nullptr;
+        screenEdidSaver = nullptr;
+        ScreenTest::TearDown();
+    }
+
+    ScreenData* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EdidScreensTest, TheViewerBrowsesTheGroupItWasOpenedOn)
+{
+    ScreenEdidViewer viewer(display.get());
+    screenEdidViewer = &viewer;
+    ScreenEdidView view(display.get());
+    view.setTitle(QStringLiteral("View"));
+    open(&view);
+    EXPECT_EQ(topTexts(), QStringList({"VIEW", "Factory EDIDs", "Last Attached EDIDs", "User EDIDs",
+                                       "Emulated EDIDs", "Back"}));
+    settle();
+    takeRequests();
+    press(Qt::Key_Return);
+    ASSERT_EQ(top(), &viewer);
+    waitForSlide(&viewer);
+    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
+    EXPECT_EQ(viewer.nameWheel()->options(), QStringList({"F48", "F49"}));
+    EXPECT_EQ(topTexts(),
+              QStringList({"FACTORY EDIDS", "Name", "F48", "Preferred Res.", "1920x1080p60",
+                           "Monitor Name", "F48", "Audio Info", "PCM 2Ch", "Back"}));
+    EXPECT_TRUE(matchesReference(screenshot(&viewer), QStringLiteral("edid-viewer")));
+    EXPECT_EQ(requestsSent(0),
+              QStringList({"NNNN#GET /EDID/F", "NNNN#GET /EDID/F/F48.PreferredResolution",
+                           "NNNN#GET /EDID/F/F48.MonitorName", "NNNN#GET /EDID/F/F48.AudioInfo",
+                           "OPEN /EDID/F/F48"}));
+
+    viewer.nameWheel()->step(1);
+    ASSERT_TRUE(waitUntil([&] { return topTexts().count(QStringLiteral("F49")) == 2; }));
+    EXPECT_EQ(requestsSent(0),
+              QStringList({"CLOSE /EDID/F/F48", "NNNN#GET /EDID/F/F49.PreferredResolution",
+                           "NNNN#GET /EDID/F/F49.MonitorName", "NNNN#GET /EDID/F/F49.AudioInfo",
+                           "OPEN /EDID/F/F49"}));
+    press(Qt::Key_Escape);
+    ASSERT_EQ(top(), &view);
+    settle();
+    EXPECT_EQ(requestsSent(0), QStringList({"CLOSE /EDID/F/F49", "NNNN#GET /SYS.Witness"}));
+}
+
+TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
+{
+    ScreenEdidSaver saver(display.get());
+    screenEdidSaver = &saver;
+    open(&saver);
+    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
+    settle();
+    EXPECT_EQ(
+        requestsSent(0),
+        QStringList({"NNNN#GET /EDID/U", "NNNN#GET /EDID/D",
+                     "NNNN#GET /EDID/D/D1.PreferredResolution", "NNNN#GET /EDID/D/D1.MonitorName",
+                     "NNNN#GET /EDID/D/D1.AudioInfo", "OPEN /EDID/D/D1", "NNNN#GET /SYS.Witness"}));
+    EXPECT_EQ(saver.nameWheel()->options(), QStringList({"D1", "D2"}));
+    EXPECT_EQ(saver.destinationWheel()->options(), QStringList({"U1", "U2"}));
+    saver.nameWheel()->step(1);
+    saver.destinationWheel()->step(1);
+    EXPECT_EQ(saver.selectedEdid(), QStringLiteral("/EDID/D/D2"));
+    settle();
+    takeRequests();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&saver, "savePressed"));
+    EXPECT_EQ(top(), root);
+    settle();
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#CALL /EDID:copy(D2:U2)", "CLOSE /EDID/D/D2",
+                                            "NNNN#GET /SYS.Witness"}));
+}
+
+TEST_F(EdidScreensTest, TheSwitcherEmulatesASourceOnOneInputOrOnAll)
+{
+    ScreenEdidSwitcher switcher(display.get());
+    screenEdidSwitcher = &switcher;
+    for (const bool all : {true, false}) {
+        open(&switcher);
+        ASSERT_TRUE(waitUntil([&] { return switcher.destinationWheel()->count() == 3; }));
+        settle();
+        // Factory, user and last attached ids, in the order asked; no E id.
+        EXPECT_EQ(switcher.nameWheel()->options(),
+                  QStringList({"F48", "F49", "U1", "U2", "D1", "D2"}));
+        EXPECT_EQ(switcher.destinationWheel()->options(), QStringList({"E2", "E1", "All"}));
+        EXPECT_EQ(switcher.selectedEdid(), QStringLiteral("/EDID/F/F48"));
+        switcher.nameWheel()->step(2);
+        EXPECT_EQ(switcher.selectedEdid(), QStringLiteral("/EDID/U/U1"));
+        switcher.nameWheel()->step(-2);
+        switcher.destinationWheel()->setCurrent(all ? QStringLiteral("All") : QStringLiteral("E1"));
+        settle();
+        takeRequests();
+        ASSERT_TRUE(QMetaObject::invokeMethod(&switcher, "savePressed"));
+        EXPECT_EQ(top(), root);
+        settle();
+        EXPECT_EQ(requestsSent(0).first(), all ? QStringLiteral("NNNN#CALL /EDID:switchAll(F48)")
+                                               : QStringLiteral("NNNN#CALL /EDID:switch(F48:E1)"));
+        waitForSlide(&switcher);
+    }
+}
+
+TEST_F(EdidScreensTest, LeavingWithoutAChosenEdidClosesNothing)
+{
+    daemon.setChildren(QStringLiteral("/EDID/D"), {});
+    ScreenEdidSaver saver(display.get());
+    open(&saver);
+    settle();
+    takeRequests();
+    press(Qt::Key_Escape);
+    ASSERT_EQ(top(), root);
+    settle();
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
+    EXPECT_TRUE(saver.nameWheel()->options().isEmpty());
+}

@@ -1,0 +1,382 @@
+#include "ScreenTestSupport.h"
+#include "frontpanel/protocol/Bx3Manager.h"
+#include "frontpanel/screens/ScreenBasicHealth.h"
+#include "frontpanel/screens/ScreenBoardsHealth.h"
+#include "frontpanel/screens/ScreenHealth.h"
+#include "frontpanel/screens/ScreenPowerCombinerHealth.h"
+#include "frontpanel/screens/ScreenPowerDrawerHealth.h"
+#include "frontpanel/widgets/DataLine.h"
+#include "frontpanel/widgets/PropertyDisplayLabelHealth.h"
+#include "frontpanel/widgets/StatusLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QRegExp>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QString kCecu = QStringLiteral("/HEALTH/CECU");
+const QString kRail1V8 = QStringLiteral("/HEALTH/CECU.Voltage2_1V8");
+
+QString stateOf(const QWidget* widget)
+{
+    return widget->property("state").toString();
+}
+
+// The caption's row, or null.
+DataLine* rowOf(const ScreenData& screen, const QString& caption)
+{
+    for (DataLine* row : screen.rows()) {
+        if (row->name() == caption) {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+// The label beside the caption: a measurement's value or a sub-screen's
+// status word.
+QLabel* labelOf(const ScreenData& screen, const QString& caption)
+{
+    DataLine* row = rowOf(screen, caption);
+    if (row == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < row->valueLayout->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(row->valueLayout->itemAt(i)->widget())) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+QStringList captionsOf(const ScreenData& screen)
+{
+    QStringList captions;
+    for (const DataLine* row : screen.rows()) {
+        captions.append(row->name());
+    }
+    return captions;
+}
+
+class HealthScreensTest : public ScreenTest
+{
+protected:
+    // The screens were built after the connection; they hear of it now.
+    static void announceConnection() { emit Bx3Manager::instance()->connectionStateChanged(true); }
+    void loseConnection()
+    {
+        daemon.refuse();
+        daemon.drop();
+    }
+    void change(const QString& path, const QString& value)
+    {
+        daemon.send(QStringLiteral("CHG ") + path + QLatin1Char('=') + value +
+                    QStringLiteral("\r\n"));
+    }
+    void setMeasurements()
+    {
+        daemon.setValue(kRail1V8, QStringLiteral("1.79 V;1.71;1.89;1.62;1.98;1.70;1.90"), false);
+        daemon.setValue(QStringLiteral("/HEALTH/CECU.Voltage1_1V35"),
+                        QStringLiteral("1.35 V;1.30;1.40;1.25;1.45;1.34;1.36"), false);
+        daemon.setValue(QStringLiteral("/HEALTH/CECU.Temperature0"),
+                        QStringLiteral("41.00 C;0.00;60.00;-5.00;70.00;38.00;45.00"), false);
+        daemon.setValue(QStringLiteral("/HEALTH/CECU.Temperature1"),
+                        QStringLiteral("43.00 C;0.00;60.00;-5.00;70.00;38.00;45.00"), false);
+        daemon.setValue(QStringLiteral("/HEALTH/CECU.Voltage3_0V0"),
+                        QStringLiteral("0.00 V;0.00;0.00;0.00;0.00;0.00;0.00"), false);
+        daemon.setValue(QStringLiteral("/HEALTH/CECU.Status"), QStringLiteral("a;b;c;d"), false);
+        daemon.setValue(QStringLiteral("/HEALTH/CECU.OverallHealthState"), QStringLiteral("OK"),
+                        false);
+    }
+};
+
+struct MeasurementCase
+{
+    const char* text;
+    const char* shown;
+    const char* state;  // "" when no status was set
+};
+
+}  // namespace
+
+TEST(HealthMeasurementTest, TheValueIsShownBareAndColouredByItsLimits)
+{
+    const MeasurementCase cases[] = {
+        {"1.79 V;1.71;1.89;1.62;1.98;1.70;1.90", "1.79", "normal"},
+        {"1.65 V;1.71;1.89;1.62;1.98;1.70;1.90", "1.65", "warning"},
+        {"1.60 V;1.71;1.89;1.62;1.98;1.70;1.90", "1.60", "error"},
+        {"4.97 V;4.95;5.25;4.85;5.36;4.90;5.01", "4.97", "normal"},
+        {"4.90 V;4.95;5.25;4.85;5.36;4.90;5.01", "4.90", "warning"},
+        {"4.80 V;4.95;5.25;4.85;5.36;4.80;5.01", "4.80", "error"},
+        // A limit counts as inside.
+        {"4.95 V;4.95;5.25;4.85;5.36", "4.95", "normal"},
+        {"4.85 V;4.95;5.25;4.85;5.36", "4.85", "warning"},
+        {" 3120 RPM ;1000;5000;500;6000;0;0", "3120", "normal"},
+        // Not a number: NaN is an error, what cannot be read is 0.
+        {"nan V;3.20;3.40;3.14;3.47;3.29;3.33", "", "error"},
+        {"3.31 V;3.20;nan;nan;nan;3.29;3.33", "3.31", "error"},
+        {"V;-1;1;-2;2;0;0", "", "normal"},
+        {";;;;;;", "", "normal"},
+        {"3.31 V;;;;", "3.31", "error"},
+        {"3.31 V;abc;4;x;5", "3.31", "normal"},
+        // Three separators or fewer: shown as received.
+        {"1.79 V;1.71;1.89;1.62", "1.79 V;1.71;1.89;1.62", ""},
+        {"OK", "OK", "normal"},
+        {"WARNING", "WARNING", "warning"},
+        {"ERROR", "ERROR", "error"},
+        {"Error", "Error", ""},
+        {"", "", ""},
+    };
+    for (const MeasurementCase& c : cases) {
+        PropertyDisplayLabelHealth label;
+        label.setText(QString::fromUtf8(c.text));
+        EXPECT_EQ(label.text(), QString::fromUtf8(c.shown)) << c.text;
+        EXPECT_EQ(stateOf(&label), QString::fromUtf8(c.state)) << c.text;
+    }
+}
+
+TEST(HealthMeasurementTest, CaptionsComeFromThePropertyName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/HEALTH/CECU.Voltage2_1V8", "1.8V"},   {"/HEALTH/CECU.Voltage1_1V35", "1.35V"},
+        {"/HEALTH/HSMB.Voltage0_3V3", "3.3V"},   {"/HEALTH/HSMB.Voltage2_12V0", "12.0V"},
+        {"/HEALTH/HSMB.Voltage4_1V0", "1.0V"},   {"/HEALTH/HSMB.Voltage5_5V", "5.0V"},
+        {"/HEALTH/HSMB.Temperature0", "Temp°C"}, {"/HEALTH/HSMB.Temperature12", "Temp°C"},
+        {"/HEALTH/HSMB.FanSpeed0", "FanSpeed0"}, {"/HEALTH/HSMB.Voltage7", "Voltage7"},
+        {"/HEALTH/HSMB.Voltage3_0V0", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScreenBasicHealth::measurementCaption(QString::fromUtf8(c.first)),
+                  QString::fromUtf8(c.second))
+            << c.first;
+    }
+}
+
+TEST(HealthMeasurementTest, AStatusWordIsEmptyUntilItsFirstChange)
+{
+    StatusLabel label;
+    EXPECT_EQ(label.text(), QString());
+    EXPECT_FALSE(label.property("state").isValid());
+    const std::pair<HealthItemBase::HealthStatus, const char*> cases[] = {
+        {HealthItemBase::normal, "ok"},
+        {HealthItemBase::warning, "warning"},
+        {HealthItemBase::error, "error"},
+        {HealthItemBase::unknown, "unknown"},
+    };
+    for (const auto& c : cases) {
+        label.setHealthStatus(c.first);
+        EXPECT_EQ(label.text(), QString::fromLatin1(c.second));
+        EXPECT_EQ(stateOf(&label), healthStateNames().at(c.first));
+    }
+}
+
+TEST_F(HealthScreensTest, ANodesAnswersBecomeItsRowsAndNotificationsFollowThem)
+{
+    setMeasurements();
+    ScreenBasicHealth panel(display.get());
+    panel.addHealthNode(kCecu);
+    ASSERT_TRUE(waitUntil([&] { return panel.status == HealthItemBase::normal; }));
+    EXPECT_EQ(requestsSent(0), QStringList({"OPEN /HEALTH/CECU", "NNNN#GET /HEALTH/CECU.*"}));
+    // In the order of the answer; no row for the 0 V rail nor for a text
+    // with three separators.
+    EXPECT_EQ(captionsOf(panel), QStringList({"Temp°C", "Temp°C", "1.35V", "1.8V"}));
+    EXPECT_EQ(labelOf(panel, QStringLiteral("1.8V"))->text(), QStringLiteral("1.79"));
+    EXPECT_EQ(stateOf(labelOf(panel, QStringLiteral("1.8V"))), QStringLiteral("normal"));
+    EXPECT_EQ(labelOf(panel, QStringLiteral("Status")), nullptr);
+
+    change(kRail1V8, QStringLiteral("1.65 V;1.71;1.89;1.62;1.98;1.65;1.90"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return labelOf(panel, QStringLiteral("1.8V"))->text() == QStringLiteral("1.65"); }));
+    EXPECT_EQ(stateOf(labelOf(panel, QStringLiteral("1.8V"))), QStringLiteral("warning"));
+    change(kRail1V8, QStringLiteral("1.60 V;1.71;1.89;1.62;1.98;1.60;1.90"));
+    ASSERT_TRUE(waitUntil([&] {
+        return stateOf(labelOf(panel, QStringLiteral("1.8V"))) == QStringLiteral("error");
+    }));
+    // A notification never makes a row; the overall state sets the status.
+    change(QStringLiteral("/HEALTH/CECU.Voltage9_2V5"), QStringLiteral("2.5 V;2;3;1;4;2;3"));
+    change(QStringLiteral("/HEALTH/CECU.OverallHealthState"), QStringLiteral("Error"));
+    ASSERT_TRUE(waitUntil([&] { return panel.status == HealthItemBase::error; }));
+    EXPECT_EQ(panel.rows().size(), 4);
+}
+
+TEST_F(HealthScreensTest, TheOverviewRollsUpItsSubScreensAndGoesUnknownWithTheConnection)
+{
+    setMeasurements();
+    daemon.setValue(QStringLiteral("/HEALTH/HSMB.Temperature0"),
+                    QStringLiteral("30.00 C;0.00;60.00;-5.00;70.00;28.00;35.00"), false);
+    daemon.setValue(QStringLiteral("/HEALTH/HSMB.OverallHealthState"), QStringLiteral("OK"), false);
+    ScreenHealth health(display.get());
+    std::unique_ptr<StatusLabel> word(health.createStatusLabel());
+    announceConnection();
+    ASSERT_TRUE(waitUntil([&] { return health.controlPanel()->status == HealthItemBase::normal; }));
+    EXPECT_EQ(captionsOf(health), QStringList({"Uptime", "Motherboard", "Control Panel",
+                                               "Power Combiner", "IO Boards"}));
+    EXPECT_EQ(labelOf(health, QStringLiteral("Control Panel"))->text(), QStringLiteral("ok"));
+    EXPECT_EQ(word->text(), QStringLiteral("ok"));
+
+    change(QStringLiteral("/HEALTH/CECU.OverallHealthState"), QStringLiteral("Warning"));
+    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("warning"); }));
+    QLabel* controlPanel = labelOf(health, QStringLiteral("Control Panel"));
+    EXPECT_EQ(controlPanel->text(), QStringLiteral("warning"));
+    EXPECT_EQ(stateOf(controlPanel), QStringLiteral("warning"));
+    EXPECT_EQ(stateOf(word.get()), QStringLiteral("warning"));
+    // Children still unknown are left out; a better child changes nothing.
+    change(QStringLiteral("/HEALTH/HSMB.OverallHealthState"), QStringLiteral("OK"));
+    change(QStringLiteral("/HEALTH/CECU.Temperature0"), QStringLiteral("1;2;3;4;5"));
+    settle();
+    EXPECT_EQ(health.status, HealthItemBase::warning);
+
+    daemon.setValue(QStringLiteral("/MANAGEMENT/DATETIME.Uptime"), QStringLiteral("3d 04:05"),
+                    false);
+    health.setTitle(QStringLiteral("Health"));
+    // As the main menu row that opens it does.
+    health.setInstance(QString());
+    open(&health);
+    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("3d 04:05")); }));
+    EXPECT_TRUE(matchesReference(screenshot(&health), QStringLiteral("health-list")));
+    close(&health);
+
+    loseConnection();
+    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("unknown"); }));
+    EXPECT_EQ(controlPanel->text(), QStringLiteral("unknown"));
+    EXPECT_EQ(health.rows().size(), 5);
+    for (ScreenData* child : {static_cast<ScreenData*>(health.motherboard()),
+                              static_cast<ScreenData*>(health.controlPanel()),
+                              static_cast<ScreenData*>(health.powerCombiner()),
+                              static_cast<ScreenData*>(health.ioBoards())}) {
+        EXPECT_TRUE(child->rows().isEmpty());
+    }
+}
+
+TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCameUp)
+{
+    daemon.setChildren(QStringLiteral("/SYS"), {"IB1", "OB3", "PSU", "LS2"});
+    daemon.setValue(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Booting"), false);
+    daemon.setValue(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Operational"), false);
+    daemon.setValue(QStringLiteral("/SYS/LS2.Status"), QStringLiteral("Empty"), false);
+    daemon.setValue(QStringLiteral("/HEALTH/OB3.OverallHealthState"), QStringLiteral("OK"), false);
+    daemon.setValue(QStringLiteral("/HEALTH/IB1.OverallHealthState"), QStringLiteral("Warning"),
+                    false);
+    ScreenBoardsHealth boards(display.get());
+    std::unique_ptr<StatusLabel> word(boards.createStatusLabel());
+    announceConnection();
+    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("ok"); }));
+    EXPECT_EQ(captionsOf(boards), QStringList({"OB3"}));
+    const QStringList requests = requestsSent(0);
+    EXPECT_EQ(requests.mid(0, 4), QStringList({"NNNN#GET /SYS", "OPEN /SYS/IB1",
+                                               "NNNN#GET /SYS/IB1.Status", "OPEN /SYS/OB3"}));
+    EXPECT_TRUE(requests.contains(QStringLiteral("OPEN /HEALTH/OB3")));
+    EXPECT_TRUE(requests.contains(QStringLiteral("NNNN#GET /HEALTH/OB3.*")));
+    EXPECT_FALSE(requests.contains(QStringLiteral("OPEN /SYS/PSU")));
+
+    change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"));
+    change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"));
+    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("warning"); }));
+    EXPECT_EQ(captionsOf(boards), QStringList({"OB3", "IB1"}));
+    change(QStringLiteral("/SYS/LS2.Status"), QStringLiteral("Error"));
+    change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Error"));
+    ASSERT_TRUE(waitUntil([&] { return boards.rows().size() == 1; }));
+    change(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Error"));
+    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("unknown"); }));
+    EXPECT_TRUE(boards.rows().isEmpty());
+}
+
+TEST_F(HealthScreensTest, ABoardGoneWhileItsAnswerIsOnTheWayIsNeverCalled)
+{
+    daemon.setChildren(QStringLiteral("/SYS"), {"OB3"});
+    daemon.setValue(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Operational"), false);
+    daemon.setValue(QStringLiteral("/HEALTH/OB3.Temperature0"),
+                    QStringLiteral("30.00 C;0.00;60.00;-5.00;70.00;28.00;35.00"), false);
+    ScreenBoardsHealth boards(display.get());
+    daemon.setAnswering(false);
+    announceConnection();
+    ASSERT_TRUE(daemon.waitForLines(1));
+    QStringList requests = daemon.requests();
+    daemon.answer(requests.last(), {QStringLiteral("n- /SYS/OB3")});
+    ASSERT_TRUE(daemon.waitForLines(3));
+    daemon.answer(daemon.requests().last(), {QStringLiteral("pr /SYS/OB3.Status=Operational")});
+    ASSERT_TRUE(daemon.waitForLines(5));
+    ASSERT_EQ(boards.rows().size(), 1);
+    const QPointer<ScreenBasicHealth> board = boards.submenu(QStringLiteral("OB3"));
+    const QString inFlight = daemon.requests().last();
+    EXPECT_TRUE(inFlight.endsWith(QStringLiteral("#GET /HEALTH/OB3.*")));
+
+    change(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Error"));
+    ASSERT_TRUE(waitUntil([&] { return board.isNull(); }));
+    daemon.answer(inFlight, {QStringLiteral("pr /HEALTH/OB3.Temperature0=") +
+                             daemon.value(QStringLiteral("/HEALTH/OB3.Temperature0"))});
+    // An answer sent after the late one is handled after it.
+    RecordingSink witness;
+    witness.get(QStringLiteral("/SYS.Witness"));
+    ASSERT_TRUE(daemon.waitForLines(7));
+    daemon.answer(daemon.requests().last(), {QStringLiteral("pr /SYS.Witness=1")});
+    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+    EXPECT_EQ(daemon.requests().count(QStringLiteral("CLOSE /HEALTH/OB3")), 1);
+    EXPECT_TRUE(boards.rows().isEmpty());
+}
+
+TEST_F(HealthScreensTest, TheCombinerShowsTheSecondTrayOnlyWhenItIsEnabled)
+{
+    for (const char* enabled : {"false", "true"}) {
+        daemon.setValue(QStringLiteral("/HEALTH/POWERDRAWER2.Enabled"),
+                        QString::fromLatin1(enabled), false);
+        ScreenPowerCombinerHealth combiner(display.get());
+        announceConnection();
+        const QStringList expected = QString::fromLatin1(enabled) == QLatin1String("true")
+                                         ? QStringList({"Main Power Tray", "Secondary Power Tray"})
+                                         : QStringList({"Main Power Tray"});
+        ASSERT_TRUE(waitUntil([&] { return captionsOf(combiner) == expected; })) << enabled;
+        settle();
+        EXPECT_EQ(captionsOf(combiner), expected) << enabled;
+        takeRequests();
+    }
+}
+
+TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
+{
+    const QString tray = QStringLiteral("/HEALTH/POWERDRAWER1");
+    daemon.setValue(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("Operational"),
+                    false);
+    daemon.setValue(tray + QStringLiteral(".Voltage0_12V0"),
+                    QStringLiteral("12.01 V;11.50;12.50;11.00;13.00;11.90;12.10"), false);
+    daemon.setValue(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("OK"), false);
+    ScreenBasicHealth parent(display.get());
+    ScreenPowerDrawerHealth drawer(display.get());
+    parent.addSubmenu(QStringLiteral("Main Power Tray"), &drawer);
+    drawer.addHealthNode(tray);
+    QLabel* word = labelOf(parent, QStringLiteral("Main Power Tray"));
+    ASSERT_TRUE(waitUntil([&] { return captionsOf(drawer) == QStringList({"12.0V"}); }));
+    EXPECT_EQ(word->text(), QStringLiteral("Operational"));
+    EXPECT_EQ(stateOf(word), QStringLiteral("normal"));
+
+    // An overall "Warning" sets the status without a request. Each overall
+    // "OK" of the two answers above read the state once more: let those end.
+    settle();
+    settle();
+    takeRequests();
+    change(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("Warning"));
+    ASSERT_TRUE(waitUntil([&] { return drawer.status == HealthItemBase::warning; }));
+    settle();
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
+
+    change(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("No power"));
+    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("No power"); }));
+    EXPECT_EQ(drawer.status, HealthItemBase::warning);
+    EXPECT_EQ(captionsOf(drawer), QStringList({"12.0V"}));
+
+    // An overall "OK" reads the tray state again; "Not present" drops the rows.
+    takeRequests();
+    daemon.setValue(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("Not present"),
+                    false);
+    change(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("OK"));
+    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("Not present"); }));
+    EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /HEALTH/POWERDRAWER1.PowerDrawerState"}));
+    EXPECT_EQ(drawer.status, HealthItemBase::normal);
+    EXPECT_TRUE(drawer.rows().isEmpty());
+}
