@@ -1,6 +1,7 @@
 #include "protocol/FdProtocolClient.h"
 
 #include "protocol/CommandBufferInterface.h"
+#include "protocol/MessageBatch.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/ProtocolPersonalityFactory.h"
 #include "runtime/CpuLog.h"
@@ -146,6 +147,7 @@ int FdProtocolClient::processIncomingData()
         return got;
     }
     if (getCommandBuffer() != nullptr) {
+        MessageBatch batch(messageCoordinatorInstance);
         getCommandBuffer()->processRawData(buffer);
     }
     std::memset(buffer, 0, static_cast<size_t>(got));

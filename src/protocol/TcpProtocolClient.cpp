@@ -1,6 +1,7 @@
 #include "protocol/TcpProtocolClient.h"
 
 #include "protocol/CommandBufferInterface.h"
+#include "protocol/MessageBatch.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/WebSocketPacket.h"
@@ -114,14 +115,16 @@ bool TcpProtocolClient::isRemovable()
     if (isRemovalRequested()) {
         return true;
     }
+    // A peer that sent its last requests and closed at once: they are read
+    // in a later pass than the one that finds the connection closed.
+    if (!getStream()->isClosed() || getStream()->getAvailableDataLength() > 0) {
+        return false;
+    }
     // A peer that closed only its sending side still reads: its last
     // replies go out before the connection does. (The client mutex is not
     // held here: the coordinator takes its own lock before the client's.)
-    if (messageCoordinatorInstance != nullptr &&
-        messageCoordinatorInstance->hasRepliesToDeliver(this)) {
-        return false;
-    }
-    return getStream()->isClosed();
+    return messageCoordinatorInstance == nullptr ||
+           !messageCoordinatorInstance->hasRepliesToDeliver(this);
 }
 
 void TcpProtocolClient::processIncomingData()
@@ -130,6 +133,7 @@ void TcpProtocolClient::processIncomingData()
         discardIncoming();
         return;
     }
+    MessageBatch batch(messageCoordinatorInstance);
     char* buffer = getReceiveBuffer();
     // One byte stays free for the terminating zero. Every path below leaves
     // room behind the held bytes, or has the connection dropped.
