@@ -211,9 +211,13 @@ void MessageCoordinator::wake(int signal, void* value)
     // Paired with waitForMessages: the flag is raised before the thread's
     // state is read, the thread lowers its state before it reads the flag,
     // so either the thread sees the work or this sees the thread waiting.
-    workQueued.store(true);
+    const bool first = !workQueued.exchange(true);
     if (threadId.load() == 0) {
-        signalController(signal, value);  // logs that it cannot
+        // Logs that it cannot, once until the thread (again) serves the
+        // queues.
+        if (first) {
+            signalController(signal, value);
+        }
         return;
     }
     if (!waiting.exchange(false)) {
