@@ -1,12 +1,21 @@
-// The BX3 server over loopback, as controllers meet it: the round trip of
-// one GET, GETs per second over 1 and 16 connections, and the time from a
-// SET until 16 subscribed connections all have its CHG.
+// The BX3 server over loopback, as controllers meet it, side by side with
+// a floor started in the same run: a one-thread epoll server that answers
+// every line with a fixed 40-byte line (FloorLineServer). Each figure is
+// measured against both (first argument: 0 floor, 1 BX3) and main prints
+// the ratios after the table:
+//   - the round trip of one GET (median, p99);
+//   - GETs per second on 1 and 16 connections with 1 and 16 in flight;
+//   - from a SET until 16 subscribed connections all have the CHG;
+//   - the GET round trip of one client while another subscriber is stalled;
+//   - the cost of one change with 10, 1,000 and 10,000 subscriptions on
+//     other paths (in the process, against no subscription elsewhere);
+//   - the resident memory of 16 clients with 1,000 subscriptions each.
 //
 // The whole server runs in this process: ProtocolHandler with
 // "MsgCoordinator", "BX3-0" and "ClientHandler" on 6107, over a small tree.
 // The process first moves into a network namespace of its own (only
 // loopback, up) and points the system root at a fresh directory, so that
-// neither the port nor the log reach the host.
+// neither the ports nor the log reach the host.
 //
 //   build/bench/bench_protocol [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -14,10 +23,13 @@
 #include "objecttree/Bx3Node.h"
 #include "objecttree/NodeStructure.h"
 #include "objecttree/PropertyInteger.h"
+#include "objecttree/PropertyText.h"
+#include "protocol/FloorLineServer.h"
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolHandler.h"
 #include "runtime/SystemRoot.h"
+#include "support/RatioReporter.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -27,32 +39,92 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr unsigned short kBx3Port = 6107;
+constexpr unsigned short kFloorPort = 6108;
+constexpr int64_t kFloor = 0;
+constexpr int64_t kBx3 = 1;
 constexpr int kSubscribers = 16;
 // A reply that does not come within this is a broken server, not a figure.
 constexpr int kReplyTimeoutMs = 10000;
+// Nodes under /SUBS that subscriptions on other paths go to; one client
+// holds at most this many.
+constexpr int kSubscriptionNodes = 1000;
+// The stalled subscriber's receive buffer, and the changes (of this many
+// characters) that fill it and leave more queued in the server.
+constexpr int kStalledReceiveBuffer = 4096;
+constexpr int kStallingChanges = 200;
+constexpr std::size_t kStallingTextLength = 2000;
+// Pipelined OPENs sent in one go.
+constexpr int kOpenBatch = 100;
+
+using Clock = std::chrono::steady_clock;
+
+unsigned short portOf(int64_t target)
+{
+    return target == kFloor ? kFloorPort : kBx3Port;
+}
+
+const char* targetName(int64_t target)
+{
+    return target == kFloor ? "floor" : "bx3";
+}
+
+// The figures by name ("<figure>/<target>"), kept for the ratios.
+std::map<std::string, double> figures;
+
+// Median and p99 of per-iteration samples in microseconds, as counters and
+// as figures.
+void reportLatency(benchmark::State& state, const std::string& figure, std::vector<double>& us)
+{
+    if (us.empty()) {
+        return;
+    }
+    std::sort(us.begin(), us.end());
+    const double median = us[us.size() / 2];
+    const double p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = p99;
+    figures[figure + "/median"] = median;
+    figures[figure + "/p99"] = p99;
+}
+
+double microsecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
 
 // One controller connection: a blocking socket, read line by line.
 class Connection
 {
 public:
-    Connection()
+    explicit Connection(unsigned short port, int receiveBuffer = 0)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0) {
+            // Before connect: the window stays this small.
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(kBx3Port);
+        address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         connected_ =
             fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
@@ -75,7 +147,7 @@ public:
     // Takes whatever has arrived; false when the peer is gone.
     bool takeAvailable()
     {
-        char buffer[4096];
+        char buffer[16384];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0) {
             return false;
@@ -90,11 +162,13 @@ public:
     int takeLines()
     {
         int lines = 0;
+        size_t start = 0;
         size_t end;
-        while ((end = received_.find('\n')) != std::string::npos) {
-            received_.erase(0, end + 1);
+        while ((end = received_.find('\n', start)) != std::string::npos) {
+            start = end + 1;
             ++lines;
         }
+        received_.erase(0, start);
         return lines;
     }
 
@@ -122,7 +196,7 @@ using Connections = std::vector<std::unique_ptr<Connection>>;
 
 // Waits until every connection has had `count` more lines; false when they
 // do not come.
-bool readLinesFromAll(std::vector<std::unique_ptr<Connection>>& connections, int count)
+bool readLinesFromAll(Connections& connections, int count)
 {
     std::vector<int> missing(connections.size(), count);
     size_t done = 0;
@@ -150,85 +224,145 @@ bool readLinesFromAll(std::vector<std::unique_ptr<Connection>>& connections, int
     return true;
 }
 
-// The connections, each connected and answered once; false (and the
-// benchmark skipped) when one could not be made. A slot of the server's 16
-// frees up only once the server has noticed that an earlier connection
-// went, so a connection that is reset is tried again.
-bool connectAll(benchmark::State& state, Connections& connections, int64_t count)
+// One more connection, connected and answered once; null when it could
+// not be made. A slot of the server's 16 frees up only once the server has
+// noticed that an earlier connection went, so a connection that is reset
+// is tried again.
+std::unique_ptr<Connection> connectOne(unsigned short port, int receiveBuffer = 0)
 {
     constexpr int kAttempts = 200;
-    for (int64_t i = 0; i < count; ++i) {
-        bool answered = false;
-        for (int attempt = 0; attempt < kAttempts && !answered; ++attempt) {
-            std::unique_ptr<Connection> connection(new Connection());
-            answered = connection->isConnected() && connection->send("GET /BENCH.Value\r\n") &&
-                       connection->readLines(1);
-            if (answered) {
-                connections.push_back(std::move(connection));
-            } else {
-                ::usleep(10000);
-            }
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::unique_ptr<Connection> connection(new Connection(port, receiveBuffer));
+        if (connection->isConnected() && connection->send("GET /BENCH.Value\r\n") &&
+            connection->readLines(1)) {
+            return connection;
         }
-        if (!answered) {
-            state.SkipWithError("cannot connect to 127.0.0.1:6107");
+        ::usleep(10000);
+    }
+    return nullptr;
+}
+
+// False (and the benchmark skipped) when one could not be made.
+bool connectAll(benchmark::State& state, Connections& connections, int64_t count,
+                unsigned short port = kBx3Port)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        std::unique_ptr<Connection> connection = connectOne(port);
+        if (!connection) {
+            state.SkipWithError("cannot connect to the server");
             return false;
         }
+        connections.push_back(std::move(connection));
+    }
+    return true;
+}
+
+// `count` pipelined requests, each answered by one line.
+bool request(Connection& connection, const std::string& line, int count)
+{
+    std::string batch;
+    for (int i = 0; i < count; ++i) {
+        batch += line;
+    }
+    return connection.send(batch) && connection.readLines(count);
+}
+
+// OPENs of /SUBS/N<first> ... /SUBS/N<first + count - 1>, pipelined.
+bool subscribeOthers(Connection& connection, int first, int count)
+{
+    for (int done = 0; done < count;) {
+        const int now = std::min(kOpenBatch, count - done);
+        std::string batch;
+        for (int i = 0; i < now; ++i) {
+            batch += "OPEN /SUBS/N" + std::to_string(first + done + i) + "\r\n";
+        }
+        if (!connection.send(batch) || !connection.readLines(now)) {
+            return false;
+        }
+        done += now;
     }
     return true;
 }
 
 std::shared_ptr<PropertyInteger> benchValue;
 
+// Every SET must change the value, in every run of every benchmark.
+std::string nextSetLine()
+{
+    static int value = 0;
+    value = value % 1000000 + 1;
+    return "SET /BENCH.Value=" + std::to_string(value) + "\r\n";
+}
+
 void BM_GetRoundTrip(benchmark::State& state)
 {
     Connections connections;
-    if (!connectAll(state, connections, 1)) {
+    if (!connectAll(state, connections, 1, portOf(state.range(0)))) {
         return;
     }
     Connection& connection = *connections.front();
+    std::vector<double> samples;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         if (!connection.send("GET /BENCH.Value\r\n") || !connection.readLines(1)) {
             state.SkipWithError("no reply");
             break;
         }
+        samples.push_back(microsecondsSince(start));
     }
+    reportLatency(state, std::string("roundtrip/") + targetName(state.range(0)), samples);
 }
-BENCHMARK(BM_GetRoundTrip)->UseRealTime();
+BENCHMARK(BM_GetRoundTrip)->ArgName("target")->Arg(kFloor)->Arg(kBx3)->UseRealTime();
 
-// Every connection has one GET in flight at a time; each round sends one
-// on all of them and waits for every reply.
+// Each round sends `in flight` GETs in one write on every connection and
+// waits for all replies.
 void BM_GetsPerSecond(benchmark::State& state)
 {
+    const int64_t target = state.range(0);
+    const int inFlight = static_cast<int>(state.range(2));
     Connections connections;
-    if (!connectAll(state, connections, state.range(0))) {
+    if (!connectAll(state, connections, state.range(1), portOf(target))) {
         return;
     }
+    std::string batch;
+    for (int i = 0; i < inFlight; ++i) {
+        batch += "GET /BENCH.Value\r\n";
+    }
+    const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         bool sent = true;
         for (auto& connection : connections) {
-            sent = connection->send("GET /BENCH.Value\r\n") && sent;
+            sent = connection->send(batch) && sent;
         }
-        if (!sent || !readLinesFromAll(connections, 1)) {
+        if (!sent || !readLinesFromAll(connections, inFlight)) {
             state.SkipWithError("no reply");
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["connections"] = static_cast<double>(state.range(0));
+    const double seconds = microsecondsSince(start) / 1e6;
+    const double gets = static_cast<double>(state.iterations()) *
+                        static_cast<double>(connections.size()) * inFlight;
+    state.SetItemsProcessed(static_cast<int64_t>(gets));
+    figures["gets/" + std::to_string(state.range(1)) + "x" + std::to_string(inFlight) + "/" +
+            targetName(target)] = seconds > 0 ? gets / seconds : 0;
 }
-BENCHMARK(BM_GetsPerSecond)->Arg(1)->Arg(16)->UseRealTime();
+BENCHMARK(BM_GetsPerSecond)
+    ->ArgNames({"target", "connections", "in_flight"})
+    ->ArgsProduct({{kFloor, kBx3}, {1, 16}, {1, 16}})
+    ->UseRealTime();
 
 // From the SET on one connection until all 16 subscribed connections have
 // the CHG. The server takes 16 connections, so the one that sets is one of
 // the subscribers: it reads its "pw" and then its own CHG.
 void BM_SetToSixteenChanges(benchmark::State& state)
 {
+    const int64_t target = state.range(0);
     Connections subscribers;
-    if (!connectAll(state, subscribers, kSubscribers)) {
+    if (!connectAll(state, subscribers, kSubscribers, portOf(target))) {
         return;
     }
     for (auto& subscriber : subscribers) {
-        if (!subscriber->send("OPEN /BENCH\r\n") || !subscriber->readLines(1)) {
+        if (!request(*subscriber, "OPEN /BENCH\r\n", 1)) {
             state.SkipWithError("OPEN got no reply");
             return;
         }
@@ -238,19 +372,197 @@ void BM_SetToSixteenChanges(benchmark::State& state)
     for (size_t i = 1; i < subscribers.size(); ++i) {
         others.push_back(std::move(subscribers[i]));
     }
-    // Every SET must change the value, in every run of the benchmark.
-    static int value = 0;
+    std::vector<double> samples;
     for (auto _ : state) {
-        value = value % 100000 + 1;
-        if (!setter.send("SET /BENCH.Value=" + std::to_string(value) + "\r\n") ||
-            !readLinesFromAll(others, 1) || !setter.readLines(2)) {
+        const std::string line = nextSetLine();
+        const Clock::time_point start = Clock::now();
+        if (!setter.send(line) || !readLinesFromAll(others, 1) || !setter.readLines(2)) {
             state.SkipWithError("no change or no reply");
             break;
         }
+        samples.push_back(microsecondsSince(start));
     }
     state.counters["subscribers"] = kSubscribers;
+    reportLatency(state, std::string("set16/") + targetName(target), samples);
 }
-BENCHMARK(BM_SetToSixteenChanges)->UseRealTime();
+BENCHMARK(BM_SetToSixteenChanges)->ArgName("target")->Arg(kFloor)->Arg(kBx3)->UseRealTime();
+
+// One subscriber of /BENCH with a small window never reads; changes of a
+// long text fill its window and leave more queued in the server. Then the
+// GET round trip of another client.
+void BM_GetWhileOneStalled(benchmark::State& state)
+{
+    const int64_t target = state.range(0);
+    std::unique_ptr<Connection> stalled = connectOne(portOf(target), kStalledReceiveBuffer);
+    Connections clients;
+    if (!stalled || !request(*stalled, "OPEN /BENCH\r\n", 1) ||
+        !connectAll(state, clients, 1, portOf(target))) {
+        state.SkipWithError("cannot set up the stalled subscriber");
+        return;
+    }
+    Connection& client = *clients.front();
+    static int round = 0;
+    for (int i = 0; i < kStallingChanges; ++i) {
+        std::string text = std::to_string(++round) + "-";
+        text.resize(kStallingTextLength, 'x');
+        if (!request(client, "SET /BENCH.Text=" + text + "\r\n", 1)) {
+            state.SkipWithError("SET got no reply");
+            return;
+        }
+    }
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!client.send("GET /BENCH.Value\r\n") || !client.readLines(1)) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        samples.push_back(microsecondsSince(start));
+    }
+    reportLatency(state, std::string("stalled/") + targetName(target), samples);
+}
+BENCHMARK(BM_GetWhileOneStalled)->ArgName("target")->Arg(kFloor)->Arg(kBx3)->UseRealTime();
+
+// Reads and forgets everything a connection receives, until stopped.
+class Drain
+{
+public:
+    explicit Drain(Connection& connection)
+        : thread_([this, &connection] {
+              while (!stop_.load()) {
+                  pollfd entry{connection.fd(), POLLIN, 0};
+                  if (::poll(&entry, 1, 50) == 1 && !connection.takeAvailable()) {
+                      return;
+                  }
+                  connection.takeLines();
+              }
+          })
+    {}
+    ~Drain()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// One change of /BENCH.Value made in the process, with one subscriber of
+// /BENCH and `subscriptions` more on other paths (1,000 per client): the
+// thread that changes the tree pays the matching and the hand-over of the
+// CHG. CPU time of that thread.
+void BM_ChangeFanOut(benchmark::State& state)
+{
+    const int subscriptions = static_cast<int>(state.range(0));
+    Connections holders;
+    for (int done = 0; done < subscriptions; done += kSubscriptionNodes) {
+        std::unique_ptr<Connection> holder = connectOne(kBx3Port);
+        if (!holder ||
+            !subscribeOthers(*holder, 0, std::min(kSubscriptionNodes, subscriptions - done))) {
+            state.SkipWithError("cannot subscribe");
+            return;
+        }
+        holders.push_back(std::move(holder));
+    }
+    std::unique_ptr<Connection> subscriber = connectOne(kBx3Port);
+    if (!subscriber || !request(*subscriber, "OPEN /BENCH\r\n", 1)) {
+        state.SkipWithError("cannot subscribe");
+        return;
+    }
+    Drain drain(*subscriber);
+    static int value = 0;
+    for (auto _ : state) {
+        benchValue->setValue(++value);
+    }
+    state.counters["subscriptions"] = subscriptions;
+}
+BENCHMARK(BM_ChangeFanOut)->ArgName("elsewhere")->Arg(0)->Arg(10)->Arg(1000)->Arg(10000);
+
+long residentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    }
+    return 0;
+}
+
+// 16 clients with 1,000 subscriptions each: the resident memory of the
+// process before and with them.
+void BM_ResidentSixteenClients(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const long before = residentKilobytes();
+        Connections clients;
+        for (int i = 0; i < kSubscribers; ++i) {
+            std::unique_ptr<Connection> client = connectOne(kBx3Port);
+            if (!client || !subscribeOthers(*client, 0, kSubscriptionNodes)) {
+                state.SkipWithError("cannot subscribe");
+                return;
+            }
+            clients.push_back(std::move(client));
+        }
+        const long with = residentKilobytes();
+        state.counters["rss_before_kB"] = static_cast<double>(before);
+        state.counters["rss_kB"] = static_cast<double>(with);
+        figures["rss/before"] = static_cast<double>(before);
+        figures["rss/with"] = static_cast<double>(with);
+    }
+}
+BENCHMARK(BM_ResidentSixteenClients)->Iterations(1);
+
+void printRatio(const char* what, const std::string& figure, const std::string& anchor,
+                const char* unit)
+{
+    auto value = figures.find(figure);
+    auto base = figures.find(anchor);
+    if (value == figures.end() || base == figures.end() || base->second <= 0) {
+        return;
+    }
+    std::printf("%-46s %12.1f %-5s %8.2f x (%s %.1f)\n", what, value->second, unit,
+                value->second / base->second, anchor.c_str(), base->second);
+}
+
+void printRatios(const RatioReporter& reporter)
+{
+    std::printf("\nBX3 against the floor in the same run:\n");
+    for (const char* stat : {"median", "p99"}) {
+        const std::string s = stat;
+        printRatio(("GET round trip, " + s).c_str(), "roundtrip/bx3/" + s, "roundtrip/floor/" + s,
+                   "us");
+        printRatio(("SET to 16 CHG, " + s).c_str(), "set16/bx3/" + s, "set16/floor/" + s, "us");
+        printRatio(("GET with one stalled subscriber, " + s).c_str(), "stalled/bx3/" + s,
+                   "stalled/floor/" + s, "us");
+    }
+    printRatio("SET to 16 CHG p99 against one GET round trip", "set16/bx3/p99",
+               "roundtrip/bx3/median", "us");
+    for (const char* shape : {"1x1", "1x16", "16x1", "16x16"}) {
+        const std::string s = shape;
+        printRatio(("GETs per second, connections x in flight " + s).c_str(), "gets/" + s + "/bx3",
+                   "gets/" + s + "/floor", "/s");
+    }
+    auto cpu = [&](const char* name) {
+        auto it = reporter.cpuTimes.find(name);
+        return it != reporter.cpuTimes.end() ? it->second : 0.0;
+    };
+    const double alone = cpu("BM_ChangeFanOut/elsewhere:0");
+    for (const char* count : {"10", "1000", "10000"}) {
+        const double cost = cpu((std::string("BM_ChangeFanOut/elsewhere:") + count).c_str());
+        if (alone > 0 && cost > 0) {
+            std::printf("%-46s %12.2f us    %8.2f x (no other subscription %.2f us)\n",
+                        (std::string("one change, subscriptions elsewhere ") + count).c_str(),
+                        cost / 1e3, cost / alone, alone / 1e3);
+        }
+    }
+    printRatio("RSS with 16 clients x 1,000 subscriptions", "rss/with", "rss/before", "kB");
+}
 
 // Only loopback exists in the new namespace.
 bool enterPrivateNetwork()
@@ -274,6 +586,26 @@ bool enterPrivateNetwork()
     return up;
 }
 
+// The tree of the benchmarks; returns the node the PROTOCOL node goes under.
+std::shared_ptr<Bx3Node> buildTree()
+{
+    auto root = std::make_shared<Bx3Node>("");
+    auto network = std::make_shared<Bx3Node>("NETWORK");
+    auto bench = std::make_shared<Bx3Node>("BENCH");
+    benchValue = std::make_shared<PropertyInteger>("Value", 0);
+    bench->addProperty(benchValue);
+    bench->addProperty(std::make_shared<PropertyText>("Text", "", 2047));
+    auto others = std::make_shared<Bx3Node>("SUBS");
+    for (int i = 0; i < kSubscriptionNodes; ++i) {
+        others->addChildNode(std::make_shared<Bx3Node>(("N" + std::to_string(i)).c_str()));
+    }
+    root->addChildNode(network);
+    root->addChildNode(bench);
+    root->addChildNode(others);
+    NodeStructure::getInstance()->setRootNode(root);
+    return network;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -291,26 +623,22 @@ int main(int argc, char** argv)
         return 1;
     }
     bxr::SystemRoot::set(sandbox);
-
-    auto root = std::make_shared<Bx3Node>("");
-    auto network = std::make_shared<Bx3Node>("NETWORK");
-    auto bench = std::make_shared<Bx3Node>("BENCH");
-    benchValue = std::make_shared<PropertyInteger>("Value", 0);
-    bench->addProperty(benchValue);
-    root->addChildNode(network);
-    root->addChildNode(bench);
-    NodeStructure::getInstance()->setRootNode(root);
-
-    ProtocolHandler::init(network, nullptr);
+    ProtocolHandler::init(buildTree(), nullptr);
     NotificationGenerator::getInstance()->enableNotifications();
     int result = 1;
+    FloorLineServer floor;
     if (ProtocolHandler::getInstance()->start() != 0) {
         std::fprintf(stderr, "the protocol server did not start\n");
+    } else if (!floor.start(kFloorPort)) {
+        std::perror("the floor server did not start");
     } else {
         ::benchmark::Initialize(&argc, argv);
-        ::benchmark::RunSpecifiedBenchmarks();
+        RatioReporter reporter;
+        ::benchmark::RunSpecifiedBenchmarks(&reporter);
+        printRatios(reporter);
         result = 0;
     }
+    floor.stop();
     ProtocolHandler::getInstance()->stop();
     ProtocolHandler::destroyInstance();
     MessageCoordinator::destroy();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// The console table, and the real time of every benchmark (the median of
+// The console table, and the real and CPU time of every benchmark (the median of
 // repetitions) kept by name and arguments, so main can print the ratio to the anchor
 // after the table.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -19,9 +19,12 @@ public:
                 const std::string& args = run.run_name.args;
                 times[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
                     run.GetAdjustedRealTime();
+                cpuTimes[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+                    run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
 };

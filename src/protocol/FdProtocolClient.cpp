@@ -1,6 +1,7 @@
 #include "protocol/FdProtocolClient.h"
 
 #include "protocol/CommandBufferInterface.h"
+#include "protocol/MessageBatch.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/ProtocolPersonalityFactory.h"
 #include "runtime/CpuLog.h"
@@ -149,6 +150,7 @@ int FdProtocolClient::processIncomingData()
                       logName(), std::strerror(error));
         return got;
     }
+    MessageBatch batch(messageCoordinatorInstance);
     handOver(buffer, static_cast<unsigned int>(got));
     return got;
 }

@@ -25,6 +25,11 @@ namespace {
 constexpr const char* kTag = "MC";
 constexpr useconds_t kStartPollUs = 10000;
 std::mutex instanceMutex;
+
+// The requests of the calling thread's open batch, oldest first.
+using QueuedMessage = std::pair<ProtocolClient*, ProtocolMessage*>;
+thread_local int tBatchDepth = 0;
+thread_local std::vector<QueuedMessage> tBatch;
 }  // namespace
 
 MessageCoordinator* MessageCoordinator::instance = nullptr;
@@ -71,8 +76,8 @@ MessageCoordinator::MessageCoordinator()
       threadId(0),
       stopping(false),
       pool(new CommandProcessorPool(this)),
-      requestWakePending(false),
-      responseWakePending(false),
+      waiting(false),
+      workQueued(false),
       prioState(false)
 {
     pool->addCommandProcessor(new BX3CommandProcessor("BX3-0"));
@@ -166,11 +171,9 @@ void MessageCoordinator::init()
                               "MessageCoordinator has no fallback wake-up");
     }
 
-    threadId.store(pthread_self());
     // Producers that came before could not signal; the first pass serves
-    // what they queued, and from here on each new entry wakes the thread.
-    requestWakePending.store(false);
-    responseWakePending.store(false);
+    // what they queued.
+    threadId.store(pthread_self());
     initialised.set(true);
 }
 
@@ -203,12 +206,24 @@ bool MessageCoordinator::onOwnThread() const
 
 // Waking ---------------------------------------------------------------------
 
-void MessageCoordinator::wake(int signal, void* value, std::atomic<bool>& pending)
+void MessageCoordinator::wake(int signal, void* value)
 {
-    if (pending.exchange(true)) {
+    // Paired with waitForMessages: the flag is raised before the thread's
+    // state is read, the thread lowers its state before it reads the flag,
+    // so either the thread sees the work or this sees the thread waiting.
+    const bool first = !workQueued.exchange(true);
+    if (threadId.load() == 0) {
+        // Logs that it cannot, once until the thread (again) serves the
+        // queues.
+        if (first) {
+            signalController(signal, value);
+        }
         return;
     }
-    if (!signalController(signal, value) && fallbackWake && threadId.load() != 0) {
+    if (!waiting.exchange(false)) {
+        return;
+    }
+    if (!signalController(signal, value) && fallbackWake) {
         unsigned long long one = 1;
         fallbackWake->write(&one);
     }
@@ -247,7 +262,17 @@ void MessageCoordinator::waitForMessages()
             }
         }
     }
+    waiting.store(true);
+    if (workQueued.exchange(false) || stopping.load()) {
+        // Queued during the pass: served by the next one, without a wait.
+        waiting.store(false);
+        return;
+    }
     const int ready = ::poll(waitSet.data(), waitSet.size(), static_cast<int>(kSelectTimeoutMs));
+    waiting.store(false);
+    // What a producer queued while the thread slept is served by the next
+    // pass; its flag need not cost a further one.
+    workQueued.store(false);
     if (ready < 0) {
         if (errno != EINTR) {
             CpuLog::getLog()->log(Log::Error, "TCP", static_cast<unsigned int>(errno),
@@ -256,10 +281,6 @@ void MessageCoordinator::waitForMessages()
     } else if (ready > 0) {
         handleFdRead();
     }
-    // Only after the records are read: a producer that finds the flag
-    // still set has queued its entry before, and the next pass serves it.
-    requestWakePending.store(false);
-    responseWakePending.store(false);
 }
 
 void MessageCoordinator::handleFdRead()
@@ -289,11 +310,33 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
     if (client != nullptr && client->getProtocolType() == ProtocolType::BX3) {
         message = new Bx3ProtocolMessage(text, client);
     }
+    if (tBatchDepth > 0) {
+        tBatch.emplace_back(client, message);
+        return;
+    }
     {
         LockGuard guard(requestQueueMutex);
         messages.emplace_back(client, message);
     }
-    wake(kRequestSignal, nullptr, requestWakePending);
+    wake(kRequestSignal, nullptr);
+}
+
+void MessageCoordinator::beginMessageBatch()
+{
+    ++tBatchDepth;
+}
+
+void MessageCoordinator::endMessageBatch()
+{
+    if (tBatchDepth == 0 || --tBatchDepth > 0 || tBatch.empty()) {
+        return;
+    }
+    {
+        LockGuard guard(requestQueueMutex);
+        messages.insert(messages.end(), tBatch.begin(), tBatch.end());
+    }
+    tBatch.clear();
+    wake(kRequestSignal, nullptr);
 }
 
 void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage* message)
@@ -350,7 +393,7 @@ void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
         }
     }
     putFrontMessageInPrioState(false);
-    wake(kRequestSignal, nullptr, requestWakePending);
+    wake(kRequestSignal, nullptr);
 }
 
 // Responses ------------------------------------------------------------------
@@ -379,7 +422,7 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         }
         slot->second.queue.push_back(response);
     }
-    wake(kResponseSignal, client, responseWakePending);
+    wake(kResponseSignal, client);
 }
 
 bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
@@ -536,7 +579,7 @@ void MessageCoordinator::outputPending(ProtocolClient* client)
         }
         slot->second.flushRequested = true;
     }
-    wake(kResponseSignal, client, responseWakePending);
+    wake(kResponseSignal, client);
 }
 
 void MessageCoordinator::cleanUpResponses()

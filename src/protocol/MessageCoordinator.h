@@ -62,6 +62,8 @@ public:
     void addMessage(ProtocolClient* client, const char* text) override;
     void dropQueuedRequests(ProtocolClient* client) override;
     bool hasRepliesToDeliver(ProtocolClient* client) override;
+    void beginMessageBatch() override;
+    void endMessageBatch() override;
     void outputPending(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
@@ -122,7 +124,7 @@ private:
                                       ClientSlot& state, bool withBatch);
     void cleanUpResponses();
     void cleanup();
-    void wake(int signal, void* value, std::atomic<bool>& pending);
+    void wake(int signal, void* value);
     bool signalController(int signal, void* value);
     bool isFrontMessageInPrioState() const { return prioState; }
     void putFrontMessageInPrioState(bool state) { prioState = state; }
@@ -147,10 +149,12 @@ private:
     std::unique_ptr<SignalFile> responseSignal;
     // Wakes the thread when the kernel's queue of real-time signals is full.
     std::unique_ptr<EventFile> fallbackWake;
-    // A wake-up is on its way: further producers need not send another,
-    // so the signal queue never holds more than one of each.
-    std::atomic<bool> requestWakePending;
-    std::atomic<bool> responseWakePending;
+    // The thread is about to wait or waiting: only then does a producer
+    // send a signal, and only the first one after the thread went to
+    // sleep. A busy thread is not signalled; it finds workQueued set
+    // before it waits and makes another pass instead.
+    std::atomic<bool> waiting;
+    std::atomic<bool> workQueued;
 
     Mutex requestQueueMutex;
     bool prioState;

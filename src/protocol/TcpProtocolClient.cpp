@@ -1,6 +1,7 @@
 #include "protocol/TcpProtocolClient.h"
 
 #include "protocol/CommandBufferInterface.h"
+#include "protocol/MessageBatch.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/WebSocketPacket.h"
@@ -118,11 +119,19 @@ bool TcpProtocolClient::isRemovable()
     // for flooding learns what ran: their last replies go out before the
     // connection does. (The client mutex is not held here: the coordinator
     // takes its own lock before the client's.)
-    if (messageCoordinatorInstance != nullptr &&
-        messageCoordinatorInstance->hasRepliesToDeliver(this)) {
+    const auto repliesDelivered = [this] {
+        return messageCoordinatorInstance == nullptr ||
+               !messageCoordinatorInstance->hasRepliesToDeliver(this);
+    };
+    if (isCutOff()) {
+        return repliesDelivered();
+    }
+    // A peer that sent its last requests and closed at once: they are read
+    // in a later pass than the one that finds the connection closed.
+    if (!getStream()->isClosed() || getStream()->getAvailableDataLength() > 0) {
         return false;
     }
-    return isCutOff() || getStream()->isClosed();
+    return repliesDelivered();
 }
 
 void TcpProtocolClient::processIncomingData()
@@ -131,6 +140,7 @@ void TcpProtocolClient::processIncomingData()
         discardIncoming();
         return;
     }
+    MessageBatch batch(messageCoordinatorInstance);
     char* buffer = getReceiveBuffer();
     // One byte stays free for the terminating zero. Every path below leaves
     // room behind the held bytes, or has the connection dropped.

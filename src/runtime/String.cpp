@@ -48,12 +48,32 @@ unsigned String::capacityFor(unsigned length, unsigned short blockSize)
     return blockSize * (length / blockSize + 1);
 }
 
+char* String::allocate(unsigned capacity, const char* text, unsigned length)
+{
+    // Only the room behind the text is cleared: copying the text over a
+    // zero-filled block would write every byte twice.
+    char* buffer = new char[capacity + 1];
+    memcpy(buffer, text, length);
+    memset(buffer + length, 0, capacity + 1 - length);
+    return buffer;
+}
+
 void String::replaceText(const char* text, unsigned length)
 {
+    const unsigned capacity = capacityFor(length, m_blockSize);
+    if (m_text != nullptr && capacity == m_capacity) {
+        // The buffer it would get is the one it has: filled in place (text
+        // may point into it).
+        memmove(m_text, text, length);
+        if (length < m_size) {
+            memset(m_text + length, 0, m_size - length);
+        }
+        m_text[length] = '\0';
+        m_size = length;
+        return;
+    }
     // The new buffer is filled before the old one goes: text may point into it.
-    unsigned capacity = capacityFor(length, m_blockSize);
-    char* buffer = new char[capacity + 1]();
-    memcpy(buffer, text, length);
+    char* buffer = allocate(capacity, text, length);
     delete[] m_text;
     m_text = buffer;
     m_size = length;
@@ -70,8 +90,7 @@ String& String::append(const char* text, int length)
     unsigned needed = m_size + count;
     if (needed > m_capacity) {
         unsigned capacity = m_capacity + m_blockSize * ((needed - m_capacity) / m_blockSize + 1);
-        char* buffer = new char[capacity + 1]();
-        memcpy(buffer, m_text, m_size);
+        char* buffer = allocate(capacity, m_text, m_size);
         memcpy(buffer + m_size, text, count);
         delete[] m_text;
         m_text = buffer;

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 // A heap text that grows in whole blocks, so that a reply assembled piece by
-// piece does not reallocate per character. The buffer never shrinks and is
-// always zero-terminated.
+// piece does not reallocate per character. Appending never shrinks the
+// buffer; every byte behind the text is zero.
 class String
 {
 public:
@@ -63,6 +63,8 @@ public:
 
 private:
     static unsigned capacityFor(unsigned length, unsigned short blockSize);
+    // A block of capacity + 1 bytes holding text, zero behind it.
+    static char* allocate(unsigned capacity, const char* text, unsigned length);
     void replaceText(const char* text, unsigned length);
 
     char* m_text;

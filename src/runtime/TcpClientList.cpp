@@ -24,11 +24,15 @@ void TcpClientList::addClient(TcpClientHandler* client)
 
 void TcpClientList::handleIncomingClientData()
 {
+    // Only the connections the wait found readable are asked.
     for (TcpClientHandler* client : clients_) {
         TcpStream* stream = client->getStream();
+        if (!selector_->isActive(stream)) {
+            continue;
+        }
         if (stream->getAvailableDataLength() > 0) {
             client->processIncomingData();
-        } else if (selector_->isActive(stream)) {
+        } else {
             // Readable without data: the peer has closed its side and
             // nothing more will arrive. Watching it further would wake
             // every wait at once while its handler still refuses removal.

@@ -289,6 +289,22 @@ private:
     std::string received_;
 };
 
+// Root listings the slow line is asked for at once: one request less than
+// a client may have in work. (The simulated line relays both directions on
+// one thread: while its device does not read, the relay stops passing on
+// what the device sends, so a test cannot ask for more than the buffers
+// on the way hold.)
+constexpr int kSlowLineListings = 1000;
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 TEST_F(ChassisTest, SerialSettingsApplyAtOnceSurviveARestartAndServeTheLine)
 {
     freeSerialPort();
@@ -314,6 +330,38 @@ TEST_F(ChassisTest, SerialSettingsApplyAtOnceSurviveARestartAndServeTheLine)
     // The port starts with the stored settings.
     const Lines settings = transactions({"serial /dev/ttymxc0 9600 8E1"});
     EXPECT_GE(settings.size(), 2u);
+}
+
+TEST_F(ChassisTest, SlowSerialLineDelaysOnlyItself)
+{
+    freeSerialPort();
+    startAndConnect();
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=1200"),
+              "pw /MANAGEMENT/SERIAL.Baudrate=1200");
+    const std::string hash = client->ask("GET /SYS.GitHash");
+    ASSERT_EQ(hash.rfind("pr /SYS.GitHash=", 0), 0u) << hash;
+
+    // The device on the line reads nothing yet, as a 1200-baud line would
+    // take minutes for it all. A label follows the listings: one command
+    // processor serves both ports in arrival order, so once the TCP
+    // controller reads the label, the listings wait for the line.
+    SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
+    ASSERT_TRUE(line.isConnected());
+    std::string requests;
+    for (int i = 0; i < kSlowLineListings; ++i) {
+        requests += "GET /\r\n";
+    }
+    ASSERT_TRUE(line.send(requests + "SET /MANAGEMENT/LABEL.DeviceLabel=behind the listings\r\n"));
+    const std::string label = "pw /MANAGEMENT/LABEL.DeviceLabel=behind the listings";
+    ASSERT_TRUE(waitUntil([&] { return client->ask("GET /MANAGEMENT/LABEL.DeviceLabel") == label; },
+                          std::chrono::seconds(20)));
+    EXPECT_EQ(client->ask("GET /SYS.GitHash"), hash);
+
+    // The line then gets all of it, in order.
+    const std::string received = line.receiveUntil(label + "\r\n", 60000);
+    EXPECT_EQ(countOf(received, "n- /MANAGEMENT\r\n"), static_cast<size_t>(kSlowLineListings));
+    ASSERT_GE(received.size(), label.size() + 2);
+    EXPECT_EQ(received.compare(received.size() - label.size() - 2, label.size(), label), 0);
 }
 
 TEST_F(ChassisTest, SerialPortSwitchedOffStaysOffAfterARestart)
