@@ -676,9 +676,21 @@ void MessageCoordinator::dropQueuedRequests(ProtocolClient* client)
     }
     // Waits for nothing: the transport thread must not stall on a long
     // request of whichever client.
-    LockGuard guard(requestQueueMutex);
-    pool->dropQueuedRequests(client);
-    dropQueuedEntries(client);
+    {
+        LockGuard guard(requestQueueMutex);
+        pool->dropQueuedRequests(client);
+        dropQueuedEntries(client);
+    }
+    // The lines of the read this thread is handing over have not reached
+    // the queue yet: they must not run after the cut either.
+    for (auto it = tBatch.begin(); it != tBatch.end();) {
+        if (it->first == client) {
+            dropUnsupported(client, it->second);
+            it = tBatch.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void MessageCoordinator::dropQueuedEntries(ProtocolClient* client)
