@@ -66,6 +66,8 @@ protected:
     MessageCoordinatorInterface* getCoordinator() const;
 
 private:
+    // The queue lock, checked to be taken before the current-message lock.
+    std::mutex& queueInOrder();
     void dropQueue();
 
     std::mutex queueLock;
