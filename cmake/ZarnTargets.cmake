@@ -24,6 +24,16 @@ function(zarn_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# zarn_add_entry_objects(<name> SOURCES <files>... LIBS <targets>...)
+# Sources of a program's entry point, compiled once for every program that
+# links them (an object library: nothing in it is dropped at the link).
+function(zarn_add_entry_objects name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${ZARN_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+endfunction()
+
 # zarn_add_test_suite(<subsystem> LIBS <targets>...)
 # One test program per tests/<subsystem>/ directory, each case a CTest test.
 # The label (`ctest -L unit`) comes from the directory: tests/e2e is e2e,

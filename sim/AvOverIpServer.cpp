@@ -458,16 +458,16 @@ AvOverIpServer::AvOverIpServer(TransactionLog& log) : state_(std::make_unique<St
     library.init_asio();
     library.set_reuse_addr(true);
     State* state = state_.get();
-    library.set_open_handler([state](Handle handle) {
+    library.set_open_handler([state](const Handle& handle) {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->connections.insert(handle);
     });
-    library.set_close_handler([state](Handle handle) { state->closed(handle); });
-    library.set_fail_handler([state](Handle handle) {
+    library.set_close_handler([state](const Handle& handle) { state->closed(handle); });
+    library.set_fail_handler([state](const Handle& handle) {
         std::lock_guard<std::mutex> lock(state->mutex);
         state->connections.erase(handle);
     });
-    library.set_message_handler([state](Handle handle, Library::message_ptr message) {
+    library.set_message_handler([state](const Handle& handle, const Library::message_ptr& message) {
         state->received(handle, message->get_payload());
     });
 }

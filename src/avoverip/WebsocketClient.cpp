@@ -241,11 +241,11 @@ void WebsocketClient::main()
         }
         using Handle = websocketpp::connection_hdl;
         endpoint.library.set_message_handler(
-            [this](Handle, Endpoint::Library::message_ptr message) {
+            [this](const Handle&, const Endpoint::Library::message_ptr& message) {
                 received(message->get_payload());
             });
-        endpoint.library.set_open_handler([this](Handle) { opened(); });
-        endpoint.library.set_close_handler([this](Handle) { closed(); });
+        endpoint.library.set_open_handler([this](const Handle&) { opened(); });
+        endpoint.library.set_close_handler([this](const Handle&) { closed(); });
         endpoint.library.set_fail_handler([this](Handle handle) {
             std::error_code error;
             Endpoint::Library::connection_ptr failedConnection =

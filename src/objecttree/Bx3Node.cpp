@@ -7,6 +7,7 @@
 #include "objecttree/MethodNameList.h"
 #include "objecttree/Property.h"
 #include "objecttree/PropertyDescriptorList.h"
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 #include "runtime/TextFunctions.h"
 
@@ -275,6 +276,7 @@ void Bx3Node::removeSymlink(Bx3Node* node)
 
 void Bx3Node::requestUpdate(Property* property)
 {
+    LockCheck::assertHeld(property->getLock(), "the changed property's lock");
     if (openCount_.load() != 0 && notificationGenerator != nullptr) {
         notificationGenerator->addPropertyNotification(NOTIFICATION_CHG, property);
     }

@@ -66,10 +66,10 @@ public:
     std::shared_ptr<Property> getSharedPointer();
     // Test-and-clear of "changed since the last call".
     bool hasChanged() { return changed_.exchange(false); }
-
-protected:
+    // Guards the value; the node asserts that a change it hears of holds it.
     RecursiveMutex& getLock() const { return lock_; }
 
+protected:
     // The value paths of the scalar forms, whose value is one copyable
     // member: read under the lock; changed and announced only when the new
     // value differs.

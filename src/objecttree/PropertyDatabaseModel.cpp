@@ -2,6 +2,7 @@
 
 #include "objecttree/NodeDatabaseModel.h"
 #include "runtime/CpuLog.h"
+#include "runtime/LockCheck.h"
 
 #include <cstring>
 #include <mutex>
@@ -21,6 +22,7 @@ class PropertyDatabaseModel::Hold
 public:
     explicit Hold(PropertyDatabaseModel& model) : model_(model)
     {
+        LockCheck::assertNotHeld(model_.mutex_, "the property model's mutex");
         for (;;) {
             database_ = model_.database_.load();
             if (database_ != nullptr) {

@@ -1,5 +1,6 @@
 #include "objecttree/PropertyFormattedText.h"
 
+#include "runtime/LockCheck.h"
 #include "runtime/TextFunctions.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@ PropertyFormattedText::~PropertyFormattedText() = default;
 
 void PropertyFormattedText::store(const char* text)
 {
+    LockCheck::assertHeld(getLock(), "the property's lock");
     std::memset(value_.get(), 0, size_);
     std::strncpy(value_.get(), text, size_ - 1);
     requestUpdate();
@@ -22,6 +24,7 @@ void PropertyFormattedText::store(const char* text)
 
 void PropertyFormattedText::storeIfChanged(const char* text)
 {
+    LockCheck::assertHeld(getLock(), "the property's lock");
     if (std::strcmp(text, value_.get()) != 0) {
         store(text);
     }

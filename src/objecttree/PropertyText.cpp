@@ -1,5 +1,6 @@
 #include "objecttree/PropertyText.h"
 
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 
 #include <cstring>
@@ -16,6 +17,7 @@ PropertyText::~PropertyText() = default;
 
 void PropertyText::storeText(const char* text)
 {
+    LockCheck::assertHeld(getLock(), "the property's lock");
     std::memset(text_.get(), 0, capacity_);
     std::strncpy(text_.get(), text, capacity_ - 1);
 }

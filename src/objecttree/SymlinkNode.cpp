@@ -375,6 +375,10 @@ void SymlinkNode::requestUpdate(Property* property)
     // to the changed property; it lives for this call only.
     SymlinkProperty standIn(property->getName(), property->getSharedPointer());
     standIn.setParent(this);
-    Bx3Node::requestUpdate(&standIn);
+    {
+        // Like every change a node hears of; nobody else knows this lock.
+        LockGuard guard(standIn.getLock());
+        Bx3Node::requestUpdate(&standIn);
+    }
     standIn.setParent(nullptr);
 }

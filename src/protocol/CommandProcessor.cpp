@@ -4,6 +4,7 @@
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/ProtocolMessage.h"
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 
 #include <chrono>
@@ -46,7 +47,7 @@ CommandProcessor* CommandProcessor::getExecutingProcessor()
 int CommandProcessor::start()
 {
     {
-        std::lock_guard<std::mutex> guard(queueLock);
+        std::lock_guard<std::mutex> guard(queueInOrder());
         stopRequested = false;
     }
     return Thread::start();
@@ -58,7 +59,7 @@ int CommandProcessor::stop()
         return Thread::stop();
     }
     {
-        std::lock_guard<std::mutex> guard(queueLock);
+        std::lock_guard<std::mutex> guard(queueInOrder());
         stopRequested = true;
     }
     queueCondition.notify_all();
@@ -80,7 +81,7 @@ void CommandProcessor::main()
 
 bool CommandProcessor::waitForCommand()
 {
-    std::unique_lock<std::mutex> guard(queueLock);
+    std::unique_lock<std::mutex> guard(queueInOrder());
     // The flag is tested under the lock before every wait: stop() raises it
     // under the same lock, so its wake-up cannot fall between test and wait.
     queueCondition.wait(guard, [this] { return stopRequested || !queue.empty(); });
@@ -123,6 +124,7 @@ void CommandProcessor::handleCommand()
 
 void CommandProcessor::sendResponse()
 {
+    LockCheck::assertHeld(currentMessageLock, "the processor's current-message lock");
     currentMessage->setReadyForClient();
     if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
         coordinator->addResponse(currentMessage->getOwner(), currentMessage);
@@ -135,7 +137,7 @@ void CommandProcessor::processCommand(ProtocolMessage* message)
         return;
     }
     {
-        std::lock_guard<std::mutex> guard(queueLock);
+        std::lock_guard<std::mutex> guard(queueInOrder());
         queue.push_back(message);
     }
     queueCondition.notify_one();
@@ -155,7 +157,7 @@ void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
 {
     std::deque<ProtocolMessage*> dropped;
     {
-        std::lock_guard<std::mutex> guard(queueLock);
+        std::lock_guard<std::mutex> guard(queueInOrder());
         if (waitForRunning) {
             // Waits for a running request; by then its reply is queued, and
             // with the queue held the processor starts no other.
@@ -192,6 +194,12 @@ void CommandProcessor::handleCommand(ProtocolMessage* message)
     handleCommand();
 }
 
+std::mutex& CommandProcessor::queueInOrder()
+{
+    LockCheck::assertNotHeld(currentMessageLock, "the processor's current-message lock");
+    return queueLock;
+}
+
 MessageCoordinatorInterface* CommandProcessor::getCoordinator() const
 {
     return NotificationGenerator::getInstance()->getMessageCoordinator();
@@ -201,7 +209,7 @@ void CommandProcessor::dropQueue()
 {
     std::deque<ProtocolMessage*> dropped;
     {
-        std::lock_guard<std::mutex> guard(queueLock);
+        std::lock_guard<std::mutex> guard(queueInOrder());
         dropped.swap(queue);
     }
     for (ProtocolMessage* message : dropped) {

@@ -70,6 +70,8 @@ protected:
 
 private:
     void dropQueued(ProtocolClient* client, bool waitForRunning);
+    // The queue lock, checked to be taken before the current-message lock.
+    std::mutex& queueInOrder();
     void dropQueue();
 
     std::mutex queueLock;

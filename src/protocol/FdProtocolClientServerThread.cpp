@@ -3,6 +3,7 @@
 #include "protocol/CommandProcessor.h"
 #include "protocol/FdProtocolClient.h"
 #include "runtime/FileDescriptorReadWrite.h"
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Selector.h"
 
@@ -134,6 +135,8 @@ void FdProtocolClientServerThread::handleReady(Selector& ready)
             client = it->second.client;
             inWork_ = client;
         }
+        // The handling takes the coordinator's locks: the table's is not held.
+        LockCheck::assertNotHeld(mutex, "the serial clients' table lock");
         const int got = client->processIncomingData();
         {
             LockGuard guard(mutex);

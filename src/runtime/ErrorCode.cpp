@@ -9,7 +9,7 @@
 
 const ErrorCode::Ok ErrorCode::ok(true);
 const ErrorCode::Ok ErrorCode::ok_noCheckRequired(false);
-ErrorCode::CheckLevel ErrorCode::globalCheckLevel = ErrorCode::CheckNone;
+std::atomic<ErrorCode::CheckLevel> ErrorCode::globalCheckLevel{ErrorCode::CheckNone};
 
 namespace {
 constexpr unsigned int kOsErrorBufferSize = 500;
@@ -22,7 +22,7 @@ std::uint32_t ErrorCode::clampCode(unsigned int code)
 
 bool ErrorCode::unreadOnSuccess(const Ok& marker)
 {
-    return globalCheckLevel == CheckStrict ? true : marker.checkRequired;
+    return getGlobalCheckingLevel() == CheckStrict ? true : marker.checkRequired;
 }
 
 void ErrorCode::setFlags(bool unhandled, bool unread)
@@ -73,10 +73,11 @@ ErrorCode& ErrorCode::operator=(const Ok& marker)
 
 ErrorCode::~ErrorCode()
 {
-    if (globalCheckLevel != CheckNone && (word_ & kUnhandledBit) != 0) {
+    const CheckLevel level = getGlobalCheckingLevel();
+    if (level != CheckNone && (word_ & kUnhandledBit) != 0) {
         Os::System::assert(false, "ErrorCode not checked and an unhandled error is in it");
     }
-    if (globalCheckLevel > CheckUnhandled && (word_ & kUnreadBit) != 0) {
+    if (level > CheckUnhandled && (word_ & kUnreadBit) != 0) {
         Os::System::assert(false, "ErrorCode not checked");
     }
 }
@@ -137,10 +138,10 @@ void ErrorCode::osError(const char* message) const
 
 void ErrorCode::setGlobalCheckingLevel(CheckLevel level)
 {
-    globalCheckLevel = level;
+    globalCheckLevel.store(level, std::memory_order_relaxed);
 }
 
 ErrorCode::CheckLevel ErrorCode::getGlobalCheckingLevel()
 {
-    return globalCheckLevel;
+    return globalCheckLevel.load(std::memory_order_relaxed);
 }

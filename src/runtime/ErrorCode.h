@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Result word of the internal interfaces (buses, storage, identity records).
@@ -70,7 +71,8 @@ private:
     // not used and every operation leaves them as they are.
     mutable std::uint32_t word_;
 
-    static CheckLevel globalCheckLevel;
+    // Read by every word's destructor on any thread; set once at start-up.
+    static std::atomic<CheckLevel> globalCheckLevel;
 };
 
 static_assert(sizeof(ErrorCode) == 4, "ErrorCode must stay one 32-bit word");

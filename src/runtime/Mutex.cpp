@@ -12,10 +12,23 @@ Mutex::~Mutex()
 
 int Mutex::lock()
 {
-    return pthread_mutex_lock(&mutex_);
+    const int result = pthread_mutex_lock(&mutex_);
+    if (result == 0) {
+        owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    return result;
 }
 
 int Mutex::unlock()
 {
+    // Cleared before the release, so the next owner never sees this thread.
+    if (isHeldByCurrentThread()) {
+        owner_.store(std::thread::id(), std::memory_order_relaxed);
+    }
     return pthread_mutex_unlock(&mutex_);
+}
+
+bool Mutex::isHeldByCurrentThread() const
+{
+    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }

@@ -4,7 +4,11 @@
 
 #include <pthread.h>
 
-// Non-recursive: a second lock() by the owner blocks for good.
+#include <atomic>
+#include <thread>
+
+// Non-recursive: a second lock() by the owner blocks for good. It knows its
+// owner, so code can assert that a lock its caller must hold is held.
 class Mutex : public Lock
 {
 public:
@@ -14,6 +18,10 @@ public:
     int lock() override;
     int unlock() override;
 
+    // Exact for the calling thread: only it sets or clears its own id.
+    bool isHeldByCurrentThread() const;
+
 private:
     pthread_mutex_t mutex_;
+    std::atomic<std::thread::id> owner_{};
 };

@@ -1,5 +1,6 @@
 #include "runtime/TimerService.h"
 
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 
 #include <algorithm>
@@ -138,6 +139,7 @@ void TimerService::main()
             // An earlier tick of this pass, or another thread, may have
             // unregistered it since it was collected.
             if (isRegistered(due.id)) {
+                LockCheck::assertNotHeld(mutex_, "the timer service's registration lock");
                 due.callback->tick();
             }
         }

@@ -242,9 +242,11 @@ void writeDisplayId(DisplayIdStructure displayId)
 {
     DisplayIdProductIdentificationDataBlock product = displayId.getProductIdentificationDataBlock();
     unsigned char name[DisplayIdProductIdentificationDataBlock::kMaxNameLength] = {};
-    product.setProductName(name, sizeof(name));
-    product.setProductName(name, 3);
-    product.setYearOfManufacture(20);
+    // Damaged images refuse some of these writes; only that nothing breaks
+    // counts here.
+    product.setProductName(name, sizeof(name)).ignoreErrorCheck();
+    product.setProductName(name, 3).ignoreErrorCheck();
+    product.setYearOfManufacture(20).ignoreErrorCheck();
     DisplayIdDetailedTimingDataBlock timings = displayId.getDetailedTimingDataBlock();
     DisplayIdTypeIDetailedTimingDescriptor descriptor;
     descriptor.setPreferredDetailedTiming(true);

@@ -4,11 +4,16 @@
 
 namespace {
 
-// The checking level is process-wide; every test starts and ends at 0.
+// The checking level is process-wide; every test starts at 0 and leaves the
+// level the test program runs with.
 class ErrorCodeTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckNone); }
+    void SetUp() override { ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckNone); }
+    void TearDown() override { ErrorCode::setGlobalCheckingLevel(programLevel_); }
+
+private:
+    const ErrorCode::CheckLevel programLevel_ = ErrorCode::getGlobalCheckingLevel();
 };
 
 ErrorCode failWith(unsigned int code)

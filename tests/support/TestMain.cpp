@@ -4,6 +4,8 @@
 // before any other thread exists, so that only the coordinator's signal
 // descriptors receive them. Tests must start from the same mask, or a stray
 // signal 39/40 kills the test process.
+#include "runtime/ErrorCode.h"
+#include "runtime/LockCheck.h"
 #include "runtime/SystemRoot.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,12 @@ int main(int argc, char** argv)
     // (MdnsNetwork on "<sandbox>/mdns"). Set once: libdbus reads it once.
     const std::string bus = std::string("unix:path=") + sandbox + "/mdns/bus";
     setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.c_str(), 1);
+
+    // What the daemon's optimised build does not check, every test does: an
+    // error result that nobody looked at stops the test, and so does a lock
+    // that a comment says is held but is not.
+    ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckUnhandled);
+    LockCheck::setEnabled(true);
 
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests fork; "threadsafe" re-executes the binary so that threads

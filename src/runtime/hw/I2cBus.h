@@ -30,13 +30,14 @@ public:
 
     enum Result : unsigned { success = 0, notAcknowledged = 1, timedOut = 2, failed = 3 };
 
-    virtual ErrorCode reset() = 0;
+    [[nodiscard]] virtual ErrorCode reset() = 0;
     // address: the chip's 8-bit form (bit 0 is ignored).
-    virtual ErrorCode read(uint8_t address, uint32_t registerAddress, uint8_t* data,
-                           uint32_t length, const Settings* settings) = 0;
+    [[nodiscard]] virtual ErrorCode read(uint8_t address, uint32_t registerAddress, uint8_t* data,
+                                         uint32_t length, const Settings* settings) = 0;
     // A length of 0 sends the register address only.
-    virtual ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data,
-                            uint32_t length, const Settings* settings) = 0;
+    [[nodiscard]] virtual ErrorCode write(uint8_t address, uint32_t registerAddress,
+                                          const uint8_t* data, uint32_t length,
+                                          const Settings* settings) = 0;
 
     // The register address as sent, most significant byte first, in
     // registerAddressSize bytes (at most 4); returns the number of bytes.

@@ -12,9 +12,10 @@ public:
     enum Result : unsigned { success = 0, outOfRange = 1, mediumFailed = 2 };
 
     virtual uint32_t getSize() = 0;
-    virtual ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) = 0;
-    virtual ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length) = 0;
-    virtual ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) = 0;
+    [[nodiscard]] virtual ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) = 0;
+    [[nodiscard]] virtual ErrorCode write(uint32_t offset, const uint8_t* data,
+                                          uint32_t length) = 0;
+    [[nodiscard]] virtual ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) = 0;
     virtual ~RandomAccessStorageInterface() = default;
 
     // offset <= size and offset + length <= size, the sum without wrap-around.

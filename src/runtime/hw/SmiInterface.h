@@ -11,6 +11,8 @@
 class SmiInterface : public Os::Lock
 {
 public:
-    virtual ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) = 0;
-    virtual ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) = 0;
+    [[nodiscard]] virtual ErrorCode read(uint8_t device, uint8_t registerAddress,
+                                         uint16_t* value) = 0;
+    [[nodiscard]] virtual ErrorCode write(uint8_t device, uint8_t registerAddress,
+                                          uint16_t value) = 0;
 };

@@ -39,6 +39,7 @@ public:
 
     enum Result : unsigned { success = 0, transferFailed = 1, setupFailed = 2 };
 
-    virtual ErrorCode executeTransactions(const Transaction* transactions, unsigned count,
-                                          const CommonSettings* settings) = 0;
+    [[nodiscard]] virtual ErrorCode executeTransactions(const Transaction* transactions,
+                                                        unsigned count,
+                                                        const CommonSettings* settings) = 0;
 };
