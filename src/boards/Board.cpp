@@ -463,13 +463,17 @@ bool Board::getUidProperties()
     {
         std::lock_guard<std::mutex> guard(identityMutex_);
         productName_ = product;
-        partChanged = part != uidPartNumber_;
-        uidPartNumber_ = part;
+        // Kept through a board that did not answer, so that the same board
+        // answering later counts as unchanged.
+        if (answered) {
+            partChanged = part != uidPartNumber_;
+            uidPartNumber_ = part;
+        }
     }
     boardNode_->setProductName(product.c_str());
     boardNode_->setSerialNumber(serial.c_str());
     boardNode_->setPartNumber(part.c_str());
-    if (answered && partChanged && (part == kAuxLsPartNumber || part == kDanteLsPartNumber)) {
+    if (partChanged && (part == kAuxLsPartNumber || part == kDanteLsPartNumber)) {
         manager_->hwConfigChanged(LAYER_AUDIO, audioBasePort_,
                                   static_cast<unsigned short>(audioBasePort_ + 15));
     }

@@ -107,6 +107,14 @@ public:
         BoardServicesInterface* services = nullptr;
     };
 
+    // The default frame over the given board services.
+    static Options withServices(BoardServicesInterface* services)
+    {
+        Options chosen;
+        chosen.services = services;
+        return chosen;
+    }
+
     BoardFrame();
     explicit BoardFrame(const Options& options);
     ~BoardFrame();

@@ -26,12 +26,6 @@ constexpr int kSilentBoardPatienceMs = 60000;
 class BoardInitTest : public ::testing::Test
 {
 protected:
-    BoardFrame::Options options()
-    {
-        BoardFrame::Options chosen;
-        chosen.services = &services;
-        return chosen;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(frame.control.isReady());
@@ -54,7 +48,7 @@ protected:
     }
 
     RecordingBoardServices services;
-    BoardFrame frame{options()};
+    BoardFrame frame{BoardFrame::withServices(&services)};
 };
 
 TEST_F(BoardInitTest, AnInputBoardShowsTheIdentityItReports)
@@ -148,6 +142,16 @@ TEST_F(BoardInitTest, ABoardInASlotOfAnotherKindIsInWrongSlot)
         EXPECT_EQ(line.find("(Board: X)"), std::string::npos) << line;
         EXPECT_EQ(line.find("Output Slot 2"), std::string::npos) << line;
     }
+}
+
+TEST_F(BoardInitTest, AnAudioBoardSeatedInAnLsSlotReloadsTheAudioRoutesOfItsPorts)
+{
+    ASSERT_EQ(frame.seat("LS1", "LS"), "");
+    frame.start();
+    ASSERT_TRUE(frame.waitForStatus("LS1", "Operational")) << frame.status("LS1");
+    EXPECT_EQ(frame.get("/SYS/LS1", "PartNumber"), "73405512");
+    EXPECT_TRUE(
+        frame.log.waitFor("HW configuration has changed, reset audio XP for input ports [25-40]"));
 }
 
 TEST_F(BoardInitTest, OutdatedFirmwareIsQueuedOnlyWhileBoardsAreUpdatedAutomatically)

@@ -66,12 +66,6 @@ private:
 class BoardLifeTest : public ::testing::Test
 {
 protected:
-    BoardFrame::Options options()
-    {
-        BoardFrame::Options chosen;
-        chosen.services = &services;
-        return chosen;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(frame.control.isReady());
@@ -116,7 +110,7 @@ protected:
     }
 
     RecordingBoardServices services;
-    BoardFrame frame{options()};
+    BoardFrame frame{BoardFrame::withServices(&services)};
     Board* ib1 = nullptr;
     StateRecorder states;
 };
