@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace sim {
@@ -132,15 +133,18 @@ std::string propertyNotification(const char* kind, const std::string& node,
 }  // namespace
 
 BoardEmulator::BoardEmulator(Kind kind, unsigned int slot, const std::string& address,
-                             const std::string& netnsPath, unsigned short port)
+                             const std::string& netnsPath, unsigned short port,
+                             const Identity& identity)
     : kind_(kind), slot_(slot), address_(address), netnsPath_(netnsPath), port_(port)
 {
-    buildTree();
+    buildTree(identity);
     const std::string name = kindName(kind_) + std::to_string(slot_);
     updater_ = std::make_unique<BoardUpdater>(name, address_, netnsPath_, nullptr);
+    // A part number that is no number (a test's odd identity) reads as 0.
+    const unsigned long long partNumber =
+        std::strtoull(getValue("/MANAGEMENT/UID", "PartNumber").c_str(), nullptr, 10);
     updater_->setIdentity(
-        BoardUpdater::seatIdentity(std::stoull(getValue("/MANAGEMENT/UID", "PartNumber")),
-                                   getValue("/MANAGEMENT/UID", "SerialNumber")));
+        BoardUpdater::seatIdentity(partNumber, getValue("/MANAGEMENT/UID", "SerialNumber")));
 }
 
 BoardEmulator::~BoardEmulator()
@@ -174,19 +178,24 @@ BoardEmulator::Node& BoardEmulator::addNode(const std::string& path)
     return nodes_[path];
 }
 
-void BoardEmulator::buildTree()
+void BoardEmulator::buildTree(const Identity& identity)
 {
     const std::string kind = kindName(kind_);
+    auto orDefault = [](const std::string& given, const std::string& fallback) {
+        return given.empty() ? fallback : given;
+    };
     const std::string product = kind_ == Kind::LS ? "ZARN-16LS" : "ZARN-4" + kind;
     const char* partNumber = kind_ == Kind::IB   ? "73405501"
                              : kind_ == Kind::OB ? "73405502"
                                                  : "73405512";
     addNode("/MANAGEMENT/UID").properties = {
-        {"ProductName", product, true},
-        {"SerialNumber", "SIM-" + kind + std::to_string(slot_), true},
-        {"PartNumber", partNumber, true},
+        {"ProductName", orDefault(identity.productName, product), true},
+        {"SerialNumber", orDefault(identity.serialNumber, "SIM-" + kind + std::to_string(slot_)),
+         true},
+        {"PartNumber", orDefault(identity.partNumber, partNumber), true},
     };
-    addNode("/MANAGEMENT/UID/PACKAGE").properties = {{"Version", "v1.4.0b17", true}};
+    addNode("/MANAGEMENT/UID/PACKAGE").properties = {
+        {"Version", orDefault(identity.version, "v1.4.0b17"), true}};
     const unsigned int audio =
         kind_ == Kind::LS ? kAudioPortsOnAudioBoards : kAudioPortsOnVideoBoards;
     const bool input = kind_ == Kind::IB;

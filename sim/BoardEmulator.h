@@ -67,8 +67,20 @@ public:
         std::size_t closeAfter = 0;
     };
 
+    // What the board tells of itself; an empty field keeps the kind's
+    // default ("ZARN-4IB", "SIM-IB<slot>", the kind's part number,
+    // "v1.4.0b17").
+    struct Identity
+    {
+        std::string productName;
+        std::string serialNumber;
+        std::string partNumber;
+        std::string version;
+    };
+
     BoardEmulator(Kind kind, unsigned int slot, const std::string& address,
-                  const std::string& netnsPath = std::string(), unsigned short port = kBoardPort);
+                  const std::string& netnsPath = std::string(), unsigned short port = kBoardPort,
+                  const Identity& identity = Identity());
     ~BoardEmulator();
     BoardEmulator(const BoardEmulator&) = delete;
     BoardEmulator& operator=(const BoardEmulator&) = delete;
@@ -161,7 +173,7 @@ private:
         std::vector<Notification> notifications;
     };
 
-    void buildTree();
+    void buildTree(const Identity& identity);
     Node& addNode(const std::string& path);
     Property* findProperty(const std::string& node, const std::string& property);
     const Property* findProperty(const std::string& node, const std::string& property) const;

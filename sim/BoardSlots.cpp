@@ -69,7 +69,8 @@ const BoardSlots::Slot* BoardSlots::findSlot(const std::string& name) const
     return nullptr;
 }
 
-std::string BoardSlots::seat(const std::string& name, const std::string& kindName)
+std::string BoardSlots::seat(const std::string& name, const std::string& kindName,
+                             const BoardEmulator::Identity& identity)
 {
     BoardEmulator::Kind kind;
     if (!parseKind(kindName, &kind)) {
@@ -83,7 +84,8 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
     if (seated_.count(name) != 0) {
         return "slot " + name + " is taken";
     }
-    auto emulator = std::make_unique<BoardEmulator>(kind, slot->number, slot->address, netnsPath_);
+    auto emulator = std::make_unique<BoardEmulator>(kind, slot->number, slot->address, netnsPath_,
+                                                    BoardEmulator::kBoardPort, identity);
     // What the controller tells the board, for tests and for the user of
     // tools/run to read.
     emulator->setLineObserver(

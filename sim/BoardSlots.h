@@ -55,7 +55,8 @@ public:
     void configure(std::vector<Slot> slots, const std::string& netnsPath);
 
     // "" on success, else the reason.
-    std::string seat(const std::string& slot, const std::string& kind);
+    std::string seat(const std::string& slot, const std::string& kind,
+                     const BoardEmulator::Identity& identity = BoardEmulator::Identity());
     std::string unseat(const std::string& slot);
     // The board in the slot, null when none is seated.
     BoardEmulator* board(const std::string& slot);

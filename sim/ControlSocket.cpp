@@ -376,10 +376,18 @@ std::string ControlSocket::execute(const std::string& command)
             reply = "error no bus " + w[1];
         }
     } else if (executeSwitch(w, &reply)) {
-    } else if ((w[0] == "seat" && w.size() == 3) || (w[0] == "unseat" && w.size() == 2)) {
+    } else if ((w[0] == "seat" && w.size() >= 3 && w.size() <= 7) ||
+               (w[0] == "unseat" && w.size() == 2)) {
         BoardSlots* slots = chassis_.boardSlots();
+        // Optional: product name, serial number, part number, version.
+        BoardEmulator::Identity identity;
+        std::string* fields[] = {&identity.productName, &identity.serialNumber,
+                                 &identity.partNumber, &identity.version};
+        for (std::size_t i = 3; i < w.size() && w[0] == "seat"; ++i) {
+            *fields[i - 3] = w[i];
+        }
         const std::string failure = slots == nullptr ? "no board slots"
-                                    : w[0] == "seat" ? slots->seat(w[1], w[2])
+                                    : w[0] == "seat" ? slots->seat(w[1], w[2], identity)
                                                      : slots->unseat(w[1]);
         reply = failure.empty() ? "ok" : "error " + failure;
     } else if (w[0] == "fault" && (w.size() == 3 || w.size() == 4)) {

@@ -8,10 +8,13 @@
 #include "boards/BoardStream.h"
 #include "boards/CachedMountedNode.h"
 #include "objecttree/SymlinkProperty.h"
+#include "protocol/BX3Escaper.h"
+#include "protocol/Bx3ProtocolParser.h"
 #include "runtime/LogPool.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/hw/GpioBusPin.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,7 +22,18 @@ namespace {
 
 constexpr unsigned int kFacilityLocal0 = 128;
 constexpr const char* kTag = "Board";
+constexpr const char* kInitTag = "BoardInit";
 constexpr const char* kHealthPath = "/SYS/HEALTH";
+constexpr const char* kUidPath = "/MANAGEMENT/UID";
+constexpr const char* kPackagePath = "/MANAGEMENT/UID/PACKAGE";
+constexpr const char* kValidityPath = "/SYS/VALIDITY";
+const std::string kVideoInputPath = "/MEDIA/VIDEO/I";
+const std::string kAudioPortPath = "/MEDIA/AUDIO/S";
+constexpr unsigned int kVideoPortsPerBoard = 4;
+constexpr unsigned int kAudioPortsPerLsBoard = 16;
+// The LS boards whose seating changes what the audio routing stored.
+constexpr const char* kAuxLsPartNumber = "73405512";
+constexpr const char* kDanteLsPartNumber = "73405519";
 // The board node's texts that the health mirror shows under its own name.
 const char* const kHealthSymlinks[] = {"Status", "ProductName", "SerialNumber", "PartNumber"};
 
@@ -371,8 +385,237 @@ bool Board::getDoNotReviveBoards()
 
 ErrorCode Board::init()
 {
+    handleHealthNodeDeinit();
+    unSubscribe(this);
     reSendSubscriptionAndUpdateSubcribers();
+    subscribeToNecessaryNodes();
+    handleHealthNodeInit();
+    // A board that cannot tell what it is would otherwise pass every check
+    // with empty texts and count as ready.
+    if (!getUidProperties()) {
+        log_->log(Log::Error, kInitTag, 0, "Failed to read board identity [%s]", name_.c_str());
+        return ErrorCode(1);
+    }
+    getValidityProperties();
+    if (!checkCorrectSlot()) {
+        return ErrorCode(3);
+    }
+    if (checkUpdateNeeded().getLastError() == 2) {
+        return ErrorCode(2);
+    }
     return ErrorCode(0);
+}
+
+void Board::subscribeToNecessaryNodes()
+{
+    if (boardType_ == BoardType::IB) {
+        for (unsigned int i = 1; i <= kVideoPortsPerBoard; ++i) {
+            subscribe(kVideoInputPath + std::to_string(i), this, true);
+            subscribe(kAudioPortPath + std::to_string(i), this, true);
+        }
+    } else if (boardType_ == BoardType::LS) {
+        for (unsigned int i = 1; i <= kAudioPortsPerLsBoard; ++i) {
+            subscribe(kAudioPortPath + std::to_string(i), this, true);
+        }
+    }
+}
+
+void Board::handleHealthNodeInit()
+{
+    if (!healthMirror_->init()) {
+        log_->log(Log::Warning, kTag, 0, "Failed to init health node [%s]",
+                  MountedDevice::getName());
+    }
+}
+
+void Board::handleHealthNodeDeinit()
+{
+    healthMirror_->deinit();
+    // Only the copies go; the four symlinks are the mirror's own.
+    healthMirror_->removeCopies();
+}
+
+bool Board::readValue(const char* node, const char* property, std::string* value)
+{
+    // A fresh buffer per read: an unanswered read never shows the text of
+    // the read before it.
+    String line;
+    value->clear();
+    if (!readProperty(node, property, &line)) {
+        return false;
+    }
+    const String escapedValue = Bx3ProtocolParser::getPropertyValue(line.data());
+    std::vector<char> plainValue(escapedValue.size() + 1);
+    BX3Escaper::unescapeString(escapedValue.data(), plainValue.data(), plainValue.size());
+    *value = plainValue.data();
+    return true;
+}
+
+bool Board::getUidProperties()
+{
+    std::string product;
+    std::string serial;
+    std::string part;
+    const bool answered = readValue(kUidPath, "ProductName", &product) &&
+                          readValue(kUidPath, "SerialNumber", &serial) &&
+                          readValue(kUidPath, "PartNumber", &part);
+    bool partChanged = false;
+    {
+        std::lock_guard<std::mutex> guard(identityMutex_);
+        productName_ = product;
+        // Kept through a board that did not answer, so that the same board
+        // answering later counts as unchanged.
+        if (answered) {
+            partChanged = part != uidPartNumber_;
+            uidPartNumber_ = part;
+        }
+    }
+    boardNode_->setProductName(product.c_str());
+    boardNode_->setSerialNumber(serial.c_str());
+    boardNode_->setPartNumber(part.c_str());
+    if (partChanged && (part == kAuxLsPartNumber || part == kDanteLsPartNumber)) {
+        manager_->hwConfigChanged(LAYER_AUDIO, audioBasePort_,
+                                  static_cast<unsigned short>(audioBasePort_ + 15));
+    }
+    return answered;
+}
+
+void Board::parseValidityProperty(const String* text, std::vector<bool>* list)
+{
+    list->clear();
+    for (const char* c = text->data(); *c != '\0'; ++c) {
+        if (*c == '0' || *c == '1') {
+            list->push_back(*c == '1');
+        } else if (*c != ';') {
+            break;
+        }
+    }
+}
+
+void Board::getValidityProperties()
+{
+    struct Row
+    {
+        const char* property;
+        std::vector<bool>* list;
+        PortType type;
+        LayerType_t layer;
+        unsigned short base;
+        void (BoardNode::*show)(const char*);
+    };
+    const Row rows[] = {
+        {"VideoInput", &videoInputs_, PORT_INPUT, LAYER_VIDEO, videoBasePort_,
+         &BoardNode::setVideoInput},
+        {"VideoOutput", &videoOutputs_, PORT_OUTPUT, LAYER_VIDEO, videoBasePort_,
+         &BoardNode::setVideoOutput},
+        {"AudioInput", &audioInputs_, PORT_INPUT, LAYER_AUDIO, audioBasePort_,
+         &BoardNode::setAudioInput},
+        {"AudioOutput", &audioOutputs_, PORT_OUTPUT, LAYER_AUDIO, audioBasePort_,
+         &BoardNode::setAudioOutput},
+    };
+    for (const Row& row : rows) {
+        std::string value;
+        readValue(kValidityPath, row.property, &value);
+        const String text(value.c_str());
+        std::vector<bool> list;
+        parseValidityProperty(&text, &list);
+        {
+            std::lock_guard<std::mutex> guard(validityMutex_);
+            *row.list = list;
+        }
+        updateBoardTypeOfPorts(list, row.type, row.layer, row.base);
+        (boardNode_.get()->*row.show)(value.c_str());
+    }
+}
+
+void Board::updateBoardTypeOfPorts(const std::vector<bool>& list, PortType type, LayerType_t layer,
+                                   unsigned short basePort)
+{
+    const std::string part = getUidProductPartNumber();
+    // A board has at most kAudioPortsPerLsBoard ports of a kind; more
+    // entries name no port of its own.
+    const std::size_t count = std::min<std::size_t>(list.size(), kAudioPortsPerLsBoard);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (list[i]) {
+            manager_->setBoardTypeOfPort(type, static_cast<unsigned short>(basePort + i), layer,
+                                         part.c_str());
+        }
+    }
+}
+
+bool Board::getPortValidity(LayerType_t layer, PortType type, unsigned short index) const
+{
+    const std::vector<bool>* list = nullptr;
+    if (layer == LAYER_VIDEO) {
+        list = type == PORT_INPUT ? &videoInputs_ : type == PORT_OUTPUT ? &videoOutputs_ : nullptr;
+    } else if (layer == LAYER_AUDIO) {
+        list = type == PORT_INPUT ? &audioInputs_ : type == PORT_OUTPUT ? &audioOutputs_ : nullptr;
+    }
+    std::lock_guard<std::mutex> guard(validityMutex_);
+    return list != nullptr && index < list->size() && (*list)[index];
+}
+
+bool Board::checkCorrectSlot()
+{
+    const std::string product = getProductName();
+    const unsigned int inputs = manager_->getInputSlotsCount();
+    const unsigned int outputs = manager_->getOutputSlotsCount();
+    const unsigned int lowSpeed = manager_->getLowspeedSlotsCount();
+    if (frameBoardIndex_ >= inputs + outputs + lowSpeed) {
+        log_->log(Log::Error, kTag, 0,
+                  "Board inserted into non-existing slot (Slot %d) (Board: %s)", frameBoardIndex_,
+                  product.c_str());
+        return false;
+    }
+    if (product.size() < 2) {
+        return true;
+    }
+    const BoardType expected = BoardHelper::getFrameBoardType(frameBoardIndex_);
+    if (expected == BoardHelper::getBoardTypeByProductName(product)) {
+        return true;
+    }
+    if (expected == BoardType::IB) {
+        log_->log(Log::Error, kTag, 0, "Board inserted into wrong slot (Input Slot %d) (Board: %s)",
+                  frameBoardIndex_ + 1, product.c_str());
+    } else if (expected == BoardType::OB) {
+        log_->log(
+            Log::Error, kTag, 0, "Board inserted into wrong slot (Output Slot %d) (Board: %s)",
+            static_cast<int>(frameBoardIndex_) - static_cast<int>(inputs) + 1, product.c_str());
+    }
+    return false;
+}
+
+ErrorCode Board::checkUpdateNeeded()
+{
+    std::string text;
+    if (!readValue(kPackagePath, "Version", &text)) {
+        log_->log(Log::Error, kInitTag, 0, "Failed to read firmware version!");
+        return ErrorCode(1);
+    }
+    const ZarnVersion version(text);
+    boardNode_->setPackageVersion(version);
+    const ZarnVersion supported = manager_->getSupportedPackageVersion();
+    if (manager_->getAutoUpdateBoards() && !supported.isNightly() && version != supported) {
+        log_->log(Log::Notice, kInitTag, 0,
+                  "Board has unsupported firmware, %s, Required firmware version is %s. Queued to "
+                  "update.",
+                  version.getVersionAsFormattedString().c_str(),
+                  supported.getVersionAsFormattedString().c_str());
+        return ErrorCode(2);
+    }
+    return ErrorCode(0);
+}
+
+std::string Board::getProductName() const
+{
+    std::lock_guard<std::mutex> guard(identityMutex_);
+    return productName_;
+}
+
+std::string Board::getUidProductPartNumber() const
+{
+    std::lock_guard<std::mutex> guard(identityMutex_);
+    return uidPartNumber_;
 }
 
 void Board::switchOnXpLanes()

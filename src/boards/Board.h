@@ -4,6 +4,8 @@
 #include "boards/BoardStateMachine.h"
 #include "boards/ConnectableDevice.h"
 #include "boards/MountedDevice.h"
+#include "routing/LayerType.h"
+#include "routing/PortType.h"
 #include "runtime/IpV4Address.h"
 #include "runtime/ObservableVariable.h"
 #include "runtime/TimerService.h"
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class BoardManager;
 class BoardNode;
@@ -89,9 +92,18 @@ public:
     bool reviveBoardFromDeadState() override;
     bool cancelFirmwareUpdate() override;
 
-    // The board's initialisation as far as it goes yet: what was
-    // subscribed before is subscribed again.
+    // Brings the daemon's picture of the board and its subscriptions up to
+    // date: 0 ready, 1 the board did not answer its identity, 2 its firmware
+    // needs an update, 3 it sits in a slot of another kind.
     ErrorCode init() override;
+    // Whether the product name read last fits the slot's kind; a name of
+    // fewer than 2 characters passes. Also called from the health code.
+    bool checkCorrectSlot();
+    // Entry index of the board's list for the layer and port type; false
+    // beyond the list and for any other layer or type.
+    bool getPortValidity(LayerType_t layer, PortType type, unsigned short index) const;
+    // "1" valid, "0" not, ";" skipped; any other character ends the list.
+    static void parseValidityProperty(const String* text, std::vector<bool>* list);
     void switchOnXpLanes() override;
     void switchOffUnusedXpLanes() override;
     void onPropertyChange(const std::string& path, const std::string& property,
@@ -112,7 +124,7 @@ public:
     CachedMountedNode* getHealthMirror() const { return healthMirror_.get(); }
     bxr::ObservableVariable<BoardStateMachine::State>& getBoardState() { return boardState_; }
     void getPartNumber(char* buffer, unsigned int length);
-    const std::string& getUidProductPartNumber() const { return uidPartNumber_; }
+    std::string getUidProductPartNumber() const;
     // "address:port" of the board's stream.
     std::string getIpAddress() const;
     uint16_t getVideoBasePort() const { return videoBasePort_; }
@@ -133,12 +145,34 @@ private:
     // Out of the reader's queue and closed; the caller holds linkMutex_.
     void dropLinkLocked();
     void closeStreamLocked();
+    void subscribeToNecessaryNodes();
+    void handleHealthNodeInit();
+    void handleHealthNodeDeinit();
+    // False when a read got no answer at all.
+    bool getUidProperties();
+    void getValidityProperties();
+    void updateBoardTypeOfPorts(const std::vector<bool>& list, PortType type, LayerType_t layer,
+                                unsigned short basePort);
+    ErrorCode checkUpdateNeeded();
+    // The plain value of one property: false without an answer; an error
+    // answer gives an empty value.
+    bool readValue(const char* node, const char* property, std::string* value);
+    std::string getProductName() const;
+
     // Whether the line is driven low; the caller holds pinMutex_.
     bool isLineHeldLocked() const;
 
     std::string name_;
+    // Written by init, read by the health code's slot check.
+    mutable std::mutex identityMutex_;
     std::string productName_;
     std::string uidPartNumber_;
+    // Filled by init, read by the port configurators.
+    mutable std::mutex validityMutex_;
+    std::vector<bool> videoInputs_;
+    std::vector<bool> videoOutputs_;
+    std::vector<bool> audioInputs_;
+    std::vector<bool> audioOutputs_;
     const char* networkNamespace_;
     BoardType boardType_;
     uint8_t slotNumber_;

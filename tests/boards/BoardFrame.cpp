@@ -217,9 +217,10 @@ bool BoardFrame::waitForStatus(const std::string& name, const std::string& wante
     return eventually([&] { return status(name) == wanted; }, timeoutMs);
 }
 
-std::string BoardFrame::seat(const std::string& slot, const std::string& kind)
+std::string BoardFrame::seat(const std::string& slot, const std::string& kind,
+                             const sim::BoardEmulator::Identity& identity)
 {
-    return chassis_->boardSlots()->seat(slot, kind);
+    return chassis_->boardSlots()->seat(slot, kind, identity);
 }
 
 std::string BoardFrame::unseat(const std::string& slot)

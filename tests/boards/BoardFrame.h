@@ -107,6 +107,14 @@ public:
         BoardServicesInterface* services = nullptr;
     };
 
+    // The default frame over the given board services.
+    static Options withServices(BoardServicesInterface* services)
+    {
+        Options chosen;
+        chosen.services = services;
+        return chosen;
+    }
+
     BoardFrame();
     explicit BoardFrame(const Options& options);
     ~BoardFrame();
@@ -126,7 +134,8 @@ public:
     std::string get(const std::string& path, const std::string& property) const;
 
     // The chassis's control commands; "" on success.
-    std::string seat(const std::string& slot, const std::string& kind = "IB");
+    std::string seat(const std::string& slot, const std::string& kind = "IB",
+                     const sim::BoardEmulator::Identity& identity = sim::BoardEmulator::Identity());
     std::string unseat(const std::string& slot);
     sim::BoardEmulator* emulator(const std::string& slot);
     sim::Max7314Chip& expander();

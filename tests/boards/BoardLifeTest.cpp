@@ -66,12 +66,6 @@ private:
 class BoardLifeTest : public ::testing::Test
 {
 protected:
-    BoardFrame::Options options()
-    {
-        BoardFrame::Options chosen;
-        chosen.services = &services;
-        return chosen;
-    }
     void SetUp() override
     {
         ASSERT_TRUE(frame.control.isReady());
@@ -116,7 +110,7 @@ protected:
     }
 
     RecordingBoardServices services;
-    BoardFrame frame{options()};
+    BoardFrame frame{BoardFrame::withServices(&services)};
     Board* ib1 = nullptr;
     StateRecorder states;
 };
@@ -280,9 +274,10 @@ TEST_F(BoardLifeTest, EveryLostConnectionIsOneLineAndTheBoardComesBack)
         frame.emulator("IB1")->closeConnections();
         ASSERT_TRUE(frame.log.waitFor(closed, i));
         ASSERT_TRUE(eventually([&] { return states.sawInOrder({"Connecting", "Operational"}); }));
-        // What the board reported went with the connection.
-        EXPECT_EQ(frame.get("/SYS/IB1", "ProductName"), "");
-        EXPECT_EQ(frame.get("/SYS/IB1", "PartNumber"), "");
+        // What the board reported went with the connection; the new one
+        // read it again.
+        EXPECT_EQ(frame.get("/SYS/IB1", "ProductName"), "ZARN-4IB");
+        EXPECT_EQ(frame.get("/SYS/IB1", "PartNumber"), "73405501");
         EXPECT_EQ(frame.get("/SYS/IB1", "IpAddress"), "172.16.16.100");
     }
     EXPECT_EQ(frame.log.count(closed), 20);

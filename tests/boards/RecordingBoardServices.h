@@ -22,7 +22,7 @@ public:
         bool addBoardToReviveFromDead(Board*) override { return owner_.accept; }
         bool removeBoardFromUpdate(Board*) override { return false; }
         bool isBoardUnderUpdate(const Board*) override { return false; }
-        ZarnVersion getSupportedVersion() override { return ZarnVersion(); }
+        ZarnVersion getSupportedVersion() override { return owner_.supportedVersion; }
 
     private:
         RecordingBoardServices& owner_;
@@ -51,6 +51,8 @@ public:
     std::string packageFolder;
     std::string namespacePath;
     bool accept = false;
+    // The zero version counts as nightly: no board is outdated.
+    ZarnVersion supportedVersion;
 
 private:
     std::mutex mutex_;

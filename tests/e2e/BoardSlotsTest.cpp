@@ -4,6 +4,7 @@
 // broadcasts to them.
 #include "DaemonSession.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -68,6 +69,36 @@ TEST_F(BoardSlotsTest, ASeatedBoardIsConnectedAtItsEmulatedAddress)
     EXPECT_EQ(core.countLogged("Connection closed [IB1] [172.16.16.100:6107]"), 1);
     EXPECT_EQ(chassis().send("seat IB9 IB"), "error no slot IB9");
     EXPECT_EQ(chassis().send("seat IB2 XB"), "error unknown board kind XB");
+}
+
+TEST_F(BoardSlotsTest, TheSlotShowsTheIdentityItsBoardReports)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    // As tools/run seats its boards.
+    ASSERT_EQ(chassis().send("seat IB2 IB ZARN-4IB 2401-0102 73405501 v1.4.0b17"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"))
+        << client->ask("GET /SYS/IB2.Status");
+
+    EXPECT_EQ(client->ask("GET /SYS/IB2.ProductName"), "pr /SYS/IB2.ProductName=ZARN-4IB");
+    EXPECT_EQ(client->ask("GET /SYS/IB2.SerialNumber"), "pr /SYS/IB2.SerialNumber=2401-0102");
+    EXPECT_EQ(client->ask("GET /SYS/IB2.PartNumber"), "pr /SYS/IB2.PartNumber=73405501");
+    EXPECT_EQ(client->ask("GET /SYS/IB2.PackageVersion"), "pr /SYS/IB2.PackageVersion=v1.4.0b17");
+    const Lines received = core.transactions("board IB2 rx ");
+    for (const char* read : {"GET /MANAGEMENT/UID.ProductName", "GET /SYS/VALIDITY.AudioOutput",
+                             "GET /MANAGEMENT/UID/PACKAGE.Version"}) {
+        EXPECT_EQ(std::count_if(received.begin(), received.end(),
+                                [&](const std::string& line) {
+                                    return line.find(read) != std::string::npos;
+                                }),
+                  1)
+            << read;
+    }
+
+    // An output board in an input slot is told nothing further.
+    ASSERT_EQ(chassis().send("seat IB3 OB ZARN-4OB"), "ok");
+    EXPECT_TRUE(waitFor("GET /SYS/IB3.Status", "pr /SYS/IB3.Status=In Wrong Slot"));
+    EXPECT_EQ(core.countLogged("Board inserted into wrong slot (Input Slot 3) (Board: ZARN-4OB)"),
+              1);
 }
 
 TEST_F(BoardSlotsTest, AResetPulsesTheSlotLineAndTheBoardComesBack)
