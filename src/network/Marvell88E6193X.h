@@ -23,7 +23,7 @@ class SmiIndirectAccessorC45;
 //
 // Codes (pushed on the bus's word where an access failed): 1 access failed;
 // 2 argument out of range, nothing accessed; 3 ATU busy at the start; 4 VTU
-// busy at the start; 5 image unreadable; 6 image above 64 KiB, nothing
+// busy at the start; 5 image unreadable; 6 image above 65,535 bytes, nothing
 // written; 7 the statistics unit stayed busy; 8 image verification failed;
 // 9 a table operation did not finish (all alone).
 class Marvell88E6193X
