@@ -6,6 +6,7 @@
 #include "sim/IdentityRecordImage.h"
 #include "sim/M21148Chip.h"
 #include "sim/Marvell88E6176Chip.h"
+#include "sim/Marvell88E6193XChip.h"
 #include "sim/SmiNode.h"
 #include "sim/SpidevNode.h"
 
@@ -83,10 +84,14 @@ void SimChassis::populateStandard()
     }
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addCrosspointChips();
-    addSmiBus("/dev/smi")
-        .attach(
-            Marvell88E6176Chip::kSmiAddress,
-            std::make_shared<Marvell88E6176Chip>(Marvell88E6176Chip::kSmiAddress, faults_, log_));
+    SimSmiBus& smi = addSmiBus("/dev/smi");
+    smi.attach(
+        Marvell88E6176Chip::kSmiAddress,
+        std::make_shared<Marvell88E6176Chip>(Marvell88E6176Chip::kSmiAddress, faults_, log_));
+    for (uint8_t address :
+         {Marvell88E6193XChip::kFirstSmiAddress, Marvell88E6193XChip::kSecondSmiAddress}) {
+        smi.attach(address, std::make_shared<Marvell88E6193XChip>(address, faults_, log_));
+    }
     addBeeper();
     addRtc();
     addSysfsFile("/sys/class/leds/live-v12/brightness");

@@ -56,7 +56,8 @@ public:
     // at 0x20, "/dev/i2c-1" with the live
     // LED's STMPE811 at 0x41, "/dev/spidev3.0" and "/dev/spidev3.1" with the
     // M21148 crosspoint chips (M21148Chip) and "/dev/spidev3.2", "/dev/smi"
-    // with the 88E6176 switch at 0x02,
+    // with the 88E6176 switch at 0x02 and the 88E6193X switches at 0x04 and
+    // 0x08,
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
     // the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock")
     // and the USB HID gadget "/dev/hidg0" (host end "<root>/sim/hidg0.sock").

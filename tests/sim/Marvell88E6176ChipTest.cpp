@@ -42,7 +42,7 @@ protected:
 TEST_F(Marvell88E6176ChipTest, StandardChassisHasTheSwitchAtTwoAndLogsItsInternalAccesses)
 {
     ASSERT_NE(chassis->findSwitch(0x02), nullptr);
-    EXPECT_EQ(chassis->findSwitch(0x04), nullptr);
+    EXPECT_EQ(chassis->findSwitch(0x06), nullptr);  // 0x04 and 0x08 hold the 88E6193X
     markLog();
     internalWrite(0x1B, 0x0C, 0x03F7);
     EXPECT_EQ(internalRead(0x1B, 0x0C), 0x03F7);
@@ -83,7 +83,7 @@ TEST_F(Marvell88E6176ChipTest, ControlSocketSetsAndReadsRegistersCountersAndTabl
         {"counter 02 2 04", "ok 12345678"},
         {"atu 02", "ok"},
         {"vtu 02", "ok"},
-        {"switch 04 1B 0A", "error no switch 04"},
+        {"switch 06 1B 0A", "error no switch 06"},
         {"switch 02 05 00", "error no register"},
         {"phy 02 07 0 00", "error no register"},
         {"counter 02 7 00", "error no register"},

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "network/Marvell88E6193X.h"
+#include "runtime/hw/SmiInterface.h"
+
+#include <cstdint>
+
+// The register block of one port of an 88E6193X (device = port number):
+// link status, port state, frame mode, 802.1Q mode, flooding, VLAN map,
+// default VID and FID, scheduling, the message-port flag, the indirect Ether
+// type and AD type, and the port's counters. Owned by its switch; holds no
+// chip state.
+//
+// Every operation holds the switch interface's lock for its whole sequence.
+// Codes: 1 access failed (pushed on the bus's word); 2 missing output,
+// nothing accessed; 3 extended operation busy at the start; 4 the extended
+// operation did not finish (alone).
+class Marvell88E6193XSwitchPort
+{
+public:
+    static constexpr unsigned kAccessFailed = 1;
+    static constexpr unsigned kMissingOutput = 2;
+    static constexpr unsigned kExtendedBusy = 3;
+    static constexpr unsigned kExtendedStuck = 4;
+
+    // Register field values, written unmasked: callers pass values that fit.
+    enum Ieee8021QMode : unsigned {
+        ieee8021QDisabled = 0,
+        ieee8021QFallback = 1,
+        ieee8021QCheck = 2,
+        ieee8021QSecure = 3,
+    };
+    enum FrameMode : unsigned {
+        frameNormal = 0,
+        frameDsa = 1,
+        frameProvider = 2,
+        frameEtherTypeDsa = 3,
+    };
+    enum PortState : unsigned {
+        portDisabled = 0,
+        portBlockingListening = 1,
+        portLearning = 2,
+        portForwarding = 3,
+    };
+    enum EgressFloods : unsigned {
+        floodNoUnknown = 0,
+        floodNoUnknownMulticast = 1,
+        floodNoUnknownUnicast = 2,
+        floodAllUnknown = 3,
+    };
+    enum LinkSpeed : unsigned { speed10 = 0, speed100 = 1, speed1000 = 2, speed10000 = 3 };
+    // The scheduling mode byte of queue control pointer 0.
+    enum PortScheduleMode : unsigned {};
+
+    Marvell88E6193XSwitchPort(Marvell88E6193X* owner, SmiInterface* switchInterface, uint8_t port);
+
+    // fullDuplex and speed must be present.
+    ErrorCode getLinkState(bool* linkUp, bool* fullDuplex, LinkSpeed* speed);
+    ErrorCode getPortState(PortState* state);
+    ErrorCode setPortState(PortState state);
+    ErrorCode getFrameMode(FrameMode* mode);
+    ErrorCode setFrameMode(FrameMode mode);
+    ErrorCode getEgressFloods(EgressFloods* floods);
+    ErrorCode setEgressFloods(EgressFloods floods);
+    ErrorCode getMessagePort(bool* on);
+    ErrorCode setMessagePort(bool on);
+    ErrorCode getPortBasedVLANTable(uint16_t* ports);
+    ErrorCode setPortBasedVLANTable(uint16_t ports);
+    ErrorCode getDefaultVID(uint16_t* vid);
+    ErrorCode setDefaultVID(uint16_t vid);
+    ErrorCode get8021QMode(Ieee8021QMode* mode, bool* discardTagged, bool* discardUntagged);
+    ErrorCode set8021QMode(Ieee8021QMode mode, bool discardTagged, bool discardUntagged);
+    // Bits 11:4 in register 5, bits 3:0 in register 6.
+    ErrorCode getDefaultFID(uint16_t* fid);
+    // A failure after the first write leaves register 5 changed.
+    ErrorCode setDefaultFID(uint16_t fid);
+    ErrorCode getPortEtype(uint16_t* etherType);
+    ErrorCode setPortEtype(uint16_t etherType);
+    ErrorCode getPortADtype(uint16_t* adType);
+    ErrorCode setPortADtype(uint16_t adType);
+    ErrorCode getPortSchedule(PortScheduleMode* mode);
+    ErrorCode setPortSchedule(PortScheduleMode mode);
+    // The switch's counter of this port; its word unchanged.
+    ErrorCode readCounter(Marvell88E6193X::StatsPtr counter, uint32_t* value);
+
+    uint8_t getPortNumber() const { return port_; }
+
+private:
+    ErrorCode readRegister(uint8_t registerAddress, uint16_t* value);
+    ErrorCode writeRegister(uint8_t registerAddress, uint16_t value);
+    // Under the lock: read, clear mask, OR bits in, write back.
+    ErrorCode modifyRegister(uint8_t registerAddress, uint16_t mask, uint16_t bits);
+    // One read; the field (value & mask) >> shift to the output on success.
+    template <typename Field>
+    ErrorCode readField(uint8_t registerAddress, uint16_t mask, unsigned shift, Field* field);
+    ErrorCode waitExtendedIdle();
+    ErrorCode readExtended(uint8_t index, uint16_t* value);
+    ErrorCode writeExtended(uint8_t index, uint16_t value);
+
+    Marvell88E6193X* owner_;
+    SmiInterface* switchInterface_;
+    uint8_t port_;
+};
