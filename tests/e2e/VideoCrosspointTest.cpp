@@ -77,11 +77,11 @@ protected:
 TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
 {
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    const Lines all = core.transactions();
-    const auto first = std::find_if(all.begin(), all.end(), [](const std::string& line) {
-        return line.compare(0, 7, "spidev3") == 0;
-    });
-    ASSERT_NE(first, all.end());
+    // Other threads' bus traffic lands between the lines; the glitch follows
+    // its chip message on the SPI bus, which the chip's lock holds for both.
+    const Lines all = core.transactions("spidev3");
+    ASSERT_FALSE(all.empty());
+    const auto first = all.begin();
     EXPECT_EQ(*first, "spidev3.0 mode 1 W BF C0 | W 00");
     for (auto it = first; it != all.end(); ++it) {
         if (it->compare(0, 9, "spidev3.0") == 0 || it->compare(0, 9, "spidev3.1") == 0) {
