@@ -10,6 +10,7 @@
 #include "objecttree/SymlinkProperty.h"
 #include "protocol/BX3Escaper.h"
 #include "protocol/Bx3ProtocolParser.h"
+#include "routing/M21148Crosspoint.h"
 #include "runtime/LogPool.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/hw/GpioBusPin.h"
@@ -620,12 +621,41 @@ std::string Board::getUidProductPartNumber() const
 
 void Board::switchOnXpLanes()
 {
+    if (!lanesSwitchedOff_ || boardType_ == BoardType::LS) {
+        return;
+    }
     lanesSwitchedOff_ = false;
+    switchXpLanes(true);
 }
 
 void Board::switchOffUnusedXpLanes()
 {
+    if (lanesSwitchedOff_ || boardType_ == BoardType::LS) {
+        return;
+    }
     lanesSwitchedOff_ = true;
+    switchXpLanes(false);
+}
+
+void Board::switchXpLanes(bool on)
+{
+    M21148Crosspoint* crosspoint = manager_->getM21148Crosspoint();
+    if (crosspoint == nullptr) {
+        return;
+    }
+    // The slot's four ports: its main port numbers minus 1.
+    const unsigned int first = 4u * (slotNumber_ - 1u);
+    for (unsigned int index = first; index < first + 4u; ++index) {
+        if (boardType_ == BoardType::IB && on) {
+            crosspoint->switchOnInput(index);
+        } else if (boardType_ == BoardType::IB) {
+            crosspoint->switchOffInput(index);
+        } else if (on) {
+            crosspoint->switchOnOutput(index);
+        } else {
+            crosspoint->switchOffOutput(index);
+        }
+    }
 }
 
 void Board::onPropertyChange(const std::string&, const std::string&, const std::string&,

@@ -145,6 +145,9 @@ private:
     // Out of the reader's queue and closed; the caller holds linkMutex_.
     void dropLinkLocked();
     void closeStreamLocked();
+    // The four crosspoint ports of the slot, through the manager's chip
+    // driver when it has one.
+    void switchXpLanes(bool on);
     void subscribeToNecessaryNodes();
     void handleHealthNodeInit();
     void handleHealthNodeDeinit();

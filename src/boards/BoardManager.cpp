@@ -4,6 +4,7 @@
 #include "app/ZarnNodeStructure.h"
 #include "boards/Board.h"
 #include "boards/BoardCommunication.h"
+#include "boards/BoardSlotWatcherManager.h"
 #include "boards/CrosspointReloadInterface.h"
 #include "boards/StandInBoardServices.h"
 #include "runtime/CpuLog.h"
@@ -63,7 +64,8 @@ BoardManager::~BoardManager()
     if (communication_->isRunning()) {
         communication_->stop();
     }
-    // The views refer to the boards, the tasks to the boards too.
+    // The watchers, the views and the tasks all refer to the boards.
+    slotWatchers_.reset();
     updateViewManager_.reset();
     updateManager_.reset();
     boards_.clear();
@@ -133,6 +135,7 @@ int BoardManager::init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> seria
     // Without a socket the boards miss their time; nothing else depends on it.
     timeSync_.init(getControlNamespace());
     portManager_ = portManager;
+    slotWatchers_ = std::make_unique<bxr::BoardSlotWatcherManager>(portManager);
     createBoards(rows, count, emulation);
     initialised_ = true;
     return 0;
@@ -170,6 +173,7 @@ void BoardManager::createBoards(const BoardDescriptor* rows, unsigned int count,
                                                   system, getControlNamespace()));
         updateViewManager_->addBoard(boards_.back().get(), boards_.back()->getBoardNode());
     }
+    slotWatchers_->createBoardSlotWatchers();
 }
 
 // The thread --------------------------------------------------------------------

@@ -27,8 +27,13 @@ class Gpio;
 class GpioBus;
 class IpV4Address;
 class Log;
+class M21148Crosspoint;
 class Timer;
 class TimerService;
+
+namespace bxr {
+class BoardSlotWatcherManager;
+}
 
 namespace bxr::blueriver {
 class AvxPortManager;
@@ -70,6 +75,11 @@ public:
     BoardServicesInterface& getServices() const;
     // Not owned; until one is set a changed audio configuration is logged only.
     void setCrosspointReload(CrosspointReloadInterface* reload) { reload_.store(reload); }
+    // The video crosspoint's chip driver, not owned, through which the
+    // boards switch their slot's lanes; null (the 4-slot frame, or before
+    // the crosspoints are up): no lane is switched.
+    void setM21148Crosspoint(M21148Crosspoint* crosspoint) { crosspoint_.store(crosspoint); }
+    M21148Crosspoint* getM21148Crosspoint() const { return crosspoint_.load(); }
     // Not owned; set by the composition root before the boards are
     // created (the 4-slot build sets it before init). Null until then.
     void setEdidHandler(EdidHandlerInterface* handler) { edidHandler_.store(handler); }
@@ -106,6 +116,11 @@ public:
     Board* getBoard(unsigned char frameBoardIndex) const;
     Board* getBoard(const IpV4Address& address) const;
     const std::vector<std::unique_ptr<Board>>& getBoards() const { return boards_; }
+    // Null before init.
+    const bxr::BoardSlotWatcherManager* getSlotWatcherManager() const
+    {
+        return slotWatchers_.get();
+    }
     uint8_t getInputSlotsCount() const { return inputSlots_; }
     uint8_t getOutputSlotsCount() const { return outputSlots_; }
     uint8_t getLowspeedSlotsCount() const { return lowSpeedSlots_; }
@@ -178,12 +193,15 @@ private:
     bxr::blueriver::AvxPortManager* portManager_ = nullptr;
     BoardServicesInterface* services_;
     std::atomic<CrosspointReloadInterface*> reload_{nullptr};
+    std::atomic<M21148Crosspoint*> crosspoint_{nullptr};
     std::atomic<EdidHandlerInterface*> edidHandler_{nullptr};
     Timer* clock_ = nullptr;
     TimerService* timerService_ = nullptr;
     // The rewritten addresses, which the boards' rows point at.
     std::deque<std::string> emulatedAddresses_;
     std::vector<std::unique_ptr<Board>> boards_;
+    // Follows the output boards: it goes before them.
+    std::unique_ptr<bxr::BoardSlotWatcherManager> slotWatchers_;
     // Refers to the boards and their nodes: it goes first.
     std::unique_ptr<FirmwareUpdateViewManagerInterface> updateViewManager_;
     bool initialised_ = false;

@@ -15,6 +15,7 @@
 #include "routing/PlainPortsBuilder.h"
 #include "routing/StandInCrosspoint.h"
 #include "routing/ZarnCrosspoint.h"
+#include "routing/ZarnCrosspointM21148.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
 #include "runtime/hw/Platform.h"
@@ -34,6 +35,9 @@ Application::~Application()
 {
     // The debug server reaches the chips through the card: it lets go first.
     setCrosspointCard(nullptr);
+    if (chipsHandedToBoards_) {
+        BoardManager::getInstance()->setM21148Crosspoint(nullptr);
+    }
     CrosspointInitializer::destroyInstance();
     ZarnUid::destroy();
     deleteMdnsPublication();
@@ -102,6 +106,11 @@ void Application::initCrosspoints()
                       gpio_.getGpio(ZarnGpio::HsmbReset),
                       audioCrosspoint(audioInputs, audioOutputs), getI2cBus(), true, true);
     setCrosspointCard(crosspoints->getCrosspoint());
+    // The boards switch the lanes of empty slots off through the chips.
+    if (ZarnCrosspointM21148* chips = crosspoints->getM21148Crosspoint()) {
+        BoardManager::getInstance()->setM21148Crosspoint(chips->getM21148Crosspoint());
+        chipsHandedToBoards_ = true;
+    }
 }
 
 std::shared_ptr<CrosspointHardwareInterface> Application::audioCrosspoint(unsigned short inputs,

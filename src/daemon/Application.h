@@ -63,4 +63,6 @@ private:
     std::unique_ptr<bxr::blueriver::DeviceManager> deviceManager_;
     // The room refers to it; it lives until the room is gone.
     std::unique_ptr<PlainPortsBuilder> portsBuilder_;
+    // The board manager refers to the chips until they go.
+    bool chipsHandedToBoards_ = false;
 };

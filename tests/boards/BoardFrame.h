@@ -139,6 +139,7 @@ public:
     std::string unseat(const std::string& slot);
     sim::BoardEmulator* emulator(const std::string& slot);
     sim::Max7314Chip& expander();
+    sim::SimChassis& chassis() { return *chassis_; }
 
     LogCollector log;
     FreshSystemRoot root;

@@ -167,4 +167,80 @@ TEST_F(BoardSlotsTest, TheControllersTimeReachesTheBoardsEveryTenSeconds)
     EXPECT_LE(third - second, 12000u);
 }
 
+TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    for (const char* slot : {"OB1", "OB2", "OB3", "OB4", "OB5", "OB6"}) {
+        EXPECT_EQ(core.countLogged(std::string("Creating board slot watcher for ") + slot), 1)
+            << slot;
+    }
+    ASSERT_EQ(chassis().send("seat OB3 OB ZARN-VYR-4OB 2401-0301 73418806 v1.4.0b17"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Operational"))
+        << client->ask("GET /SYS/OB3.Status");
+    EXPECT_EQ(client->ask("GET /SYS/OB3.PartNumber"), "pr /SYS/OB3.PartNumber=73418806");
+    EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB3;0x00000000;Board state changed [6]"), 1);
+    EXPECT_EQ(core.countLogged("Extender output board created for OB3"), 1);
+    EXPECT_EQ(core.countLogged("Extender output board deleted for OB3"), 0);
+
+    // The reset is the next state: the extender goes, and comes back with
+    // the board.
+    EXPECT_EQ(client->ask("CALL /SYS/OB3:reset()"), "mO /SYS/OB3:reset=");
+    EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB3;0x00000000;Board state changed [7]"), 1);
+    EXPECT_EQ(core.countLogged("Extender output board deleted for OB3"), 1);
+    ASSERT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Operational"));
+    EXPECT_EQ(core.countLogged("Extender output board created for OB3"), 2);
+
+    // Another output board: the watcher sees it, no extender.
+    ASSERT_EQ(chassis().send("seat OB4 OB ZARN-4OB 2401-0401 73405502"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/OB4.Status", "pr /SYS/OB4.Status=Operational"));
+    EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB4;0x00000000;Board state changed [6]"), 1);
+    EXPECT_EQ(core.countLogged("Extender output board created for OB4"), 0);
+}
+
+TEST_F(BoardSlotsTest, AnAuxAudioBoardInLs1ResetsTheAudioRoutesOfItsPorts)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_EQ(chassis().send("seat LS1 LS ZARN-16AUX 2401-1001 73405512"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"))
+        << client->ask("GET /SYS/LS1.Status");
+    EXPECT_EQ(client->ask("GET /SYS/LS1.PartNumber"), "pr /SYS/LS1.PartNumber=73405512");
+    EXPECT_EQ(
+        core.countLogged("HW configuration has changed, reset audio XP for input ports [25-40]"),
+        1);
+    // The same board after a reset is no change of hardware.
+    EXPECT_EQ(client->ask("CALL /SYS/LS1:reset()"), "mO /SYS/LS1:reset=");
+    ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"));
+    EXPECT_EQ(core.countLogged("HW configuration has changed"), 1);
+}
+
+TEST_F(BoardSlotsTest, AnEmptySlotsCrosspointLanesAreOffUntilABoardIsSeated)
+{
+    // Input port 1 runs on receive lane 0x2E of both chips, output port 1 on
+    // transmit lane 0x15: the receiver's enable bits (page 8) and the
+    // transmitter's swing (page 14, 2 at start).
+    const Lines chips = {"spidev3.0", "spidev3.1"};
+    auto lanesRead = [&](const std::string& receiver, const std::string& transmitter) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
+        for (;;) {
+            bool all = true;
+            for (const std::string& chip : chips) {
+                all = all && chassis().send("peek " + chip + " 082E") == "ok " + receiver &&
+                      chassis().send("peek " + chip + " 0E15") == "ok " + transmitter;
+            }
+            if (all || Clock::now() > deadline) {
+                return all;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    EXPECT_TRUE(lanesRead("40", "00"));
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"));
+    EXPECT_TRUE(lanesRead("C0", "20"));
+    ASSERT_EQ(chassis().send("unseat OB1"), "ok");
+    EXPECT_TRUE(lanesRead("C0", "00"));
+}
+
 }  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "boards/BoardStateMachine.h"
+#include "runtime/BxrLogger.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Board;
+
+namespace bxr {
+
+namespace blueriver {
+class AvxPortManager;
+}
+
+class VyrOutputBoard;
+
+// One watcher on every output slot: while the slot's board is Operational
+// and is an extender output board (by its part number), the watcher keeps
+// the board's AV-over-IP extender object, and drops it on the board's next
+// state change.
+class BoardSlotWatcherManager
+{
+public:
+    // The part number of the extender output board.
+    static constexpr const char* kExtenderPartNumber = "73418806";
+
+    class BoardSlotWatcher
+    {
+    public:
+        // Follows the board's observable state from here on.
+        BoardSlotWatcher(Board* board, blueriver::AvxPortManager* portManager);
+        ~BoardSlotWatcher();
+        BoardSlotWatcher(const BoardSlotWatcher&) = delete;
+        BoardSlotWatcher& operator=(const BoardSlotWatcher&) = delete;
+
+        // On the thread of the transition, under the board's machine lock.
+        void onStateChanged(const BoardStateMachine::State& state);
+
+        const std::string& getName() const { return name_; }
+        Board* getBoard() const { return board_; }
+        VyrOutputBoard* getExtenderBoard() const { return extenderBoard_.get(); }
+
+    private:
+        Board* board_;
+        std::unique_ptr<VyrOutputBoard> extenderBoard_;
+        std::string name_;
+        Log::Logger logger_;
+        blueriver::AvxPortManager* portManager_;
+    };
+
+    // The port manager is handed on to every watcher; null on the 4-slot frame.
+    explicit BoardSlotWatcherManager(blueriver::AvxPortManager* portManager);
+    ~BoardSlotWatcherManager();
+    BoardSlotWatcherManager(const BoardSlotWatcherManager&) = delete;
+    BoardSlotWatcherManager& operator=(const BoardSlotWatcherManager&) = delete;
+
+    // One watcher per output slot of the board manager's boards, once they
+    // exist; on the main thread during the manager's init.
+    void createBoardSlotWatchers();
+    const std::vector<std::unique_ptr<BoardSlotWatcher>>& getWatchers() const { return watchers_; }
+
+private:
+    Log::Logger logger_;
+    std::vector<std::unique_ptr<BoardSlotWatcher>> watchers_;
+    blueriver::AvxPortManager* portManager_;
+};
+
+}  // namespace bxr

@@ -1,0 +1,125 @@
+// The extender slot watchers: one per output slot, each keeping an extender
+// object for its board while the board is Operational and reports the
+// extender output board's part number.
+#include "BoardFrame.h"
+#include "boards/BoardSlotWatcherManager.h"
+#include "boards/VyrOutputBoard.h"
+#include "sim/BoardEmulator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using board_frame::BoardFrame;
+using board_frame::eventually;
+using Identity = sim::BoardEmulator::Identity;
+using bxr::BoardSlotWatcherManager;
+using bxr::VyrOutputBoard;
+
+constexpr const char* kExtender = "73418806";
+
+std::vector<std::string> watcherNames(const BoardManager& manager)
+{
+    std::vector<std::string> names;
+    for (const auto& watcher : manager.getSlotWatcherManager()->getWatchers()) {
+        names.push_back(watcher->getName());
+    }
+    return names;
+}
+
+const BoardSlotWatcherManager::BoardSlotWatcher* watcherOf(const BoardManager& manager,
+                                                           const Board* board)
+{
+    for (const auto& watcher : manager.getSlotWatcherManager()->getWatchers()) {
+        if (watcher->getBoard() == board) {
+            return watcher.get();
+        }
+    }
+    return nullptr;
+}
+
+TEST(BoardSlotWatcherSetUpTest, EveryOutputSlotGetsOneWatcher)
+{
+    {
+        BoardFrame frame;
+        ASSERT_EQ(frame.init(), 0);
+        EXPECT_EQ(watcherNames(*frame.manager),
+                  (std::vector<std::string>{"BoardSlotWatcher_OB1", "BoardSlotWatcher_OB2",
+                                            "BoardSlotWatcher_OB3", "BoardSlotWatcher_OB4",
+                                            "BoardSlotWatcher_OB5", "BoardSlotWatcher_OB6"}));
+        for (const char* slot : {"OB1", "OB6"}) {
+            EXPECT_TRUE(frame.log.waitFor(std::string("Creating board slot watcher for ") + slot))
+                << slot;
+        }
+    }
+    BoardFrame::Options fourSlots;
+    fourSlots.rows = sableFinBoards;
+    fourSlots.count = kSableFinBoardCount;
+    fourSlots.emulation = false;
+    BoardFrame frame(fourSlots);
+    ASSERT_EQ(frame.init(), 0);
+    EXPECT_EQ(watcherNames(*frame.manager), (std::vector<std::string>{"BoardSlotWatcher_OB1"}));
+}
+
+class BoardSlotWatcherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(frame.control.isReady());
+        ASSERT_EQ(frame.init(), 0);
+        made = VyrOutputBoard::getConstructionCount();
+        deleted = VyrOutputBoard::getDeletionCount();
+    }
+    unsigned int madeSince() const { return VyrOutputBoard::getConstructionCount() - made; }
+    unsigned int deletedSince() const { return VyrOutputBoard::getDeletionCount() - deleted; }
+    const BoardSlotWatcherManager::BoardSlotWatcher* watcher(const char* slot)
+    {
+        return watcherOf(*frame.manager, frame.board(slot));
+    }
+
+    BoardFrame frame;
+    unsigned int made = 0;
+    unsigned int deleted = 0;
+};
+
+TEST_F(BoardSlotWatcherTest, AnOperationalExtenderBoardHasOneExtenderObjectUntilItsStateChanges)
+{
+    ASSERT_EQ(frame.seat("OB2", "OB", Identity{"ZARN-VYR-4OB", "", kExtender, ""}), "");
+    frame.start();
+    ASSERT_TRUE(frame.waitForStatus("OB2", "Operational")) << frame.status("OB2");
+    ASSERT_TRUE(eventually([&] { return watcher("OB2")->getExtenderBoard() != nullptr; }));
+    EXPECT_EQ(madeSince(), 1u);
+    EXPECT_EQ(deletedSince(), 0u);
+    EXPECT_EQ(watcher("OB2")->getExtenderBoard()->getBoard(), frame.board("OB2"));
+    EXPECT_TRUE(frame.log.waitFor("BoardSlotWatcher_OB2;0x00000000;Board state changed [6]"));
+
+    // Connection lost: the next state ends the object; back in Operational
+    // the board gets a new one.
+    frame.emulator("OB2")->closeConnections();
+    ASSERT_TRUE(eventually([&] { return deletedSince() == 1u; }));
+    ASSERT_TRUE(frame.waitForStatus("OB2", "Operational")) << frame.status("OB2");
+    ASSERT_TRUE(eventually([&] { return madeSince() == 2u; }));
+    EXPECT_EQ(deletedSince(), 1u);
+
+    ASSERT_EQ(frame.unseat("OB2"), "");
+    ASSERT_TRUE(frame.waitForStatus("OB2", "Not present"));
+    EXPECT_TRUE(eventually([&] { return deletedSince() == 2u; }));
+    EXPECT_EQ(watcher("OB2")->getExtenderBoard(), nullptr);
+    EXPECT_EQ(madeSince(), 2u);
+}
+
+TEST_F(BoardSlotWatcherTest, AnotherOutputBoardGetsNoExtenderObject)
+{
+    ASSERT_EQ(frame.seat("OB1", "OB", Identity{"ZARN-4OB", "", "73405502", ""}), "");
+    frame.start();
+    ASSERT_TRUE(frame.waitForStatus("OB1", "Operational")) << frame.status("OB1");
+    EXPECT_TRUE(frame.log.waitFor("BoardSlotWatcher_OB1;0x00000000;Board state changed [6]"));
+    EXPECT_EQ(watcher("OB1")->getExtenderBoard(), nullptr);
+    EXPECT_EQ(madeSince(), 0u);
+}
+
+}  // namespace
