@@ -326,6 +326,13 @@ void BoardEmulator::addProperty(const std::string& node, const std::string& prop
            propertyNotification("NEW ", node, property, value, true, readOnly ? "pr " : "pw "));
 }
 
+void BoardEmulator::addMethod(const std::string& node, const std::string& method,
+                              const std::string& manual)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    addNode(node).methods.push_back({method, manual});
+}
+
 void BoardEmulator::removeProperty(const std::string& node, const std::string& property)
 {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -105,6 +105,8 @@ public:
     void addProperty(const std::string& node, const std::string& property, const std::string& value,
                      bool readOnly);
     void removeProperty(const std::string& node, const std::string& property);
+    // A method that answers with an empty result (the node is made when missing).
+    void addMethod(const std::string& node, const std::string& method, const std::string& manual);
 
     // Bytes as they are, to every connection.
     void send(const std::string& text);

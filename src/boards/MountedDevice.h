@@ -47,6 +47,8 @@ class MountedDevice : public VirtualNodeHandler,
 {
 public:
     class SubscriptionHandler;
+    // Copies the board's RAM log into a controller log; not wired in.
+    class RemoteRamLogHandler;
 
     // A controller object that follows remote nodes. It removes itself
     // (unSubscribe) before it goes away.
