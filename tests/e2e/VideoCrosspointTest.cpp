@@ -40,17 +40,29 @@ protected:
     }
     // From line `from` on: the register writes of both chips and the update
     // line's requests. The 100 ms LOS poll may run in between: its reads and
-    // page selections are left out.
+    // page selections are left out; so are the writes of the boards' lane
+    // switches for the empty slots (receivers on page 8, transmitters on
+    // page 14), followed through each chip's page selections from the start.
     Lines crosspointWrites(size_t from) const
     {
         Lines result;
         const Lines all = core.transactions();
-        for (size_t i = from; i < all.size(); ++i) {
+        // "W BF C2 | W 00" selects page 8, "W BF C3 | W 80" page 14.
+        bool onLanePage[2] = {false, false};
+        for (size_t i = 0; i < all.size(); ++i) {
             const std::string& line = all[i];
             const bool chip =
                 line.compare(0, 9, "spidev3.0") == 0 || line.compare(0, 9, "spidev3.1") == 0;
-            if ((chip && line.find(" mode 1 W ") != std::string::npos &&
-                 line.find(" W BF ") == std::string::npos) ||
+            const size_t n = chip && line[8] == '1' ? 1 : 0;
+            if (chip && line.find(" mode 1 W BF ") != std::string::npos) {
+                onLanePage[n] = line.find("W BF C2 | W 00") != std::string::npos ||
+                                line.find("W BF C3 | W 80") != std::string::npos;
+                continue;
+            }
+            if (i < from) {
+                continue;
+            }
+            if ((chip && !onLanePage[n] && line.find(" mode 1 W ") != std::string::npos) ||
                 line.compare(0, 29, "ioctl /dev/zarngpio 0000029E ") == 0) {
                 result.push_back(line);
             }
@@ -76,6 +88,11 @@ protected:
 
 TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
 {
+    // Transmit lanes 0 and 47 carry output ports 14 and 10: with their
+    // boards seated, the lanes keep their start-up swing (an empty slot's
+    // are switched off).
+    core.addStartupCommand("seat OB3 OB");
+    core.addStartupCommand("seat OB4 OB");
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     // Other threads' bus traffic lands between the lines; the glitch follows
     // its chip message on the SPI bus, which the chip's lock holds for both.
