@@ -694,13 +694,11 @@ void Board::storeDynamicEdid(const std::string& path, const std::string& data,
                              const std::string& displayId)
 {
     EdidHandlerInterface* handler = manager_->getEdidHandler();
-    const int port = BoardHelper::calculatePortId(path, this);
-    // Only the board's own outputs: a path beyond them names no port of it.
-    if (handler == nullptr || port < videoBasePort_ ||
-        port >= static_cast<int>(videoBasePort_ + kVideoPortsPerBoard)) {
+    const unsigned short port = ownPort(LAYER_VIDEO, path, this);
+    if (handler == nullptr || port == 0) {
         return;
     }
-    handler->storeDynamicEdid(static_cast<unsigned int>(port - 1), data.c_str(), displayId.c_str());
+    handler->storeDynamicEdid(port - 1U, data.c_str(), displayId.c_str());
 }
 
 // Stored settings and port configurations -----------------------------------------
@@ -849,10 +847,10 @@ void Board::onPropertyChange(const std::string& path, const std::string& propert
     if (path.find(kVideoOutputPath) != std::string::npos) {
         log_->log(Log::Debug, name_.c_str(), 0, "PropertyChange [%s][%s][%s][%s]", getId(),
                   path.c_str(), property.c_str(), value.c_str());
-        if (BoardPortConfigInterface* video = BoardPortConfigInterface::ofLayer(LAYER_VIDEO)) {
-            video->handlePropertyChangeOnOutputPort(
-                static_cast<unsigned short>(BoardHelper::calculatePortId(path, device)), property,
-                value);
+        const unsigned short port = ownPort(LAYER_VIDEO, path, device);
+        BoardPortConfigInterface* video = BoardPortConfigInterface::ofLayer(LAYER_VIDEO);
+        if (video != nullptr && port != 0) {
+            video->handlePropertyChangeOnOutputPort(port, property, value);
         }
         return;
     }
@@ -867,11 +865,23 @@ void Board::onPropertyChange(const std::string& path, const std::string& propert
     if (!BoardPortConfigInterface::isConfigProperty(layer, property)) {
         return;
     }
-    if (BoardPortConfigInterface* configurator = BoardPortConfigInterface::ofLayer(layer)) {
-        configurator->updateSourcePortConfig(
-            PORT_INPUT, static_cast<unsigned short>(BoardHelper::calculatePortId(path, device)),
-            property, value);
+    const unsigned short port = ownPort(layer, path, device);
+    BoardPortConfigInterface* configurator = BoardPortConfigInterface::ofLayer(layer);
+    if (configurator != nullptr && port != 0) {
+        configurator->updateSourcePortConfig(PORT_INPUT, port, property, value);
     }
+}
+
+unsigned short Board::ownPort(LayerType_t layer, const std::string& path,
+                              MountedDevice* device) const
+{
+    const int port = BoardHelper::calculatePortId(path, device);
+    const int base = layer == LAYER_VIDEO ? videoBasePort_ : audioBasePort_;
+    const int count = layer == LAYER_AUDIO && boardType_ == BoardType::LS
+                          ? static_cast<int>(kAudioPortsPerLsBoard)
+                          : static_cast<int>(kVideoPortsPerBoard);
+    // A path a board should not have names no port of it.
+    return port >= base && port < base + count ? static_cast<unsigned short>(port) : 0;
 }
 
 bool Board::areAllOpenCloseCommandsAllowed()

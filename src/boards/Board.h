@@ -174,6 +174,9 @@ private:
     // A sink EDID of one of the board's outputs, as the board holds it.
     void storeDynamicEdid(const std::string& path, const std::string& data,
                           const std::string& displayId);
+    // The main port of a board path when it is one of this board's ports
+    // of the layer, else 0.
+    unsigned short ownPort(LayerType_t layer, const std::string& path, MountedDevice* device) const;
     void reloadPortPropertiesOnBoardFromDatabase();
     void propagatePortConfigurations();
     void handlePortStatusNodesOnInit();
