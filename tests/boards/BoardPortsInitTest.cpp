@@ -325,7 +325,7 @@ TEST_F(BoardPortsInitTest, PortPropertiesReachTheConfiguratorsOfTheirLayer)
     EXPECT_TRUE(video.starting("destination").empty());
 }
 
-TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndARefusalIsLogged)
+TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNotTakeIsLogged)
 {
     IoSettingsDatabaseModel* settings = IoSettingsDatabaseModel::getInstance();
     struct Row
@@ -353,7 +353,19 @@ TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndARefusalIsLogged)
                                      row.node, row.property, row.value),
                   0);
     }
-    ASSERT_NO_FATAL_FAILURE(startWith("IB2", "IB"));
+    ASSERT_EQ(frame.seat("IB2", "IB"), "");
+    // The board stops answering after the refused row: the last row's SET
+    // gets no answer at all.
+    sim::BoardEmulator* board = frame.emulator("IB2");
+    board->setLineObserver([board](const std::string& line) {
+        if (line.find("SET /MEDIA/VIDEO/I2.Scrambling=") != std::string::npos) {
+            sim::BoardEmulator::Faults silent;
+            silent.silent = true;
+            board->setFaults(silent);
+        }
+    });
+    frame.start();
+    ASSERT_TRUE(frame.waitForStatus("IB2", "Operational")) << frame.status("IB2");
 
     EXPECT_EQ(received("IB2", "SET /MEDIA/"),
               (Lines{"SET /MEDIA/VIDEO/I1.HdcpSupport=false", "SET /MEDIA/VIDEO/I2.Scrambling=true",
@@ -361,7 +373,9 @@ TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndARefusalIsLogged)
     EXPECT_EQ(frame.emulator("IB2")->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
     EXPECT_TRUE(frame.log.waitFor(
         "Failed to reload property [/MEDIA/VIDEO/I2][Scrambling] on board [IB2] (pE "));
-    EXPECT_EQ(frame.log.count("Failed to reload property"), 1);
+    EXPECT_TRUE(
+        frame.log.waitFor("Failed to reload property [/MEDIA/AUDIO/S4][Mute] on board [IB2] ()"));
+    EXPECT_EQ(frame.log.count("Failed to reload property"), 2);
     EXPECT_TRUE(frame.log.waitFor(
         "Load settings from database on HS VIDEO layer board: IB2 base port: 5 count:4"));
     EXPECT_EQ(frame.log.count("Failed to load settings"), 0);
