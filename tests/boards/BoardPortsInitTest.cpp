@@ -83,8 +83,32 @@ private:
     std::vector<Stored> stored_;
 };
 
+// Calls as lines, from any thread.
+class CallLog
+{
+public:
+    Lines calls()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return calls_;
+    }
+
+protected:
+    void record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        calls_.push_back(call);
+    }
+
+private:
+    std::mutex mutex_;
+    Lines calls_;
+};
+
 // A layer's configurator as the boards see it: every call a line.
-class RecordingConfigurator : public PortConfigInterface, public BoardPortConfigInterface
+class RecordingConfigurator : public PortConfigInterface,
+                              public BoardPortConfigInterface,
+                              public CallLog
 {
 public:
     PortConfig* getPortConfig(PortType, unsigned short) override { return nullptr; }
@@ -108,11 +132,6 @@ public:
     {
         record("output " + std::to_string(port) + " " + property + "=" + value);
     }
-    Lines calls()
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return calls_;
-    }
     int count(const std::string& call)
     {
         const Lines all = calls();
@@ -128,36 +147,13 @@ public:
         }
         return found;
     }
-
-private:
-    void record(const std::string& call)
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        calls_.push_back(call);
-    }
-    std::mutex mutex_;
-    Lines calls_;
 };
 
-class RecordingPortStatusNode : public BoardPortStatusNodeInterface
+class RecordingPortStatusNode : public BoardPortStatusNodeInterface, public CallLog
 {
 public:
     void deinit() override { record("deinit"); }
     void handlePortActiveChange(bool active) override { record(active ? "active" : "inactive"); }
-    Lines calls()
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        return calls_;
-    }
-
-private:
-    void record(const std::string& call)
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        calls_.push_back(call);
-    }
-    std::mutex mutex_;
-    Lines calls_;
 };
 
 // The playback reads the daemon's settings table, so it is made with the
