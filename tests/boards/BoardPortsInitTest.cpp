@@ -324,6 +324,7 @@ TEST_F(BoardPortsInitTest, PortPropertiesReachTheConfiguratorsOfTheirLayer)
 TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNotTakeIsLogged)
 {
     IoSettingsDatabaseModel* settings = IoSettingsDatabaseModel::getInstance();
+    const char* const kInjection = "x\r\n0001#SET /SYS/DEBUG.AutoUpdateBoards=true";
     struct Row
     {
         uint32_t port;
@@ -336,6 +337,8 @@ TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNot
     // IB2's video and audio inputs 5 to 8 (keys 2053 to 2056).
     const Row rows[] = {
         {2053, "73405501", LAYER_VIDEO, "/MEDIA/VIDEO/I1", "HdcpSupport", "false"},
+        // A value that would end the line and start a command of its own.
+        {2053, "73405501", LAYER_VIDEO, "/MEDIA/VIDEO/I1", "Label", kInjection},
         // Read-only on the board: refused.
         {2054, "73405501", LAYER_VIDEO, "/MEDIA/VIDEO/I2", "Scrambling", "true"},
         {2056, "73405501", LAYER_AUDIO, "/MEDIA/AUDIO/S4", "Mute", "true"},
@@ -363,10 +366,17 @@ TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNot
     frame.start();
     ASSERT_TRUE(frame.waitForStatus("IB2", "Operational")) << frame.status("IB2");
 
-    EXPECT_EQ(received("IB2", "SET /MEDIA/"),
+    Lines played = received("IB2", "SET /MEDIA/");
+    ASSERT_EQ(played.size(), 4u);
+    played.erase(played.begin() + 1);  // the label, escaped
+    EXPECT_EQ(played,
               (Lines{"SET /MEDIA/VIDEO/I1.HdcpSupport=false", "SET /MEDIA/VIDEO/I2.Scrambling=true",
                      "SET /MEDIA/AUDIO/S4.Mute=true"}));
     EXPECT_EQ(frame.emulator("IB2")->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
+    EXPECT_EQ(frame.emulator("IB2")->getValue("/MEDIA/VIDEO/I1", "Label"), kInjection);
+    for (const std::string& command : frame.emulator("IB2")->getReceivedCommands()) {
+        EXPECT_NE(command.rfind("SET /SYS/", 0), 0u) << command;
+    }
     EXPECT_TRUE(frame.log.waitFor(
         "Failed to reload property [/MEDIA/VIDEO/I2][Scrambling] on board [IB2] (pE "));
     EXPECT_TRUE(
