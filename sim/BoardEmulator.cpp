@@ -64,8 +64,9 @@ std::string hex(const std::vector<std::uint8_t>& bytes)
     return text;
 }
 
-// A base block with a valid header and checksum, no extension.
-std::string edidImage(unsigned int serial)
+}  // namespace
+
+std::string BoardEmulator::edidImage(unsigned int serial)
 {
     std::vector<std::uint8_t> bytes(kEdidSize, 0);
     const std::uint8_t header[] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
@@ -82,6 +83,8 @@ std::string edidImage(unsigned int serial)
     bytes[127] = static_cast<std::uint8_t>((256 - sum % 256) % 256);
     return hex(bytes);
 }
+
+namespace {
 
 // One "1" per port, separated by ";".
 std::string validity(unsigned int ports)

@@ -95,6 +95,9 @@ public:
     const std::string& getAddress() const { return address_; }
     unsigned short getPort() const { return port_; }
     static const char* kindName(Kind kind);
+    // The EDID data text (512 digits) of a base block with a valid header
+    // and checksum and no extension, its serial byte (12) set to serial.
+    static std::string edidImage(unsigned int serial);
 
     // The tree, by board path ("/SYS/HEALTH"; the root is "/").
     bool hasNode(const std::string& node) const;

@@ -307,6 +307,45 @@ bool ControlSocket::executeSwitch(const std::vector<std::string>& w, std::string
     return true;
 }
 
+std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
+{
+    BoardSlots* slots = chassis_.boardSlots();
+    BoardEmulator* board = slots != nullptr ? slots->board(w[1]) : nullptr;
+    if (board == nullptr) {
+        return "error no board in " + w[1];
+    }
+    if (w[2] == "set" && w.size() == 6) {
+        if (!board->hasNode(w[3])) {
+            return "error no node " + w[3];
+        }
+        // The connections that opened the node see the change.
+        board->setValue(w[3], w[4], w[5]);
+        return "ok";
+    }
+    if (w[2] == "sink" && w.size() == 5) {
+        char* end = nullptr;
+        const unsigned long serial = std::strtoul(w[4].c_str(), &end, 10);
+        const std::string node = "/EDID/D/D" + w[3];
+        if (w[4] != "none" && (*end != '\0' || w[4].empty() || serial > 0xFF)) {
+            return "error bad number";
+        }
+        if (!board->hasNode(node)) {
+            return "error no node " + node;
+        }
+        // "none": the sink went away, an all-zero image.
+        board->setValue(node, "Data",
+                        w[4] == "none"
+                            ? std::string(512, '0')
+                            : BoardEmulator::edidImage(static_cast<unsigned int>(serial)));
+        return "ok";
+    }
+    if (w[2] == "close" && w.size() == 3) {
+        board->closeConnections();
+        return "ok";
+    }
+    return "error unknown command";
+}
+
 std::string ControlSocket::execute(const std::string& command)
 {
     const std::vector<std::string> w = words(command);
@@ -390,6 +429,8 @@ std::string ControlSocket::execute(const std::string& command)
                                     : w[0] == "seat" ? slots->seat(w[1], w[2], identity)
                                                      : slots->unseat(w[1]);
         reply = failure.empty() ? "ok" : "error " + failure;
+    } else if (w[0] == "board" && w.size() >= 3) {
+        reply = executeBoard(w);
     } else if (w[0] == "fault" && (w.size() == 3 || w.size() == 4)) {
         FaultKind kind;
         char* end = nullptr;

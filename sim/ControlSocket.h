@@ -32,6 +32,11 @@ namespace sim {
 //   avx ...                               the AV-over-IP server (AvOverIpServer::execute)
 //   seat <slot> <IB|OB|LS>               a board of that kind into a slot ("IB1")
 //   unseat <slot>                        the board out of it
+//   board <slot> set <node> <prop> <value>  a value of the seated board's tree,
+//                                         a CHG to the connections that opened it
+//   board <slot> sink <port> <serial|none>  a new sink EDID on an output board's
+//                                         /EDID/D/D<port> (Data, with its CHG)
+//   board <slot> close                   the board closes its connections
 //
 // Each accepted command is logged as "control <command>".
 class ControlSocket
@@ -66,6 +71,8 @@ private:
     bool executeSpi(const std::vector<std::string>& w, std::string* reply);
     // The commands of the switch models; false when w is none of them.
     bool executeSwitch(const std::vector<std::string>& w, std::string* reply);
+    // The "board" commands on a seated board's emulator.
+    std::string executeBoard(const std::vector<std::string>& w);
     void serve();
     void serveClient(int fd);
 

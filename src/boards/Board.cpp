@@ -5,8 +5,11 @@
 #include "boards/BoardHelper.h"
 #include "boards/BoardManager.h"
 #include "boards/BoardNode.h"
+#include "boards/BoardPortConfigInterface.h"
+#include "boards/BoardPortStatusNodeInterface.h"
 #include "boards/BoardStream.h"
 #include "boards/CachedMountedNode.h"
+#include "boards/EdidHandlerInterface.h"
 #include "objecttree/SymlinkProperty.h"
 #include "protocol/BX3Escaper.h"
 #include "protocol/Bx3ProtocolParser.h"
@@ -30,6 +33,16 @@ constexpr const char* kPackagePath = "/MANAGEMENT/UID/PACKAGE";
 constexpr const char* kValidityPath = "/SYS/VALIDITY";
 const std::string kVideoInputPath = "/MEDIA/VIDEO/I";
 const std::string kAudioPortPath = "/MEDIA/AUDIO/S";
+const std::string kVideoOutputPath = "/MEDIA/VIDEO/O";
+const std::string kEmulatedEdidPath = "/EDID/E/E";
+const std::string kDynamicEdidPath = "/EDID/D/D";
+// Digits of the full image text: the EDID data text (bytes 0-255) and,
+// past the DisplayID tag, the section (bytes 257-382).
+constexpr std::size_t kEdidTextDigits = 512;
+constexpr std::size_t kDisplayIdTextStart = 514;
+constexpr std::size_t kDisplayIdTextDigits = 252;
+// A port key's input bit.
+constexpr unsigned int kInputPortKey = 2048;
 constexpr unsigned int kVideoPortsPerBoard = 4;
 constexpr unsigned int kAudioPortsPerLsBoard = 16;
 // The LS boards whose seating changes what the audio routing stored.
@@ -199,6 +212,7 @@ void Board::handleBoardDisconnected()
         dropLinkLocked();
     }
     boardNode_->clearProperties();
+    handlePortStatusNodesOnDisconnectOrRemove();
     if (isBoardPresent()) {
         event_ConnectionClosed();
     } else {
@@ -265,6 +279,7 @@ void Board::resetBoard()
         dropLinkLocked();
     }
     boardNode_->clearProperties();
+    handlePortStatusNodesOnDisconnectOrRemove();
     {
         std::lock_guard<std::mutex> guard(pinMutex_);
         pulseActive_ = true;
@@ -386,10 +401,14 @@ bool Board::getDoNotReviveBoards()
 
 ErrorCode Board::init()
 {
+    for (BoardPortStatusNodeInterface* node : getPortStatusNodes()) {
+        node->deinit();
+    }
     handleHealthNodeDeinit();
     unSubscribe(this);
     reSendSubscriptionAndUpdateSubcribers();
     subscribeToNecessaryNodes();
+    handlePortStatusNodesOnInit();
     handleHealthNodeInit();
     // A board that cannot tell what it is would otherwise pass every check
     // with empty texts and count as ready.
@@ -404,6 +423,9 @@ ErrorCode Board::init()
     if (checkUpdateNeeded().getLastError() == 2) {
         return ErrorCode(2);
     }
+    handleEdidOnInit();
+    reloadPortPropertiesOnBoardFromDatabase();
+    propagatePortConfigurations();
     return ErrorCode(0);
 }
 
@@ -607,6 +629,183 @@ ErrorCode Board::checkUpdateNeeded()
     return ErrorCode(0);
 }
 
+// EDIDs ---------------------------------------------------------------------------
+
+template <typename Done>
+void Board::readValueAsync(const std::string& path, const char* property, Done done)
+{
+    sendCallbackCommand(GET_PROPERTY, path, String(property), String(),
+                        [done](MountedDevice::BoardCommandBase* command) {
+                            String value;
+                            bool readOnly = false;
+                            const bool answered =
+                                command->getErrorCode() == BX3_OK &&
+                                command->getParser()->processGetPropertyCommand(
+                                    command->getResponse(), value, &readOnly) == BX3_OK;
+                            done(answered, answered ? std::string(value.data()) : std::string());
+                        });
+}
+
+void Board::handleEdidOnInit()
+{
+    EdidHandlerInterface* handler = manager_->getEdidHandler();
+    if (boardType_ == BoardType::IB) {
+        auto ignore = [](MountedDevice::BoardCommandBase*) {};
+        for (unsigned int i = 1; i <= kVideoPortsPerBoard; ++i) {
+            const std::string path = kEmulatedEdidPath + std::to_string(i);
+            const int port = BoardHelper::calculatePortId(path, this);
+            // Stays empty when the EDID memory has no image for the port.
+            char image[EdidHandlerInterface::kImageTextSize] = {};
+            if (handler != nullptr && port > 0) {
+                handler->getEmulatedEdid(static_cast<unsigned int>(port - 1), image);
+            }
+            const std::string text(image);
+            const std::string data = text.substr(0, kEdidTextDigits);
+            const std::string displayId =
+                text.size() > kDisplayIdTextStart
+                    ? text.substr(kDisplayIdTextStart, kDisplayIdTextDigits)
+                    : std::string();
+            sendCallbackCommand(SET_PROPERTY, path, String("Data"), String(data.c_str()), ignore);
+            sendCallbackCommand(CALL_METHOD, path, String("setDisplayId"),
+                                String(displayId.c_str()), ignore);
+        }
+    } else if (boardType_ == BoardType::OB) {
+        for (unsigned int i = 1; i <= kVideoPortsPerBoard; ++i) {
+            handleDynamicEdidDuringInit((kDynamicEdidPath + std::to_string(i)).c_str());
+        }
+        for (unsigned int i = 1; i <= kVideoPortsPerBoard; ++i) {
+            subscribe(kVideoOutputPath + std::to_string(i), this, false);
+        }
+    }
+}
+
+void Board::handleDynamicEdidDuringInit(const char* path)
+{
+    const std::string node = path;
+    subscribe(node, this, false);
+    readValueAsync(node, "Data", [this, node](bool, const std::string& data) {
+        readValueAsync(node, "DisplayId", [this, node, data](bool read, const std::string& value) {
+            // No DisplayID section when the board cannot tell one.
+            storeDynamicEdid(node, data, read ? value : std::string(kDisplayIdTextDigits, '0'));
+        });
+    });
+}
+
+void Board::storeDynamicEdid(const std::string& path, const std::string& data,
+                             const std::string& displayId)
+{
+    EdidHandlerInterface* handler = manager_->getEdidHandler();
+    const unsigned short port = ownPort(LAYER_VIDEO, path, this);
+    if (handler == nullptr || port == 0) {
+        return;
+    }
+    handler->storeDynamicEdid(port - 1U, data.c_str(), displayId.c_str());
+}
+
+// Stored settings and port configurations -----------------------------------------
+
+void Board::reloadPortPropertiesOnBoardFromDatabase()
+{
+    struct Range
+    {
+        unsigned int key;
+        unsigned int count;
+        LayerType_t layer;
+        // How the log lines name the range.
+        const char* name;
+    };
+    const unsigned int videoKey =
+        videoBasePort_ | (boardType_ == BoardType::IB ? kInputPortKey : 0U);
+    const Range lowSpeed[] = {
+        {audioBasePort_ | kInputPortKey, kAudioPortsPerLsBoard, LAYER_AUDIO, "LS input AUDIO"},
+        {audioBasePort_, kAudioPortsPerLsBoard, LAYER_AUDIO, "LS output AUDIO"},
+    };
+    const Range highSpeed[] = {
+        {videoKey, kVideoPortsPerBoard, LAYER_VIDEO, "HS VIDEO"},
+        {videoKey, kVideoPortsPerBoard, LAYER_AUDIO, "HS AUDIO"},
+    };
+    const Range* ranges = boardType_ == BoardType::LS ? lowSpeed : highSpeed;
+    // The rows were stored under the part number of the board they were made on.
+    const std::string part = getUidProductPartNumber();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Range& range = ranges[i];
+        log_->log(Log::Debug, "DB", 0,
+                  "Load settings from database on %s layer board: %s base port: %d count:%d",
+                  range.name, name_.c_str(), static_cast<int>(range.key & 0xFFU),
+                  static_cast<int>(range.count));
+        if (IoSettingsDatabaseModel::getInstance()->reloadValuesForRange(
+                range.key, range.count, part.c_str(), static_cast<uint8_t>(range.layer), this) <
+            0) {
+            log_->log(Log::Error, "DB", 0, "Failed to load settings from database on %s layer",
+                      range.name);
+        }
+    }
+}
+
+void Board::reloadProperty(const char* node, const char* property, const char* value)
+{
+    String answer;
+    bool taken = writeProperty(node, property, value, &answer);
+    // A board that refuses the setting keeps what it had, as much as one
+    // that never got it.
+    if (taken && answer.size() > 1 && answer.data()[1] == 'E') {
+        taken = false;
+    }
+    if (!taken) {
+        log_->log(Log::Error, kTag, 0, "Failed to reload property [%s][%s] on board [%s] (%s)",
+                  node, property, name_.c_str(), answer.data());
+    }
+}
+
+void Board::propagatePortConfigurations()
+{
+    BoardPortConfigInterface* video = BoardPortConfigInterface::ofLayer(LAYER_VIDEO);
+    BoardPortConfigInterface* audio = BoardPortConfigInterface::ofLayer(LAYER_AUDIO);
+    if (boardType_ == BoardType::OB) {
+        for (unsigned int i = 0; i < kVideoPortsPerBoard && video != nullptr; ++i) {
+            video->updateDestinationPortConfigDuringBoardInit(
+                PORT_OUTPUT, static_cast<unsigned short>(videoBasePort_ + i));
+        }
+        for (unsigned int i = 0; i < kVideoPortsPerBoard && audio != nullptr; ++i) {
+            audio->updateDestinationPortConfig(PORT_OUTPUT,
+                                               static_cast<unsigned short>(audioBasePort_ + i));
+        }
+    } else if (boardType_ == BoardType::LS) {
+        for (unsigned int i = 0; i < kAudioPortsPerLsBoard && audio != nullptr; ++i) {
+            audio->updateDestinationPortConfig(PORT_OUTPUT,
+                                               static_cast<unsigned short>(audioBasePort_ + i));
+        }
+    }
+}
+
+// Port status nodes ---------------------------------------------------------------
+
+void Board::addPortStatusNode(BoardPortStatusNodeInterface* node)
+{
+    std::lock_guard<std::mutex> guard(portStatusMutex_);
+    portStatusNodes_.push_back(node);
+}
+
+std::vector<BoardPortStatusNodeInterface*> Board::getPortStatusNodes() const
+{
+    std::lock_guard<std::mutex> guard(portStatusMutex_);
+    return portStatusNodes_;
+}
+
+void Board::handlePortStatusNodesOnInit()
+{
+    for (BoardPortStatusNodeInterface* node : getPortStatusNodes()) {
+        node->handlePortActiveChange(true);
+    }
+}
+
+void Board::handlePortStatusNodesOnDisconnectOrRemove()
+{
+    for (BoardPortStatusNodeInterface* node : getPortStatusNodes()) {
+        node->handlePortActiveChange(false);
+    }
+}
+
 std::string Board::getProductName() const
 {
     std::lock_guard<std::mutex> guard(identityMutex_);
@@ -658,9 +857,62 @@ void Board::switchXpLanes(bool on)
     }
 }
 
-void Board::onPropertyChange(const std::string&, const std::string&, const std::string&,
-                             MountedDevice*)
-{}
+void Board::onPropertyChange(const std::string& path, const std::string& property,
+                             const std::string& value, MountedDevice* device)
+{
+    // Data and DisplayId of a sink EDID change apart: each change stores the
+    // image with the other half as the board holds it now.
+    if (path.compare(0, kDynamicEdidPath.size(), kDynamicEdidPath) == 0) {
+        if (property == "Data") {
+            readValueAsync(path, "DisplayId", [this, path, value](bool, const std::string& read) {
+                storeDynamicEdid(path, value, read);
+            });
+        } else if (property == "DisplayId") {
+            readValueAsync(path, "Data", [this, path, value](bool, const std::string& read) {
+                storeDynamicEdid(path, read, value);
+            });
+        }
+        return;
+    }
+    if (path.find(kVideoOutputPath) != std::string::npos) {
+        log_->log(Log::Debug, name_.c_str(), 0, "PropertyChange [%s][%s][%s][%s]", getId(),
+                  path.c_str(), property.c_str(), value.c_str());
+        const unsigned short port = ownPort(LAYER_VIDEO, path, device);
+        BoardPortConfigInterface* video = BoardPortConfigInterface::ofLayer(LAYER_VIDEO);
+        if (video != nullptr && port != 0) {
+            video->handlePropertyChangeOnOutputPort(port, property, value);
+        }
+        return;
+    }
+    LayerType_t layer = LAYER_VIDEO;
+    if (path.find(kVideoInputPath) != std::string::npos) {
+        layer = LAYER_VIDEO;
+    } else if (path.find(kAudioPortPath) != std::string::npos) {
+        layer = LAYER_AUDIO;
+    } else {
+        return;
+    }
+    if (!BoardPortConfigInterface::isConfigProperty(layer, property)) {
+        return;
+    }
+    const unsigned short port = ownPort(layer, path, device);
+    BoardPortConfigInterface* configurator = BoardPortConfigInterface::ofLayer(layer);
+    if (configurator != nullptr && port != 0) {
+        configurator->updateSourcePortConfig(PORT_INPUT, port, property, value);
+    }
+}
+
+unsigned short Board::ownPort(LayerType_t layer, const std::string& path,
+                              MountedDevice* device) const
+{
+    const int port = BoardHelper::calculatePortId(path, device);
+    const int base = layer == LAYER_VIDEO ? videoBasePort_ : audioBasePort_;
+    const int count = layer == LAYER_AUDIO && boardType_ == BoardType::LS
+                          ? static_cast<int>(kAudioPortsPerLsBoard)
+                          : static_cast<int>(kVideoPortsPerBoard);
+    // A path a board should not have names no port of it.
+    return port >= base && port < base + count ? static_cast<unsigned short>(port) : 0;
+}
 
 bool Board::areAllOpenCloseCommandsAllowed()
 {

@@ -4,6 +4,7 @@
 #include "boards/BoardStateMachine.h"
 #include "boards/ConnectableDevice.h"
 #include "boards/MountedDevice.h"
+#include "routing/IoSettingsDatabaseModel.h"
 #include "routing/LayerType.h"
 #include "routing/PortType.h"
 #include "runtime/IpV4Address.h"
@@ -19,6 +20,7 @@
 
 class BoardManager;
 class BoardNode;
+class BoardPortStatusNodeInterface;
 class BoardStream;
 class CachedMountedNode;
 class Gpio;
@@ -48,7 +50,8 @@ class Board : public ConnectableDevice,
               public MountedDevice,
               public BoardStateMachine,
               public TimerService::CallbackInterface,
-              public MountedDevice::SubscriptionListenerBase
+              public MountedDevice::SubscriptionListenerBase,
+              public IoSettingsDatabaseModel::ReloadInterface
 {
 public:
     static constexpr unsigned short kBoardPort = 6107;
@@ -106,8 +109,16 @@ public:
     static void parseValidityProperty(const String* text, std::vector<bool>* list);
     void switchOnXpLanes() override;
     void switchOffUnusedXpLanes() override;
+    // A remote node the board follows changed: sink EDIDs of an output
+    // board become dynamic EDIDs, port properties go to the port
+    // configurators. On the link reader thread.
     void onPropertyChange(const std::string& path, const std::string& property,
                           const std::string& value, MountedDevice* device) override;
+    // One stored port setting played back as a synchronous SET; a board
+    // that does not take it is logged.
+    void reloadProperty(const char* node, const char* property, const char* value) override;
+    // Bound for the board's life; re-initialised with every connection.
+    void addPortStatusNode(BoardPortStatusNodeInterface* node);
 
     const char* getId() const override { return name_.c_str(); }
     // True exactly while Initializing: the board then sees every OPEN.
@@ -157,6 +168,23 @@ private:
     void updateBoardTypeOfPorts(const std::vector<bool>& list, PortType type, LayerType_t layer,
                                 unsigned short basePort);
     ErrorCode checkUpdateNeeded();
+    void handleEdidOnInit();
+    void handleDynamicEdidDuringInit(const char* path);
+    // The value of one property, read without waiting; done gets "" and
+    // false when the board answers an error or does not answer.
+    template <typename Done>
+    void readValueAsync(const std::string& path, const char* property, Done done);
+    // A sink EDID of one of the board's outputs, as the board holds it.
+    void storeDynamicEdid(const std::string& path, const std::string& data,
+                          const std::string& displayId);
+    // The main port of a board path when it is one of this board's ports
+    // of the layer, else 0.
+    unsigned short ownPort(LayerType_t layer, const std::string& path, MountedDevice* device) const;
+    void reloadPortPropertiesOnBoardFromDatabase();
+    void propagatePortConfigurations();
+    void handlePortStatusNodesOnInit();
+    void handlePortStatusNodesOnDisconnectOrRemove();
+    std::vector<BoardPortStatusNodeInterface*> getPortStatusNodes() const;
     // The plain value of one property: false without an answer; an error
     // answer gives an empty value.
     bool readValue(const char* node, const char* property, std::string* value);
@@ -202,6 +230,9 @@ private:
     BoardManager* manager_;
     Log* log_;
     bool lanesSwitchedOff_ = false;
+    // Added by the routing's threads, walked by the board's.
+    mutable std::mutex portStatusMutex_;
+    std::vector<BoardPortStatusNodeInterface*> portStatusNodes_;
     std::shared_ptr<SystemNode> system_;
     std::shared_ptr<BoardNode> boardNode_;
     std::shared_ptr<Bx3Node> health_;

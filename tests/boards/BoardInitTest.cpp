@@ -137,6 +137,13 @@ TEST_F(BoardInitTest, ABoardInASlotOfAnotherKindIsInWrongSlot)
         if (*c.line != '\0') {
             EXPECT_TRUE(frame.log.waitFor(c.line));
         }
+        // Told nothing of EDIDs, settings or configurations.
+        for (const std::string& command : frame.emulator(c.slot)->getReceivedCommands()) {
+            if (std::string(c.status) == "In Wrong Slot") {
+                EXPECT_EQ(command.find("/EDID"), std::string::npos) << command;
+                EXPECT_EQ(command.rfind("SET ", 0), std::string::npos) << command;
+            }
+        }
     }
     for (const std::string& line : frame.log.lines()) {
         EXPECT_EQ(line.find("(Board: X)"), std::string::npos) << line;

@@ -41,6 +41,13 @@ protected:
         return true;
     }
 
+    // The value of a one-line property answer ("pr /X.P=value"), "" for none.
+    static std::string valueOf(const std::string& answer)
+    {
+        const size_t equals = answer.find('=');
+        return equals != std::string::npos ? answer.substr(equals + 1) : std::string();
+    }
+
     CoreProcess core;
     std::unique_ptr<Bx3Client> client;
 };

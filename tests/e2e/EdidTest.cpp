@@ -16,12 +16,6 @@ using Lines = std::vector<std::string>;
 
 constexpr int kPatienceMs = 30000;
 
-std::string valueOf(const std::string& answer)
-{
-    const size_t equals = answer.find('=');
-    return equals != std::string::npos ? answer.substr(equals + 1) : std::string();
-}
-
 std::string repeated(const std::string& id, unsigned count)
 {
     std::string text;
