@@ -29,15 +29,13 @@
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolHandler.h"
 #include "runtime/SystemRoot.h"
+#include "support/PrivateNetwork.h"
 #include "support/RatioReporter.h"
 
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -562,28 +560,6 @@ void printRatios(const RatioReporter& reporter)
         }
     }
     printRatio("RSS with 16 clients x 1,000 subscriptions", "rss/with", "rss/before", "kB");
-}
-
-// Only loopback exists in the new namespace.
-bool enterPrivateNetwork()
-{
-    const int flags = geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
-    if (::unshare(flags) != 0) {
-        std::perror("unshare");
-        return false;
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq loopback{};
-    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &loopback) == 0 &&
-                    (loopback.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &loopback) == 0);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!up) {
-        std::perror("loopback");
-    }
-    return up;
 }
 
 // The tree of the benchmarks; returns the node the PROTOCOL node goes under.
