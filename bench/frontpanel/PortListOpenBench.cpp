@@ -28,8 +28,7 @@
 #include "frontpanel/widgets/NavigationManager.h"
 #include "frontpanel/widgets/PanelLook.h"
 #include "frontpanel/widgets/StyledLabel.h"
-#include "runtime/SystemRoot.h"
-#include "support/PrivateNetwork.h"
+#include "support/PrivateSandbox.h"
 #include "support/RatioReporter.h"
 
 #include <poll.h>
@@ -222,6 +221,17 @@ private:
     std::thread thread_;
 };
 
+// Each on an idle daemon and under the second client's load, 20 openings a run.
+void idleAndLoaded(benchmark::internal::Benchmark* run)
+{
+    run->ArgName("load")
+        ->Arg(0)
+        ->Arg(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+}
+
 void BM_OpenAudioInputPorts(benchmark::State& state)
 {
     ScreenInOutPorts& list = *panel->inputs->audioPorts();
@@ -283,13 +293,7 @@ void BM_OpenAudioInputPorts(benchmark::State& state)
     state.counters["last_icon_ms"] = iterations > 0 ? iconSeconds * 1e3 / iterations : 0;
     state.counters["icon_changes"] = iterations > 0 ? changes / iterations : 0;
 }
-BENCHMARK(BM_OpenAudioInputPorts)
-    ->ArgName("load")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK(BM_OpenAudioInputPorts)->Apply(idleAndLoaded);
 
 // The anchor: the activation's requests from a plain client.
 void BM_PlainClientRequests(benchmark::State& state)
@@ -319,13 +323,7 @@ void BM_PlainClientRequests(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_PlainClientRequests)
-    ->ArgName("load")
-    ->Arg(0)
-    ->Arg(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+BENCHMARK(BM_PlainClientRequests)->Apply(idleAndLoaded);
 
 void printRatios(const RatioReporter& reporter)
 {
@@ -385,18 +383,11 @@ bool startPanel(Panel& p)
 
 int main(int argc, char** argv)
 {
-    if (!enterPrivateNetwork()) {
-        std::fprintf(stderr, "bench_frontpanel needs a network namespace of its own\n");
+    const std::string sandbox = enterPrivateSandbox("bench_frontpanel");
+    if (sandbox.empty()) {
         return 1;
     }
-    char pattern[] = "/tmp/zarn-bench-XXXXXX";
-    const char* sandbox = ::mkdtemp(pattern);
-    if (sandbox == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    bxr::SystemRoot::set(sandbox);
-    const std::string runtime = std::string(sandbox) + "/run/user";
+    const std::string runtime = sandbox + "/run/user";
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);

@@ -28,8 +28,7 @@
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolHandler.h"
-#include "runtime/SystemRoot.h"
-#include "support/PrivateNetwork.h"
+#include "support/PrivateSandbox.h"
 #include "support/RatioReporter.h"
 
 #include <arpa/inet.h>
@@ -588,17 +587,10 @@ int main(int argc, char** argv)
 {
     // Before any thread exists: the namespace, the root of every system
     // path, and (in the handler's set-up) the coordinator's signal mask.
-    if (!enterPrivateNetwork()) {
-        std::fprintf(stderr, "bench_protocol needs a network namespace of its own\n");
+    const std::string sandbox = enterPrivateSandbox("bench_protocol");
+    if (sandbox.empty()) {
         return 1;
     }
-    char pattern[] = "/tmp/zarn-bench-XXXXXX";
-    const char* sandbox = ::mkdtemp(pattern);
-    if (sandbox == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    bxr::SystemRoot::set(sandbox);
     ProtocolHandler::init(buildTree(), nullptr);
     NotificationGenerator::getInstance()->enableNotifications();
     int result = 1;

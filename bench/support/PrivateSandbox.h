@@ -1,7 +1,10 @@
 #pragma once
 
+#include "runtime/SystemRoot.h"
+
 #include <net/if.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -40,4 +43,22 @@ inline bool enterPrivateNetwork()
         std::perror("loopback");
     }
     return up;
+}
+
+// A network of the process's own (enterPrivateNetwork), and the root of every
+// system path a fresh directory, so that neither ports nor files reach the
+// host. The directory, or "" when either failed (said on standard error).
+inline std::string enterPrivateSandbox(const char* program)
+{
+    if (!enterPrivateNetwork()) {
+        std::fprintf(stderr, "%s needs a network namespace of its own\n", program);
+        return std::string();
+    }
+    char pattern[] = "/tmp/zarn-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        std::perror("mkdtemp");
+        return std::string();
+    }
+    bxr::SystemRoot::set(pattern);
+    return pattern;
 }
