@@ -1,11 +1,12 @@
 // The status screens in this process against the real daemon on the
-// simulated chassis, while a controller seats boards and locks ports: the
-// boards screen follows the slots' states, the port list the lock a second
-// client sets.
+// simulated chassis, while the chassis seats boards and a controller locks
+// ports: "IO Boards" follows the slots' states, a port list the lock a
+// second client sets.
 #include "ScreenOnCoreTest.h"
 #include "e2e/Bx3Client.h"
 #include "e2e/ChassisControl.h"
 #include "frontpanel/screens/ScreenBoardsHealth.h"
+#include "frontpanel/screens/ScreenHealth.h"
 #include "frontpanel/screens/ScreenInOutPorts.h"
 #include "frontpanel/screens/ScreenPortLayer.h"
 #include "frontpanel/widgets/DataLine.h"
@@ -68,9 +69,16 @@ protected:
 
 TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInTheOrderTheyBecameOperational)
 {
-    ScreenBoardsHealth boards(display.get());
-    // Built after the connection: it hears of it now, and reads /SYS.
+    ScreenHealth health(display.get());
+    health.setTitle(QStringLiteral("Health"));
+    // Built after the connection: it hears of it now, and the boards screen
+    // reads /SYS.
     emit Bx3Manager::instance()->connectionStateChanged(true);
+    open(&health);
+    pressKeys(QStringLiteral("D D D D Return"));
+    ScreenBoardsHealth& boards = *health.ioBoards();
+    ASSERT_EQ(top(), &boards);
+    EXPECT_EQ(boards.title(), QStringLiteral("IO Boards"));
     const char* const seats[] = {"OB2", "IB1", "OB1", "IB2"};
     // Every slot is open before its board comes.
     for (const char* slot : seats) {
