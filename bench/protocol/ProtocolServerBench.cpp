@@ -28,16 +28,13 @@
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolHandler.h"
-#include "runtime/SystemRoot.h"
+#include "support/PrivateSandbox.h"
 #include "support/RatioReporter.h"
 
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -564,28 +561,6 @@ void printRatios(const RatioReporter& reporter)
     printRatio("RSS with 16 clients x 1,000 subscriptions", "rss/with", "rss/before", "kB");
 }
 
-// Only loopback exists in the new namespace.
-bool enterPrivateNetwork()
-{
-    const int flags = geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET;
-    if (::unshare(flags) != 0) {
-        std::perror("unshare");
-        return false;
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq loopback{};
-    std::strncpy(loopback.ifr_name, "lo", IFNAMSIZ - 1);
-    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &loopback) == 0 &&
-                    (loopback.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &loopback) == 0);
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!up) {
-        std::perror("loopback");
-    }
-    return up;
-}
-
 // The tree of the benchmarks; returns the node the PROTOCOL node goes under.
 std::shared_ptr<Bx3Node> buildTree()
 {
@@ -612,17 +587,10 @@ int main(int argc, char** argv)
 {
     // Before any thread exists: the namespace, the root of every system
     // path, and (in the handler's set-up) the coordinator's signal mask.
-    if (!enterPrivateNetwork()) {
-        std::fprintf(stderr, "bench_protocol needs a network namespace of its own\n");
+    const std::string sandbox = enterPrivateSandbox("bench_protocol");
+    if (sandbox.empty()) {
         return 1;
     }
-    char pattern[] = "/tmp/zarn-bench-XXXXXX";
-    const char* sandbox = ::mkdtemp(pattern);
-    if (sandbox == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    bxr::SystemRoot::set(sandbox);
     ProtocolHandler::init(buildTree(), nullptr);
     NotificationGenerator::getInstance()->enableNotifications();
     int result = 1;

@@ -3,13 +3,26 @@
 #include "PanelTestSupport.h"
 #include "frontpanel/protocol/PropertyTable.h"
 
+#include <algorithm>
+#include <vector>
+
 TEST(PropertyTableTest, EveryEntryIsRegisteredAndSharedPathsKeepTheLastFilled)
 {
+    // Tests before this one in the process took table paths over (a port
+    // list's own properties) or dropped them (a copy given an instance): the
+    // table's properties register again as initProperties left them, without
+    // an instance and in its order.
+    const std::vector<Bx3Property*> table = tableProperties();
+    for (Bx3Property* property : table) {
+        property->setInstance(QString());
+    }
     // 132 properties; three share EnableHPD, three Conversion, three
     // EMBEDDEDAUDIO.AudioMode and two HdcpVersion.
+    EXPECT_EQ(table.size(), 132u);
     int tablePaths = 0;
     for (const QString& path : Bx3Property::registeredPaths()) {
-        tablePaths += path.startsWith(QLatin1String("/T/")) ? 0 : 1;  // the tests' own
+        const Bx3Property* registered = Bx3Property::registeredAt(path);
+        tablePaths += std::count(table.begin(), table.end(), registered) != 0 ? 1 : 0;
     }
     EXPECT_EQ(tablePaths, 125);
     struct Case

@@ -172,13 +172,11 @@ void fill(const Entry& entry)
     }
 }
 
-}  // namespace
-
-void initProperties()
+// The order matters where read paths are shared: the last one filled stays
+// registered.
+const std::vector<Entry>& table()
 {
-    // The order matters where read paths are shared: the last one filled
-    // stays registered.
-    const std::vector<Entry> table = {
+    static const std::vector<Entry> entries = {
         // Network.
         {&propEmpty, {"/empty.empty", nullptr}, {nullptr, nullptr}, {}},
         {&propDhcpEnabled,
@@ -579,7 +577,24 @@ void initProperties()
          {nullptr, nullptr},
          {}},
     };
-    for (const Entry& entry : table) {
+    return entries;
+}
+
+}  // namespace
+
+void initProperties()
+{
+    for (const Entry& entry : table()) {
         fill(entry);
     }
+}
+
+std::vector<Bx3Property*> tableProperties()
+{
+    std::vector<Bx3Property*> properties;
+    properties.reserve(table().size());
+    for (const Entry& entry : table()) {
+        properties.push_back(entry.property);
+    }
+    return properties;
 }

@@ -2,6 +2,8 @@
 
 #include "frontpanel/protocol/Bx3Property.h"
 
+#include <vector>
+
 // The panel's knowledge of the daemon's tree: one process-wide property per
 // path it reads, sets or calls, with the texts the LCD shows for its values.
 // They are built empty and filled once by initProperties, before any screen
@@ -12,6 +14,8 @@
 // Fills every property below, in this order: read path, method path,
 // options; each is registered under its read path.
 void initProperties();
+// The properties initProperties fills, in its order.
+std::vector<Bx3Property*> tableProperties();
 
 // Network.
 extern Bx3Property propEmpty;

@@ -1,8 +1,7 @@
 // The editors in this process against the real daemon on the simulated
 // chassis, reached through the bridge to its BX3 port: a brightness step
 // reaches the backlight, a time Save the clock.
-#include "e2e/CoreProcess.h"
-#include "frontpanel/ScreenTestSupport.h"
+#include "ScreenOnCoreTest.h"
 #include "frontpanel/panel/FrontPanelStateManager.h"
 #include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/PropertyTable.h"
@@ -23,26 +22,13 @@ namespace {
 
 const std::string kBacklight = "sysfs /sys/class/backlight/backlight/brightness ";
 
-class EditorsOnCoreTest : public ScreenTest
+class EditorsOnCoreTest : public ScreenOnCoreTest
 {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        // The panel leaves the fake daemon for core, as it follows a restart
-        // of the daemon.
-        QSignalSpy changes(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
-        daemon.refuse();
-        daemon.drop();
-        ASSERT_TRUE(core.bridgeBx3Port());
-        ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }, 10000));
+        ScreenOnCoreTest::SetUp();
         root = openRootMenu(QStringLiteral("System Settings"));
-    }
-    static bool reconnected(const QSignalSpy& changes)
-    {
-        return changes.size() >= 2 && changes.last().first().toBool();
     }
     std::string lastTransaction(const std::string& prefix) const
     {
@@ -50,7 +36,6 @@ protected:
         return lines.empty() ? std::string() : lines.back();
     }
 
-    CoreProcess core;
     ScreenData* root = nullptr;
 };
 
