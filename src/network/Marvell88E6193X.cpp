@@ -116,7 +116,7 @@ Marvell88E6193X::Marvell88E6193X(SmiInterface* switchInterface, SmiInterface* ph
     : switchInterface_(switchInterface)
 {
     for (uint8_t port = 0; port < kPortCount; ++port) {
-        if (port == 0 || port == 9 || port == 10) {
+        if (isSerdesPort(port)) {
             phys_[port] = std::make_unique<Marvell88E6193XSerdesPhy>(serdesAccessor, port);
         } else {
             phys_[port] = std::make_unique<BasicEthernetPhy>(phyInterface, port, 1000, false);
@@ -142,6 +142,14 @@ Marvell88E6193XSwitchPort* Marvell88E6193X::getSwitchPort(uint8_t port)
 BasicEthernetPhy* Marvell88E6193X::getPhy(uint8_t port)
 {
     return port < kPortCount ? phys_[port].get() : nullptr;
+}
+
+Marvell88E6193XSerdesPhy* Marvell88E6193X::getSerdesPhy(uint8_t port)
+{
+    // Built as such in the constructor.
+    return port < kPortCount && isSerdesPort(port)
+               ? static_cast<Marvell88E6193XSerdesPhy*>(phys_[port].get())
+               : nullptr;
 }
 
 ErrorCode Marvell88E6193X::readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value)

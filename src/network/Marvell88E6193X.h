@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+class Marvell88E6193XSerdesPhy;
 class Marvell88E6193XSwitchPort;
 class SmiIndirectAccessorC45;
 
@@ -101,6 +102,8 @@ public:
     // Null above port 10.
     Marvell88E6193XSwitchPort* getSwitchPort(uint8_t port);
     BasicEthernetPhy* getPhy(uint8_t port);
+    // The SerDes lane of port 0, 9 or 10; null for every other port.
+    Marvell88E6193XSerdesPhy* getSerdesPhy(uint8_t port);
 
     ErrorCode getSwitchDeviceNumber(uint8_t* number);
     // The number is ORed in unmasked.
@@ -124,6 +127,7 @@ public:
     ErrorCode vtuLoadEntry(const VtuEntry* entry);
 
 private:
+    static bool isSerdesPort(uint8_t port) { return port == 0 || port == 9 || port == 10; }
     // One register of a block; failures with code 1 pushed.
     ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
     ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
