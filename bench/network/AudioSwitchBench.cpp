@@ -12,15 +12,12 @@
 #include "network/EthernetNetwork.h"
 #include "network/SmiIndirectAccessor.h"
 #include "runtime/hw/Platform.h"
-#include "sim/Sandbox.h"
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
 #include "support/RatioReporter.h"
-
-#include <stdlib.h>
+#include "support/SimSandbox.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -118,16 +115,11 @@ BENCHMARK(BM_OneRegisterRead)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/zarn-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
+    const SimSandbox run;
+    if (!run.ready()) {
         return 1;
     }
-    sandbox = pattern;
-    if (!sim::Sandbox::layOut(sandbox)) {
-        std::fprintf(stderr, "cannot lay out %s\n", pattern);
-        return 1;
-    }
+    sandbox = run.path();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -138,7 +130,5 @@ int main(int argc, char** argv)
             std::printf("%s: %.1f x one register read on the simulated bus\n", name, time / one);
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(sandbox, ignored);
     return 0;
 }

@@ -124,7 +124,8 @@ EthernetNetwork::EthernetNetwork(bool isolateUplinkPorts)
 {}
 
 EthernetNetwork::EthernetNetwork(bool isolateUplinkPorts, SmiInterface* bus)
-    : isolateUplinkPorts_(isolateUplinkPorts), smiBus_(bus),
+    : isolateUplinkPorts_(isolateUplinkPorts),
+      smiBus_(bus),
       partNumberReader_(boardPartNumber),
       log_(CpuLog::getLog())
 {
@@ -400,11 +401,8 @@ void EthernetNetwork::connect(unsigned int input, unsigned int output)
     debug("Audio XP: <-- connect input port %u to output port %u", input, output);
 }
 
-bool EthernetNetwork::analyzeConnect(XPCommitDataStruct* data)
+void EthernetNetwork::locateCurrentConnection(XPCommitDataStruct* data) const
 {
-    const BoardPort newInput = inputLocation(data->newInput);
-    data->newInputBoard = newInput.board;
-    data->newInputBoardPort = newInput.port;
     const OutputConnection& current = outputConnections_[data->output - 1];
     data->currentInput = current.input;
     data->currentMacId = current.macId;
@@ -416,6 +414,14 @@ bool EthernetNetwork::analyzeConnect(XPCommitDataStruct* data)
     const BoardPort output = outputLocation(data->output);
     data->outputBoard = output.board;
     data->outputBoardPort = output.port;
+}
+
+bool EthernetNetwork::analyzeConnect(XPCommitDataStruct* data)
+{
+    const BoardPort newInput = inputLocation(data->newInput);
+    data->newInputBoard = newInput.board;
+    data->newInputBoardPort = newInput.port;
+    locateCurrentConnection(data);
     if (data->currentInput == data->newInput) {
         debug("Audio XP: the same connection already exists!");
         return false;
@@ -475,17 +481,7 @@ void EthernetNetwork::disconnect(unsigned int, unsigned int output)
 
 bool EthernetNetwork::analyzeDisconnect(XPCommitDataStruct* data)
 {
-    const OutputConnection& current = outputConnections_[data->output - 1];
-    data->currentInput = current.input;
-    data->currentMacId = current.macId;
-    if (data->currentInput != 0) {
-        const BoardPort location = inputLocation(data->currentInput);
-        data->currentInputBoard = location.board;
-        data->currentInputBoardPort = location.port;
-    }
-    const BoardPort output = outputLocation(data->output);
-    data->outputBoard = output.board;
-    data->outputBoardPort = output.port;
+    locateCurrentConnection(data);
     debug("Audio XP: output port is located on board %u port %u", data->outputBoard,
           data->outputBoardPort);
     if (data->currentInput == 0) {
@@ -754,8 +750,8 @@ bool EthernetNetwork::loadAudioEntry(uint16_t macId, unsigned switchIndex, uint1
     }
     if (result.hasError()) {
         log_->log(Log::Error, kTag, result.getValue(),
-                              "Audio XP: failed to load MAC ID: 0x%x switch: %u port mask: 0x%x",
-                              macId, switchIndex, portVector);
+                  "Audio XP: failed to load MAC ID: 0x%x switch: %u port mask: 0x%x", macId,
+                  switchIndex, portVector);
         return false;
     }
     return true;

@@ -183,6 +183,8 @@ private:
     template <typename Switch, typename Entry>
     static void loadStaticMulticasts(Switch* driver, Entry entry, uint16_t portVector);
 
+    // The output's current input and MAC ID, and where it and the output lie.
+    void locateCurrentConnection(XPCommitDataStruct* data) const;
     bool analyzeConnect(XPCommitDataStruct* data);
     bool analyzeDisconnect(XPCommitDataStruct* data);
     void isSwitchUpdateNeeded(XPCommitDataStruct* data);
