@@ -99,8 +99,7 @@ int ProductionModeApplication::setup()
     }
     // What is missing is logged; the nodes come all the same.
     hardwareSetup();
-    // The factory reaches the boards through the uplinks: set up as with
-    // "enctrl".
+    // As the matrix build with "enctrl": the uplinks stay in the fabric's VLAN.
     ethernetNetwork_ = std::make_shared<EthernetNetwork>(false);
     ethernetNetwork_->setup();
     // The link polling thread and the ETHERNET node under MANAGEMENT come here.

@@ -28,6 +28,8 @@ constexpr unsigned kPortsPerLowSpeedBoard = 16;
 // board served together.
 constexpr unsigned kDanteInputsPerStream = 4;
 constexpr unsigned kAuxOutputGroup = 8;
+// An update's mask for a switch where the stream keeps no port.
+constexpr uint16_t kNoPortLeft = 0xFFFF;
 
 // Board kinds, as the MAC ID's bits 11:10 do not number them.
 enum BoardKind { kInputBoard = 0, kOutputBoard = 1, kLowSpeedBoard = 2 };
@@ -713,7 +715,6 @@ std::vector<EthernetNetwork::MACEntry> EthernetNetwork::createNewMACEntries() co
 std::vector<EthernetNetwork::MACEntry> EthernetNetwork::createUpdateMACEntries(
     const std::vector<MACEntry>& requests) const
 {
-    constexpr uint16_t kNoPortLeft = 0xFFFF;
     std::vector<MACEntry> entries;
     for (const MACEntry& request : requests) {
         const MACEntry* stored = findStored(request.macId);
@@ -776,7 +777,6 @@ void EthernetNetwork::sendNewMACEntriesToSwitch(std::vector<MACEntry>* entries)
 
 void EthernetNetwork::sendUpdateMACEntriesToSwitch(std::vector<MACEntry>* entries)
 {
-    constexpr uint16_t kNoPortLeft = 0xFFFF;
     for (MACEntry& entry : *entries) {
         for (unsigned s = 0; s < kSwitchCount; ++s) {
             if (entry.portMask[s] == 0) {
@@ -815,7 +815,6 @@ void EthernetNetwork::storeNewMACEntries(const std::vector<MACEntry>& entries)
 
 void EthernetNetwork::storeUpdateMACEntries(const std::vector<MACEntry>& entries)
 {
-    constexpr uint16_t kNoPortLeft = 0xFFFF;
     for (const MACEntry& entry : entries) {
         MACEntry* stored = findStored(entry.macId);
         for (unsigned s = 0; stored != nullptr && s < kSwitchCount; ++s) {
