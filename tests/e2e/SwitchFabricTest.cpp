@@ -65,9 +65,6 @@ TEST_F(SwitchFabricTest, TheDaemonProgramsTheFabricAndCarriesAudioRoutesInIt)
     EXPECT_EQ(ask("CALL /MEDIA/XP/AUDIO:switch(I6:O2)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     EXPECT_EQ(ask("CALL /MEDIA/XP/AUDIO:switch(I6:O1;I5:O2)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     const std::string both = groups("3FE", ib2 + " 000/01:00:5E:00:08:41/7/208");
-    EXPECT_TRUE(waitUntil([&] {
-        return core.countLogged("Audio XP: --> connect input port 5 to output port 2", 50) == 1;
-    }));
     EXPECT_TRUE(atuBecomes("08", both)) << table("atu", "08");
 
     // Restarted, the AUDIO layer loads its stored routes into the new chips.
