@@ -270,15 +270,6 @@ void Marvell88E6176Chip::getNextSpanningTree()
     packPorts(it->second.portStates, kPortStateOffset);
 }
 
-uint64_t Marvell88E6176Chip::atuMac()
-{
-    uint64_t mac = 0;
-    for (uint8_t word = 0; word < 3; ++word) {
-        mac = mac << 16 | global1(static_cast<uint8_t>(kAtuMac0 + word));
-    }
-    return mac;
-}
-
 void Marvell88E6176Chip::setAtuMac(uint64_t mac)
 {
     for (uint8_t word = 0; word < 3; ++word) {
@@ -297,7 +288,7 @@ void Marvell88E6176Chip::runAtuOperation(unsigned operation)
             flushAddresses(operation >= atuFlushAllInFid, operation % 2 == 0);
             break;
         case atuLoadPurge:
-            loadOrPurgeAddress();
+            loadOrPurgeAddress(0xFF);
             break;
         case atuGetNext:
             getNextAddress();
@@ -305,23 +296,6 @@ void Marvell88E6176Chip::runAtuOperation(unsigned operation)
         default:
             break;
     }
-}
-
-void Marvell88E6176Chip::loadOrPurgeAddress()
-{
-    const AtuKey key{global1(kAtuFid) & kTwelveBits, atuMac()};
-    const uint16_t data = global1(kAtuData);
-    const std::string what = TransactionLog::hex(key.first, 3) + " " + macText(key.second);
-    const uint8_t state = data & 0xF;
-    if (state == 0) {
-        atu_.erase(key);
-        logLine("atu purge " + what);
-        return;
-    }
-    const uint16_t portVector = (data >> 4) & 0xFF;
-    atu_[key] = AtuEntry{state, portVector};
-    logLine("atu load " + what + " " + TransactionLog::hex(state, 1) + " " +
-            TransactionLog::hex(portVector, 3));
 }
 
 void Marvell88E6176Chip::getNextAddress()

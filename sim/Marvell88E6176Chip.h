@@ -21,7 +21,7 @@ public:
     static constexpr uint8_t kSmiAddress = 0x02;
     static constexpr uint8_t kPortCount = 7;
     static constexpr uint8_t kPortBase = 0x10;
-    static constexpr uint8_t kGlobal1 = 0x1B;
+    static constexpr uint8_t kGlobal1 = kGlobal1Block;
     static constexpr uint8_t kGlobal2 = 0x1C;
     static constexpr uint8_t kSerDesPhy = 15;
 
@@ -36,14 +36,12 @@ protected:
     uint16_t phyDefault(uint8_t phy, uint8_t page, uint8_t registerAddress) const override;
 
 private:
-    uint16_t& global1(uint8_t registerAddress) { return registerAt(kGlobal1, registerAddress); }
     void runVtuOperation(unsigned operation);
     void loadOrPurgeVlan();
     void getNextVlan();
     void loadOrPurgeSpanningTree();
     void getNextSpanningTree();
     void runAtuOperation(unsigned operation);
-    void loadOrPurgeAddress();
     void getNextAddress();
     void flushAddresses(bool oneFid, bool nonStaticOnly);
     void runStatsOperation(uint16_t word);
@@ -51,7 +49,6 @@ private:
     // its offset (0 member tag, 2 port state).
     std::vector<uint8_t> unpackPorts(unsigned offset);
     void packPorts(const std::vector<uint8_t>& fields, unsigned offset);
-    uint64_t atuMac();
     void setAtuMac(uint64_t mac);
 };
 

@@ -5,15 +5,12 @@ namespace sim {
 namespace {
 
 // Global 1.
-constexpr uint8_t kAtuFid = 1;
 constexpr uint8_t kVtuFid = 2;
 constexpr uint8_t kVtuOperation = 5;
 constexpr uint8_t kVtuVid = 6;
 constexpr uint8_t kVtuData0 = 7;
 constexpr uint8_t kVtuData1 = 8;
 constexpr uint8_t kAtuOperation = 11;
-constexpr uint8_t kAtuData = 12;
-constexpr uint8_t kAtuMac0 = 13;
 constexpr uint8_t kStatsOperation = 29;
 constexpr uint8_t kStatsHigh = 30;
 constexpr uint8_t kStatsLow = 31;
@@ -166,7 +163,7 @@ void Marvell88E6193XChip::internalWrite(uint8_t device, uint8_t registerAddress,
         }
     } else if (device == kGlobal1 && registerAddress == kAtuOperation) {
         if (startOperation("atu", device, registerAddress, value) && operation == kLoadPurge) {
-            loadOrPurgeAddress();
+            loadOrPurgeAddress(0x7FF);  // 11 ports
         }
     } else if (device == kGlobal1 && registerAddress == kStatsOperation) {
         if (startOperation("stats", device, registerAddress, value)) {
@@ -200,27 +197,6 @@ void Marvell88E6193XChip::loadOrPurgeVlan()
     }
     vtu_[vid] = entry;
     logLine("vtu load " + TransactionLog::hex(vid, 3));
-}
-
-void Marvell88E6193XChip::loadOrPurgeAddress()
-{
-    uint64_t mac = 0;
-    for (uint8_t word = 0; word < 3; ++word) {
-        mac = mac << 16 | global1(static_cast<uint8_t>(kAtuMac0 + word));
-    }
-    const AtuKey key{global1(kAtuFid) & kTwelveBits, mac};
-    const uint16_t data = global1(kAtuData);
-    const std::string what = TransactionLog::hex(key.first, 3) + " " + macText(key.second);
-    const uint8_t state = data & 0xF;
-    if (state == 0) {
-        atu_.erase(key);
-        logLine("atu purge " + what);
-        return;
-    }
-    const uint16_t portVector = (data >> 4) & 0x7FF;
-    atu_[key] = AtuEntry{state, portVector};
-    logLine("atu load " + what + " " + TransactionLog::hex(state, 1) + " " +
-            TransactionLog::hex(portVector, 3));
 }
 
 void Marvell88E6193XChip::runStatsOperation(uint16_t word)

@@ -25,7 +25,7 @@ public:
     static constexpr uint8_t kFirstSmiAddress = 0x04;
     static constexpr uint8_t kSecondSmiAddress = 0x08;
     static constexpr uint8_t kPortCount = 11;
-    static constexpr uint8_t kGlobal1 = 27;
+    static constexpr uint8_t kGlobal1 = kGlobal1Block;
     static constexpr uint8_t kGlobal2 = 28;
     static constexpr uint8_t kPhyCommand = 0x18;
     static constexpr uint8_t kPhyData = 0x19;
@@ -47,10 +47,8 @@ protected:
 
 private:
     static bool isSerdesPort(unsigned port) { return port == 0 || port == 9 || port == 10; }
-    uint16_t& global1(uint8_t registerAddress) { return registerAt(kGlobal1, registerAddress); }
     void runPhyCommand(uint16_t command);
     void loadOrPurgeVlan();
-    void loadOrPurgeAddress();
     void runStatsOperation(uint16_t word);
     void runExtendedOperation(uint8_t port, uint16_t word);
     void runQueueControl(uint8_t port, uint16_t word);

@@ -6,6 +6,10 @@ namespace {
 constexpr uint8_t kCommandRegister = 0;
 constexpr uint8_t kDataRegister = 1;
 constexpr uint8_t kFiveBits = 0x1F;
+// Global 1's address-table registers.
+constexpr uint8_t kAtuFid = 1;
+constexpr uint8_t kAtuData = 12;
+constexpr uint8_t kAtuMac0 = 13;
 }  // namespace
 
 MarvellSwitchChip::MarvellSwitchChip(uint8_t smiAddress, uint8_t portCount, Faults& faults,
@@ -107,6 +111,32 @@ void MarvellSwitchChip::loggedInternalWrite(uint8_t device, uint8_t registerAddr
 uint16_t& MarvellSwitchChip::registerAt(uint8_t device, uint8_t registerAddress)
 {
     return registers_[device & kFiveBits][registerAddress & kFiveBits];
+}
+
+uint64_t MarvellSwitchChip::atuMac()
+{
+    uint64_t mac = 0;
+    for (uint8_t word = 0; word < 3; ++word) {
+        mac = mac << 16 | global1(static_cast<uint8_t>(kAtuMac0 + word));
+    }
+    return mac;
+}
+
+void MarvellSwitchChip::loadOrPurgeAddress(uint16_t portVectorMask)
+{
+    const AtuKey key{global1(kAtuFid) & 0x0FFF, atuMac()};
+    const uint16_t data = global1(kAtuData);
+    const std::string what = TransactionLog::hex(key.first, 3) + " " + macText(key.second);
+    const uint8_t state = data & 0xF;
+    if (state == 0) {
+        atu_.erase(key);
+        logLine("atu purge " + what);
+        return;
+    }
+    const uint16_t portVector = (data >> 4) & portVectorMask;
+    atu_[key] = AtuEntry{state, portVector};
+    logLine("atu load " + what + " " + TransactionLog::hex(state, 1) + " " +
+            TransactionLog::hex(portVector, 3));
 }
 
 uint16_t MarvellSwitchChip::internalRead(uint8_t device, uint8_t registerAddress)

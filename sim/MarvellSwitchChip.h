@@ -112,6 +112,18 @@ protected:
 
     // The register file, without side effects.
     uint16_t& registerAt(uint8_t device, uint8_t registerAddress);
+    // Global 1, the same block in both chips.
+    static constexpr uint8_t kGlobal1Block = 0x1B;
+    uint16_t& global1(uint8_t registerAddress)
+    {
+        return registerAt(kGlobal1Block, registerAddress);
+    }
+    // The address of global 1's ATU registers 13 to 15, first word highest.
+    uint64_t atuMac();
+    // The ATU's load or purge: the entry of FID register 1 and the address,
+    // with the state and port vector of register 12 (the vector cut to
+    // portVectorMask); state 0 purges. Logged as a table change.
+    void loadOrPurgeAddress(uint16_t portVectorMask);
 
     // The fault of one unit for this access (see the class comment).
     bool readsBusy(const char* unit);

@@ -13,15 +13,12 @@
 #include "health/Emc2300.h"
 #include "health/ZarnHealthStatus.h"
 #include "runtime/hw/I2cDevice.h"
-#include "sim/Sandbox.h"
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
 #include "support/RatioReporter.h"
-
-#include <stdlib.h>
+#include "support/SimSandbox.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -138,16 +135,11 @@ BENCHMARK(BM_OneRegisterRead)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    char pattern[] = "/tmp/zarn-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("mkdtemp");
+    const SimSandbox run;
+    if (!run.ready()) {
         return 1;
     }
-    sandbox = pattern;
-    if (!sim::Sandbox::layOut(sandbox)) {
-        std::fprintf(stderr, "cannot lay out %s\n", pattern);
-        return 1;
-    }
+    sandbox = run.path();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -156,7 +148,5 @@ int main(int argc, char** argv)
     if (poll > 0 && one > 0) {
         std::printf("one poll: %.1f x one register read on the simulated bus\n", poll / one);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(sandbox, ignored);
     return 0;
 }

@@ -11,9 +11,9 @@
 #include "boards/BoardManager.h"
 #include "daemon/CommandLineOptions.h"
 #include "identity/ZarnUid.h"
+#include "network/EthernetNetwork.h"
 #include "routing/CrosspointInitializer.h"
 #include "routing/PlainPortsBuilder.h"
-#include "routing/StandInCrosspoint.h"
 #include "routing/ZarnCrosspoint.h"
 #include "routing/ZarnCrosspointM21148.h"
 #include "runtime/CpuLog.h"
@@ -70,6 +70,8 @@ int Application::setup()
         return -1;
     }
 
+    initEthernetNetwork();
+
     initMdnsPublication();
     Buzzer::getInstance().init();
     if (skeleton->buzzerOnStartup()) {
@@ -95,16 +97,12 @@ void Application::initCrosspoints()
     hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
     portsBuilder_ = std::make_unique<PlainPortsBuilder>();
     hooks.portsBuilder = portsBuilder_.get();
-    const unsigned short audioInputs =
-        CrosspointInitializer::audioPortCount(hooks.inputSlots, hooks.lowspeedSlots);
-    const unsigned short audioOutputs =
-        CrosspointInitializer::audioPortCount(hooks.outputSlots, hooks.lowspeedSlots);
     CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
     crosspoints->setFrameHooks(std::move(hooks));
     // A crosspoint that does not come up is no boot failure.
     crosspoints->init(spiBuses_[0], spiBuses_[1], spiBuses_[2], gpio_.getGpio(ZarnGpio::XpSet),
-                      gpio_.getGpio(ZarnGpio::HsmbReset),
-                      audioCrosspoint(audioInputs, audioOutputs), getI2cBus(), true, true);
+                      gpio_.getGpio(ZarnGpio::HsmbReset), ethernetNetwork_, getI2cBus(), true,
+                      true);
     setCrosspointCard(crosspoints->getCrosspoint());
     // The boards switch the lanes of empty slots off through the chips.
     if (ZarnCrosspointM21148* chips = crosspoints->getM21148Crosspoint()) {
@@ -113,11 +111,13 @@ void Application::initCrosspoints()
     }
 }
 
-std::shared_ptr<CrosspointHardwareInterface> Application::audioCrosspoint(unsigned short inputs,
-                                                                          unsigned short outputs)
+void Application::initEthernetNetwork()
 {
-    return std::make_shared<StandInCrosspoint>(inputs, outputs, CpuLog::getLog(),
-                                               "EthernetNetwork");
+    ethernetNetwork_ = std::make_shared<EthernetNetwork>(
+        option(CommandLineOptions::kEnableControlNetwork) == nullptr);
+    // A switch that does not answer is no boot failure.
+    ethernetNetwork_->setup();
+    // The link polling thread and the ETHERNET node over the fabric come here.
 }
 
 int Application::hardwareSetup(bool resetHardware)

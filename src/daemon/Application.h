@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class CrosspointHardwareInterface;
+class EthernetNetwork;
 class PlainPortsBuilder;
 class SpiBus;
 
@@ -45,12 +45,12 @@ protected:
     int initSpi();
     // /SYS/DEBUG with the boot and power lines of the boards.
     void createSystemDebugView();
+    // The switch fabric, programmed once; with "enctrl" the uplink ports
+    // stay in its VLAN.
+    void initEthernetNetwork();
     // The routing engine and the router room /MEDIA: VIDEO over the M21148
-    // chips, AUDIO over the router audioCrosspoint makes.
+    // chips, AUDIO over the switch fabric.
     void initCrosspoints();
-    // A stand-in until the audio routes of the switch fabric take its place.
-    static std::shared_ptr<CrosspointHardwareInterface> audioCrosspoint(unsigned short inputs,
-                                                                        unsigned short outputs);
 
 private:
     // The platform's buses, shared with every other user of the node.
@@ -61,6 +61,8 @@ private:
     // started in, whatever the main thread enters later.
     std::unique_ptr<bxr::blueriver::Client> blueriverClient_;
     std::unique_ptr<bxr::blueriver::DeviceManager> deviceManager_;
+    // The AUDIO layer refers to it as its crosspoint hardware.
+    std::shared_ptr<EthernetNetwork> ethernetNetwork_;
     // The room refers to it; it lives until the room is gone.
     std::unique_ptr<PlainPortsBuilder> portsBuilder_;
     // The board manager refers to the chips until they go.

@@ -6,6 +6,7 @@
 #include "daemon/SlotNode.h"
 #include "health/PowerDrawerView.h"
 #include "identity/ZarnUid.h"
+#include "network/EthernetNetwork.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/NodeStructure.h"
 #include "objecttree/PropertyText.h"
@@ -98,8 +99,10 @@ int ProductionModeApplication::setup()
     }
     // What is missing is logged; the nodes come all the same.
     hardwareSetup();
-    // The switch fabric (set up as with "enctrl"), its link thread and its
-    // ETHERNET node under MANAGEMENT come here.
+    // As the matrix build with "enctrl": the uplinks stay in the fabric's VLAN.
+    ethernetNetwork_ = std::make_shared<EthernetNetwork>(false);
+    ethernetNetwork_->setup();
+    // The link polling thread and the ETHERNET node under MANAGEMENT come here.
     ZarnUid::init();
     initMdnsPublication();
     createNodes();

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Bx3Node;
+class EthernetNetwork;
 class Gpio;
 class I2cBus;
 class PowerDrawerView;
@@ -76,6 +77,7 @@ private:
     // also owns the expander behind the slots' reset lines.
     ZarnGpio gpio_;
     I2cBus* i2cBus_ = nullptr;
+    std::shared_ptr<EthernetNetwork> ethernetNetwork_;
     // Frame lines 3, 1 and 2; null when the hardware set-up stopped before them.
     std::shared_ptr<Gpio> powerEnablePin_;
     std::shared_ptr<Gpio> bootDfuPin_;

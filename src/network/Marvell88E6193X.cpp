@@ -113,10 +113,10 @@ private:
 
 Marvell88E6193X::Marvell88E6193X(SmiInterface* switchInterface, SmiInterface* phyInterface,
                                  SmiIndirectAccessorC45* serdesAccessor)
-    : switchInterface_(switchInterface)
+    : MarvellSwitchRegisters(switchInterface), switchInterface_(switchInterface)
 {
     for (uint8_t port = 0; port < kPortCount; ++port) {
-        if (port == 0 || port == 9 || port == 10) {
+        if (isSerdesPort(port)) {
             phys_[port] = std::make_unique<Marvell88E6193XSerdesPhy>(serdesAccessor, port);
         } else {
             phys_[port] = std::make_unique<BasicEthernetPhy>(phyInterface, port, 1000, false);
@@ -144,35 +144,12 @@ BasicEthernetPhy* Marvell88E6193X::getPhy(uint8_t port)
     return port < kPortCount ? phys_[port].get() : nullptr;
 }
 
-ErrorCode Marvell88E6193X::readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value)
+Marvell88E6193XSerdesPhy* Marvell88E6193X::getSerdesPhy(uint8_t port)
 {
-    ErrorCode result = switchInterface_->read(device, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88E6193X::writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value)
-{
-    ErrorCode result = switchInterface_->write(device, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88E6193X::modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask,
-                                          uint16_t bits)
-{
-    Os::LockGuard<SmiInterface> guard(switchInterface_);
-    uint16_t value = 0;
-    ErrorCode result = readRegister(device, registerAddress, &value);
-    if (result.hasError()) {
-        return result;
-    }
-    return writeRegister(device, registerAddress,
-                         static_cast<uint16_t>((value & ~mask) | (bits & mask)));
+    // Built as such in the constructor.
+    return port < kPortCount && isSerdesPort(port)
+               ? static_cast<Marvell88E6193XSerdesPhy*>(phys_[port].get())
+               : nullptr;
 }
 
 ErrorCode Marvell88E6193X::readBit(uint8_t device, uint8_t registerAddress, uint16_t bit, bool* on)

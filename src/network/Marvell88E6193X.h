@@ -1,12 +1,14 @@
 #pragma once
 
 #include "network/BasicEthernetPhy.h"
+#include "network/MarvellSwitchRegisters.h"
 #include "runtime/hw/SmiInterface.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
+class Marvell88E6193XSerdesPhy;
 class Marvell88E6193XSwitchPort;
 class SmiIndirectAccessorC45;
 
@@ -26,14 +28,14 @@ class SmiIndirectAccessorC45;
 // busy at the start; 5 image unreadable; 6 image above 65,535 bytes, nothing
 // written; 7 the statistics unit stayed busy; 8 image verification failed;
 // 9 a table operation did not finish (all alone).
-class Marvell88E6193X
+class Marvell88E6193X : protected MarvellSwitchRegisters
 {
 public:
     static constexpr uint8_t kPortCount = 11;
     static constexpr uint8_t kGlobal1 = 27;
     static constexpr uint8_t kGlobal2 = 28;
 
-    static constexpr unsigned kAccessFailed = 1;
+    using MarvellSwitchRegisters::kAccessFailed;
     static constexpr unsigned kOutOfRange = 2;
     static constexpr unsigned kAtuBusy = 3;
     static constexpr unsigned kVtuBusy = 4;
@@ -101,6 +103,8 @@ public:
     // Null above port 10.
     Marvell88E6193XSwitchPort* getSwitchPort(uint8_t port);
     BasicEthernetPhy* getPhy(uint8_t port);
+    // The SerDes lane of port 0, 9 or 10; null for every other port.
+    Marvell88E6193XSerdesPhy* getSerdesPhy(uint8_t port);
 
     ErrorCode getSwitchDeviceNumber(uint8_t* number);
     // The number is ORed in unmasked.
@@ -124,11 +128,7 @@ public:
     ErrorCode vtuLoadEntry(const VtuEntry* entry);
 
 private:
-    // One register of a block; failures with code 1 pushed.
-    ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
-    ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
-    // Under the lock: read, replace the bits of mask, write back.
-    ErrorCode modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask, uint16_t bits);
+    static bool isSerdesPort(uint8_t port) { return port == 0 || port == 9 || port == 10; }
     ErrorCode readBit(uint8_t device, uint8_t registerAddress, uint16_t bit, bool* on);
     // Reads global 1's register until its busy bit clears; code 9 (or the
     // given code) once the deadline has passed.

@@ -43,39 +43,11 @@ constexpr unsigned kExtendedTimeoutMs = 100;
 
 Marvell88E6193XSwitchPort::Marvell88E6193XSwitchPort(Marvell88E6193X* owner,
                                                      SmiInterface* switchInterface, uint8_t port)
-    : owner_(owner), switchInterface_(switchInterface), port_(port)
+    : MarvellSwitchRegisters(switchInterface),
+      owner_(owner),
+      switchInterface_(switchInterface),
+      port_(port)
 {}
-
-ErrorCode Marvell88E6193XSwitchPort::readRegister(uint8_t registerAddress, uint16_t* value)
-{
-    ErrorCode result = switchInterface_->read(port_, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88E6193XSwitchPort::writeRegister(uint8_t registerAddress, uint16_t value)
-{
-    ErrorCode result = switchInterface_->write(port_, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88E6193XSwitchPort::modifyRegister(uint8_t registerAddress, uint16_t mask,
-                                                    uint16_t bits)
-{
-    Os::LockGuard<SmiInterface> guard(switchInterface_);
-    uint16_t value = 0;
-    ErrorCode result = readRegister(registerAddress, &value);
-    if (result.hasError()) {
-        return result;
-    }
-    // Masked, so that a value too wide for its field cannot change a neighbour.
-    return writeRegister(registerAddress, static_cast<uint16_t>((value & ~mask) | (bits & mask)));
-}
 
 template <typename Field>
 ErrorCode Marvell88E6193XSwitchPort::readField(uint8_t registerAddress, uint16_t mask,

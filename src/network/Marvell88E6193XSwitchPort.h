@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/Marvell88E6193X.h"
+#include "network/MarvellSwitchRegisters.h"
 #include "runtime/hw/SmiInterface.h"
 
 #include <cstdint>
@@ -15,10 +16,10 @@
 // Codes: 1 access failed (pushed on the bus's word); 2 missing output,
 // nothing accessed; 3 extended operation busy at the start; 4 the extended
 // operation did not finish (alone).
-class Marvell88E6193XSwitchPort
+class Marvell88E6193XSwitchPort : protected MarvellSwitchRegisters
 {
 public:
-    static constexpr unsigned kAccessFailed = 1;
+    using MarvellSwitchRegisters::kAccessFailed;
     static constexpr unsigned kMissingOutput = 2;
     static constexpr unsigned kExtendedBusy = 3;
     static constexpr unsigned kExtendedStuck = 4;
@@ -86,10 +87,20 @@ public:
     uint8_t getPortNumber() const { return port_; }
 
 private:
-    ErrorCode readRegister(uint8_t registerAddress, uint16_t* value);
-    ErrorCode writeRegister(uint8_t registerAddress, uint16_t value);
-    // Under the lock: read, clear mask, OR bits in, write back.
-    ErrorCode modifyRegister(uint8_t registerAddress, uint16_t mask, uint16_t bits);
+    // The port's own block.
+    ErrorCode readRegister(uint8_t registerAddress, uint16_t* value)
+    {
+        return MarvellSwitchRegisters::readRegister(port_, registerAddress, value);
+    }
+    ErrorCode writeRegister(uint8_t registerAddress, uint16_t value)
+    {
+        return MarvellSwitchRegisters::writeRegister(port_, registerAddress, value);
+    }
+    // Masked, so that a value too wide for its field cannot change a neighbour.
+    ErrorCode modifyRegister(uint8_t registerAddress, uint16_t mask, uint16_t bits)
+    {
+        return MarvellSwitchRegisters::modifyRegister(port_, registerAddress, mask, bits);
+    }
     // One read; the field (value & mask) >> shift to the output on success.
     template <typename Field>
     ErrorCode readField(uint8_t registerAddress, uint16_t mask, unsigned shift, Field* field);

@@ -130,7 +130,8 @@ ErrorCode Marvell88EE6176::SmiPageAccessor::write(uint8_t device, uint8_t regist
     return owner_->writePhy(device, page_, registerAddress, value);
 }
 
-Marvell88EE6176::Marvell88EE6176(SmiInterface* smiInterface) : smiInterface_(smiInterface)
+Marvell88EE6176::Marvell88EE6176(SmiInterface* smiInterface)
+    : MarvellSwitchRegisters(smiInterface), smiInterface_(smiInterface)
 {
     phyAccessorSmi_ = std::make_unique<SmiIndirectAccessor>(smiInterface_, &smiPhyAccessorSettings);
     smiPhyAccessor_ = std::make_unique<SmiPhyAccessor>(this);
@@ -176,37 +177,6 @@ Marvell88EE6176Phy* Marvell88EE6176::copperPhy(uint8_t port)
 {
     // Ports 0 to 4 are built as copper PHYs.
     return port < 5 ? static_cast<Marvell88EE6176Phy*>(phys_[port].get()) : nullptr;
-}
-
-ErrorCode Marvell88EE6176::readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value)
-{
-    ErrorCode result = smiInterface_->read(device, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88EE6176::writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value)
-{
-    ErrorCode result = smiInterface_->write(device, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88EE6176::modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask,
-                                          uint16_t bits)
-{
-    Os::LockGuard<SmiInterface> guard(smiInterface_);
-    uint16_t value = 0;
-    ErrorCode result = readRegister(device, registerAddress, &value);
-    if (result.hasError()) {
-        return result;
-    }
-    return writeRegister(device, registerAddress,
-                         static_cast<uint16_t>((value & ~mask) | (bits & mask)));
 }
 
 ErrorCode Marvell88EE6176::setPortState(uint8_t port, PortState state)

@@ -2,6 +2,7 @@
 
 #include "network/BasicEthernetPhy.h"
 #include "network/Marvell88EE6176Phy.h"
+#include "network/MarvellSwitchRegisters.h"
 #include "network/SmiIndirectAccessor.h"
 
 #include <array>
@@ -32,7 +33,7 @@ class Marvell88EE6176SwitchPort;
 // 4 ATU busy at the start; 5 no further VLAN (alone); 6 creating spanning
 // tree 0 failed; 7 the statistics unit stayed busy for 100 ms (alone);
 // 8 a VTU/STU operation, 9 an ATU operation did not finish (alone).
-class Marvell88EE6176
+class Marvell88EE6176 : protected MarvellSwitchRegisters
 {
 public:
     static constexpr uint8_t kPortCount = 7;
@@ -41,7 +42,7 @@ public:
     static constexpr uint8_t kGlobal2 = 0x1C;
     static constexpr uint8_t kSerDesPhyAddress = 15;
 
-    static constexpr unsigned kAccessFailed = 1;
+    using MarvellSwitchRegisters::kAccessFailed;
     static constexpr unsigned kOutOfRange = 2;
     static constexpr unsigned kVtuBusy = 3;
     static constexpr unsigned kAtuBusy = 4;
@@ -224,11 +225,6 @@ public:
     ErrorCode waitStatsReg();
 
 private:
-    // One register of a block; failures with code 1 pushed.
-    ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
-    ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
-    // Under the lock: read, replace the bits of mask, write back.
-    ErrorCode modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask, uint16_t bits);
     // The first read of a table operation: busyCode when an operation runs.
     ErrorCode checkTableIdle(uint8_t operationRegister, unsigned busyCode);
     // Writes the operation word and polls until it is done (stuckCode after

@@ -91,41 +91,11 @@ Target<Output> into(const Field& field, Output* output)
 
 Marvell88EE6176SwitchPort::Marvell88EE6176SwitchPort(Marvell88EE6176* owner,
                                                      SmiInterface* smiInterface, uint8_t smiAddress)
-    : owner_(owner), smiInterface_(smiInterface), smiAddress_(smiAddress)
+    : MarvellSwitchRegisters(smiInterface),
+      owner_(owner),
+      smiInterface_(smiInterface),
+      smiAddress_(smiAddress)
 {}
-
-ErrorCode Marvell88EE6176SwitchPort::readRegister(uint8_t device, uint8_t registerAddress,
-                                                  uint16_t* value)
-{
-    ErrorCode result = smiInterface_->read(device, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88EE6176SwitchPort::writeRegister(uint8_t device, uint8_t registerAddress,
-                                                   uint16_t value)
-{
-    ErrorCode result = smiInterface_->write(device, registerAddress, value);
-    if (result.hasError()) {
-        result.addError(kAccessFailed);
-    }
-    return result;
-}
-
-ErrorCode Marvell88EE6176SwitchPort::modifyField(uint8_t device, uint8_t registerAddress,
-                                                 uint16_t mask, uint16_t bits)
-{
-    Os::LockGuard<SmiInterface> guard(smiInterface_);
-    uint16_t value = 0;
-    ErrorCode result = readRegister(device, registerAddress, &value);
-    if (result.hasError()) {
-        return result;
-    }
-    return writeRegister(device, registerAddress,
-                         static_cast<uint16_t>((value & ~mask) | (bits & mask)));
-}
 
 template <typename... Targets>
 ErrorCode Marvell88EE6176SwitchPort::readFields(uint8_t registerAddress, Targets... targets)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/Marvell88EE6176.h"
+#include "network/MarvellSwitchRegisters.h"
 #include "runtime/hw/SmiInterface.h"
 
 #include <cstdint>
@@ -14,10 +15,10 @@
 // its write, since register 4 carries the port state of the switch driver as
 // well. A failed access pushes code 1 and ends the operation: a setter whose
 // read fails writes nothing, a getter leaves its outputs untouched.
-class Marvell88EE6176SwitchPort
+class Marvell88EE6176SwitchPort : protected MarvellSwitchRegisters
 {
 public:
-    static constexpr unsigned kAccessFailed = 1;
+    using MarvellSwitchRegisters::kAccessFailed;
 
     enum Ieee8021QMode : unsigned {
         ieee8021QDisabled = 0,
@@ -122,13 +123,14 @@ public:
     }
 
 private:
-    ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
-    ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
     // Under the lock: read, replace the field's bits, write back.
-    ErrorCode modifyField(uint8_t device, uint8_t registerAddress, uint16_t mask, uint16_t bits);
+    ErrorCode modifyField(uint8_t device, uint8_t registerAddress, uint16_t mask, uint16_t bits)
+    {
+        return modifyRegister(device, registerAddress, mask, bits);
+    }
     ErrorCode modifyField(uint8_t registerAddress, uint16_t mask, uint16_t bits)
     {
-        return modifyField(smiAddress_, registerAddress, mask, bits);
+        return modifyRegister(smiAddress_, registerAddress, mask, bits);
     }
     ErrorCode readPortRegister(uint8_t registerAddress, uint16_t* value)
     {

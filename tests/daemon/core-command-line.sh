@@ -76,8 +76,11 @@ expect 255 "$(error_text 1 'Invalid argument: --bogus')" "" --bogus
 if [ -z "$parse_only" ]; then
 # Without a database the boot fails, which the exit status does not show.
 expect 0 "" "4;SW;0x00000000;BOOT: Failed to init database, erasing database" --usrif eth0
-# --boardemu is taken as the database path here, not as the flag.
-expect 0 "" "" --usrif eth0 --dbpath --boardemu
+# --boardemu is taken as the database path here, not as the flag. The
+# matrix build programs its switch fabric, which says so on the console.
+started=""
+[ "$name" = core ] && started="Setting phy1 to autoneg disabled..."
+expect 0 "$started" "" --usrif eth0 --dbpath --boardemu
 [ -f "$work/--boardemu" ] || fail "--usrif eth0 --dbpath --boardemu: no database file \"--boardemu\""
 expect 0 "" "" --usrif eth0 --dbpath "$work/db.sqlite3" --ctrlns /run/netns/ctrl --boardemu --enctrl --skipreset
 fi
