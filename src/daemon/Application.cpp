@@ -10,6 +10,7 @@
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardManager.h"
 #include "daemon/CommandLineOptions.h"
+#include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
 #include "routing/CrosspointInitializer.h"
 #include "routing/PlainPortsBuilder.h"
@@ -79,6 +80,8 @@ int Application::setup()
     skeleton->initPowerNode();
     createPowerDrawerView();
     createSystemDebugView();
+    // Links the module nodes made above under /HEALTH.
+    getHealthNode()->init();
     return 0;
 }
 
@@ -160,12 +163,14 @@ void Application::start()
     startBoardManager();
     CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
     powerBoards();
+    startHealthThread();
     setRunning(true);
 }
 
 void Application::stop()
 {
     setRunning(false);
+    stopHealthThread();
     stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();

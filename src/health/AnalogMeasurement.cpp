@@ -5,9 +5,9 @@
 #include "runtime/Log.h"
 
 #include <cfloat>
-#include <cstdarg>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -48,9 +48,9 @@ unsigned int asCount(float value)
 
 AnalogMeasurement::AnalogMeasurement(MeasurementType_t type,
                                      AnalogMeasurementAccessInterface* access,
-                                     unsigned int measurementIndex, float nominal,
-                                     float warningLow, float warningHigh, float errorLow,
-                                     float errorHigh, float hysteresis)
+                                     unsigned int measurementIndex, float nominal, float warningLow,
+                                     float warningHigh, float errorLow, float errorHigh,
+                                     float hysteresis)
     : Measurement(type),
       nominal_(nominal),
       warningLow_(warningLow),
@@ -185,12 +185,12 @@ unsigned int AnalogMeasurement::printMeasurementProperty(char* buffer, unsigned 
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    const int written = std::snprintf(
-        buffer, size, "%2.2f %s;%2.2f;%2.2f;%2.2f;%2.2f;%2.2f;%2.2f",
-        static_cast<double>(currentValue_), unit(type_), static_cast<double>(warningLow_),
-        static_cast<double>(warningHigh_), static_cast<double>(errorLow_),
-        static_cast<double>(errorHigh_), static_cast<double>(allTimeLow_),
-        static_cast<double>(allTimeHigh_));
+    const int written =
+        std::snprintf(buffer, size, "%2.2f %s;%2.2f;%2.2f;%2.2f;%2.2f;%2.2f;%2.2f",
+                      static_cast<double>(currentValue_), unit(type_),
+                      static_cast<double>(warningLow_), static_cast<double>(warningHigh_),
+                      static_cast<double>(errorLow_), static_cast<double>(errorHigh_),
+                      static_cast<double>(allTimeLow_), static_cast<double>(allTimeHigh_));
     return printedLength(written, size);
 }
 

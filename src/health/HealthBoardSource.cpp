@@ -20,7 +20,8 @@ public:
     }
     int getBoardState(unsigned int frameIndex) override
     {
-        Board* board = BoardManager::getInstance()->getBoard(static_cast<unsigned char>(frameIndex));
+        Board* board =
+            BoardManager::getInstance()->getBoard(static_cast<unsigned char>(frameIndex));
         return board != nullptr ? static_cast<int>(board->getCurrentState()) : kNoBoard;
     }
     bool findMisplacedBoard() override

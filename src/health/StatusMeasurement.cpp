@@ -33,18 +33,16 @@ unsigned int StatusMeasurement::printMeasurementProperty(char* buffer, unsigned 
     if (buffer == nullptr || size == 0) {
         return 0;
     }
-    const int written =
-        std::snprintf(buffer, size, "%s [%s][%s]", text(getValue()),
-                      hasFirstReference_ ? text(firstReference_) : "",
-                      hasSecondReference_ ? text(secondReference_) : "");
+    const int written = std::snprintf(buffer, size, "%s [%s][%s]", text(getValue()),
+                                      hasFirstReference_ ? text(firstReference_) : "",
+                                      hasSecondReference_ ? text(secondReference_) : "");
     return printedLength(written, size);
 }
 
 void StatusMeasurement::printMeasurementPropertyName(char* buffer, unsigned int size) const
 {
     if (buffer != nullptr && size > 0) {
-        std::snprintf(buffer, size, "Status%u_%s", static_cast<unsigned int>(getGroupId()),
-                      name_);
+        std::snprintf(buffer, size, "Status%u_%s", static_cast<unsigned int>(getGroupId()), name_);
     }
 }
 

@@ -8,8 +8,8 @@ ZarnAnalogMeasurement::ZarnAnalogMeasurement(MeasurementType_t type,
                                              float warningLow, float warningHigh, float errorLow,
                                              float errorHigh, float hysteresis,
                                              const char* fixedName)
-    : AnalogMeasurement(type, access, measurementIndex, nominal, warningLow, warningHigh,
-                        errorLow, errorHigh, hysteresis),
+    : AnalogMeasurement(type, access, measurementIndex, nominal, warningLow, warningHigh, errorLow,
+                        errorHigh, hysteresis),
       fixedName_(fixedName)
 {}
 

@@ -78,19 +78,18 @@ ZarnHsmbHealthNode::ZarnHsmbHealthNode(ZarnCrosspoint* crosspoint, TimerService*
     for (unsigned int index = 0; index < analogCount; ++index) {
         const Limits& l = kLimits[index];
         analog_[index] = std::make_unique<ZarnAnalogMeasurement>(
-            l.type, this, measurementCount_++, l.nominal, l.warningLow, l.warningHigh,
-            l.errorLow, l.errorHigh, 0.0f, nullptr);
+            l.type, this, measurementCount_++, l.nominal, l.warningLow, l.warningHigh, l.errorLow,
+            l.errorHigh, 0.0f, nullptr);
         if (last != nullptr) {
             last->appendNewMeasurement(analog_[index].get());
         }
         last = analog_[index].get();
     }
-    for (Measurement* status : {static_cast<Measurement*>(&unevenCurrentShare_),
-                                static_cast<Measurement*>(&boardsInRightSlot_),
-                                static_cast<Measurement*>(&temperatureState_),
-                                static_cast<Measurement*>(&voltageState_),
-                                static_cast<Measurement*>(&fanState_),
-                                static_cast<Measurement*>(&overallState_)}) {
+    for (Measurement* status :
+         {static_cast<Measurement*>(&unevenCurrentShare_),
+          static_cast<Measurement*>(&boardsInRightSlot_),
+          static_cast<Measurement*>(&temperatureState_), static_cast<Measurement*>(&voltageState_),
+          static_cast<Measurement*>(&fanState_), static_cast<Measurement*>(&overallState_)}) {
         last->appendNewMeasurement(status);
         last = status;
     }
@@ -165,19 +164,41 @@ float ZarnHsmbHealthNode::getMeasurement(unsigned int index)
     }
     bool (ZarnHealthStatus::*getter)(float&) const = nullptr;
     switch (index) {
-    case v1V05: getter = &ZarnHealthStatus::getHsmbVoltage1V05; break;
-    case v1V2: getter = &ZarnHealthStatus::getHsmbVoltage1V2; break;
-    case v1V5: getter = &ZarnHealthStatus::getHsmbVoltage1V5; break;
-    case v3V3: getter = &ZarnHealthStatus::getHsmbVoltage3V3; break;
-    case v5V: getter = &ZarnHealthStatus::getHsmbVoltage5V; break;
-    case v12V: getter = &ZarnHealthStatus::getHsmbVoltage12V; break;
-    case v48V: getter = &ZarnHealthStatus::getHsmbVoltage48V; break;
-    case xp0: return readChipTemperature(index, 0);
-    case xp1:
-    case xp1Stored: return readChipTemperature(index, 1);
-    case fan1: getter = &ZarnHealthStatus::getHsmbFanSpeed1; break;
-    case fan2: getter = &ZarnHealthStatus::getHsmbFanSpeed2; break;
-    default: getter = &ZarnHealthStatus::getHsmbFanSpeed3; break;
+        case v1V05:
+            getter = &ZarnHealthStatus::getHsmbVoltage1V05;
+            break;
+        case v1V2:
+            getter = &ZarnHealthStatus::getHsmbVoltage1V2;
+            break;
+        case v1V5:
+            getter = &ZarnHealthStatus::getHsmbVoltage1V5;
+            break;
+        case v3V3:
+            getter = &ZarnHealthStatus::getHsmbVoltage3V3;
+            break;
+        case v5V:
+            getter = &ZarnHealthStatus::getHsmbVoltage5V;
+            break;
+        case v12V:
+            getter = &ZarnHealthStatus::getHsmbVoltage12V;
+            break;
+        case v48V:
+            getter = &ZarnHealthStatus::getHsmbVoltage48V;
+            break;
+        case xp0:
+            return readChipTemperature(index, 0);
+        case xp1:
+        case xp1Stored:
+            return readChipTemperature(index, 1);
+        case fan1:
+            getter = &ZarnHealthStatus::getHsmbFanSpeed1;
+            break;
+        case fan2:
+            getter = &ZarnHealthStatus::getHsmbFanSpeed2;
+            break;
+        default:
+            getter = &ZarnHealthStatus::getHsmbFanSpeed3;
+            break;
     }
     float value = 0.0f;
     const bool valid = (status->*getter)(value);

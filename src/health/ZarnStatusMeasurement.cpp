@@ -31,8 +31,7 @@ void ZarnStatusMeasurement::setValue(uint8_t value, bool warning, bool error)
     errorActive_ = error;
 }
 
-unsigned int ZarnStatusMeasurement::printMeasurementProperty(char* buffer,
-                                                             unsigned int size) const
+unsigned int ZarnStatusMeasurement::printMeasurementProperty(char* buffer, unsigned int size) const
 {
     if (buffer == nullptr || size == 0) {
         return 0;
