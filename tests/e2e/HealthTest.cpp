@@ -26,6 +26,11 @@ protected:
     {
         return waitFor("GET " + path, "pr " + path + "=" + value);
     }
+    // A property a controller may set answers "pw".
+    bool waitForSetting(const std::string& path, const std::string& value)
+    {
+        return waitFor("GET " + path, "pw " + path + "=" + value);
+    }
     // The duties written to the motherboard's three fan outputs since the mark.
     bool fansWritten(size_t mark, const std::string& duty)
     {
@@ -78,11 +83,11 @@ TEST_F(HealthTest, TheControllerModuleWarmsUpAndTheFansFollow)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     // Every temperature below its ramp: the lowest duties.
-    ASSERT_TRUE(waitForValue("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
-    ASSERT_TRUE(waitForValue("/SYS/POWERCOMBINER/FANCONTROL.Fan1Pwm", "64"));
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
+    ASSERT_TRUE(waitForSetting("/SYS/POWERCOMBINER/FANCONTROL.Fan1Pwm", "64"));
     EXPECT_EQ(client->ask("GET /SYS/POWERCOMBINER/FANCONTROL.Fan2Pwm"),
-              "pr /SYS/POWERCOMBINER/FANCONTROL.Fan2Pwm=0");
-    EXPECT_TRUE(fansWritten(0, "30"));
+              "pw /SYS/POWERCOMBINER/FANCONTROL.Fan2Pwm=0");
+    EXPECT_TRUE(waitUntil([this] { return fansWritten(0, "30"); }));
 
     setSocTemperature("66000");
     ASSERT_TRUE(
@@ -90,7 +95,7 @@ TEST_F(HealthTest, TheControllerModuleWarmsUpAndTheFansFollow)
     EXPECT_EQ(client->ask("GET /SYS/CECU/HEALTH.TemperatureState"),
               "pr /SYS/CECU/HEALTH.TemperatureState=OK");
     // Past the end of its ramp (61.75): full drive.
-    ASSERT_TRUE(waitForValue("/SYS/HSMB/FANCONTROL.Fan1Pwm", "192"));
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "192"));
     setSocTemperature("67000");
     ASSERT_TRUE(waitForValue("/SYS/CECU/HEALTH.TemperatureState", "Warning"));
     ASSERT_TRUE(waitForValue("/HEALTH.TemperatureWarning", "CECU;"));
@@ -101,17 +106,18 @@ TEST_F(HealthTest, TheControllerModuleWarmsUpAndTheFansFollow)
 
     // Back to normal, then a sensor that reads nothing: full drive again.
     setSocTemperature("45000");
-    ASSERT_TRUE(waitForValue("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
     const size_t mark = core.transactions("i2c-2 2E W 3").size();
     setSocTemperature("0");
-    ASSERT_TRUE(waitForValue("/SYS/HSMB/FANCONTROL.Fan1Pwm", "192"));
-    EXPECT_TRUE(fansWritten(mark, "C0"));
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "192"));
+    // The duty is shown first, then written.
+    EXPECT_TRUE(waitUntil([&] { return fansWritten(mark, "C0"); }));
 }
 
 TEST_F(HealthTest, ManualFanDutiesApplyAsTheyAreAndSurviveARestart)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_TRUE(waitForValue("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
     EXPECT_EQ(client->ask("SET /SYS/HSMB/FANCONTROL.AutoFanControlDisabled=true"),
               "pw /SYS/HSMB/FANCONTROL.AutoFanControlDisabled=true");
     EXPECT_EQ(client->ask("SET /SYS/HSMB/FANCONTROL.Fan2Pwm=200"),
@@ -127,11 +133,11 @@ TEST_F(HealthTest, ManualFanDutiesApplyAsTheyAreAndSurviveARestart)
     ASSERT_EQ(core.terminate(), 0);
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     EXPECT_EQ(client->ask("GET /SYS/HSMB/FANCONTROL.AutoFanControlDisabled"),
-              "pr /SYS/HSMB/FANCONTROL.AutoFanControlDisabled=true");
+              "pw /SYS/HSMB/FANCONTROL.AutoFanControlDisabled=true");
     EXPECT_EQ(client->ask("GET /SYS/HSMB/FANCONTROL.Fan2Pwm"),
-              "pr /SYS/HSMB/FANCONTROL.Fan2Pwm=200");
+              "pw /SYS/HSMB/FANCONTROL.Fan2Pwm=200");
     EXPECT_EQ(client->ask("GET /SYS/HSMB/FANCONTROL.Fan1Pwm"),
-              "pr /SYS/HSMB/FANCONTROL.Fan1Pwm=48");
+              "pw /SYS/HSMB/FANCONTROL.Fan1Pwm=48");
 }
 
 }  // namespace
