@@ -2,6 +2,7 @@
 
 #include "health/Measurement.h"
 #include "health/PropertyMeasurement.h"
+#include "health/ZarnAnalogMeasurement.h"
 #include "health/ZarnStatusMeasurement.h"
 #include "runtime/LockGuard.h"
 
@@ -70,4 +71,23 @@ uint8_t HealthNode::severityOf(const Measurement& measurement)
 void HealthNode::setState(ZarnStatusMeasurement& state, uint8_t severity)
 {
     state.setValue(severity, (severity & 1) != 0, (severity & 2) != 0);
+}
+
+Measurement* HealthNode::makeAnalogMeasurements(AnalogMeasurementAccessInterface* access,
+                                                const AnalogLimits* rows, unsigned int count,
+                                                std::unique_ptr<ZarnAnalogMeasurement>* out,
+                                                unsigned int& counter)
+{
+    Measurement* last = nullptr;
+    for (unsigned int index = 0; index < count; ++index) {
+        const AnalogLimits& l = rows[index];
+        out[index] = std::make_unique<ZarnAnalogMeasurement>(
+            l.type, access, counter++, l.nominal, l.warningLow, l.warningHigh, l.errorLow,
+            l.errorHigh, 0.0f, nullptr);
+        if (last != nullptr) {
+            last->appendNewMeasurement(out[index].get());
+        }
+        last = out[index].get();
+    }
+    return last;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "health/Measurement.h"
 #include "objecttree/Bx3Node.h"
 #include "runtime/Mutex.h"
 #include "runtime/TimerService.h"
@@ -7,8 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-class Measurement;
+class AnalogMeasurementAccessInterface;
 class PropertyMeasurement;
+class ZarnAnalogMeasurement;
 class ZarnStatusMeasurement;
 
 // A module's node "HEALTH": one read-only property per measurement,
@@ -43,7 +45,24 @@ public:
     // A state set to a severity: the warning flag for 1, the error flag for 2.
     static void setState(ZarnStatusMeasurement& state, uint8_t severity);
 
+    // One row of a node's table of analog measurements.
+    struct AnalogLimits
+    {
+        Measurement::MeasurementType_t type;
+        float nominal;
+        float warningLow;
+        float warningHigh;
+        float errorLow;
+        float errorHigh;
+    };
+
 protected:
+    // Makes one measurement per row, without hysteresis or fixed name, its
+    // index drawn from the counter, chained in row order; the last one.
+    static Measurement* makeAnalogMeasurements(AnalogMeasurementAccessInterface* access,
+                                               const AnalogLimits* rows, unsigned int count,
+                                               std::unique_ptr<ZarnAnalogMeasurement>* out,
+                                               unsigned int& counter);
     // Every derived node calls it first in its destructor: a tick must not
     // run on measurements that are already gone. Returns once none can.
     void stopTicks();

@@ -13,18 +13,8 @@
 
 namespace {
 
-struct Limits
-{
-    Measurement::MeasurementType_t type;
-    float nominal;
-    float warningLow;
-    float warningHigh;
-    float errorLow;
-    float errorHigh;
-};
-
 // In measurement-index order, which is also the chain's order.
-const Limits kLimits[] = {
+const HealthNode::AnalogLimits kLimits[] = {
     {Measurement::Voltage, 1.05f, 1.02f, 1.08f, 1.00f, 1.10f},
     {Measurement::Voltage, 1.2f, 1.16f, 1.24f, 1.14f, 1.26f},
     {Measurement::Voltage, 1.5f, 1.46f, 1.55f, 1.43f, 1.58f},
@@ -74,17 +64,8 @@ ZarnHsmbHealthNode::ZarnHsmbHealthNode(ZarnCrosspoint* crosspoint, TimerService*
       overallState_("OverallHealthState", ZarnStatusMeasurement::kStandardLevelCount,
                     ZarnStatusMeasurement::standardLevels)
 {
-    Measurement* last = nullptr;
-    for (unsigned int index = 0; index < analogCount; ++index) {
-        const Limits& l = kLimits[index];
-        analog_[index] = std::make_unique<ZarnAnalogMeasurement>(
-            l.type, this, measurementCount_++, l.nominal, l.warningLow, l.warningHigh, l.errorLow,
-            l.errorHigh, 0.0f, nullptr);
-        if (last != nullptr) {
-            last->appendNewMeasurement(analog_[index].get());
-        }
-        last = analog_[index].get();
-    }
+    Measurement* last =
+        makeAnalogMeasurements(this, kLimits, analogCount, analog_, measurementCount_);
     for (Measurement* status :
          {static_cast<Measurement*>(&unevenCurrentShare_),
           static_cast<Measurement*>(&boardsInRightSlot_),

@@ -11,19 +11,11 @@ namespace {
 // Just below zero: a current of exactly 0 A is normal.
 constexpr float kCurrentFloor = -1e-9f;
 
-struct Limits
-{
-    Measurement::MeasurementType_t type;
-    float warningLow;
-    float warningHigh;
-    float errorLow;
-    float errorHigh;
-};
-const Limits kLimits[] = {
-    {Measurement::Temperature, 0.0f, 100.0f, 0.0f, 110.0f},
-    {Measurement::FanSpeed, 10.0f, 65535.0f, 0.0f, 65535.0f},
-    {Measurement::Current, kCurrentFloor, 38.0f, kCurrentFloor, 42.0f},
-    {Measurement::Current, kCurrentFloor, 14.0f, kCurrentFloor, 15.6f},
+const HealthNode::AnalogLimits kLimits[] = {
+    {Measurement::Temperature, 0.0f, 0.0f, 100.0f, 0.0f, 110.0f},
+    {Measurement::FanSpeed, 0.0f, 10.0f, 65535.0f, 0.0f, 65535.0f},
+    {Measurement::Current, 0.0f, kCurrentFloor, 38.0f, kCurrentFloor, 42.0f},
+    {Measurement::Current, 0.0f, kCurrentFloor, 14.0f, kCurrentFloor, 15.6f},
 };
 
 constexpr uint8_t kFalse = 1;
@@ -93,17 +85,8 @@ ZarnPowerTrayHealthNode::ZarnPowerTrayHealthNode(bool trayOne, TimerService* tim
       overallState_("OverallHealthState", ZarnStatusMeasurement::kStandardLevelCount,
                     ZarnStatusMeasurement::standardLevels)
 {
-    Measurement* last = nullptr;
-    for (unsigned int index = 0; index < analogCount; ++index) {
-        const Limits& l = kLimits[index];
-        analog_[index] = std::make_unique<ZarnAnalogMeasurement>(
-            l.type, this, measurementCount_++, 0.0f, l.warningLow, l.warningHigh, l.errorLow,
-            l.errorHigh, 0.0f, nullptr);
-        if (last != nullptr) {
-            last->appendNewMeasurement(analog_[index].get());
-        }
-        last = analog_[index].get();
-    }
+    Measurement* last =
+        makeAnalogMeasurements(this, kLimits, analogCount, analog_, measurementCount_);
     for (ZarnStatusMeasurement* status :
          {&enabled_, &dcOk0_, &dcOk1_, &powerGood0_, &powerGood1_, &temperatureState_,
           &currentState_, &fanState_, &powerDrawerState_, &overallState_}) {

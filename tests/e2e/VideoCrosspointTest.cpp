@@ -40,7 +40,8 @@ protected:
     }
     // From line `from` on: the register writes of both chips and the update
     // line's requests. The 100 ms LOS poll may run in between: its reads and
-    // page selections are left out.
+    // page selections are left out, and so are the temperature strobes
+    // (register 0x10) of the motherboard's health node, once a second.
     Lines crosspointWrites(size_t from) const
     {
         Lines result;
@@ -50,7 +51,8 @@ protected:
             const bool chip =
                 line.compare(0, 9, "spidev3.0") == 0 || line.compare(0, 9, "spidev3.1") == 0;
             if ((chip && line.find(" mode 1 W ") != std::string::npos &&
-                 line.find(" W BF ") == std::string::npos) ||
+                 line.find(" W BF ") == std::string::npos &&
+                 line.find(" W 84 ") == std::string::npos) ||
                 line.compare(0, 29, "ioctl /dev/zarngpio 0000029E ") == 0) {
                 result.push_back(line);
             }

@@ -372,4 +372,72 @@ TEST_F(FanControlNodesTest, ManualDutiesApplyAsTheyAre)
     EXPECT_EQ(database.stored("/HSMB/FANCONTROL", "Fan2Pwm"), "200");
 }
 
+class SupervisedSecondDrawerTest : public FrameDevicesFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrameDevicesFixture::SetUp();
+        HealthLog::set(&log);
+        ZarnHealthStatus::init(bxr::Platform::get().i2cBus("/dev/i2c-2"), false);
+        status = ZarnHealthStatus::getInstance();
+        ASSERT_NE(status, nullptr);
+        tray1 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
+        tray2 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
+        // Drawer 2 as healthy as drawer 1: both feed the 48 V rail.
+        for (const auto& reading :
+             {std::pair<uint8_t, uint8_t>{0x23, 96}, {0x24, 32}, {0x43, 0x0F}}) {
+            tray2->poke(reading.first, reading.second);
+        }
+    }
+    void TearDown() override
+    {
+        ZarnHealthStatus::destroy();
+        HealthLog::set(nullptr);
+        FrameDevicesFixture::TearDown();
+    }
+    void pass(HealthNode& node)
+    {
+        status->getPowerDrawer1().tick();
+        status->getPowerDrawer2().tick();
+        status->readValues();
+        node.tick();
+    }
+
+    RecordingLog log;
+    NoBoards boards;
+    TimerService service;
+    ZarnHealthStatus* status = nullptr;
+    std::shared_ptr<sim::Emc2300Chip> tray1;
+    std::shared_ptr<sim::Emc2300Chip> tray2;
+};
+
+TEST_F(SupervisedSecondDrawerTest, UnevenCurrentsOnThe48VoltRailAreAnError)
+{
+    FakeCrosspoint crosspoint(&service);
+    ZarnHsmbHealthNode hsmb(&crosspoint, &service);
+    // 48 V currents from the shunts' Vccp inputs (0.1 V per ampere).
+    const struct
+    {
+        uint8_t tray1;
+        uint8_t tray2;
+        const char* uneven;
+        const char* overall;
+    } cases[] = {{85, 107, "true", "Error"},  // 9.96 A and 12.54 A
+                 {85, 102, "false", "OK"},    // 9.96 A and 11.95 A
+                 {107, 85, "true", "Error"}};
+    for (const auto& c : cases) {
+        tray1->poke(0x21, c.tray1);
+        tray2->poke(0x21, c.tray2);
+        pass(hsmb);
+        EXPECT_EQ(valueOf(hsmb, "UnevenCurrentShare"), c.uneven) << int(c.tray2);
+        EXPECT_EQ(valueOf(hsmb, "OverallHealthState"), c.overall) << int(c.tray2);
+    }
+    // Shown after the 48 V rail, both added at the first tick.
+    const std::vector<std::string> names = propertyNames(hsmb);
+    ASSERT_EQ(names.size(), 19u);
+    EXPECT_EQ(names[17], "Voltage6_48V0");
+    EXPECT_EQ(names[18], "UnevenCurrentShare");
+}
+
 }  // namespace
