@@ -10,6 +10,7 @@
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardManager.h"
 #include "daemon/CommandLineOptions.h"
+#include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
 #include "network/EthernetNetwork.h"
 #include "routing/CrosspointInitializer.h"
@@ -85,6 +86,8 @@ int Application::setup()
     skeleton->initPowerNode();
     createPowerDrawerView();
     createSystemDebugView();
+    // Links the module nodes made above under /HEALTH.
+    getHealthNode()->init();
     return 0;
 }
 
@@ -169,12 +172,14 @@ void Application::start()
     startBoardManager();
     CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
     powerBoards();
+    startHealthThread();
     setRunning(true);
 }
 
 void Application::stop()
 {
     setRunning(false);
+    stopHealthThread();
     stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();

@@ -7,6 +7,7 @@
 #include "daemon/CommandLineOptions.h"
 #include "edid/DisplayIdDatabaseModel.h"
 #include "edid/EdidDatabaseModel.h"
+#include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
 #include "network/BxrBonjourLinux.h"
 #include "network/NetworkConfigurator.h"
@@ -59,6 +60,8 @@ ApplicationCommon::ApplicationCommon(ArgumentParser* parser) : parser_(parser) {
 
 ApplicationCommon::~ApplicationCommon()
 {
+    // Its thread reads the tree that goes below.
+    stopHealthThread();
     deleteMdnsPublication();
     // The protocol servers go first: their PROTOCOL node hangs in the tree
     // by a plain pointer. Then the tree, before the database its persisted
@@ -112,7 +115,8 @@ int ApplicationCommon::setup()
         return -1;
     }
 
-    ZarnNodeStructure::init();
+    healthNode_ = std::make_shared<ZarnHealthNode>();
+    ZarnNodeStructure::init(healthNode_);
     skeletonBuilt_ = true;
     const std::shared_ptr<Bx3Node> management =
         ZarnNodeStructure::getInstance()->getManagementNode();
@@ -157,6 +161,21 @@ void ApplicationCommon::eraseSettingsOnNextBoot()
     }
     // Not waited for: the target restarts this daemon.
     factoryDefault_.start("start", kFactoryDefaultTarget);
+}
+
+void ApplicationCommon::startHealthThread()
+{
+    if (healthNode_) {
+        healthNode_->start();
+    }
+}
+
+void ApplicationCommon::stopHealthThread()
+{
+    // Also when it never ran: stop answers -1 then.
+    if (healthNode_) {
+        healthNode_->stop();
+    }
 }
 
 void ApplicationCommon::start()

@@ -11,6 +11,7 @@ class BxrBonjourLinux;
 class Bx3Node;
 class DateTimeNode;
 class LogSettingsNode;
+class ZarnHealthNode;
 
 // What every build does first at set-up and start and last at stop: the
 // database, the node skeleton, the NETWORK node, the date and time and log
@@ -48,6 +49,11 @@ protected:
     // record; after the identity is read. Deleting it stops avahi's thread.
     void initMdnsPublication();
     void deleteMdnsPublication();
+    // /HEALTH, made with the skeleton; its thread "Health" is started last
+    // and stopped first by the frames that aggregate health.
+    const std::shared_ptr<ZarnHealthNode>& getHealthNode() const { return healthNode_; }
+    void startHealthThread();
+    void stopHealthThread();
 
 private:
     void eraseSettingsOnNextBoot();
@@ -56,6 +62,7 @@ private:
     // The factory-default request of a failed boot: not waited for, as the
     // process ends right after it.
     SystemdCommand factoryDefault_;
+    std::shared_ptr<ZarnHealthNode> healthNode_;
     std::shared_ptr<DateTimeNode> dateTime_;
     std::shared_ptr<LogSettingsNode> logSettings_;
     std::unique_ptr<BxrBonjourLinux> mdns_;

@@ -9,6 +9,7 @@
 #include "boards/BoardManagerView.h"
 #include "daemon/CommandLineOptions.h"
 #include "daemon/DaemonBoardServices.h"
+#include "daemon/DaemonModuleNodes.h"
 #include "edid/EdidHandler.h"
 #include "edid/EdidManagement.h"
 #include "edid/FactoryEdidDescriptors.h"
@@ -59,6 +60,11 @@ FrameApplication::FrameApplication(ArgumentParser* parser, const char* ownUnit)
 
 FrameApplication::~FrameApplication()
 {
+    // Its thread asks the board manager, which goes below.
+    stopHealthThread();
+    if (moduleNodesInstalled_) {
+        ZarnNodeStructure::getInstance()->setModuleNodeFactory(nullptr);
+    }
     // The debug pins are this object's lines, the SERIAL node's client the
     // port handler's: both go before what they use. The boards hang in the
     // tree by plain pointers: they leave it before it goes.
@@ -309,6 +315,8 @@ unsigned int FrameApplication::DebugProtocol__Write(unsigned char card, unsigned
 void FrameApplication::initHealthStatus()
 {
     ZarnHealthStatus::init(i2cBus_, true);
+    ZarnNodeStructure::getInstance()->setModuleNodeFactory(&moduleNodes_);
+    moduleNodesInstalled_ = true;
 }
 
 void FrameApplication::createPowerDrawerView()

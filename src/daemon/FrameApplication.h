@@ -3,6 +3,7 @@
 #include "app/SerialControllerNode.h"
 #include "app/ZarnGpio.h"
 #include "daemon/ApplicationCommon.h"
+#include "daemon/DaemonModuleNodes.h"
 #include "protocol/DebugProtocolBoard.h"
 
 #include <cstdio>
@@ -109,7 +110,8 @@ protected:
     void stopBoardManager();
 
     // The hardware-monitor poller with its two drawers on the chassis bus;
-    // the second drawer is not supervised.
+    // the second drawer is not supervised. The module nodes made later are
+    // the health subsystem's.
     void initHealthStatus();
     // A view of each of the poller's drawers over
     // /SYS/POWERCOMBINER/POWERDRAWER<n>; over no node (showing nothing) when
@@ -151,6 +153,9 @@ private:
     std::unique_ptr<EdidHandler> edidHandler_;
     std::shared_ptr<EdidManagement> edidManagement_;
     bool boardManagerSetUp_ = false;
+    // The skeleton makes the module nodes through it.
+    DaemonModuleNodes moduleNodes_;
+    bool moduleNodesInstalled_ = false;
     // Over the poller's drawers: they go before the poller does.
     std::shared_ptr<PowerDrawerView> powerDrawerViews_[2];
 };

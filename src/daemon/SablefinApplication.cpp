@@ -119,14 +119,15 @@ void SablefinApplication::start()
         powerEnablePin_->clear();
     }
     powerBoards();
-    // The HEALTH node's thread starts here.
+    startHealthThread();
     setRunning(true);
 }
 
 void SablefinApplication::stop()
 {
     setRunning(false);
-    // The HEALTH node's thread and the link thread stop here.
+    stopHealthThread();
+    // The link thread stops here.
     stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();

@@ -5,9 +5,11 @@
 #include "app/SettingsDatabase.h"
 #include "app/SystemNode.h"
 #include "app/ZarnCecuLcdNode.h"
+#include "app/ZarnModuleNodeFactory.h"
 #include "app/ZarnSecurityNode.h"
 #include "objecttree/ChildNodeNameList.h"
 #include "objecttree/NodeStructure.h"
+#include "objecttree/PropertyText.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,76 @@ TEST_F(ZarnNodeStructureTest, CecuNodeHoldsTheLcdWithItsSettingsLoadedAndTheBuzz
     backlight >> level;
     EXPECT_EQ(level, "100");
     EXPECT_NE(NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU/BUZZER")), nullptr);
+}
+
+// Module nodes as plain nodes, with what the skeleton did to them in order.
+class RecordingModuleNodes : public ZarnModuleNodeFactory
+{
+public:
+    std::shared_ptr<Bx3Node> createHsmbHealthNode() override { return make("HEALTH", "hsmb"); }
+    std::shared_ptr<Bx3Node> createHsmbFanControlNode() override
+    {
+        return make("FANCONTROL", "hsmb fans");
+    }
+    std::shared_ptr<Bx3Node> createCecuHealthNode() override { return make("HEALTH", "cecu"); }
+    std::shared_ptr<Bx3Node> createPowerTrayFanControlNode() override
+    {
+        return make("FANCONTROL", "tray fans");
+    }
+    std::shared_ptr<Bx3Node> createPowerTrayHealthNode(bool trayOne) override
+    {
+        auto node = make("HEALTH", trayOne ? "tray 1" : "tray 2");
+        state = std::make_shared<PropertyText>("PowerDrawerState", "Not present", 64);
+        node->addProperty(state);
+        return node;
+    }
+    void initFanControlNode(const std::shared_ptr<Bx3Node>& node) override
+    {
+        // Only once it hangs in the tree is its path known.
+        steps.push_back("init " + std::string(node->getPath().getFullPath().data()));
+    }
+
+    std::vector<std::string> steps;
+    std::shared_ptr<PropertyText> state;
+
+private:
+    std::shared_ptr<Bx3Node> make(const char* name, const char* what)
+    {
+        steps.push_back(what);
+        return std::make_shared<Bx3Node>(name);
+    }
+};
+
+TEST_F(ZarnNodeStructureTest, ModuleNodesComeFromTheFactoryInTheirOrder)
+{
+    auto health = std::make_shared<Bx3Node>("HEALTH");
+    ZarnNodeStructure::init(health);
+    ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
+    EXPECT_EQ(skeleton->getHealthNode(), health);
+    RecordingModuleNodes factory;
+    skeleton->setModuleNodeFactory(&factory);
+    EXPECT_TRUE(skeleton->initRemainingNodes());
+    EXPECT_EQ(skeleton->initPowerNode(), 0);
+    EXPECT_EQ(factory.steps,
+              (std::vector<std::string>{"hsmb", "hsmb fans", "init /SYS/HSMB/FANCONTROL", "cecu",
+                                        "tray fans", "init /SYS/POWERCOMBINER/FANCONTROL", "tray 1",
+                                        "tray 2"}));
+    NodeStructure* tree = NodeStructure::getInstance();
+    EXPECT_EQ(children(tree->getNode(NodePath("/SYS/HSMB"))),
+              (std::vector<std::string>{"HEALTH", "FANCONTROL"}));
+    EXPECT_EQ(children(tree->getNode(NodePath("/SYS/CECU"))),
+              (std::vector<std::string>{"HEALTH", "LCD", "BUZZER"}));
+    EXPECT_EQ(children(tree->getNode(NodePath("/SYS/POWERCOMBINER"))),
+              (std::vector<std::string>{"FANCONTROL", "POWERDRAWER1", "POWERDRAWER2"}));
+
+    // Status follows the tray's PowerDrawerState.
+    char value[80] = "";
+    factory.state->setValue("Operational");
+    EXPECT_EQ(tree->getPropertyValue(NodePath("/SYS/POWERCOMBINER/POWERDRAWER2"), "Status", value,
+                                     sizeof(value)),
+              BX3_OK);
+    EXPECT_STREQ(value, "Operational");
+    skeleton->setModuleNodeFactory(nullptr);
 }
 
 using ZarnNodeStructureDeathTest = ZarnNodeStructureTest;

@@ -139,8 +139,9 @@ TEST_F(ApplicationSetUpTest, ThePowerCombinerShowsThePollersDrawers)
 
     const Lines system = children("/SYS");
     EXPECT_EQ(std::count(system.begin(), system.end(), "POWERCOMBINER"), 1);
-    EXPECT_EQ(children("/SYS/POWERCOMBINER"), (Lines{"POWERDRAWER1", "POWERDRAWER2"}));
-    EXPECT_EQ(children("/SYS/POWERCOMBINER/POWERDRAWER1"), Lines{"UID"});
+    EXPECT_EQ(children("/SYS/POWERCOMBINER"),
+              (Lines{"FANCONTROL", "POWERDRAWER1", "POWERDRAWER2"}));
+    EXPECT_EQ(children("/SYS/POWERCOMBINER/POWERDRAWER1"), (Lines{"HEALTH", "UID"}));
     EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "Seated"), "false");
     health->getPowerDrawer1().tick();
     EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "Seated"), "true");
@@ -207,7 +208,7 @@ TEST_F(ApplicationSetUpTest, CecuNodeGetsTheLcdWithItsBrightnessApplied)
     create({"--skipreset"});
     ASSERT_EQ(application->setup(), 0);
 
-    EXPECT_EQ(children("/SYS/CECU"), (Lines{"LCD", "BUZZER"}));
+    EXPECT_EQ(children("/SYS/CECU"), (Lines{"HEALTH", "LCD", "BUZZER"}));
     EXPECT_EQ(get("/SYS/CECU/LCD", "Brightness"), "10");
     const Lines backlight = transactions({"sysfs /sys/class/backlight"});
     ASSERT_FALSE(backlight.empty());

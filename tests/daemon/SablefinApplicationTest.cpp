@@ -168,7 +168,8 @@ TEST_F(SablefinApplicationTest, TheTreeHasTheControllerModuleButNoPowerCombiner)
     ZarnHealthStatus::getInstance()->getPowerDrawer1().tick();
     EXPECT_EQ(ZarnHealthStatus::getInstance()->getPowerDrawer1().getState(), PowerDrawer::present);
     EXPECT_EQ(std::count(system.begin(), system.end(), "DEBUG"), 0);
-    EXPECT_EQ(children("/SYS/CECU"), (Lines{"LCD", "BUZZER"}));
+    EXPECT_EQ(children("/SYS/CECU"), (Lines{"HEALTH", "LCD", "BUZZER"}));
+    EXPECT_EQ(children("/SYS/HSMB"), (Lines{"HEALTH", "FANCONTROL"}));
     EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Enabled"), "true");
 }
 

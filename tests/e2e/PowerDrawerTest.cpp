@@ -27,7 +27,8 @@ TEST_F(PowerDrawerTest, DrawersAnnounceThemselvesAndAPulledOneIsNoLongerSeated)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     EXPECT_EQ(client->request("GET /SYS/POWERCOMBINER"),
-              (Lines{"n- /SYS/POWERCOMBINER/POWERDRAWER1", "n- /SYS/POWERCOMBINER/POWERDRAWER2"}));
+              (Lines{"n- /SYS/POWERCOMBINER/FANCONTROL", "n- /SYS/POWERCOMBINER/POWERDRAWER1",
+                     "n- /SYS/POWERCOMBINER/POWERDRAWER2"}));
     ASSERT_TRUE(waitForSeated(kDrawer1, true));
     ASSERT_TRUE(waitForSeated("/SYS/POWERCOMBINER/POWERDRAWER2", true));
     EXPECT_EQ(client->request(std::string("GET ") + kDrawer1 + "/UID.*"),

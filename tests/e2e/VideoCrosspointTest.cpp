@@ -42,7 +42,9 @@ protected:
     // line's requests. The 100 ms LOS poll may run in between: its reads and
     // page selections are left out; so are the writes of the boards' lane
     // switches for the empty slots (receivers on page 8, transmitters on
-    // page 14), followed through each chip's page selections from the start.
+    // page 14), followed through each chip's page selections from the start,
+    // and the temperature strobes (register 0x10) of the motherboard's health
+    // node, once a second.
     Lines crosspointWrites(size_t from) const
     {
         Lines result;
@@ -62,7 +64,8 @@ protected:
             if (i < from) {
                 continue;
             }
-            if ((chip && !onLanePage[n] && line.find(" mode 1 W ") != std::string::npos) ||
+            if ((chip && !onLanePage[n] && line.find(" mode 1 W ") != std::string::npos &&
+                 line.find(" W 84 ") == std::string::npos) ||
                 line.compare(0, 29, "ioctl /dev/zarngpio 0000029E ") == 0) {
                 result.push_back(line);
             }

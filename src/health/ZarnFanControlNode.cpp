@@ -1,0 +1,59 @@
+#include "health/ZarnFanControlNode.h"
+
+#include <string>
+
+ZarnFanControlNode::ZarnFanControlNode(unsigned int fanCount, uint8_t defaultPwm,
+                                       TimerService* timerService)
+    : Bx3Node("FANCONTROL"),
+      defaultPwm_(defaultPwm),
+      timerService_(timerService != nullptr ? timerService : TimerService::getInstance()),
+      autoFanControlDisabled_(
+          std::make_shared<PropertyDatabaseContainer<PropertyBool>>("AutoFanControlDisabled"))
+{
+    autoFanControlDisabled_->setManual(
+        "[boolean] If the value is true, automatic fan control is disabled.");
+    addProperty(autoFanControlDisabled_);
+    for (unsigned int fan = 1; fan <= fanCount; ++fan) {
+        const std::string name = "Fan" + std::to_string(fan) + "Pwm";
+        auto property = std::make_shared<FanPwm>(name.c_str(), 0, UINT8_MAX);
+        property->setManual(kFanManual);
+        addProperty(property);
+        fans_.push_back(property);
+    }
+}
+
+ZarnFanControlNode::~ZarnFanControlNode()
+{
+    // Returns once no tick can run any more.
+    timerService_->unregisterTimer(this);
+}
+
+void ZarnFanControlNode::init()
+{
+    if (autoFanControlDisabled_->load() != BX3_OK) {
+        autoFanControlDisabled_->setValue(false);
+        autoFanControlDisabled_->save();
+    }
+    for (const std::shared_ptr<FanPwm>& fan : fans_) {
+        if (fan->load() != BX3_OK) {
+            fan->setValue(defaultPwm_);
+            fan->save();
+        }
+    }
+    timerService_->registerTimer(this, kTickPeriodMs);
+}
+
+uint8_t ZarnFanControlNode::getFanPwm(unsigned int fan)
+{
+    if (fan == 0 || fan > fans_.size()) {
+        return 0;
+    }
+    return static_cast<uint8_t>(fans_[fan - 1]->getValue());
+}
+
+void ZarnFanControlNode::showFanPwm(unsigned int fan, uint8_t duty)
+{
+    if (fan > 0 && fan <= fans_.size()) {
+        fans_[fan - 1]->setValue(duty);
+    }
+}
