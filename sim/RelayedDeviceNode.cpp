@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace sim {
@@ -16,6 +17,9 @@ namespace sim {
 namespace {
 // Larger than any record a node carries: a record read into less is cut.
 constexpr size_t kChunk = 4096;
+// What a byte line holds on each side of the relay, about what a UART
+// driver buffers: more than that waits for the far end to read.
+constexpr int kLineBuffer = 4096;
 }  // namespace
 
 RelayedDeviceNode::RelayedDeviceNode(const std::string& systemPath, Transport transport,
@@ -29,6 +33,10 @@ RelayedDeviceNode::RelayedDeviceNode(const std::string& systemPath, Transport tr
     if (::socketpair(AF_UNIX, socketType_ | SOCK_CLOEXEC, 0, ends) == 0) {
         programEnd_ = ends[0];
         lineEnd_ = ends[1];
+        if (socketType_ == SOCK_STREAM) {
+            const int size = kLineBuffer;
+            ::setsockopt(programEnd_, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+        }
         struct stat status;
         if (::fstat(programEnd_, &status) == 0) {
             device_ = status.st_dev;
@@ -69,16 +77,19 @@ bool RelayedDeviceNode::start(const std::string& socketPath)
     }
     socketPath_ = socketPath;
     running_.store(true);
-    thread_ = std::thread([this] { relay(); });
+    in_ = std::thread([this] { relayIn(); });
+    out_ = std::thread([this] { relayOut(); });
     return true;
 }
 
 void RelayedDeviceNode::stop()
 {
     if (running_.exchange(false)) {
+        // Never read: it stays readable and ends both threads' waits.
         const uint64_t one = 1;
         (void)!::write(wake_, &one, sizeof(one));
-        thread_.join();
+        in_.join();
+        out_.join();
         ::unlink(socketPath_.c_str());
     }
     for (int* fd : {&peer_, &listener_, &wake_}) {
@@ -101,37 +112,67 @@ bool RelayedDeviceNode::owns(int fd) const
            status.st_ino == inode_;
 }
 
-void RelayedDeviceNode::pass(int from, int to, const char* direction)
+ssize_t RelayedDeviceNode::take(int from, uint8_t* buffer, const char* direction)
 {
-    uint8_t buffer[kChunk];
     // A record socket tells the whole length of a record that does not fit.
     const ssize_t length = socketType_ == SOCK_SEQPACKET
-                               ? ::recv(from, buffer, sizeof(buffer), MSG_TRUNC)
-                               : ::read(from, buffer, sizeof(buffer));
+                               ? ::recv(from, buffer, kChunk, MSG_TRUNC | MSG_DONTWAIT)
+                               : ::recv(from, buffer, kChunk, MSG_DONTWAIT);
+    if (length < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return 0;
+    }
     if (length <= 0) {
-        if (from == peer_) {
-            ::close(peer_);
-            peer_ = -1;
+        return -1;
+    }
+    const ssize_t n = std::min<ssize_t>(length, static_cast<ssize_t>(kChunk));
+    return admit(buffer, static_cast<size_t>(n), static_cast<size_t>(length), direction) ? n : 0;
+}
+
+bool RelayedDeviceNode::give(int to, const uint8_t* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size && running_.load()) {
+        const ssize_t written = ::send(to, buffer + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written > 0) {
+            // A record goes in one piece or not at all.
+            done = socketType_ == SOCK_SEQPACKET ? size : done + static_cast<size_t>(written);
+            continue;
         }
-        return;
-    }
-    const ssize_t n = std::min<ssize_t>(length, static_cast<ssize_t>(sizeof(buffer)));
-    if (!admit(buffer, static_cast<size_t>(n), static_cast<size_t>(length), direction) || to < 0) {
-        return;
-    }
-    if (socketType_ == SOCK_SEQPACKET) {
-        // A record goes in one piece or not at all.
-        (void)::send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL);
-        return;
-    }
-    ssize_t done = 0;
-    while (done < n) {
-        const ssize_t written =
-            ::send(to, buffer + done, static_cast<size_t>(n - done), MSG_NOSIGNAL);
-        if (written <= 0) {
-            break;
+        if (written < 0 && errno != EAGAIN && errno != EINTR) {
+            return false;
         }
-        done += written;
+        // The far end reads nothing now: wait for room, or for the stop.
+        pollfd fds[2] = {{wake_, POLLIN, 0}, {to, POLLOUT, 0}};
+        if (::poll(fds, 2, -1) > 0 && (fds[0].revents & POLLIN) != 0) {
+            return false;
+        }
+    }
+    return done == size;
+}
+
+void RelayedDeviceNode::takeOver(int client)
+{
+    if (socketType_ == SOCK_STREAM) {
+        const int size = kLineBuffer;
+        ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+    }
+    std::lock_guard<std::mutex> guard(peerMutex_);
+    if (peer_ >= 0) {
+        // The newest peer takes the line over; a write to the old one that
+        // waits for room ends with it.
+        ::shutdown(peer_, SHUT_RDWR);
+        ::close(peer_);
+    }
+    peer_ = client;
+}
+
+void RelayedDeviceNode::dropPeer()
+{
+    std::lock_guard<std::mutex> guard(peerMutex_);
+    if (peer_ >= 0) {
+        ::shutdown(peer_, SHUT_RDWR);
+        ::close(peer_);
+        peer_ = -1;
     }
 }
 
@@ -143,13 +184,14 @@ bool RelayedDeviceNode::admit(const uint8_t* data, size_t size, size_t length,
     return true;
 }
 
-void RelayedDeviceNode::relay()
+void RelayedDeviceNode::relayIn()
 {
+    uint8_t buffer[kChunk];
     while (running_.load()) {
-        pollfd fds[4] = {
-            {wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {lineEnd_, POLLIN, 0}, {peer_, POLLIN, 0}};
-        const nfds_t count = peer_ >= 0 ? 4 : 3;
-        if (::poll(fds, count, -1) < 0) {
+        // Only this thread changes peer_.
+        const int peer = peer_;
+        pollfd fds[3] = {{wake_, POLLIN, 0}, {listener_, POLLIN, 0}, {peer, POLLIN, 0}};
+        if (::poll(fds, peer >= 0 ? 3 : 2, -1) < 0) {
             continue;
         }
         if ((fds[0].revents & POLLIN) != 0) {
@@ -158,17 +200,49 @@ void RelayedDeviceNode::relay()
         if ((fds[1].revents & POLLIN) != 0) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
-                if (peer_ >= 0) {
-                    ::close(peer_);  // the newest peer takes the line over
-                }
-                peer_ = client;
+                takeOver(client);
+            }
+            continue;
+        }
+        if (peer >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = take(peer, buffer, "rx");
+            if (n < 0) {
+                dropPeer();
+            } else if (n > 0) {
+                give(lineEnd_, buffer, static_cast<size_t>(n));
             }
         }
-        if ((fds[2].revents & (POLLIN | POLLHUP)) != 0) {
-            pass(lineEnd_, peer_, "tx");
+    }
+}
+
+void RelayedDeviceNode::relayOut()
+{
+    uint8_t buffer[kChunk];
+    while (running_.load()) {
+        pollfd fds[2] = {{wake_, POLLIN, 0}, {lineEnd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            continue;
         }
-        if (count == 4 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            pass(peer_, lineEnd_, "rx");
+        if ((fds[0].revents & POLLIN) != 0) {
+            return;
+        }
+        if ((fds[1].revents & (POLLIN | POLLHUP)) == 0) {
+            continue;
+        }
+        const ssize_t n = take(lineEnd_, buffer, "tx");
+        if (n <= 0) {
+            continue;
+        }
+        int peer = -1;
+        {
+            std::lock_guard<std::mutex> guard(peerMutex_);
+            if (peer_ >= 0) {
+                peer = ::fcntl(peer_, F_DUPFD_CLOEXEC, 0);
+            }
+        }
+        if (peer >= 0) {
+            give(peer, buffer, static_cast<size_t>(n));
+            ::close(peer);
         }
     }
 }

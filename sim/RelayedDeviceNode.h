@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -56,8 +57,17 @@ protected:
     const std::string& kind() const { return kind_; }
 
 private:
-    void relay();
-    void pass(int from, int to, const char* direction);
+    // To the program: accepts peers and passes what they send.
+    void relayIn();
+    // From the program, to the peer of the moment.
+    void relayOut();
+    // One chunk from `from`, seen by admit; its size, or 0 when it is not
+    // to be passed on, or -1 at the end of `from`.
+    ssize_t take(int from, uint8_t* buffer, const char* direction);
+    // Blocking write of the chunk; false when `to` failed (or the relay stops).
+    bool give(int to, const uint8_t* buffer, size_t size);
+    void takeOver(int client);
+    void dropPeer();
 
     std::string path_;
     int socketType_;
@@ -67,12 +77,17 @@ private:
     int programEnd_ = -1;
     int lineEnd_ = -1;
     int listener_ = -1;
+    // Written by relayIn only, under peerMutex_; relayOut writes to a
+    // duplicate taken under it, so that a peer closed meanwhile never lets
+    // it write to whatever descriptor gets that number next.
+    std::mutex peerMutex_;
     int peer_ = -1;
     int wake_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     std::atomic<bool> running_{false};
-    std::thread thread_;
+    std::thread in_;
+    std::thread out_;
 };
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #include "objecttree/NodeStructure.h"
 #include "protocol/BX3Escaper.h"
 #include "protocol/Bx3ProtocolParser.h"
+#include "protocol/MessageBlockPool.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/ServiceCommandHandler.h"
 
@@ -31,6 +32,16 @@ Bx3ProtocolMessage::Bx3ProtocolMessage(const char* text, ProtocolClient* client)
 {}
 
 Bx3ProtocolMessage::~Bx3ProtocolMessage() = default;
+
+void* Bx3ProtocolMessage::operator new(std::size_t size)
+{
+    return MessageBlockPool::getInstance().take(size);
+}
+
+void Bx3ProtocolMessage::operator delete(void* block, std::size_t size) noexcept
+{
+    MessageBlockPool::getInstance().give(block, size);
+}
 
 void Bx3ProtocolMessage::setSignature(const char* text)
 {

@@ -10,6 +10,7 @@
 #include "runtime/Bx3ErrorCodes.h"
 #include "runtime/String.h"
 
+#include <cstddef>
 #include <list>
 #include <map>
 #include <memory>
@@ -44,6 +45,10 @@ public:
 
     Bx3ProtocolMessage(const char* text, ProtocolClient* owner);
     ~Bx3ProtocolMessage() override;
+
+    // Every request is one: their memory is reused (MessageBlockPool).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // Runs the request; false when it stored an error code and prefix.
     bool execute() override;

@@ -295,6 +295,17 @@ private:
 // what the device sends, so a test cannot ask for more than the buffers
 // on the way hold.)
 constexpr int kSlowLineListings = 1000;
+constexpr const char* kSerialSent = "serial /dev/ttymxc0 tx";
+
+// The bytes the relay passed on, from its lines "<prefix> 70 72 ...".
+size_t relayedBytes(const std::vector<std::string>& lines)
+{
+    size_t bytes = 0;
+    for (const std::string& line : lines) {
+        bytes += (line.size() - std::strlen(kSerialSent)) / 3;
+    }
+    return bytes;
+}
 
 size_t countOf(const std::string& text, const std::string& part)
 {
@@ -356,9 +367,13 @@ TEST_F(ChassisTest, SlowSerialLineDelaysOnlyItself)
     ASSERT_TRUE(waitUntil([&] { return client->ask("GET /MANAGEMENT/LABEL.DeviceLabel") == label; },
                           std::chrono::seconds(20)));
     EXPECT_EQ(client->ask("GET /SYS.GitHash"), hash);
+    // Meanwhile the line took only what its buffers hold: the daemon's
+    // writer to it was held up all the while.
+    const size_t relayed = relayedBytes(transactions({kSerialSent}));
 
     // The line then gets all of it, in order.
     const std::string received = line.receiveUntil(label + "\r\n", 60000);
+    EXPECT_LT(relayed, received.size() / 4) << "of " << received.size() << " bytes";
     EXPECT_EQ(countOf(received, "n- /MANAGEMENT\r\n"), static_cast<size_t>(kSlowLineListings));
     ASSERT_GE(received.size(), label.size() + 2);
     EXPECT_EQ(received.compare(received.size() - label.size() - 2, label.size(), label), 0);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <poll.h>
 
 #include <sys/socket.h>
@@ -219,11 +220,9 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
     ::setsockopt(stalled.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     ASSERT_EQ(exchange(stalled, "OPEN /T\r\n", "\r\n"), "o- /T\r\n");
 
-    // Far more than the stalled peer's socket holds, then as many as its
-    // queue takes.
+    // Far more than the stalled peer's socket holds and its queue takes.
     // Two values in turn: a SET that changes nothing notifies nobody.
     const std::string values[2] = {std::string(2000, 'v'), std::string(2000, 'w')};
-    const std::string& value = values[1];
     // Pipelined from aside, the replies counted as they come in bulk; fewer
     // in flight than a client may have before it counts as flooding.
     auto setMany = [&](int count) {
@@ -264,18 +263,34 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
         }
         sender.join();
     };
-    setMany(1000);
-    for (int i = 0; i < 100; ++i) {
-        ASSERT_EQ(exchange(reader, "GET /T.Text\r\n", "\r\n"), "pw /T.Text=" + value + "\r\n")
-            << "GET " << i;
-    }
+    // C asks while B's changes pile up for A, from the first one on: an
+    // idle spell would let the kernel give up on A (the daemon's 3 s
+    // TCP_USER_TIMEOUT on a peer that opens no window) before anything
+    // shows that A holds nobody up.
+    std::thread asking([&] {
+        for (int i = 0; i < 100; ++i) {
+            const std::string answer = exchange(reader, "GET /T.Text\r\n", "\r\n");
+            if (answer.rfind("pw /T.Text=", 0) != 0) {
+                ADD_FAILURE() << "GET " << i << ": " << answer;
+                return;
+            }
+        }
+    });
     // Beyond what the kernel holds for it, its queue overflows.
     setMany(2 * static_cast<int>(MessageCoordinator::kMaxQueuedResponses));
+    asking.join();
 
-    // Dropped either way: its queue overflows or, in a slow (sanitizer)
-    // build, the kernel gives up on its unacknowledged bytes first (3 s).
+    // Dropped either way: its queue overflows or, in a slow (sanitizer or
+    // loaded) run, the kernel gives up on its unacknowledged bytes first
+    // (3 s), which a write then finds or, with nothing left to write, the
+    // reading thread (the connection closes).
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    ASSERT_EQ(::getsockname(stalled.fd(), reinterpret_cast<sockaddr*>(&own), &ownLength), 0);
+    const std::string closed = "Connection close 127.0.0.1:" + std::to_string(ntohs(own.sin_port));
     EXPECT_TRUE(waitUntil([&] {
-        return logged(log, {"does not read its responses: dropped", "Sending response failed"});
+        return logged(log, {"does not read its responses: dropped", "Sending response failed",
+                            closed.c_str()});
     }));
     // What it was sent stays readable, then the connection ends.
     stalled.close();
