@@ -23,6 +23,15 @@ bool startsWith(const char* line, const char* prefix)
     return std::strncmp(line, prefix, std::strlen(prefix)) == 0;
 }
 
+// Whether the element's type word, which comes before its path, is `marker`
+// ("pw ", "pr ", "pv "); the value behind the path may hold anything.
+bool markedBeforePath(const char* line, const char* marker)
+{
+    const char* found = std::strstr(line, marker);
+    const char* path = std::strchr(line, '/');
+    return found != nullptr && (path == nullptr || found < path);
+}
+
 }  // namespace
 
 NotificationType Bx3ProtocolParser::getNotificationTypeFromRemoteNotification(const char* line)
@@ -152,10 +161,10 @@ String Bx3ProtocolParser::getPropertyValue(const char* line)
 
 bool Bx3ProtocolParser::getPropertyReadOnly(const char* line, bool defaultValue)
 {
-    if (std::strstr(line, "pw ") != nullptr) {
+    if (markedBeforePath(line, "pw ")) {
         return false;
     }
-    if (std::strstr(line, "pr ") != nullptr) {
+    if (markedBeforePath(line, "pr ")) {
         return true;
     }
     return defaultValue;
@@ -163,7 +172,7 @@ bool Bx3ProtocolParser::getPropertyReadOnly(const char* line, bool defaultValue)
 
 bool Bx3ProtocolParser::getPropertyVirtual(const char* line, bool defaultValue)
 {
-    return std::strstr(line, "pv ") != nullptr ? true : defaultValue;
+    return markedBeforePath(line, "pv ") ? true : defaultValue;
 }
 
 String Bx3ProtocolParser::getMethodName(const char* line)

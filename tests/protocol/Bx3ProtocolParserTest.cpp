@@ -73,6 +73,11 @@ TEST(Bx3ProtocolParser, ReadsTheFieldsOfReplyLines)
     EXPECT_TRUE(P::getPropertyReadOnly("CHG /A.x=1", true));
     EXPECT_TRUE(P::getPropertyVirtual("pv /A.x=1", false));
     EXPECT_FALSE(P::getPropertyVirtual("pr /A.x=1", false));
+    // Only the type word counts, never a value that happens to hold one.
+    EXPECT_TRUE(P::getPropertyReadOnly("pr /A.x=pw 3", false));
+    EXPECT_FALSE(P::getPropertyReadOnly("pw /A.x=pr 3", true));
+    EXPECT_FALSE(P::getPropertyVirtual("pr /A.x=pv 3", false));
+    EXPECT_TRUE(P::getPropertyReadOnly("CHG /A.x=pw 3", true));
 
     EXPECT_STREQ(P::getManual("nm /A the manual text").data(), "the manual text");
     EXPECT_STREQ(P::getManual("nm /A").data(), "");
