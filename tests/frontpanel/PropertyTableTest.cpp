@@ -3,13 +3,38 @@
 #include "PanelTestSupport.h"
 #include "frontpanel/protocol/PropertyTable.h"
 
+#include <map>
+
+namespace {
+
+// The registry as the table filled it: editors point the shared entries at
+// their ports, and a run of every test in one process (as the sanitizer
+// builds do) has opened editors before this test.
+std::map<QString, const Bx3Property*> filledRegistry;
+
+class FilledRegistry : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        for (const QString& path : Bx3Property::registeredPaths()) {
+            filledRegistry[path] = Bx3Property::registeredAt(path);
+        }
+    }
+};
+
+[[maybe_unused]] const testing::Environment* const kFilledRegistry =
+    testing::AddGlobalTestEnvironment(new FilledRegistry);
+
+}  // namespace
+
 TEST(PropertyTableTest, EveryEntryIsRegisteredAndSharedPathsKeepTheLastFilled)
 {
     // 132 properties; three share EnableHPD, three Conversion, three
     // EMBEDDEDAUDIO.AudioMode and two HdcpVersion.
     int tablePaths = 0;
-    for (const QString& path : Bx3Property::registeredPaths()) {
-        tablePaths += path.startsWith(QLatin1String("/T/")) ? 0 : 1;  // the tests' own
+    for (const auto& entry : filledRegistry) {
+        tablePaths += entry.first.startsWith(QLatin1String("/T/")) ? 0 : 1;  // the tests' own
     }
     EXPECT_EQ(tablePaths, 125);
     struct Case
@@ -31,7 +56,10 @@ TEST(PropertyTableTest, EveryEntryIsRegisteredAndSharedPathsKeepTheLastFilled)
         {"/MANAGEMENT/SERIAL.Protocol", "P#2", "P#2"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(bx3ValueForPath(c.path, c.text), c.value) << c.path << " " << c.text;
+        const auto entry = filledRegistry.find(QString::fromLatin1(c.path));
+        ASSERT_NE(entry, filledRegistry.end()) << c.path;
+        EXPECT_EQ(entry->second->toValue(QString::fromLatin1(c.text)), c.value)
+            << c.path << " " << c.text;
     }
 }
 
