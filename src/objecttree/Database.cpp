@@ -58,7 +58,9 @@ int Database::open(const char* path, bool readOnly, LogCallback logCallback,
 int Database::close()
 {
     LockGuard guard(&connectionLock_);
-    if (sqlite3_close(handle_) != SQLITE_OK) {
+    // A statement still prepared would keep the connection open for good;
+    // this way it closes once the last one is finalized.
+    if (sqlite3_close_v2(handle_) != SQLITE_OK) {
         return -1;
     }
     handle_ = nullptr;
