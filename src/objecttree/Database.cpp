@@ -15,8 +15,10 @@ Database::Database() = default;
 
 Database::~Database()
 {
-    if (handle_ != nullptr) {
-        close();
+    // A statement still prepared refuses the close; the connection then
+    // goes once that statement is finalized instead of staying open for good.
+    if (handle_ != nullptr && close() != 0) {
+        sqlite3_close_v2(handle_);
     }
 }
 
@@ -58,9 +60,7 @@ int Database::open(const char* path, bool readOnly, LogCallback logCallback,
 int Database::close()
 {
     LockGuard guard(&connectionLock_);
-    // A statement still prepared would keep the connection open for good;
-    // this way it closes once the last one is finalized.
-    if (sqlite3_close_v2(handle_) != SQLITE_OK) {
+    if (sqlite3_close(handle_) != SQLITE_OK) {
         return -1;
     }
     handle_ = nullptr;
