@@ -55,13 +55,32 @@ AnsweringCoordinator coordinator;
 int ends[2] = {-1, -1};
 
 // What the client wrote is read and forgotten, so its writes never fill
-// the socket.
+// the socket. One read takes all a piece's replies: system calls cost more
+// than the input here.
 void drain(int fd)
 {
-    char sink[4096];
-    while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    static char sink[1 << 18];
+    while (::recv(fd, sink, sizeof sink, MSG_DONTWAIT) == static_cast<ssize_t>(sizeof sink)) {
     }
 }
+
+// Tells whether the client's last read took all it asked for: only then can
+// the socket still hold bytes of the piece, and only then is it asked.
+class WatchedStream : public TcpStream
+{
+public:
+    using TcpStream::TcpStream;
+    int read(void* buffer, unsigned int length) override
+    {
+        const int count = TcpStream::read(buffer, length);
+        filled_ = count > 0 && static_cast<unsigned int>(count) == length;
+        return count;
+    }
+    bool mayHoldMore() const { return filled_ && getAvailableDataLength() > 0; }
+
+private:
+    bool filled_ = false;
+};
 
 }  // namespace
 
@@ -91,15 +110,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t readSize = length / reads + 1;
 
     // The client closes its descriptor; the connection itself is kept for
-    // the next input, and both directions are empty between inputs.
+    // the next input; nothing of one input is left for the next to read.
     const int own = ::dup(ends[0]);
     if (own < 0) {
         std::abort();
     }
     const SocketAddress peer;
+    auto* stream = new WatchedStream(own, &peer);
     {
-        TcpProtocolClient client(new TcpStream(own, &peer),
-                                 ProtocolPersonalityFactory::build(ProtocolType::BX3), nullptr);
+        TcpProtocolClient client(stream, ProtocolPersonalityFactory::build(ProtocolType::BX3),
+                                 nullptr);
         for (std::size_t offset = 0; offset < length; offset += readSize) {
             const std::size_t piece = length - offset < readSize ? length - offset : readSize;
             if (::send(ends[1], bytes + offset, piece, MSG_NOSIGNAL) !=
@@ -107,13 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             }
             // As the server thread does while the socket holds data.
-            while (client.getStream()->getAvailableDataLength() > 0) {
+            do {
                 client.processIncomingData();
                 client.flushOutput();
-                drain(ends[1]);
-            }
+            } while (stream->mayHoldMore());
+            drain(ends[1]);
         }
     }
-    drain(ends[1]);
+    // Anything written after the last piece goes with the next input's.
     return 0;
 }

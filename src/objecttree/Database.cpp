@@ -15,8 +15,10 @@ Database::Database() = default;
 
 Database::~Database()
 {
-    if (handle_ != nullptr) {
-        close();
+    // A statement still prepared refuses the close; the connection then
+    // goes once that statement is finalized instead of staying open for good.
+    if (handle_ != nullptr && close() != 0) {
+        sqlite3_close_v2(handle_);
     }
 }
 

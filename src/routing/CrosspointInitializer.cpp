@@ -42,8 +42,9 @@ CrosspointInitializer::CrosspointInitializer() = default;
 CrosspointInitializer::~CrosspointInitializer()
 {
     if (management_ != nullptr) {
-        const std::shared_ptr<Bx3Node> room = CrosspointManagement::getRoomBase();
-        if (room != nullptr) {
+        // The room's logical crosspoints refer to the physical ones' layers:
+        // it goes first.
+        if (const std::shared_ptr<Bx3Node> room = CrosspointManagement::getRoomBase()) {
             ZarnNodeStructure::getInstance()->getRootNode()->removeChildNode(room);
         }
         management_.reset();

@@ -161,13 +161,13 @@ TEST(Uid2Options, ACorruptListEndsTheWalk)
         }
         uint32_t at = kOptionArea;
         for (const std::vector<uint8_t>& option : c.options) {
-            const unsigned int length = option[2] | option[3] << 8;
+            const auto length = static_cast<unsigned int>(option[2] | option[3] << 8);
             storage.put(at, option);
             at += 4 + (at + 4 + length <= kEepromSize ? length : 0);
         }
-        const uint32_t second = kOptionArea + 4 + 16;
+        constexpr uint32_t kSecondHeader = kOptionArea + 4 + 16;
         if (c.failSecondHeader) {
-            storage.failRead = [second](uint32_t offset, uint32_t) { return offset == second; };
+            storage.failRead = [](uint32_t offset, uint32_t) { return offset == kSecondHeader; };
         }
         const Uid record(&storage);
         ASSERT_TRUE(record.isValid()) << c.what;

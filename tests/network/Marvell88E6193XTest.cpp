@@ -65,7 +65,7 @@ protected:
         if (pointer == 10) {
             impAddress = (impAddress & 0xFF00) | data;
         } else if (pointer == 11) {
-            impAddress = (impAddress & 0x00FF) | data << 8;
+            impAddress = (impAddress & 0x00FF) | static_cast<unsigned>(data) << 8;
         } else if (pointer == 12) {
             impData = data;
         } else if (pointer == 8 && data == 5) {

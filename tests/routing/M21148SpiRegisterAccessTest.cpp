@@ -38,7 +38,11 @@ public:
                                                     : "- " + std::to_string(t.length));
             if (t.rxBuffer != nullptr) {
                 std::memset(t.rxBuffer, 0, t.length);
-                std::memcpy(t.rxBuffer, answer.data(), std::min<size_t>(answer.size(), t.length));
+                // An empty answer has no data to copy from.
+                if (!answer.empty()) {
+                    std::memcpy(t.rxBuffer, answer.data(),
+                                std::min<size_t>(answer.size(), t.length));
+                }
             }
         }
         sent.push_back(message);
