@@ -31,10 +31,10 @@ void Bx3CommandLogger::LogBx3CallExecution(const char* logName, BoardCommand* co
     report(parsed, logName, *command, tag);
 }
 
-void Bx3CommandLogger::report(int result, const char* logName, const BoardCommand& command,
-                              const char* tag)
+void Bx3CommandLogger::report(Bx3ErrorCodes_t result, const char* logName,
+                              const BoardCommand& command, const char* tag)
 {
-    if (result == 0) {
+    if (result == BX3_OK) {
         return;
     }
     const String& line = command.getCommandString();

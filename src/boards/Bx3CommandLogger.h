@@ -17,6 +17,6 @@ public:
     static void LogBx3CallExecution(const char* logName, BoardCommand* command, const char* tag);
 
 private:
-    static void report(int result, const char* logName, const BoardCommand& command,
+    static void report(Bx3ErrorCodes_t result, const char* logName, const BoardCommand& command,
                        const char* tag);
 };
