@@ -27,8 +27,11 @@ protected:
         ASSERT_TRUE(client->isConnected());
     }
     ChassisControl chassis() const { return ChassisControl(core.sandbox()); }
+    // How long a wait for the daemon lasts at most.
+    static constexpr int kPatienceMs = 30000;
+
     // Asks until the answer comes; false when it has not come in time.
-    bool waitFor(const std::string& request, const std::string& answer, int timeoutMs = 30000)
+    bool waitFor(const std::string& request, const std::string& answer, int timeoutMs = kPatienceMs)
     {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
