@@ -33,10 +33,11 @@ protected:
     // Asks until the answer comes; false when it has not come in time.
     bool waitFor(const std::string& request, const std::string& answer, int timeoutMs = kPatienceMs)
     {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        // No alias of the clock: the suite's files have their own.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (client->ask(request) != answer) {
-            if (Clock::now() > deadline) {
+            if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
