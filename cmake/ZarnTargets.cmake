@@ -51,6 +51,13 @@ function(zarn_add_test_suite name)
   # Test code is compiled without optimisation: it builds in half the time,
   # and what it exercises is compiled as everywhere else.
   target_compile_options(${target} PRIVATE ${ZARN_WARNINGS} -O0 -g1)
+  if(ZARN_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARN_UNITY_BATCH})
+    # gcc takes the included test files for headers and warns that their
+    # fixtures, in anonymous namespaces, are bases of gtest's global test
+    # classes; each file is included once, so nothing is defined twice.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_test_main GTest::gmock)
   if(ZARN_SANITIZE)

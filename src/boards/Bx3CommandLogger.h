@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/Bx3ErrorCodes.h"
+
 class BoardCommand;
 
 // Reports a finished board command whose answer, read as its kind's answer,

@@ -8,6 +8,7 @@
 #include "protocol/ProtocolMessage.h"
 #include "runtime/CpuLog.h"
 #include "runtime/EventFile.h"
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/SignalFile.h"
@@ -101,13 +102,13 @@ MessageCoordinator::~MessageCoordinator()
 void MessageCoordinator::cleanup()
 {
     {
-        LockGuard guard(requestQueueMutex);
+        LockGuard guard(requestQueueInOrder());
         for (auto& entry : messages) {
             delete entry.second;
         }
         messages.clear();
     }
-    std::lock_guard<std::mutex> guard(responseMutex);
+    std::lock_guard<Mutex> guard(responseMutex);
     // A notification may sit in several queues; each is deleted once.
     std::set<Response*> owned(retired.begin(), retired.end());
     for (auto& slot : responses) {
@@ -250,7 +251,7 @@ void MessageCoordinator::waitForMessages()
         waitSet.push_back(pollfd{wakeUp->getRawFileDescriptor(), POLLIN, 0});
     }
     {
-        std::lock_guard<std::mutex> guard(responseMutex);
+        std::lock_guard<Mutex> guard(responseMutex);
         for (auto& slot : responses) {
             if (!slot.second.active || !slot.second.flushing) {
                 continue;
@@ -315,7 +316,7 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
         return;
     }
     {
-        LockGuard guard(requestQueueMutex);
+        LockGuard guard(requestQueueInOrder());
         messages.emplace_back(client, message);
     }
     wake(kRequestSignal, nullptr);
@@ -332,7 +333,7 @@ void MessageCoordinator::endMessageBatch()
         return;
     }
     {
-        LockGuard guard(requestQueueMutex);
+        LockGuard guard(requestQueueInOrder());
         messages.insert(messages.end(), tBatch.begin(), tBatch.end());
     }
     tBatch.clear();
@@ -350,7 +351,7 @@ void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage
 
 void MessageCoordinator::assignMessagesToProcessors()
 {
-    LockGuard guard(requestQueueMutex);
+    LockGuard guard(requestQueueInOrder());
     while (!messages.empty()) {
         ProtocolClient* client = messages.front().first;
         ProtocolMessage* message = messages.front().second;
@@ -376,7 +377,7 @@ void MessageCoordinator::assignMessagesToProcessors()
 void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
 {
     runDeferredRemovals();
-    LockGuard guard(requestQueueMutex);
+    LockGuard guard(requestQueueInOrder());
     pool->releaseProcessor(processor);
     if (!isFrontMessageInPrioState()) {
         return;
@@ -404,7 +405,7 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         return;
     }
     {
-        std::lock_guard<std::mutex> guard(responseMutex);
+        std::lock_guard<Mutex> guard(responseMutex);
         auto slot = responses.find(client);
         if (slot == responses.end() || !slot->second.active) {
             dropFor(client, response);
@@ -427,7 +428,7 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
 
 bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
 {
-    std::lock_guard<std::mutex> guard(responseMutex);
+    std::lock_guard<Mutex> guard(responseMutex);
     auto slot = responses.find(client);
     // An inactive client is written nothing more: what it has queued is
     // only dropped.
@@ -447,6 +448,7 @@ bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
 
 void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
 {
+    LockCheck::assertHeld(responseMutex, "the coordinator's response mutex");
     response->setHandledByClient(client);
     if (response->isDeletable()) {
         delete response;
@@ -459,6 +461,7 @@ void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
 
 void MessageCoordinator::purge(Slots::iterator slot)
 {
+    LockCheck::assertHeld(responseMutex, "the coordinator's response mutex");
     std::deque<Response*> queue;
     queue.swap(slot->second.queue);
     for (Response* response : queue) {
@@ -468,7 +471,7 @@ void MessageCoordinator::purge(Slots::iterator slot)
 
 void MessageCoordinator::deliverResponses()
 {
-    std::unique_lock<std::mutex> lock(responseMutex);
+    std::unique_lock<Mutex> lock(responseMutex);
     for (auto slot = responses.begin(); slot != responses.end(); ++slot) {
         deliver(slot, lock);
     }
@@ -476,14 +479,14 @@ void MessageCoordinator::deliverResponses()
 
 void MessageCoordinator::getResponse(ProtocolClient* client)
 {
-    std::unique_lock<std::mutex> lock(responseMutex);
+    std::unique_lock<Mutex> lock(responseMutex);
     auto slot = responses.find(client);
     if (slot != responses.end()) {
         deliver(slot, lock);
     }
 }
 
-void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<std::mutex>& lock)
+void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& lock)
 {
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
@@ -520,6 +523,7 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<std::mut
 
 void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
 {
+    LockCheck::assertHeld(responseMutex, "the coordinator's response mutex");
     // Responses that are not ready stay, in their place.
     auto& queue = state.queue;
     std::size_t bytes = 0;
@@ -535,7 +539,7 @@ void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
 }
 
 ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
-                                                      std::unique_lock<std::mutex>& lock,
+                                                      std::unique_lock<Mutex>& lock,
                                                       ClientSlot& state, bool withBatch)
 {
     // Taken out of the queue, a response is referred to only from here: the
@@ -543,6 +547,7 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
     // deleted while this client has still to take it.
     state.writing = true;
     lock.unlock();
+    LockCheck::assertNotHeld(responseMutex, "the coordinator's response mutex");
     ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Done;
     if (withBatch) {
         for (Response* response : outgoing) {
@@ -572,7 +577,7 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
 void MessageCoordinator::outputPending(ProtocolClient* client)
 {
     {
-        std::lock_guard<std::mutex> guard(responseMutex);
+        std::lock_guard<Mutex> guard(responseMutex);
         auto slot = responses.find(client);
         if (slot == responses.end() || !slot->second.active) {
             return;
@@ -584,7 +589,7 @@ void MessageCoordinator::outputPending(ProtocolClient* client)
 
 void MessageCoordinator::cleanUpResponses()
 {
-    std::lock_guard<std::mutex> guard(responseMutex);
+    std::lock_guard<Mutex> guard(responseMutex);
     retired.erase(std::remove_if(retired.begin(), retired.end(),
                                  [](ProtocolMessage* message) {
                                      if (!message->isDeletable()) {
@@ -609,7 +614,7 @@ void MessageCoordinator::addActiveClient(ProtocolClient* client)
             std::remove(deferredRemovals.begin(), deferredRemovals.end(), client),
             deferredRemovals.end());
     }
-    std::unique_lock<std::mutex> lock(responseMutex);
+    std::unique_lock<Mutex> lock(responseMutex);
     auto slot = responses.find(client);
     if (slot == responses.end()) {
         responses.emplace(client, ClientSlot());
@@ -635,7 +640,7 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
     // for itself. Such removals stop the writing at once and finish later.
     const bool deferred = CommandProcessor::getExecutingProcessor() != nullptr || onOwnThread();
     {
-        std::unique_lock<std::mutex> lock(responseMutex);
+        std::unique_lock<Mutex> lock(responseMutex);
         auto slot = responses.find(client);
         if (slot != responses.end()) {
             slot->second.active = false;
@@ -677,7 +682,7 @@ void MessageCoordinator::dropQueuedRequests(ProtocolClient* client)
     // Waits for nothing: the transport thread must not stall on a long
     // request of whichever client.
     {
-        LockGuard guard(requestQueueMutex);
+        LockGuard guard(requestQueueInOrder());
         pool->dropQueuedRequests(client);
         dropQueuedEntries(client);
     }
@@ -693,8 +698,15 @@ void MessageCoordinator::dropQueuedRequests(ProtocolClient* client)
     }
 }
 
+Mutex& MessageCoordinator::requestQueueInOrder()
+{
+    LockCheck::assertNotHeld(responseMutex, "the coordinator's response mutex");
+    return requestQueueMutex;
+}
+
 void MessageCoordinator::dropQueuedEntries(ProtocolClient* client)
 {
+    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
     for (auto it = messages.begin(); it != messages.end();) {
         if (it->first == client) {
             dropUnsupported(client, it->second);
@@ -713,14 +725,14 @@ void MessageCoordinator::finishRemoval(ProtocolClient* client)
             std::remove(deferredRemovals.begin(), deferredRemovals.end(), client),
             deferredRemovals.end());
     }
-    LockGuard guard(requestQueueMutex);
+    LockGuard guard(requestQueueInOrder());
     // Waits for a running request of the client; its reply is then queued
     // (and dropped below), and none of its requests is left anywhere.
     pool->unassignProcessorFromProtocolClient(client);
     dropQueuedEntries(client);
     pool->removeClient(client);
     // No key of the client may stay behind: a new client can get its address.
-    std::unique_lock<std::mutex> lock(responseMutex);
+    std::unique_lock<Mutex> lock(responseMutex);
     auto slot = responses.find(client);
     if (slot != responses.end() && !slot->second.active) {
         writeDone.wait(lock, [&] { return !slot->second.writing; });

@@ -115,12 +115,12 @@ private:
     void handleFdRead();
     void assignMessagesToProcessors();
     void deliverResponses();
-    void deliver(Slots::iterator slot, std::unique_lock<std::mutex>& lock);
+    void deliver(Slots::iterator slot, std::unique_lock<Mutex>& lock);
     // With responseMutex held: takes the client's ready responses, up to
     // kMaxBatchBytes, out of its queue into outgoing.
     void takeBatch(ClientSlot& state, ProtocolClient* client);
     // Runs with responseMutex released while the slot is marked writing.
-    ProtocolClient::FlushResult write(ProtocolClient* client, std::unique_lock<std::mutex>& lock,
+    ProtocolClient::FlushResult write(ProtocolClient* client, std::unique_lock<Mutex>& lock,
                                       ClientSlot& state, bool withBatch);
     void cleanUpResponses();
     void cleanup();
@@ -138,6 +138,8 @@ private:
     void finishRemoval(ProtocolClient* client);
     void runDeferredRemovals();
     bool onOwnThread() const;
+    // The request queue's mutex, checked to come before responseMutex.
+    Mutex& requestQueueInOrder();
 
     static MessageCoordinator* instance;
 
@@ -160,8 +162,9 @@ private:
     bool prioState;
     std::deque<std::pair<ProtocolClient*, ProtocolMessage*>> messages;
 
-    std::mutex responseMutex;
-    std::condition_variable writeDone;
+    // The project's own mutex, so that what needs it held can check.
+    Mutex responseMutex;
+    std::condition_variable_any writeDone;
     Slots responses;
     // Written replies whose processor has not finished with them yet.
     std::vector<ProtocolMessage*> retired;

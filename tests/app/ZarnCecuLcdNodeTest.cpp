@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kPath = "/SYS/CECU/LCD";
+constexpr const char* kLcdPath = "/SYS/CECU/LCD";
 
 // The LCD node where the daemon puts it, over a settings database that can
 // be closed and opened again as a restart does.
@@ -107,7 +107,7 @@ TEST_F(ZarnCecuLcdNodeTest, FreshDatabaseGivesFullBrightnessAndStoresTheDefaults
     EXPECT_EQ(get("AutoTake"), "false");
     EXPECT_EQ(get("ControlLock"), "false");
     EXPECT_EQ(backlight(), "100");
-    EXPECT_EQ(database->stored(kPath, "Brightness"), "10");
+    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "10");
 }
 
 TEST_F(ZarnCecuLcdNodeTest, SettingsSurviveARestart)
@@ -139,12 +139,12 @@ TEST_F(ZarnCecuLcdNodeTest, SetWritesTheBacklightAndRefusesLevelsOutOfRange)
     EXPECT_EQ(backlight(), "0");
     EXPECT_EQ(set("Brightness", "5"), BX3_OK);
     EXPECT_EQ(backlight(), "50");
-    EXPECT_EQ(database->stored(kPath, "Brightness"), "5");
+    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "5");
 }
 
 TEST_F(ZarnCecuLcdNodeTest, StoredLevelOutOfRangeKeepsTheCurrentOne)
 {
-    database->store(kPath, "Brightness", "42");
+    database->store(kLcdPath, "Brightness", "42");
 
     lcd->loadFromDb();
 
@@ -186,7 +186,7 @@ TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessStepsButNeverSwitchesTheBacklightOff
         EXPECT_EQ(backlight(), std::to_string(std::stoi(c.after) * 10))
             << c.start << " " << c.argument;
     }
-    EXPECT_EQ(database->stored(kPath, "Brightness"), "4");
+    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "4");
 }
 
 TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessTakesExactlyOneArgument)
@@ -207,7 +207,7 @@ TEST_F(ZarnCecuLcdNodeTest, MissingBacklightStillStoresTheLevel)
 
     EXPECT_EQ(set("Brightness", "4"), BX3_OK);
 
-    EXPECT_EQ(database->stored(kPath, "Brightness"), "4");
+    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "4");
     EXPECT_EQ(backlight(), "");
 }
 

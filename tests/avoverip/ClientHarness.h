@@ -5,6 +5,7 @@
 // sent. Answers arrive on the client's pools, so everything is waited for
 // with a deadline.
 #include "avoverip/Client.h"
+#include "avoverip/DeviceId.h"
 #include "avoverip/WebsocketChannel.h"
 #include "runtime/JsonToString.h"
 #include "runtime/TimerService.h"
@@ -24,6 +25,17 @@
 inline bool startsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The device the suites talk about.
+inline const bxr::blueriver::DeviceId kDevice("0A-1B-2C-3D-4E-5F");
+
+// A notification message from the server carrying the events (a JSON list's
+// items).
+inline std::string notification(const std::string& events)
+{
+    return R"({"status":"NOTIFICATION","result":{"events":[)" + events +
+           R"(]},"request_id":null,"error":null})";
 }
 
 // Everything handed to it, as it arrived; a text may be set to fail.

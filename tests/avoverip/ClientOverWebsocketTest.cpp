@@ -19,8 +19,6 @@ namespace {
 using bxr::blueriver::DeviceId;
 using Lines = std::vector<std::string>;
 
-const DeviceId kDevice("0A-1B-2C-3D-4E-5F");
-
 class ClientOverWebsocketTest : public ServerFixture
 {
 public:

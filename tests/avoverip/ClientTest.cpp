@@ -28,12 +28,6 @@ std::string processing(int requestId)
            R"(,"error":null})";
 }
 
-std::string notification(const std::string& events)
-{
-    return R"({"status":"NOTIFICATION","result":{"events":[)" + events +
-           R"(]},"request_id":null,"error":null})";
-}
-
 std::string requestComplete(int requestId)
 {
     return R"({"event_type":"REQUEST_COMPLETE","request_id":)" + std::to_string(requestId) + "}";

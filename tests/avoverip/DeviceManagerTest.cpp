@@ -14,14 +14,6 @@ namespace {
 using bxr::blueriver::DeviceId;
 using Texts = std::vector<std::string>;
 
-const DeviceId kDevice("0A-1B-2C-3D-4E-5F");
-
-std::string notification(const std::string& event)
-{
-    return R"({"status":"NOTIFICATION","result":{"events":[)" + event +
-           R"(]},"request_id":null,"error":null})";
-}
-
 class DeviceManagerTest : public ::testing::Test
 {
 public:

@@ -5,8 +5,7 @@
 #include "boards/Board.h"
 #include "boards/CrosspointReloadInterface.h"
 #include "runtime/IpV4Address.h"
-
-#include <unistd.h>
+#include "support/TestNetworkNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +16,6 @@ namespace {
 
 using board_frame::BoardFrame;
 using S = BoardStateMachine::State;
-
-std::string ownNetwork()
-{
-    char target[64] = {};
-    const ssize_t length = ::readlink("/proc/thread-self/ns/net", target, sizeof(target) - 1);
-    return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
-}
 
 class RecordingReload : public CrosspointReloadInterface
 {
@@ -54,10 +46,10 @@ protected:
 
 TEST_F(BoardManagerTest, EmulationMovesTheBoardsButNotTheUpdateEnginesAddresses)
 {
-    const std::string network = ownNetwork();
+    const std::string network = threadNetwork();
     ASSERT_EQ(frame.init(), 0);
     // The caller stays in its own network.
-    EXPECT_EQ(ownNetwork(), network);
+    EXPECT_EQ(threadNetwork(), network);
 
     const std::vector<std::string> expected = {
         "172.16.16.100", "172.16.16.101", "172.16.16.102", "172.16.16.103",

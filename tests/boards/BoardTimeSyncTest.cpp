@@ -17,13 +17,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string ownNetwork()
-{
-    char target[64] = {};
-    const ssize_t length = ::readlink("/proc/thread-self/ns/net", target, sizeof(target) - 1);
-    return length > 0 ? std::string(target, static_cast<size_t>(length)) : "";
-}
-
 // The control network of a test, with a listener on the boards' time-sync
 // port.
 class TimeSyncNetwork
@@ -66,10 +59,10 @@ TEST(BoardTimeSyncTest, BroadcastsTheClockOncePerTenSecondsInTheControlNetwork)
     TimeSyncNetwork network;
     board_frame::TestClock clock(23456);
     BoardTimeSync sync(&clock);
-    const std::string before = ownNetwork();
+    const std::string before = threadNetwork();
     ASSERT_EQ(sync.init(network.control.getPath()), 0);
     // The socket lives there; the caller stays where it was.
-    EXPECT_EQ(ownNetwork(), before);
+    EXPECT_EQ(threadNetwork(), before);
 
     sync.processTimeSync();
     EXPECT_EQ(network.receive(), (Bytes{0x01, 0xA0, 0x5B, 0x00, 0x00, 0x00}));
@@ -110,10 +103,10 @@ TEST(BoardTimeSyncTest, KeepsItsScheduleWithoutASocket)
     EXPECT_EQ(sync.getLastMark(), 10000u);
 
     // Without a namespace the socket is the program's own.
-    const std::string before = ownNetwork();
+    const std::string before = threadNetwork();
     EXPECT_EQ(sync.init(nullptr), 0);
     EXPECT_TRUE(sync.hasSocket());
-    EXPECT_EQ(ownNetwork(), before);
+    EXPECT_EQ(threadNetwork(), before);
 }
 
 }  // namespace

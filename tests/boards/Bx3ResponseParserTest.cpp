@@ -19,7 +19,7 @@ Bx3ResponseLines lines(std::initializer_list<const char*> texts)
     return result;
 }
 
-const Bx3ResponseParser parser;
+const Bx3ResponseParser kParser;
 
 struct SingleLineCase
 {
@@ -38,34 +38,34 @@ TEST(Bx3ResponseParser, OneLineAnswersAnswerTheirLinesCode)
         {lines({"o-"}), BX3_OK},
     };
     for (const SingleLineCase& c : cases) {
-        EXPECT_EQ(parser.processOpenCommand(c.answer), c.code);
-        EXPECT_EQ(parser.processCloseCommand(c.answer), c.code);
+        EXPECT_EQ(kParser.processOpenCommand(c.answer), c.code);
+        EXPECT_EQ(kParser.processCloseCommand(c.answer), c.code);
         String method, value, manual;
-        EXPECT_EQ(parser.processCallCommand(c.answer, method, value), c.code);
-        EXPECT_EQ(parser.processManCommand(c.answer, manual), c.code);
+        EXPECT_EQ(kParser.processCallCommand(c.answer, method, value), c.code);
+        EXPECT_EQ(kParser.processManCommand(c.answer, manual), c.code);
     }
 }
 
 TEST(Bx3ResponseParser, SetEchoIsUnescapedAndCutToTheBuffer)
 {
     char buffer[8] = "unset";
-    EXPECT_EQ(parser.processSetCommand(lines({"pw /A.x=a\\r\\nb\\#c"}), buffer, sizeof buffer),
+    EXPECT_EQ(kParser.processSetCommand(lines({"pw /A.x=a\\r\\nb\\#c"}), buffer, sizeof buffer),
               BX3_OK);
     EXPECT_STREQ(buffer, "a\r\nb#c");
-    EXPECT_EQ(parser.processSetCommand(lines({"pw /A.x=0123456789"}), buffer, 4), BX3_OK);
+    EXPECT_EQ(kParser.processSetCommand(lines({"pw /A.x=0123456789"}), buffer, 4), BX3_OK);
     EXPECT_STREQ(buffer, "012");
-    EXPECT_EQ(parser.processSetCommand(lines({"pw /A.x=1"}), nullptr, 0), BX3_OK);
-    EXPECT_EQ(parser.processSetCommand(lines({"pw /A=1"}), buffer, sizeof buffer),
+    EXPECT_EQ(kParser.processSetCommand(lines({"pw /A.x=1"}), nullptr, 0), BX3_OK);
+    EXPECT_EQ(kParser.processSetCommand(lines({"pw /A=1"}), buffer, sizeof buffer),
               BX3_SYNTAX_ERROR);
 }
 
 TEST(Bx3ResponseParser, CallAndManTakeTheirFieldsAsSent)
 {
     String method, value, manual;
-    EXPECT_EQ(parser.processCallCommand(lines({"mO /A:go=a=b\\n"}), method, value), BX3_OK);
+    EXPECT_EQ(kParser.processCallCommand(lines({"mO /A:go=a=b\\n"}), method, value), BX3_OK);
     EXPECT_STREQ(method.data(), "go");
     EXPECT_STREQ(value.data(), "a=b\\n");
-    EXPECT_EQ(parser.processManCommand(lines({"pm /A.x the value of x"}), manual), BX3_OK);
+    EXPECT_EQ(kParser.processManCommand(lines({"pm /A.x the value of x"}), manual), BX3_OK);
     EXPECT_STREQ(manual.data(), "the value of x");
 }
 
@@ -73,18 +73,18 @@ TEST(Bx3ResponseParser, GetPropertyReadsTheFirstLine)
 {
     String value("kept");
     bool readOnly = false;
-    EXPECT_EQ(parser.processGetPropertyCommand(lines({"pv /A.v=/B"}), value, &readOnly),
+    EXPECT_EQ(kParser.processGetPropertyCommand(lines({"pv /A.v=/B"}), value, &readOnly),
               BX3_NOT_EXISTS);
     EXPECT_STREQ(value.data(), "kept");
     EXPECT_EQ(
-        parser.processGetPropertyCommand(lines({"pr /A.x=\\{1\\}", "junk"}), value, &readOnly),
+        kParser.processGetPropertyCommand(lines({"pr /A.x=\\{1\\}", "junk"}), value, &readOnly),
         BX3_OK);
     EXPECT_STREQ(value.data(), "{1}");
     EXPECT_TRUE(readOnly);
-    EXPECT_EQ(parser.processGetPropertyCommand(lines({"pw /A.x=2"}), value, nullptr), BX3_OK);
-    EXPECT_EQ(parser.processGetPropertyCommand(lines({}), value, nullptr), BX3_SYNTAX_ERROR);
+    EXPECT_EQ(kParser.processGetPropertyCommand(lines({"pw /A.x=2"}), value, nullptr), BX3_OK);
+    EXPECT_EQ(kParser.processGetPropertyCommand(lines({}), value, nullptr), BX3_SYNTAX_ERROR);
     EXPECT_EQ(
-        parser.processGetPropertyCommand(lines({"pE /A.y %E002: Not exists"}), value, nullptr),
+        kParser.processGetPropertyCommand(lines({"pE /A.y %E002: Not exists"}), value, nullptr),
         BX3_NOT_EXISTS);
 }
 
@@ -92,7 +92,7 @@ TEST(Bx3ResponseParser, ListsStopAtTheFirstErrorLineAndKeepWhatCameBefore)
 {
     ChildNodeNameList children;
     EXPECT_EQ(
-        parser.processGetChildNodesCommand(
+        kParser.processGetChildNodesCommand(
             lines({"n- /SYS/HEALTH", "n- /A/B", "nE /X %E007: Access denied", "n- /C"}), &children),
         BX3_ACCESS_DENIED);
     ASSERT_EQ(children.getElementCount(), 2U);
@@ -100,7 +100,7 @@ TEST(Bx3ResponseParser, ListsStopAtTheFirstErrorLineAndKeepWhatCameBefore)
     EXPECT_STREQ(children.getElement(1), "B");
 
     ChildNodeNameList parents;
-    EXPECT_EQ(parser.processGetvirtualCommand(lines({"n- /A/V", "none"}), &parents), BX3_OK);
+    EXPECT_EQ(kParser.processGetvirtualCommand(lines({"n- /A/V", "none"}), &parents), BX3_OK);
     EXPECT_STREQ(parents.getElement(0), "/A/V");
     EXPECT_STREQ(parents.getElement(1), "");
 }
@@ -108,7 +108,7 @@ TEST(Bx3ResponseParser, ListsStopAtTheFirstErrorLineAndKeepWhatCameBefore)
 TEST(Bx3ResponseParser, PropertyListsSkipVirtualsMethodsAndNamelessLines)
 {
     PropertyDescriptorList properties;
-    EXPECT_EQ(parser.processGetPropsCommand(
+    EXPECT_EQ(kParser.processGetPropsCommand(
                   lines({"pr /A.x=1", "pv /A.v=/B", "pw /A.y=a\\tb", "m- /A:go", "pr /A.=3"}),
                   &properties),
               BX3_OK);
@@ -121,7 +121,7 @@ TEST(Bx3ResponseParser, PropertyListsSkipVirtualsMethodsAndNamelessLines)
     MethodNameList methods;
     // A property value with a colon is no method.
     EXPECT_EQ(
-        parser.processGetMethodsCommand(lines({"pr /A.t=12:30", "m- /A:go", "m- /A:"}), &methods),
+        kParser.processGetMethodsCommand(lines({"pr /A.t=12:30", "m- /A:go", "m- /A:"}), &methods),
         BX3_OK);
     ASSERT_EQ(methods.getElementCount(), 1U);
     EXPECT_STREQ(methods.getElement(0), "go");
@@ -132,7 +132,7 @@ TEST(Bx3ResponseParser, GetAllSortsLinesByKind)
     ChildNodeNameList children;
     PropertyDescriptorList properties;
     MethodNameList methods;
-    EXPECT_EQ(parser.processGetAllCommand(
+    EXPECT_EQ(kParser.processGetAllCommand(
                   lines({"n- /A/B", "pv /A.v=/C", "pw /A.=1", "m- /A:go", "x unknown"}), &children,
                   &properties, &methods),
               BX3_OK);
@@ -146,8 +146,8 @@ TEST(Bx3ResponseParser, GetAllSortsLinesByKind)
     PropertyDescriptorList withoutVirtual;
     MethodNameList more;
     const Bx3ResponseLines answer = lines({"n- /A/B", "pv /A.v=/C", "pr /A.x=1", "m- /A:go"});
-    parser.processGetAllPropertiesAndMethodsCommand(answer, &withVirtual, &more, true);
-    parser.processGetAllPropertiesAndMethodsCommand(answer, &withoutVirtual, &more, false);
+    kParser.processGetAllPropertiesAndMethodsCommand(answer, &withVirtual, &more, true);
+    kParser.processGetAllPropertiesAndMethodsCommand(answer, &withoutVirtual, &more, false);
     EXPECT_EQ(withVirtual.getPropertyCount(), 2U);
     EXPECT_EQ(withoutVirtual.getPropertyCount(), 1U);
     EXPECT_EQ(more.getElementCount(), 2U);

@@ -19,7 +19,6 @@ using Lines = std::vector<std::string>;
 // IB1's presence and reset line is pin 5 of the expander: bit 5 of its
 // first direction (06, set: input) and output (02) registers.
 constexpr int kIb1Bit = 1 << 5;
-constexpr int kPatienceMs = 30000;
 
 class BoardSlotsTest : public DaemonSession
 {

@@ -3,19 +3,16 @@
 #include "support/SqlProbe.h"
 #include "support/WaitUntil.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-bool contains(const std::vector<std::string>& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+using ::testing::Contains;
 
 // The skeleton is built once the web user file exists (20 s at most).
 void waitForSkeleton(CoreProcess& core)
@@ -35,7 +32,7 @@ TEST(BootTest, ADatabaseThatCannotBeOpenedEndsTheBootWithFactoryDefaults)
     EXPECT_EQ(core.countLogged("4;SW;0x00000000;BOOT: Failed to init database, erasing database"),
               1);
     EXPECT_TRUE(std::filesystem::exists(core.sandbox() + "/mnt/config/noipset"));
-    EXPECT_TRUE(contains(core.transactions(), "run /bin/systemctl start factorydefault.target"));
+    EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl start factorydefault.target"));
     // Nothing of the tree was built.
     EXPECT_FALSE(std::filesystem::exists(core.sandbox() + "/etc/lighttpd/lighttpd-plain.user"));
 }

@@ -27,9 +27,11 @@ std::string ChassisControl::send(const std::string& command, int timeoutMs) cons
     const std::string line = command + "\n";
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
         ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (reply.find('\n') == std::string::npos && Clock::now() < deadline) {
+        // No alias of the clock: the suite's files have their own.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (reply.find('\n') == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
             pollfd ready{fd, POLLIN, 0};
             if (::poll(&ready, 1, 50) != 1) {
                 continue;

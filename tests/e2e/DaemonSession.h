@@ -27,13 +27,17 @@ protected:
         ASSERT_TRUE(client->isConnected());
     }
     ChassisControl chassis() const { return ChassisControl(core.sandbox()); }
+    // How long a wait for the daemon lasts at most.
+    static constexpr int kPatienceMs = 30000;
+
     // Asks until the answer comes; false when it has not come in time.
-    bool waitFor(const std::string& request, const std::string& answer, int timeoutMs = 30000)
+    bool waitFor(const std::string& request, const std::string& answer, int timeoutMs = kPatienceMs)
     {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        // No alias of the clock: the suite's files have their own.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (client->ask(request) != answer) {
-            if (Clock::now() > deadline) {
+            if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -14,8 +14,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-constexpr int kPatienceMs = 30000;
-
 std::string repeated(const std::string& id, unsigned count)
 {
     std::string text;
@@ -34,7 +32,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(startAndConnect());
         ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
-        ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", kPatienceMs))
+        ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
             << client->ask("GET /SYS/IB1.Status");
     }
     // The commands IB1's emulator received for /EDID/E, signatures cut off.
@@ -187,8 +185,8 @@ TEST_F(FourSlotEdidTest, PortsShowTheirEdidAndOnlyTheInputBoardGetsOne)
     EXPECT_EQ(client->ask("GET /EDID/E/E8.Validity"), "pr /EDID/E/E8.Validity=true");
     ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
-    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", kPatienceMs));
-    ASSERT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational", kPatienceMs));
+    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
+    ASSERT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"));
     EXPECT_EQ(client->ask("CALL /EDID:switch(F1:E4)"), "mO /EDID:switch=");
     EXPECT_EQ(client->ask("CALL /EDID:switch(F1:E5)"), "mE /EDID:switch %E007: Access denied");
     ASSERT_TRUE(waitForEdidCommands(2));

@@ -17,9 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -30,17 +30,14 @@
 
 namespace {
 
+using ::testing::Contains;
+
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kSignature = 0x5A524950;
 constexpr const char* kSettings = "/etc/network.conf";
-
-bool contains(const Lines& lines, const std::string& line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 class NetworkSettingsTest : public ::testing::Test
 {
@@ -175,11 +172,11 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
               "mO /MANAGEMENT/NETWORK:applySettings=");
     EXPECT_EQ(core.readFile(kSettings),
               "DHCP=OFF\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=192.168.0.1\n");
-    EXPECT_TRUE(contains(core.transactions(), "run /bin/systemctl restart network"));
+    EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl restart network"));
     const Lines changes = watcher.notifications(7, 10000);
-    EXPECT_TRUE(contains(changes, "CHG /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
-    EXPECT_TRUE(contains(changes, "CHG /MANAGEMENT/NETWORK.NetworkMask=255.255.255.0"));
-    EXPECT_TRUE(contains(changes, "CHG /MANAGEMENT/NETWORK.GatewayAddress=192.168.0.1"));
+    EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
+    EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.NetworkMask=255.255.255.0"));
+    EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.GatewayAddress=192.168.0.1"));
 
     // The tool: a datagram that is not for this controller changes nothing,
     // the right one rewrites the file and the interface follows.

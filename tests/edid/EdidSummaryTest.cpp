@@ -1,4 +1,5 @@
 #include "EdidImage.h"
+#include "FactoryImages.h"
 #include "edid/CeaExtension.h"
 #include "edid/DisplayCapsExtractor.h"
 #include "edid/EdidConverter.h"
@@ -14,17 +15,9 @@
 
 namespace {
 
-using Finder = EdidPreferredResolutionFinder;
+using factory_images::factoryImage;
 
-EdidImage generate(unsigned n)
-{
-    const unsigned char bxr[] = {'B', 'X', 'R'};
-    EdidImage image;
-    Edid edid = image.edid();
-    FactoryEdidGenerator(bxr, true).getFactoryEdid(
-        &edid, static_cast<FactoryEdidDescriptors::FactoryEdid_t>(n));
-    return image;
-}
+using Finder = EdidPreferredResolutionFinder;
 
 std::string text(const unsigned char* bytes)
 {
@@ -70,7 +63,7 @@ TEST(EdidSummaries, TextsOfFactoryImages)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.edid);
-        EdidImage image = generate(c.edid);
+        EdidImage image = factoryImage(c.edid);
         const Edid edid = image.edid();
         unsigned char manufacturer[EdidHeaderGenerator::kManufacturerSize];
         EdidHeaderGenerator::getManufacturer(edid, manufacturer);
@@ -89,7 +82,7 @@ TEST(EdidSummaries, TextsOfFactoryImages)
 TEST(EdidSummaries, EveryFactoryImageFitsTheTextSizes)
 {
     for (unsigned n = 1; n <= FactoryEdidDescriptors::kLastFactoryEdid; ++n) {
-        EdidImage image = generate(n);
+        EdidImage image = factoryImage(n);
         unsigned char audio[EdidHeaderGenerator::kAudioSize + 1];
         std::memset(audio, 0x5A, sizeof(audio));
         EdidHeaderGenerator::getAudioStr(image.edid(), audio);
@@ -101,7 +94,7 @@ TEST(EdidSummaries, EveryFactoryImageFitsTheTextSizes)
 
 TEST(EdidSummaries, AnImageWithoutNameOrAudio)
 {
-    EdidImage image = generate(1);
+    EdidImage image = factoryImage(1);
     image.bytes[108 + 3] = 0xFE;  // the name becomes alphanumeric data
     unsigned char name[EdidHeaderGenerator::kMonitorNameSize] = {'x'};
     EdidHeaderGenerator::getMonitorName(image.edid(), name);
@@ -113,7 +106,7 @@ TEST(EdidSummaries, AnImageWithoutNameOrAudio)
 
 TEST(EdidFeatureList, RefusesAnInvalidImage)
 {
-    EdidImage image = generate(44);
+    EdidImage image = factoryImage(44);
     image.bytes[200] ^= 0x01;  // the CEA checksum no longer holds
     char out[16] = "old";
     EXPECT_FALSE(EdidFeatureList::generate(image.edid(), out, sizeof(out)));
@@ -125,7 +118,7 @@ TEST(EdidFeatureList, RefusesAnInvalidImage)
 
 TEST(EdidFeatureList, ALongListIsCutWhereTheRoomEnds)
 {
-    EdidImage image = generate(44);
+    EdidImage image = factoryImage(44);
     const struct
     {
         unsigned size;
@@ -160,7 +153,7 @@ TEST(EdidFeatureList, AddStringMovesTheCursor)
 
 TEST(EdidPreferredResolutionFinder, NthDetailedTiming)
 {
-    EdidImage image = generate(44);
+    EdidImage image = factoryImage(44);
     const struct
     {
         unsigned n;
@@ -184,7 +177,7 @@ TEST(EdidPreferredResolutionFinder, NthDetailedTiming)
 // A detailed timing reference at the head of the format preference.
 TEST(EdidPreferredResolutionFinder, PreferenceNamesADetailedTiming)
 {
-    EdidImage image = generate(95);  // 2560x1440, then 640x480; neither has a VIC
+    EdidImage image = factoryImage(95);  // 2560x1440, then 640x480; neither has a VIC
     const Finder::Resolution_t r = Finder::getPreferredResolution(image.edid());
     EXPECT_EQ(r.hActive, 2560);
     EXPECT_EQ(r.vActive, 1440);
@@ -199,7 +192,7 @@ TEST(EdidPreferredResolutionFinder, TheRulesInTheirOrder)
 {
     // A DisplayID section without a preferred timing does not decide: the
     // format preference names VIC 1.
-    EdidImage image = generate(133);
+    EdidImage image = factoryImage(133);
     image.bytes[256 + 0x1D] &= 0x7F;
     Finder::Resolution_t r = Finder::getPreferredResolution(image.edid());
     EXPECT_EQ(r.hActive, 640);
@@ -235,7 +228,7 @@ TEST(EdidPreferredResolutionFinder, Producers)
     r = Finder::getResolutionFromDeatiledTiming(nullptr);
     EXPECT_EQ(r.hActive, 0);
     // A descriptor keeps the lines of one field.
-    EdidImage image = generate(36);  // 1080i60
+    EdidImage image = factoryImage(36);  // 1080i60
     r = Finder::getResolutionFromDtd(EdidDetailedTimingDescriptor(image.at(54)));
     EXPECT_EQ(r.vActive, 540);
     EXPECT_TRUE(r.interlaced);
@@ -248,7 +241,7 @@ TEST(EdidPreferredResolutionFinder, Producers)
 
 TEST(EdidConverter, AnalogAndDviDropTheCeaBlock)
 {
-    EdidImage image = generate(44);
+    EdidImage image = factoryImage(44);
     EdidConverter::toAnalog(image.edid());
     EXPECT_EQ(image.bytes[20], 0x06);
     EXPECT_EQ(image.bytes[126], 0);
@@ -257,13 +250,13 @@ TEST(EdidConverter, AnalogAndDviDropTheCeaBlock)
     EXPECT_TRUE(image.edid().isHeaderAndChecksumValid());
     EXPECT_EQ(featuresOf(image.edid()), "VGA;");
 
-    image = generate(133);
+    image = factoryImage(133);
     EdidConverter::toDvi(image.edid());
     EXPECT_EQ(image.bytes[126], 0);
     EXPECT_EQ(image.bytes[256], 0x70);  // the uncounted DisplayID block stays
     EXPECT_EQ(featuresOf(image.edid()), "DVI;");
 
-    const EdidImage original = generate(44);
+    const EdidImage original = factoryImage(44);
     image = original;
     EdidConverter::toDp(image.edid());
     EdidConverter::toHdmi(image.edid());
@@ -276,14 +269,14 @@ TEST(DisplayCapsExtractor, CapabilityWords)
     const std::uint32_t hdmiAll = Caps::kValid | Caps::kYCbCr444 | Caps::kYCbCr422 |
                                   Caps::kCeaRevisionAbove2 | Caps::kBasicAudio | Caps::kSupportsAi |
                                   (0x7Fu << Caps::kSampleRateShift);
-    EXPECT_EQ(Caps::extract(generate(44).edid()), hdmiAll);
-    EdidImage deep = generate(45);
+    EXPECT_EQ(Caps::extract(factoryImage(44).edid()), hdmiAll);
+    EdidImage deep = factoryImage(45);
     EXPECT_EQ(Caps::extract(deep.edid()),
               hdmiAll | Caps::kDeepColor30 | Caps::kDeepColor36 | Caps::kDeepColorY444);
-    EXPECT_EQ(Caps::extract(generate(1).edid()), Caps::kValid);
+    EXPECT_EQ(Caps::extract(factoryImage(1).edid()), Caps::kValid);
     // 2-channel PCM at 32, 44.1 and 48 kHz only.
-    EXPECT_EQ(Caps::extract(generate(42).edid()) >> Caps::kSampleRateShift & 0x7Fu, 0x07u);
-    EdidImage broken = generate(44);
+    EXPECT_EQ(Caps::extract(factoryImage(42).edid()) >> Caps::kSampleRateShift & 0x7Fu, 0x07u);
+    EdidImage broken = factoryImage(44);
     broken.bytes[0] = 0x01;
     EXPECT_EQ(Caps::extract(broken.edid()), 0u);
 }

@@ -1,3 +1,4 @@
+#include "FactoryImages.h"
 #include "edid/FactoryDetailedTimings.h"
 #include "edid/FactoryEdidDescriptors.h"
 
@@ -11,14 +12,11 @@
 
 namespace {
 
+using factory_images::factoryEntry;
+
 using Descriptors = FactoryEdidDescriptors;
 using Timings = FactoryDetailedTimings;
 using Features = FactoryEdidFeatures;
-
-Descriptors::FactoryEdid_t entry(unsigned n)
-{
-    return static_cast<Descriptors::FactoryEdid_t>(n);
-}
 
 bool isEmpty(const Timings::DetailedTiming_t* record)
 {
@@ -57,10 +55,10 @@ TEST(FactoryCatalogue, EntryLookupsAtTheirBounds)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.edid);
-        EXPECT_STREQ(Descriptors::getName(entry(c.edid)), c.name);
-        EXPECT_EQ(Descriptors::getFeatures(entry(c.edid)).getWord(), c.features);
-        EXPECT_EQ(Descriptors::getFactoryIndex(entry(c.edid)), c.factoryNumber);
-        EXPECT_EQ(listLength(Descriptors::getTimings(entry(c.edid))), c.timings);
+        EXPECT_STREQ(Descriptors::getName(factoryEntry(c.edid)), c.name);
+        EXPECT_EQ(Descriptors::getFeatures(factoryEntry(c.edid)).getWord(), c.features);
+        EXPECT_EQ(Descriptors::getFactoryIndex(factoryEntry(c.edid)), c.factoryNumber);
+        EXPECT_EQ(listLength(Descriptors::getTimings(factoryEntry(c.edid))), c.timings);
     }
 }
 
@@ -154,7 +152,7 @@ TEST(FactoryCatalogue, TheEntriesAreWellFormed)
     std::set<std::uint32_t> numbers;
     for (unsigned n = 1; n <= Descriptors::kLastFactoryEdid; ++n) {
         SCOPED_TRACE(n);
-        const Descriptors::TimingAndColorspace_t* list = Descriptors::getTimings(entry(n));
+        const Descriptors::TimingAndColorspace_t* list = Descriptors::getTimings(factoryEntry(n));
         const unsigned length = listLength(list);
         EXPECT_GE(length, 1u);
         EXPECT_LE(length, Descriptors::kMaxTimingsPerEntry);
@@ -162,10 +160,10 @@ TEST(FactoryCatalogue, TheEntriesAreWellFormed)
             EXPECT_LT(list[i].timing, Timings::kTimingCount);
             EXPECT_LE(list[i].colorspace, Descriptors::kOnly420);
         }
-        const std::size_t nameLength = std::strlen(Descriptors::getName(entry(n)));
+        const std::size_t nameLength = std::strlen(Descriptors::getName(factoryEntry(n)));
         EXPECT_GE(nameLength, 1u);
         EXPECT_LE(nameLength, 13u);
-        const std::uint32_t number = Descriptors::getFactoryIndex(entry(n));
+        const std::uint32_t number = Descriptors::getFactoryIndex(factoryEntry(n));
         if (n < Descriptors::test4DtdHdmi) {
             EXPECT_GE(number, 1u);
             EXPECT_LE(number, Descriptors::maxFactoryEdidIndex);
@@ -186,7 +184,7 @@ TEST(FactoryCatalogue, NamesMatchTheirNativeTiming)
 {
     unsigned checked = 0;
     for (unsigned n = 1; n <= Descriptors::kLastFactoryEdid; ++n) {
-        const char* name = Descriptors::getName(entry(n));
+        const char* name = Descriptors::getName(factoryEntry(n));
         unsigned width = 0;
         unsigned height = 0;
         char scan = 0;
@@ -196,7 +194,8 @@ TEST(FactoryCatalogue, NamesMatchTheirNativeTiming)
             continue;
         }
         SCOPED_TRACE(name);
-        const Descriptors::TimingAndColorspace_t first = Descriptors::getTimings(entry(n))[0];
+        const Descriptors::TimingAndColorspace_t first =
+            Descriptors::getTimings(factoryEntry(n))[0];
         const Timings::DetailedTiming_t* t = Timings::getTimingInfo(first.timing);
         const bool interlaced = (t->flags & Timings::kInterlaced) != 0;
         // Timings 168 and 169 hold the lines of the frame.
@@ -231,7 +230,7 @@ TEST(FactoryCatalogue, TheProductTableAndTheFullTable)
     EXPECT_EQ(product, expected);
     for (unsigned n = 0; n <= 140; ++n) {
         const bool listed = std::find(expected.begin(), expected.end(), n) != expected.end();
-        EXPECT_EQ(Descriptors::isProductEdid(entry(n)), listed) << n;
+        EXPECT_EQ(Descriptors::isProductEdid(factoryEntry(n)), listed) << n;
     }
 
     std::vector<unsigned> all(factoryEdidTableAll, factoryEdidTableAll + FactoryEdidCountAll);
@@ -244,21 +243,21 @@ TEST(FactoryCatalogue, TheProductTableAndTheFullTable)
 
 TEST(FactoryCatalogue, TheSameNameForTwo1080i50Entries)
 {
-    EXPECT_STREQ(Descriptors::getName(entry(33)), "H1920x1080i50");
-    EXPECT_STREQ(Descriptors::getName(entry(34)), "H1920x1080i50");
-    EXPECT_EQ(Descriptors::getTimings(entry(33))[0].timing, 23);
-    EXPECT_EQ(Descriptors::getTimings(entry(34))[0].timing, 50);
-    EXPECT_EQ(Descriptors::getFactoryIndex(entry(33)), 37u);
-    EXPECT_EQ(Descriptors::getFactoryIndex(entry(34)), 38u);
+    EXPECT_STREQ(Descriptors::getName(factoryEntry(33)), "H1920x1080i50");
+    EXPECT_STREQ(Descriptors::getName(factoryEntry(34)), "H1920x1080i50");
+    EXPECT_EQ(Descriptors::getTimings(factoryEntry(33))[0].timing, 23);
+    EXPECT_EQ(Descriptors::getTimings(factoryEntry(34))[0].timing, 50);
+    EXPECT_EQ(Descriptors::getFactoryIndex(factoryEntry(33)), 37u);
+    EXPECT_EQ(Descriptors::getFactoryIndex(factoryEntry(34)), 38u);
 }
 
 TEST(FactoryCatalogue, DisplayIdEntriesBeginWithAWideTiming)
 {
     for (unsigned n = 133; n <= 136; ++n) {
-        const Descriptors::TimingAndColorspace_t* list = Descriptors::getTimings(entry(n));
+        const Descriptors::TimingAndColorspace_t* list = Descriptors::getTimings(factoryEntry(n));
         EXPECT_TRUE(isEmpty(Timings::getDetailedTiming(list[0].timing))) << n;
         EXPECT_EQ(list[1].timing, 0) << n;
-        EXPECT_TRUE(Descriptors::getFeatures(entry(n)).hasDisplayIdExtension()) << n;
+        EXPECT_TRUE(Descriptors::getFeatures(factoryEntry(n)).hasDisplayIdExtension()) << n;
     }
 }
 

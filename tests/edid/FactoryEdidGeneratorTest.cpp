@@ -1,6 +1,7 @@
 #include "EdidDecode.h"
 #include "EdidImage.h"
 #include "FactoryDumps.h"
+#include "FactoryImages.h"
 #include "edid/CeaExtension.h"
 #include "edid/CeaExtensionGenerator.h"
 #include "edid/DetailedTimingGenerator.h"
@@ -20,27 +21,14 @@
 
 namespace {
 
+using factory_images::factoryEntry;
+using factory_images::factoryImage;
+using factory_images::kBxr;
+
 using Descriptors = FactoryEdidDescriptors;
 using Timings = FactoryDetailedTimings;
 
-const unsigned char kBxr[] = {'B', 'X', 'R'};
-
-Descriptors::FactoryEdid_t entry(unsigned n)
-{
-    return static_cast<Descriptors::FactoryEdid_t>(n);
-}
-
-EdidImage generate(unsigned n, bool catalogueNames = true, bool vesa = false)
-{
-    FactoryEdidGenerator generator(kBxr, catalogueNames);
-    generator.setVesaPnPCompatibility(vesa);
-    EdidImage image;
-    Edid edid = image.edid();
-    EXPECT_TRUE(generator.getFactoryEdid(&edid, entry(n))) << n;
-    return image;
-}
-
-std::string hex(const unsigned char* bytes, unsigned count)
+std::string spacedHex(const unsigned char* bytes, unsigned count)
 {
     std::string text;
     char byte[4];
@@ -229,7 +217,7 @@ TEST(FactoryEdidGenerator, EveryEntryHasItsShape)
         for (unsigned n : entriesOf(row.entries)) {
             SCOPED_TRACE("entry " + std::to_string(n));
             EXPECT_TRUE(seen.insert(n).second);
-            const Shape shape = shapeOf(generate(n));
+            const Shape shape = shapeOf(factoryImage(n));
             EXPECT_EQ(shape.revision, row.shape.revision);
             EXPECT_EQ(shape.byte20, row.shape.byte20);
             EXPECT_EQ(shape.byte24, row.shape.byte24);
@@ -246,20 +234,20 @@ TEST(FactoryEdidGenerator, EveryEntryHasItsShape)
 
 TEST(FactoryEdidGenerator, UniversalHdmiAllMatchesItsDump)
 {
-    const EdidImage image = generate(44);
-    EXPECT_EQ(hex(image.bytes, 256), hex(FactoryDumps::kUniversalHdmiAll, 256));
+    const EdidImage image = factoryImage(44);
+    EXPECT_EQ(spacedHex(image.bytes, 256), spacedHex(FactoryDumps::kUniversalHdmiAll, 256));
     const unsigned char zero[128] = {};
-    EXPECT_EQ(hex(image.bytes + 256, 128), hex(zero, 128));
+    EXPECT_EQ(spacedHex(image.bytes + 256, 128), spacedHex(zero, 128));
 }
 
 TEST(FactoryEdidGenerator, Hdmi2WithDisplayIdMatchesItsDump)
 {
-    const EdidImage image = generate(133);
+    const EdidImage image = factoryImage(133);
     unsigned char cea[128] = {};
     std::memcpy(cea, FactoryDumps::kHdmi2CeaHead, sizeof(FactoryDumps::kHdmi2CeaHead));
     cea[127] = FactoryDumps::kHdmi2CeaChecksum;
-    EXPECT_EQ(hex(image.bytes + 128, 128), hex(cea, 128));
-    EXPECT_EQ(hex(image.bytes + 256, 128), hex(FactoryDumps::kHdmi2DisplayId, 128));
+    EXPECT_EQ(spacedHex(image.bytes + 128, 128), spacedHex(cea, 128));
+    EXPECT_EQ(spacedHex(image.bytes + 256, 128), spacedHex(FactoryDumps::kHdmi2DisplayId, 128));
     EXPECT_EQ(image.bytes[126], 1);
 }
 
@@ -276,24 +264,24 @@ TEST(FactoryEdidGenerator, EntryZeroClearsTheImage)
 
 TEST(FactoryEdidGenerator, SingleLinkDviImage)
 {
-    EdidImage image = generate(1);
+    EdidImage image = factoryImage(1);
     const unsigned char* b = image.bytes;
     EXPECT_EQ(b[18], 1);
     EXPECT_EQ(b[19], 3);
     EXPECT_EQ(b[20], 0x80);
     EXPECT_EQ(b[24], 0x06);
-    EXPECT_EQ(hex(b + 8, 10), "0B 12 00 00 00 00 00 00 00 14");
-    EXPECT_EQ(hex(b + 35, 3), "00 00 00");
-    EXPECT_EQ(hex(b + 38, 16), "01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01");
+    EXPECT_EQ(spacedHex(b + 8, 10), "0B 12 00 00 00 00 00 00 00 14");
+    EXPECT_EQ(spacedHex(b + 35, 3), "00 00 00");
+    EXPECT_EQ(spacedHex(b + 38, 16), "01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01");
     const EdidDetailedTimingDescriptor dtd(image.at(54));
     EXPECT_EQ(dtd.getHorizontalAddressablePixelCnt(), 640);
     EXPECT_EQ(dtd.getVerticalAddressableLineCnt(), 480);
     EXPECT_EQ(dtd.getHorizontalImageSizeMm(), 640);
     EXPECT_EQ(dtd.getVerticalImageSizeMm(), 480);
     EXPECT_EQ(b[54 + 17], 0x18);
-    EXPECT_EQ(hex(b + 72, 18), "00 00 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-    EXPECT_EQ(hex(b + 90, 18), "00 00 00 FD 00 3B 3D 1E 20 03 01 0A 20 20 20 20 20 20");
-    EXPECT_EQ(hex(b + 108, 5), "00 00 00 FC 00");
+    EXPECT_EQ(spacedHex(b + 72, 18), "00 00 00 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(spacedHex(b + 90, 18), "00 00 00 FD 00 3B 3D 1E 20 03 01 0A 20 20 20 20 20 20");
+    EXPECT_EQ(spacedHex(b + 108, 5), "00 00 00 FC 00");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + 113), 13), "D640x480p60\n ");
     EXPECT_EQ(b[126], 0);
     EXPECT_TRUE(image.edid().isHeaderAndChecksumValid());
@@ -304,11 +292,11 @@ TEST(FactoryEdidGenerator, EveryImageIsValidAndDeterministic)
 {
     for (unsigned n = 1; n <= Descriptors::kLastFactoryEdid; ++n) {
         SCOPED_TRACE(n);
-        const EdidImage clean = generate(n);
+        const EdidImage clean = factoryImage(n);
         EdidImage dirty;
         std::memset(dirty.bytes, 0xA5, sizeof(dirty.bytes));
         Edid edid = dirty.edid();
-        ASSERT_TRUE(FactoryEdidGenerator(kBxr, true).getFactoryEdid(&edid, entry(n)));
+        ASSERT_TRUE(FactoryEdidGenerator(kBxr, true).getFactoryEdid(&edid, factoryEntry(n)));
         EXPECT_EQ(std::memcmp(clean.bytes, dirty.bytes, Edid::kSize), 0);
         EdidImage copy = clean;
         EXPECT_TRUE(copy.edid().isHeaderAndChecksumValid());
@@ -324,9 +312,9 @@ TEST(FactoryEdidGenerator, VesaCompatibilityChangesOnlyByte35)
     unsigned changed = 0;
     for (unsigned n = 1; n <= Descriptors::kLastFactoryEdid; ++n) {
         SCOPED_TRACE(n);
-        const EdidImage plain = generate(n);
-        EdidImage vesa = generate(n, true, true);
-        const bool universal = Descriptors::getFeatures(entry(n)).isUniversal();
+        const EdidImage plain = factoryImage(n);
+        EdidImage vesa = factoryImage(n, true, true);
+        const bool universal = Descriptors::getFeatures(factoryEntry(n)).isUniversal();
         for (unsigned i = 0; i < Edid::kSize; ++i) {
             if (i == 35 && !universal) {
                 EXPECT_EQ(plain.bytes[i], 0x00);
@@ -346,7 +334,7 @@ TEST(FactoryEdidGenerator, VesaCompatibilityChangesOnlyByte35)
     generator.setVesaPnPCompatibility(false);
     EdidImage image;
     Edid edid = image.edid();
-    generator.getFactoryEdid(&edid, entry(1));
+    generator.getFactoryEdid(&edid, factoryEntry(1));
     EXPECT_EQ(image.bytes[35], 0x00);
 }
 
@@ -360,7 +348,7 @@ TEST(FactoryEdidGenerator, NamesFromInterfaceAndFactoryNumber)
                   {138, "BXRDVI_F42949"}, {46, "BXRVGA_F50"},     {85, "BXRDVIDL_F97"},
                   {44, "Univ_HDMI_ALL"},  {77, "Univ_Analog"}};
     for (const auto& c : kCases) {
-        EdidImage image = generate(c.edid, false);
+        EdidImage image = factoryImage(c.edid, false);
         unsigned char name[EdidStringDescriptor::kPrintSize];
         const EdidStringDescriptor descriptor(image.at(108));
         EXPECT_EQ(descriptor.getType(), EdidStringDescriptor::monitorName);
@@ -374,9 +362,9 @@ TEST(FactoryEdidGenerator, DisplayIdEntriesKeepTheWideTimingForDisplayId)
 {
     for (unsigned n = 133; n <= 136; ++n) {
         SCOPED_TRACE(n);
-        EdidImage image = generate(n);
+        EdidImage image = factoryImage(n);
         const Timings::DetailedTiming_t* wide =
-            Timings::getTimingInfo(Descriptors::getTimings(entry(n))[0].timing);
+            Timings::getTimingInfo(Descriptors::getTimings(factoryEntry(n))[0].timing);
         const EdidDetailedTimingDescriptor first(image.at(54));
         EXPECT_EQ(first.getHorizontalAddressablePixelCnt(), 640);
         EXPECT_EQ(image.bytes[75], 0x10);  // descriptor 1 is the dummy
@@ -403,7 +391,7 @@ TEST(FactoryEdidGenerator, DisplayIdEntriesKeepTheWideTimingForDisplayId)
 
 TEST(FactoryEdidGenerator, HdmiClockOfA4096TimingWithoutDescriptor)
 {
-    EdidImage image = generate(126);
+    EdidImage image = factoryImage(126);
     const CeaExtension cea(image.edid().getExtensionData());
     EXPECT_EQ(cea.getHdmiVendorSpecificDataBlock(0).getMaxTmdsClockMhz(), 165);
     EXPECT_EQ(cea.getHdmiForumVendorSpecificDataBlock().getMaxCharacterRate(), 600);
@@ -411,13 +399,13 @@ TEST(FactoryEdidGenerator, HdmiClockOfA4096TimingWithoutDescriptor)
 
 TEST(FactoryEdidGenerator, TestEntriesWithFourTimings)
 {
-    EdidImage dvi = generate(138);
+    EdidImage dvi = factoryImage(138);
     EXPECT_EQ(EdidDetailedTimingDescriptor(dvi.at(54)).getPixelClock(), 14850);
     EXPECT_EQ(EdidDetailedTimingDescriptor(dvi.at(54)).getHorizontalBlankingPixelCnt(), 280);
     EXPECT_EQ(EdidDetailedTimingDescriptor(dvi.at(72)).getHorizontalBlankingPixelCnt(), 720);
     EXPECT_EQ(dvi.bytes[126], 0);
 
-    EdidImage hdmi = generate(137);
+    EdidImage hdmi = factoryImage(137);
     const CeaExtension cea(hdmi.edid().getExtensionData());
     ASSERT_EQ(cea.getValidDetailedTimingCount(), 2u);
     EXPECT_EQ(cea.getDetailedTimingDescriptor(0).getHorizontalAddressablePixelCnt(), 1280);
@@ -443,12 +431,12 @@ TEST(FactoryEdidGenerator, RefusedListsAndTables)
     EXPECT_FALSE(generator.getFactoryEdid(&edid, tooWide, FactoryEdidFeatures(0x0644), kBxr, 1));
     EXPECT_TRUE(edid.isHeaderValid());
 
-    EXPECT_FALSE(generator.getFactoryEdid(nullptr, entry(1)));
+    EXPECT_FALSE(generator.getFactoryEdid(nullptr, factoryEntry(1)));
     EXPECT_FALSE(generator.getFactoryEdid(&edid, zarnFactoryEdidCount, zarnFactoryEdidTable,
                                           zarnFactoryEdidCount));
     EXPECT_FALSE(generator.getFactoryEdid(&edid, 0, nullptr, 5));
     ASSERT_TRUE(generator.getFactoryEdid(&edid, 43, zarnFactoryEdidTable, zarnFactoryEdidCount));
-    const EdidImage universal = generate(44);
+    const EdidImage universal = factoryImage(44);
     EXPECT_EQ(std::memcmp(image.bytes, universal.bytes, Edid::kSize), 0);
 }
 
@@ -457,9 +445,9 @@ TEST(CeaExtensionGenerator, BuildsTheBlockOfAnEntry)
     const CeaExtensionGenerator generator;
     unsigned char block[CeaExtension::kBlockSize];
     CeaExtension cea(block);
-    EXPECT_FALSE(generator.getFactoryCeaExtension(&cea, entry(139)));
-    ASSERT_TRUE(generator.getFactoryCeaExtension(&cea, entry(44)));
-    EXPECT_EQ(hex(block, 128), hex(FactoryDumps::kUniversalHdmiAll + 128, 128));
+    EXPECT_FALSE(generator.getFactoryCeaExtension(&cea, factoryEntry(139)));
+    ASSERT_TRUE(generator.getFactoryCeaExtension(&cea, factoryEntry(44)));
+    EXPECT_EQ(spacedHex(block, 128), spacedHex(FactoryDumps::kUniversalHdmiAll + 128, 128));
 }
 
 TEST(DetailedTimingGenerator, SyncFlagsAndRefusals)
@@ -526,7 +514,7 @@ TEST(RangeLimitsGenerator, UniversalLimits)
         std::memset(bytes, 0xFF, sizeof(bytes));
         EdidDisplayRangeLimitsAndTimingDescriptor limits(bytes);
         EXPECT_TRUE(generator.generateUniversalRangeLimits(&limits, &c.timing, c.clockClass));
-        EXPECT_EQ(hex(bytes, 18), c.bytes) << c.timing.hActive << "x" << c.timing.vActive;
+        EXPECT_EQ(spacedHex(bytes, 18), c.bytes) << c.timing.hActive << "x" << c.timing.vActive;
     }
 }
 
@@ -536,7 +524,7 @@ TEST(RangeLimitsGenerator, TimingLimits)
     unsigned char bytes[18] = {};
     EdidDisplayRangeLimitsAndTimingDescriptor limits(bytes);
     ASSERT_TRUE(generator.generateRangeLimits(&limits, 119));
-    EXPECT_EQ(hex(bytes, 18), "00 00 00 FD 00 3B 3D 1E 20 03 01 0A 20 20 20 20 20 20");
+    EXPECT_EQ(spacedHex(bytes, 18), "00 00 00 FD 00 3B 3D 1E 20 03 01 0A 20 20 20 20 20 20");
     // Interlaced: the field rate, 59-61 Hz for 1080i60.
     ASSERT_TRUE(generator.generateRangeLimits(&limits, 4));
     EXPECT_EQ(limits.getVerticalMinimumRateHz(), 59);
@@ -561,9 +549,10 @@ TEST(FactoryEdidGenerator, AnIndependentDecoderReadsEveryProductImage)
     ASSERT_FALSE(directory.path().empty());
     for (unsigned i = 0; i < zarnFactoryEdidCount; ++i) {
         const unsigned n = zarnFactoryEdidTable[i];
-        const EdidImage image = generate(n);
+        const EdidImage image = factoryImage(n);
         std::string output;
-        const std::string name = "F" + std::to_string(Descriptors::getFactoryIndex(entry(n)));
+        const std::string name =
+            "F" + std::to_string(Descriptors::getFactoryIndex(factoryEntry(n)));
         EXPECT_EQ(EdidDecode::run(directory.path(), name, image.bytes, Edid::kSize, &output), 0)
             << name << ":\n"
             << output;

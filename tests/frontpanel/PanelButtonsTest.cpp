@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kHoldMs = 150;
+constexpr int kButtonHoldMs = 150;
 
 class PanelButtonsTest : public Bx3Test
 {
@@ -37,7 +37,7 @@ protected:
         objects->connectSignals();
         objects->frontLogic()->createLayout(4);
         // The holds shortened; the idle time and the flashes as shipped.
-        objects->frontLogic()->setPeriods(3000, 100, kHoldMs);
+        objects->frontLogic()->setPeriods(3000, 100, kButtonHoldMs);
         ASSERT_TRUE(recorder.takeFocus());
         setValue("/MEDIA/XP/VIDEO.DestinationConnectionStatus", "0;0;0;I1;0;0;0;0;0;");
         setValue("/MEDIA/XP/VIDEO.DestinationPortStatus", "T00;T00;T00;T00;T00;T00;T00;T00;T00;");

@@ -43,31 +43,31 @@ void RecordingSink::errorReceived(const QString& path, const QString& line)
 }
 
 namespace {
-LogCapture* current = nullptr;
+LogCapture* activeCapture = nullptr;
 }  // namespace
 
 LogCapture::LogCapture(bool wire)
 {
     QLoggingCategory::setFilterRules(wire ? QStringLiteral("zarn.bx3.wire.debug=true") : QString());
-    current = this;
+    activeCapture = this;
     previous_ = qInstallMessageHandler(&LogCapture::handle);
 }
 
 LogCapture::~LogCapture()
 {
     qInstallMessageHandler(previous_);
-    current = nullptr;
+    activeCapture = nullptr;
     QLoggingCategory::setFilterRules(QString());
 }
 
 void LogCapture::handle(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
-    if (current == nullptr) {
+    if (activeCapture == nullptr) {
         return;
     }
     const bool wire =
         context.category != nullptr && qstrcmp(context.category, "zarn.bx3.wire") == 0;
-    current->messages_.append(wire ? QStringLiteral("wire: ") + message : message);
+    activeCapture->messages_.append(wire ? QStringLiteral("wire: ") + message : message);
 }
 
 void Bx3Test::SetUp()

@@ -15,7 +15,7 @@ using PbFwp2Protocol::Linux::Response::PbFirmwareItem;
 using PbFwp2Protocol::Linux::Response::PbFirmwareList;
 using PbFwp2Protocol::Linux::Response::PbResponseBase;
 
-PbResponseBase decode(const std::string& hexBytes)
+PbResponseBase decodeHex(const std::string& hexBytes)
 {
     const std::string datagram = bytes(hexBytes.c_str());
     return PbResponseBase::Decoder::decodeMessage(datagram.data(),
@@ -35,7 +35,7 @@ TEST(Fwp2Response, APrefixIsReadAndIgnoredAndAKeyZeroEndsTheBody)
 {
     for (const char* datagram : {"04 08 01 10 00", "7F 08 01 10 00", "06 08 01 10 00 00 2A",
                                  "FF FF FF FF FF FF FF FF FF 01 08 01 10 00"}) {
-        const PbResponseBase reply = decode(datagram);
+        const PbResponseBase reply = decodeHex(datagram);
         EXPECT_TRUE(reply.hasTimestamp()) << datagram;
         EXPECT_TRUE(reply.hasResult()) << datagram;
         EXPECT_FALSE(reply.getResult().hasError()) << datagram;
@@ -58,7 +58,7 @@ TEST(Fwp2Response, BadDatagramsGiveTheEmptyReply)
         "03 08 01 0F",                                   // wire type 7
     };
     for (const char* datagram : datagrams) {
-        const PbResponseBase reply = decode(datagram);
+        const PbResponseBase reply = decodeHex(datagram);
         EXPECT_TRUE(holdsNothing(reply)) << datagram;
         EXPECT_EQ(reply.getResult().getLastError(), PbResponseBase::kNoResult) << datagram;
     }
@@ -66,17 +66,17 @@ TEST(Fwp2Response, BadDatagramsGiveTheEmptyReply)
 
 TEST(Fwp2Response, OfTwoMembersTheLastOneStaysAndOneMemberMergesWithItself)
 {
-    const PbResponseBase error = decode("0A 08 01 10 00 2A 02 08 14 1A 00");
+    const PbResponseBase error = decodeHex("0A 08 01 10 00 2A 02 08 14 1A 00");
     EXPECT_TRUE(error.hasError());
     EXPECT_FALSE(error.hasMode());
     EXPECT_EQ(error.getResponseType(), 3U);
 
-    const PbResponseBase mode = decode("0C 08 01 10 00 2A 02 08 14 2A 02 08 1E");
+    const PbResponseBase mode = decodeHex("0C 08 01 10 00 2A 02 08 14 2A 02 08 1E");
     ASSERT_TRUE(mode.hasMode());
     EXPECT_EQ(mode.getMode().getMode(), Brennix::Fwp2Protocol::APPLICATION_MODE);
 
     // An unknown field (20) is kept, not refused.
-    EXPECT_TRUE(decode("07 08 01 10 00 A0 01 05").hasResult());
+    EXPECT_TRUE(decodeHex("07 08 01 10 00 A0 01 05").hasResult());
 }
 
 TEST(Fwp2Response, TheResultMapsToCodesZeroToFive)
@@ -87,7 +87,7 @@ TEST(Fwp2Response, TheResultMapsToCodesZeroToFive)
                 .getLastError(),
             result);
         const std::string datagram = "04 08 01 10 0" + std::to_string(result);
-        EXPECT_EQ(decode(datagram).getResult().getLastError(), result) << datagram;
+        EXPECT_EQ(decodeHex(datagram).getResult().getLastError(), result) << datagram;
     }
     EXPECT_EQ(PbResponseBase::pbResultToErrorCode(static_cast<Brennix::Fwp2Protocol::Result>(9))
                   .getLastError(),
@@ -97,7 +97,7 @@ TEST(Fwp2Response, TheResultMapsToCodesZeroToFive)
 
 TEST(Fwp2Response, AGetReplacesAnotherMember)
 {
-    const PbResponseBase reply = decode("08 08 01 10 01 1A 02 0A 00");
+    const PbResponseBase reply = decodeHex("08 08 01 10 01 1A 02 0A 00");
     ASSERT_TRUE(reply.hasError());
     EXPECT_EQ(reply.getMode().getMode(), Brennix::Fwp2Protocol::SAFE_MODE);
     EXPECT_FALSE(reply.hasError());
@@ -107,9 +107,9 @@ TEST(Fwp2Response, AGetReplacesAnotherMember)
 TEST(Fwp2Response, TheViewsReadTheMembers)
 {
     // Error text "no"; erase status in progress, "a", 10 blocks, 4 erased.
-    EXPECT_EQ(decode("0A 08 01 10 01 1A 04 0A 02 6E 6F").getError().getErrorMessage(), "no");
-    EXPECT_EQ(decode("06 08 01 10 01 1A 00").getError().getErrorMessage(), "");
-    const PbResponseBase erase = decode("0F 08 02 10 00 3A 09 08 02 12 01 61 18 0A 20 04");
+    EXPECT_EQ(decodeHex("0A 08 01 10 01 1A 04 0A 02 6E 6F").getError().getErrorMessage(), "no");
+    EXPECT_EQ(decodeHex("06 08 01 10 01 1A 00").getError().getErrorMessage(), "");
+    const PbResponseBase erase = decodeHex("0F 08 02 10 00 3A 09 08 02 12 01 61 18 0A 20 04");
     ASSERT_TRUE(erase.hasErasestatus());
     EXPECT_EQ(erase.getEraseStatus().getEraseStatus(), Brennix::Fwp2Protocol::ERASE_IN_PROGRESS);
     EXPECT_EQ(erase.getEraseStatus().getFirmwareFileName(), "a");
@@ -117,9 +117,10 @@ TEST(Fwp2Response, TheViewsReadTheMembers)
     EXPECT_EQ(erase.getEraseStatus().getErasedBlockCount(), 4U);
 
     // One item "f" at version 1.4.
-    const PbResponseBase list = decode("0F 08 03 10 00 32 09 1A 07 0A 01 66 12 02 08 01");
+    const PbResponseBase list = decodeHex("0F 08 03 10 00 32 09 1A 07 0A 01 66 12 02 08 01");
     EXPECT_TRUE(holdsNothing(list)) << "a version without its minor number";
-    const PbResponseBase complete = decode("11 08 03 10 00 32 0B 1A 09 0A 01 66 12 04 08 01 10 04");
+    const PbResponseBase complete =
+        decodeHex("11 08 03 10 00 32 0B 1A 09 0A 01 66 12 04 08 01 10 04");
     ASSERT_TRUE(complete.hasFirmwarelist());
     PbFirmwareList files = complete.getFirmwareList();
     ASSERT_EQ(files.getFirmwareItemCount(), 1U);
@@ -136,13 +137,13 @@ TEST(Fwp2Response, IdentityAndPackageVersionWrapTheReplysRecords)
 {
     // Index 0; part number 7, serial "S", hardware 1.2.
     const PbResponseBase uid =
-        decode("15 08 01 10 00 22 0F 08 00 12 0B 08 07 12 01 53 1A 04 08 01 10 02");
+        decodeHex("15 08 01 10 00 22 0F 08 00 12 0B 08 07 12 01 53 1A 04 08 01 10 02");
     ASSERT_TRUE(uid.hasUid());
     EXPECT_EQ(uid.getUid().getPartNumber(), 7U);
     EXPECT_STREQ(uid.getUid().getSerialNumber(), "S");
     EXPECT_EQ(uid.getUid().getHwVersion().toSttring(), "V12_AAAA");
 
-    const PbResponseBase package = decode("0C 08 01 10 00 42 06 0A 04 08 02 10 03");
+    const PbResponseBase package = decodeHex("0C 08 01 10 00 42 06 0A 04 08 02 10 03");
     ASSERT_TRUE(package.hasPackageversion());
     EXPECT_EQ(package.getPackageVersion().getMajorVersion(), 2);
     EXPECT_EQ(package.getPackageVersion().getMinorVersion(), 3);
@@ -198,7 +199,7 @@ TEST(Fwp2Response, TheEnumsListExactlyTheirValues)
 
 TEST(Fwp2ResponseDeathTest, AnUnlistedModeIsNeverWrittenIntoAReply)
 {
-    const PbResponseBase reply = decode("08 08 01 10 00 2A 02 08 1E");
+    const PbResponseBase reply = decodeHex("08 08 01 10 00 2A 02 08 1E");
     EXPECT_DEATH(reply.getMode().setMode(static_cast<Brennix::Fwp2Protocol::Mode>(99)),
                  "Mode_IsValid\\(value\\)");
 }

@@ -7,8 +7,6 @@
 #include "sim/BoardUpdater.h"
 #include "support/TestNetworkNamespace.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,9 +18,9 @@ namespace {
 using fwp2_test::bytes;
 using fwp2_test::hex;
 
-const char* const kBoardAddress = "172.16.16.0";
+const char* const kEditedBoard = "172.16.16.0";
 // Short, so the silent cases wait one second per exchange.
-constexpr long kTimeoutSeconds = 1;
+constexpr long kReplyTimeoutSeconds = 1;
 const char* const kGetMode = "02 22 00";
 const char* const kGetUid = "04 12 02 08 00";
 
@@ -60,15 +58,6 @@ std::string oneLine(const std::string& text)
 }
 
 // The network namespace inode of the calling thread.
-ino_t threadNetwork()
-{
-    struct stat info
-    {
-    };
-    ::stat("/proc/thread-self/ns/net", &info);
-    return info.st_ino;
-}
-
 class UidEditorTest : public ::testing::Test
 {
 protected:
@@ -127,8 +116,8 @@ protected:
     }
 
     TestNetworkNamespace ns;
-    sim::BoardUpdater updater{"IB1", kBoardAddress, ns.getPath(), nullptr};
-    UidEditor editor{IpV4Address(kBoardAddress), ns.getPath(), kTimeoutSeconds};
+    sim::BoardUpdater updater{"IB1", kEditedBoard, ns.getPath(), nullptr};
+    UidEditor editor{IpV4Address(kEditedBoard), ns.getPath(), kReplyTimeoutSeconds};
 };
 
 TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
@@ -176,7 +165,7 @@ TEST_F(UidEditorTest, TheTestIdReadsAsLowerCaseHexAndNullPointersWriteNothing)
 
 TEST_F(UidEditorTest, ReadShowsTheBoardsModeAndRecord)
 {
-    const ino_t before = threadNetwork();
+    const std::string before = threadNetwork();
     EXPECT_EQ(call("read"), BX3_OK);
     // The socket was made in the board's network; this thread stays in its own.
     EXPECT_EQ(threadNetwork(), before);
@@ -389,7 +378,7 @@ TEST_F(UidEditorTest, SetModeSucceedsWhetherOrNotTheBoardAnswers)
 TEST_F(UidEditorTest, ANamespaceThatCannotBeHadAnswersTenAndSendsNothing)
 {
     for (const char* path : {"/nonexistent/ns/net", "/proc/self/ns/uts"}) {
-        UidEditor unreachable(IpV4Address(kBoardAddress), path, kTimeoutSeconds);
+        UidEditor unreachable(IpV4Address(kEditedBoard), path, kReplyTimeoutSeconds);
         for (const char* method : {"read", "writeUid"}) {
             char result[64] = {};
             EXPECT_EQ(unreachable.callMethod(method, "", result, sizeof result), BX3_INTERNAL_ERROR)

@@ -25,7 +25,6 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -49,16 +48,6 @@ using Response::PbResponseBase;
 const char* const kBoardAddress = "172.16.1.101";
 const char* const kFile = "cpu_application.bin";
 constexpr long kTimeoutSeconds = 1;
-
-// The network namespace inode of the calling thread.
-ino_t threadNetwork()
-{
-    struct stat info
-    {
-    };
-    ::stat("/proc/thread-self/ns/net", &info);
-    return info.st_ino;
-}
 
 class UpdaterExchangeTest : public ::testing::Test
 {
@@ -114,7 +103,7 @@ protected:
 
 TEST_F(UpdaterExchangeTest, ABoardAnswersTheCommandsOfAnUpdate)
 {
-    const ino_t before = threadNetwork();
+    const std::string before = threadNetwork();
     auto client = handler();
     EXPECT_EQ(threadNetwork(), before) << "the socket is made without moving this thread";
 

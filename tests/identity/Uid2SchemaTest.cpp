@@ -15,15 +15,16 @@ namespace {
 
 using Brennix::Uid2::FirmwareVersion;
 using Brennix::Uid2::PackageVersion;
-using Brennix::Uid2::Uid2;
+// Not "Uid2": that is also the namespace of the identity records.
+using Uid2Message = Brennix::Uid2::Uid2;
 using uid2_test::bytes;
 using uid2_test::decode;
 using uid2_test::encode;
 using uid2_test::hex;
 
-Uid2 completeUid2()
+Uid2Message completeUid2()
 {
-    Uid2 uid;
+    Uid2Message uid;
     uid.set_partnumber(73402208);
     uid.set_serialnumber("A1B2C3");
     uid.mutable_hwversion()->set_majorversion(1);
@@ -34,36 +35,37 @@ Uid2 completeUid2()
 struct InitialisationCase
 {
     const char* what;
-    std::function<void(Uid2&)> change;
+    std::function<void(Uid2Message&)> change;
     bool initialised;
 };
 
 TEST(Uid2Schema, RequiredFieldsDecideWhetherARecordIsInitialised)
 {
     const InitialisationCase cases[] = {
-        {"complete", [](Uid2&) {}, true},
-        {"no part number", [](Uid2& uid) { uid.clear_partnumber(); }, false},
-        {"no serial number", [](Uid2& uid) { uid.clear_serialnumber(); }, false},
-        {"no hardware version", [](Uid2& uid) { uid.clear_hwversion(); }, false},
+        {"complete", [](Uid2Message&) {}, true},
+        {"no part number", [](Uid2Message& uid) { uid.clear_partnumber(); }, false},
+        {"no serial number", [](Uid2Message& uid) { uid.clear_serialnumber(); }, false},
+        {"no hardware version", [](Uid2Message& uid) { uid.clear_hwversion(); }, false},
         {"hardware version without minor",
-         [](Uid2& uid) { uid.mutable_hwversion()->clear_minorversion(); }, false},
+         [](Uid2Message& uid) { uid.mutable_hwversion()->clear_minorversion(); }, false},
         {"add-on board without hardware version",
-         [](Uid2& uid) { uid.add_addonboards()->set_partnumber(5); }, false},
+         [](Uid2Message& uid) { uid.add_addonboards()->set_partnumber(5); }, false},
         {"complete add-on board",
-         [](Uid2& uid) { *uid.add_addonboards()->mutable_hwversion() = uid.hwversion(); }, true},
+         [](Uid2Message& uid) { *uid.add_addonboards()->mutable_hwversion() = uid.hwversion(); },
+         true},
         {"optional fields only added",
-         [](Uid2& uid) {
+         [](Uid2Message& uid) {
              uid.set_devicename("IB");
              uid.add_macaddress("\x00\x1a\x2b\x3c\x4d\x5e", 6);
          },
          true},
     };
     for (const InitialisationCase& c : cases) {
-        Uid2 uid = completeUid2();
+        Uid2Message uid = completeUid2();
         c.change(uid);
         EXPECT_EQ(uid.IsInitialized(), c.initialised) << c.what;
         // Missing required fields never stop the partial serialiser.
-        EXPECT_EQ(decode<Uid2>(encode(uid)).IsInitialized(), c.initialised) << c.what;
+        EXPECT_EQ(decode<Uid2Message>(encode(uid)).IsInitialized(), c.initialised) << c.what;
     }
 }
 
@@ -83,8 +85,8 @@ TEST(Uid2Schema, AVersionNeedsItsNumbersAndACompleteDate)
 
 TEST(Uid2Schema, AnEmptyRecordIsZeroBytesAndNotInitialised)
 {
-    EXPECT_EQ(encode(Uid2()), "");
-    Uid2 parsed;
+    EXPECT_EQ(encode(Uid2Message()), "");
+    Uid2Message parsed;
     EXPECT_TRUE(parsed.ParsePartialFromString(""));
     EXPECT_FALSE(parsed.IsInitialized());
     EXPECT_EQ(parsed.GetTypeName(), "Brennix.Uid2.Uid2");
@@ -143,7 +145,7 @@ TEST(Uid2Schema, UnknownFieldsAreKeptAndWrittenBackAfterTheKnownOnes)
     EXPECT_EQ(hex(encode(package)), "08 01 10 02 62 01 78");
 
     // A number that arrives length-delimited is not the number.
-    const Uid2 uid = decode<Uid2>(bytes("0A 01 00 12 01 41"));
+    const Uid2Message uid = decode<Uid2Message>(bytes("0A 01 00 12 01 41"));
     EXPECT_FALSE(uid.has_partnumber());
     EXPECT_FALSE(uid.IsInitialized());
     EXPECT_EQ(hex(encode(uid)), "12 01 41 0A 01 00");
@@ -157,9 +159,9 @@ TEST(Uid2Schema, RepeatedSubMessagesMergeAndListsAppend)
     EXPECT_TRUE(version.dateofupdate().has_hour());
     EXPECT_EQ(version.dateofupdate().hour(), 13u);
 
-    Uid2 receiver;
+    Uid2Message receiver;
     receiver.add_macaddress("first");
-    Uid2 other;
+    Uid2Message other;
     other.add_macaddress("second");
     other.add_macaddress("third");
     receiver.MergeFrom(other);
@@ -202,7 +204,7 @@ TEST(Uid2Schema, MalformedInputIsRefused)
         FirmwareVersion version;
         EXPECT_FALSE(version.ParsePartialFromString(bytes(c.bytes))) << c.what;
         EXPECT_EQ(version.majorversion(), 1u) << c.what;
-        Uid2 uid;
+        Uid2Message uid;
         EXPECT_FALSE(uid.ParsePartialFromString(bytes(c.bytes))) << c.what;
     }
 }
@@ -242,7 +244,7 @@ TEST(Uid2Schema, WeParseProtocsEncodingAndItReadsOursBack)
         "eoltestid: \"\\001\\002\"";
     const ProgramRun encoded = uid2_test::protoc().encode("Brennix.Uid2.Uid2", text);
     ASSERT_TRUE(encoded.succeeded()) << encoded.output;
-    Uid2 uid;
+    Uid2Message uid;
     ASSERT_TRUE(uid.ParseFromString(encoded.output));
     EXPECT_EQ(uid.partnumber(), 73402208u);
     EXPECT_EQ(uid.hwversion().smdvariant(), 3u);

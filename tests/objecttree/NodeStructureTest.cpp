@@ -1,3 +1,4 @@
+#include "TreeTexts.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/ChildNodeNameList.h"
 #include "objecttree/MethodNameList.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-std::vector<std::string> namesOf(const StringList& list)
-{
-    std::vector<std::string> out;
-    for (unsigned int i = 0; i < list.getElementCount(); ++i) {
-        out.push_back(list.getElement(i));
-    }
-    return out;
-}
+using tree_test::namesOf;
 
 // "" with A (x; children K, L and a hidden H) and B (no children).
 class NodeStructureTest : public ::testing::Test

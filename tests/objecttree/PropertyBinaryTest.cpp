@@ -1,3 +1,4 @@
+#include "TreeTexts.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/PropertyBinary.h"
 #include "objecttree/PropertyDescriptorList.h"
@@ -9,12 +10,7 @@
 
 namespace {
 
-std::string textOf(Property& property)
-{
-    std::string text;
-    property.getValueText(text);
-    return text;
-}
+using tree_test::textOf;
 
 std::vector<unsigned char> bytesOf(PropertyBinary& binary)
 {

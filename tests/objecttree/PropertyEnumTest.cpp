@@ -1,3 +1,4 @@
+#include "TreeTexts.h"
 #include "objecttree/PropertyEnum.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +7,9 @@
 
 namespace {
 
-const PropertyEnum::EnumItem kSwitch[] = {{0, "Off"}, {1, "On"}, {7, "Standby"}, {8, "on"}};
+using tree_test::textOf;
 
-std::string textOf(Property& property)
-{
-    std::string text;
-    property.getValueText(text);
-    return text;
-}
+const PropertyEnum::EnumItem kSwitch[] = {{0, "Off"}, {1, "On"}, {7, "Standby"}, {8, "on"}};
 
 }  // namespace
 

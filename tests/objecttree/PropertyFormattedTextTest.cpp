@@ -1,3 +1,4 @@
+#include "TreeTexts.h"
 #include "objecttree/PropertyFormattedText.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include <string>
 
 namespace {
+
+using tree_test::textOf;
 
 // Port names: "<digit 0-8>;<name>", or empty.
 class PortName : public PropertyFormattedText
@@ -35,13 +38,6 @@ public:
     }
     std::string pattern = "(";
 };
-
-std::string textOf(Property& property)
-{
-    std::string text;
-    property.getValueText(text);
-    return text;
-}
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "TreeTexts.h"
 #include "objecttree/PropertyInteger.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,7 @@
 
 namespace {
 
-std::string textOf(Property& property)
-{
-    std::string text;
-    property.getValueText(text);
-    return text;
-}
+using tree_test::textOf;
 
 }  // namespace
 

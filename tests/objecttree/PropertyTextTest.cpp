@@ -1,3 +1,4 @@
+#include "TreeTexts.h"
 #include "objecttree/PropertyStream.h"
 #include "objecttree/PropertyText.h"
 
@@ -7,12 +8,7 @@
 
 namespace {
 
-std::string textOf(Property& property)
-{
-    std::string text;
-    property.getValueText(text);
-    return text;
-}
+using tree_test::textOf;
 
 }  // namespace
 

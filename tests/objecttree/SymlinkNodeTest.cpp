@@ -1,4 +1,5 @@
 #include "RecordingNotificationGenerator.h"
+#include "TreeTexts.h"
 
 #include "objecttree/ArgumentList.h"
 #include "objecttree/Bx3Node.h"
@@ -22,16 +23,9 @@
 
 namespace {
 
-using Notification = RecordingNotificationGenerator::Notification;
+using tree_test::namesOf;
 
-std::vector<std::string> namesOf(const StringList& list)
-{
-    std::vector<std::string> out;
-    for (unsigned int i = 0; i < list.getElementCount(); ++i) {
-        out.push_back(list.getElement(i));
-    }
-    return out;
-}
+using Notification = RecordingNotificationGenerator::Notification;
 
 std::vector<std::string> describe(const PropertyDescriptorList& list)
 {

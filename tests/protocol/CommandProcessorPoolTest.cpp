@@ -1,4 +1,5 @@
 #include "DispatchTestSupport.h"
+#include "ProtocolDoubles.h"
 
 #include "protocol/CommandProcessor.h"
 #include "protocol/CommandProcessorPool.h"
@@ -7,15 +8,10 @@
 
 namespace {
 
+using protocol_test::PlainMessage;
+
 using dispatch_test::FakeCoordinator;
 using dispatch_test::RecordingClient;
-
-class PlainMessage : public ProtocolMessage
-{
-public:
-    using ProtocolMessage::ProtocolMessage;
-    bool execute() override { return true; }
-};
 
 // Never picks up work by itself unless started; only the queue matters here.
 class QueueOnlyProcessor : public CommandProcessor

@@ -1,4 +1,5 @@
 #include "DispatchTestSupport.h"
+#include "ProtocolDoubles.h"
 
 #include "protocol/CommandProcessor.h"
 
@@ -11,16 +12,11 @@
 
 namespace {
 
+using protocol_test::PlainMessage;
+
 using dispatch_test::FakeCoordinator;
 using dispatch_test::kPatience;
 using dispatch_test::RecordingClient;
-
-class PlainMessage : public ProtocolMessage
-{
-public:
-    using ProtocolMessage::ProtocolMessage;
-    bool execute() override { return true; }
-};
 
 // Runs each message by recording its text; a message "block" waits for the
 // test to let it go.

@@ -1,6 +1,7 @@
 // The dispatch threads end to end: in-process clients talk BX3 to the real
 // "MsgCoordinator" and "BX3-0" over the fixture tree.
 #include "DispatchTestSupport.h"
+#include "ProtocolDoubles.h"
 
 #include "objecttree/ChildNodeNameList.h"
 #include "protocol/CommandProcessorPool.h"
@@ -16,6 +17,8 @@
 #include <thread>
 
 namespace {
+
+using protocol_test::subscriptionsOf;
 
 using dispatch_test::CoordinatorTest;
 using dispatch_test::FixtureTree;
@@ -34,27 +37,6 @@ bool finishesInTime(std::function<void()> work)
     }
     done.get();
     return true;
-}
-
-bool logged(DatagramReader& log, const std::string& text)
-{
-    for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> subscriptionsOf(ProtocolClient* client)
-{
-    ChildNodeNameList list;
-    NotificationGenerator::getInstance()->getClientSubscriptions(client, list);
-    std::vector<std::string> paths;
-    for (unsigned int i = 0; i < list.getElementCount(); ++i) {
-        paths.emplace_back(list.getElement(i));
-    }
-    return paths;
 }
 
 TEST_F(CoordinatorTest, OpenThenAChangeByAnotherClientIsNotified)
@@ -274,7 +256,7 @@ TEST_F(CoordinatorTest, ClientThatStopsReadingIsDroppedWithoutHoldingUpTheTree)
         }
     });
     EXPECT_TRUE(stuck.isRemovalRequested());
-    EXPECT_TRUE(logged(log, "stuck does not read its responses: dropped"));
+    EXPECT_TRUE(log.waitFor("stuck does not read its responses: dropped"));
 
     FixtureTree::set(*tree.x, "7");
     stuck.resume();
@@ -325,7 +307,7 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
     EXPECT_TRUE(flood.isCutOff());
     // None of its requests had started: all are dropped.
     EXPECT_EQ(flood.getPendingCommandCount(), 0);
-    EXPECT_TRUE(logged(log, "flood sends faster than it is served: cut off"));
+    EXPECT_TRUE(log.waitFor("flood sends faster than it is served: cut off"));
 
     RecordingClient polite;
     polite.receive("GET /T\r\n");

@@ -1,4 +1,5 @@
 #include "DispatchTestSupport.h"
+#include "ProtocolDoubles.h"
 
 #include "protocol/ProtocolClient.h"
 
@@ -9,11 +10,7 @@
 
 namespace {
 
-class SilentClient : public ProtocolClient
-{
-public:
-    void sendResponse() override { response.clear(); }
-};
+using protocol_test::SilentClient;
 
 TEST(ProtocolClient, NamesAndCountsItsRequests)
 {

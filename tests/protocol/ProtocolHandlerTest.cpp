@@ -38,23 +38,6 @@ constexpr const char* kPortsReply =
     "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n";
 
 // A line holding any of the texts came.
-bool logged(DatagramReader& log, std::initializer_list<const char*> texts)
-{
-    for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
-        for (const char* text : texts) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool logged(DatagramReader& log, const std::string& text)
-{
-    return logged(log, {text.c_str()});
-}
-
 TEST_F(ProtocolServerTest, ThePortsNodeShowsBothPortsAndRefusesChanges)
 {
     ASSERT_EQ(startServer(), 0);
@@ -169,8 +152,8 @@ TEST_F(ProtocolServerTest, APortInUseDoesNotKeepTheOtherFromBeingServed)
         ASSERT_TRUE(ns.runInside([&] { ASSERT_EQ(squatter.open(c.busy, nullptr), 0); }));
 
         EXPECT_EQ(startServer(), -1);
-        EXPECT_TRUE(logged(log, "4;SW;0x00000062;Cannot open port " + std::to_string(c.busy) +
-                                    ", Address already in use"));
+        EXPECT_TRUE(log.waitFor("4;SW;0x00000062;Cannot open port " + std::to_string(c.busy) +
+                                ", Address already in use"));
         TcpTestPeer client;
         ASSERT_TRUE(connect(client, c.served));
         EXPECT_EQ(exchange(client, c.request, c.ending), c.answer);
@@ -289,8 +272,8 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
     ASSERT_EQ(::getsockname(stalled.fd(), reinterpret_cast<sockaddr*>(&own), &ownLength), 0);
     const std::string closed = "Connection close 127.0.0.1:" + std::to_string(ntohs(own.sin_port));
     EXPECT_TRUE(waitUntil([&] {
-        return logged(log, {"does not read its responses: dropped", "Sending response failed",
-                            closed.c_str()});
+        return log.waitFor(
+            {"does not read its responses: dropped", "Sending response failed", closed});
     }));
     // What it was sent stays readable, then the connection ends.
     stalled.close();

@@ -1,3 +1,4 @@
+#include "ProtocolDoubles.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/ProtocolMessage.h"
 
@@ -8,18 +9,8 @@
 
 namespace {
 
-class SilentClient : public ProtocolClient
-{
-public:
-    void sendResponse() override { response.clear(); }
-};
-
-class PlainMessage : public ProtocolMessage
-{
-public:
-    using ProtocolMessage::ProtocolMessage;
-    bool execute() override { return true; }
-};
+using protocol_test::PlainMessage;
+using protocol_test::SilentClient;
 
 TEST(Command, KeepsAtMostTheRequestLimit)
 {

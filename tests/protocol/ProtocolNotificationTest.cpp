@@ -1,3 +1,4 @@
+#include "ProtocolDoubles.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/ProtocolNotification.h"
 
@@ -7,11 +8,7 @@
 
 namespace {
 
-class SilentClient : public ProtocolClient
-{
-public:
-    void sendResponse() override { response.clear(); }
-};
+using protocol_test::SilentClient;
 
 TEST(ProtocolNotification, StaysUntilEverySubscriberHandledIt)
 {

@@ -2,6 +2,7 @@
 
 #include "ControlPortStandIns.h"
 #include "DispatchTestSupport.h"
+#include "ProtocolDoubles.h"
 #include "objecttree/Bx3Node.h"
 #include "protocol/ControllerIdentityInterface.h"
 #include "protocol/SerialProtocolClient.h"
@@ -18,16 +19,11 @@
 
 namespace {
 
+using protocol_test::FixedIdentity;
+
 using control_ports::StandIns;
 using dispatch_test::CoordinatorTest;
 using dispatch_test::kChildrenOfT;
-
-class FixedIdentity : public ControllerIdentityInterface
-{
-public:
-    std::string getProductName() const override { return "ZARN-QD24K"; }
-    std::string getSerialNumberAsString() const override { return "SN0042"; }
-};
 
 // Stands in for the application's SERIAL node: a plain node that, once in
 // the tree, applies a "persisted" baud rate to the client.
@@ -102,19 +98,9 @@ protected:
         EXPECT_EQ(StandIns::unpadded(ports.usbReports(1)), kChildrenOfT);
     }
 
-    bool logged(const std::string& text)
-    {
-        for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     DatagramReader log{bxr::SystemRoot::resolve("/dev/log")};
     StandIns ports;
-    FixedIdentity identity;
+    FixedIdentity identity{"ZARN-QD24K", "SN0042"};
     std::shared_ptr<Bx3Node> parent;
 };
 
@@ -178,7 +164,7 @@ TEST_F(SerialControlPortHandlerTest, KernelConsoleKeepsThePortButUsbIsServed)
     cfmakeraw(&raw);
     ASSERT_EQ(tcsetattr(ports.pty.slave(), TCSANOW, &raw), 0);
     EXPECT_TRUE(initAndStart());
-    EXPECT_TRUE(logged(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
+    EXPECT_TRUE(log.waitFor(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
 
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
     EXPECT_EQ(parent->getChildNode("SERIAL"), nullptr);
@@ -193,7 +179,7 @@ TEST_F(SerialControlPortHandlerTest, AnItemThatContainsConsoleIsTheConsoleItem)
     SerialControlPortHandler::setNodeFactory(&factory);
     commandLine("earlyconsole=x root=/dev/mmcblk0p2");
     EXPECT_TRUE(initAndStart());
-    EXPECT_TRUE(logged(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
+    EXPECT_TRUE(log.waitFor(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
     expectUsbServed();
 }
@@ -202,7 +188,7 @@ TEST_F(SerialControlPortHandlerTest, UsbIsServedWithoutAnyConsoleItem)
 {
     commandLine("root=/dev/mmcblk0p2 quiet");
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(logged("3;Bx3Serial;0x00000000;Failed to get console boot arg."));
+    EXPECT_TRUE(log.waitFor("3;Bx3Serial;0x00000000;Failed to get console boot arg."));
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
     expectUsbServed();
 }
@@ -211,7 +197,7 @@ TEST_F(SerialControlPortHandlerTest, UnreadableCommandLineIsNoConsoleItem)
 {
     std::filesystem::remove(bxr::SystemRoot::resolve("/proc/cmdline"));
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(logged("Failed to get console boot arg."));
+    EXPECT_TRUE(log.waitFor("Failed to get console boot arg."));
     expectUsbServed();
 }
 
@@ -235,8 +221,8 @@ TEST_F(SerialControlPortHandlerTest, PortsThatCannotBeOpenedAreLogged)
     installStandIn(ZarnUsbHidSetupInterface::kSetupProgram, "exit 1");
     ports.devices.addNode(control_ports::serialPath(), -1);
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(logged("2;Bx3Serial;0x00000000;Failed to open serial device /dev/ttymxc0"));
-    EXPECT_TRUE(logged("2;Bx3Usb;0x00000000;Failed to open HID device /dev/hidg0"));
+    EXPECT_TRUE(log.waitFor("2;Bx3Serial;0x00000000;Failed to open serial device /dev/ttymxc0"));
+    EXPECT_TRUE(log.waitFor("2;Bx3Usb;0x00000000;Failed to open HID device /dev/hidg0"));
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getUsbClient(), nullptr);
     EXPECT_EQ(ports.devices.opened().size(), 0u);
@@ -247,7 +233,7 @@ TEST_F(SerialControlPortHandlerTest, WithoutIdentityTheGadgetIsNotSetUp)
     ControllerIdentityInterface::instance = nullptr;
     commandLine("console");
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(logged("Bx3Usb;0x00000000;No controller identity for the HID gadget."));
+    EXPECT_TRUE(log.waitFor("Bx3Usb;0x00000000;No controller identity for the HID gadget."));
     EXPECT_FALSE(std::filesystem::exists(setupArguments()));
     // The serial port does not depend on the gadget.
     ports.sendSerial("GET /T\r\n");

@@ -2,6 +2,7 @@
 
 #include "ControlPortStandIns.h"
 #include "DispatchTestSupport.h"
+#include "ProtocolDoubles.h"
 #include "objecttree/ChildNodeNameList.h"
 #include "protocol/FdProtocolClientServerThread.h"
 #include "runtime/DatagramReader.h"
@@ -18,31 +19,12 @@
 
 namespace {
 
+using protocol_test::subscriptionsOf;
+
 using control_ports::StandIns;
 using dispatch_test::CoordinatorTest;
 using dispatch_test::kChildrenOfT;
 using dispatch_test::RecordingClient;
-
-std::vector<std::string> subscriptionsOf(ProtocolClient* client)
-{
-    ChildNodeNameList list;
-    NotificationGenerator::getInstance()->getClientSubscriptions(client, list);
-    std::vector<std::string> paths;
-    for (unsigned int i = 0; i < list.getElementCount(); ++i) {
-        paths.emplace_back(list.getElement(i));
-    }
-    return paths;
-}
-
-bool logged(DatagramReader& log, const std::string& text, int timeoutMs = 5000)
-{
-    for (std::string line = log.receive(timeoutMs); !line.empty(); line = log.receive(timeoutMs)) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
 
 // A serial control port on a pseudo-terminal, served by the real
 // coordinator and command processor.
@@ -271,7 +253,7 @@ TEST(SerialWriteFailure, IsLoggedWithThePortName)
     ASSERT_EQ(client.open(), 0);
     client.setResponse(String("pr /T.x=1\r\n"));
     client.sendResponse();
-    EXPECT_TRUE(logged(log, "Serial;0x00000009;/dev/ttymxc0: Write error: Bad file descriptor"));
+    EXPECT_TRUE(log.waitFor("Serial;0x00000009;/dev/ttymxc0: Write error: Bad file descriptor"));
     EXPECT_EQ(client.getResponse().size(), 0u);
     ::close(readOnly);
 }

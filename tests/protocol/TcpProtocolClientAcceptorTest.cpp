@@ -19,16 +19,6 @@ namespace {
 
 using dispatch_test::FakeCoordinator;
 
-bool logged(DatagramReader& log, const std::string& text)
-{
-    for (std::string line = log.receive(); !line.empty(); line = log.receive()) {
-        if (line.find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 class RefusingFilter : public IpFilterInterface
 {
 public:
@@ -116,7 +106,7 @@ TEST_F(TcpProtocolClientAcceptorTest, AConnectionThatGetsNoClientIsClosedAtOnce)
         TcpTestPeer peer;
         EXPECT_EQ(accept(peer), nullptr);
         EXPECT_TRUE(peer.waitForEnd());
-        EXPECT_TRUE(logged(log, c.logLine));
+        EXPECT_TRUE(log.waitFor(c.logLine));
     }
 }
 

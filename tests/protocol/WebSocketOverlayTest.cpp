@@ -11,11 +11,10 @@
 
 namespace {
 
+using websocket_test::kSampleKey;
 using websocket_test::sizeOf;
 
-const char kSampleKey[] = "dGhlIHNhbXBsZSBub25jZQ==";
-
-std::string openingRequest(const std::string& headers)
+std::string openingRequestWith(const std::string& headers)
 {
     return "GET /chat HTTP/1.1\r\nHost: server.example.com\r\nUpgrade: websocket\r\n"
            "Connection: Upgrade\r\n" +
@@ -54,16 +53,16 @@ TEST(WebSocketOverlay, TellsOpeningRequestsFromPlainLines)
         {"GET /chat HTTP/1.1 x\r\n", WebSocketOverlay::DetectPlain},
         {"GET  HTTP/1.1\r\n", WebSocketOverlay::DetectPlain},
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", WebSocketOverlay::DetectRefused},
-        {openingRequest("Sec-WebSocket-Key: " + std::string(kSampleKey) +
-                        "\r\nSec-WebSocket-Version: 8\r\n"),
+        {openingRequestWith("Sec-WebSocket-Key: " + std::string(kSampleKey) +
+                            "\r\nSec-WebSocket-Version: 8\r\n"),
          WebSocketOverlay::DetectRefused},
-        {openingRequest("Sec-WebSocket-Version: 13\r\n"), WebSocketOverlay::DetectRefused},
-        {openingRequest("Sec-WebSocket-Key: " + std::string(kSampleKey) +
-                        "\r\nSec-WebSocket-Version: 13\r\n"),
+        {openingRequestWith("Sec-WebSocket-Version: 13\r\n"), WebSocketOverlay::DetectRefused},
+        {openingRequestWith("Sec-WebSocket-Key: " + std::string(kSampleKey) +
+                            "\r\nSec-WebSocket-Version: 13\r\n"),
          WebSocketOverlay::DetectWebSocket},
         // Header names are case-insensitive in HTTP.
-        {openingRequest("sec-websocket-key: " + std::string(kSampleKey) +
-                        "\r\nSec-Websocket-Version: 13\r\n"),
+        {openingRequestWith("sec-websocket-key: " + std::string(kSampleKey) +
+                            "\r\nSec-Websocket-Version: 13\r\n"),
          WebSocketOverlay::DetectWebSocket},
     };
     for (const Case& c : cases) {
@@ -75,9 +74,10 @@ TEST(WebSocketOverlay, TellsOpeningRequestsFromPlainLines)
 TEST(WebSocketOverlay, AnswersTheSampleKeyOfTheStandard)
 {
     WebSocketOverlay overlay;
-    ASSERT_EQ(detect(overlay, openingRequest("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
-                                             std::string(kSampleKey) + "\r\n")),
-              WebSocketOverlay::DetectWebSocket);
+    ASSERT_EQ(
+        detect(overlay, openingRequestWith("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
+                                           std::string(kSampleKey) + "\r\n")),
+        WebSocketOverlay::DetectWebSocket);
     EXPECT_EQ(overlay.getVersion(), 13u);
     EXPECT_STREQ(overlay.getKey(), kSampleKey);
     char response[256];
@@ -92,9 +92,10 @@ TEST(WebSocketOverlay, KeepsAtMost63KeyCharacters)
 {
     WebSocketOverlay overlay;
     const std::string longKey(100, 'k');
-    ASSERT_EQ(detect(overlay, openingRequest("Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " +
-                                             longKey + "\r\n")),
-              WebSocketOverlay::DetectWebSocket);
+    ASSERT_EQ(
+        detect(overlay, openingRequestWith(
+                            "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: " + longKey + "\r\n")),
+        WebSocketOverlay::DetectWebSocket);
     EXPECT_EQ(std::string(overlay.getKey()), std::string(63, 'k'));
 }
 

@@ -1,5 +1,6 @@
 #include "protocol/ZarnUsbHidSetupInterface.h"
 
+#include "ProtocolDoubles.h"
 #include "protocol/ControllerIdentityInterface.h"
 #include "runtime/StandInProgram.h"
 
@@ -10,19 +11,7 @@
 
 namespace {
 
-class FixedIdentity : public ControllerIdentityInterface
-{
-public:
-    FixedIdentity(std::string product, std::string serial)
-        : product_(std::move(product)), serial_(std::move(serial))
-    {}
-    std::string getProductName() const override { return product_; }
-    std::string getSerialNumberAsString() const override { return serial_; }
-
-private:
-    std::string product_;
-    std::string serial_;
-};
+using protocol_test::FixedIdentity;
 
 // Each argument on a line of its own, so that splitting would show.
 const char* kRecordArguments =

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using Lines = std::vector<std::string>;
 
 TEST(LayerAttributes, VideoAndAudioRouteInputsToOutputsWithOneSourceEach)
 {
@@ -170,8 +170,8 @@ TEST_F(LayerTest, ATransactionWithoutChangesCallsNothing)
 
     EXPECT_EQ(run("Connect I1 O1; Disconnect I2 O2"), (std::vector<unsigned>{3, 3, 3}));
 
-    EXPECT_EQ(videoLog, Log());
-    EXPECT_EQ(receiver.log, Log());
+    EXPECT_EQ(videoLog, Lines());
+    EXPECT_EQ(receiver.log, Lines());
     // No status refresh ran: the output still shows no signal.
     EXPECT_FALSE(signal("O1"));
     EXPECT_EQ(videoRouter.signalReads, reads);
@@ -185,7 +185,7 @@ TEST_F(LayerTest, InPassiveRedundancyModeOnlyTheSoftwareStateChanges)
 
     EXPECT_EQ(run("Connect I1 O1", &crosspoint), (std::vector<unsigned>{0, 0}));
 
-    EXPECT_EQ(videoLog, Log());
+    EXPECT_EQ(videoLog, Lines());
     EXPECT_EQ(state(&crosspoint), "O1<I1");
 }
 
@@ -195,7 +195,7 @@ TEST_F(LayerTest, WithoutARouterNeitherBoardsNorHardwareAreTouched)
 
     EXPECT_EQ(run("Connect I1 O1"), (std::vector<unsigned>{0, 0}));
 
-    EXPECT_EQ(videoLog, Log());
+    EXPECT_EQ(videoLog, Lines());
     EXPECT_EQ(state(), "O1<I1");
 }
 
@@ -205,7 +205,7 @@ TEST_F(LayerTest, WithoutAConfiguratorOnlyTheRouterIsCalled)
 
     run("Connect I2 O3; DestinationMute O3 on; Connect I1 O4");
 
-    EXPECT_EQ(videoLog, (Log{"disconnect(0,3)", "connect(1,4)", "commit()"}));
+    EXPECT_EQ(videoLog, (Lines{"disconnect(0,3)", "connect(1,4)", "commit()"}));
 }
 
 TEST_F(LayerTest, ANameFindsOnlyAnExistingLayerSpelledExactly)
@@ -225,14 +225,14 @@ TEST_F(LayerTest, AChangedSourceConfigurationReachesEveryDestinationItFeeds)
     videoLog.clear();
 
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 1);
-    EXPECT_EQ(videoLog, (Log{"setPortConfig(O1,I1)", "setPortConfig(O3,I1)"}));
+    EXPECT_EQ(videoLog, (Lines{"setPortConfig(O1,I1)", "setPortConfig(O3,I1)"}));
 
     videoLog.clear();
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 99);
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 4);
     VideoLayer::portConfigInterface = nullptr;
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 1);
-    EXPECT_EQ(videoLog, Log());
+    EXPECT_EQ(videoLog, Lines());
 }
 
 // A VIDEO crosspoint of four ports with an HDCP manager that counts, and a
@@ -274,7 +274,7 @@ TEST_F(LayerStatusRefresh, ASourcePassThatChangesNoShownStatusEndsThere)
 
     EXPECT_TRUE(at("I2")->getPortStatus().getPortStatusXP());
     EXPECT_FALSE(at("O3")->getPortStatus().getPortStatusXP());
-    EXPECT_EQ(shownReceiver.log, Log());
+    EXPECT_EQ(shownReceiver.log, Lines());
     EXPECT_EQ(hdcp.calls, 0u);
 }
 
@@ -290,14 +290,15 @@ TEST_F(LayerStatusRefresh, ASignalOnASourceReachesTheOutputsItFeedsAndTheirRooms
     EXPECT_TRUE(at("O3")->getPortStatus().getPortStatusXP());
     EXPECT_EQ(at("O3")->getPortStatus().getAggregatedPortStatus(), 0x000C);
     // Once for the input, once for the output.
-    EXPECT_EQ(shownReceiver.log, (Log{"sourceStatus(VIDEO)", "destinationStatus(VIDEO)", "bx2()",
-                                      "sourceStatus(VIDEO)", "destinationStatus(VIDEO)", "bx2()"}));
+    EXPECT_EQ(shownReceiver.log,
+              (Lines{"sourceStatus(VIDEO)", "destinationStatus(VIDEO)", "bx2()",
+                     "sourceStatus(VIDEO)", "destinationStatus(VIDEO)", "bx2()"}));
     EXPECT_EQ(hdcp.calls, 1u);
 
     // Nothing changed since: the second pass ends at the sources.
     shownReceiver.log.clear();
     layer->updatePortStatusCrosspoint(true);
-    EXPECT_EQ(shownReceiver.log, Log());
+    EXPECT_EQ(shownReceiver.log, Lines());
     EXPECT_EQ(hdcp.calls, 1u);
 }
 

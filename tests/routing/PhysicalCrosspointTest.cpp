@@ -10,7 +10,7 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using Lines = std::vector<std::string>;
 
 // One operation list on the VIDEO layer: the state made first, the list, each
 // operation's result followed by the returned code, what the configurator
@@ -21,7 +21,7 @@ struct Case
     const char* setup;
     const char* operations;
     std::vector<unsigned> results;
-    Log log;
+    Lines log;
     const char* state;
 };
 
@@ -45,7 +45,7 @@ TEST_P(PhysicalCrosspointCase, PerformsTheListAndSwitchesTheHardwareOnce)
     EXPECT_EQ(state(), c.state);
 }
 
-const Log kNothing;
+const Lines kNothing;
 
 // clang-format off
 const Case kConnect[] = {
@@ -223,10 +223,10 @@ TEST_F(PhysicalCrosspointRooms, SwitchingAnOutputTellsTheRoomsOneDisconnectAndOn
 
     EXPECT_EQ(run("DisconnectAllSrc O1; Connect I3 O1"), (std::vector<unsigned>{0, 0, 0}));
 
-    EXPECT_EQ(videoLog, (Log{"setPortConfig(O1,I3)", "connect(3,1)", "commit()"}));
-    EXPECT_EQ(roomA.log, (Log{"disconnect(I2,O1)", "connect(I3,O1)"}));
+    EXPECT_EQ(videoLog, (Lines{"setPortConfig(O1,I3)", "connect(3,1)", "commit()"}));
+    EXPECT_EQ(roomA.log, (Lines{"disconnect(I2,O1)", "connect(I3,O1)"}));
     // Room B shows input 3 and output 1, but not input 2.
-    EXPECT_EQ(roomB.log, (Log{"connect(I1,O1)"}));
+    EXPECT_EQ(roomB.log, (Lines{"connect(I1,O1)"}));
     const LogicalPort* output = roomA.getMatrix(PORT_OUTPUT)->getPortByIndex(0);
     ASSERT_EQ(roomA.getMatrix(PORT_OUTPUT)->getSourcesConnectedToPort(output).size(), 1u);
     EXPECT_STREQ(roomA.getMatrix(PORT_OUTPUT)->getSourcesConnectedToPort(output)[0]->getPortId(),
@@ -240,8 +240,8 @@ TEST_F(PhysicalCrosspointRooms, RoomsLearnNothingOfMutesLocksRefusalsOrPortsThey
 
     run("DestinationMute O1 on; SourceLock I1 on; Connect I2 O1; Connect I5 O6");
 
-    EXPECT_EQ(roomA.log, Log());
-    EXPECT_EQ(roomB.log, Log());
+    EXPECT_EQ(roomA.log, Lines());
+    EXPECT_EQ(roomB.log, Lines());
 }
 
 TEST_F(PhysicalCrosspointRooms, ConnectionsMadeWithoutTheRoomsStayUnknownToThem)
@@ -253,7 +253,7 @@ TEST_F(PhysicalCrosspointRooms, ConnectionsMadeWithoutTheRoomsStayUnknownToThem)
     crosspoint->updateLogicalLevel();
     crosspoint->endTransaction();
 
-    EXPECT_EQ(roomA.log, Log());
+    EXPECT_EQ(roomA.log, Lines());
     EXPECT_EQ(state(), "O1<I1");
 }
 
@@ -265,8 +265,8 @@ TEST_F(PhysicalCrosspointRooms, EachRoomRefreshesEachTouchedTextOnce)
         "Connect I1 O1");
 
     EXPECT_EQ(receiverA.log,
-              (Log{"connections(VIDEO)", "sourceStatus(VIDEO)", "destinationStatus(VIDEO)"}));
-    EXPECT_EQ(receiverB.log, (Log{"connections(VIDEO)"}));
+              (Lines{"connections(VIDEO)", "sourceStatus(VIDEO)", "destinationStatus(VIDEO)"}));
+    EXPECT_EQ(receiverB.log, (Lines{"connections(VIDEO)"}));
 }
 
 TEST_F(PhysicalCrosspointRooms, FailedOperationsAndForeignPortsMarkNothing)
@@ -276,8 +276,8 @@ TEST_F(PhysicalCrosspointRooms, FailedOperationsAndForeignPortsMarkNothing)
 
     run("Connect I2 O1; DestinationLock O9 on; SourceMute I9 on");
 
-    EXPECT_EQ(receiverA.log, Log());
-    EXPECT_EQ(receiverB.log, Log());
+    EXPECT_EQ(receiverA.log, Lines());
+    EXPECT_EQ(receiverB.log, Lines());
 }
 
 TEST_F(PhysicalCrosspointRooms, WhileUpdateIsOffTheMarksWaitForTheNextRefresh)
@@ -287,14 +287,14 @@ TEST_F(PhysicalCrosspointRooms, WhileUpdateIsOffTheMarksWaitForTheNextRefresh)
 
     run("Connect I1 O1");
     run("DestinationMute O4 on");
-    EXPECT_EQ(receiverA.log, Log());
-    EXPECT_EQ(roomA.log, (Log{"connect(I1,O1)"}));
+    EXPECT_EQ(receiverA.log, Lines());
+    EXPECT_EQ(roomA.log, (Lines{"connect(I1,O1)"}));
 
     video()->updateStatusProperties();
-    EXPECT_EQ(receiverA.log, (Log{"connections(VIDEO)", "destinationStatus(VIDEO)"}));
+    EXPECT_EQ(receiverA.log, (Lines{"connections(VIDEO)", "destinationStatus(VIDEO)"}));
     receiverA.log.clear();
     video()->updateStatusProperties();
-    EXPECT_EQ(receiverA.log, Log());
+    EXPECT_EQ(receiverA.log, Lines());
 }
 
 TEST_F(PhysicalCrosspointRooms, ARoomWithoutReceiverIsSkipped)
@@ -304,8 +304,8 @@ TEST_F(PhysicalCrosspointRooms, ARoomWithoutReceiverIsSkipped)
 
     run("Connect I3 O1");
 
-    EXPECT_EQ(receiverA.log, Log());
-    EXPECT_EQ(receiverB.log, (Log{"connections(VIDEO)"}));
+    EXPECT_EQ(receiverA.log, Lines());
+    EXPECT_EQ(receiverB.log, (Lines{"connections(VIDEO)"}));
 }
 
 TEST_F(PhysicalCrosspointRooms, ARoomPortThatGoesLeavesItsPhysicalPort)
@@ -375,9 +375,9 @@ TEST_F(PhysicalCrosspointTest, AudioSwitchesThroughItsOwnRouterAndConfigurator)
 {
     EXPECT_EQ(run("Connect I88 O1; Connect I1 O88", audio()), (std::vector<unsigned>{0, 0, 0}));
 
-    EXPECT_EQ(audioLog, (Log{"setPortConfig(O1,I88)", "connect(88,1)", "setPortConfig(O88,I1)",
-                             "connect(1,88)", "commit()"}));
-    EXPECT_EQ(videoLog, Log());
+    EXPECT_EQ(audioLog, (Lines{"setPortConfig(O1,I88)", "connect(88,1)", "setPortConfig(O88,I1)",
+                               "connect(1,88)", "commit()"}));
+    EXPECT_EQ(videoLog, Lines());
 }
 
 TEST_F(PhysicalCrosspointTest, PortCountsAreCutToTheHighestMainPortNumber)

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Log = std::vector<std::string>;
+using Lines = std::vector<std::string>;
 
 // A fresh room on VIDEO (24 x 24) whose ports come from its assign lists.
 class RoomAssignment : public RoutingFixture
@@ -149,18 +149,19 @@ TEST_F(RoomAssignment, AnOutputReboundToAFreeOneHasNoSource)
 TEST_F(RoomAssignment, EachListPushesTheCountsAndTextsItTouched)
 {
     ASSERT_EQ(room.setAssignment(PORT_INPUT, "I1;I2;I3"), BX3_OK);
-    EXPECT_EQ(receiver.log, (Log{"itemCount(1,3)", "connectionItemCount(0)", "sourceStatus(VIDEO)",
-                                 "sourceGui(VIDEO)", "connections(VIDEO)"}));
+    EXPECT_EQ(receiver.log,
+              (Lines{"itemCount(1,3)", "connectionItemCount(0)", "sourceStatus(VIDEO)",
+                     "sourceGui(VIDEO)", "connections(VIDEO)"}));
 
     receiver.log.clear();
     ASSERT_EQ(room.setAssignment(PORT_OUTPUT, "O1;O2"), BX3_OK);
     EXPECT_EQ(receiver.log,
-              (Log{"itemCount(0,2)", "connectionItemCount(2)", "destinationStatus(VIDEO)",
-                   "destinationGui(VIDEO)", "connections(VIDEO)"}));
+              (Lines{"itemCount(0,2)", "connectionItemCount(2)", "destinationStatus(VIDEO)",
+                     "destinationGui(VIDEO)", "connections(VIDEO)"}));
 
     receiver.log.clear();
     EXPECT_EQ(room.setAssignment(PORT_OUTPUT, "O1;O1"), BX3_INVALID_VALUE);
-    EXPECT_EQ(receiver.log, Log());
+    EXPECT_EQ(receiver.log, Lines());
 }
 
 TEST_F(RoomAssignment, WithoutAReceiverNothingIsPushed)
@@ -169,7 +170,7 @@ TEST_F(RoomAssignment, WithoutAReceiverNothingIsPushed)
     EXPECT_EQ(room.setAssignment(PORT_INPUT, "I1"), BX3_OK);
     EXPECT_EQ(room.setAssignment(PORT_OUTPUT, "O1"), BX3_OK);
     EXPECT_EQ(room.sw("I1:O1"), BX3_OK);
-    EXPECT_EQ(receiver.log, Log());
+    EXPECT_EQ(receiver.log, Lines());
 }
 
 TEST_F(RoomAssignment, ADeletedRoomLeavesThePhysicalPorts)

@@ -10,9 +10,9 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-struct Watcher
+struct ConnectionWatcher
 {
-    Watcher(Calls& c, const char* n) : calls(c), name(n) {}
+    ConnectionWatcher(Calls& c, const char* n) : calls(c), name(n) {}
     void onConnected(bool connected) { calls.push_back(name + (connected ? ":on" : ":off")); }
     void onOther(bool) { calls.push_back(name + ":other"); }
     Calls& calls;
@@ -22,21 +22,21 @@ struct Watcher
 TEST(BxrMulticastDelegateTest, AddRemoveAndFireInOrder)
 {
     Calls calls;
-    Watcher a(calls, "a");
-    Watcher b(calls, "b");
+    ConnectionWatcher a(calls, "a");
+    ConnectionWatcher b(calls, "b");
     bxr::MulticastDelegate<void(bool)> event;
     event(true);
 
-    event.addDelegate<Watcher, &Watcher::onConnected>(&a);
-    event.addDelegate<Watcher, &Watcher::onConnected>(&b);
-    event.addDelegate<Watcher, &Watcher::onConnected>(&a);
-    event.addDelegate<Watcher, &Watcher::onOther>(&b);
+    event.addDelegate<ConnectionWatcher, &ConnectionWatcher::onConnected>(&a);
+    event.addDelegate<ConnectionWatcher, &ConnectionWatcher::onConnected>(&b);
+    event.addDelegate<ConnectionWatcher, &ConnectionWatcher::onConnected>(&a);
+    event.addDelegate<ConnectionWatcher, &ConnectionWatcher::onOther>(&b);
     event(true);
     EXPECT_EQ(calls, (Calls{"a:on", "b:on", "a:on", "b:other"}));
 
     calls.clear();
-    event.removeDelegate<Watcher, &Watcher::onConnected>(&a);
-    event.removeDelegate<Watcher, &Watcher::onOther>(&a);  // never added
+    event.removeDelegate<ConnectionWatcher, &ConnectionWatcher::onConnected>(&a);
+    event.removeDelegate<ConnectionWatcher, &ConnectionWatcher::onOther>(&a);  // never added
     event(false);
     EXPECT_EQ(calls, (Calls{"b:off", "a:off", "b:other"}));
 }

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 class DatagramReader
 {
@@ -57,6 +59,25 @@ public:
 
     // True when nothing arrives within the (short) wait.
     bool nothingArrives(int waitMs = 100) { return receive(waitMs).empty(); }
+
+    // Reads until a datagram holds one of the texts: false when none came
+    // before a wait of timeoutMs for the next one ran out.
+    bool waitFor(std::initializer_list<std::string_view> texts, int timeoutMs = 5000)
+    {
+        for (std::string line = receive(timeoutMs); !line.empty(); line = receive(timeoutMs)) {
+            for (std::string_view text : texts) {
+                if (line.find(text) != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    bool waitFor(const std::string& text, int timeoutMs = 5000)
+    {
+        std::string_view view = text;
+        return waitFor({view}, timeoutMs);
+    }
 
     // Drops everything queued so far.
     int drain()

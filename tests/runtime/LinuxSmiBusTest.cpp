@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kNode = "/sandbox/dev/smi";
+constexpr const char* kSmiNode = "/sandbox/dev/smi";
 
 uint32_t wordOf(const FakeDeviceIo::Ioctl& call)
 {
@@ -41,8 +41,8 @@ TEST(LinuxSmiBus, CommandWordPacksDeviceRegisterAndValue)
 TEST(LinuxSmiBus, WriteHandsTheWordToTheWriteRequest)
 {
     FakeDeviceIo kernel;
-    kernel.addNode(kNode);
-    LinuxSmiBus bus(kNode);
+    kernel.addNode(kSmiNode);
+    LinuxSmiBus bus(kSmiNode);
     EXPECT_FALSE(bus.write(0x1C, 0x19, 0x1234).hasError());
     const auto calls = kernel.ioctls();
     ASSERT_EQ(calls.size(), 1u);
@@ -54,9 +54,9 @@ TEST(LinuxSmiBus, WriteHandsTheWordToTheWriteRequest)
 TEST(LinuxSmiBus, ReadTakesTheRegisterFromTheIoctlResult)
 {
     FakeDeviceIo kernel;
-    kernel.addNode(kNode);
+    kernel.addNode(kSmiNode);
     kernel.onIoctl([](const FakeDeviceIo::Ioctl&, void*) { return 0x1ABCD; });
-    LinuxSmiBus bus(kNode);
+    LinuxSmiBus bus(kSmiNode);
     uint16_t value = 0;
     EXPECT_FALSE(bus.read(0x1C, 0x19, &value).hasError());
     EXPECT_EQ(value, 0xABCD);
@@ -69,12 +69,12 @@ TEST(LinuxSmiBus, ReadTakesTheRegisterFromTheIoctlResult)
 TEST(LinuxSmiBus, FailuresAreCodeOne)
 {
     FakeDeviceIo kernel;
-    kernel.addNode(kNode);
+    kernel.addNode(kSmiNode);
     kernel.onIoctl([](const FakeDeviceIo::Ioctl&, void*) {
         errno = EIO;
         return -1;
     });
-    LinuxSmiBus failing(kNode);
+    LinuxSmiBus failing(kSmiNode);
     uint16_t value = 0x5555;
     EXPECT_EQ(failing.read(1, 2, &value).getValue(), 1u);
     EXPECT_EQ(value, 0x5555);
@@ -91,11 +91,11 @@ TEST(LinuxSmiBus, FailuresAreCodeOne)
 TEST(LinuxSmiBus, ClosesItsNodeWhenDestroyed)
 {
     FakeDeviceIo kernel;
-    kernel.addNode(kNode);
+    kernel.addNode(kSmiNode);
     {
-        LinuxSmiBus bus(kNode);
+        LinuxSmiBus bus(kSmiNode);
     }
-    EXPECT_EQ(kernel.events().back(), std::string("close ") + kNode);
+    EXPECT_EQ(kernel.events().back(), std::string("close ") + kSmiNode);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-constexpr const char* kNode = "/sandbox/dev/spidev3.0";
+constexpr const char* kSpiNode = "/sandbox/dev/spidev3.0";
 
 // A chip select that notes its edges in the kernel's event sequence.
 class RecordingPin : public Gpio
@@ -48,7 +48,7 @@ class LinuxSpiBusTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        kernel.addNode(kNode);
+        kernel.addNode(kSpiNode);
         kernel.onIoctl([this](const FakeDeviceIo::Ioctl& call, void*) {
             if (call.request == failRequest) {
                 errno = EIO;
@@ -56,7 +56,7 @@ protected:
             }
             return 0;
         });
-        ASSERT_EQ(bus.DeviceFile::open(kNode), 0);
+        ASSERT_EQ(bus.DeviceFile::open(kSpiNode), 0);
     }
 
     FakeDeviceIo::Ioctl message() const

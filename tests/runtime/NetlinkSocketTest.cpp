@@ -24,7 +24,7 @@ struct Seen
     unsigned payloadLength;
 };
 
-class RecordingHandler : public NetlinkMessageHandler
+class RecordingNetlinkHandler : public NetlinkMessageHandler
 {
 public:
     void handleMessage(nlmsghdr* message, const void* payload, unsigned payloadLength) override
@@ -129,7 +129,7 @@ protected:
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
     }
 
-    RecordingHandler handler;
+    RecordingNetlinkHandler handler;
     std::unique_ptr<NetlinkSocket> socket;
 
 private:
@@ -307,7 +307,7 @@ TEST(NetlinkSocketKernel, AMessageFromAnotherProcessIsIgnored)
 {
     NetlinkSocket socket;
     ASSERT_EQ(0, socket.open(NETLINK_ROUTE, AF_NETLINK, 0)) << strerror(errno);
-    RecordingHandler handler;
+    RecordingNetlinkHandler handler;
     socket.setMessageHandler(&handler);
     sockaddr_nl own{};
     socklen_t length = sizeof own;

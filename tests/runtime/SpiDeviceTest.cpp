@@ -8,7 +8,7 @@
 
 namespace {
 
-const SpiBus::CommonSettings kSettings = {nullptr, 2500000, 1};
+const SpiBus::CommonSettings kSpiSettings = {nullptr, 2500000, 1};
 
 TEST(SpiDevice, EveryFormIsOneMessageOfTheExpectedShape)
 {
@@ -81,12 +81,12 @@ TEST(SpiDevice, EveryFormIsOneMessageOfTheExpectedShape)
     };
     for (const Case& c : cases) {
         RecordingSpiBus bus;
-        SpiDevice device(&bus, &kSettings);
+        SpiDevice device(&bus, &kSpiSettings);
         EXPECT_FALSE(c.run(device, tx, rx, command).hasError()) << c.name;
         ASSERT_EQ(bus.messages.size(), 1u) << c.name;
         const auto& message = bus.messages[0];
         ASSERT_EQ(message.size(), c.shape.size()) << c.name;
-        EXPECT_EQ(bus.lastSettings, &kSettings);
+        EXPECT_EQ(bus.lastSettings, &kSpiSettings);
         for (size_t i = 0; i < message.size(); ++i) {
             const SpiBus::Transaction& t = message[i];
             EXPECT_EQ(t.txBuffer != nullptr, c.shape[i][0] == 1) << c.name << " " << i;
@@ -103,7 +103,7 @@ TEST(SpiDevice, BusResultAndLockPassThrough)
 {
     RecordingSpiBus bus;
     bus.result = 2;
-    SpiDevice device(&bus, &kSettings);
+    SpiDevice device(&bus, &kSpiSettings);
     uint8_t byte = 0;
     EXPECT_EQ(device.exchange(nullptr, &byte, 1).getValue(), 2u);
     device.lock();

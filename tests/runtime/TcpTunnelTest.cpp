@@ -20,7 +20,7 @@
 namespace {
 
 // A tunnel that reports how many pairs it closed.
-class CountingTunnel : public TcpTunnel
+class PairCountingTunnel : public TcpTunnel
 {
 public:
     using TcpTunnel::TcpTunnel;
@@ -62,14 +62,14 @@ protected:
     // A caller-owned tunnel to the target. It lives as long as the fixture,
     // so it is still there when TearDown removes its port, also after a
     // failed assertion.
-    CountingTunnel& countingTunnel(unsigned short targetPort)
+    PairCountingTunnel& countingTunnel(unsigned short targetPort)
     {
         return counting.emplace_back(SocketAddress("127.0.0.1", targetPort), nullptr, nullptr);
     }
 
     TcpListener target;
     std::vector<unsigned short> ports;
-    std::list<CountingTunnel> counting;
+    std::list<PairCountingTunnel> counting;
 };
 
 TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
@@ -101,7 +101,7 @@ TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
 TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 {
     const unsigned short port = freePort();
-    CountingTunnel& tunnel = countingTunnel(target.getPort());
+    PairCountingTunnel& tunnel = countingTunnel(target.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
     TcpTestPeer client;
     ASSERT_TRUE(client.connectTo(port));
@@ -130,7 +130,7 @@ TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 TEST_F(TcpTunnelTest, ARefusedTargetOrAVetoClosesTheNewConnection)
 {
     const unsigned short port = freePort();
-    CountingTunnel& tunnel = countingTunnel(target.getPort());
+    PairCountingTunnel& tunnel = countingTunnel(target.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
 
     tunnel.allow = false;
@@ -171,7 +171,7 @@ TEST_F(TcpTunnelTest, APortThatCannotBeOpenedIsRefused)
     EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(
                   target.getPort(), SocketAddress("127.0.0.1", 1), nullptr, nullptr),
               -1);
-    CountingTunnel& tunnel = countingTunnel(1);
+    PairCountingTunnel& tunnel = countingTunnel(1);
     EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(target.getPort(), &tunnel), -1);
 }
 

@@ -124,6 +124,13 @@ void runOnOwnThread(const std::function<void()>& function)
     thread.join();
 }
 
+std::string threadNetwork()
+{
+    char target[64] = {};
+    const ssize_t length = ::readlink("/proc/thread-self/ns/net", target, sizeof(target) - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
 bool TestNetworkNamespace::ip(const std::vector<std::string>& arguments) const
 {
     std::vector<std::string> words = {"ip"};

@@ -47,3 +47,7 @@ private:
 // Runs the function on a thread of its own and waits for it: for calls that
 // move their thread into another namespace.
 void runOnOwnThread(const std::function<void()>& function);
+
+// The calling thread's network namespace ("net:[<inode>]"): what a test
+// compares to see that a call left its thread where it was.
+std::string threadNetwork();
