@@ -139,7 +139,11 @@ TEST_F(HealthTest, AWarmBoardJoinsTheWarningListOnlyWhileItIsInitialisedOrRunnin
     }
     setSocTemperature("67000");
     ASSERT_TRUE(waitForValue("/SYS/CECU/HEALTH.TemperatureState", "Warning"));
-    EXPECT_TRUE(waitForValue("/HEALTH/IB2.TemperatureState", "Warning"));
+    // Both mirrors hold the warning; only the running board's counts.
+    for (const char* slot : {"IB2", "OB1"}) {
+        EXPECT_TRUE(waitForValue(std::string("/HEALTH/") + slot + ".TemperatureState", "Warning"))
+            << slot;
+    }
     EXPECT_TRUE(waitForValue("/HEALTH.TemperatureWarning", "IB2;CECU;"))
         << client->ask("GET /HEALTH.TemperatureWarning");
     EXPECT_EQ(client->ask("GET /HEALTH.TemperatureError"), "pr /HEALTH.TemperatureError=");
