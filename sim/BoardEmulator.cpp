@@ -209,8 +209,10 @@ void BoardEmulator::buildTree(const Identity& identity)
         {"AudioInput", validity(output ? 0 : audio), true},
         {"AudioOutput", validity(input ? 0 : audio), true},
     };
-    addNode("/SYS/HEALTH").properties = {
-        {"Temp", "41", true}, {"Voltage12", "12.02", true}, {"Voltage3V3", "3.31", true}};
+    addNode("/SYS/HEALTH").properties = {{"Temp", "41", true},
+                                         {"Voltage12", "12.02", true},
+                                         {"Voltage3V3", "3.31", true},
+                                         {"TemperatureState", "OK", true}};
 
     const std::vector<Method> portMethods = {{"factoryDefaults", "Resets the port's settings"}};
     auto port = [&](const std::string& path, std::vector<Property> properties) {

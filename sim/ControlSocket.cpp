@@ -343,6 +343,13 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
         board->closeConnections();
         return "ok";
     }
+    if (w[2] == "refuse" && w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
+        // Open connections stay; only new ones are refused.
+        BoardEmulator::Faults faults = board->getFaults();
+        faults.refuseConnections = w[3] == "1";
+        board->setFaults(faults);
+        return "ok";
+    }
     return "error unknown command";
 }
 

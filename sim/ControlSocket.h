@@ -37,6 +37,7 @@ namespace sim {
 //   board <slot> sink <port> <serial|none>  a new sink EDID on an output board's
 //                                         /EDID/D/D<port> (Data, with its CHG)
 //   board <slot> close                   the board closes its connections
+//   board <slot> refuse 0|1              the board stops or resumes listening
 //
 // Each accepted command is logged as "control <command>".
 class ControlSocket

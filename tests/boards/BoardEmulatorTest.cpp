@@ -96,10 +96,10 @@ TEST_F(BoardEmulatorTest, FaultsShapeTheAnswers)
     faults.notificationInBlock = "CHG /SYS/HEALTH.Temp=40";
     board->setFaults(faults);
     EXPECT_EQ(
-        exchange(peer, "0009#GET /SYS/HEALTH.*\r\n",
-                 "}\r\n{0009\r\npr /SYS/HEALTH.Voltage3V3=3.31\r\n}\r\n"),
+        exchange(peer, "0009#GET /SYS/HEALTH.*\r\n", "pr /SYS/HEALTH.TemperatureState=OK\r\n}\r\n"),
         "{0009\r\npr /SYS/HEALTH.Temp=41\r\nCHG /SYS/HEALTH.Temp=40\r\n"
-        "pr /SYS/HEALTH.Voltage12=12.02\r\n|}\r\n{0009\r\npr /SYS/HEALTH.Voltage3V3=3.31\r\n}\r\n");
+        "pr /SYS/HEALTH.Voltage12=12.02\r\n|}\r\n{0009\r\npr /SYS/HEALTH.Voltage3V3=3.31\r\n"
+        "pr /SYS/HEALTH.TemperatureState=OK\r\n}\r\n");
     faults = sim::BoardEmulator::Faults();
     faults.errorCode = 10;
     board->setFaults(faults);

@@ -44,7 +44,7 @@ TEST_F(CachedMountedNodeTest, CopiesEveryPropertyAsAShortText)
     ASSERT_TRUE(health->init());
     PropertyDescriptorList copies;
     health->getPropertyList(&copies);
-    ASSERT_EQ(copies.getPropertyCount(), 4U);
+    ASSERT_EQ(copies.getPropertyCount(), 5U);
     EXPECT_STREQ(copies.getPropertyDescriptorByIndex(0)->name, "Temp");
     EXPECT_EQ(value("Temp"), "41");
     EXPECT_EQ(value("Note"), std::string(CachedMountedNode::kCopyLength, 'n'));
@@ -87,7 +87,7 @@ TEST_F(CachedMountedNodeTest, AReadOnlyRemotePropertyGivesAReadOnlyCopy)
 
 TEST_F(CachedMountedNodeTest, AnEmptyRemoteNodeIsCopiedAsNothing)
 {
-    for (const char* name : {"Temp", "Voltage12", "Voltage3V3"}) {
+    for (const char* name : {"Temp", "Voltage12", "Voltage3V3", "TemperatureState"}) {
         board->removeProperty("/SYS/HEALTH", name);
     }
     ASSERT_TRUE(health->init());

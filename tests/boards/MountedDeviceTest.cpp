@@ -159,7 +159,7 @@ TEST_F(MountedDeviceTest, ACallbackRunsOnTheAnswerAndIsGone)
                                     properties = static_cast<int>(command->getResponse().size());
                                 });
     ASSERT_TRUE(eventually([&] { return properties.load() >= 0; }));
-    EXPECT_EQ(properties.load(), 3);
+    EXPECT_EQ(properties.load(), 4);
     EXPECT_EQ(device->getPendingCallbackCount(), 0U);
 }
 
@@ -215,9 +215,9 @@ TEST_F(MountedDeviceTest, AContinuedAnswerWithANotificationInsideIsOneAnswer)
     board->setFaults(faults);
     std::unique_ptr<BoardCommand> command = sync(GET_PROPERTIES, "/SYS/HEALTH");
     ASSERT_EQ(command->getErrorCode(), BX3_OK);
-    ASSERT_EQ(command->getResponse().size(), 3U);
+    ASSERT_EQ(command->getResponse().size(), 4U);
     EXPECT_EQ(firstLine(*command), "pr /SYS/HEALTH.Temp=41");
-    EXPECT_STREQ(command->getResponse().back().data(), "pr /SYS/HEALTH.Voltage3V3=3.31");
+    EXPECT_STREQ(command->getResponse().back().data(), "pr /SYS/HEALTH.TemperatureState=OK");
 }
 
 TEST_F(MountedDeviceTest, ABoardThatClosesMidAnswerLeavesTheCallerWithNotExists)

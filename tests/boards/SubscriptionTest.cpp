@@ -163,10 +163,11 @@ TEST_F(SubscriptionTest, ChangesReachTheListenersOfExactlyThatPath)
 TEST_F(SubscriptionTest, AnUpdatingSubscriptionDeliversTheCurrentValues)
 {
     device->subscribe("SYS/HEALTH", &first, true);
-    ASSERT_TRUE(first.waitFor("/SYS/HEALTH.Voltage3V3=3.31"));
+    ASSERT_TRUE(first.waitFor("/SYS/HEALTH.TemperatureState=OK"));
     EXPECT_EQ(first.changes(),
               (std::vector<std::string>{"/SYS/HEALTH.Temp=41", "/SYS/HEALTH.Voltage12=12.02",
-                                        "/SYS/HEALTH.Voltage3V3=3.31"}));
+                                        "/SYS/HEALTH.Voltage3V3=3.31",
+                                        "/SYS/HEALTH.TemperatureState=OK"}));
 }
 
 TEST_F(SubscriptionTest, OpenPathsAreListedInByteOrder)

@@ -166,8 +166,8 @@ TEST_F(BoardInitSessionTest, TheHealthMirrorFollowsTheBoardOverEveryReconnection
     }
     ASSERT_TRUE(waitFor("GET /HEALTH/IB2.Temp", "pr /HEALTH/IB2.Temp=47"));
     const Lines all = client->request("GET /HEALTH/IB2.*");
-    for (const char* name : {"Temp", "Voltage12", "Voltage3V3", "Status", "ProductName",
-                             "SerialNumber", "PartNumber"}) {
+    for (const char* name : {"Temp", "Voltage12", "Voltage3V3", "TemperatureState", "Status",
+                             "ProductName", "SerialNumber", "PartNumber"}) {
         const std::string prefix = std::string("/HEALTH/IB2.") + name + "=";
         EXPECT_EQ(std::count_if(all.begin(), all.end(),
                                 [&](const std::string& line) {

@@ -1,7 +1,8 @@
 // A controller watches the chassis's health and fans: the module HEALTH
 // nodes and /HEALTH with a healthy chassis, a rail that leaves its band,
 // the controller module warming up, the fans following the temperatures,
-// and manual fan duties that survive a restart.
+// a board's own warning, a board that cannot be reached, and manual fan
+// duties that survive a restart.
 #include "DaemonSession.h"
 #include "support/WaitUntil.h"
 
@@ -14,6 +15,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A board's link comes up within this, and falls back to error a minute
+// after its connections are refused.
+constexpr int kBoardPatienceMs = 30000;
+constexpr int kConnectTimeOutPatienceMs = 120000;
+
 class HealthTest : public DaemonSession
 {
 protected:
@@ -22,9 +28,15 @@ protected:
         std::ofstream(core.sandbox() + "/sys/class/thermal/thermal_zone0/temp")
             << milliDegrees << "\n";
     }
-    bool waitForValue(const std::string& path, const std::string& value)
+    bool waitForValue(const std::string& path, const std::string& value, int timeoutMs = 30000)
     {
-        return waitFor("GET " + path, "pr " + path + "=" + value);
+        return waitFor("GET " + path, "pr " + path + "=" + value, timeoutMs);
+    }
+    void seat(const std::string& command, const std::string& slot, const char* status)
+    {
+        ASSERT_EQ(chassis().send(command), "ok");
+        ASSERT_TRUE(waitForValue("/SYS/" + slot + ".Status", status, kBoardPatienceMs))
+            << client->ask("GET /SYS/" + slot + ".Status");
     }
     // A property a controller may set answers "pw".
     bool waitForSetting(const std::string& path, const std::string& value)
@@ -112,6 +124,64 @@ TEST_F(HealthTest, TheControllerModuleWarmsUpAndTheFansFollow)
     ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "192"));
     // The duty is shown first, then written.
     EXPECT_TRUE(waitUntil([&] { return fansWritten(mark, "C0"); }));
+}
+
+TEST_F(HealthTest, AWarmBoardJoinsTheWarningListOnlyWhileItIsInitialisedOrRunning)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_NO_FATAL_FAILURE(seat("seat IB2 IB", "IB2", "Operational"));
+    // Linked but never initialised: an input board in an output slot.
+    ASSERT_NO_FATAL_FAILURE(seat("seat OB1 IB ZARN-4IB", "OB1", "In Wrong Slot"));
+    for (const char* slot : {"IB2", "OB1"}) {
+        ASSERT_EQ(chassis().send(std::string("board ") + slot +
+                                 " set /SYS/HEALTH TemperatureState Warning"),
+                  "ok");
+    }
+    setSocTemperature("67000");
+    ASSERT_TRUE(waitForValue("/SYS/CECU/HEALTH.TemperatureState", "Warning"));
+    // Both mirrors hold the warning; only the running board's counts.
+    for (const char* slot : {"IB2", "OB1"}) {
+        EXPECT_TRUE(waitForValue(std::string("/HEALTH/") + slot + ".TemperatureState", "Warning"))
+            << slot;
+    }
+    EXPECT_TRUE(waitForValue("/HEALTH.TemperatureWarning", "IB2;CECU;"))
+        << client->ask("GET /HEALTH.TemperatureWarning");
+    EXPECT_EQ(client->ask("GET /HEALTH.TemperatureError"), "pr /HEALTH.TemperatureError=");
+
+    ASSERT_EQ(chassis().send("board IB2 set /SYS/HEALTH TemperatureState OK"), "ok");
+    EXPECT_TRUE(waitForValue("/HEALTH.TemperatureWarning", "CECU;"))
+        << client->ask("GET /HEALTH.TemperatureWarning");
+}
+
+TEST_F(HealthTest, AnUnreachableBoardForcesFullDriveUntilItIsBack)
+{
+    const std::string forcing = "Forcing maximum fan drive due to unreacheable board(s) (IB3)";
+    const std::string releasing = "Releasing maximum fan drive, all boards are reachable";
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_NO_FATAL_FAILURE(seat("seat IB3 IB", "IB3", "Operational"));
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
+
+    // The board drops its link and refuses every new one.
+    ASSERT_EQ(chassis().send("board IB3 refuse 1"), "ok");
+    ASSERT_EQ(chassis().send("board IB3 close"), "ok");
+    ASSERT_TRUE(waitForValue("/SYS/IB3.Status", "Error", kConnectTimeOutPatienceMs))
+        << client->ask("GET /SYS/IB3.Status");
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "192"));
+    const size_t mark = core.transactions("i2c-2 2E W 3").size();
+    EXPECT_TRUE(waitUntil([&] { return fansWritten(mark, "C0"); }));
+    EXPECT_EQ(core.countLogged(forcing), 1);
+    EXPECT_EQ(core.countLogged(releasing), 0);
+
+    // It listens again; a controller resets it.
+    ASSERT_EQ(chassis().send("board IB3 refuse 0"), "ok");
+    EXPECT_EQ(client->ask("CALL /SYS/IB3:reset()"), "mO /SYS/IB3:reset=");
+    ASSERT_TRUE(waitForValue("/SYS/IB3.Status", "Operational", kBoardPatienceMs))
+        << client->ask("GET /SYS/IB3.Status");
+    ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
+    EXPECT_TRUE(waitUntil([this, &releasing] { return core.countLogged(releasing) == 1; }));
+    // Still once each, however many ticks passed.
+    EXPECT_EQ(core.countLogged(forcing), 1);
+    EXPECT_EQ(core.countLogged(releasing), 1);
 }
 
 TEST_F(HealthTest, ManualFanDutiesApplyAsTheyAreAndSurviveARestart)
