@@ -6,6 +6,7 @@
 #include "frontpanel/panel/FrontLogic.h"
 #include "frontpanel/panel/FrontPanelStateManager.h"
 #include "frontpanel/panel/OperationStateManager.h"
+#include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/panel/RotaryEncoderHandler.h"
 #include "frontpanel/panel/UpgradeStateManager.h"
 #include "frontpanel/panel/VariantManager.h"
@@ -26,6 +27,7 @@ FrontPanelObjects::FrontPanelObjects()
       panels_{openPanel(0), openPanel(1), openPanel(2)},
       bx3_(Bx3Manager::instance()),
       variants_(VariantManager::instance()),
+      presets_(PresetManager::instance()),
       crosspoint_(std::make_unique<CrosspointManager>()),
       upgrade_(std::make_unique<UpgradeStateManager>()),
       operation_(std::make_unique<OperationStateManager>()),
@@ -35,7 +37,10 @@ FrontPanelObjects::FrontPanelObjects()
       lockFilter_(std::make_unique<ControlLockFilter>(frontLogic_.get()))
 {}
 
-FrontPanelObjects::~FrontPanelObjects() = default;
+FrontPanelObjects::~FrontPanelObjects()
+{
+    PresetManager::destroyInstance();
+}
 
 void FrontPanelObjects::connectSignals()
 {
@@ -45,6 +50,8 @@ void FrontPanelObjects::connectSignals()
     // Before the overlays go: the top screen renews its subscriptions.
     QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, NavigationManager::instance(),
                      &NavigationManager::connectionStateChanged);
+    QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, presets_,
+                     &PresetManager::connectionStateChanged);
     QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, crosspoint(),
                      &CrosspointManager::connectionStateChanged);
     QObject::connect(bx3_, &Bx3Manager::connectionStateChanged, upgrade(),
@@ -66,6 +73,11 @@ void FrontPanelObjects::connectFrontLogic()
                      &CrosspointManager::lockDestination);
     QObject::connect(logic, &FrontLogic::unlockDestination, crosspoint(),
                      &CrosspointManager::unlockDestination);
+    QObject::connect(logic, &FrontLogic::presetLoad, presets_,
+                     &PresetManager::loadPresetByButtonNum);
+    // Saves into the button's preset when there is one, else creates it.
+    QObject::connect(logic, &FrontLogic::presetSave, presets_,
+                     &PresetManager::savePresetByButtonNum);
     QObject::connect(filter, &ControlLockFilter::wakeUpAction, operation(),
                      &OperationStateManager::wakeUp);
     QObject::connect(logic, &FrontLogic::controlLockStatusChanged, panelState(),

@@ -10,6 +10,7 @@ class CrosspointManager;
 class FrontLogic;
 class FrontPanelStateManager;
 class OperationStateManager;
+class PresetManager;
 class RotaryEncoderHandler;
 class UpgradeStateManager;
 class VariantManager;
@@ -39,6 +40,7 @@ public:
 
     Bx3Manager* bx3() const { return bx3_; }
     VariantManager* variants() const { return variants_; }
+    PresetManager* presets() const { return presets_; }
     CrosspointManager* crosspoint() const { return crosspoint_.get(); }
     UpgradeStateManager* upgrade() const { return upgrade_.get(); }
     OperationStateManager* operation() const { return operation_.get(); }
@@ -54,6 +56,7 @@ private:
     std::array<std::unique_ptr<ControlPanelHandler>, 3> panels_;
     Bx3Manager* bx3_;
     VariantManager* variants_;
+    PresetManager* presets_;
     std::unique_ptr<CrosspointManager> crosspoint_;
     std::unique_ptr<UpgradeStateManager> upgrade_;
     std::unique_ptr<OperationStateManager> operation_;

@@ -1,10 +1,18 @@
 #include "frontpanel/screens/ScreenData.h"
 
+#include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/Bx3Property.h"
+#include "frontpanel/screens/ScreenChoose.h"
+#include "frontpanel/screens/ScreenConfirmLoadPreset.h"
+#include "frontpanel/screens/ScreenConfirmSavePreset.h"
 #include "frontpanel/screens/ScreenEdidViewer.h"
+#include "frontpanel/screens/ScreenFieldEditor.h"
+#include "frontpanel/screens/ScreenSlider.h"
+#include "frontpanel/screens/ScreenWheel.h"
 #include "frontpanel/widgets/Collection.h"
 #include "frontpanel/widgets/DataLine.h"
+#include "frontpanel/widgets/DataLinePreset.h"
 #include "frontpanel/widgets/IconGlyphs.h"
 #include "frontpanel/widgets/ItemLabel.h"
 #include "frontpanel/widgets/MyScroll.h"
@@ -308,13 +316,42 @@ void ScreenData::clicked(QObject* object)
         return;
     }
     row->target->setTitle(row->name());
-    if (auto* list = qobject_cast<ScreenData*>(row->target)) {
+    handRowTo(row, row->target);
+    row->target->showMe();
+}
+
+void ScreenData::handRowTo(DataLine* row, Screen* target)
+{
+    if (auto* chooser = qobject_cast<ScreenChoose*>(target)) {
+        chooser->setProperty(row->boundProperty);
+    }
+    if (auto* slider = qobject_cast<ScreenSlider*>(target)) {
+        slider->setProperty(row->boundProperty);
+        // The row's editor options are the slider's parameters.
+        slider->configure(row->valueTexts());
+    }
+    // The address, time and date editors.
+    if (auto* editor = qobject_cast<ScreenFieldEditor*>(target)) {
+        editor->setProperty(row->boundProperty);
+    }
+    if (auto* wheel = qobject_cast<ScreenWheel*>(target)) {
+        wheel->setProperty(row->boundProperty);
+    }
+    if (auto* list = qobject_cast<ScreenData*>(target)) {
         list->setInstance(row->instance());
     }
-    if (auto* viewer = qobject_cast<ScreenEdidViewer*>(row->target)) {
+    if (auto* viewer = qobject_cast<ScreenEdidViewer*>(target)) {
         viewer->bindProperty(row->boundProperty);
     }
-    row->target->showMe();
+    if (auto* load = qobject_cast<ScreenConfirmLoadPreset*>(target)) {
+        load->setPresetName(row->name());
+    }
+    auto* save = qobject_cast<ScreenConfirmSavePreset*>(target);
+    auto* preset = qobject_cast<DataLinePreset*>(row);
+    if (save != nullptr && preset != nullptr) {
+        save->setPreset(preset->name(), PresetManager::instance()->presetExists(preset->name()),
+                        preset->button());
+    }
 }
 
 void ScreenData::childFinished()

@@ -56,6 +56,8 @@ private slots:
     void childFinished();
 
 private:
+    // What the row's target needs of the row, by the target's class.
+    static void handRowTo(DataLine* row, Screen* target);
     DataLine* addTargetRow(const QString& caption, Screen* target);
     void removeRowAt(int index);
     void rebuildPathMap();

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "frontpanel/screens/ScreenData.h"
+
+#include <QString>
+#include <QVector>
+
+class DataLinePreset;
+
+// A list of the daemon's presets that follows PresetManager: a row for
+// every preset announced, each opening the list's question. Presets of a
+// preset button come first, by button number and with their badge, then
+// the others by name. Becoming the top screen, and leaving through Back,
+// is announced to the front logic's preset modes.
+class ScreenPresetCommon : public ScreenData
+{
+    Q_OBJECT
+
+public:
+    DataLinePreset* rowForName(const QString& name) const;
+    DataLinePreset* rowForButton(int button) const;
+    const QVector<DataLinePreset*>& presetRows() const { return presetRows_; }
+
+    void setActive(bool active) override;
+
+signals:
+    void onShowChange(bool isShown);
+
+public slots:
+    void onPresetAdded(QString presetName);
+    virtual void onPresetRemoved(QString presetName);
+    void backPressed() override;
+    virtual void variantIdentified() = 0;
+
+protected:
+    ScreenPresetCommon(QWidget* parent, Screen* confirmScreen);
+
+    // A new row at the end of the preset rows, before any sorting.
+    void appendPresetRow(const QString& name, int button);
+    // Rewrites the rows in list order, leaving them where they are.
+    void sortRows();
+    void removePresetRow(const QString& name);
+
+private:
+    QVector<DataLinePreset*> presetRows_;
+    Screen* confirmScreen_;
+};

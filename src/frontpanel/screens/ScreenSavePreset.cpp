@@ -1,0 +1,52 @@
+#include "frontpanel/screens/ScreenSavePreset.h"
+
+#include "frontpanel/panel/PresetManager.h"
+#include "frontpanel/panel/VariantManager.h"
+#include "frontpanel/screens/ScreenConfirmSavePreset.h"
+#include "frontpanel/widgets/DataLinePreset.h"
+
+ScreenSavePreset* screenSavePreset = nullptr;
+
+ScreenSavePreset::ScreenSavePreset(QWidget* parent)
+    : ScreenPresetCommon(parent, screenConfirmSavePreset)
+{
+    connect(VariantManager::instance(), &VariantManager::variantIdentified, this,
+            &ScreenSavePreset::variantIdentified);
+    startPendingEntries();
+}
+
+ScreenSavePreset::~ScreenSavePreset()
+{
+    if (screenSavePreset == this) {
+        screenSavePreset = nullptr;
+    }
+}
+
+void ScreenSavePreset::onPresetRemoved(QString presetName)
+{
+    const int button = PresetManager::instance()->buttonForPreset(presetName);
+    if (button == 0) {
+        ScreenPresetCommon::onPresetRemoved(presetName);
+        return;
+    }
+    if (DataLinePreset* row = rowForName(presetName)) {
+        const QString entry = QString::fromLatin1(PresetManager::kButtonNameFormat).arg(button);
+        row->setName(entry);
+        row->setCaption(entry);
+    }
+}
+
+void ScreenSavePreset::variantIdentified()
+{
+    const FrameVariant* variant = VariantManager::instance()->variant();
+    if (variant != nullptr && variant->type != 0) {
+        for (int button = 1; button <= variant->presetButtonCount(); ++button) {
+            if (rowForButton(button) == nullptr) {
+                appendPresetRow(QString::fromLatin1(PresetManager::kButtonNameFormat).arg(button),
+                                button);
+            }
+        }
+    }
+    sortRows();
+    finishPendingEntries();
+}
