@@ -1,5 +1,6 @@
 #include "PanelTestSupport.h"
 
+#include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/panel/VariantManager.h"
 #include "frontpanel/protocol/Bx3Manager.h"
 
@@ -72,6 +73,8 @@ void LogCapture::handle(QtMsgType, const QMessageLogContext& context, const QStr
 
 void Bx3Test::SetUp()
 {
+    // Before the variants it follows and the client it asks through.
+    PresetManager::destroyInstance();
     Bx3Manager::reset();
     VariantManager::reset();
     ASSERT_TRUE(daemon.listen());
@@ -80,6 +83,7 @@ void Bx3Test::SetUp()
 
 void Bx3Test::TearDown()
 {
+    PresetManager::destroyInstance();
     Bx3Manager::reset();
     VariantManager::reset();
 }
