@@ -9,6 +9,8 @@
 #include "frontpanel/panel/ControlLockFilter.h"
 #include "frontpanel/panel/FrontLogic.h"
 #include "frontpanel/panel/FrontPanelObjects.h"
+#include "frontpanel/panel/PresetManager.h"
+#include "frontpanel/panel/VariantManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,8 +49,8 @@ protected:
         setValue("/SYS/UPDATE.UpdateInProgress", "false");
         setValue("/MANAGEMENT/BOOTLOADER.Progress", "0");
         connect();
-        // Every first value read.
-        ASSERT_TRUE(waitUntil([&] { return log.messages().filter("wire: < }").size() == 8; }));
+        // Every first value read, and the presets listed.
+        ASSERT_TRUE(waitUntil([&] { return log.messages().filter("wire: < }").size() == 10; }));
         takeRequests();
     }
     void TearDown() override
@@ -193,3 +195,33 @@ TEST_F(PanelButtonsTest, EncoderDetentsReachTheFocusedWidget)
 }
 
 }  // namespace
+
+TEST_F(PanelButtonsTest, APresetSaveGoesIntoTheButtonsPresetAndCreatesOnlyAMissingOne)
+{
+    daemon.setValue(QStringLiteral("/.PartNumber"), QStringLiteral("73402203"), false);
+    daemon.setChildren(QStringLiteral("/MEDIA/PRESET"), {QStringLiteral("Button7")});
+    objects->variants()->connectionStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return objects->presets()->buttonPresetExists(7); }));
+    takeRequests();
+    // The save list is shown: source buttons 7 and 8, each with TAKE.
+    const struct
+    {
+        bool save;
+        int source;
+        const char* request;
+    } cases[] = {
+        {true, 7, "CALL /MEDIA/PRESET/Button7:save()"},
+        {true, 8, "CALL /MEDIA/PRESET:create(Button8,AUDIO,VIDEO)"},
+        {false, 7, "CALL /MEDIA/PRESET/Button7:load()"},
+    };
+    for (const auto& c : cases) {
+        if (c.save) {
+            objects->frontLogic()->savePresetMenuShowChange(true);
+        } else {
+            objects->frontLogic()->loadPresetMenuShowChange(true);
+        }
+        press(703 + c.source);
+        press(736);
+        EXPECT_EQ(nextRequests(1), QStringList{c.request}) << c.source;
+    }
+}

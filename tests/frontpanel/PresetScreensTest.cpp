@@ -2,6 +2,7 @@
 // lists and their button badges, the load and save questions and what
 // their Yes sends, removals, a loss of the connection, button saves, and
 // preset names that must never reach a request.
+#include "PresetTestScreens.h"
 #include "ScreenTestSupport.h"
 #include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/panel/VariantManager.h"
@@ -58,23 +59,8 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        // As the start-up wiring: the variants hear of a connection first.
-        Bx3Manager* bx3 = Bx3Manager::instance();
-        QObject::connect(bx3, &Bx3Manager::connectionStateChanged, VariantManager::instance(),
-                         &VariantManager::connectionStateChanged);
-        QObject::connect(bx3, &Bx3Manager::connectionStateChanged, PresetManager::instance(),
-                         &PresetManager::connectionStateChanged);
         root = openRootMenu(QStringLiteral("Menu"));
-        // The questions before the lists, the lists before their menu.
-        screenConfirmLoadPreset = new ScreenConfirmLoadPreset(display.get());
-        screenConfirmSavePreset = new ScreenConfirmSavePreset(display.get());
-        screenPresetWarning = new ScreenPresetWarning(display.get());
-        screenLoadPreset = new ScreenLoadPreset(display.get());
-        screenLoadPreset->setTitle(QStringLiteral("Load Preset"));
-        screenSavePreset = new ScreenSavePreset(display.get());
-        screenSavePreset->setTitle(QStringLiteral("Save Preset"));
-        menu = new ScreenPreset(display.get());
-        menu->setTitle(QStringLiteral("Presets"));
+        menu = buildPresetScreens(display.get());
         daemon.setChildren(kPresetNode, kListing);
     }
     // The daemon answers the part number; every request of the

@@ -29,6 +29,10 @@ const QStringList kConnectionLines = {
     "OPEN /SYS/CECU/LCD\r\n",
     "0006#GET /SYS/CECU/LCD.ControlLock\r\n",
     "0007#GET /SYS/CECU/LCD.AutoTake\r\n",
+    // Once the part number's answer has identified the variant.
+    "0008#GET /MEDIA/PRESET.*\r\n",
+    "OPEN /MEDIA/PRESET\r\n",
+    "0009#GET /MEDIA/PRESET\r\n",
 };
 
 QStringList withoutSignatures(QStringList lines)
@@ -61,7 +65,7 @@ protected:
     {
         connect();
         ASSERT_TRUE(daemon.waitForLines(kConnectionLines.size()));
-        ASSERT_TRUE(waitUntil([&] { return log.messages().filter("wire: < }").size() == 8; }));
+        ASSERT_TRUE(waitUntil([&] { return log.messages().filter("wire: < }").size() == 10; }));
         daemon.clearLines();
         signals_.clear();
     }
@@ -164,9 +168,9 @@ TEST_F(StateManagersTest, TheAnswerToASetIsReportedLikeAChange)
     objects->panelState()->setControlLock(false);
     ASSERT_TRUE(daemon.waitForLines(3));
     const QStringList requests = takeRequests();
-    EXPECT_EQ(requests, (QStringList{"0008#SET /SYS/CECU/LCD.AutoTake=1",
-                                     "0009#SET /SYS/CECU/LCD.ControlLock=1",
-                                     "0010#SET /SYS/CECU/LCD.ControlLock=0"}));
+    EXPECT_EQ(requests, (QStringList{"0010#SET /SYS/CECU/LCD.AutoTake=1",
+                                     "0011#SET /SYS/CECU/LCD.ControlLock=1",
+                                     "0012#SET /SYS/CECU/LCD.ControlLock=0"}));
     daemon.answer(requests[0], {"pw /SYS/CECU/LCD.AutoTake=true"});
     EXPECT_EQ(takeSignals(1), QStringList{"autotake 1"});
     daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.AutoTake=True\r\n"));
