@@ -1,17 +1,12 @@
 #include "frontpanel/screens/ScreenLoadPreset.h"
 
-#include "frontpanel/panel/VariantManager.h"
 #include "frontpanel/screens/ScreenConfirmLoadPreset.h"
 
 ScreenLoadPreset* screenLoadPreset = nullptr;
 
 ScreenLoadPreset::ScreenLoadPreset(QWidget* parent)
     : ScreenPresetCommon(parent, screenConfirmLoadPreset)
-{
-    connect(VariantManager::instance(), &VariantManager::variantIdentified, this,
-            &ScreenLoadPreset::variantIdentified);
-    startPendingEntries();
-}
+{}
 
 ScreenLoadPreset::~ScreenLoadPreset()
 {

@@ -1,6 +1,7 @@
 #include "frontpanel/screens/ScreenPresetCommon.h"
 
 #include "frontpanel/panel/PresetManager.h"
+#include "frontpanel/panel/VariantManager.h"
 #include "frontpanel/widgets/DataLinePreset.h"
 
 #include <QStringList>
@@ -15,6 +16,10 @@ ScreenPresetCommon::ScreenPresetCommon(QWidget* parent, Screen* confirmScreen)
     PresetManager* presets = PresetManager::instance();
     connect(presets, &PresetManager::onPresetAdded, this, &ScreenPresetCommon::onPresetAdded);
     connect(presets, &PresetManager::onPresetRemoved, this, &ScreenPresetCommon::onPresetRemoved);
+    // The list is complete only once its variant handling has run.
+    connect(VariantManager::instance(), &VariantManager::variantIdentified, this,
+            &ScreenPresetCommon::variantIdentified);
+    startPendingEntries();
     showBackItem();
 }
 

@@ -9,11 +9,7 @@ ScreenSavePreset* screenSavePreset = nullptr;
 
 ScreenSavePreset::ScreenSavePreset(QWidget* parent)
     : ScreenPresetCommon(parent, screenConfirmSavePreset)
-{
-    connect(VariantManager::instance(), &VariantManager::variantIdentified, this,
-            &ScreenSavePreset::variantIdentified);
-    startPendingEntries();
-}
+{}
 
 ScreenSavePreset::~ScreenSavePreset()
 {
