@@ -44,6 +44,10 @@ const Lines kConnectionRequests = {
     "OPEN /SYS/CECU/LCD",
     "GET /SYS/CECU/LCD.ControlLock",
     "GET /SYS/CECU/LCD.AutoTake",
+    // Once the part number's answer has identified the frame.
+    "GET /MEDIA/PRESET.*",
+    "OPEN /MEDIA/PRESET",
+    "GET /MEDIA/PRESET",
 };
 
 Lines withoutSignatures(Lines lines)
@@ -82,6 +86,7 @@ protected:
     void expectSubscriptions(int times)
     {
         EXPECT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD", times));
+        EXPECT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/PRESET", times));
         if (kDaemonServesMedia) {
             EXPECT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/XP/VIDEO", times));
         } else {
@@ -101,7 +106,7 @@ TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
     // Its LCD goes to its sandbox, where a person or a test looks at it.
     EXPECT_EQ(panel.count("Simulated LCD: " + panel.sandbox() + "/sim/lcd.png"), 1);
     EXPECT_EQ(panel.count("Connecting to 127.0.0.1:6107 ..."), 1);
-    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD"));
+    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/PRESET"));
     EXPECT_EQ(withoutSignatures(panel.sent()), kConnectionRequests);
     expectSubscriptions(1);
     expectLcdSubscription("true", 1);
