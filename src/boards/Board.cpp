@@ -578,32 +578,49 @@ bool Board::getPortValidity(LayerType_t layer, PortType type, unsigned short ind
     return list != nullptr && index < list->size() && (*list)[index];
 }
 
-bool Board::checkCorrectSlot()
+Board::SlotFit Board::slotFit()
 {
-    const std::string product = getProductName();
     const unsigned int inputs = manager_->getInputSlotsCount();
     const unsigned int outputs = manager_->getOutputSlotsCount();
-    const unsigned int lowSpeed = manager_->getLowspeedSlotsCount();
-    if (frameBoardIndex_ >= inputs + outputs + lowSpeed) {
+    const unsigned int slots = inputs + outputs + manager_->getLowspeedSlotsCount();
+    if (frameBoardIndex_ >= slots) {
+        return SlotFit::NoSuchSlot;
+    }
+    const std::string product = getProductName();
+    if (product.size() < 2 || BoardHelper::getFrameBoardType(frameBoardIndex_) ==
+                                  BoardHelper::getBoardTypeByProductName(product)) {
+        return SlotFit::Fits;
+    }
+    return SlotFit::WrongKind;
+}
+
+bool Board::isInCorrectSlot()
+{
+    return slotFit() == SlotFit::Fits;
+}
+
+bool Board::checkCorrectSlot()
+{
+    const SlotFit fit = slotFit();
+    if (fit == SlotFit::Fits) {
+        return true;
+    }
+    const std::string product = getProductName();
+    if (fit == SlotFit::NoSuchSlot) {
         log_->log(Log::Error, kTag, 0,
                   "Board inserted into non-existing slot (Slot %d) (Board: %s)", frameBoardIndex_,
                   product.c_str());
         return false;
     }
-    if (product.size() < 2) {
-        return true;
-    }
     const BoardType expected = BoardHelper::getFrameBoardType(frameBoardIndex_);
-    if (expected == BoardHelper::getBoardTypeByProductName(product)) {
-        return true;
-    }
     if (expected == BoardType::IB) {
         log_->log(Log::Error, kTag, 0, "Board inserted into wrong slot (Input Slot %d) (Board: %s)",
                   frameBoardIndex_ + 1, product.c_str());
     } else if (expected == BoardType::OB) {
-        log_->log(
-            Log::Error, kTag, 0, "Board inserted into wrong slot (Output Slot %d) (Board: %s)",
-            static_cast<int>(frameBoardIndex_) - static_cast<int>(inputs) + 1, product.c_str());
+        const int inputs = static_cast<int>(manager_->getInputSlotsCount());
+        log_->log(Log::Error, kTag, 0,
+                  "Board inserted into wrong slot (Output Slot %d) (Board: %s)",
+                  static_cast<int>(frameBoardIndex_) - inputs + 1, product.c_str());
     }
     return false;
 }

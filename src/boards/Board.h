@@ -100,8 +100,12 @@ public:
     // needs an update, 3 it sits in a slot of another kind.
     ErrorCode init() override;
     // Whether the product name read last fits the slot's kind; a name of
-    // fewer than 2 characters passes. Also called from the health code.
+    // fewer than 2 characters passes. Logs the misfit: called once per
+    // initialisation.
     bool checkCorrectSlot();
+    // The same answer without a log line, for the health code's periodic
+    // look (a misplaced board would otherwise log its error every pass).
+    bool isInCorrectSlot();
     // Entry index of the board's list for the layer and port type; false
     // beyond the list and for any other layer or type.
     bool getPortValidity(LayerType_t layer, PortType type, unsigned short index) const;
@@ -150,6 +154,9 @@ protected:
     void closeConnection() override;
 
 private:
+    enum class SlotFit { Fits, WrongKind, NoSuchSlot };
+    SlotFit slotFit();
+
     void setupNetwork(const char* ip, const char* netnsPath);
     void setupGpio(GpioBus* bus, unsigned char pin);
     void setupNodes(std::shared_ptr<SystemNode> system);

@@ -32,7 +32,7 @@ public:
             if (board == nullptr) {
                 return false;
             }
-            if (board->isBoardPresent() && !board->checkCorrectSlot()) {
+            if (board->isBoardPresent() && !board->isInCorrectSlot()) {
                 return true;
             }
         }
