@@ -2,9 +2,8 @@
 
 // A firmware package folder of one test's own inside the program's sandbox,
 // with helpers to write its files; removed with the object.
-#include "runtime/SystemRoot.h"
+#include "support/TemporaryDirectory.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,25 +11,11 @@
 class TestPackage
 {
 public:
-    TestPackage()
-    {
-        std::string pattern = bxr::SystemRoot::get() + "/package-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            folder_ = pattern;
-        }
-        std::filesystem::create_directories(boards());
-    }
-    ~TestPackage()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    TestPackage(const TestPackage&) = delete;
-    TestPackage& operator=(const TestPackage&) = delete;
+    TestPackage() { std::filesystem::create_directories(boards()); }
 
-    const std::string& folder() const { return folder_; }
-    std::string boards() const { return folder_ + "/boards"; }
-    std::string versionFile() const { return folder_ + "/version.xml"; }
+    const std::string& folder() const { return directory_.path(); }
+    std::string boards() const { return folder() + "/boards"; }
+    std::string versionFile() const { return folder() + "/version.xml"; }
     std::string boardFile(unsigned long long partNumber) const
     {
         return boards() + "/" + std::to_string(partNumber) + ".xml";
@@ -40,7 +25,7 @@ public:
     // made.
     std::string write(const std::string& path, const std::string& content) const
     {
-        const std::string full = path.front() == '/' ? path : folder_ + "/" + path;
+        const std::string full = path.front() == '/' ? path : folder() + "/" + path;
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         std::ofstream(full, std::ios::binary | std::ios::trunc) << content;
         return full;
@@ -55,5 +40,5 @@ public:
     }
 
 private:
-    std::string folder_;
+    TemporaryDirectory directory_;
 };
