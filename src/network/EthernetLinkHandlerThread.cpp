@@ -1,0 +1,99 @@
+#include "network/EthernetLinkHandlerThread.h"
+
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
+
+#include <chrono>
+
+Log* EthernetLinkHandlerThread::log = nullptr;
+
+EthernetLinkHandlerThread::EthernetLinkHandlerThread() : Thread(kThreadName) {}
+
+EthernetLinkHandlerThread::~EthernetLinkHandlerThread()
+{
+    // The handlers are nodes that go after this thread: none may be called
+    // once it is destroyed.
+    stop();
+}
+
+void EthernetLinkHandlerThread::addChangeHandler(BasicEthernetPhy* phy,
+                                                 ChangeHandlerInterface* handler)
+{
+    if (phy == nullptr || handler == nullptr || registry_.count(phy) != 0) {
+        return;
+    }
+    registry_[phy] = Entry{handler, std::make_unique<EthernetLinkStatus>(phy->getLinkStatus())};
+}
+
+int EthernetLinkHandlerThread::start()
+{
+    {
+        std::lock_guard<std::mutex> guard(pauseMutex_);
+        stopping_ = false;
+    }
+    return Thread::start();
+}
+
+int EthernetLinkHandlerThread::stop()
+{
+    {
+        std::lock_guard<std::mutex> guard(pauseMutex_);
+        stopping_ = true;
+    }
+    pauseWake_.notify_all();
+    return Thread::stop();
+}
+
+void EthernetLinkHandlerThread::pollAll()
+{
+    for (auto& entry : registry_) {
+        poll(entry.first, entry.second);
+    }
+}
+
+void EthernetLinkHandlerThread::main()
+{
+    while (keepRunning()) {
+        if (registry_.empty()) {
+            pause();
+            continue;
+        }
+        for (auto& entry : registry_) {
+            poll(entry.first, entry.second);
+            if (!keepRunning() || !pause()) {
+                return;
+            }
+        }
+    }
+}
+
+void EthernetLinkHandlerThread::poll(BasicEthernetPhy* phy, Entry& entry)
+{
+    const ErrorCode result = phy->updateLinkStatus();
+    if (result.hasError()) {
+        // The handler keeps the status last reported to it.
+        Log* target = log != nullptr ? log : CpuLog::getLog();
+        target->log(Log::Error, "EthernetLinkHandlerThread", 0,
+                    "Updating link status failed with errorCode %d",
+                    static_cast<int>(result.getValue()));
+        return;
+    }
+    const EthernetLinkStatus current = phy->getLinkStatus();
+    if (current != *entry.reported) {
+        *entry.reported = current;
+        entry.handler->handleEthernetLinkStatusChange(entry.reported.get());
+    }
+}
+
+bool EthernetLinkHandlerThread::pause()
+{
+    std::unique_lock<std::mutex> lock(pauseMutex_);
+    return !pauseWake_.wait_for(lock, std::chrono::milliseconds(kPauseMs),
+                                [this] { return stopping_; });
+}
+
+bool EthernetLinkHandlerThread::keepRunning()
+{
+    std::lock_guard<std::mutex> guard(pauseMutex_);
+    return !stopping_ && isRunning();
+}
