@@ -14,6 +14,7 @@
 #include "runtime/hw/Platform.h"
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
+#include "support/CountingSmiBus.h"
 #include "support/RatioReporter.h"
 #include "support/SimSandbox.h"
 
@@ -24,28 +25,6 @@
 namespace {
 
 std::string sandbox;
-
-class CountingSmiBus : public SmiInterface
-{
-public:
-    explicit CountingSmiBus(SmiInterface* bus) : bus_(bus) {}
-    void lock() override { bus_->lock(); }
-    void unlock() override { bus_->unlock(); }
-    ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) override
-    {
-        ++accesses;
-        return bus_->read(device, registerAddress, value);
-    }
-    ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) override
-    {
-        ++accesses;
-        return bus_->write(device, registerAddress, value);
-    }
-    uint64_t accesses = 0;
-
-private:
-    SmiInterface* bus_;
-};
 
 // The standard chassis as the platform, the fabric set up on a counting
 // view of its bus.
