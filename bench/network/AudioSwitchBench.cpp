@@ -1,7 +1,8 @@
 // Audio switches in the switch fabric on the simulated chassis: one output,
 // and all 88 outputs in one batch, each switched between two inputs in turn,
 // against an anchor in the same run: one switch register read through the
-// multi-chip accessor on the same bus. All pay the simulation's per-access
+// multi-chip accessor on the same bus, which the ETHERNET tree's benchmarks
+// (EthernetTreeBench.cpp) share. All pay the simulation's per-access
 // costs (the chip model and a transaction-log line each), so the ratio says
 // how many register reads a switch is worth. The counter gives the SMI
 // accesses per switch; on the device each is one MDIO frame.
@@ -9,6 +10,7 @@
 //   build/bench/bench_network [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
+#include "NetworkBench.h"
 #include "network/EthernetNetwork.h"
 #include "network/SmiIndirectAccessor.h"
 #include "runtime/hw/Platform.h"
@@ -22,9 +24,11 @@
 #include <memory>
 #include <string>
 
+std::string network_bench::sandbox;
+
 namespace {
 
-std::string sandbox;
+using network_bench::sandbox;
 
 // The standard chassis as the platform, the fabric set up on a counting
 // view of its bus.
@@ -103,7 +107,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double one = reporter.times["BM_OneRegisterRead"];
-    for (const char* name : {"BM_AudioSwitch/1", "BM_AudioSwitch/88"}) {
+    for (const char* name : {"BM_AudioSwitch/1", "BM_AudioSwitch/88", "BM_GetAllEthernetProperties",
+                             "BM_LinkPollingCycle"}) {
         const double time = reporter.times[name];
         if (time > 0 && one > 0) {
             std::printf("%s: %.1f x one register read on the simulated bus\n", name, time / one);

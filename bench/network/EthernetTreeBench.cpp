@@ -1,36 +1,32 @@
 // /MANAGEMENT/ETHERNET on the simulated chassis: GET of every property of
 // every port (what "GET /MANAGEMENT/ETHERNET/*.*" reads: each counter anew,
 // each 88E6193X link text from its port status), and one cycle of the link
-// polling over its six PHYs without the pauses, against an anchor in the
-// same run: one switch register read through the multi-chip accessor on the
-// same bus. The counter gives the SMI accesses per operation; on the device
-// each is one MDIO frame.
+// polling over its six PHYs without the pauses, against the anchor of
+// AudioSwitchBench.cpp in the same run (one switch register read through
+// the multi-chip accessor on the same bus). The counter gives the SMI
+// accesses per operation; on the device each is one MDIO frame.
 //
-//   build/bench/bench_ethernet_tree [--benchmark_filter=...]
+//   build/bench/bench_network [--benchmark_filter=Ethernet|Link]
 #include <benchmark/benchmark.h>
 
+#include "NetworkBench.h"
 #include "network/EthernetLinkHandlerThread.h"
 #include "network/EthernetNetwork.h"
 #include "network/EthernetNode.h"
-#include "network/SmiIndirectAccessor.h"
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/Property.h"
 #include "objecttree/PropertyDescriptorList.h"
-#include "runtime/SystemRoot.h"
 #include "runtime/hw/Platform.h"
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
 #include "support/CountingSmiBus.h"
-#include "support/RatioReporter.h"
-#include "support/SimSandbox.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 namespace {
 
-std::string sandbox;
+using network_bench::sandbox;
 
 // The standard chassis as the platform, the fabric set up on a counting
 // view of its bus, the settings database and the ETHERNET node over both.
@@ -44,7 +40,7 @@ public:
           network_(true, &bus_)
     {
         network_.setup();
-        DatabaseInitilazier::init(bxr::SystemRoot::resolve("/bench.sqlite3").c_str(), false)
+        DatabaseInitilazier::init((sandbox + "/mnt/config/bench.sqlite3").c_str(), false)
             .ignoreErrorCheck();
         node_ = std::make_shared<EthernetNode>(&thread_, &network_);
         bus_.accesses = 0;
@@ -105,38 +101,4 @@ void BM_LinkPollingCycle(benchmark::State& state)
 }
 BENCHMARK(BM_LinkPollingCycle)->UseRealTime();
 
-// The anchor: one register of switch 2 through its multi-chip accessor.
-void BM_OneRegisterRead(benchmark::State& state)
-{
-    SimulatedTree tree;
-    SmiIndirectAccessor accessor(&tree.bus(), &EthernetNetwork::smiSwitchAccessorSettings[2]);
-    uint16_t value = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(accessor.read(27, 0, &value).hasError());
-    }
-    report(state, tree.bus());
-}
-BENCHMARK(BM_OneRegisterRead)->UseRealTime();
-
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    const SimSandbox run;
-    if (!run.ready()) {
-        return 1;
-    }
-    sandbox = run.path();
-    bxr::SystemRoot::set(sandbox);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double one = reporter.times["BM_OneRegisterRead"];
-    for (const char* name : {"BM_GetAllEthernetProperties", "BM_LinkPollingCycle"}) {
-        const double time = reporter.times[name];
-        if (time > 0 && one > 0) {
-            std::printf("%s: %.1f x one register read on the simulated bus\n", name, time / one);
-        }
-    }
-    return 0;
-}
