@@ -29,16 +29,18 @@ int EthernetLinkHandlerThread::start()
 {
     {
         std::lock_guard<std::mutex> guard(pauseMutex_);
-        stopping_ = false;
+        woken_ = false;
     }
     return Thread::start();
 }
 
 int EthernetLinkHandlerThread::stop()
 {
+    // The body leaves on the running flag, which Thread::stop clears: until
+    // then the pauses it makes are cut short.
     {
         std::lock_guard<std::mutex> guard(pauseMutex_);
-        stopping_ = true;
+        woken_ = true;
     }
     pauseWake_.notify_all();
     return Thread::stop();
@@ -53,16 +55,17 @@ void EthernetLinkHandlerThread::pollAll()
 
 void EthernetLinkHandlerThread::main()
 {
-    while (keepRunning()) {
+    while (isRunning()) {
         if (registry_.empty()) {
             pause();
             continue;
         }
         for (auto& entry : registry_) {
-            poll(entry.first, entry.second);
-            if (!keepRunning() || !pause()) {
+            if (!isRunning()) {
                 return;
             }
+            poll(entry.first, entry.second);
+            pause();
         }
     }
 }
@@ -85,15 +88,8 @@ void EthernetLinkHandlerThread::poll(BasicEthernetPhy* phy, Entry& entry)
     }
 }
 
-bool EthernetLinkHandlerThread::pause()
+void EthernetLinkHandlerThread::pause()
 {
     std::unique_lock<std::mutex> lock(pauseMutex_);
-    return !pauseWake_.wait_for(lock, std::chrono::milliseconds(kPauseMs),
-                                [this] { return stopping_; });
-}
-
-bool EthernetLinkHandlerThread::keepRunning()
-{
-    std::lock_guard<std::mutex> guard(pauseMutex_);
-    return !stopping_ && isRunning();
+    pauseWake_.wait_for(lock, std::chrono::milliseconds(kPauseMs), [this] { return woken_; });
 }

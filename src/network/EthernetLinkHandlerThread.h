@@ -64,12 +64,11 @@ private:
     };
 
     void poll(BasicEthernetPhy* phy, Entry& entry);
-    // False once stop() was asked.
-    bool pause();
-    bool keepRunning();
+    // 100 ms, or less once stop() was asked.
+    void pause();
 
     std::map<BasicEthernetPhy*, Entry> registry_;
     std::mutex pauseMutex_;
     std::condition_variable pauseWake_;
-    bool stopping_ = false;  // guarded by pauseMutex_
+    bool woken_ = false;  // guarded by pauseMutex_
 };
