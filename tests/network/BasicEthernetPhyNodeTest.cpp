@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -172,6 +174,30 @@ TEST_F(PhyNodeTest, ALinkDownThatKeepsSpeedAndDuplexChangesLinkOnly)
     EXPECT_FALSE(changed("Duplexity"));
     EXPECT_EQ(get("Speed"), "0");
     EXPECT_EQ(get("Duplexity"), "0");
+}
+
+TEST_F(PhyNodeTest, AReaderNeverSeesHalfOfAReport)
+{
+    build(false);
+    // The polling thread alternates two statuses; every status the protocol
+    // side reads is one of them whole.
+    std::atomic<bool> done{false};
+    std::thread polling([&] {
+        for (int i = 0; i < 20000; ++i) {
+            report(i % 2 == 0, i % 2 == 0 ? 1000 : 10, i % 2 == 0);
+        }
+        done = true;
+    });
+    unsigned torn = 0;
+    while (!done) {
+        const EthernetLinkStatus status = node->getLinkStatus();
+        const bool first = status.linkUp && status.speed == 1000 && status.fullDuplex;
+        const bool second = !status.linkUp && status.speed == 10 && !status.fullDuplex;
+        const bool cleared = !status.linkUp && status.speed == 0 && !status.fullDuplex;
+        torn += first || second || cleared ? 0 : 1;
+    }
+    polling.join();
+    EXPECT_EQ(torn, 0u);
 }
 
 TEST_F(PhyNodeTest, ModeOutsideTheTableIsRefusedAndTouchesNothing)
