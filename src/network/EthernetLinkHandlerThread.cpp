@@ -11,8 +11,7 @@ EthernetLinkHandlerThread::EthernetLinkHandlerThread() : Thread(kThreadName) {}
 
 EthernetLinkHandlerThread::~EthernetLinkHandlerThread()
 {
-    // The handlers are nodes that go after this thread: none may be called
-    // once it is destroyed.
+    // Owners stop it before its handlers go; this is the last guard.
     stop();
 }
 
