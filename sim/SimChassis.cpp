@@ -84,20 +84,40 @@ void SimChassis::populateStandard()
     }
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addCrosspointChips();
-    SimSmiBus& smi = addSmiBus("/dev/smi");
-    smi.attach(
-        Marvell88E6176Chip::kSmiAddress,
-        std::make_shared<Marvell88E6176Chip>(Marvell88E6176Chip::kSmiAddress, faults_, log_));
-    for (uint8_t address :
-         {Marvell88E6193XChip::kFirstSmiAddress, Marvell88E6193XChip::kSecondSmiAddress}) {
-        smi.attach(address, std::make_shared<Marvell88E6193XChip>(address, faults_, log_));
-    }
+    addSwitches();
     addBeeper();
     addRtc();
     addSysfsFile("/sys/class/leds/live-v12/brightness");
     addSysfsFile("/sys/class/backlight/backlight/brightness");
     addSerialLine("/dev/ttymxc0");
     addHidGadget(HidGadgetNode::kPath);
+}
+
+void SimChassis::addSwitches()
+{
+    SimSmiBus& smi = addSmiBus("/dev/smi");
+    auto switch6176 =
+        std::make_shared<Marvell88E6176Chip>(Marvell88E6176Chip::kSmiAddress, faults_, log_);
+    smi.attach(Marvell88E6176Chip::kSmiAddress, switch6176);
+    // The controller module's PHY 1 (copper status, page 0 register 17) and
+    // the trunk on port 5 at 1000 Mbit/s full duplex.
+    switch6176->pokePhy(1, 0, 17, 0xAC00);
+    uint16_t port5 = 0;
+    switch6176->peekInternal(Marvell88E6176Chip::kPortBase + 5, 0, &port5);
+    switch6176->pokeInternal(Marvell88E6176Chip::kPortBase + 5, 0,
+                             static_cast<uint16_t>(port5 | 0x0E00));
+    // The trunks between the switches at 10 Gbit/s full duplex: ports 0 and
+    // 10 of the first 88E6193X, port 9 of the second.
+    static constexpr uint16_t kTrunkUp = 0x0F00;
+    for (uint8_t address :
+         {Marvell88E6193XChip::kFirstSmiAddress, Marvell88E6193XChip::kSecondSmiAddress}) {
+        auto chip = std::make_shared<Marvell88E6193XChip>(address, faults_, log_);
+        smi.attach(address, chip);
+        const bool first = address == Marvell88E6193XChip::kFirstSmiAddress;
+        for (uint8_t port : first ? std::vector<uint8_t>{0, 10} : std::vector<uint8_t>{9}) {
+            chip->pokeInternal(port, 0, kTrunkUp);
+        }
+    }
 }
 
 void SimChassis::addCrosspointChips()

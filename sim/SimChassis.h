@@ -57,7 +57,8 @@ public:
     // LED's STMPE811 at 0x41, "/dev/spidev3.0" and "/dev/spidev3.1" with the
     // M21148 crosspoint chips (M21148Chip) and "/dev/spidev3.2", "/dev/smi"
     // with the 88E6176 switch at 0x02 and the 88E6193X switches at 0x04 and
-    // 0x08,
+    // 0x08 (links up on the controller module's port and the trunks, down
+    // everywhere else),
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
     // the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock")
     // and the USB HID gadget "/dev/hidg0" (host end "<root>/sim/hidg0.sock").
@@ -131,6 +132,8 @@ private:
     void addMonitors(SimI2cBus& bus);
     // Two seated power drawers, each with its record (a new image).
     void addPowerDrawers(SimI2cBus& bus);
+    // The three switches, with the links of a frame whose slots are empty.
+    void addSwitches();
 
     std::string root_;
     Faults faults_;

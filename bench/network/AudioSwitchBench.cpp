@@ -1,7 +1,8 @@
 // Audio switches in the switch fabric on the simulated chassis: one output,
 // and all 88 outputs in one batch, each switched between two inputs in turn,
 // against an anchor in the same run: one switch register read through the
-// multi-chip accessor on the same bus. All pay the simulation's per-access
+// multi-chip accessor on the same bus, which the ETHERNET tree's benchmarks
+// (EthernetTreeBench.cpp) share. All pay the simulation's per-access
 // costs (the chip model and a transaction-log line each), so the ratio says
 // how many register reads a switch is worth. The counter gives the SMI
 // accesses per switch; on the device each is one MDIO frame.
@@ -9,11 +10,13 @@
 //   build/bench/bench_network [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
+#include "NetworkBench.h"
 #include "network/EthernetNetwork.h"
 #include "network/SmiIndirectAccessor.h"
 #include "runtime/hw/Platform.h"
 #include "sim/SimChassis.h"
 #include "sim/SimPlatform.h"
+#include "support/CountingSmiBus.h"
 #include "support/RatioReporter.h"
 #include "support/SimSandbox.h"
 
@@ -21,31 +24,11 @@
 #include <memory>
 #include <string>
 
+std::string network_bench::sandbox;
+
 namespace {
 
-std::string sandbox;
-
-class CountingSmiBus : public SmiInterface
-{
-public:
-    explicit CountingSmiBus(SmiInterface* bus) : bus_(bus) {}
-    void lock() override { bus_->lock(); }
-    void unlock() override { bus_->unlock(); }
-    ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) override
-    {
-        ++accesses;
-        return bus_->read(device, registerAddress, value);
-    }
-    ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) override
-    {
-        ++accesses;
-        return bus_->write(device, registerAddress, value);
-    }
-    uint64_t accesses = 0;
-
-private:
-    SmiInterface* bus_;
-};
+using network_bench::sandbox;
 
 // The standard chassis as the platform, the fabric set up on a counting
 // view of its bus.
@@ -124,7 +107,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double one = reporter.times["BM_OneRegisterRead"];
-    for (const char* name : {"BM_AudioSwitch/1", "BM_AudioSwitch/88"}) {
+    for (const char* name : {"BM_AudioSwitch/1", "BM_AudioSwitch/88", "BM_GetAllEthernetProperties",
+                             "BM_LinkPollingCycle"}) {
         const double time = reporter.times[name];
         if (time > 0 && one > 0) {
             std::printf("%s: %.1f x one register read on the simulated bus\n", name, time / one);

@@ -12,7 +12,9 @@
 #include "daemon/CommandLineOptions.h"
 #include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
+#include "network/EthernetLinkHandlerThread.h"
 #include "network/EthernetNetwork.h"
+#include "network/EthernetNode.h"
 #include "routing/CrosspointInitializer.h"
 #include "routing/PlainPortsBuilder.h"
 #include "routing/ZarnCrosspoint.h"
@@ -40,6 +42,13 @@ Application::~Application()
         BoardManager::getInstance()->setM21148Crosspoint(nullptr);
     }
     CrosspointInitializer::destroyInstance();
+    // The port nodes refer to the switch drivers, which go with the fabric.
+    if (linkThread_) {
+        linkThread_->stop();
+    }
+    if (ethernetNode_) {
+        ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(EthernetNode::kName);
+    }
     ZarnUid::destroy();
     deleteMdnsPublication();
     // No message of the process is used past here: the protocol-buffer
@@ -120,7 +129,11 @@ void Application::initEthernetNetwork()
         option(CommandLineOptions::kEnableControlNetwork) == nullptr);
     // A switch that does not answer is no boot failure.
     ethernetNetwork_->setup();
-    // The link polling thread and the ETHERNET node over the fabric come here.
+    linkThread_ = std::make_unique<EthernetLinkHandlerThread>();
+    // Built whole before it joins the tree: its port texts are stored under
+    // "ETHERNET/<port>".
+    ethernetNode_ = std::make_shared<EthernetNode>(linkThread_.get(), ethernetNetwork_.get());
+    ZarnNodeStructure::getInstance()->getManagementNode()->addChildNode(ethernetNode_);
 }
 
 int Application::hardwareSetup(bool resetHardware)
@@ -168,6 +181,9 @@ void Application::createSystemDebugView()
 void Application::start()
 {
     ApplicationCommon::start();
+    if (linkThread_) {
+        linkThread_->start();
+    }
     startControlPorts();
     startBoardManager();
     CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
@@ -180,6 +196,9 @@ void Application::stop()
 {
     setRunning(false);
     stopHealthThread();
+    if (linkThread_) {
+        linkThread_->stop();
+    }
     stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+class EthernetLinkHandlerThread;
 class EthernetNetwork;
+class EthernetNode;
 class PlainPortsBuilder;
 class SpiBus;
 
@@ -45,8 +47,9 @@ protected:
     int initSpi();
     // /SYS/DEBUG with the boot and power lines of the boards.
     void createSystemDebugView();
-    // The switch fabric, programmed once; with "enctrl" the uplink ports
-    // stay in its VLAN.
+    // The switch fabric, programmed once (with "enctrl" the uplink ports
+    // stay in its VLAN), its link polling (started by start()) and
+    // /MANAGEMENT/ETHERNET.
     void initEthernetNetwork();
     // The routing engine and the router room /MEDIA: VIDEO over the M21148
     // chips, AUDIO over the switch fabric.
@@ -63,6 +66,9 @@ private:
     std::unique_ptr<bxr::blueriver::DeviceManager> deviceManager_;
     // The AUDIO layer refers to it as its crosspoint hardware.
     std::shared_ptr<EthernetNetwork> ethernetNetwork_;
+    // Polls the PHYs of the ETHERNET node's ports: stopped before they go.
+    std::unique_ptr<EthernetLinkHandlerThread> linkThread_;
+    std::shared_ptr<EthernetNode> ethernetNode_;
     // The room refers to it; it lives until the room is gone.
     std::unique_ptr<PlainPortsBuilder> portsBuilder_;
     // The board manager refers to the chips until they go.

@@ -6,7 +6,9 @@
 #include "daemon/SlotNode.h"
 #include "health/PowerDrawerView.h"
 #include "identity/ZarnUid.h"
+#include "network/EthernetLinkHandlerThread.h"
 #include "network/EthernetNetwork.h"
+#include "network/EthernetNode.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/NodeStructure.h"
 #include "objecttree/PropertyText.h"
@@ -78,6 +80,10 @@ ProductionModeApplication::~ProductionModeApplication()
         view.reset();
     }
     ZarnUid::destroy();
+    // The port nodes refer to the switch drivers, which go with the fabric.
+    if (ethernetNode_) {
+        ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(EthernetNode::kName);
+    }
     // The slot nodes and pin properties reach into gpio_, which goes before
     // the tree does.
     if (!systemChildren_.empty() || !systemProperties_.empty()) {
@@ -102,7 +108,9 @@ int ProductionModeApplication::setup()
     // As the matrix build with "enctrl": the uplinks stay in the fabric's VLAN.
     ethernetNetwork_ = std::make_shared<EthernetNetwork>(false);
     ethernetNetwork_->setup();
-    // The link polling thread and the ETHERNET node under MANAGEMENT come here.
+    linkThread_ = std::make_unique<EthernetLinkHandlerThread>();
+    ethernetNode_ = std::make_shared<EthernetNode>(linkThread_.get(), ethernetNetwork_.get());
+    ZarnNodeStructure::getInstance()->getManagementNode()->addChildNode(ethernetNode_);
     ZarnUid::init();
     initMdnsPublication();
     createNodes();
@@ -243,7 +251,9 @@ void ProductionModeApplication::startSerialBridge()
 void ProductionModeApplication::start()
 {
     ApplicationCommon::start();
-    // The Ethernet link thread starts here.
+    if (linkThread_) {
+        linkThread_->start();
+    }
     setRunning(true);
 }
 
@@ -259,7 +269,9 @@ void ProductionModeApplication::loop()
 void ProductionModeApplication::stop()
 {
     setRunning(false);
-    // The Ethernet link thread stops here.
+    if (linkThread_) {
+        linkThread_->stop();
+    }
     ApplicationCommon::stop();
     // Once reaped there is nothing left to signal or wait for.
     if (bridgeProcess_.sendSignal(SIGKILL) == 0) {

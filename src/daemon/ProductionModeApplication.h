@@ -9,7 +9,9 @@
 #include <vector>
 
 class Bx3Node;
+class EthernetLinkHandlerThread;
 class EthernetNetwork;
+class EthernetNode;
 class Gpio;
 class I2cBus;
 class PowerDrawerView;
@@ -78,6 +80,9 @@ private:
     ZarnGpio gpio_;
     I2cBus* i2cBus_ = nullptr;
     std::shared_ptr<EthernetNetwork> ethernetNetwork_;
+    // Polls the ETHERNET node's PHYs: stopped before the node goes.
+    std::unique_ptr<EthernetLinkHandlerThread> linkThread_;
+    std::shared_ptr<EthernetNode> ethernetNode_;
     // Frame lines 3, 1 and 2; null when the hardware set-up stopped before them.
     std::shared_ptr<Gpio> powerEnablePin_;
     std::shared_ptr<Gpio> bootDfuPin_;

@@ -109,8 +109,8 @@ TEST_F(ApplicationTest, CommonSetUpBuildsTheSkeletonInOrder)
         names.push_back(children.getElement(i));
     }
     // UID: the simulated controller's EEPROM holds a shipped record.
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"LABEL", "NETWORK", "DATETIME", "LOGSETTINGS", "UID"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"LABEL", "NETWORK", "DATETIME", "LOGSETTINGS", "UID",
+                                               "ETHERNET"}));
     application->start();
     EXPECT_TRUE(application->isRunning());
     application->stop();

@@ -37,7 +37,8 @@ TEST_F(Bx3SessionTest, TheSkeletonComesFirst)
               (Lines{"n- /SYS", "n- /MANAGEMENT", "n- /HEALTH", "n- /SECURITY"}));
     EXPECT_EQ(client->request("GET /MANAGEMENT"),
               (Lines{"n- /MANAGEMENT/LABEL", "n- /MANAGEMENT/NETWORK", "n- /MANAGEMENT/DATETIME",
-                     "n- /MANAGEMENT/LOGSETTINGS", "n- /MANAGEMENT/UID", "n- /MANAGEMENT/SERIAL"}));
+                     "n- /MANAGEMENT/LOGSETTINGS", "n- /MANAGEMENT/UID", "n- /MANAGEMENT/SERIAL",
+                     "n- /MANAGEMENT/ETHERNET"}));
     EXPECT_EQ(ask("GET /MANAGEMENT.BuzzerOnStartup"), "pw /MANAGEMENT.BuzzerOnStartup=true");
 }
 

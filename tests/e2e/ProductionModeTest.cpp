@@ -88,6 +88,18 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
               1);
 }
 
+TEST_F(ProductionModeTest, TheFabricsPortsAreShownAndPolled)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    const Lines ports = client->request("GET /MANAGEMENT/ETHERNET");
+    ASSERT_EQ(ports.size(), 26u);
+    EXPECT_EQ(ports.front(), "n- /MANAGEMENT/ETHERNET/UP1");
+    EXPECT_EQ(ports.back(), "n- /MANAGEMENT/ETHERNET/LOOP2");
+    // The controller module's link is up on the standard chassis.
+    EXPECT_TRUE(waitFor("GET /MANAGEMENT/ETHERNET/CECU.Link",
+                        "pr /MANAGEMENT/ETHERNET/CECU.Link=true", 5000));
+}
+
 TEST_F(ProductionModeTest, SigtermEndsItCleanly)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "network/BasicEthernetPhyNode.h"
+#include "network/Marvell88EE6176SwitchPort.h"
+#include "network/SwitchCounterProperty.h"
+
+#include <array>
+#include <memory>
+
+// A port of the 88E6176: the PHY node of its PHY, and the port's traffic
+// counters read from the switch at every GET. "refreshAll" stores every
+// counter anew and announces those that changed.
+class Marvell88EE6176SwitchPortNode : public BasicEthernetPhyNode
+{
+public:
+    static constexpr unsigned kCounterCount = 14;
+    static const SwitchCounterProperty::Row kCounters[kCounterCount];
+
+    // Neither pointer is owned.
+    Marvell88EE6176SwitchPortNode(BasicEthernetPhy* phy, Marvell88EE6176SwitchPort* port,
+                                  bool changeable, const char* name);
+    ~Marvell88EE6176SwitchPortNode() override;
+
+    // The caller hands the node to a shared pointer when it adds it to the
+    // tree, registers it with the link polling and calls init().
+    static Marvell88EE6176SwitchPortNode* createNode(BasicEthernetPhy* phy,
+                                                     Marvell88EE6176SwitchPort* port,
+                                                     bool changeable, const char* name);
+
+private:
+    Bx3ErrorCodes_t refreshAll(ArgumentList* arguments, char* result, unsigned int size);
+
+    Marvell88EE6176SwitchPort* port_;
+    std::array<std::unique_ptr<SwitchCounterProperty>, kCounterCount> counters_;
+    ObjectMethod<Marvell88EE6176SwitchPortNode> refreshAll_;
+};
