@@ -31,6 +31,9 @@ std::mutex instanceMutex;
 using QueuedMessage = std::pair<ProtocolClient*, ProtocolMessage*>;
 thread_local int tBatchDepth = 0;
 thread_local std::vector<QueuedMessage> tBatch;
+// The calling thread's open batch of responses: the wake-up they owe.
+thread_local int tResponseBatchDepth = 0;
+thread_local bool tResponseWakeOwed = false;
 }  // namespace
 
 MessageCoordinator* MessageCoordinator::instance = nullptr;
@@ -352,6 +355,12 @@ void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage
 void MessageCoordinator::assignMessagesToProcessors()
 {
     LockGuard guard(requestQueueInOrder());
+    assignQueued();
+}
+
+void MessageCoordinator::assignQueued()
+{
+    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
     while (!messages.empty()) {
         ProtocolClient* client = messages.front().first;
         ProtocolMessage* message = messages.front().second;
@@ -382,19 +391,11 @@ void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
     if (!isFrontMessageInPrioState()) {
         return;
     }
-    if (!messages.empty()) {
-        ProtocolClient* client = messages.front().first;
-        ProtocolMessage* message = messages.front().second;
-        messages.pop_front();
-        if (message == nullptr) {
-            dropUnsupported(client, message);
-        } else {
-            pool->assignProcessorToProtocolClient(client, processor);
-            processor->processCommand(message);
-        }
-    }
+    // The head waited for a processor: this one is free now. What can run
+    // is handed over here, without waking the coordinator for it; a head
+    // that still has to wait sets the state again.
     putFrontMessageInPrioState(false);
-    wake(kRequestSignal, nullptr);
+    assignQueued();
 }
 
 // Responses ------------------------------------------------------------------
@@ -423,7 +424,25 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         }
         slot->second.queue.push_back(response);
     }
+    if (tResponseBatchDepth > 0) {
+        tResponseWakeOwed = true;
+        return;
+    }
     wake(kResponseSignal, client);
+}
+
+void MessageCoordinator::beginResponseBatch()
+{
+    ++tResponseBatchDepth;
+}
+
+void MessageCoordinator::endResponseBatch()
+{
+    if (tResponseBatchDepth == 0 || --tResponseBatchDepth > 0 || !tResponseWakeOwed) {
+        return;
+    }
+    tResponseWakeOwed = false;
+    wake(kResponseSignal, nullptr);
 }
 
 bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)

@@ -64,6 +64,8 @@ public:
     bool hasRepliesToDeliver(ProtocolClient* client) override;
     void beginMessageBatch() override;
     void endMessageBatch() override;
+    void beginResponseBatch() override;
+    void endResponseBatch() override;
     void outputPending(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
@@ -114,6 +116,9 @@ private:
     void waitForMessages();
     void handleFdRead();
     void assignMessagesToProcessors();
+    // With requestQueueMutex held: hands requests from the head of the queue
+    // to processors until the queue is empty or its head has to wait.
+    void assignQueued();
     void deliverResponses();
     void deliver(Slots::iterator slot, std::unique_lock<Mutex>& lock);
     // With responseMutex held: takes the client's ready responses, up to
