@@ -321,8 +321,24 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
     {
         LockGuard guard(requestQueueInOrder());
         messages.emplace_back(client, message);
+        if (assignOnArrival()) {
+            return;
+        }
     }
     wake(kRequestSignal, nullptr);
+}
+
+bool MessageCoordinator::assignOnArrival()
+{
+    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
+    // A running coordinator would only hand the requests over: the
+    // producer does it under the same lock and spares the wake-up. Before
+    // the thread serves the queues (its processors not started), they wait.
+    if (threadId.load() == 0) {
+        return false;
+    }
+    assignQueued();
+    return true;
 }
 
 void MessageCoordinator::beginMessageBatch()
@@ -335,12 +351,16 @@ void MessageCoordinator::endMessageBatch()
     if (tBatchDepth == 0 || --tBatchDepth > 0 || tBatch.empty()) {
         return;
     }
+    bool assigned = false;
     {
         LockGuard guard(requestQueueInOrder());
         messages.insert(messages.end(), tBatch.begin(), tBatch.end());
+        assigned = assignOnArrival();
     }
     tBatch.clear();
-    wake(kRequestSignal, nullptr);
+    if (!assigned) {
+        wake(kRequestSignal, nullptr);
+    }
 }
 
 void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage* message)
