@@ -68,43 +68,15 @@ int CommandProcessor::stop()
 
 void CommandProcessor::main()
 {
-    // The coordinator whose response batch is open, and the replies in it.
-    MessageCoordinatorInterface* batching = nullptr;
-    unsigned int held = 0;
     while (isRunning()) {
         if (!waitForCommand()) {
             break;
         }
-        MessageCoordinatorInterface* coordinator = getCoordinator();
-        if (batching != coordinator) {
-            if (batching != nullptr) {
-                batching->endResponseBatch();
-            }
-            batching = coordinator;
-            held = 0;
-            if (batching != nullptr) {
-                batching->beginResponseBatch();
-            }
-        }
         handleCommand();
-        if (coordinator != nullptr) {
+        if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
             coordinator->tryGetPrioStateMessage(this);
         }
-        // Never waits with replies held back.
-        if (batching != nullptr && (++held >= kMaxHeldReplies || !hasQueuedCommand())) {
-            batching->endResponseBatch();
-            batching = nullptr;
-        }
     }
-    if (batching != nullptr) {
-        batching->endResponseBatch();
-    }
-}
-
-bool CommandProcessor::hasQueuedCommand()
-{
-    std::lock_guard<std::mutex> guard(queueInOrder());
-    return !queue.empty();
 }
 
 bool CommandProcessor::waitForCommand()

@@ -24,10 +24,6 @@ class ProtocolMessage;
 class CommandProcessor : public Thread
 {
 public:
-    // Replies a processor holds back while more requests wait for it: they
-    // go out together, but a long run of requests does not delay the first.
-    static constexpr unsigned int kMaxHeldReplies = 16;
-
     explicit CommandProcessor(const char* name);
     // Stops the thread; messages still queued are deleted unexecuted.
     ~CommandProcessor() override;
@@ -66,7 +62,6 @@ protected:
     // False when the thread is to stop (or the wait failed) before a
     // message arrived.
     bool waitForCommand();
-    bool hasQueuedCommand();
     void sendResponse();
 
     // Valid only on the processor's thread, during handleCommand.

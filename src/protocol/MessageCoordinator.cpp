@@ -31,9 +31,6 @@ std::mutex instanceMutex;
 using QueuedMessage = std::pair<ProtocolClient*, ProtocolMessage*>;
 thread_local int tBatchDepth = 0;
 thread_local std::vector<QueuedMessage> tBatch;
-// The calling thread's open batch of responses: the wake-up they owe.
-thread_local int tResponseBatchDepth = 0;
-thread_local bool tResponseWakeOwed = false;
 }  // namespace
 
 MessageCoordinator* MessageCoordinator::instance = nullptr;
@@ -444,25 +441,7 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         }
         slot->second.queue.push_back(response);
     }
-    if (tResponseBatchDepth > 0) {
-        tResponseWakeOwed = true;
-        return;
-    }
     wake(kResponseSignal, client);
-}
-
-void MessageCoordinator::beginResponseBatch()
-{
-    ++tResponseBatchDepth;
-}
-
-void MessageCoordinator::endResponseBatch()
-{
-    if (tResponseBatchDepth == 0 || --tResponseBatchDepth > 0 || !tResponseWakeOwed) {
-        return;
-    }
-    tResponseWakeOwed = false;
-    wake(kResponseSignal, nullptr);
 }
 
 bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)

@@ -67,8 +67,6 @@ public:
     bool hasRepliesToDeliver(ProtocolClient* client) override;
     void beginMessageBatch() override;
     void endMessageBatch() override;
-    void beginResponseBatch() override;
-    void endResponseBatch() override;
     void outputPending(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.

@@ -41,9 +41,4 @@ public:
     // queue together, with one wake-up, at the end (see MessageBatch).
     virtual void beginMessageBatch() {}
     virtual void endMessageBatch() {}
-    // Between the two, the responses that the calling thread adds wake the
-    // writer once, at the end: a processor with more requests waiting holds
-    // its replies back until they leave together.
-    virtual void beginResponseBatch() {}
-    virtual void endResponseBatch() {}
 };
