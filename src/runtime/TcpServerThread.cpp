@@ -86,7 +86,9 @@ void TcpServerThread::main()
             }
             handlePeriodicOperations();
         }
-        if (changesWaiting_.load() != 0) {
+        // The lock prefers readers: the next pass waits until the change
+        // has it.
+        while (changesWaiting_.load() != 0) {
             sched_yield();
         }
     }
