@@ -129,7 +129,7 @@ void MountedNode::removeOpened(const MountedSubNode* subNode)
 }
 
 bool MountedNode::generateNotification(NotificationType type, const String& remotePath,
-                                       const String& property, const String& value, bool)
+                                       const String& property, const String& value, bool readOnly)
 {
     if (type != NOTIFICATION_CHG && type != NOTIFICATION_NEW && type != NOTIFICATION_DEL) {
         return false;
@@ -148,6 +148,7 @@ bool MountedNode::generateNotification(NotificationType type, const String& remo
         proxy->setValueUpdate(value.data());
         return true;
     }
+    proxy->adoptReadOnly(readOnly);
     proxy->setValueNoUpdate(value.data());
     NotificationGeneratorInterface* generator = NodeStructure::getInstance()->getNotifyInterface();
     if (generator != nullptr) {

@@ -50,8 +50,9 @@ public:
     std::shared_ptr<Bx3Node> getRemoteNodePointer(const char* remotePath);
 
     // A property notification of the board: CHG updates the proxy and tells
-    // the clients that opened it; NEW and DEL are passed on to the clients
-    // as they are. False for any other type.
+    // the clients that opened it; NEW and DEL, whose lines state the
+    // read-only flag, are passed on to the clients as they are. False for any
+    // other type.
     bool generateNotification(NotificationType type, const String& remotePath,
                               const String& property, const String& value, bool readOnly);
 
@@ -161,7 +162,9 @@ private:
 // One property of a remote node. Its value is the board's: read by a GET
 // every time, unless a notification brought one, which is kept until the
 // proxy ends or its node is closed. Its read-only flag is the first GET
-// answer's, for its whole life.
+// answer's, for its whole life, or the one a NEW or DEL line states. A CHG
+// line states none: until the flag is known a GET asks the board, while the
+// notice itself is read from what the change brought.
 class MountedNode::MountedProperty : public Property
 {
 public:
@@ -176,14 +179,17 @@ public:
     Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
     Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     Bx3ErrorCodes_t getValueText(std::string& text) override;
+    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override;
 
+    // The flag as a notification line states it, whatever was known before.
+    void adoptReadOnly(bool readOnly);
     void setValueNoUpdate(const char* value);
     // Keeps the value and announces it to the clients that opened the node.
     void setValueUpdate(const char* value);
 
 private:
-    // The cached value, when there is one.
-    bool cachedValue(std::string& text) const;
+    // The cached value, when there is one and the reader may use it.
+    bool cachedValue(std::string& text, bool forNotice) const;
 
     std::shared_ptr<MountedSubNode> owner_;
     std::unique_ptr<std::string> cached_;  // under the property lock

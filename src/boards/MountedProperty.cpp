@@ -66,10 +66,19 @@ Bx3ErrorCodes_t MountedProperty::readValueFromString(const char* text, unsigned 
                                     static_cast<unsigned int>(value.size()));
 }
 
-bool MountedProperty::cachedValue(std::string& text) const
+void MountedProperty::adoptReadOnly(bool readOnly)
 {
     LockGuard guard(getLock());
-    if (!cached_) {
+    readOnlyLatched_ = true;
+    Property::setReadOnly(readOnly);
+}
+
+bool MountedProperty::cachedValue(std::string& text, bool forNotice) const
+{
+    LockGuard guard(getLock());
+    // A change line leaves the flag unknown: a GET then asks the board,
+    // which tells both, rather than answer "pw" for what may be read-only.
+    if (!cached_ || (!forNotice && !readOnlyLatched_)) {
         return false;
     }
     text = *cached_;
@@ -79,7 +88,7 @@ bool MountedProperty::cachedValue(std::string& text) const
 Bx3ErrorCodes_t MountedProperty::writeValueToString(char* buffer, unsigned int size)
 {
     std::string text;
-    if (!cachedValue(text)) {
+    if (!cachedValue(text, false)) {
         return owner_->getPropertyValue(this, buffer, size);
     }
     if (buffer != nullptr && size != 0) {
@@ -91,7 +100,15 @@ Bx3ErrorCodes_t MountedProperty::writeValueToString(char* buffer, unsigned int s
 
 Bx3ErrorCodes_t MountedProperty::getValueText(std::string& text)
 {
-    if (cachedValue(text)) {
+    if (cachedValue(text, false)) {
+        return BX3_OK;
+    }
+    return owner_->getPropertyValueText(this, text);
+}
+
+Bx3ErrorCodes_t MountedProperty::getNoticeValueText(std::string& text)
+{
+    if (cachedValue(text, true)) {
         return BX3_OK;
     }
     return owner_->getPropertyValueText(this, text);

@@ -99,6 +99,11 @@ Bx3ErrorCodes_t Property::getValueText(std::string& text)
     return result;
 }
 
+Bx3ErrorCodes_t Property::getNoticeValueText(std::string& text)
+{
+    return getValueText(text);
+}
+
 std::shared_ptr<Property> Property::getSharedPointer()
 {
     std::shared_ptr<Property> self = weak_from_this().lock();

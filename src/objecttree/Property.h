@@ -57,6 +57,10 @@ public:
     virtual unsigned int getValueTextSize();
     // The value's text form, however long; the result of writeValueToString.
     virtual Bx3ErrorCodes_t getValueText(std::string& text);
+    // The value a notice of a change carries, read on the changing thread: by
+    // default getValueText. A property whose reads go elsewhere (a board)
+    // answers from what the change brought, without a round trip.
+    virtual Bx3ErrorCodes_t getNoticeValueText(std::string& text);
 
     // Kept by pointer: the text must outlive the property (a literal).
     void setManual(const char* text) { manual_ = text; }

@@ -37,6 +37,10 @@ public:
     bool filterForbiddenCharacters() const override { return target_->filterForbiddenCharacters(); }
     unsigned int getValueTextSize() override { return target_->getValueTextSize(); }
     Bx3ErrorCodes_t getValueText(std::string& text) override { return target_->getValueText(text); }
+    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override
+    {
+        return target_->getNoticeValueText(text);
+    }
 
 private:
     std::shared_ptr<Property> target_;

@@ -70,3 +70,12 @@ Bx3ErrorCodes_t SymlinkProperty::getValueText(std::string& text)
     }
     return target_->getValueText(text);
 }
+
+Bx3ErrorCodes_t SymlinkProperty::getNoticeValueText(std::string& text)
+{
+    if (!target_) {
+        text.clear();
+        return BX3_NOT_EXISTS;
+    }
+    return target_->getNoticeValueText(text);
+}

@@ -25,6 +25,7 @@ public:
     bool filterForbiddenCharacters() const override;
     unsigned int getValueTextSize() override;
     Bx3ErrorCodes_t getValueText(std::string& text) override;
+    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override;
 
     const std::shared_ptr<Property>& getTarget() const { return target_; }
 

@@ -318,8 +318,24 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
     {
         LockGuard guard(requestQueueInOrder());
         messages.emplace_back(client, message);
+        if (assignOnArrival()) {
+            return;
+        }
     }
     wake(kRequestSignal, nullptr);
+}
+
+bool MessageCoordinator::assignOnArrival()
+{
+    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
+    // A running coordinator would only hand the requests over: the
+    // producer does it under the same lock and spares the wake-up. Before
+    // the thread serves the queues (its processors not started), they wait.
+    if (threadId.load() == 0) {
+        return false;
+    }
+    assignQueued();
+    return true;
 }
 
 void MessageCoordinator::beginMessageBatch()
@@ -332,12 +348,16 @@ void MessageCoordinator::endMessageBatch()
     if (tBatchDepth == 0 || --tBatchDepth > 0 || tBatch.empty()) {
         return;
     }
+    bool assigned = false;
     {
         LockGuard guard(requestQueueInOrder());
         messages.insert(messages.end(), tBatch.begin(), tBatch.end());
+        assigned = assignOnArrival();
     }
     tBatch.clear();
-    wake(kRequestSignal, nullptr);
+    if (!assigned) {
+        wake(kRequestSignal, nullptr);
+    }
 }
 
 void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage* message)
@@ -352,6 +372,12 @@ void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage
 void MessageCoordinator::assignMessagesToProcessors()
 {
     LockGuard guard(requestQueueInOrder());
+    assignQueued();
+}
+
+void MessageCoordinator::assignQueued()
+{
+    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
     while (!messages.empty()) {
         ProtocolClient* client = messages.front().first;
         ProtocolMessage* message = messages.front().second;
@@ -382,19 +408,11 @@ void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
     if (!isFrontMessageInPrioState()) {
         return;
     }
-    if (!messages.empty()) {
-        ProtocolClient* client = messages.front().first;
-        ProtocolMessage* message = messages.front().second;
-        messages.pop_front();
-        if (message == nullptr) {
-            dropUnsupported(client, message);
-        } else {
-            pool->assignProcessorToProtocolClient(client, processor);
-            processor->processCommand(message);
-        }
-    }
+    // The head waited for a processor: this one is free now. What can run
+    // is handed over here, without waking the coordinator for it; a head
+    // that still has to wait sets the state again.
     putFrontMessageInPrioState(false);
-    wake(kRequestSignal, nullptr);
+    assignQueued();
 }
 
 // Responses ------------------------------------------------------------------

@@ -26,8 +26,11 @@ class SignalFile;
 // The one dispatcher between the protocol clients and the command
 // processors: one FIFO of requests for every client, one delivery queue of
 // replies and notifications per client, and the thread "MsgCoordinator"
-// that assigns the requests and writes the responses. Producers only queue
-// and wake the thread with real-time signal 39 (request) or 40 (response).
+// that writes the responses. Producers queue and wake the thread with
+// real-time signal 40 (response); a request is handed to a processor under
+// the request-queue lock by the thread that queued it (or by the processor
+// that frees up), so that it costs no wake-up; signal 39 (request) wakes the
+// thread only for requests queued before it runs.
 //
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
 // then responseMutex. Nothing is written to a client while a lock is held
@@ -114,6 +117,12 @@ private:
     void waitForMessages();
     void handleFdRead();
     void assignMessagesToProcessors();
+    // With requestQueueMutex held: hands requests from the head of the queue
+    // to processors until the queue is empty or its head has to wait.
+    void assignQueued();
+    // With requestQueueMutex held, on a producer's thread: assigns what just
+    // arrived; false when the coordinator's thread has to do it.
+    bool assignOnArrival();
     void deliverResponses();
     void deliver(Slots::iterator slot, std::unique_lock<Mutex>& lock);
     // With responseMutex held: takes the client's ready responses, up to

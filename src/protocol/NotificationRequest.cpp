@@ -53,5 +53,5 @@ Bx3ErrorCodes_t NotificationRequest::getPropertyValue(std::string& text) const
         text.clear();
         return BX3_NOT_EXISTS;
     }
-    return property->getValueText(text);
+    return property->getNoticeValueText(text);
 }

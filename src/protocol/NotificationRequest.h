@@ -29,7 +29,7 @@ public:
     const char* getPropertyName() const;
     bool isPropertyReadOnly() const;
     Bx3ErrorCodes_t getPropertyValue(char* buffer, unsigned int size) const;
-    // The whole value text, however long.
+    // The whole value text, however long, as a notice carries it.
     Bx3ErrorCodes_t getPropertyValue(std::string& text) const;
 
 private:

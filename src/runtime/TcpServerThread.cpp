@@ -39,14 +39,18 @@ TcpServerThread::~TcpServerThread()
 int TcpServerThread::addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients)
 {
     TcpClientList* clients = new TcpClientList(selector_, maxClients);
+    announceChange();
     ReadWriteLock::WriteLockGuard guard(lock_);
+    --changesWaiting_;
     handlers_.push_back(TcpServerHandler{acceptor, clients});
     return selector_->addDescriptor(acceptor);
 }
 
 int TcpServerThread::removeHandler(TcpClientAcceptor* acceptor)
 {
+    announceChange();
     ReadWriteLock::WriteLockGuard guard(lock_);
+    --changesWaiting_;
     const int result = selector_->removeDescriptor(acceptor);
     for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
         if (it->acceptor == acceptor) {
@@ -56,6 +60,13 @@ int TcpServerThread::removeHandler(TcpClientAcceptor* acceptor)
         }
     }
     return result;
+}
+
+void TcpServerThread::announceChange()
+{
+    ++changesWaiting_;
+    unsigned long long one = 1;
+    wakeUp_.write(&one);
 }
 
 void TcpServerThread::main()
@@ -75,7 +86,11 @@ void TcpServerThread::main()
             }
             handlePeriodicOperations();
         }
-        sched_yield();
+        // The lock prefers readers: the next pass waits until the change
+        // has it.
+        while (changesWaiting_.load() != 0) {
+            sched_yield();
+        }
     }
     ReadWriteLock::ReadLockGuard guard(lock_);
     for (TcpServerHandler& handler : handlers_) {

@@ -4,6 +4,7 @@
 #include "runtime/ReadWriteLock.h"
 #include "runtime/Thread.h"
 
+#include <atomic>
 #include <list>
 
 class Selector;
@@ -43,10 +44,16 @@ protected:
 private:
     void handleEvents();
     void handlePeriodicOperations();
+    // Before lock_ is taken for writing: the current pass is cut short and
+    // the loop steps aside before its next one.
+    void announceChange();
 
     // Held for reading over a whole pass, so that handlers are added and
     // removed only between passes.
     ReadWriteLock lock_;
+    // Callers waiting for lock_ for writing; the loop yields only to them,
+    // a yield on every pass costs each request a turn of the scheduler.
+    std::atomic<unsigned int> changesWaiting_{0};
     Selector* selector_;
     std::list<TcpServerHandler> handlers_;
     EventFile wakeUp_;

@@ -126,7 +126,7 @@ TEST_F(MountedTreeSession, ABoardsChangeReachesTheClientThatOpenedIt)
               "pr /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
     board->removeProperty("/SYS/HEALTH", "Voltage12");
     EXPECT_EQ(client.receiveUntil("\r\n", kPatienceMs),
-              "DEL pw /SYS/IB1/MNT/SYS/HEALTH.Voltage12\r\n");
+              "DEL pr /SYS/IB1/MNT/SYS/HEALTH.Voltage12\r\n");
     EXPECT_EQ(exchange("CLOSE /SYS/IB1/MNT/SYS/HEALTH\r\n"), "c- /SYS/IB1/MNT/SYS/HEALTH\r\n");
     EXPECT_EQ(board->countReceived("CLOSE /SYS/HEALTH"), 1U);
     // The proxy is released with the last close.

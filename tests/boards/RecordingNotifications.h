@@ -23,7 +23,7 @@ public:
     {
         static const char* const kinds[] = {"", "CHG ", "NEW ", "DEL "};
         std::string value;
-        property->getValueText(value);
+        property->getNoticeValueText(value);
         std::string path = property->getParentNode() != nullptr
                                ? property->getParentNode()->getPath().getFullPath().data()
                                : "";
