@@ -436,6 +436,12 @@ void Board::subscribeToNecessaryNodes()
             subscribe(kVideoInputPath + std::to_string(i), this, true);
             subscribe(kAudioPortPath + std::to_string(i), this, true);
         }
+    } else if (boardType_ == BoardType::OB) {
+        // What the board changes on its own is forced back by the video
+        // configurator.
+        for (unsigned int i = 1; i <= kVideoPortsPerBoard; ++i) {
+            subscribe(kVideoOutputPath + std::to_string(i), this, true);
+        }
     } else if (boardType_ == BoardType::LS) {
         for (unsigned int i = 1; i <= kAudioPortsPerLsBoard; ++i) {
             subscribe(kAudioPortPath + std::to_string(i), this, true);

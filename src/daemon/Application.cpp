@@ -9,6 +9,8 @@
 #include "avoverip/DeviceManager.h"
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardManager.h"
+#include "boards/ZarnAudioPortConfigurator.h"
+#include "boards/ZarnVideoPortConfigurator.h"
 #include "daemon/CommandLineOptions.h"
 #include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
@@ -100,6 +102,14 @@ void Application::initCrosspoints()
     hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
     portsBuilder_ = std::make_unique<PlainPortsBuilder>();
     hooks.portsBuilder = portsBuilder_.get();
+    hooks.videoPortConfigurator = [](PhysicalCrosspoint* crosspoint, bool elevationOff) {
+        return std::unique_ptr<PortConfigInterface>(
+            std::make_unique<ZarnVideoPortConfigurator>(crosspoint, elevationOff));
+    };
+    hooks.audioPortConfigurator = [](PhysicalCrosspoint* crosspoint) {
+        return std::unique_ptr<PortConfigInterface>(
+            std::make_unique<ZarnAudioPortConfigurator>(crosspoint));
+    };
     CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
     crosspoints->setFrameHooks(std::move(hooks));
     // A crosspoint that does not come up is no boot failure.
