@@ -236,6 +236,7 @@ void BoardEmulator::buildTree(const Identity& identity)
             port("/MEDIA/VIDEO/O" + n, {{"HdcpRequiredElevation", "0", false},
                                         {"SetScramble", "false", false},
                                         {"SetTmdsClockRate", "false", false},
+                                        {"Label", "", false},
                                         {"SinkConnected", "false", true}});
             addNode("/MEDIA/STATUS/VIDEO/O" + n).properties = {{"SinkConnected", "false", true}};
             addNode("/EDID/D/D" + n).properties = {

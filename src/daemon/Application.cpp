@@ -9,6 +9,7 @@
 #include "avoverip/DeviceManager.h"
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardManager.h"
+#include "boards/PortsBuilderZarN.h"
 #include "boards/ZarnAudioPortConfigurator.h"
 #include "boards/ZarnVideoPortConfigurator.h"
 #include "daemon/CommandLineOptions.h"
@@ -16,7 +17,6 @@
 #include "identity/ZarnUid.h"
 #include "network/EthernetNetwork.h"
 #include "routing/CrosspointInitializer.h"
-#include "routing/PlainPortsBuilder.h"
 #include "routing/ZarnCrosspoint.h"
 #include "routing/ZarnCrosspointM21148.h"
 #include "runtime/CpuLog.h"
@@ -100,7 +100,8 @@ void Application::initCrosspoints()
     hooks.inputSlots = boards->getInputSlotsCount();
     hooks.outputSlots = boards->getOutputSlotsCount();
     hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
-    portsBuilder_ = std::make_unique<PlainPortsBuilder>();
+    portsBuilder_ =
+        std::make_unique<PortsBuilderZarN>(ZarnNodeStructure::getInstance()->getRootNode());
     hooks.portsBuilder = portsBuilder_.get();
     hooks.videoPortConfigurator = [](PhysicalCrosspoint* crosspoint, bool elevationOff) {
         return std::unique_ptr<PortConfigInterface>(

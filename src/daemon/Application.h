@@ -5,7 +5,7 @@
 #include <memory>
 
 class EthernetNetwork;
-class PlainPortsBuilder;
+class RoomPortsBuilderInterface;
 class SpiBus;
 
 namespace bxr {
@@ -64,7 +64,7 @@ private:
     // The AUDIO layer refers to it as its crosspoint hardware.
     std::shared_ptr<EthernetNetwork> ethernetNetwork_;
     // The room refers to it; it lives until the room is gone.
-    std::unique_ptr<PlainPortsBuilder> portsBuilder_;
+    std::unique_ptr<RoomPortsBuilderInterface> portsBuilder_;
     // The board manager refers to the chips until they go.
     bool chipsHandedToBoards_ = false;
 };
