@@ -11,6 +11,7 @@
 #include "boards/BoardManager.h"
 #include "boards/PortsBuilderZarN.h"
 #include "boards/ZarnAudioPortConfigurator.h"
+#include "boards/ZarnPortStatusNodeBuilder.h"
 #include "boards/ZarnVideoPortConfigurator.h"
 #include "daemon/CommandLineOptions.h"
 #include "health/ZarnHealthNode.h"
@@ -103,6 +104,8 @@ void Application::initCrosspoints()
     portsBuilder_ =
         std::make_unique<PortsBuilderZarN>(ZarnNodeStructure::getInstance()->getRootNode());
     hooks.portsBuilder = portsBuilder_.get();
+    portStatusBuilder_ = std::make_unique<ZarnPortStatusNodeBuilder>();
+    hooks.portStatusBuilder = portStatusBuilder_.get();
     hooks.videoPortConfigurator = [](PhysicalCrosspoint* crosspoint, bool elevationOff) {
         return std::unique_ptr<PortConfigInterface>(
             std::make_unique<ZarnVideoPortConfigurator>(crosspoint, elevationOff));

@@ -5,6 +5,7 @@
 #include <memory>
 
 class EthernetNetwork;
+class PortStatusNodeBuilderInterface;
 class RoomPortsBuilderInterface;
 class SpiBus;
 
@@ -65,6 +66,7 @@ private:
     std::shared_ptr<EthernetNetwork> ethernetNetwork_;
     // The room refers to it; it lives until the room is gone.
     std::unique_ptr<RoomPortsBuilderInterface> portsBuilder_;
+    std::unique_ptr<PortStatusNodeBuilderInterface> portStatusBuilder_;
     // The board manager refers to the chips until they go.
     bool chipsHandedToBoards_ = false;
 };
