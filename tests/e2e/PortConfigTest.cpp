@@ -2,10 +2,9 @@
 // link settings a video output gets from its source, the stream an audio
 // destination picks up, and an output board's own changes forced back.
 #include "DaemonSession.h"
+#include "support/WaitUntil.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -43,14 +42,7 @@ protected:
     }
     bool waitForSets(const std::string& slot, const std::string& node, size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (sets(slot, node).size() < count) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return waitUntil([&] { return sets(slot, node).size() >= count; });
     }
     // A board's own change, and the daemon's record of having heard it.
     void boardChanges(const std::string& slot, const std::string& node, const std::string& property,
@@ -59,10 +51,7 @@ protected:
         const int before = core.countLogged(logged, 0);
         ASSERT_EQ(chassis().send("board " + slot + " set " + node + " " + property + " " + value),
                   "ok");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (core.countLogged(logged, 20) <= before) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << logged;
-        }
+        ASSERT_TRUE(waitUntil([&] { return core.countLogged(logged, 20) > before; })) << logged;
     }
 };
 
@@ -121,10 +110,8 @@ TEST_F(PortConfigTest, AnAudioDestinationGetsWhatChangedOfItsSourceAndIsEnabled)
     }
     ASSERT_TRUE(waitFor("GET /SYS/IB1/MNT/MEDIA/AUDIO/S2.Channels",
                         "pr /SYS/IB1/MNT/MEDIA/AUDIO/S2.Channels=3"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (core.countLogged("Audio PC: Channels changed to 3 for port 2", 20) == 0) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return core.countLogged("Audio PC: Channels changed to 3 for port 2", 20) > 0; }));
     const size_t held = sets("OB1", "/MEDIA/AUDIO/D1").size();
     EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I2:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     ASSERT_TRUE(waitForSets("OB1", "/MEDIA/AUDIO/D1", held + 1));

@@ -4,9 +4,7 @@
 #include "DaemonSession.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -29,20 +27,6 @@ protected:
         Lines lines = client->request("GET " + node + ".*");
         std::sort(lines.begin(), lines.end());
         return lines;
-    }
-    bool heard(const std::string& notification)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const Lines seen = client->notifications(0, 100);
-            if (std::find(seen.begin(), seen.end(), notification) != seen.end()) {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            client->notifications(seen.size() + 1, 100);
-        }
     }
 };
 

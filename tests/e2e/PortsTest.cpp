@@ -4,10 +4,9 @@
 // reset of a port.
 #include "DaemonSession.h"
 #include "support/SqlProbe.h"
+#include "support/WaitUntil.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -94,11 +93,7 @@ TEST_F(PortsTest, ASettingTheBoardTakesIsStoredAndAFactoryResetDropsIt)
     // The board comes back: the stored settings go to it again.
     ASSERT_EQ(chassis().send("board OB2 close"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/OB2.Status", "pr /SYS/OB2.Status=Operational"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (received("SET /MEDIA/VIDEO/O1.Label=Stage") < 2) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    ASSERT_TRUE(waitUntil([&] { return received("SET /MEDIA/VIDEO/O1.Label=Stage") >= 2; }));
     EXPECT_EQ(received("CALL /SYS:reboot()"), 0u);
 
     // The board's port node has the method: it runs, and the rows go.
