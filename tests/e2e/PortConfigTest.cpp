@@ -68,15 +68,28 @@ TEST_F(PortConfigTest, AVideoOutputFollowsItsSourceAndIsForcedBack)
                      "SET /MEDIA/VIDEO/O2.SetTmdsClockRate=false"}));
     EXPECT_TRUE(sets("OB1", "/MEDIA/VIDEO/O").empty());
 
+    // A board that initialises gets everything of its connected outputs,
+    // the level included, while it is still Initializing.
+    ASSERT_EQ(chassis().send("board OB2 close"), "ok");
+    ASSERT_TRUE(waitForSets("OB2", "/MEDIA/VIDEO/O2", 5));
+    {
+        const Lines pushed = sets("OB2", "/MEDIA/VIDEO/O2");
+        EXPECT_EQ(Lines(pushed.begin() + 2, pushed.end()),
+                  (Lines{"SET /MEDIA/VIDEO/O2.SetScramble=true",
+                         "SET /MEDIA/VIDEO/O2.SetTmdsClockRate=false",
+                         "SET /MEDIA/VIDEO/O2.HdcpRequiredElevation=0"}));
+    }
+    ASSERT_TRUE(waitFor("GET /SYS/OB2.Status", "pr /SYS/OB2.Status=Operational"));
+
     // A disconnection leaves the board with its last values.
     EXPECT_EQ(client->ask("CALL /MEDIA/XP/VIDEO:switch(0:O6)"), "mO /MEDIA/XP/VIDEO:switch=OK");
-    EXPECT_EQ(sets("OB2", "/MEDIA/VIDEO/O2").size(), 2u);
+    EXPECT_EQ(sets("OB2", "/MEDIA/VIDEO/O2").size(), 5u);
 
     ASSERT_NO_FATAL_FAILURE(boardChanges("OB2", "/MEDIA/VIDEO/O2", "SetScramble", "false",
                                          "SetScramble on [O6] changed to [false]"));
-    ASSERT_TRUE(waitForSets("OB2", "/MEDIA/VIDEO/O2", 4));
+    ASSERT_TRUE(waitForSets("OB2", "/MEDIA/VIDEO/O2", 7));
     const Lines forced = sets("OB2", "/MEDIA/VIDEO/O2");
-    EXPECT_EQ(Lines(forced.begin() + 2, forced.end()),
+    EXPECT_EQ(Lines(forced.begin() + 5, forced.end()),
               (Lines{"SET /MEDIA/VIDEO/O2.SetScramble=true",
                      "SET /MEDIA/VIDEO/O2.SetTmdsClockRate=false"}));
     EXPECT_EQ(valueOf(client->ask("GET /SYS/OB2/MNT/MEDIA/VIDEO/O2.SetScramble")), "true");
@@ -84,7 +97,7 @@ TEST_F(PortConfigTest, AVideoOutputFollowsItsSourceAndIsForcedBack)
     // The record's own value, however the board spells it, is left alone.
     ASSERT_NO_FATAL_FAILURE(boardChanges("OB2", "/MEDIA/VIDEO/O2", "SetScramble", "1",
                                          "PropertyChange [OB2][/MEDIA/VIDEO/O2][SetScramble][1]"));
-    EXPECT_EQ(sets("OB2", "/MEDIA/VIDEO/O2").size(), 4u);
+    EXPECT_EQ(sets("OB2", "/MEDIA/VIDEO/O2").size(), 7u);
 }
 
 TEST_F(PortConfigTest, AnAudioDestinationGetsWhatChangedOfItsSourceAndIsEnabled)
