@@ -103,6 +103,20 @@ TEST_F(ZarnPortConfiguratorTest, ABoardThatIsNoLongerOperationalIsNotTold)
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/VIDEO/O1").size() == 2; }));
 }
 
+TEST_F(ZarnPortConfiguratorTest, ARefusedSetIsLoggedWithWhatWasSent)
+{
+    video.updateSourcePortConfig(PORT_INPUT, 1, "Scrambling", "true");
+    sim::BoardEmulator::Faults refusing;
+    refusing.errorCode = 7;
+    frame.emulator("OB1")->setFaults(refusing);
+    video.setPortConfig(PORT_OUTPUT, 4, video.getPortConfig(PORT_INPUT, 1));
+    EXPECT_TRUE(frame.log.waitFor(
+        "Failed to set [SetScramble] to [true] for /MEDIA/VIDEO/O4 [Access denied]"));
+    EXPECT_TRUE(frame.log.waitFor(
+        "Failed to set [SetTmdsClockRate] to [false] for /MEDIA/VIDEO/O4 [Access denied]"));
+    frame.emulator("OB1")->setFaults(sim::BoardEmulator::Faults());
+}
+
 TEST_F(ZarnPortConfiguratorTest, SourceValuesOutOfRangeAreIgnoredOrFallBack)
 {
     struct Case
@@ -124,7 +138,11 @@ TEST_F(ZarnPortConfiguratorTest, SourceValuesOutOfRangeAreIgnoredOrFallBack)
     video.setPortConfig(PORT_OUTPUT, 999, video.getPortConfig(PORT_INPUT, 1));
     EXPECT_EQ(video.getPortConfig(PORT_INPUT, 999), nullptr);
     video.setPortConfig(PORT_OUTPUT, 1, video.getPortConfig(PORT_INPUT, 1));
-    // Only a forced push reaches the board with these records.
+    // A real change behind them: by the time it arrives, the ones above
+    // would have too.
+    video.updateSourcePortConfig(PORT_INPUT, 2, "TmdsClockRate", "1");
+    video.setPortConfig(PORT_OUTPUT, 2, video.getPortConfig(PORT_INPUT, 2));
+    ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/VIDEO/O2").size() == 2; }));
     EXPECT_TRUE(sets("OB1", "/MEDIA/VIDEO/O1").empty());
 }
 
