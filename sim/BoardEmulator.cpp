@@ -233,9 +233,10 @@ void BoardEmulator::buildTree(const Identity& identity)
             edid.properties = {{"Data", edidImage(i), false}, {"DisplayId", "", true}};
             edid.methods = {{"setDisplayId", "Sets the DisplayID section: 252 digits or none"}};
         } else {
-            port("/MEDIA/VIDEO/O" + n, {{"HdcpRequiredElevation", "false", false},
+            port("/MEDIA/VIDEO/O" + n, {{"HdcpRequiredElevation", "0", false},
                                         {"SetScramble", "false", false},
-                                        {"SetTmdsClockRate", "0", false},
+                                        {"SetTmdsClockRate", "false", false},
+                                        {"Label", "", false},
                                         {"SinkConnected", "false", true}});
             addNode("/MEDIA/STATUS/VIDEO/O" + n).properties = {{"SinkConnected", "false", true}};
             addNode("/EDID/D/D" + n).properties = {
@@ -257,10 +258,24 @@ void BoardEmulator::buildTree(const Identity& identity)
                                         {"ChannelOffset", "0", true},
                                         {"Mute", "false", false}});
             addNode("/MEDIA/STATUS/AUDIO/I" + n).properties = {{"SignalPresent", "false", true}};
+            // The port's own settings, without a factoryDefaults method.
+            addNode("/MEDIA/AUDIO/I" + n).properties = {{"Gain", "0", false}};
         }
         if (!input) {
-            port("/MEDIA/AUDIO/D" + n, {{"Enable", "false", false}, {"Source", "", false}});
+            // The stream the destination picks up, as the controller sends it.
+            port("/MEDIA/AUDIO/D" + n, {{"ChannelStatus", "", false},
+                                        {"AudioIf", "", false},
+                                        {"SignalType", "", false},
+                                        {"Layout", "", false},
+                                        {"SourceCardId", "0", false},
+                                        {"SourcePortId", "0", false},
+                                        {"SourceChannelMask", "0", false},
+                                        {"SegNum", "", false},
+                                        {"SourceChannelOffset", "0", false},
+                                        {"Enable", "false", false},
+                                        {"Source", "", false}});
             addNode("/MEDIA/STATUS/AUDIO/O" + n).properties = {{"Enable", "false", true}};
+            addNode("/MEDIA/AUDIO/O" + n).properties = {{"AudioSource", "Local", false}};
         }
     }
 }

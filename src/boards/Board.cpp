@@ -401,7 +401,7 @@ bool Board::getDoNotReviveBoards()
 
 ErrorCode Board::init()
 {
-    for (BoardPortStatusNodeInterface* node : getPortStatusNodes()) {
+    for (const std::shared_ptr<BoardPortStatusNodeInterface>& node : getPortStatusNodes()) {
         node->deinit();
     }
     handleHealthNodeDeinit();
@@ -435,6 +435,12 @@ void Board::subscribeToNecessaryNodes()
         for (unsigned int i = 1; i <= kVideoPortsPerBoard; ++i) {
             subscribe(kVideoInputPath + std::to_string(i), this, true);
             subscribe(kAudioPortPath + std::to_string(i), this, true);
+        }
+    } else if (boardType_ == BoardType::OB) {
+        // What the board changes on its own is forced back by the video
+        // configurator.
+        for (unsigned int i = 1; i <= kVideoPortsPerBoard; ++i) {
+            subscribe(kVideoOutputPath + std::to_string(i), this, true);
         }
     } else if (boardType_ == BoardType::LS) {
         for (unsigned int i = 1; i <= kAudioPortsPerLsBoard; ++i) {
@@ -800,25 +806,49 @@ void Board::propagatePortConfigurations()
 void Board::addPortStatusNode(BoardPortStatusNodeInterface* node)
 {
     std::lock_guard<std::mutex> guard(portStatusMutex_);
-    portStatusNodes_.push_back(node);
+    portStatusNodes_.push_back({node, {}, false});
 }
 
-std::vector<BoardPortStatusNodeInterface*> Board::getPortStatusNodes() const
+void Board::addPortStatusNode(const std::weak_ptr<BoardPortStatusNodeInterface>& node)
 {
     std::lock_guard<std::mutex> guard(portStatusMutex_);
-    return portStatusNodes_;
+    portStatusNodes_.push_back({node.lock().get(), node, true});
+}
+
+void Board::removePortStatusNode(const BoardPortStatusNodeInterface* node)
+{
+    std::lock_guard<std::mutex> guard(portStatusMutex_);
+    for (auto entry = portStatusNodes_.begin(); entry != portStatusNodes_.end();) {
+        const bool gone = entry->node == node || (entry->shared && entry->owner.expired());
+        entry = gone ? portStatusNodes_.erase(entry) : std::next(entry);
+    }
+}
+
+std::vector<std::shared_ptr<BoardPortStatusNodeInterface>> Board::getPortStatusNodes() const
+{
+    std::lock_guard<std::mutex> guard(portStatusMutex_);
+    std::vector<std::shared_ptr<BoardPortStatusNodeInterface>> nodes;
+    for (const PortStatusEntry& entry : portStatusNodes_) {
+        if (!entry.shared) {
+            // No owner: the caller of addPortStatusNode keeps it alive.
+            nodes.emplace_back(std::shared_ptr<void>(), entry.node);
+        } else if (std::shared_ptr<BoardPortStatusNodeInterface> held = entry.owner.lock()) {
+            nodes.push_back(std::move(held));
+        }
+    }
+    return nodes;
 }
 
 void Board::handlePortStatusNodesOnInit()
 {
-    for (BoardPortStatusNodeInterface* node : getPortStatusNodes()) {
+    for (const std::shared_ptr<BoardPortStatusNodeInterface>& node : getPortStatusNodes()) {
         node->handlePortActiveChange(true);
     }
 }
 
 void Board::handlePortStatusNodesOnDisconnectOrRemove()
 {
-    for (BoardPortStatusNodeInterface* node : getPortStatusNodes()) {
+    for (const std::shared_ptr<BoardPortStatusNodeInterface>& node : getPortStatusNodes()) {
         node->handlePortActiveChange(false);
     }
 }

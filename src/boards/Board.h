@@ -122,7 +122,13 @@ public:
     // that does not take it is logged.
     void reloadProperty(const char* node, const char* property, const char* value) override;
     // Bound for the board's life; re-initialised with every connection.
+    // The caller keeps the node alive as long as the board.
     void addPortStatusNode(BoardPortStatusNodeInterface* node);
+    // Bound while somebody else holds it: the board never calls a node
+    // that is gone, nor one whose destruction has begun.
+    void addPortStatusNode(const std::weak_ptr<BoardPortStatusNodeInterface>& node);
+    // Unbinds it, and every bound node that is gone.
+    void removePortStatusNode(const BoardPortStatusNodeInterface* node);
 
     const char* getId() const override { return name_.c_str(); }
     // True exactly while Initializing: the board then sees every OPEN.
@@ -191,7 +197,8 @@ private:
     void propagatePortConfigurations();
     void handlePortStatusNodesOnInit();
     void handlePortStatusNodesOnDisconnectOrRemove();
-    std::vector<BoardPortStatusNodeInterface*> getPortStatusNodes() const;
+    // The bound nodes still alive, each held for the walk.
+    std::vector<std::shared_ptr<BoardPortStatusNodeInterface>> getPortStatusNodes() const;
     // The plain value of one property: false without an answer; an error
     // answer gives an empty value.
     bool readValue(const char* node, const char* property, std::string* value);
@@ -239,7 +246,14 @@ private:
     bool lanesSwitchedOff_ = false;
     // Added by the routing's threads, walked by the board's.
     mutable std::mutex portStatusMutex_;
-    std::vector<BoardPortStatusNodeInterface*> portStatusNodes_;
+    struct PortStatusEntry
+    {
+        BoardPortStatusNodeInterface* node;
+        // Empty for a node bound by plain pointer.
+        std::weak_ptr<BoardPortStatusNodeInterface> owner;
+        bool shared;
+    };
+    std::vector<PortStatusEntry> portStatusNodes_;
     std::shared_ptr<SystemNode> system_;
     std::shared_ptr<BoardNode> boardNode_;
     std::shared_ptr<Bx3Node> health_;

@@ -9,6 +9,10 @@
 #include "avoverip/DeviceManager.h"
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardManager.h"
+#include "boards/PortsBuilderZarN.h"
+#include "boards/ZarnAudioPortConfigurator.h"
+#include "boards/ZarnPortStatusNodeBuilder.h"
+#include "boards/ZarnVideoPortConfigurator.h"
 #include "daemon/CommandLineOptions.h"
 #include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
@@ -16,7 +20,6 @@
 #include "network/EthernetNetwork.h"
 #include "network/EthernetNode.h"
 #include "routing/CrosspointInitializer.h"
-#include "routing/PlainPortsBuilder.h"
 #include "routing/ZarnCrosspoint.h"
 #include "routing/ZarnCrosspointM21148.h"
 #include "runtime/CpuLog.h"
@@ -107,8 +110,19 @@ void Application::initCrosspoints()
     hooks.inputSlots = boards->getInputSlotsCount();
     hooks.outputSlots = boards->getOutputSlotsCount();
     hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
-    portsBuilder_ = std::make_unique<PlainPortsBuilder>();
+    portsBuilder_ =
+        std::make_unique<PortsBuilderZarN>(ZarnNodeStructure::getInstance()->getRootNode());
     hooks.portsBuilder = portsBuilder_.get();
+    portStatusBuilder_ = std::make_unique<ZarnPortStatusNodeBuilder>();
+    hooks.portStatusBuilder = portStatusBuilder_.get();
+    hooks.videoPortConfigurator = [](PhysicalCrosspoint* crosspoint, bool elevationOff) {
+        return std::unique_ptr<PortConfigInterface>(
+            std::make_unique<ZarnVideoPortConfigurator>(crosspoint, elevationOff));
+    };
+    hooks.audioPortConfigurator = [](PhysicalCrosspoint* crosspoint) {
+        return std::unique_ptr<PortConfigInterface>(
+            std::make_unique<ZarnAudioPortConfigurator>(crosspoint));
+    };
     CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
     crosspoints->setFrameHooks(std::move(hooks));
     // A crosspoint that does not come up is no boot failure.

@@ -7,7 +7,8 @@
 class EthernetLinkHandlerThread;
 class EthernetNetwork;
 class EthernetNode;
-class PlainPortsBuilder;
+class PortStatusNodeBuilderInterface;
+class RoomPortsBuilderInterface;
 class SpiBus;
 
 namespace bxr {
@@ -70,7 +71,8 @@ private:
     std::unique_ptr<EthernetLinkHandlerThread> linkThread_;
     std::shared_ptr<EthernetNode> ethernetNode_;
     // The room refers to it; it lives until the room is gone.
-    std::unique_ptr<PlainPortsBuilder> portsBuilder_;
+    std::unique_ptr<RoomPortsBuilderInterface> portsBuilder_;
+    std::unique_ptr<PortStatusNodeBuilderInterface> portStatusBuilder_;
     // The board manager refers to the chips until they go.
     bool chipsHandedToBoards_ = false;
 };

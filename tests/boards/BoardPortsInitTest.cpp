@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -400,6 +401,36 @@ TEST_F(BoardPortsInitTest, PortStatusNodesFollowEveryConnectionOfTheirBoard)
                                                       board_frame::kPatienceMs, 2));
     ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
     EXPECT_EQ(node.calls(), (Lines{"deinit", "active", "inactive", "deinit", "active"}));
+}
+
+TEST_F(BoardPortsInitTest, APortStatusNodeHeldByNobodyElseIsNeverCalled)
+{
+    ASSERT_EQ(frame.seat("IB1", "IB"), "");
+    auto kept = std::make_shared<RecordingPortStatusNode>();
+    auto dropped = std::make_shared<RecordingPortStatusNode>();
+    frame.board("IB1")->addPortStatusNode(std::weak_ptr<BoardPortStatusNodeInterface>(kept));
+    frame.board("IB1")->addPortStatusNode(std::weak_ptr<BoardPortStatusNodeInterface>(dropped));
+    frame.start();
+    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational")) << frame.status("IB1");
+    EXPECT_EQ(dropped->calls(), (Lines{"deinit", "active"}));
+
+    // The tree lets go of it: the board's next connection passes it by.
+    std::weak_ptr<RecordingPortStatusNode> watch = dropped;
+    dropped.reset();
+    ASSERT_TRUE(watch.expired());
+    frame.emulator("IB1")->closeConnections();
+    ASSERT_TRUE(frame.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
+                                                      board_frame::kPatienceMs, 2));
+    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    EXPECT_EQ(kept->calls(), (Lines{"deinit", "active", "inactive", "deinit", "active"}));
+
+    // Unbound on its way out, it hears nothing more either.
+    frame.board("IB1")->removePortStatusNode(kept.get());
+    frame.emulator("IB1")->closeConnections();
+    ASSERT_TRUE(frame.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
+                                                      board_frame::kPatienceMs, 3));
+    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    EXPECT_EQ(kept->calls().size(), 5u);
 }
 
 }  // namespace

@@ -41,22 +41,6 @@ protected:
         }
         return commands;
     }
-    // Whether the client got the notification within the time.
-    bool heard(const std::string& notification)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            const Lines all = client->notifications(0, 100);
-            if (std::find(all.begin(), all.end(), notification) != all.end()) {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            const size_t seen = all.size();
-            client->notifications(seen + 1, 100);
-        }
-    }
     bool waitForReceived(const std::string& slot, const std::string& text, size_t count)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

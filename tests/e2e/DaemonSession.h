@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -43,6 +44,24 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
+    }
+
+    // Whether the client got the notification within the time; the ones
+    // before it are kept.
+    bool heard(const std::string& notification, int timeoutMs = 10000)
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const std::vector<std::string> all = client->notifications(0, 100);
+            if (std::find(all.begin(), all.end(), notification) != all.end()) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            client->notifications(all.size() + 1, 100);
+        }
     }
 
     // The value of a one-line property answer ("pr /X.P=value"), "" for none.
