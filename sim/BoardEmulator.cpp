@@ -28,7 +28,7 @@ namespace {
 
 // A line longer than this is dropped: a client that never ends its line
 // must not grow the buffer for good.
-constexpr std::size_t kMaxLineLength = std::size_t{64} * 1024;
+constexpr std::size_t kMaxLineLength = 64 * 1024;
 constexpr std::size_t kReadSize = 4096;
 constexpr int kBacklog = 16;
 constexpr unsigned int kVideoPorts = 4;

@@ -32,7 +32,7 @@ bool readOnly(uint8_t page, uint8_t reg)
 }
 }  // namespace
 
-M21148Chip::M21148Chip() : registers_(std::size_t{256} * 256, 0)
+M21148Chip::M21148Chip() : registers_(256u * 256u, 0)
 {
     at(kMainPage, kChipCodeRegister) = kChipCode;
     for (unsigned n = 0; n < kLosRegisterCount; ++n) {
