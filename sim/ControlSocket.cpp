@@ -374,6 +374,8 @@ std::string ControlSocket::execute(const std::string& command)
             bank->setInput(static_cast<uint8_t>(a), w[3] == "1");
             reply = "ok";
         }
+        // The helpers answer their own commands: their branches are empty alike.
+        // NOLINTNEXTLINE(bugprone-branch-clone)
     } else if (executeSpi(w, &reply)) {
     } else if ((w[0] == "reg" && w.size() == 5) || (w[0] == "peek" && w.size() == 4)) {
         const bool set = w[0] == "reg";

@@ -189,8 +189,8 @@ uint16_t& MarvellSwitchChip::phyRegister(uint8_t phy, uint8_t page, uint8_t regi
     auto it = state.pages.find(page);
     if (it == state.pages.end()) {
         std::array<uint16_t, 32> registers{};
-        for (uint8_t r = 0; r < registers.size(); ++r) {
-            registers[r] = phyDefault(phy, page, r);
+        for (std::size_t r = 0; r < registers.size(); ++r) {
+            registers[r] = phyDefault(phy, page, static_cast<uint8_t>(r));
         }
         it = state.pages.emplace(page, registers).first;
     }

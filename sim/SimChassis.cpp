@@ -43,7 +43,7 @@ typename Map::mapped_type::element_type* findIn(Map& map, const std::string& nam
 // "<root>/sim", made when missing.
 std::string simDirectory(const std::string& root)
 {
-    const std::string directory = root + "/sim";
+    std::string directory = root + "/sim";
     ::mkdir(directory.c_str(), 0755);
     return directory;
 }

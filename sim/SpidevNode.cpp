@@ -36,10 +36,13 @@ int SpidevNode::ioctlPointer(unsigned long request, void* argument)
     int total = 0;
     for (size_t i = 0; i < count; ++i) {
         const spi_ioc_transfer& r = records[i];
+        // The kernel's interface carries the buffers' addresses as integers.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        auto* rx = reinterpret_cast<void*>(static_cast<uintptr_t>(r.rx_buf));
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        const auto* tx = reinterpret_cast<const void*>(static_cast<uintptr_t>(r.tx_buf));
         transactions.push_back(SpiBus::Transaction{
-            reinterpret_cast<void*>(static_cast<uintptr_t>(r.rx_buf)),
-            reinterpret_cast<const void*>(static_cast<uintptr_t>(r.tx_buf)), r.len, r.speed_hz,
-            r.bits_per_word != 0 ? r.bits_per_word : bits_, 0});
+            rx, tx, r.len, r.speed_hz, r.bits_per_word != 0 ? r.bits_per_word : bits_, 0});
         total += static_cast<int>(r.len);
     }
     // Back from the mode byte to the settings' bits: CPHA, CPOL, LSB first.

@@ -33,7 +33,8 @@ public:
         state_->open = false;
     }
 
-    Callback guard(Callback callback) const
+    // Taken by value to be moved into the guard (which clang-tidy misses).
+    Callback guard(Callback callback) const  // NOLINT(performance-unnecessary-value-param)
     {
         return [state = state_, callback = std::move(callback)](rapidjson::Value& value) {
             std::lock_guard<std::recursive_mutex> lock(state->mutex);

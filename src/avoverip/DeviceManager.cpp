@@ -38,22 +38,22 @@ DeviceManager::~DeviceManager()
     client_->eventDelegate.removeDelegate<DeviceManager, &DeviceManager::parseEvent>(this);
 }
 
-void DeviceManager::setProperty(DeviceId id, const std::string& name, const std::string& value,
-                                Callback onSuccess, Callback onFailure)
+void DeviceManager::setProperty(const DeviceId& id, const std::string& name,
+                                const std::string& value, Callback onSuccess, Callback onFailure)
 {
     client_->sendCommand("set " + id.toString() + " property " + name + " " + value,
                          std::move(onSuccess), std::move(onFailure));
 }
 
-void DeviceManager::getProperty(DeviceId id, const std::string& name, Callback onSuccess,
+void DeviceManager::getProperty(const DeviceId& id, const std::string& name, Callback onSuccess,
                                 Callback onFailure)
 {
     client_->sendCommand("get " + id.toString() + " " + name, std::move(onSuccess),
                          std::move(onFailure));
 }
 
-void DeviceManager::sendCustomCommand(DeviceId id, const std::string& command, Callback onSuccess,
-                                      Callback onFailure)
+void DeviceManager::sendCustomCommand(const DeviceId& id, const std::string& command,
+                                      Callback onSuccess, Callback onFailure)
 {
     // Substituted as text: the template is never a format.
     std::string text = command;

@@ -31,13 +31,14 @@ public:
     DeviceManager& operator=(const DeviceManager&) = delete;
 
     // "set <id> property <name> <value>"; names and values go as written.
-    void setProperty(DeviceId id, const std::string& name, const std::string& value,
+    void setProperty(const DeviceId& id, const std::string& name, const std::string& value,
                      Callback onSuccess, Callback onFailure);
     // "get <id> <name>".
-    void getProperty(DeviceId id, const std::string& name, Callback onSuccess, Callback onFailure);
+    void getProperty(const DeviceId& id, const std::string& name, Callback onSuccess,
+                     Callback onFailure);
     // The template with its first "%s" replaced by the id, as text: every
     // other character, "%" included, goes unchanged.
-    void sendCustomCommand(DeviceId id, const std::string& command, Callback onSuccess,
+    void sendCustomCommand(const DeviceId& id, const std::string& command, Callback onSuccess,
                            Callback onFailure);
 
     // On the client's event delegate.

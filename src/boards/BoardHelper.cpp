@@ -130,7 +130,7 @@ BoardType BoardHelper::getFrameBoardType(unsigned char frameBoardIndex)
     return frameBoardIndex < counts.inputs + counts.outputs ? BoardType::OB : BoardType::LS;
 }
 
-BoardType BoardHelper::getBoardTypeByProductName(std::string productName)
+BoardType BoardHelper::getBoardTypeByProductName(const std::string& productName)
 {
     if (endsWith(productName, "IB") || endsWith(productName, "IB-E")) {
         return BoardType::IB;

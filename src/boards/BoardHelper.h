@@ -32,7 +32,7 @@ public:
     // LS for every index past the output slots, also past the table.
     static BoardType getFrameBoardType(unsigned char frameBoardIndex);
     // By the ending "IB"/"IB-E" or "OB"/"OB-E"; anything else is LS.
-    static BoardType getBoardTypeByProductName(std::string productName);
+    static BoardType getBoardTypeByProductName(const std::string& productName);
     // "IB1", "OB6", "LS4": the board ids of node names and log lines; any
     // unknown type is named LS.
     static std::string generateName(BoardType type, unsigned char slot);

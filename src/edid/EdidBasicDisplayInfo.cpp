@@ -2,6 +2,8 @@
 
 #include "edid/EdidBits.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr unsigned kDigitalBit = 0x80;
@@ -99,7 +101,7 @@ bool EdidBasicDisplayInfo::setAspectRatio(float ratio)
     if (!(code > 0.0 && code <= kLargestRatioCode)) {
         return false;
     }
-    const unsigned char stored = static_cast<unsigned char>(code + 0.5);
+    const auto stored = static_cast<unsigned char>(std::lround(code));
     data_[1] = portrait ? 0 : stored;
     data_[2] = portrait ? stored : 0;
     return true;

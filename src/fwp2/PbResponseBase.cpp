@@ -41,7 +41,9 @@ PbResponseBase::PbResponseBase(const PbResponseBase& other) : PbResponseBase()
 
 PbResponseBase& PbResponseBase::operator=(const PbResponseBase& other)
 {
-    response_->CopyFrom(*other.response_);
+    if (this != &other) {
+        response_->CopyFrom(*other.response_);
+    }
     return *this;
 }
 

@@ -5,7 +5,7 @@
 #include "objecttree/PropertyBool.h"
 #include "objecttree/SymlinkProperty.h"
 
-PowerDrawerView::PowerDrawerView(PowerDrawer& drawer, std::shared_ptr<Bx3Node> node)
+PowerDrawerView::PowerDrawerView(PowerDrawer& drawer, const std::shared_ptr<Bx3Node>& node)
     : drawer_(drawer), node_(node)
 {
     if (!node) {

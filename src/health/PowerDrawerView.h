@@ -24,7 +24,7 @@ public:
                                                 "SerialNumber"};
 
     // The drawer is referenced and must outlive the view.
-    PowerDrawerView(PowerDrawer& drawer, std::shared_ptr<Bx3Node> node);
+    PowerDrawerView(PowerDrawer& drawer, const std::shared_ptr<Bx3Node>& node);
     virtual ~PowerDrawerView();
     PowerDrawerView(const PowerDrawerView&) = delete;
     PowerDrawerView& operator=(const PowerDrawerView&) = delete;

@@ -8,7 +8,7 @@ PbBuildJob::PbBuildJob(Brennix::Uid2::BuildJob* wrapped) : PbValue(wrapped) {}
 
 PbBuildJob::~PbBuildJob() = default;
 
-PbBuildJob& PbBuildJob::operator=(PbBuildJob other)
+PbBuildJob& PbBuildJob::operator=(const PbBuildJob& other)
 {
     copyFrom(other);
     return *this;

@@ -19,7 +19,7 @@ public:
     ~PbBuildJob() override;
 
     // By value: the copy is taken before the target changes.
-    PbBuildJob& operator=(PbBuildJob other);
+    PbBuildJob& operator=(const PbBuildJob& other);
 
     unsigned int getJobNumber() const override;
     void setJobNumber(unsigned int number) override;

@@ -6,7 +6,7 @@ PbDate::PbDate(Brennix::Uid2::Date* wrapped) : PbValue(wrapped) {}
 
 PbDate::~PbDate() = default;
 
-PbDate& PbDate::operator=(PbDate other)
+PbDate& PbDate::operator=(const PbDate& other)
 {
     copyFrom(other);
     return *this;

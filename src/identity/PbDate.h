@@ -24,7 +24,7 @@ public:
     ~PbDate() override;
 
     // By value: the copy is taken before the target changes.
-    PbDate& operator=(PbDate other);
+    PbDate& operator=(const PbDate& other);
 
     unsigned short getYear() const override;
     void setYear(unsigned short year) override;

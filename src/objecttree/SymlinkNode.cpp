@@ -313,6 +313,9 @@ std::shared_ptr<Bx3Node> SymlinkNode::getNodePointer(const NodePath& path)
         return getSharedPointer();
     }
     LockGuard guard(getNodeLock());
+    // The depth is mutable: the linked node resolves the path from where
+    // this one was asked, not from one step further.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     NodePath below(path);
     path.incrementDepth();
     String key = path.getCurrentPath();

@@ -18,7 +18,7 @@
 
 ProtocolHandler* ProtocolHandler::instance = nullptr;
 
-bool ProtocolHandler::init(std::weak_ptr<Bx3Node> parent, const char* netnsPath)
+bool ProtocolHandler::init(const std::weak_ptr<Bx3Node>& parent, const char* netnsPath)
 {
     Os::System::assert(instance == nullptr, "Double initialized ProtocolHandler!");
     instance = new ProtocolHandler(LogPool::getInstance()->getLog("ProtocolConfig", kLogFacility),
@@ -67,7 +67,7 @@ int ProtocolHandler::stop()
     return 0;
 }
 
-bool ProtocolHandler::initProtocols(std::weak_ptr<Bx3Node> parent)
+bool ProtocolHandler::initProtocols(const std::weak_ptr<Bx3Node>& parent)
 {
     if (std::shared_ptr<Bx3Node> node = parent.lock()) {
         node->addChild(&node_);
@@ -76,7 +76,7 @@ bool ProtocolHandler::initProtocols(std::weak_ptr<Bx3Node> parent)
     return node_.init() == 0;
 }
 
-bool ProtocolHandler::initMessageCoordinator(std::weak_ptr<Bx3Node>)
+bool ProtocolHandler::initMessageCoordinator(const std::weak_ptr<Bx3Node>&)
 {
     // Every thread created from here on inherits the mask, so the signals
     // stay pending for the coordinator's signal descriptors.

@@ -19,7 +19,7 @@ public:
 
     // Once, on the start-up thread before any other thread is created. The
     // namespace text is kept by pointer: the caller keeps it alive.
-    static bool init(std::weak_ptr<Bx3Node> parent, const char* netnsPath);
+    static bool init(const std::weak_ptr<Bx3Node>& parent, const char* netnsPath);
     static ProtocolHandler* getInstance();
     // Deletes the singleton (the application's end, and tests that start
     // clean); the coordinator is destroyed after it.
@@ -40,8 +40,8 @@ public:
 private:
     ProtocolHandler(Log* log, const char* netnsPath);
 
-    bool initProtocols(std::weak_ptr<Bx3Node> parent);
-    bool initMessageCoordinator(std::weak_ptr<Bx3Node> parent);
+    bool initProtocols(const std::weak_ptr<Bx3Node>& parent);
+    bool initMessageCoordinator(const std::weak_ptr<Bx3Node>& parent);
 
     static ProtocolHandler* instance;
 

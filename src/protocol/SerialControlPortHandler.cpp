@@ -39,7 +39,7 @@ SerialControlPortHandler::~SerialControlPortHandler()
     thread.stop();
 }
 
-bool SerialControlPortHandler::init(std::weak_ptr<Bx3Node> parent)
+bool SerialControlPortHandler::init(const std::weak_ptr<Bx3Node>& parent)
 {
     Os::System::assert(instance == nullptr,
                        "instance == nullptr && \"Double initialized SerialControlPortHandler!\"");

@@ -37,7 +37,7 @@ public:
     // and the USB gadget do not depend on each other: each is tried, and
     // the result is true only when neither failed. A serial port left to
     // the kernel console is no failure.
-    static bool init(std::weak_ptr<Bx3Node> parent);
+    static bool init(const std::weak_ptr<Bx3Node>& parent);
     static SerialControlPortHandler* getInstance();
     // Stops the thread and removes the instance, so a test starts clean.
     static void destroy();

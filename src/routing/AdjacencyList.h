@@ -46,8 +46,9 @@ public:
         ++count;
         std::vector<T*>& holders = targetsOfItem_[i];
         // An item that no target held starts afresh: its reverse list may
-        // still name targets that were removed as a whole.
-        if (count == 1) {
+        // still name targets that were removed as a whole. (clang-tidy takes
+        // the two calls on a dependent type for one.)
+        if (count == 1) {  // NOLINT(bugprone-branch-clone)
             holders.assign(1, t);
         } else {
             holders.push_back(t);

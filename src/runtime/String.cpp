@@ -91,6 +91,8 @@ String& String::append(const char* text, int length)
     if (needed > m_capacity) {
         unsigned capacity = m_capacity + m_blockSize * ((needed - m_capacity) / m_blockSize + 1);
         char* buffer = allocate(capacity, m_text, m_size);
+        // allocate() zeroed the room behind the text, the end included.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         memcpy(buffer + m_size, text, count);
         delete[] m_text;
         m_text = buffer;
@@ -129,7 +131,7 @@ String& String::operator+(const char* text)
     return append(text, -1);
 }
 
-String& String::operator+=(String other)
+String& String::operator+=(const String& other)
 {
     return append(other.m_text, static_cast<int>(other.m_size));
 }

@@ -40,7 +40,7 @@ public:
 
     // Appends to this string itself; it does not build a new one.
     String& operator+(const char* text);
-    String& operator+=(String other);
+    String& operator+=(const String& other);
 
     char& operator[](unsigned int index) { return m_text[index]; }
     const char& operator[](unsigned int index) const { return m_text[index]; }

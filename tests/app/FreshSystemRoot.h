@@ -38,7 +38,7 @@ public:
     // A system path ("/etc/x") inside this root, its directory made.
     std::string prepare(const std::string& systemPath) const
     {
-        const std::string path = bxr::SystemRoot::resolve(systemPath);
+        std::string path = bxr::SystemRoot::resolve(systemPath);
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         return path;
     }

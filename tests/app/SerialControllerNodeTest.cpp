@@ -31,7 +31,7 @@ protected:
     }
     ~SerialControllerNodeTest() override
     {
-        tearDown();
+        releaseTree();
         database.reset();
     }
 
@@ -50,7 +50,7 @@ protected:
         management->addChildNode(node);
     }
     bool load() { return factory.initNode(node); }
-    void tearDown()
+    void releaseTree()
     {
         node.reset();
         management.reset();
@@ -59,7 +59,7 @@ protected:
     }
     bool restart()
     {
-        tearDown();
+        releaseTree();
         database->close();
         database->open();
         build();

@@ -34,8 +34,7 @@ TEST(BoardLinkFuzzInput, HostileBytesKeepEveryBound)
         "\x03{0001\r\n|}\r\n{0001\r\n|}\r\n{0001\r\n}\r\n",
         "\x10" + std::string(200000, 'x') + "\r\n",
         "\xff{FFFF\r\n" + std::string(70000, '}') + "\r\n}\r\n",
-        "\x01"
-        "CHG /\r\nCHG ./.\r\nNEW pw /a.b=\\\r\nDEL /.\r\n",
+        std::string("\x01") + "CHG /\r\nCHG ./.\r\nNEW pw /a.b=\\\r\nDEL /.\r\n",
         "\x07{0001\r\npE %E\r\nmO :=\r\nnm \r\n}\r\n",
     };
     for (const std::string& bytes : inputs) {

@@ -57,8 +57,8 @@ TEST_F(BoardManagerTest, EmulationMovesTheBoardsButNotTheUpdateEnginesAddresses)
         "172.16.8.102",  "172.16.8.103",  "172.16.8.104",  "172.16.8.105",
         "172.16.24.100", "172.16.24.101", "172.16.24.102", "172.16.24.103"};
     ASSERT_EQ(frame.manager->getBoards().size(), expected.size());
-    for (unsigned char i = 0; i < expected.size(); ++i) {
-        Board* board = frame.manager->getBoard(i);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        Board* board = frame.manager->getBoard(static_cast<unsigned char>(i));
         ASSERT_NE(board, nullptr);
         EXPECT_EQ(board->getIpV4Address().getAsString(), expected[i]);
         EXPECT_EQ(frame.manager->getBoard(IpV4Address(expected[i].c_str())), board);

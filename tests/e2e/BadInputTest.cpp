@@ -80,7 +80,7 @@ TEST_F(BadInputTest, AFloodingControllerIsCutOffAndNothingRunsThatWasNotAnswered
     EXPECT_TRUE(flood->waitForEnd(nullptr, 10000));
 
     // What is stored is the last request answered: nothing ran unanswered.
-    const std::string last = replies.back();
+    const std::string& last = replies.back();
     EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), last);
     ASSERT_NO_FATAL_FAILURE(restartDaemon());
     EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), last);

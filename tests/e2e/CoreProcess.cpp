@@ -150,6 +150,7 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     std::vector<std::string> words = {"sh", "-c", kNamespaceScript, "sh", program_};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(&word[0]);
     }
@@ -167,6 +168,7 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         }
     }
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);
     }

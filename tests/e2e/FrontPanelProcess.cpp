@@ -51,6 +51,7 @@ bool FrontPanelProcess::start(const CoreProcess& core)
     const std::string outputPath = folder_ + "/output";
     std::vector<std::string> words = {program_};
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(&word[0]);
     }
@@ -62,6 +63,7 @@ bool FrontPanelProcess::start(const CoreProcess& core)
                                             "TZ=UTC",
                                             "ZARN_SANDBOX=" + folder_};
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);
     }

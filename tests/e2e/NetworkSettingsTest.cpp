@@ -201,8 +201,12 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
         link.sll_family = AF_PACKET;
         link.sll_protocol = htons(ETH_P_IP);
         link.sll_ifindex = static_cast<int>(if_nametoindex("usr0-peer"));
-        bind(fd, reinterpret_cast<sockaddr*>(&link), sizeof(link));
+        if (bind(fd, reinterpret_cast<sockaddr*>(&link), sizeof(link)) != 0) {
+            close(fd);
+            fd = -1;  // a capture on every interface would see other traffic
+        }
     });
+    ASSERT_GE(fd, 0) << "no capture on usr0-peer";
     FileDescriptor capture(fd);
     int reports = 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);

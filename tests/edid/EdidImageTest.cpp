@@ -121,6 +121,7 @@ std::string exercise(const std::string& bytes)
     unsigned char buffer[EdidViewExerciser::kImageSize + 64];
     std::memset(buffer, 0, EdidViewExerciser::kImageSize);
     std::memset(buffer + EdidViewExerciser::kImageSize, 0x5A, 64);
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result): bytes, not a text
     std::memcpy(buffer, bytes.data(),
                 std::min<std::size_t>(bytes.size(), EdidViewExerciser::kImageSize));
     std::string failure = EdidViewExerciser::run(buffer);

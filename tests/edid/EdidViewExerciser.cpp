@@ -41,7 +41,8 @@ void readBaseBlock(Edid edid, Reader* r)
 {
     r->add(edid.isHeaderAndChecksumValid());
     r->add(edid.isValid());
-    r->add(static_cast<unsigned long>(edid.getExtensionIndex(edidExtensionCea) + 1));
+    const int ceaBlock = edid.getExtensionIndex(edidExtensionCea) + 1;  // 0: none
+    r->add(static_cast<unsigned long>(ceaBlock));
     r->add(edid.hasDisplayIdIgnoreExtensionCount());
     unsigned char name[4];
     edid.getVendorInfoConst().printManufacturerName(name);

@@ -18,9 +18,11 @@ using Descriptors = FactoryEdidDescriptors;
 using Timings = FactoryDetailedTimings;
 using Features = FactoryEdidFeatures;
 
+// The empty record is the one without a pixel clock (a memcmp with the
+// invalid record would compare its padding byte too).
 bool isEmpty(const Timings::DetailedTiming_t* record)
 {
-    return std::memcmp(record, &Timings::invalid, sizeof(Timings::invalid)) == 0;
+    return record->pixelClock == 0;
 }
 
 unsigned listLength(const Descriptors::TimingAndColorspace_t* list)

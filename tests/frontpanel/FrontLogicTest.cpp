@@ -107,7 +107,7 @@ protected:
     // The signals since the last call that match the prefix.
     QStringList take(const QString& prefix = QString())
     {
-        const QStringList matching = said.filter(QRegularExpression("^" + prefix));
+        QStringList matching = said.filter(QRegularExpression("^" + prefix));
         said.clear();
         return matching;
     }

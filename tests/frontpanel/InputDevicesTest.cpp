@@ -45,7 +45,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return recorder.keys.size() >= count; }))
             << recorder.keys.join(", ").toStdString();
         QTest::qWait(30);
-        const QStringList keys = recorder.keys;
+        QStringList keys = recorder.keys;
         recorder.keys.clear();
         return keys;
     }

@@ -32,7 +32,7 @@ int LedBoard::state(int panel, int led)
 QStringList LedBoard::takeWrites()
 {
     poll();
-    const QStringList writes = writes_;
+    QStringList writes = writes_;
     writes_.clear();
     return writes;
 }

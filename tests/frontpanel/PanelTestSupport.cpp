@@ -98,7 +98,7 @@ void Bx3Test::connect()
 
 QStringList Bx3Test::takeRequests()
 {
-    const QStringList requests = daemon.requests();
+    QStringList requests = daemon.requests();
     daemon.clearLines();
     return requests;
 }

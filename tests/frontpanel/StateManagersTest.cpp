@@ -91,7 +91,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return signals_.size() >= count; }))
             << signals_.join(", ").toStdString();
         QTest::qWait(20);
-        const QStringList taken = signals_;
+        QStringList taken = signals_;
         signals_.clear();
         return taken;
     }

@@ -57,7 +57,7 @@ std::string walk(const PbResponseBase& reply)
 std::string checkFwp2Datagram(const std::string& bytes)
 {
     const PbResponseBase reply = decode(bytes);
-    const std::string failure = walk(reply);
+    std::string failure = walk(reply);
     if (!failure.empty() || !reply.hasResult()) {
         return failure;
     }

@@ -149,7 +149,7 @@ TEST(Fwp2Response, IdentityAndPackageVersionWrapTheReplysRecords)
     EXPECT_EQ(package.getPackageVersion().getMinorVersion(), 3);
 
     // A copy keeps its own message.
-    PbResponseBase copy(package);
+    PbResponseBase copy(package);  // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_EQ(copy.getMode().getMode(), Brennix::Fwp2Protocol::SAFE_MODE);
     EXPECT_TRUE(package.hasPackageversion());
     EXPECT_FALSE(copy.hasPackageversion());

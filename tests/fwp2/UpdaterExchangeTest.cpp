@@ -278,7 +278,7 @@ TEST_F(UpdaterExchangeTest, ABoardInResetRefusesAndADatagramFromAnotherPortIsNot
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local = SocketAddress(IpV4Address(kBoardAddress), 50001).getRawAddress();
         sockaddr_in to = SocketAddress(IpV4Address(kBoardAddress), clientPort).getRawAddress();
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
         const std::string reply = fwp2_test::bytes("08 08 01 10 00 2A 02 08 1E");
         ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                  sizeof to);

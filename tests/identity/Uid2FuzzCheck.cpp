@@ -54,7 +54,8 @@ std::string checkVersion(const Version& version, const char* what)
     use(std::strlen(version.getReferenceName()));
     use(version.getSvnRevision() + version.getGitHash() + version.getLength());
     use(version.getMajorVersion() + version.getRcNumber());
-    const Version copy(version);
+    // The copy is what is checked.
+    const Version copy(version);  // NOLINT(performance-unnecessary-copy-initialization)
     return copy == version ? "" : std::string(what) + ": copy differs; ";
 }
 
@@ -76,7 +77,7 @@ std::string checkIdentity(Brennix::Uid2::Uid2& message)
     if (uid.getHwVersion().toSttring().size() < 8) {
         return "Uid2: hardware version text too short; ";
     }
-    const PbUid2::PbUid2 copy(uid);
+    const PbUid2::PbUid2 copy(uid);  // NOLINT(performance-unnecessary-copy-initialization)
     return copy == uid ? "" : "Uid2: copy differs; ";
 }
 

@@ -192,7 +192,7 @@ TEST(Uid2Record, ACopySharesTheStorageAndTheCachedValidity)
     writeHead(storage);
     Uid record(&storage);
     ASSERT_TRUE(record.isValid());
-    const Uid copy(record);
+    const Uid copy(record);  // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_TRUE(copy.isValid());
     EXPECT_EQ(storage.readsOf(0, 4), 1);
     EXPECT_EQ(serialText(copy), "A1B2C3");

@@ -109,7 +109,7 @@ TEST(NodePath, ComparesElementsButNotTheCursor)
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a == NodePath("/A"));
 
-    NodePath copy(b);
+    NodePath copy(b);  // NOLINT(performance-unnecessary-copy-initialization): the copy is checked
     EXPECT_EQ(1u, copy.getCurrentDepth());
     a = b;
     EXPECT_EQ(1u, a.getCurrentDepth());

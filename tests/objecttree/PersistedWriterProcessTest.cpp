@@ -36,6 +36,7 @@ public:
         std::vector<std::string> all{PERSISTED_SET_WRITER, bxr::SystemRoot::get()};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(all.size() + 1);
         for (std::string& argument : all) {
             argv.push_back(argument.data());
         }

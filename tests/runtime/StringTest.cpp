@@ -118,6 +118,14 @@ TEST(String, PlusAppendsToTheStringItself)
     EXPECT_STREQ("abcd", s.data());
     s += String("ef");
     EXPECT_STREQ("abcdef", s.data());
+
+    // Appended to itself, in the room it has and when it must grow.
+    String roomy("ab", 32);
+    roomy += roomy;
+    EXPECT_STREQ("abab", roomy.data());
+    String tight("abcd", 1);
+    tight += tight;
+    EXPECT_STREQ("abcdabcd", tight.data());
 }
 
 TEST(String, ComparesTexts)

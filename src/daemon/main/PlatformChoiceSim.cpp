@@ -54,6 +54,7 @@ void configurePlatform(const std::vector<PlatformSlot>& slots, const char* contr
 {
     sim::SimChassis& chassis = simulatedChassis();
     std::vector<sim::BoardSlots::Slot> frame;
+    frame.reserve(slots.size());
     for (const PlatformSlot& slot : slots) {
         frame.push_back({slot.name, slot.address, slot.pin, slot.number});
     }

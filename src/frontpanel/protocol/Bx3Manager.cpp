@@ -355,7 +355,9 @@ void Bx3Manager::notifySubscribers(const QString& node, Call call)
     if (it == subscriptions_.constEnd()) {
         return;
     }
-    // A callback may open, close or destroy sinks of this very node.
+    // A callback may open, close or destroy sinks of this very node: the
+    // loop walks a copy.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     const QSet<Bx3Sink*> subscribers = *it;
     for (Bx3Sink* sink : subscribers) {
         const auto live = subscriptions_.constFind(node);

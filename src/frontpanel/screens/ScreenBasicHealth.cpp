@@ -28,7 +28,7 @@ ScreenBasicHealth::~ScreenBasicHealth()
 
 QString ScreenBasicHealth::measurementCaption(const QString& path)
 {
-    const QString name = path.section(QLatin1Char('.'), -1);
+    QString name = path.section(QLatin1Char('.'), -1);
     if (name.startsWith(QLatin1String("Temperature"))) {
         return QStringLiteral("Temp\u00B0C");
     }

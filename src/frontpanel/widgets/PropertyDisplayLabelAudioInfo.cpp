@@ -21,9 +21,9 @@ void PropertyDisplayLabelAudioInfo::setText(const QString& text)
 void PropertyDisplayLabelAudioInfo::tick()
 {
     if (parts_.isEmpty()) {
-        StyledLabel::setText(QString());
+        PropertyDisplayLabel::setText(QString());
         return;
     }
-    StyledLabel::setText(parts_.at(next_));
+    PropertyDisplayLabel::setText(parts_.at(next_));
     next_ = (next_ + 1) % parts_.size();
 }

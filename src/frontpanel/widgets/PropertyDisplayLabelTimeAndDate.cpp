@@ -11,5 +11,5 @@ void PropertyDisplayLabelTimeAndDate::setText(const QString& text)
     const QStringList parts = text.split(QLatin1Char('T'));
     const int index = showTime_ ? 1 : 0;
     // A text without "T" has no time part.
-    StyledLabel::setText(index < parts.size() ? parts.at(index) : QString());
+    PropertyDisplayLabel::setText(index < parts.size() ? parts.at(index) : QString());
 }

@@ -25,7 +25,7 @@ ErrorCode NodeTreeCreator::addOptionHandler(OptionHandler* handler)
     return ErrorCode::ok;
 }
 
-ErrorCode NodeTreeCreator::build(std::shared_ptr<Bx3Node> parent)
+ErrorCode NodeTreeCreator::build(const std::shared_ptr<Bx3Node>& parent)
 {
     auto uid = std::make_shared<UidNode>(record_, productName_);
     parent->addChildNode(uid);

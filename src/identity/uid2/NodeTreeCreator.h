@@ -36,7 +36,7 @@ public:
 
     // Adds UID under parent; always success. Options are walked only for a
     // valid record: an invalid one gets the UID node alone.
-    ErrorCode build(std::shared_ptr<Bx3Node> parent);
+    ErrorCode build(const std::shared_ptr<Bx3Node>& parent);
 
 private:
     void buildOptionNodes(const std::shared_ptr<Bx3Node>& uid);

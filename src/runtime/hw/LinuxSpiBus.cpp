@@ -55,7 +55,7 @@ unsigned LinuxSpiBus::messageRequest(unsigned count)
 
 std::string LinuxSpiBus::controllerOf(const std::string& path)
 {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
+    std::string name = path.substr(path.find_last_of('/') + 1);
     const std::string::size_type dot = name.find('.');
     if (name.compare(0, 6, "spidev") != 0 || dot == std::string::npos) {
         return name;
