@@ -227,12 +227,15 @@ void Bx3InputRunner::reset()
         client.setShowHidden(false);
     }
     notifier_.lines.clear();
-    transcript_.clear();
 }
 
 std::string Bx3InputRunner::run(const char* bytes, std::size_t size)
 {
-    reset();
+    // Put back as the input ends, however it ends: what an input allocates
+    // is freed within the input, as on a fresh tree (the fuzzer's leak check
+    // counts the allocations of each input).
+    const ResetAtEnd resetAtEnd{this};
+    transcript_.clear();
     std::size_t begin = 0;
     for (int turn = 0; begin < size; ++turn) {
         const void* feed = std::memchr(bytes + begin, '\n', size - begin);

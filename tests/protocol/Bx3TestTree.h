@@ -100,7 +100,7 @@ private:
 
 // runBx3Input for one input after another on one tree, as a fuzz target
 // runs them: built once, the tree, its subscriptions and the two clients
-// are put back before each input as they were built, so that an input
+// are put back after each input as they were built, so that an input
 // gives the same replies whatever ran before it (a found input replays
 // alone). Only one runner, or test tree, at a time: the tree is the
 // process's root.
@@ -118,6 +118,11 @@ public:
     const std::string& transcript() const { return transcript_; }
 
 private:
+    struct ResetAtEnd
+    {
+        Bx3InputRunner* runner;
+        ~ResetAtEnd() { runner->reset(); }
+    };
     void reset();
 
     Bx3LineNotifier notifier_;  // installed before the nodes exist
