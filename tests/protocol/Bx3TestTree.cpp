@@ -259,8 +259,9 @@ std::string Bx3InputRunner::run(const char* bytes, std::size_t size)
             return "unterminated line answered without a refusal: " +
                    std::string(reply.data()).substr(0, 200);
         }
-        if (reply.size() != 0 &&
-            (reply.size() < 2 || std::strcmp(reply.data() + reply.size() - 2, "\r\n") != 0)) {
+        // The reply's text up to its first NUL byte ends in CR LF.
+        const std::size_t shown = std::strlen(reply.data());
+        if (shown != 0 && (shown < 2 || std::strncmp(reply.data() + shown - 2, "\r\n", 2) != 0)) {
             return "reply does not end in CR LF: " + std::string(reply.data()).substr(0, 200);
         }
     }
