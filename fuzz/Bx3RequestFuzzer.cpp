@@ -11,7 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::string failure = runBx3Input(std::string(reinterpret_cast<const char*>(data), size));
+    // Built once: building and tearing down the tree cost as much as the
+    // input itself. The runner puts it back as built after each input.
+    static Bx3InputRunner runner;
+    const std::string failure = runner.run(reinterpret_cast<const char*>(data), size);
     if (!failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         std::abort();

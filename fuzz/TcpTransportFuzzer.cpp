@@ -15,7 +15,6 @@
 #include "runtime/TcpStream.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +50,8 @@ public:
 
 AnsweringCoordinator coordinator;
 // A connection's two ends, made once: a new pair per input costs more
-// system time than the input itself.
+// system time than the input itself. The client's replies go out through
+// the socket; what the peer sends is handed over from memory.
 int ends[2] = {-1, -1};
 
 // What the client wrote is read and forgotten, so its writes never fill
@@ -64,21 +64,40 @@ void drain(int fd)
     }
 }
 
-// Tells whether the client's last read took all it asked for: only then can
-// the socket still hold bytes of the piece, and only then is it asked.
-class WatchedStream : public TcpStream
+// The client's end of the kept connection, whose reads return what the
+// peer sent of the current piece, as a socket holding just that piece
+// would: a system call per read cost more than decoding what it returns.
+class FedStream : public TcpStream
 {
 public:
     using TcpStream::TcpStream;
+    // The descriptor stays open for the next input's client.
+    ~FedStream() override { setToInvalid(); }
+
+    void feed(const char* bytes, std::size_t length)
+    {
+        next_ = bytes;
+        left_ = length;
+    }
     int read(void* buffer, unsigned int length) override
     {
-        const int count = TcpStream::read(buffer, length);
-        filled_ = count > 0 && static_cast<unsigned int>(count) == length;
-        return count;
+        const std::size_t count = left_ < length ? left_ : length;
+        if (count == 0) {
+            return 0;
+        }
+        std::memcpy(buffer, next_, count);
+        next_ += count;
+        left_ -= count;
+        filled_ = count == length;
+        return static_cast<int>(count);
     }
-    bool mayHoldMore() const { return filled_ && getAvailableDataLength() > 0; }
+    // Only a read that took all it asked for can leave bytes of the piece,
+    // as only then does the server thread read again at once.
+    bool holdsMore() const { return filled_ && left_ != 0; }
 
 private:
+    const char* next_ = nullptr;
+    std::size_t left_ = 0;
     bool filled_ = false;
 };
 
@@ -109,31 +128,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t reads = 1 + data[0] % kMaxReads;
     const std::size_t readSize = length / reads + 1;
 
-    // The client closes its descriptor; the connection itself is kept for
-    // the next input; nothing of one input is left for the next to read.
-    const int own = ::dup(ends[0]);
-    if (own < 0) {
-        std::abort();
-    }
     const SocketAddress peer;
-    auto* stream = new WatchedStream(own, &peer);
+    auto* stream = new FedStream(ends[0], &peer);
     {
         TcpProtocolClient client(stream, ProtocolPersonalityFactory::build(ProtocolType::BX3),
                                  nullptr);
         for (std::size_t offset = 0; offset < length; offset += readSize) {
             const std::size_t piece = length - offset < readSize ? length - offset : readSize;
-            if (::send(ends[1], bytes + offset, piece, MSG_NOSIGNAL) !=
-                static_cast<ssize_t>(piece)) {
-                std::abort();
-            }
+            stream->feed(bytes + offset, piece);
             // As the server thread does while the socket holds data.
             do {
                 client.processIncomingData();
                 client.flushOutput();
-            } while (stream->mayHoldMore());
+            } while (stream->holdsMore());
             drain(ends[1]);
         }
     }
-    // Anything written after the last piece goes with the next input's.
     return 0;
 }

@@ -130,14 +130,34 @@ Bx3TestTree::Bx3TestTree()
     NodeStructure::getInstance()->setRootNode(root);
 }
 
+void Bx3TestTree::resetValues()
+{
+    label->setValue("frame");
+    num->setValue(0);
+    x->setValue(1);
+    hx->setValue(2);
+    text->setValue("");
+    blob->setValue(nullptr, 0);
+    for (Property* property :
+         {static_cast<Property*>(label.get()), static_cast<Property*>(ro.get()),
+          static_cast<Property*>(num.get()), static_cast<Property*>(x.get()),
+          static_cast<Property*>(hx.get()), static_cast<Property*>(text.get()),
+          static_cast<Property*>(blob.get())}) {
+        property->hasChanged();
+    }
+}
+
 Bx3TestTree::~Bx3TestTree()
 {
     NodeStructure::getInstance()->resetRootNode();
 }
 
-std::string runBx3Request(ProtocolClient* client, const std::string& line)
+namespace {
+
+// Parses, runs and answers the message's line the way the command processor
+// does; the reply is left in the message.
+void answer(Bx3ProtocolMessage& message, ProtocolClient* client)
 {
-    Bx3ProtocolMessage message(line.c_str(), client);
     BX3CommandParser parser;
     Bx3ErrorCodes_t parsed = parser.parseBX3Command(&message);
     if (parsed != BX3_OK) {
@@ -161,12 +181,21 @@ std::string runBx3Request(ProtocolClient* client, const std::string& line)
     }
     BX3ResponseGenerator generator;
     generator.generateResponse(&message);
+}
+
+}  // namespace
+
+std::string runBx3Request(ProtocolClient* client, const std::string& line)
+{
+    Bx3ProtocolMessage message(line.c_str(), client);
+    answer(message, client);
     return message.getResponse().data();
 }
 
 void Bx3LineNotifier::addSubscriber(ProtocolClient*, const char* path)
 {
     NodeStructure::getInstance()->openNode(NodePath(path));
+    opened_.emplace_back(path);
 }
 
 void Bx3LineNotifier::removeSubscriber(ProtocolClient*, const char* path)
@@ -174,27 +203,66 @@ void Bx3LineNotifier::removeSubscriber(ProtocolClient*, const char* path)
     NodeStructure::getInstance()->closeNode(NodePath(path));
 }
 
+void Bx3LineNotifier::closeEverything()
+{
+    // A count never goes below 0: one more close for each open leaves every
+    // count at 0, whatever the clients closed themselves.
+    for (auto path = opened_.rbegin(); path != opened_.rend(); ++path) {
+        NodeStructure::getInstance()->closeNode(NodePath(path->c_str()));
+    }
+    opened_.clear();
+}
+
 std::string runBx3Input(const std::string& bytes)
 {
-    Bx3LineNotifier notifier;
-    Bx3TestTree tree;
-    Bx3TestClient clients[2];
+    Bx3InputRunner runner;
+    return runner.run(bytes.data(), bytes.size());
+}
+
+void Bx3InputRunner::reset()
+{
+    notifier_.closeEverything();
+    tree_.resetValues();
+    for (Bx3TestClient& client : clients_) {
+        client.setShowHidden(false);
+    }
+    notifier_.lines.clear();
+}
+
+std::string Bx3InputRunner::run(const char* bytes, std::size_t size)
+{
+    // Put back as the input ends, however it ends: what an input allocates
+    // is freed within the input, as on a fresh tree (the fuzzer's leak check
+    // counts the allocations of each input).
+    const ResetAtEnd resetAtEnd{this};
+    transcript_.clear();
     std::size_t begin = 0;
-    for (int turn = 0; begin < bytes.size(); ++turn) {
-        std::size_t end = bytes.find('\n', begin);
-        end = end == std::string::npos ? bytes.size() : end + 1;
-        std::string line = bytes.substr(begin, end - begin);
+    for (int turn = 0; begin < size; ++turn) {
+        const void* feed = std::memchr(bytes + begin, '\n', size - begin);
+        const std::size_t end =
+            feed == nullptr ? size
+                            : static_cast<std::size_t>(static_cast<const char*>(feed) - bytes) + 1;
+        line_.assign(bytes + begin, end - begin);
         begin = end;
-        std::string reply = runBx3Request(&clients[turn % 2], line);
-        // The message sees the line up to its first NUL byte.
-        std::string seen(line.c_str());
-        bool terminated = !seen.empty() && seen.back() == '\n';
-        if (!terminated && reply.compare(0, 3, "-E ") != 0) {
-            return "unterminated line answered without a refusal: " + reply.substr(0, 200);
+        Bx3ProtocolMessage message(line_.c_str(), &clients_[turn % 2]);
+        answer(message, &clients_[turn % 2]);
+        const String& reply = message.getResponse();
+        transcript_.append(reply.data(), reply.size());
+        for (const std::string& notification : notifier_.lines) {
+            transcript_ += notification;
         }
-        if (!reply.empty() &&
-            (reply.size() < 2 || reply.compare(reply.size() - 2, 2, "\r\n") != 0)) {
-            return "reply does not end in CR LF: " + reply.substr(0, 200);
+        notifier_.lines.clear();
+        // The message sees the line up to its first NUL byte.
+        const std::size_t seen = std::strlen(line_.c_str());
+        const bool terminated = seen != 0 && line_[seen - 1] == '\n';
+        if (!terminated && std::strncmp(reply.data(), "-E ", 3) != 0) {
+            return "unterminated line answered without a refusal: " +
+                   std::string(reply.data()).substr(0, 200);
+        }
+        // The reply's text up to its first NUL byte ends in CR LF.
+        const std::size_t shown = std::strlen(reply.data());
+        if (shown != 0 && (shown < 2 || std::strncmp(reply.data() + shown - 2, "\r\n", 2) != 0)) {
+            return "reply does not end in CR LF: " + std::string(reply.data()).substr(0, 200);
         }
     }
     return std::string();

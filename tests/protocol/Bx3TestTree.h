@@ -32,6 +32,10 @@ public:
     Bx3TestTree(const Bx3TestTree&) = delete;
     Bx3TestTree& operator=(const Bx3TestTree&) = delete;
 
+    // Gives every property its first value back and forgets that it changed
+    // (no notification: only while no node is open).
+    void resetValues();
+
     std::shared_ptr<Bx3Node> root;
     std::shared_ptr<TestNode> t;
     std::shared_ptr<Bx3Node> a, b, h, k, c;
@@ -82,8 +86,49 @@ public:
     void removeClient(ProtocolClient*) override {}
     void removeNode(Bx3Node*) override {}
 
+    // Closes every path opened here as often as it was opened, latest
+    // first: each open count of the tree is 0 again, and the mirrors let go
+    // of the sub-mirrors they kept open.
+    void closeEverything();
+
     std::vector<std::string> lines;
 
 private:
     NotificationGeneratorInterface* previous_;
+    std::vector<std::string> opened_;
+};
+
+// runBx3Input for one input after another on one tree, as a fuzz target
+// runs them: built once, the tree, its subscriptions and the two clients
+// are put back after each input as they were built, so that an input
+// gives the same replies whatever ran before it (a found input replays
+// alone). Only one runner, or test tree, at a time: the tree is the
+// process's root.
+class Bx3InputRunner
+{
+public:
+    Bx3InputRunner() = default;
+    Bx3InputRunner(const Bx3InputRunner&) = delete;
+    Bx3InputRunner& operator=(const Bx3InputRunner&) = delete;
+
+    // As runBx3Input.
+    std::string run(const char* bytes, std::size_t size);
+    // The last input's replies, each followed by the notifications its
+    // request caused.
+    const std::string& transcript() const { return transcript_; }
+
+private:
+    struct ResetAtEnd
+    {
+        Bx3InputRunner* runner;
+        ~ResetAtEnd() { runner->reset(); }
+    };
+    void reset();
+
+    Bx3LineNotifier notifier_;  // installed before the nodes exist
+    Bx3TestTree tree_;
+    Bx3TestClient clients_[2];
+    // Kept from input to input, so that only the code under test allocates.
+    std::string line_;
+    std::string transcript_;
 };
