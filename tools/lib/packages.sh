@@ -18,6 +18,8 @@ ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux sqlite3 socat clang-format
+  # The serial bootloader flasher the update engine runs, against the chassis model.
+  stm32flash
   # The sanitizer and fuzz builds.
   clang libclang-rt-dev
   # A WebSocket client written elsewhere, for the transport's interop test.
@@ -31,6 +33,7 @@ ZARN_TEST_PACKAGES=(
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   iproute2 util-linux socat netcat-openbsd
+  stm32flash
   avahi-daemon avahi-utils dbus
 )
 
