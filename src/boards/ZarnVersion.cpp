@@ -1,5 +1,6 @@
 #include "boards/ZarnVersion.h"
 
+#include <cstddef>
 #include <regex>
 
 namespace {
@@ -17,14 +18,22 @@ uint32_t pack(unsigned long major, unsigned long minor, unsigned long hotfix, un
                                  (hotfix & 0xFF) << kHotfixShift | (build & 0xFF) << kBuildShift);
 }
 
-// The low 8 bits of a decimal number of any length.
-unsigned long low8(const std::string& digits)
+// The largest number a group may hold; a longer group makes the text no
+// version rather than a silently wrapped one.
+constexpr unsigned long kMaxGroupValue = 2147483647;
+
+// A decimal number no greater than kMaxGroupValue, false for a longer one.
+bool readGroup(const std::string& digits, unsigned long* value)
 {
-    unsigned long value = 0;
+    unsigned long result = 0;
     for (char digit : digits) {
-        value = (value * 10 + static_cast<unsigned long>(digit - '0')) & 0xFF;
+        result = result * 10 + static_cast<unsigned long>(digit - '0');
+        if (result > kMaxGroupValue) {
+            return false;
+        }
     }
-    return value;
+    *value = result;
+    return true;
 }
 
 }  // namespace
@@ -36,7 +45,13 @@ ZarnVersion::ZarnVersion(const std::string& text)
                                     std::regex::ECMAScript | std::regex::icase);
     std::smatch match;
     if (std::regex_match(text, match, pattern)) {
-        packed_ = pack(low8(match[1]), low8(match[2]), low8(match[3]), low8(match[4]));
+        unsigned long parts[4] = {};
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!readGroup(match[i + 1], &parts[i])) {
+                return;
+            }
+        }
+        packed_ = pack(parts[0], parts[1], parts[2], parts[3]);
     }
 }
 

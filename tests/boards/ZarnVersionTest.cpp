@@ -24,6 +24,10 @@ TEST(ZarnVersionTest, ReadsAndWritesTheTextForm)
         {"v1.2.3", 0, "v0.0.0b0"},
         {"1.2.3b4", 0, "v0.0.0b0"},
         {"", 0, "v0.0.0b0"},
+        // A group that needs more than 31 bits is no version at all.
+        {"v1.2.3b2147483647", 0x010203FF, "v1.2.3b255"},
+        {"v1.2.3b2147483648", 0, "v0.0.0b0"},
+        {"v99999999999.2.3b4", 0, "v0.0.0b0"},
     };
     for (const auto& c : cases) {
         const ZarnVersion version{std::string(c.text)};

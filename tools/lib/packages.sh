@@ -13,6 +13,8 @@ ZARN_BUILD_PACKAGES=(
   libwebsocketpp-dev libasio-dev
   # DNS-SD publication through the avahi client library.
   libavahi-client-dev
+  # The firmware package readers.
+  libpugixml-dev
 )
 ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
