@@ -1,14 +1,14 @@
 #include "update/ResetPinControlManager.h"
 
+#include "runtime/OsSystem.h"
 #include "runtime/hw/GpioBusPin.h"
-
-#include <cassert>
 
 ResetPinControlManager::ResetPinControlManager(std::shared_ptr<GpioBus> gpioBus,
                                                std::vector<BoardDescriptor> boardDescriptors)
     : gpioBus_(std::move(gpioBus)), boardDescriptors_(std::move(boardDescriptors))
 {
-    assert(gpioBus_ != nullptr && "Reset Gpio bus must be provided!");
+    Os::System::assert(gpioBus_ != nullptr,
+                       "gpioBus != nullptr && \"Reset Gpio bus must be provided!\"");
 }
 
 ResetPinControlManager::PinSemaphorePair ResetPinControlManager::getResetPinSemaphorePair(

@@ -1,6 +1,7 @@
 #include "update/Step.h"
 
 #include "runtime/LockGuard.h"
+#include "runtime/OsSystem.h"
 
 #include <chrono>
 #include <thread>
@@ -17,6 +18,12 @@ Step::Step(Log* log, const char* workDirectory, const IpV4Address& address,
 {}
 
 Step::~Step() = default;
+
+void Step::checkStateValue(uint8_t retryCount, uint32_t waitTimeMs)
+{
+    Os::System::assert(waitTimeMs > 0, "WaitTime must be greater then zero!");
+    Os::System::assert(retryCount > 0, "RetryCount must be greater then zero!");
+}
 
 void Step::setCancel()
 {

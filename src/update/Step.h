@@ -6,7 +6,6 @@
 #include "runtime/Log.h"
 #include "runtime/Mutex.h"
 
-#include <cassert>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -32,8 +31,7 @@ public:
         State(StateType stateValue, uint8_t retries, uint32_t waitMs)
             : state(stateValue), retryCount(retries), waitTimeMs(waitMs)
         {
-            assert(waitTimeMs > 0 && "WaitTime must be greater then zero!");
-            assert(retryCount > 0 && "RetryCount must be greater then zero!");
+            checkStateValue(retryCount, waitTimeMs);
         }
 
         // Consumes one run: a value with none left becomes Error.
@@ -55,6 +53,9 @@ public:
     // The pause and retry budget of every fresh state the framework makes.
     static constexpr uint8_t kRetries = 10;
     static constexpr uint32_t kWaitMs = 244;
+
+    // A zero wait or retry count is a programming error: it stops the process.
+    static void checkStateValue(uint8_t retryCount, uint32_t waitTimeMs);
 
     Step(Log* log, const char* workDirectory, const IpV4Address& address,
          const char* packageFolderPath, const char* boardsFolderPath, const char* versionFilePath);
@@ -99,7 +100,7 @@ protected:
     //   std::string stateName(StateType)
     //   bool testsCancel() const
     //   bool cardRemoved()            (the seat test; false: none made)
-    //   const char* failureFormat() const, cancelFormat() const  ("...%s")
+    //   const char* failureText() const, cancelText() const  (the description follows)
     template <typename StateType, typename Machine>
     ErrorCode stateLoop(State<StateType>& current, Machine& machine);
 
@@ -133,10 +134,12 @@ ErrorCode Step::stateLoop(State<StateType>& current, Machine& machine)
     for (;;) {
         switch (current.state) {
             case StateType::Error:
-                log_->log(Log::Error, getName(), 0, machine.failureFormat(), description_.c_str());
+                log_->log(Log::Error, getName(), 0, "%s%s", machine.failureText(),
+                          description_.c_str());
                 return ErrorCode(kFailed);
             case StateType::Canceled:
-                log_->log(Log::Warning, getName(), 0, machine.cancelFormat(), description_.c_str());
+                log_->log(Log::Warning, getName(), 0, "%s%s", machine.cancelText(),
+                          description_.c_str());
                 return ErrorCode(kCanceled);
             case StateType::Success:
                 sendStatusMessage(Log::Notice, "Success, step finished.", description_);

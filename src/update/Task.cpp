@@ -94,8 +94,11 @@ Task::~Task()
 
 void Task::prepareWorkDirectory()
 {
-    const std::string folder = bxr::SystemRoot::resolve(kWorkFolder);
-    ::mkdir(folder.c_str(), kDirectoryMode);
+    // Missing parents too (a fresh sandbox has no /mnt/temp).
+    for (std::string::size_type at = workDirectory_.find('/', 1); at != std::string::npos;
+         at = workDirectory_.find('/', at + 1)) {
+        ::mkdir(workDirectory_.substr(0, at).c_str(), kDirectoryMode);
+    }
     ::mkdir(workDirectory_.c_str(), kDirectoryMode);
     // Emptied without a shell and without following a link: a link in place
     // of the directory is left alone, links inside it go, not their targets.
