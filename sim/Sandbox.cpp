@@ -1,6 +1,7 @@
 #include "sim/Sandbox.h"
 
 #include "runtime/SystemRoot.h"
+#include "sim/DemoPackage.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -218,6 +219,9 @@ bool Sandbox::layOut(const std::string& directory)
         }
     }
     if (!writeFile(directory + "/sim/network-service", networkService(directory), true)) {
+        return false;
+    }
+    if (!DemoPackage::write(directory + "/var/ioBoardFirmwares")) {
         return false;
     }
     bxr::SystemRoot::set(directory);

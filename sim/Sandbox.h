@@ -14,7 +14,8 @@ namespace sim {
 //   etc/network.conf            the network service's settings (DHCP on)
 //   etc/lighttpd/lighttpd.conf.d/  empty; the programs write their own files
 //   mnt/config/, mnt/temp/firmware_update/
-//   var/ioBoardFirmwares/, var/run/netns/
+//   var/ioBoardFirmwares/       a small demo firmware package (sim::DemoPackage)
+//   var/run/netns/
 //   bin/, usr/bin/, usr/sbin/   stand-in programs (systemctl, hostname, socat,
 //                               setup-usbhid, kill-usbhid, curl, stm32flash, ip,
 //                               beep, busybox, sv) that append "run <program>

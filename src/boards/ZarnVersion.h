@@ -6,8 +6,10 @@
 // A firmware package version: major, minor, hotfix and build (in package
 // files the release-candidate number), 8 bits each, packed into one word
 // with the major in the top byte, so versions order by the packed value.
-// Its text form is "v1.2.3b4". A text that does not match is the zero
-// value, which is lower than every other version and counts as nightly.
+// Its text form is "v1.2.3b4"; any one character separates the numbers and
+// each keeps its low 8 bits. A text that does not match as a whole, or has
+// a number above 2147483647, is the zero value, which is lower than every
+// other version and counts as nightly.
 class ZarnVersion
 {
 public:

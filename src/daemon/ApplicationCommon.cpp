@@ -25,6 +25,7 @@
 #include "runtime/SystemLog.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/TimerService.h"
+#include "update/VersionFilePackageNode.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -53,6 +54,9 @@ void registerDatabaseModels()
         return CrosspointDatabaseModel::getInstance();
     });
 }
+
+// The identity's PACKAGE node, from the installed package's version file.
+VersionFilePackageNode packageNode;
 
 }  // namespace
 
@@ -109,6 +113,7 @@ int ApplicationCommon::setup()
     setupRan_ = true;
 
     registerDatabaseModels();
+    ZarnUid::setPackageNodeFactory(&packageNode);
     if (DatabaseInitilazier::init(option(CommandLineOptions::kDatabasePath), false).hasError()) {
         log->log(Log::Fatal, "SW", 0, "BOOT: Failed to init database, erasing database");
         eraseSettingsOnNextBoot();

@@ -1,0 +1,177 @@
+#include "update/XmlParserUtils.h"
+
+#include <cctype>
+
+namespace {
+
+constexpr unsigned int kVersionPartMask = 0xFF;
+
+unsigned char low8(const pugi::xml_node& node, const char* name)
+{
+    return static_cast<unsigned char>(node.child(name).text().as_uint(0) & kVersionPartMask);
+}
+
+// A variant letter counted from "A"; an empty text reads 0.
+unsigned char variant(const pugi::xml_node& node, const char* name)
+{
+    const char* text = node.child(name).text().as_string("");
+    if (text[0] == '\0') {
+        return 0;
+    }
+    const int letter = std::toupper(static_cast<unsigned char>(text[0]));
+    return static_cast<unsigned char>(letter - 'A');
+}
+
+}  // namespace
+
+ZarnVersion XmlParserUtils::parseVersion(const pugi::xml_node& version)
+{
+    if (!isAllNodeExists(version, "major", "minor", "hotfix", "rc")) {
+        return ZarnVersion(0, 0, 0, 0);
+    }
+    return ZarnVersion(low8(version, "major"), low8(version, "minor"), low8(version, "hotfix"),
+                       low8(version, "rc"));
+}
+
+PbUid2::PbDate XmlParserUtils::parseDate(const pugi::xml_node& date)
+{
+    PbUid2::PbDate result;
+    if (!isAllNodeExists(date, "year", "month", "day", "hour", "minute")) {
+        return result;
+    }
+    result.setYear(static_cast<unsigned short>(date.child("year").text().as_uint(0)));
+    result.setMonth(static_cast<unsigned char>(date.child("month").text().as_uint(0)));
+    result.setDay(static_cast<unsigned char>(date.child("day").text().as_uint(0)));
+    result.setHour(static_cast<unsigned char>(date.child("hour").text().as_uint(0)));
+    result.setMinute(static_cast<unsigned char>(date.child("minute").text().as_uint(0)));
+    return result;
+}
+
+PbUid2::PbBuildJob XmlParserUtils::parseBuildJob(const pugi::xml_node& buildJob)
+{
+    PbUid2::PbBuildJob result;
+    if (!isAllNodeExists(buildJob, "jobName", "jobNumber")) {
+        return result;
+    }
+    result.setJobName(buildJob.child("jobName").text().as_string(""));
+    result.setJobNumber(buildJob.child("jobNumber").text().as_uint(0));
+    return result;
+}
+
+std::pair<VersionControlSystem, bool> XmlParserUtils::parseVersionControlSystem(
+    const pugi::xml_node& element)
+{
+    if (!isAllNodeExists(element, "type", "value")) {
+        return {VersionControlSystem(), false};
+    }
+    return {VersionControlSystem::createFromString(element.child("type").text().as_string(""),
+                                                   element.child("value").text().as_string("")),
+            true};
+}
+
+template <class VersionValue>
+VersionValue XmlParserUtils::parseFirmwareVersion(const pugi::xml_node& record)
+{
+    VersionValue result;
+    if (!isAllNodeExists(record, "version")) {
+        return result;
+    }
+    const uint32_t packed = parseVersion(record.child("version")).getVersionData();
+    result.setMajorVersion(static_cast<unsigned char>(packed >> 24));
+    result.setMinorVersion(static_cast<unsigned char>(packed >> 16));
+    result.setHotfixNumber(static_cast<unsigned char>(packed >> 8));
+    result.setRcNumber(static_cast<unsigned char>(packed));
+    if (isAllNodeExists(record, "date")) {
+        const PbUid2::PbDate date = parseDate(record.child("date"));
+        result.setDateOfUpdate(&date);
+    }
+    if (isAllNodeExists(record, "versionControlSystem")) {
+        const auto vcs = parseVersionControlSystem(record.child("versionControlSystem"));
+        if (vcs.second) {
+            switch (vcs.first.getType()) {
+                case VersionControlSystem::gitHash:
+                    result.setGitHash(vcs.first.getValue());
+                    break;
+                case VersionControlSystem::svnRevision:
+                    result.setSvnRevision(static_cast<unsigned int>(vcs.first.getValue()));
+                    break;
+                case VersionControlSystem::none:
+                    break;
+            }
+        }
+    }
+    if (isAllNodeExists(record, "buildJob")) {
+        const PbUid2::PbBuildJob job = parseBuildJob(record.child("buildJob"));
+        result.setBuildJob(&job);
+    }
+    if (isAllNodeExists(record, "referenceName")) {
+        result.setReferenceName(record.child("referenceName").text().as_string(""));
+    }
+    return result;
+}
+
+template PbUid2::PbFirmwareVersion XmlParserUtils::parseFirmwareVersion<PbUid2::PbFirmwareVersion>(
+    const pugi::xml_node& record);
+template PbUid2::PbPackageVersion XmlParserUtils::parseFirmwareVersion<PbUid2::PbPackageVersion>(
+    const pugi::xml_node& record);
+
+// Depth first in document order, without recursion: a deeply nested file
+// must not exhaust a task thread's small stack.
+pugi::xml_node XmlParserUtils::findFile(const pugi::xml_node& node, const std::string& fileName)
+{
+    pugi::xml_node current = node.first_child();
+    while (current && current != node) {
+        if (current.type() == pugi::node_element && std::string(current.name()) == "file" &&
+            isAllNodeExists(current, "name") &&
+            current.child("name").text().as_string("") == fileName) {
+            return current;
+        }
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current != node && !current.next_sibling()) {
+            current = current.parent();
+        }
+        if (current != node) {
+            current = current.next_sibling();
+        }
+    }
+    return pugi::xml_node();
+}
+
+PbUid2::PbFirmwareVersion XmlParserUtils::getFirmwareVersion(const pugi::xml_node& document,
+                                                             const std::string& fileName)
+{
+    const pugi::xml_node file = findFile(document, fileName);
+    if (!file || !isAllNodeExists(file, "firmwareVersion")) {
+        return PbUid2::PbFirmwareVersion();
+    }
+    return parseFirmwareVersion<PbUid2::PbFirmwareVersion>(file.child("firmwareVersion"));
+}
+
+PbUid2::PbPackageVersion XmlParserUtils::getPackageVersion(const pugi::xml_node& document)
+{
+    if (!isAllNodeExists(document, "package") ||
+        !isAllNodeExists(document.child("package"), "packageVersion")) {
+        return PbUid2::PbPackageVersion();
+    }
+    return parseFirmwareVersion<PbUid2::PbPackageVersion>(
+        document.child("package").child("packageVersion"));
+}
+
+PbUid2::PbHwVersion XmlParserUtils::parseHardwareVersion(const pugi::xml_node& element)
+{
+    PbUid2::PbHwVersion result;
+    if (!isAllNodeExists(element, "major", "minor", "smdVariant", "thdVariant", "productVariant",
+                         "moddingVariant")) {
+        return result;
+    }
+    result.setMajorVersion(static_cast<unsigned char>(element.child("major").text().as_uint(0)));
+    result.setMinorVersion(static_cast<unsigned char>(element.child("minor").text().as_uint(0)));
+    result.setSmdVariant(variant(element, "smdVariant"));
+    result.setThdVariant(variant(element, "thdVariant"));
+    result.setProductVariant(variant(element, "productVariant"));
+    result.setModdingVariant(variant(element, "moddingVariant"));
+    return result;
+}
