@@ -53,6 +53,7 @@ public:
     // The pause and retry budget of every fresh state the framework makes.
     static constexpr uint8_t kRetries = 10;
     static constexpr uint32_t kWaitMs = 244;
+    static constexpr const char* kSuccessText = "Success, step finished.";
 
     // A zero wait or retry count is a programming error: it stops the process.
     static void checkStateValue(uint8_t retryCount, uint32_t waitTimeMs);
@@ -100,7 +101,8 @@ protected:
     //   std::string stateName(StateType)
     //   bool testsCancel() const
     //   bool cardRemoved()            (the seat test; false: none made)
-    //   const char* failureText() const, cancelText() const  (the description follows)
+    //   const char* failureText(), cancelText(), successText() const
+    //                                 (the description follows each)
     template <typename StateType, typename Machine>
     ErrorCode stateLoop(State<StateType>& current, Machine& machine);
 
@@ -142,7 +144,7 @@ ErrorCode Step::stateLoop(State<StateType>& current, Machine& machine)
                           description_.c_str());
                 return ErrorCode(kCanceled);
             case StateType::Success:
-                sendStatusMessage(Log::Notice, "Success, step finished.", description_);
+                sendStatusMessage(Log::Notice, machine.successText(), description_);
                 return ErrorCode(kSuccess);
             default:
                 break;

@@ -68,6 +68,7 @@ public:
     bool cardRemoved() const { return !seated; }
     const char* failureText() const { return "Scripted failed: "; }
     const char* cancelText() const { return "Scripted canceled: "; }
+    const char* successText() const { return kSuccessText; }
 
     void status(const std::string& text) { sendStatusMessage(Log::Error, text); }
     void emptyStatus() { sendStatusMessage(Log::Notice, "", std::string(), ""); }
