@@ -2,6 +2,7 @@
 // by Debian's stm32flash through the sandbox's stand-in, as the update
 // engine runs it.
 #include "ChassisFixture.h"
+#include "sim/ControlSocket.h"
 #include "sim/McuFlash.h"
 #include "sim/SerialBootloader.h"
 #include "support/ProgramRun.h"
@@ -138,6 +139,28 @@ TEST_F(SerialBootloaderTest, TheStandInOpensNoOtherDevice)
         runProgram({root + "/usr/bin/stm32flash", "-b", "115200", "/dev/ttyS0"}, "");
     EXPECT_FALSE(run.succeeded());
     EXPECT_EQ(countLines("bootloader"), 0u);
+}
+
+TEST_F(SerialBootloaderTest, TheControlSocketSetsTheLine)
+{
+    sim::ControlSocket control(*chassis);
+    const struct
+    {
+        const char* command;
+        const char* reply;
+    } cases[] = {
+        {"bootloader paced 1", "ok"},
+        {"bootloader extended 1", "ok"},
+        {"bootloader loud 1", "error unknown setting loud"},
+        {"bootloader silent 2", "error unknown command"},
+        {"board IB1 dead 1", "error no board in IB1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(control.execute(c.command), c.reply) << c.command;
+    }
+    EXPECT_TRUE(bootloader->getSettings().paced);
+    EXPECT_TRUE(bootloader->getSettings().extendedErase);
+    EXPECT_FALSE(bootloader->getSettings().silent);
 }
 
 }  // namespace

@@ -207,4 +207,22 @@ TEST_F(ReviveTaskChassisTest, WithoutTheBoardFileNothingIsWritten)
     EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 1u);
 }
 
+TEST_F(ReviveTaskChassisTest, TheEthernetBootLineStartsOnlyTheUpdater)
+{
+    sim::BoardEmulator* board = chassis->boardSlots()->board("IB1");
+    {
+        std::shared_ptr<Gpio> reset = resetPins->acquireResetPin(IpV4Address(kIb1));
+        auto control = bootModes->acquireBootModeControl(reset);
+        control->setEthernetBootMode();
+        EXPECT_FALSE(board->isRunning());
+        EXPECT_EQ(board->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
+        control->startApplication();
+    }
+    EXPECT_TRUE(board->isRunning());
+    EXPECT_EQ(board->updater().getMode(), Brennix::Fwp2Protocol::APPLICATION_MODE);
+    EXPECT_EQ(transactions("board IB1"),
+              (std::vector<std::string>{"board IB1 held in reset", "board IB1 boots its updater",
+                                        "board IB1 held in reset", "board IB1 boots"}));
+}
+
 }  // namespace
