@@ -3,6 +3,8 @@
 // counted instead of slept.
 #include "update/Step.h"
 
+#include "objecttree/RecordingLog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -13,21 +15,16 @@
 
 namespace {
 
-class RecordingLog : public Log
+// "<level> <tag> [<code> ]<text>" per message.
+std::vector<std::string> stepLogLines(const RecordingLog& log)
 {
-public:
-    void log(Level level, const char* tag, unsigned int code, const char* format, ...) override
-    {
-        char text[512];
-        va_list arguments;
-        va_start(arguments, format);
-        std::vsnprintf(text, sizeof(text), format, arguments);
-        va_end(arguments);
-        lines.push_back(std::to_string(level) + " " + tag + " " + std::to_string(code) + " " +
-                        text);
-    }
     std::vector<std::string> lines;
-};
+    for (const RecordingLog::Entry& entry : log.entries()) {
+        lines.push_back(std::to_string(entry.level) + " " + entry.tag + " " +
+                        std::to_string(entry.code) + " " + entry.text);
+    }
+    return lines;
+}
 
 enum class Scripted { Start, Work, Other, Error, Canceled, Success };
 
@@ -116,7 +113,7 @@ TEST_F(StepTest, AStateThatAlwaysRetriesRunsItsBudgetThenBecomesErrorSilently)
     // One pause after each run: Start's and the ten of Work.
     EXPECT_EQ(step.pauses, std::vector<uint32_t>(11, 244));
     EXPECT_EQ(step.states, std::vector<std::string>{"Work"});
-    EXPECT_EQ(log.lines,
+    EXPECT_EQ(stepLogLines(log),
               std::vector<std::string>{"3 ScriptedStep 0 Scripted failed: (172.16.16.0)"});
 }
 
@@ -139,7 +136,7 @@ TEST_F(StepTest, ACancelDuringAHandlerEndsCanceledOnePauseLater)
     // Cleared on the way into Work and into Canceled.
     EXPECT_EQ(step.statuses, (std::vector<std::string>{"", "working", ""}));
     EXPECT_EQ(step.pauses, (std::vector<uint32_t>{244, 244}));
-    EXPECT_EQ(log.lines.back(), "2 ScriptedStep 0 Scripted canceled: (172.16.16.0)");
+    EXPECT_EQ(stepLogLines(log).back(), "2 ScriptedStep 0 Scripted canceled: (172.16.16.0)");
 }
 
 TEST_F(StepTest, ARemovedCardWinsOverACancel)
@@ -158,7 +155,8 @@ TEST_F(StepTest, ARemovedCardWinsOverACancel)
     EXPECT_EQ(step.states, (std::vector<std::string>{"Work", "Error"}));
     // The text leading into Error stays standing.
     EXPECT_EQ(step.statuses.back(), "Card is not seated, maybe removed(172.16.16.0)");
-    EXPECT_EQ(log.lines.front(), "3 ScriptedStep 0 Card is not seated, maybe removed(172.16.16.0)");
+    EXPECT_EQ(stepLogLines(log).front(),
+              "3 ScriptedStep 0 Card is not seated, maybe removed(172.16.16.0)");
 }
 
 TEST_F(StepTest, OnlyTransitionsOutsideErrorAndSuccessClearTheStatus)
@@ -189,7 +187,7 @@ TEST_F(StepTest, AStatusOfEmptyPartsIsSentButNotLogged)
 {
     step.emptyStatus();
     EXPECT_EQ(step.statuses, std::vector<std::string>{""});
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.entries().empty());
 }
 
 TEST(StepStateDeathTest, ZeroWaitOrRetriesStopTheProgram)
