@@ -38,6 +38,13 @@ uint8_t xorOf(const uint8_t* data, std::size_t length, uint8_t start = 0)
     return start;
 }
 
+bool inRam(uint32_t address, uint32_t length)
+{
+    const uint32_t base = SerialBootloader::kRamBase;
+    const uint32_t size = SerialBootloader::kRamSize;
+    return address >= base && address - base <= size && length <= size - (address - base);
+}
+
 }  // namespace
 
 // The byte stream of the line, with the line's time when paced. Reads block
@@ -378,8 +385,7 @@ bool SerialBootloader::readRange(uint32_t address, uint32_t length, uint8_t* out
     if (flash_ != nullptr && flash_->contains(address, length)) {
         return flash_->read(address, length, out);
     }
-    if (address >= kRamBase && address - kRamBase <= kRamSize &&
-        length <= kRamSize - (address - kRamBase)) {
+    if (inRam(address, length)) {
         std::copy_n(ram_.begin() + (address - kRamBase), length, out);
         return true;
     }
@@ -392,8 +398,7 @@ bool SerialBootloader::writeRange(uint32_t address, const uint8_t* data, uint32_
     if (flash_ != nullptr && flash_->contains(address, length)) {
         return flash_->program(address, data, length);
     }
-    if (address >= kRamBase && address - kRamBase <= kRamSize &&
-        length <= kRamSize - (address - kRamBase)) {
+    if (inRam(address, length)) {
         std::copy_n(data, length, ram_.begin() + (address - kRamBase));
         return true;
     }

@@ -3,9 +3,9 @@
 // log and ends as the test tells it.
 #include "update/DfuFlasherManager.h"
 
+#include "SecondHolder.h"
 #include "runtime/SystemRoot.h"
 #include "sim/Sandbox.h"
-#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -120,16 +120,7 @@ TEST_F(DfuFlasherTest, AHungProgramIsKilledAndFails)
 TEST_F(DfuFlasherTest, TheSerialPortHasOneHolderAtATime)
 {
     auto first = manager.acquireDfuFlasher();
-    std::atomic<bool> got{false};
-    std::thread second([&] {
-        auto flasher = manager.acquireDfuFlasher();
-        got = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(got.load());
-    first.reset();
-    EXPECT_TRUE(waitUntil([&] { return got.load(); }));
-    second.join();
+    expectSecondHolderWaits(first, [this] { return manager.acquireDfuFlasher(); });
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 #include "update/BootModeControlManager.h"
 #include "update/ResetPinControlManager.h"
 
+#include "SecondHolder.h"
 #include "support/RecordingGpioBus.h"
-#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -131,17 +131,7 @@ TEST_F(BootModeControlTest, EachSequenceDrivesItsLinesInOrderAndTime)
 TEST_F(BootModeControlTest, ASecondHolderWaitsForTheFirstToLetGo)
 {
     auto first = acquire();
-    std::atomic<bool> got{false};
-    std::thread second([&] {
-        auto control = acquire();
-        got = true;
-    });
-    // Nothing to wait on but the absence of a hand-over: give it a chance.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(got.load());
-    first.reset();
-    EXPECT_TRUE(waitUntil([&] { return got.load(); }));
-    second.join();
+    expectSecondHolderWaits(first, [this] { return acquire(); });
 }
 
 // Exposes the manager's book for the tests.
@@ -187,17 +177,8 @@ TEST_F(ResetPinControlManagerTest, OnlyHoldersOfTheSameBoardWait)
     auto ib1 = manager.acquireResetPin(IpV4Address("172.16.16.0"));
     // Another board's pin comes at once.
     EXPECT_NE(manager.acquireResetPin(IpV4Address("172.16.8.0")), nullptr);
-
-    std::atomic<bool> got{false};
-    std::thread second([&] {
-        auto pin = manager.acquireResetPin(IpV4Address("172.16.16.0"));
-        got = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(got.load());
-    ib1.reset();
-    EXPECT_TRUE(waitUntil([&] { return got.load(); }));
-    second.join();
+    expectSecondHolderWaits(ib1,
+                            [this] { return manager.acquireResetPin(IpV4Address("172.16.16.0")); });
 }
 
 TEST(ResetPinControlManagerDeathTest, ANullBusStopsTheProgram)
