@@ -95,7 +95,11 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
     if (!isHeld(held_, slot->pin) && !emulator->start()) {
         return "cannot serve " + slot->address;
     }
-    seated_[name] = Seated{*slot, std::move(emulator)};
+    seated_[name] = Seated{
+        *slot, std::move(emulator),
+        std::make_shared<McuFlash>(SerialBootloader::kFlashBase, SerialBootloader::kFlashSize,
+                                   SerialBootloader::kPageSize),
+        false, false};
     expander_->setOutside(slot->pin, true);
     return "";
 }
@@ -110,6 +114,7 @@ std::string BoardSlots::unseat(const std::string& name)
             return findSlot(name) == nullptr ? "no slot " + name : "slot " + name + " is empty";
         }
         expander_->setOutside(seated->second.slot.pin, false);
+        halt(seated->second);
         removed = std::move(seated->second.emulator);
         seated_.erase(seated);
     }
@@ -124,6 +129,99 @@ BoardEmulator* BoardSlots::board(const std::string& name)
     return seated != seated_.end() ? seated->second.emulator.get() : nullptr;
 }
 
+std::shared_ptr<McuFlash> BoardSlots::flash(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    return seated != seated_.end() ? seated->second.flash : nullptr;
+}
+
+std::string BoardSlots::setDead(const std::string& name, bool dead)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    if (seated == seated_.end()) {
+        return findSlot(name) == nullptr ? "no slot " + name : "slot " + name + " is empty";
+    }
+    seated->second.dead = dead;
+    if (dead) {
+        halt(seated->second);
+        log_.append("board " + name + " is dead");
+    }
+    return "";
+}
+
+void BoardSlots::setBootLines(BootLineReader reader)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    bootLines_ = std::move(reader);
+}
+
+void BoardSlots::setSerialBootloader(SerialBootloader* bootloader)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    bootloader_ = bootloader;
+}
+
+void BoardSlots::halt(Seated& seated)
+{
+    seated.emulator->stop();
+    seated.emulator->updater().stop();
+    if (bootloader_ != nullptr) {
+        bootloader_->detach(seated.slot.name);
+    }
+}
+
+void BoardSlots::boot(Seated& seated)
+{
+    const std::string& name = seated.slot.name;
+    const BootLines lines = bootLines_ ? bootLines_() : BootLines();
+    if (lines.dfu && bootloader_ != nullptr) {
+        // The bootloader is in the chip's system memory: it always starts.
+        seated.dead = false;
+        bootloader_->attach(name, seated.flash, [this, name](uint32_t) { onGo(name); });
+        log_.append("board " + name + " boots its serial bootloader");
+        return;
+    }
+    if (seated.dead) {
+        log_.append("board " + name + " boots and stays silent");
+        return;
+    }
+    BoardUpdater& updater = seated.emulator->updater();
+    if (lines.ethernet) {
+        updater.setMode(Brennix::Fwp2Protocol::UPDATE_MODE);
+        seated.updaterOnly = true;
+        log_.append("board " + name +
+                    (updater.start() ? " boots its updater" : " cannot serve its updater"));
+        return;
+    }
+    if (seated.updaterOnly) {
+        updater.setMode(Brennix::Fwp2Protocol::APPLICATION_MODE);
+        seated.updaterOnly = false;
+    }
+    if (seated.emulator->start()) {
+        log_.append("board " + name + " boots");
+    } else {
+        log_.append("board " + name + " cannot serve " + seated.slot.address);
+    }
+}
+
+void BoardSlots::onGo(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    if (seated == seated_.end()) {
+        return;
+    }
+    if (bootloader_ != nullptr) {
+        bootloader_->detach(name);
+    }
+    // What GO starts is the application, whatever the boot lines say now.
+    if (seated->second.emulator->start()) {
+        log_.append("board " + name + " starts its application");
+    }
+}
+
 void BoardSlots::onHeld(uint16_t held)
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -135,12 +233,10 @@ void BoardSlots::onHeld(uint16_t held)
             continue;
         }
         if (isHeld(held, seated.slot.pin)) {
-            seated.emulator->stop();
+            halt(seated);
             log_.append("board " + seated.slot.name + " held in reset");
-        } else if (seated.emulator->start()) {
-            log_.append("board " + seated.slot.name + " boots");
         } else {
-            log_.append("board " + seated.slot.name + " cannot serve " + seated.slot.address);
+            boot(seated);
         }
     }
 }

@@ -2,7 +2,11 @@
 
 #include "sim/BoardEmulator.h"
 #include "sim/Max7314Chip.h"
+#include "sim/McuFlash.h"
+#include "sim/SerialBootloader.h"
 #include "sim/TransactionLog.h"
+
+#include <functional>
 
 #include <atomic>
 #include <cstdint>
@@ -21,6 +25,13 @@ namespace sim {
 // controller drives that pin low the board is held in reset (its server is
 // stopped and its connections closed), and releasing the pin boots it
 // again. Unseating lowers the pin and removes the board.
+//
+// A board samples the frame's two boot lines when its reset is let go: DFU
+// high, it starts its serial bootloader on the shared serial port
+// (SerialBootloader, over the board's McuFlash); Ethernet boot high, only
+// its updater, in UPDATE MODE (UDP 50000, no BX3 server); neither, its
+// application. A board marked dead stays silent at every boot until it
+// boots into its serial bootloader; GO there starts its application.
 //
 // Every line a seated board receives becomes "board <slot> rx <line>" in
 // the transaction log.
@@ -43,6 +54,13 @@ public:
 
     static constexpr unsigned short kTimeSyncPort = 6123;
 
+    struct BootLines
+    {
+        bool dfu = false;
+        bool ethernet = false;
+    };
+    using BootLineReader = std::function<BootLines()>;
+
     // Keeps the expander, which a test may take off its bus meanwhile.
     BoardSlots(std::shared_ptr<Max7314Chip> expander, TransactionLog& log);
     ~BoardSlots();
@@ -60,16 +78,34 @@ public:
     std::string unseat(const std::string& slot);
     // The board in the slot, null when none is seated.
     BoardEmulator* board(const std::string& slot);
+    // The seated board's flash; null when none is seated.
+    std::shared_ptr<McuFlash> flash(const std::string& slot);
+    // A dead board stops at once; "" on success, else the reason.
+    std::string setDead(const std::string& slot, bool dead);
+
+    // What the boards read at a reset release (none: both low), and the
+    // serial port their bootloaders answer on (none: they have none). Set
+    // before boards boot; the bootloader must outlive the slots' use.
+    void setBootLines(BootLineReader reader);
+    void setSerialBootloader(SerialBootloader* bootloader);
 
 private:
     struct Seated
     {
         Slot slot;
         std::unique_ptr<BoardEmulator> emulator;
+        std::shared_ptr<McuFlash> flash;
+        bool dead = false;
+        // Last booted into its updater only.
+        bool updaterOnly = false;
     };
 
     const Slot* findSlot(const std::string& name) const;
     void onHeld(uint16_t held);
+    // Caller holds mutex_.
+    void boot(Seated& seated);
+    void halt(Seated& seated);
+    void onGo(const std::string& slot);
     bool startReceiver();
     void stopReceiver();
     void receive(int fd, int wake);
@@ -82,6 +118,8 @@ private:
     std::string netnsPath_;
     std::map<std::string, Seated> seated_;
     uint16_t held_ = 0;
+    BootLineReader bootLines_;
+    SerialBootloader* bootloader_ = nullptr;
 
     std::thread receiver_;
     int wake_ = -1;

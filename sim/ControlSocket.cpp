@@ -22,6 +22,8 @@ namespace {
 // A command line longer than this is refused rather than buffered for ever.
 constexpr size_t kMaxLine = 256;
 constexpr int kClientIdleMs = 5000;
+// Bytes one "board <slot> flash" reply shows.
+constexpr unsigned long kMaxFlashPeek = 256;
 
 bool parseHex(const std::string& text, unsigned long max, unsigned long* value)
 {
@@ -343,6 +345,25 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
         board->closeConnections();
         return "ok";
     }
+    if (w[2] == "dead" && w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
+        const std::string failure = slots->setDead(w[1], w[3] == "1");
+        return failure.empty() ? "ok" : "error " + failure;
+    }
+    unsigned long address = 0;
+    unsigned long count = 0;
+    if (w[2] == "flash" && w.size() == 5) {
+        std::shared_ptr<McuFlash> flash = slots->flash(w[1]);
+        std::vector<uint8_t> bytes(kMaxFlashPeek);
+        if (!parseHex(w[3], 0xFFFFFFFF, &address) || !parseHex(w[4], kMaxFlashPeek, &count) ||
+            count == 0) {
+            return "error bad number";
+        }
+        if (flash == nullptr || !flash->read(static_cast<uint32_t>(address),
+                                             static_cast<uint32_t>(count), bytes.data())) {
+            return "error outside the flash";
+        }
+        return "ok" + TransactionLog::hexBytes(bytes.data(), count);
+    }
     if (w[2] == "refuse" && w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
         // Open connections stay; only new ones are refused.
         BoardEmulator::Faults faults = board->getFaults();
@@ -351,6 +372,25 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
         return "ok";
     }
     return "error unknown command";
+}
+
+std::string ControlSocket::executeBootloader(const std::string& setting, bool on)
+{
+    SerialBootloader* bootloader = chassis_.serialBootloader();
+    if (bootloader == nullptr) {
+        return "error no serial bootloader";
+    }
+    SerialBootloader::Settings settings = bootloader->getSettings();
+    bool* field = setting == "silent"     ? &settings.silent
+                  : setting == "paced"    ? &settings.paced
+                  : setting == "extended" ? &settings.extendedErase
+                                          : nullptr;
+    if (field == nullptr) {
+        return "error unknown setting " + setting;
+    }
+    *field = on;
+    bootloader->setSettings(settings);
+    return "ok";
 }
 
 std::string ControlSocket::execute(const std::string& command)
@@ -452,6 +492,8 @@ std::string ControlSocket::execute(const std::string& command)
             chassis_.faults().set(w[1], kind, static_cast<int>(count));
             reply = "ok";
         }
+    } else if (w[0] == "bootloader" && w.size() == 3 && (w[2] == "0" || w[2] == "1")) {
+        reply = executeBootloader(w[1], w[2] == "1");
     } else if (w[0] == "avx") {
         reply = chassis_.avOverIpServer().execute(w);
     }

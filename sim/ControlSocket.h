@@ -38,6 +38,11 @@ namespace sim {
 //                                         /EDID/D/D<port> (Data, with its CHG)
 //   board <slot> close                   the board closes its connections
 //   board <slot> refuse 0|1              the board stops or resumes listening
+//   board <slot> dead 0|1                the board is dead: silent until it
+//                                         boots into its serial bootloader
+//   board <slot> flash <address> <count>  up to 256 bytes of its flash ("ok 00 ...")
+//   bootloader silent|paced|extended 0|1  the serial bootloader answers nothing,
+//                                         runs at 115200 8E1, lists EXTENDED ERASE
 //
 // Each accepted command is logged as "control <command>".
 class ControlSocket
@@ -74,6 +79,7 @@ private:
     bool executeSwitch(const std::vector<std::string>& w, std::string* reply);
     // The "board" commands on a seated board's emulator.
     std::string executeBoard(const std::vector<std::string>& w);
+    std::string executeBootloader(const std::string& setting, bool on);
     void serve();
     void serveClient(int fd);
 

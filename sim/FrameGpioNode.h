@@ -18,6 +18,9 @@ public:
     static constexpr unsigned kLineCount = 6;
     // The crosspoint chips' update line.
     static constexpr unsigned kXpSetLine = 4;
+    // The boards' boot lines, sampled at a reset release.
+    static constexpr unsigned kDfuBootLine = 1;
+    static constexpr unsigned kEthernetBootLine = 2;
 
     int ioctlValue(unsigned long request, unsigned long value) override;
 

@@ -129,6 +129,28 @@ std::string networkService(const std::string& directory)
            "exec $ip route replace default via \"$gateway\" dev \"$iface\"\n";
 }
 
+// stm32flash: Debian's own program on the chassis's serial port. The
+// device "/dev/ttymxc1" is the pseudo-terminal linked at sim/ttymxc1, with
+// a shim that keeps the line's settings; no other device is opened.
+std::string stm32flash(const std::string& directory)
+{
+    return "tty='" + directory +
+           "/sim/ttymxc1'\n"
+           "for argument do\n"
+           "  shift\n"
+           "  case $argument in\n"
+           "    /dev/ttymxc1) set -- \"$@\" \"$tty\";;\n"
+           "    /dev/*) echo \"stm32flash: $argument is not simulated\" >&2; exit 1;;\n"
+           "    *) set -- \"$@\" \"$argument\";;\n"
+           "  esac\n"
+           "done\n"
+           "[ -x /usr/bin/stm32flash ] || { echo 'stm32flash: not installed' >&2; exit 127; }\n"
+           "ZARN_SIM_SERIAL_NAME=/dev/ttymxc1 ZARN_SIM_SERIAL_LOG='" +
+           directory +
+           "/sim/transactions.log' LD_PRELOAD='" ZARN_TERMINAL_SHIM_PATH
+           "' exec /usr/bin/stm32flash \"$@\"\n";
+}
+
 // systemctl: "restart network" runs the network service, only ever in a
 // network namespace of its own: never the one of process 1 (the host's),
 // nor the kernel's initial one where process 1's cannot be read.
@@ -188,8 +210,11 @@ bool Sandbox::layOut(const std::string& directory)
         }
     }
     for (const char* const* program = kPrograms; *program != nullptr; ++program) {
-        const bool isSystemctl = std::string(*program).find("systemctl") != std::string::npos;
-        if (!setProgram(directory, *program, isSystemctl ? systemctl(directory) : "exit 0\n")) {
+        const std::string name = *program;
+        const std::string body = name.find("systemctl") != std::string::npos ? systemctl(directory)
+                                 : name == "/usr/bin/stm32flash"             ? stm32flash(directory)
+                                                                             : "exit 0\n";
+        if (!setProgram(directory, *program, body)) {
             return false;
         }
     }

@@ -21,6 +21,8 @@ namespace sim {
 //                               beep, busybox, sv) that append "run <program>
 //                               <arguments>" to the transaction log and succeed;
 //                               "systemctl restart network" also runs
+//                               and stm32flash runs Debian's stm32flash on
+//                               "/dev/ttymxc1", the pseudo-terminal sim/ttymxc1
 //   sim/network-service         which configures usr0 from etc/network.conf with
 //                               the machine's ip, refusing in the host's network;
 //                               with DHCP on, sim/dhcp-lease (when present) is

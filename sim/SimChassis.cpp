@@ -61,6 +61,9 @@ SimChassis::SimChassis(const std::string& root)
 
 SimChassis::~SimChassis()
 {
+    if (bootloader_) {
+        bootloader_->stop();
+    }
     for (const std::shared_ptr<RelayedDeviceNode>& relay : relays_) {
         relay->stop();
     }
@@ -85,6 +88,7 @@ void SimChassis::populateStandard()
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addCrosspointChips();
     addSwitches();
+    addSerialBootloader();
     addBeeper();
     addRtc();
     addSysfsFile("/sys/class/leds/live-v12/brightness");
@@ -143,6 +147,25 @@ void SimChassis::addCrosspointChips()
             }
         }
     });
+}
+
+void SimChassis::addSerialBootloader()
+{
+    if (!bootloader_) {
+        bootloader_ = std::make_unique<SerialBootloader>(simDirectory(root_) + "/ttymxc1", log_);
+        if (!bootloader_->start()) {
+            log_.append("bootloader cannot open its pseudo-terminal");
+        }
+    }
+    // The matrix frame's boot lines are lines of the frame GPIO device.
+    std::shared_ptr<FrameGpioNode> lines = addFrameGpio();
+    boardSlots_->setBootLines([lines] {
+        BoardSlots::BootLines levels;
+        levels.dfu = lines->level(FrameGpioNode::kDfuBootLine);
+        levels.ethernet = lines->level(FrameGpioNode::kEthernetBootLine);
+        return levels;
+    });
+    boardSlots_->setSerialBootloader(bootloader_.get());
 }
 
 void SimChassis::addMonitors(SimI2cBus& bus)

@@ -12,6 +12,7 @@
 #include "sim/MarvellSwitchChip.h"
 #include "sim/Max7314Chip.h"
 #include "sim/RtcNode.h"
+#include "sim/SerialBootloader.h"
 #include "sim/SerialLineNode.h"
 #include "sim/SimClock.h"
 #include "sim/SimDeviceIo.h"
@@ -110,6 +111,9 @@ public:
     // The frame's board slots on the MAX7314 of "/dev/i2c-2"; null until
     // populateStandard.
     BoardSlots* boardSlots() { return boardSlots_.get(); }
+    // "/dev/ttymxc1" with the bootloader of the board booted into it, at
+    // "<root>/sim/ttymxc1"; null until populateStandard.
+    SerialBootloader* serialBootloader() { return bootloader_.get(); }
 
     Faults& faults() { return faults_; }
     TransactionLog& log() { return log_; }
@@ -128,6 +132,8 @@ public:
 private:
     // The crosspoint chips on their SPI nodes, wired to the frame's update line.
     void addCrosspointChips();
+    // "/dev/ttymxc1" and the boards' boot lines.
+    void addSerialBootloader();
     // The three hardware monitors with the readings of a healthy chassis.
     void addMonitors(SimI2cBus& bus);
     // Two seated power drawers, each with its record (a new image).
@@ -150,6 +156,8 @@ private:
     std::map<std::string, std::shared_ptr<RecursiveMutex>> spiControllers_;
     std::map<std::string, std::unique_ptr<SimSmiBus>> smi_;
     std::map<std::string, std::unique_ptr<SimGpioBank>> gpio_;
+    // Stopped before the slots go: its GO starts a board.
+    std::unique_ptr<SerialBootloader> bootloader_;
     // Before the buses go: it watches the expander.
     std::unique_ptr<BoardSlots> boardSlots_;
 };

@@ -20,6 +20,8 @@ ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux sqlite3 socat clang-format
+  # The serial bootloader flasher the update engine runs, against the chassis model.
+  stm32flash
   # The sanitizer and fuzz builds.
   clang libclang-rt-dev
   # A WebSocket client written elsewhere, for the transport's interop test.
@@ -33,6 +35,7 @@ ZARN_TEST_PACKAGES=(
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   iproute2 util-linux socat netcat-openbsd
+  stm32flash
   avahi-daemon avahi-utils dbus
 )
 
