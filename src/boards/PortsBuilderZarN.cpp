@@ -147,7 +147,7 @@ bool isBoardLayer(const PhysicalPort* port)
 
 }  // namespace
 
-PortsBuilderZarN::PortsBuilderZarN(std::shared_ptr<Bx3Node> root)
+PortsBuilderZarN::PortsBuilderZarN(const std::shared_ptr<Bx3Node>& root)
     : sys_(root != nullptr ? root->getChildNode(ioPortBasePath + 1) : nullptr)
 {}
 

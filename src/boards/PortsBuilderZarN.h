@@ -29,7 +29,7 @@ public:
     class GetXMLMethod;
     class ApplyForAllMethod;
 
-    explicit PortsBuilderZarN(std::shared_ptr<Bx3Node> root);
+    explicit PortsBuilderZarN(const std::shared_ptr<Bx3Node>& root);
     ~PortsBuilderZarN() override;
 
     LogicalPortNode* createLogicalPortNode(const char* name, LogicalPort* port,

@@ -76,6 +76,7 @@ ErrorCode DfuFlasherManager::DfuFlasher::run(const std::vector<std::string>& arg
                                              uint32_t imageLength)
 {
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }

@@ -184,7 +184,7 @@ TEST_F(ZarnPortConfiguratorTest, AudioValuesReachTheBoardEscaped)
     // Only the field that differs from the destination's record, then Enable.
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/AUDIO/D1").size() == 2; }));
     const Lines received = sets("OB1", "/MEDIA/AUDIO/D1");
-    EXPECT_EQ(received.front().find("\r"), std::string::npos);
+    EXPECT_EQ(received.front().find('\r'), std::string::npos);
     EXPECT_EQ(frame.emulator("OB1")->countReceived("CALL /SYS:reboot()"), 0u);
     EXPECT_EQ(frame.emulator("OB1")->getValue("/MEDIA/AUDIO/D1", "SignalType"),
               "PCM\r\n0001#CALL /SYS:reboot()");

@@ -14,6 +14,7 @@
 #include "frontpanel/screens/ScreenPresetWarning.h"
 #include "frontpanel/screens/ScreenSavePreset.h"
 #include "frontpanel/widgets/DataLinePreset.h"
+#include "frontpanel/widgets/ItemLabel.h"
 #include "frontpanel/widgets/StyledLabel.h"
 
 #include <QSignalSpy>

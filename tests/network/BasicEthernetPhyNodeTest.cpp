@@ -285,6 +285,7 @@ TEST_F(PhyNodeTest, CreateNodeIsNamedAfterTheNodesBuiltBefore)
 {
     BasicEthernetPhyNode::instanceCounter = 0;
     std::vector<std::unique_ptr<BasicEthernetPhyNode>> seven;
+    seven.reserve(7);
     for (int i = 0; i < 7; ++i) {
         seven.push_back(std::make_unique<BasicEthernetPhyNode>(&phy, false, "P"));
     }

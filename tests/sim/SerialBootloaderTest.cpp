@@ -44,7 +44,7 @@ protected:
         for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>((i * 7 + seed) & 0xFF);
         }
-        const std::string path = root + "/image-" + std::to_string(seed) + ".bin";
+        std::string path = root + "/image-" + std::to_string(seed) + ".bin";
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(size));
         return path;
     }

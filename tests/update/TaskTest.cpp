@@ -61,10 +61,13 @@ protected:
     }
 };
 
+// The task's events pass their pointers by value: the delegates must match.
 class Recorder
 {
 public:
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     void onNext(std::shared_ptr<Step const>, std::shared_ptr<Task const>) { ++next; }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     void onFinished(std::shared_ptr<Step const>, std::shared_ptr<Task const>) { ++finished; }
     void onStatus(const std::string& text) { statuses.push_back(text); }
     int next = 0;

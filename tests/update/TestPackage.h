@@ -25,7 +25,7 @@ public:
     // made.
     std::string write(const std::string& path, const std::string& content) const
     {
-        const std::string full = path.front() == '/' ? path : folder() + "/" + path;
+        std::string full = path.front() == '/' ? path : folder() + "/" + path;
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
         std::ofstream(full, std::ios::binary | std::ios::trunc) << content;
         return full;

@@ -199,12 +199,12 @@ void PresetManager::savePresetByButtonNum(int buttonNum)
     }
 }
 
-void PresetManager::loadPresetByName(QString name)
+void PresetManager::loadPresetByName(const QString& name)
 {
     callWithName(kPresetLoadPath, name, QString());
 }
 
-void PresetManager::createPresetByName(QString name)
+void PresetManager::createPresetByName(const QString& name)
 {
     if (!isSafeName(name)) {
         qWarning() << "Refused to create a preset named" << name;
@@ -213,7 +213,7 @@ void PresetManager::createPresetByName(QString name)
     call(QString::fromLatin1(kPresetCreatePath), name + QLatin1String(kPresetLayers));
 }
 
-void PresetManager::savePresetByName(QString name)
+void PresetManager::savePresetByName(const QString& name)
 {
     callWithName(kPresetSavePath, name, QString());
 }

@@ -62,9 +62,9 @@ public slots:
     // The preset button's save: into its preset when that exists, which the
     // daemon's create would refuse, else a new one under the button's name.
     void savePresetByButtonNum(int buttonNum);
-    void loadPresetByName(QString name);
-    void createPresetByName(QString name);
-    void savePresetByName(QString name);
+    void loadPresetByName(const QString& name);
+    void createPresetByName(const QString& name);
+    void savePresetByName(const QString& name);
 
 private slots:
     void variantIdentified();

@@ -57,7 +57,7 @@ void ScreenPresetCommon::backPressed()
     emit onShowChange(false);
 }
 
-void ScreenPresetCommon::onPresetAdded(QString presetName)
+void ScreenPresetCommon::onPresetAdded(const QString& presetName)
 {
     // Every listing announces every preset again.
     if (rowForName(presetName) != nullptr) {
@@ -114,7 +114,7 @@ void ScreenPresetCommon::sortRows()
     }
 }
 
-void ScreenPresetCommon::onPresetRemoved(QString presetName)
+void ScreenPresetCommon::onPresetRemoved(const QString& presetName)
 {
     removePresetRow(presetName);
 }

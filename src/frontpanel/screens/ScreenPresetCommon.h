@@ -27,8 +27,8 @@ signals:
     void onShowChange(bool isShown);
 
 public slots:
-    void onPresetAdded(QString presetName);
-    virtual void onPresetRemoved(QString presetName);
+    void onPresetAdded(const QString& presetName);
+    virtual void onPresetRemoved(const QString& presetName);
     void backPressed() override;
     virtual void variantIdentified() = 0;
 

@@ -18,7 +18,7 @@ ScreenSavePreset::~ScreenSavePreset()
     }
 }
 
-void ScreenSavePreset::onPresetRemoved(QString presetName)
+void ScreenSavePreset::onPresetRemoved(const QString& presetName)
 {
     const int button = PresetManager::instance()->buttonForPreset(presetName);
     if (button == 0) {

@@ -17,7 +17,7 @@ public:
 
 public slots:
     // A button's preset leaves its entry behind, under the button's name.
-    void onPresetRemoved(QString presetName) override;
+    void onPresetRemoved(const QString& presetName) override;
     void variantIdentified() override;
 };
 
