@@ -99,7 +99,17 @@ TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     // Other threads' bus traffic lands between the lines; the glitch follows
     // its chip message on the SPI bus, which the chip's lock holds for both.
-    const Lines all = core.transactions("spidev3");
+    // The log may be read between the two: wait until the last chip message
+    // has its follower.
+    const auto endsWithChipMessage = [](const Lines& lines) {
+        return !lines.empty() && (lines.back().compare(0, 9, "spidev3.0") == 0 ||
+                                  lines.back().compare(0, 9, "spidev3.1") == 0);
+    };
+    Lines all;
+    waitUntil([&] {
+        all = core.transactions("spidev3");
+        return !endsWithChipMessage(all);
+    });
     ASSERT_FALSE(all.empty());
     const auto first = all.begin();
     EXPECT_EQ(*first, "spidev3.0 mode 1 W BF C0 | W 00");
