@@ -44,8 +44,8 @@ class DiscardingClient : public ProtocolClient
 public:
     void sendResponse() override
     {
-        bytes += response.size();
-        response.clear();
+        bytes += response_.size();
+        response_.clear();
     }
     size_t bytes = 0;
 };

@@ -33,7 +33,7 @@ extern std::string benchSandbox();
 class SilentClient : public ProtocolClient
 {
 public:
-    void sendResponse() override { response.clear(); }
+    void sendResponse() override { response_.clear(); }
 };
 
 class RouterRoomOnDisk

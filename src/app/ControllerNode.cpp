@@ -43,29 +43,29 @@ Bx3ErrorCodes_t ControllerNode::PropertyEnabled::setValue(bool value)
 
 ControllerNode::ControllerNode(const char* name, const PropertyEnum::EnumItem* protocols,
                                unsigned int protocolCount)
-    : Bx3Node(name), protocol(this, protocols, protocolCount), enabled(this)
+    : Bx3Node(name), protocol_(this, protocols, protocolCount), enabled_(this)
 {
-    enabled.setManual("[\"true\" | \"false\"] Is this controller enabled?");
-    addProperty(&protocol);
-    addProperty(&enabled);
+    enabled_.setManual("[\"true\" | \"false\"] Is this controller enabled?");
+    addProperty(&protocol_);
+    addProperty(&enabled_);
 }
 
 ControllerNode::~ControllerNode()
 {
-    removeProperty(&enabled);
-    removeProperty(&protocol);
+    removeProperty(&enabled_);
+    removeProperty(&protocol_);
 }
 
 int ControllerNode::init()
 {
     // Anything but a good stored value gives the default: a damaged row must
     // neither show a protocol the port does not speak nor silence the port.
-    if (protocol.load() != BX3_OK) {
-        protocol.setEnumValue(defaultProtocolType);
+    if (protocol_.load() != BX3_OK) {
+        protocol_.setEnumValue(defaultProtocolType);
     }
-    setProtocol(protocol.getEnumValue());
-    if (enabled.load() != BX3_OK) {
-        enabled.setValue(true);
+    setProtocol(protocol_.getEnumValue());
+    if (enabled_.load() != BX3_OK) {
+        enabled_.setValue(true);
     }
     return 0;
 }
@@ -100,5 +100,5 @@ int ControllerNode::setProtocol(unsigned int newProtocol)
     if (!canProtocolChange(newProtocol)) {
         return BX3_ALREADY_EXISTS;
     }
-    return handleProtocolChanged(protocol.getEnumValue(), newProtocol);
+    return handleProtocolChanged(protocol_.getEnumValue(), newProtocol);
 }

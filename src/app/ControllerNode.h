@@ -56,10 +56,10 @@ public:
     // 3 when the change is not allowed, else the answer of handleProtocolChanged.
     int setProtocol(unsigned int protocol);
 
-    unsigned int getProtocol() const { return protocol.getEnumValue(); }
-    bool isEnabled() { return enabled.getValue(); }
+    unsigned int getProtocol() const { return protocol_.getEnumValue(); }
+    bool isEnabled() { return enabled_.getValue(); }
 
 protected:
-    PropertyDatabaseContainer<PropertyProtocol> protocol;
-    PropertyDatabaseContainer<PropertyEnabled> enabled;
+    PropertyDatabaseContainer<PropertyProtocol> protocol_;
+    PropertyDatabaseContainer<PropertyEnabled> enabled_;
 };

@@ -88,7 +88,7 @@ SerialControllerNode::SerialControllerNode(const char* name, SerialProtocolClien
       clearSubscriptions_("clearSubscriptions", this,
                           &SerialControllerNode::clearSubscriptionsMethodCallback, 0)
 {
-    protocol.setManual("[BX2 | BX3 | P#2] The used protocol: BX3, BX2 or P#2");
+    protocol_.setManual("[BX2 | BX3 | P#2] The used protocol: BX3, BX2 or P#2");
     baudrate_.setManual(
         "[0 | 200 | 300 | 600 | 1200 | 1800 | 2400 | 4800 | 9600 | 19200 | 38400 | 57600 | 115200] "
         "The baudrate of the serial port");
@@ -192,7 +192,7 @@ Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*
                                                                    unsigned int)
 {
     client_->factoryDefault();
-    protocol.setEnumValue(static_cast<unsigned int>(client_->getProtocolType()));
+    protocol_.setEnumValue(static_cast<unsigned int>(client_->getProtocolType()));
     baudrate_.setEnumValue(static_cast<unsigned int>(client_->getBaudRate()));
     dataBits_.setEnumValue(static_cast<unsigned int>(client_->getDataBits()));
     stopBits_.setEnumValue(static_cast<unsigned int>(client_->getStopBits()));

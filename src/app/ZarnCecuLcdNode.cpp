@@ -27,43 +27,43 @@ bool readStep(const char* text, long long* step)
 
 ZarnCecuLcdNode::ZarnCecuLcdNode()
     : Bx3Node("LCD"),
-      brightness("Brightness", kMinimumBrightness, kMaximumBrightness),
-      autoTake("AutoTake"),
-      controlLock("ControlLock"),
-      changeBrightnessMethod("changeBrightness", this, &ZarnCecuLcdNode::incrementMethodCallback,
-                             1),
+      brightness_("Brightness", kMinimumBrightness, kMaximumBrightness),
+      autoTake_("AutoTake"),
+      controlLock_("ControlLock"),
+      changeBrightnessMethod_("changeBrightness", this, &ZarnCecuLcdNode::incrementMethodCallback,
+                              1),
       backlight_(kBacklightPath)
 {
-    brightness.setManual("[<lcd_brighness>] Adjust LCD brightness. 0-10");
-    autoTake.setManual("[\"false\" | \"true\"] Enable/disbale auto take");
-    controlLock.setManual("[\"false\" | \"true\"] Enable/disable control lock");
-    changeBrightnessMethod.setManual("[\"+\" | \"-\"] Increase/decrease LCD brightness");
-    addProperty(&brightness);
-    addProperty(&autoTake);
-    addProperty(&controlLock);
-    addMethod(&changeBrightnessMethod);
+    brightness_.setManual("[<lcd_brighness>] Adjust LCD brightness. 0-10");
+    autoTake_.setManual("[\"false\" | \"true\"] Enable/disbale auto take");
+    controlLock_.setManual("[\"false\" | \"true\"] Enable/disable control lock");
+    changeBrightnessMethod_.setManual("[\"+\" | \"-\"] Increase/decrease LCD brightness");
+    addProperty(&brightness_);
+    addProperty(&autoTake_);
+    addProperty(&controlLock_);
+    addMethod(&changeBrightnessMethod_);
 }
 
 ZarnCecuLcdNode::~ZarnCecuLcdNode()
 {
-    removeMethod(&changeBrightnessMethod);
-    removeProperty(&controlLock);
-    removeProperty(&autoTake);
-    removeProperty(&brightness);
+    removeMethod(&changeBrightnessMethod_);
+    removeProperty(&controlLock_);
+    removeProperty(&autoTake_);
+    removeProperty(&brightness_);
 }
 
 void ZarnCecuLcdNode::loadFromDb()
 {
-    if (brightness.load() == BX3_NOT_EXISTS) {
-        brightness.setValue(kDefaultBrightness);
+    if (brightness_.load() == BX3_NOT_EXISTS) {
+        brightness_.setValue(kDefaultBrightness);
     }
-    if (autoTake.load() == BX3_NOT_EXISTS) {
-        autoTake.setValue(false);
+    if (autoTake_.load() == BX3_NOT_EXISTS) {
+        autoTake_.setValue(false);
     }
-    if (controlLock.load() == BX3_NOT_EXISTS) {
-        controlLock.setValue(false);
+    if (controlLock_.load() == BX3_NOT_EXISTS) {
+        controlLock_.setValue(false);
     }
-    setBrightness(static_cast<unsigned>(brightness.getValue()));
+    setBrightness(static_cast<unsigned>(brightness_.getValue()));
 }
 
 void ZarnCecuLcdNode::setBrightness(unsigned level)
@@ -73,8 +73,8 @@ void ZarnCecuLcdNode::setBrightness(unsigned level)
 
 void ZarnCecuLcdNode::handlePropertyChange(Property* property)
 {
-    if (property == &brightness) {
-        setBrightness(static_cast<unsigned>(brightness.getValue()));
+    if (property == &brightness_) {
+        setBrightness(static_cast<unsigned>(brightness_.getValue()));
     }
 }
 
@@ -85,7 +85,7 @@ Bx3ErrorCodes_t ZarnCecuLcdNode::incrementMethodCallback(ArgumentList* arguments
     if (argument == nullptr) {
         return BX3_ILLEGAL_PARAMETER_COUNT;
     }
-    const long long current = brightness.getValue();
+    const long long current = brightness_.getValue();
     long long step = 0;
     if (strcmp(argument, "+") == 0) {
         step = 1;
@@ -98,6 +98,6 @@ Bx3ErrorCodes_t ZarnCecuLcdNode::incrementMethodCallback(ArgumentList* arguments
     if (target < kLowestSteppedBrightness || target > kMaximumBrightness) {
         return BX3_OK;  // refused by the range, not reported
     }
-    brightness.setValue(static_cast<int>(target));
+    brightness_.setValue(static_cast<int>(target));
     return BX3_OK;
 }

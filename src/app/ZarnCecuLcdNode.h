@@ -40,12 +40,12 @@ public:
     Bx3ErrorCodes_t incrementMethodCallback(ArgumentList* arguments, char* out,
                                             unsigned int outLength);
 
-    int getBrightness() { return brightness.getValue(); }
+    int getBrightness() { return brightness_.getValue(); }
 
 private:
-    PropertyDatabaseContainer<PropertyLimitedInteger> brightness;
-    PropertyDatabaseContainer<PropertyBool> autoTake;
-    PropertyDatabaseContainer<PropertyBool> controlLock;
-    ObjectMethod<ZarnCecuLcdNode> changeBrightnessMethod;
+    PropertyDatabaseContainer<PropertyLimitedInteger> brightness_;
+    PropertyDatabaseContainer<PropertyBool> autoTake_;
+    PropertyDatabaseContainer<PropertyBool> controlLock_;
+    ObjectMethod<ZarnCecuLcdNode> changeBrightnessMethod_;
     SysfsAttribute backlight_;
 };

@@ -204,7 +204,7 @@ void BoardStateMachine::runStateAction()
     if (current >= State::kCount) {
         FaultHandler(kFile, kStateOutOfRangeLine);
     }
-    GetStateMapEx()[current].State->InvokeStateAction(this, &noEventData);
+    GetStateMapEx()[current].state->InvokeStateAction(this, &noEventData);
     // A transition the action asked for runs now, under the same lock.
     StateEngine();
 }

@@ -51,29 +51,29 @@ void Bx3ResponseBuffer::processRawData(const char* data, unsigned int size)
     while (const auto* lineFeed = static_cast<const char*>(
                std::memchr(rest, '\n', static_cast<std::size_t>(end - rest)))) {
         const unsigned int length = static_cast<unsigned int>(lineFeed - rest) + 1;
-        if (!lineTooLong_ && pending.size() + length <= kMaxLineLength) {
-            pending.append(rest, static_cast<int>(length));
-            if (std::memchr(pending.data(), '\0', pending.size()) != nullptr) {
+        if (!lineTooLong_ && pending_.size() + length <= kMaxLineLength) {
+            pending_.append(rest, static_cast<int>(length));
+            if (std::memchr(pending_.data(), '\0', pending_.size()) != nullptr) {
                 // Not a line of the protocol; what follows it is read anew.
                 abandonBlock();
             } else {
-                handleLine(pending.data(), pending.size());
+                handleLine(pending_.data(), pending_.size());
             }
         } else {
             // Part of the line is lost: as bad as a line without CR LF.
             abandonBlock();
         }
-        pending.clear();
+        pending_.clear();
         lineTooLong_ = false;
         rest = lineFeed + 1;
     }
     const auto length = static_cast<unsigned int>(end - rest);
-    if (lineTooLong_ || pending.size() + length > kMaxLineLength) {
+    if (lineTooLong_ || pending_.size() + length > kMaxLineLength) {
         lineTooLong_ = true;
-        pending.clear();
+        pending_.clear();
         return;
     }
-    pending.append(rest, static_cast<int>(length));
+    pending_.append(rest, static_cast<int>(length));
 }
 
 void Bx3ResponseBuffer::handleLine(const char* line, unsigned int length)

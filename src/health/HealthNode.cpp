@@ -51,7 +51,7 @@ void HealthNode::tick()
     {
         LockGuard nodeGuard(getNodeLock());
         LockGuard guard(measurementLock_);
-        for (auto& entry : properties) {
+        for (auto& entry : properties_) {
             auto* shown = dynamic_cast<PropertyMeasurement*>(entry.second.get());
             if (shown == nullptr || shown->getMeasurement()->getChangedFlag()) {
                 changed.push_back(entry.second);

@@ -42,17 +42,17 @@ Bx3Node::~Bx3Node()
     // this node (a later change of such a property would reach freed memory).
     // Entries that only refer to a caller's object are left alone: that
     // object may already be gone with the subclass that held it.
-    for (auto& entry : childNodes) {
+    for (auto& entry : childNodes_) {
         if (isSharedOwned(entry.second) && entry.second->getParent() == this) {
             entry.second->setParent(nullptr);
         }
     }
-    for (auto& entry : properties) {
+    for (auto& entry : properties_) {
         if (isSharedOwned(entry.second) && entry.second->getParentNode() == this) {
             entry.second->setParent(nullptr);
         }
     }
-    for (auto& entry : methods) {
+    for (auto& entry : methods_) {
         if (isSharedOwned(entry.second) && entry.second->getParentNode() == this) {
             entry.second->setParentNode(nullptr);
         }
@@ -123,7 +123,7 @@ void Bx3Node::addChildNode(const std::shared_ptr<Bx3Node>& child)
         return;
     }
     LockGuard guard(nodeLock_);
-    childNodes.insertItem(child->getName(), child);
+    childNodes_.insertItem(child->getName(), child);
     child->setParent(this);
     if (!child->isHidden() && openCount_.load() != 0 && notificationGenerator != nullptr) {
         notificationGenerator->addNodeCreatedNotification(child.get());
@@ -152,7 +152,7 @@ void Bx3Node::removeChildNode(const std::shared_ptr<Bx3Node>& child)
         notificationGenerator->removeNode(child.get());
     }
     child->setParent(nullptr);
-    childNodes.removeItem(child->getName());
+    childNodes_.removeItem(child->getName());
 }
 
 void Bx3Node::removeChild(Bx3Node* child)
@@ -171,7 +171,7 @@ void Bx3Node::removeChildNode(const char* name)
     std::shared_ptr<Bx3Node> child;
     {
         LockGuard guard(nodeLock_);
-        child = childNodes.findItem(name);
+        child = childNodes_.findItem(name);
     }
     // A name that names no child changes nothing.
     if (child) {
@@ -185,7 +185,7 @@ void Bx3Node::addProperty(const std::shared_ptr<Property>& property)
         return;
     }
     LockGuard guard(nodeLock_);
-    properties.insertItem(property->getName(), property);
+    properties_.insertItem(property->getName(), property);
     property->setParent(this);
     if (openCount_.load() != 0 && notificationGenerator != nullptr) {
         notificationGenerator->addPropertyNotification(NOTIFICATION_NEW, property.get());
@@ -211,7 +211,7 @@ void Bx3Node::removeProperty(const std::shared_ptr<Property>& property)
         notificationGenerator->addPropertyNotification(NOTIFICATION_DEL, property.get());
     }
     property->setParent(nullptr);
-    properties.removeItem(property->getName());
+    properties_.removeItem(property->getName());
 }
 
 void Bx3Node::removeProperty(Property* property)
@@ -228,7 +228,7 @@ void Bx3Node::addMethod(const std::shared_ptr<Method>& method)
         return;
     }
     LockGuard guard(nodeLock_);
-    methods.insertItem(method->getName(), method);
+    methods_.insertItem(method->getName(), method);
     method->setParentNode(this);
 }
 
@@ -246,7 +246,7 @@ void Bx3Node::removeMethod(const std::shared_ptr<Method>& method)
         return;
     }
     LockGuard guard(nodeLock_);
-    methods.removeItem(method->getName());
+    methods_.removeItem(method->getName());
     method->setParentNode(nullptr);
 }
 
@@ -301,7 +301,7 @@ Bx3ErrorCodes_t Bx3Node::getChildNodeList(ChildNodeNameList* list, bool includeH
         return BX3_INTERNAL_ERROR;
     }
     LockGuard guard(nodeLock_);
-    for (auto& entry : childNodes) {
+    for (auto& entry : childNodes_) {
         if (includeHidden || !entry.second->isHidden()) {
             list->addChildNode(entry.second.get());
         }
@@ -315,7 +315,7 @@ Bx3ErrorCodes_t Bx3Node::getPropertyList(PropertyDescriptorList* list)
         return BX3_INTERNAL_ERROR;
     }
     LockGuard guard(nodeLock_);
-    for (auto& entry : properties) {
+    for (auto& entry : properties_) {
         list->addProperty(entry.second.get());
     }
     return BX3_OK;
@@ -327,7 +327,7 @@ Bx3ErrorCodes_t Bx3Node::getMethodList(MethodNameList* list)
         return BX3_INTERNAL_ERROR;
     }
     LockGuard guard(nodeLock_);
-    for (auto& entry : methods) {
+    for (auto& entry : methods_) {
         list->pushBackElement(entry.first);
     }
     return BX3_OK;
@@ -392,7 +392,7 @@ std::shared_ptr<Bx3Node> Bx3Node::getChildNode(const char* name)
         return nullptr;
     }
     LockGuard guard(nodeLock_);
-    return childNodes.findItem(name);
+    return childNodes_.findItem(name);
 }
 
 Property* Bx3Node::getProperty(const char* name)
@@ -406,7 +406,7 @@ std::shared_ptr<Property> Bx3Node::getPropertyPointer(const char* name)
         return nullptr;
     }
     LockGuard guard(nodeLock_);
-    return properties.findItem(name);
+    return properties_.findItem(name);
 }
 
 Method* Bx3Node::getMethod(const char* name)
@@ -420,7 +420,7 @@ std::shared_ptr<Method> Bx3Node::getMethodPointer(const char* name)
         return nullptr;
     }
     LockGuard guard(nodeLock_);
-    return methods.findItem(name);
+    return methods_.findItem(name);
 }
 
 // Requests -------------------------------------------------------------------
@@ -503,7 +503,7 @@ Bx3ErrorCodes_t Bx3Node::openNode()
 {
     LockGuard guard(nodeLock_);
     if (openCount_.fetch_add(1) + 1 == 1) {
-        for (auto& entry : properties) {
+        for (auto& entry : properties_) {
             entry.second->handleParentOpened();
         }
     }
@@ -517,7 +517,7 @@ Bx3ErrorCodes_t Bx3Node::closeNode()
         return BX3_OK;
     }
     if (openCount_.fetch_sub(1) - 1 == 0) {
-        for (auto& entry : properties) {
+        for (auto& entry : properties_) {
             entry.second->handleParentClosed();
         }
     }

@@ -133,9 +133,9 @@ protected:
 
     // Subclasses iterate these in insertion order and may clear the
     // property and method tables in their own destructors.
-    AssociativeArray<std::shared_ptr<Bx3Node> > childNodes;
-    AssociativeArray<std::shared_ptr<Property> > properties;
-    AssociativeArray<std::shared_ptr<Method> > methods;
+    AssociativeArray<std::shared_ptr<Bx3Node> > childNodes_;
+    AssociativeArray<std::shared_ptr<Property> > properties_;
+    AssociativeArray<std::shared_ptr<Method> > methods_;
 
 private:
     mutable RecursiveMutex nodeLock_;

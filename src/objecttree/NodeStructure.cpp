@@ -38,22 +38,22 @@ NodeStructure* NodeStructure::getInstance()
 void NodeStructure::setRootNode(Bx3Node* node)
 {
     std::shared_ptr<Bx3Node> wrapped(node, [](Bx3Node*) {});
-    std::atomic_store(&root, wrapped);
+    std::atomic_store(&root_, wrapped);
 }
 
 void NodeStructure::setRootNode(const std::shared_ptr<Bx3Node>& node)
 {
-    std::atomic_store(&root, node);
+    std::atomic_store(&root_, node);
 }
 
 void NodeStructure::resetRootNode()
 {
-    std::atomic_store(&root, std::shared_ptr<Bx3Node>());
+    std::atomic_store(&root_, std::shared_ptr<Bx3Node>());
 }
 
 std::shared_ptr<Bx3Node> NodeStructure::getRootNodePointer() const
 {
-    return std::atomic_load(&root);
+    return std::atomic_load(&root_);
 }
 
 NotificationGeneratorInterface* NodeStructure::getNotifyInterface() const

@@ -87,5 +87,5 @@ private:
 
     Bx3ErrorCodes_t subscribeNode(const NodePath& path, bool open);
 
-    std::shared_ptr<Bx3Node> root;
+    std::shared_ptr<Bx3Node> root_;
 };

@@ -169,7 +169,7 @@ bool SymlinkNode::isReadOnly() const
 void SymlinkNode::mergeLocalProperties(PropertyDescriptorList* list)
 {
     LockGuard guard(getNodeLock());
-    for (auto& entry : properties) {
+    for (auto& entry : properties_) {
         bool hidden = false;
         for (unsigned int i = 0; i < list->getPropertyCount() && !hidden; ++i) {
             hidden = sameDescriptorName(*list->getPropertyDescriptorByIndex(i), entry.first);

@@ -48,24 +48,24 @@ int BX3CommandParser::parseByType()
         {BX3CommandType::Service, &BX3CommandParser::parseService},
     };
     for (const auto& entry : kRules) {
-        if (entry.type == message->getCommandType()) {
+        if (entry.type == message_->getCommandType()) {
             return (this->*entry.rule)();
         }
     }
     // Only a line of nothing but its terminator is an empty command.
-    return *cursor != '\0' ? 1 : 0;
+    return *cursor_ != '\0' ? 1 : 0;
 }
 
 void BX3CommandParser::init(Bx3ProtocolMessage* bound)
 {
-    message = bound;
-    cursor = bound != nullptr ? bound->getCommand() : nullptr;
-    std::memset(signatureBuffer, 0, sizeof(signatureBuffer));
+    message_ = bound;
+    cursor_ = bound != nullptr ? bound->getCommand() : nullptr;
+    std::memset(signatureBuffer_, 0, sizeof(signatureBuffer_));
 }
 
 int BX3CommandParser::preprocessCommand()
 {
-    if (cursor == nullptr) {
+    if (cursor_ == nullptr) {
         return 1;
     }
     if (!checkAndRemoveTerminators()) {
@@ -82,17 +82,17 @@ int BX3CommandParser::preprocessCommand()
 
 bool BX3CommandParser::checkAndRemoveTerminators()
 {
-    std::size_t length = std::strlen(cursor);
+    std::size_t length = std::strlen(cursor_);
     if (length < 2) {
         return false;
     }
-    if (cursor[length - 1] != '\n') {
+    if (cursor_[length - 1] != '\n') {
         return false;
     }
-    if (cursor[length - 2] == '\r') {
-        cursor[length - 2] = '\0';
+    if (cursor_[length - 2] == '\r') {
+        cursor_[length - 2] = '\0';
     } else {
-        cursor[length - 1] = '\0';
+        cursor_[length - 1] = '\0';
     }
     return true;
 }
@@ -100,22 +100,22 @@ bool BX3CommandParser::checkAndRemoveTerminators()
 bool BX3CommandParser::parseSignature()
 {
     constexpr unsigned int length = Bx3ProtocolParser::kSignatureLength;
-    if (std::strlen(cursor) <= 6 || cursor[length] != Bx3ProtocolParser::BX3SignatureMark) {
+    if (std::strlen(cursor_) <= 6 || cursor_[length] != Bx3ProtocolParser::BX3SignatureMark) {
         return true;
     }
-    if (!Bx3ProtocolParser::startsWithSignature(cursor)) {
+    if (!Bx3ProtocolParser::startsWithSignature(cursor_)) {
         return false;
     }
-    std::memcpy(signatureBuffer, cursor, length);
-    signatureBuffer[length] = '\0';
-    message->setSignature(signatureBuffer);
-    cursor += length + 1;
+    std::memcpy(signatureBuffer_, cursor_, length);
+    signatureBuffer_[length] = '\0';
+    message_->setSignature(signatureBuffer_);
+    cursor_ += length + 1;
     return true;
 }
 
 bool BX3CommandParser::isValidProtocolCommand() const
 {
-    std::size_t length = std::strlen(cursor);
+    std::size_t length = std::strlen(cursor_);
     return length == 0 || length > 3;
 }
 
@@ -123,49 +123,49 @@ void BX3CommandParser::identifyCommand()
 {
     for (const Bx3ProtocolParser::CommandEntry& entry : Bx3ProtocolParser::BX3CommandMap) {
         std::size_t length = std::strlen(entry.keyword);
-        if (std::strncmp(cursor, entry.keyword, length) == 0) {
-            message->setCommandType(entry.type);
-            cursor += length;
+        if (std::strncmp(cursor_, entry.keyword, length) == 0) {
+            message_->setCommandType(entry.type);
+            cursor_ += length;
             return;
         }
     }
-    message->setCommandType(BX3CommandType::Unknown);
+    message_->setCommandType(BX3CommandType::Unknown);
 }
 
 unsigned int BX3CommandParser::generateNodePath()
 {
-    if (*cursor != '\0') {
-        if (*cursor != ' ') {
+    if (*cursor_ != '\0') {
+        if (*cursor_ != ' ') {
             return 0;
         }
-        ++cursor;
+        ++cursor_;
     }
     char path[kMaxNodePathLength + 1];
-    unsigned int copied = parseNodeName(cursor, path, sizeof(path));
+    unsigned int copied = parseNodeName(cursor_, path, sizeof(path));
     // A trailing separator is allowed only for the root path "/".
     if (copied > 1 && path[copied - 1] == '/') {
         return 0;
     }
-    cursor += copied;
-    message->setNodePath(path);
-    return message->getNodePath().getElementCount();
+    cursor_ += copied;
+    message_->setNodePath(path);
+    return message_->getNodePath().getElementCount();
 }
 
 bool BX3CommandParser::validateNodePath() const
 {
-    const NodePath& path = message->getNodePath();
+    const NodePath& path = message_->getNodePath();
     unsigned int count = path.getElementCount();
     if (count < 2) {
         return false;
     }
     const char* last = path.getElement(count - 1);
     bool wildcard = std::strcmp(last, "*") == 0;
-    return !wildcard || message->getCommandType() == BX3CommandType::Get;
+    return !wildcard || message_->getCommandType() == BX3CommandType::Get;
 }
 
 int BX3CommandParser::checkTerminatingNullChar() const
 {
-    return *cursor == Bx3ProtocolParser::BX3Query_Node ? 0 : 1;
+    return *cursor_ == Bx3ProtocolParser::BX3Query_Node ? 0 : 1;
 }
 
 namespace {
@@ -201,9 +201,9 @@ unsigned int BX3CommandParser::parsePropName(const char* source, char* destinati
 unsigned int BX3CommandParser::parseName(void (Bx3ProtocolMessage::*store)(const char*))
 {
     char name[kMaxNameLength + 1];
-    unsigned int copied = parsePropName(cursor, name, sizeof(name));
-    cursor += copied;
-    (message->*store)(name);
+    unsigned int copied = parsePropName(cursor_, name, sizeof(name));
+    cursor_ += copied;
+    (message_->*store)(name);
     // "*" stands only alone: it is no character of a name.
     if (copied != 1 && std::strchr(name, '*') != nullptr) {
         return 0;
@@ -238,10 +238,10 @@ bool BX3CommandParser::parseValidatedNodePath()
 
 bool BX3CommandParser::skip(char expected)
 {
-    if (*cursor != expected) {
+    if (*cursor_ != expected) {
         return false;
     }
-    ++cursor;
+    ++cursor_;
     return true;
 }
 
@@ -265,12 +265,12 @@ int BX3CommandParser::parseSet()
 {
     if (!parseValidatedNodePath() || !skip(Bx3ProtocolParser::BX3Query_Prop) ||
         parsePropertyName() == 0 ||
-        std::strcmp(message->getPropertyName().data(), Bx3ProtocolParser::BX3PostFix_AllProp) ==
+        std::strcmp(message_->getPropertyName().data(), Bx3ProtocolParser::BX3PostFix_AllProp) ==
             0 ||
         !skip('=')) {
         return 1;
     }
-    message->setPropertyValue(cursor);
+    message_->setPropertyValue(cursor_);
     return 0;
 }
 
@@ -280,12 +280,12 @@ int BX3CommandParser::parseCall()
         parseMethodName() == 0) {
         return 1;
     }
-    std::size_t length = std::strlen(cursor);
-    if (length < 2 || cursor[0] != '(' || cursor[length - 1] != ')') {
+    std::size_t length = std::strlen(cursor_);
+    if (length < 2 || cursor_[0] != '(' || cursor_[length - 1] != ')') {
         return 1;
     }
-    cursor[length - 1] = '\0';
-    message->setMethodArgs(cursor + 1);
+    cursor_[length - 1] = '\0';
+    message_->setMethodArgs(cursor_ + 1);
     return 0;
 }
 
@@ -317,7 +317,7 @@ int BX3CommandParser::parseOpen()
     // subscriptions. The keyword itself stands before the cursor, so the
     // four characters are always inside the text.
     const std::size_t keywordLength = std::strlen(Bx3ProtocolParser::BX3CommandString_OPEN);
-    bool bare = std::strncmp(cursor - keywordLength, Bx3ProtocolParser::BX3CommandString_OPEN,
+    bool bare = std::strncmp(cursor_ - keywordLength, Bx3ProtocolParser::BX3CommandString_OPEN,
                              keywordLength) == 0;
     return ruleResult(bare && checkTerminatingNullChar() == 0);
 }
@@ -329,6 +329,6 @@ int BX3CommandParser::parseClose()
 
 int BX3CommandParser::parseService()
 {
-    message->setServicePayload(cursor);
+    message_->setServicePayload(cursor_);
     return 0;
 }

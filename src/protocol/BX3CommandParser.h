@@ -59,7 +59,7 @@ private:
     // A property or method name at the cursor, stored in the message.
     unsigned int parseName(void (Bx3ProtocolMessage::*store)(const char*));
 
-    Bx3ProtocolMessage* message = nullptr;
-    char* cursor = nullptr;
-    char signatureBuffer[5] = {};
+    Bx3ProtocolMessage* message_ = nullptr;
+    char* cursor_ = nullptr;
+    char signatureBuffer_[5] = {};
 };

@@ -17,7 +17,7 @@ constexpr unsigned short kRedundancyBlockSize = 256;
 bool BX3CommandProcessor::loginRequired = false;
 
 BX3CommandProcessor::BX3CommandProcessor(const char* name)
-    : CommandProcessor(name), currentBx3Message(nullptr), redundancyText("", kRedundancyBlockSize)
+    : CommandProcessor(name), currentBx3Message_(nullptr), redundancyText_("", kRedundancyBlockSize)
 {}
 
 BX3CommandProcessor::~BX3CommandProcessor()
@@ -28,17 +28,17 @@ BX3CommandProcessor::~BX3CommandProcessor()
 
 void BX3CommandProcessor::handleCommandDefinedByProtocol()
 {
-    currentBx3Message = dynamic_cast<Bx3ProtocolMessage*>(getCurrentMessage());
-    if (currentBx3Message == nullptr) {
+    currentBx3Message_ = dynamic_cast<Bx3ProtocolMessage*>(getCurrentMessage());
+    if (currentBx3Message_ == nullptr) {
         return;
     }
-    const Bx3ErrorCodes_t parsed = parser.parseBX3Command(currentBx3Message);
+    const Bx3ErrorCodes_t parsed = parser_.parseBX3Command(currentBx3Message_);
     if (parsed != BX3_OK) {
-        currentBx3Message->setParseErrorPresent(parsed);
+        currentBx3Message_->setParseErrorPresent(parsed);
     } else if (!preFilterQuery()) {
-        currentBx3Message->setAccesDeniedErrorPresent();
+        currentBx3Message_->setAccesDeniedErrorPresent();
     } else {
-        const BX3CommandType type = currentBx3Message->getCommandType();
+        const BX3CommandType type = currentBx3Message_->getCommandType();
         if (getSyncCommand() && (type == BX3CommandType::Set || type == BX3CommandType::Call)) {
             offerToRedundancy();
         }
@@ -46,20 +46,20 @@ void BX3CommandProcessor::handleCommandDefinedByProtocol()
         postFilterQuery();
     }
     generateResponse();
-    currentBx3Message = nullptr;
+    currentBx3Message_ = nullptr;
 }
 
 bool BX3CommandProcessor::preFilterQuery()
 {
-    ProtocolClient* owner = currentBx3Message->getOwner();
+    ProtocolClient* owner = currentBx3Message_->getOwner();
     if (owner == nullptr || owner->getLoggedIn()) {
         return true;
     }
-    const BX3CommandType type = currentBx3Message->getCommandType();
+    const BX3CommandType type = currentBx3Message_->getCommandType();
     if (type == BX3CommandType::Set || type == BX3CommandType::Service) {
         return false;
     }
-    const NodePath& path = currentBx3Message->getNodePath();
+    const NodePath& path = currentBx3Message_->getNodePath();
     if (path.getElementCount() < 2) {
         return false;
     }
@@ -80,22 +80,22 @@ void BX3CommandProcessor::offerToRedundancy()
     }
     // The request as received: the parser only took off the line end and,
     // for a CALL, the closing parenthesis.
-    redundancyText.clear();
-    redundancyText.append(currentBx3Message->getCommand());
-    if (currentBx3Message->getCommandType() == BX3CommandType::Call) {
-        redundancyText.append(')');
+    redundancyText_.clear();
+    redundancyText_.append(currentBx3Message_->getCommand());
+    if (currentBx3Message_->getCommandType() == BX3CommandType::Call) {
+        redundancyText_.append(')');
     }
-    redundancyText.append("\r\n");
-    hook->sendBX3Command(redundancyText.data());
+    redundancyText_.append("\r\n");
+    hook->sendBX3Command(redundancyText_.data());
 }
 
 void BX3CommandProcessor::executeCommand()
 {
-    switch (currentBx3Message->getCommandType()) {
+    switch (currentBx3Message_->getCommandType()) {
         case BX3CommandType::Open:
-            if (currentBx3Message->commandGetActiveSubscriptions()) {
+            if (currentBx3Message_->commandGetActiveSubscriptions()) {
                 NotificationGenerator::getInstance()->getClientSubscriptions(
-                    currentBx3Message->getOwner(), currentBx3Message->getNodeList());
+                    currentBx3Message_->getOwner(), currentBx3Message_->getNodeList());
             } else {
                 handleSubscription(true);
             }
@@ -109,7 +109,7 @@ void BX3CommandProcessor::executeCommand()
         case BX3CommandType::Call:
         case BX3CommandType::Man:
         case BX3CommandType::Service:
-            currentBx3Message->execute();
+            currentBx3Message_->execute();
             break;
         default:
             break;
@@ -118,20 +118,20 @@ void BX3CommandProcessor::executeCommand()
 
 void BX3CommandProcessor::handleSubscription(bool open)
 {
-    if (!currentBx3Message->execute()) {
+    if (!currentBx3Message_->execute()) {
         return;
     }
-    const String path = Bx3ProtocolMessage::pathText(currentBx3Message->getNodePath());
+    const String path = Bx3ProtocolMessage::pathText(currentBx3Message_->getNodePath());
     NotificationGenerator* notifications = NotificationGenerator::getInstance();
     if (open) {
-        notifications->addSubscriber(currentBx3Message->getOwner(), path.data());
+        notifications->addSubscriber(currentBx3Message_->getOwner(), path.data());
     } else {
-        notifications->removeSubscriber(currentBx3Message->getOwner(), path.data());
+        notifications->removeSubscriber(currentBx3Message_->getOwner(), path.data());
     }
-    currentBx3Message->getNodeList().addChildNodeName(path.data());
+    currentBx3Message_->getNodeList().addChildNodeName(path.data());
 }
 
 void BX3CommandProcessor::generateResponse()
 {
-    generator.generateResponse(currentBx3Message);
+    generator_.generateResponse(currentBx3Message_);
 }

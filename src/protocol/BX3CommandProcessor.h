@@ -32,9 +32,9 @@ protected:
 private:
     void offerToRedundancy();
 
-    Bx3ProtocolMessage* currentBx3Message;
-    BX3CommandParser parser;
-    BX3ResponseGenerator generator;
+    Bx3ProtocolMessage* currentBx3Message_;
+    BX3CommandParser parser_;
+    BX3ResponseGenerator generator_;
     // Reused for every request handed to the redundancy hook.
-    String redundancyText;
+    String redundancyText_;
 };

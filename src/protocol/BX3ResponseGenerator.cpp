@@ -39,41 +39,41 @@ bool isAllowedInReply(unsigned char c)
 
 }  // namespace
 
-BX3ResponseGenerator::BX3ResponseGenerator() : message(nullptr), response("", kReplyBlockSize) {}
+BX3ResponseGenerator::BX3ResponseGenerator() : message_(nullptr), response_("", kReplyBlockSize) {}
 
 BX3ResponseGenerator::~BX3ResponseGenerator() = default;
 
 void BX3ResponseGenerator::init(Bx3ProtocolMessage* bound)
 {
-    response.clear();
-    message = bound;
+    response_.clear();
+    message_ = bound;
 }
 
 void BX3ResponseGenerator::endLine()
 {
-    response.append("\r\n", 2);
+    response_.append("\r\n", 2);
 }
 
 void BX3ResponseGenerator::generateResponse(Bx3ProtocolMessage* bound)
 {
     init(bound);
-    if (message == nullptr) {
+    if (message_ == nullptr) {
         return;
     }
-    if (message->isSignaturePresent()) {
+    if (message_->isSignaturePresent()) {
         generateResponseSignature(true);
     }
-    if (message->isErrorPresent()) {
-        generateErrorResponse(message->getErrorPrefix());
+    if (message_->isErrorPresent()) {
+        generateErrorResponse(message_->getErrorPrefix());
     } else {
-        switch (message->getCommandType()) {
+        switch (message_->getCommandType()) {
             case BX3CommandType::GetAll:
                 generateResponseChildNodes(false);
                 generateResponseProperties(false);
                 generateResponseMethods(false);
                 break;
             case BX3CommandType::Get:
-                if (message->isPropertyQuery()) {
+                if (message_->isPropertyQuery()) {
                     generateResponseProperties(false);
                     generateResponseMethods(false);
                 } else {
@@ -87,9 +87,9 @@ void BX3ResponseGenerator::generateResponse(Bx3ProtocolMessage* bound)
                 generateResponseMethodCall();
                 break;
             case BX3CommandType::Man:
-                if (message->isPropertyQuery()) {
+                if (message_->isPropertyQuery()) {
                     generateResponseProperties(true);
-                } else if (message->isMethodQuery()) {
+                } else if (message_->isMethodQuery()) {
                     generateResponseMethods(true);
                 } else {
                     generateResponseChildNodes(true);
@@ -105,23 +105,23 @@ void BX3ResponseGenerator::generateResponse(Bx3ProtocolMessage* bound)
                 break;
         }
     }
-    if (message->isSignaturePresent()) {
+    if (message_->isSignaturePresent()) {
         generateResponseSignature(false);
     }
     // A successful SERVICE has written its reply itself, without a frame.
-    if (message->getCommandType() == BX3CommandType::Service && !message->isErrorPresent()) {
+    if (message_->getCommandType() == BX3CommandType::Service && !message_->isErrorPresent()) {
         return;
     }
-    message->setResponse(response);
+    message_->setResponse(response_);
 }
 
 void BX3ResponseGenerator::generateResponseSignature(bool opening)
 {
     if (opening) {
-        response.append('{');
-        response.append(message->getSignature(), Bx3ProtocolMessage::kSignatureLength);
+        response_.append('{');
+        response_.append(message_->getSignature(), Bx3ProtocolMessage::kSignatureLength);
     } else {
-        response.append('}');
+        response_.append('}');
     }
     endLine();
 }
@@ -137,7 +137,7 @@ void BX3ResponseGenerator::generateResponseChildNodes(bool manual)
         endLine();
         return;
     }
-    for (const auto& entry : message->getMultipleNodeList()) {
+    for (const auto& entry : message_->getMultipleNodeList()) {
         const ChildNodeNameList& children = *entry.second;
         // Children of the root are "/" and the name, without a second "/".
         bool root = std::strcmp(entry.first.data(), "/") == 0;
@@ -145,7 +145,7 @@ void BX3ResponseGenerator::generateResponseChildNodes(bool manual)
             responseAddPrefix("n- ");
             responseAddNodePath(entry.first.data());
             if (!root) {
-                response.append('/');
+                response_.append('/');
             }
             responseAddNodeName(children.getElement(i));
             endLine();
@@ -164,7 +164,7 @@ void BX3ResponseGenerator::generateResponseProperties(bool manual)
         return;
     }
     std::string value;
-    for (const auto& entry : message->getMultiplePropList()) {
+    for (const auto& entry : message_->getMultiplePropList()) {
         const PropertyDescriptorList& list = *entry.second;
         for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
             const PropertyDescriptor* descriptor = list.getPropertyDescriptorByIndex(i);
@@ -189,7 +189,7 @@ void BX3ResponseGenerator::generateResponseMethods(bool manual)
         endLine();
         return;
     }
-    for (const auto& entry : message->getMultipleMethodList()) {
+    for (const auto& entry : message_->getMultipleMethodList()) {
         const MethodNameList& methods = *entry.second;
         for (unsigned int i = 0; i < methods.getElementCount(); ++i) {
             responseAddPrefix("m- ");
@@ -205,14 +205,14 @@ void BX3ResponseGenerator::generateResponseMethodCall()
     responseAddPrefix("mO ");
     responseAddNodePath();
     responseAddMethodName();
-    response.append('=');
+    response_.append('=');
     responseAddMethodCallRetVal();
     endLine();
 }
 
 void BX3ResponseGenerator::generateResponseSubscribe(bool opened)
 {
-    const ChildNodeNameList& paths = message->getNodeList();
+    const ChildNodeNameList& paths = message_->getNodeList();
     for (unsigned int i = 0; i < paths.getElementCount(); ++i) {
         responseAddPrefix(opened ? "o- " : "c- ");
         responseAddNodePath(paths.getElement(i));
@@ -230,7 +230,7 @@ void BX3ResponseGenerator::generateErrorResponse(BX3ErrorPrefixType_t prefix)
     switch (prefix) {
         case BX3_ERROR_PREFIX_SYNTAX:
         case BX3_ERROR_PREFIX_COMMAND:
-            response.append(message->getCommand());
+            response_.append(message_->getCommand());
             break;
         case BX3_ERROR_PREFIX_NODE:
             responseAddNodePath();
@@ -246,83 +246,83 @@ void BX3ResponseGenerator::generateErrorResponse(BX3ErrorPrefixType_t prefix)
     }
     char code[16];
     std::snprintf(code, sizeof(code),
-                  " %%E%03u: ", static_cast<unsigned int>(message->getErrorCode()));
-    response.append(code);
-    response.append(getErrorCodeString(message->getErrorCode()));
+                  " %%E%03u: ", static_cast<unsigned int>(message_->getErrorCode()));
+    response_.append(code);
+    response_.append(getErrorCodeString(message_->getErrorCode()));
     endLine();
 }
 
 void BX3ResponseGenerator::responseAddPrefix(const char* text)
 {
-    response.append(text);
+    response_.append(text);
 }
 
 void BX3ResponseGenerator::responseAddPropertyPrefix(bool readOnly)
 {
-    response.append(readOnly ? "pr " : "pw ");
+    response_.append(readOnly ? "pr " : "pw ");
 }
 
 void BX3ResponseGenerator::responseAddNodePath()
 {
-    responseAddNodePath(Bx3ProtocolMessage::pathText(message->getNodePath()).data());
+    responseAddNodePath(Bx3ProtocolMessage::pathText(message_->getNodePath()).data());
 }
 
 void BX3ResponseGenerator::responseAddNodePath(const char* text)
 {
-    response.append(text);
+    response_.append(text);
 }
 
 void BX3ResponseGenerator::responseAddPropertyName()
 {
-    responseAddPropertyName(message->getPropertyName().data());
+    responseAddPropertyName(message_->getPropertyName().data());
 }
 
 void BX3ResponseGenerator::responseAddPropertyName(const char* text)
 {
-    response.append('.');
-    response.append(text);
+    response_.append('.');
+    response_.append(text);
 }
 
 void BX3ResponseGenerator::responseAddMethodName()
 {
-    responseAddMethodName(message->getMethodName().data());
+    responseAddMethodName(message_->getMethodName().data());
 }
 
 void BX3ResponseGenerator::responseAddMethodName(const char* text)
 {
-    response.append(':');
-    response.append(text);
+    response_.append(':');
+    response_.append(text);
 }
 
 void BX3ResponseGenerator::responseAddMethodCallRetVal()
 {
-    const String& value = message->getMethodRetValue();
+    const String& value = message_->getMethodRetValue();
     std::string text(value.data(),
                      value.size() > kMaxMethodResultLength ? kMaxMethodResultLength : value.size());
     filterForbiddenCharactersInPlace(&text[0]);
     // Escaped like a value: a result holding a line end must not put a
     // line of its own into the client's stream.
-    BX3Escaper::appendEscaped(response, text.c_str());
+    BX3Escaper::appendEscaped(response_, text.c_str());
 }
 
 void BX3ResponseGenerator::responseAddPropertyValue(char* text, bool filter)
 {
-    response.append('=');
+    response_.append('=');
     if (filter) {
         filterForbiddenCharactersInPlace(text);
     }
-    BX3Escaper::appendEscaped(response, text);
+    BX3Escaper::appendEscaped(response_, text);
 }
 
 void BX3ResponseGenerator::responseAddManual()
 {
-    response.append(' ');
-    response.append(message->getManual().data());
+    response_.append(' ');
+    response_.append(message_->getManual().data());
 }
 
 void BX3ResponseGenerator::responseAddNodeName(const char* text)
 {
-    response.append(text);
+    response_.append(text);
 }
 
 unsigned int BX3ResponseGenerator::filterForbiddenCharactersInPlace(char* text)

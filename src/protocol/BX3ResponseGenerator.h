@@ -19,7 +19,7 @@ public:
     // Stores the reply as the message's response text; a successful SERVICE
     // keeps the text its handler set.
     void generateResponse(Bx3ProtocolMessage* message);
-    const String& getResponse() const { return response; }
+    const String& getResponse() const { return response_; }
 
     void generateResponseSignature(bool opening);
     void generateResponseChildNodes(bool manual);
@@ -53,6 +53,6 @@ public:
 private:
     void endLine();
 
-    Bx3ProtocolMessage* message;
-    String response;
+    Bx3ProtocolMessage* message_;
+    String response_;
 };

@@ -17,5 +17,5 @@ public:
 private:
     void appendBounded(const char* text, unsigned int length);
 
-    CommandHandlerInterface* handler;  // not owned
+    CommandHandlerInterface* handler_;  // not owned
 };

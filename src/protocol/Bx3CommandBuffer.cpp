@@ -5,7 +5,7 @@
 #include <cstring>
 
 Bx3CommandBuffer::Bx3CommandBuffer(CommandHandlerInterface* commandHandler)
-    : handler(commandHandler)
+    : handler_(commandHandler)
 {}
 
 void Bx3CommandBuffer::processRawData(const char* data, unsigned int length)
@@ -20,9 +20,9 @@ void Bx3CommandBuffer::processRawData(const char* data, unsigned int length)
         appendBounded(rest, static_cast<unsigned int>(lineFeed - rest));
         // The line feed always gets in, so that an over-long line still ends
         // and the next line starts clean.
-        pending.append('\n');
-        handOn(handler, pending);
-        pending.clear();
+        pending_.append('\n');
+        handOn(handler_, pending_);
+        pending_.clear();
         rest = lineFeed + 1;
     }
     appendBounded(rest, static_cast<unsigned int>(end - rest));
@@ -33,6 +33,6 @@ void Bx3CommandBuffer::appendBounded(const char* text, unsigned int length)
     // A peer that never sends a line feed must not grow the buffer for good;
     // the part of a line beyond the bound is dropped.
     const unsigned int room =
-        pending.size() < kMaxPendingLength ? kMaxPendingLength - pending.size() : 0;
-    pending.append(text, static_cast<int>(length < room ? length : room));
+        pending_.size() < kMaxPendingLength ? kMaxPendingLength - pending_.size() : 0;
+    pending_.append(text, static_cast<int>(length < room ? length : room));
 }

@@ -24,11 +24,11 @@ ServiceCommandHandler* Bx3ProtocolMessage::serviceCommandHandler = &processServi
 
 Bx3ProtocolMessage::Bx3ProtocolMessage(const char* text, ProtocolClient* client)
     : ProtocolMessage(text, client),
-      errorCode(BX3_OK),
-      errorPrefix(BX3_ERROR_PREFIX_NONE),
-      signaturePresent(false),
-      signature{},
-      commandType(BX3CommandType::None)
+      errorCode_(BX3_OK),
+      errorPrefix_(BX3_ERROR_PREFIX_NONE),
+      signaturePresent_(false),
+      signature_{},
+      commandType_(BX3CommandType::None)
 {}
 
 Bx3ProtocolMessage::~Bx3ProtocolMessage() = default;
@@ -45,19 +45,19 @@ void Bx3ProtocolMessage::operator delete(void* block, std::size_t size) noexcept
 
 void Bx3ProtocolMessage::setSignature(const char* text)
 {
-    std::memcpy(signature, text, kSignatureLength);
-    signaturePresent = true;
+    std::memcpy(signature_, text, kSignatureLength);
+    signaturePresent_ = true;
 }
 
 bool Bx3ProtocolMessage::isPropAndMethodQuery() const
 {
-    return std::strcmp(propertyName.data(), Bx3ProtocolParser::BX3PostFix_AllProp) == 0;
+    return std::strcmp(propertyName_.data(), Bx3ProtocolParser::BX3PostFix_AllProp) == 0;
 }
 
 void Bx3ProtocolMessage::setError(Bx3ErrorCodes_t code, BX3ErrorPrefixType_t prefix)
 {
-    errorCode = code;
-    errorPrefix = prefix;
+    errorCode_ = code;
+    errorPrefix_ = prefix;
 }
 
 bool Bx3ProtocolMessage::succeeded(Bx3ErrorCodes_t code, BX3ErrorPrefixType_t prefix)
@@ -76,8 +76,8 @@ bool Bx3ProtocolMessage::showHidden() const
 
 bool Bx3ProtocolMessage::isWildcard() const
 {
-    unsigned int count = nodePath.getElementCount();
-    return count != 0 && std::strcmp(nodePath.getElement(count - 1), "*") == 0;
+    unsigned int count = nodePath_.getElementCount();
+    return count != 0 && std::strcmp(nodePath_.getElement(count - 1), "*") == 0;
 }
 
 String Bx3ProtocolMessage::pathText(const NodePath& path)
@@ -105,7 +105,7 @@ List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, const String& path)
 
 String Bx3ProtocolMessage::wildcardStem() const
 {
-    String stem = pathText(nodePath);
+    String stem = pathText(nodePath_);
     return stem.substr(0, stem.size() - 1);
 }
 
@@ -145,7 +145,7 @@ bool Bx3ProtocolMessage::wildcardChildPaths(bool includeHidden, std::list<String
 bool Bx3ProtocolMessage::execute()
 {
     NodeStructure* tree = NodeStructure::getInstance();
-    switch (commandType) {
+    switch (commandType_) {
         case BX3CommandType::GetAll:
             return executeGETALLQuery();
         case BX3CommandType::Get:
@@ -167,7 +167,7 @@ bool Bx3ProtocolMessage::execute()
             // Only whether the path names anything: the subscription itself
             // opens and closes the nodes, once per client and path.
             std::vector<std::shared_ptr<Bx3Node>> nodes;
-            return succeeded(tree->findSubscribedNodes(nodePath, nodes), BX3_ERROR_PREFIX_NODE);
+            return succeeded(tree->findSubscribedNodes(nodePath_, nodes), BX3_ERROR_PREFIX_NODE);
         }
         case BX3CommandType::Service:
             if (serviceCommandHandler == nullptr) {
@@ -182,10 +182,10 @@ bool Bx3ProtocolMessage::execute()
 
 bool Bx3ProtocolMessage::executeGETALLQuery()
 {
-    String path = pathText(nodePath);
+    String path = pathText(nodePath_);
     Bx3ErrorCodes_t code = NodeStructure::getInstance()->getAll(
-        nodePath, newList(multipleNodeList, path), newList(multiplePropList, path),
-        newList(multipleMethodList, path), showHidden());
+        nodePath_, newList(multipleNodeList_, path), newList(multiplePropList_, path),
+        newList(multipleMethodList_, path), showHidden());
     return succeeded(code, BX3_ERROR_PREFIX_NODE);
 }
 
@@ -193,9 +193,9 @@ bool Bx3ProtocolMessage::executeGETChildNodesQuery()
 {
     NodeStructure* tree = NodeStructure::getInstance();
     if (!isWildcard()) {
-        String path = pathText(nodePath);
+        String path = pathText(nodePath_);
         return succeeded(
-            tree->getChildNodes(nodePath, newList(multipleNodeList, path), showHidden()),
+            tree->getChildNodes(nodePath_, newList(multipleNodeList_, path), showHidden()),
             BX3_ERROR_PREFIX_NODE);
     }
     std::list<String> paths;
@@ -204,7 +204,7 @@ bool Bx3ProtocolMessage::executeGETChildNodesQuery()
     }
     for (const String& path : paths) {
         Bx3ErrorCodes_t code = tree->getChildNodes(NodePath(path.data()),
-                                                   newList(multipleNodeList, path), showHidden());
+                                                   newList(multipleNodeList_, path), showHidden());
         if (!succeeded(code, BX3_ERROR_PREFIX_NODE)) {
             return false;
         }
@@ -217,14 +217,14 @@ bool Bx3ProtocolMessage::executeGETPropertyAndMethodQuery()
     NodeStructure* tree = NodeStructure::getInstance();
     std::list<String> paths;
     if (!isWildcard()) {
-        paths.push_back(pathText(nodePath));
+        paths.push_back(pathText(nodePath_));
     } else if (!wildcardChildPaths(false, paths)) {
         return false;
     }
     for (const String& path : paths) {
-        Bx3ErrorCodes_t code =
-            tree->getAllPropertiesAndMethods(NodePath(path.data()), newList(multiplePropList, path),
-                                             newList(multipleMethodList, path));
+        Bx3ErrorCodes_t code = tree->getAllPropertiesAndMethods(NodePath(path.data()),
+                                                                newList(multiplePropList_, path),
+                                                                newList(multipleMethodList_, path));
         if (!succeeded(code, BX3_ERROR_PREFIX_NODE)) {
             return false;
         }
@@ -236,8 +236,8 @@ bool Bx3ProtocolMessage::executeGETPropertyQuery()
 {
     NodeStructure* tree = NodeStructure::getInstance();
     if (!isWildcard()) {
-        PropertyDescriptorList* list = newList(multiplePropList, pathText(nodePath));
-        if (!succeeded(tree->getProperty(nodePath, propertyName.data(), list),
+        PropertyDescriptorList* list = newList(multiplePropList_, pathText(nodePath_));
+        if (!succeeded(tree->getProperty(nodePath_, propertyName_.data(), list),
                        BX3_ERROR_PREFIX_PROPERTY)) {
             return false;
         }
@@ -249,8 +249,8 @@ bool Bx3ProtocolMessage::executeGETPropertyQuery()
         return false;
     }
     for (const String& path : paths) {
-        Bx3ErrorCodes_t code = tree->getProperty(NodePath(path.data()), propertyName.data(),
-                                                 newList(multiplePropList, path));
+        Bx3ErrorCodes_t code = tree->getProperty(NodePath(path.data()), propertyName_.data(),
+                                                 newList(multiplePropList_, path));
         if (!succeeded(code, BX3_ERROR_PREFIX_PROPERTY)) {
             return false;
         }
@@ -262,36 +262,36 @@ bool Bx3ProtocolMessage::executeSETQuery()
 {
     // The tree writes the stored value's text back over the buffer.
     char value[kValueBufferSize] = {};
-    if (BX3Escaper::unescapedLength(propertyValue.data()) >= sizeof(value)) {
+    if (BX3Escaper::unescapedLength(propertyValue_.data()) >= sizeof(value)) {
         return succeeded(BX3_COMMAND_TOO_LONG, BX3_ERROR_PREFIX_PROPERTY);
     }
-    BX3Escaper::unescapeString(propertyValue.data(), value, sizeof(value));
+    BX3Escaper::unescapeString(propertyValue_.data(), value, sizeof(value));
     Bx3ErrorCodes_t code = NodeStructure::getInstance()->setPropertyValue(
-        nodePath, propertyName.data(), value, sizeof(value));
+        nodePath_, propertyName_.data(), value, sizeof(value));
     if (!succeeded(code, BX3_ERROR_PREFIX_PROPERTY)) {
         return false;
     }
     value[sizeof(value) - 1] = '\0';
-    newList(multiplePropList, pathText(nodePath))
-        ->addProperty(propertyName.data(), value, false, false);
+    newList(multiplePropList_, pathText(nodePath_))
+        ->addProperty(propertyName_.data(), value, false, false);
     return true;
 }
 
 bool Bx3ProtocolMessage::executeCALLQuery()
 {
     char arguments[kValueBufferSize] = {};
-    if (BX3Escaper::unescapedLength(methodArgs.data()) >= sizeof(arguments)) {
+    if (BX3Escaper::unescapedLength(methodArgs_.data()) >= sizeof(arguments)) {
         return succeeded(BX3_COMMAND_TOO_LONG, BX3_ERROR_PREFIX_METHOD);
     }
-    BX3Escaper::unescapeString(methodArgs.data(), arguments, sizeof(arguments));
+    BX3Escaper::unescapeString(methodArgs_.data(), arguments, sizeof(arguments));
     char result[kValueBufferSize] = {};
     Bx3ErrorCodes_t code = NodeStructure::getInstance()->callMethod(
-        nodePath, methodName.data(), arguments, result, sizeof(result));
+        nodePath_, methodName_.data(), arguments, result, sizeof(result));
     if (!succeeded(code, BX3_ERROR_PREFIX_METHOD)) {
         return false;
     }
     result[sizeof(result) - 1] = '\0';
-    methodRetValue.setValue(result);
+    methodRetValue_.setValue(result);
     return true;
 }
 
@@ -299,12 +299,12 @@ bool Bx3ProtocolMessage::executeMANQuery()
 {
     NodeStructure* tree = NodeStructure::getInstance();
     if (isPropertyQuery()) {
-        return succeeded(tree->getManual(MANUAL_PROPERTY, nodePath, propertyName.data(), manual),
+        return succeeded(tree->getManual(MANUAL_PROPERTY, nodePath_, propertyName_.data(), manual_),
                          BX3_ERROR_PREFIX_PROPERTY);
     }
     if (isMethodQuery()) {
-        return succeeded(tree->getManual(MANUAL_METHOD, nodePath, methodName.data(), manual),
+        return succeeded(tree->getManual(MANUAL_METHOD, nodePath_, methodName_.data(), manual_),
                          BX3_ERROR_PREFIX_METHOD);
     }
-    return succeeded(tree->getManual(MANUAL_NODE, nodePath, "", manual), BX3_ERROR_PREFIX_NODE);
+    return succeeded(tree->getManual(MANUAL_NODE, nodePath_, "", manual_), BX3_ERROR_PREFIX_NODE);
 }

@@ -54,14 +54,14 @@ public:
     bool execute() override;
 
     // Filled by the parser.
-    void setCommandType(BX3CommandType type) { commandType = type; }
+    void setCommandType(BX3CommandType type) { commandType_ = type; }
     void setSignature(const char* text);
-    void setNodePath(const char* text) { nodePath.setValue(text, '/'); }
-    void setPropertyName(const char* text) { propertyName.setValue(text); }
-    void setPropertyValue(const char* text) { propertyValue.setValue(text); }
-    void setMethodName(const char* text) { methodName.setValue(text); }
-    void setMethodArgs(const char* text) { methodArgs.setValue(text); }
-    void setServicePayload(const char* text) { servicePayload.setValue(text); }
+    void setNodePath(const char* text) { nodePath_.setValue(text, '/'); }
+    void setPropertyName(const char* text) { propertyName_.setValue(text); }
+    void setPropertyValue(const char* text) { propertyValue_.setValue(text); }
+    void setMethodName(const char* text) { methodName_.setValue(text); }
+    void setMethodArgs(const char* text) { methodArgs_.setValue(text); }
+    void setServicePayload(const char* text) { servicePayload_.setValue(text); }
 
     // Set by the processor when a request does not run.
     void setSyntaxErrorPresent() { setParseErrorPresent(BX3_SYNTAX_ERROR); }
@@ -69,40 +69,40 @@ public:
     // line repeats the whole request.
     void setParseErrorPresent(Bx3ErrorCodes_t code) { setError(code, BX3_ERROR_PREFIX_SYNTAX); }
     void setAccesDeniedErrorPresent() { setError(BX3_ACCESS_DENIED, BX3_ERROR_PREFIX_NODE); }
-    void setErrorCode(Bx3ErrorCodes_t code) { errorCode = code; }
+    void setErrorCode(Bx3ErrorCodes_t code) { errorCode_ = code; }
 
-    BX3CommandType getCommandType() const { return commandType; }
-    const NodePath& getNodePath() const { return nodePath; }
+    BX3CommandType getCommandType() const { return commandType_; }
+    const NodePath& getNodePath() const { return nodePath_; }
     // The four signature characters, not terminated.
-    const char* getSignature() const { return signature; }
-    const String& getPropertyName() const { return propertyName; }
-    const String& getPropertyValue() const { return propertyValue; }
-    const String& getMethodName() const { return methodName; }
-    const String& getMethodArgs() const { return methodArgs; }
-    const String& getMethodRetValue() const { return methodRetValue; }
-    const String& getManual() const { return manual; }
-    const String& getServicePayload() const { return servicePayload; }
-    Bx3ErrorCodes_t getErrorCode() const { return errorCode; }
-    BX3ErrorPrefixType_t getErrorPrefix() const { return errorPrefix; }
-    ChildNodeNameList& getNodeList() { return nodeList; }
-    const ChildNodeNameList& getNodeList() const { return nodeList; }
-    const ListsByPath<ChildNodeNameList>& getMultipleNodeList() const { return multipleNodeList; }
+    const char* getSignature() const { return signature_; }
+    const String& getPropertyName() const { return propertyName_; }
+    const String& getPropertyValue() const { return propertyValue_; }
+    const String& getMethodName() const { return methodName_; }
+    const String& getMethodArgs() const { return methodArgs_; }
+    const String& getMethodRetValue() const { return methodRetValue_; }
+    const String& getManual() const { return manual_; }
+    const String& getServicePayload() const { return servicePayload_; }
+    Bx3ErrorCodes_t getErrorCode() const { return errorCode_; }
+    BX3ErrorPrefixType_t getErrorPrefix() const { return errorPrefix_; }
+    ChildNodeNameList& getNodeList() { return nodeList_; }
+    const ChildNodeNameList& getNodeList() const { return nodeList_; }
+    const ListsByPath<ChildNodeNameList>& getMultipleNodeList() const { return multipleNodeList_; }
     const ListsByPath<PropertyDescriptorList>& getMultiplePropList() const
     {
-        return multiplePropList;
+        return multiplePropList_;
     }
-    const ListsByPath<MethodNameList>& getMultipleMethodList() const { return multipleMethodList; }
+    const ListsByPath<MethodNameList>& getMultipleMethodList() const { return multipleMethodList_; }
 
-    bool isErrorPresent() const { return errorCode != BX3_OK; }
-    bool isSignaturePresent() const { return signaturePresent; }
-    bool isPropertyQuery() const { return propertyName.size() != 0; }
-    bool isMethodQuery() const { return methodName.size() != 0; }
+    bool isErrorPresent() const { return errorCode_ != BX3_OK; }
+    bool isSignaturePresent() const { return signaturePresent_; }
+    bool isPropertyQuery() const { return propertyName_.size() != 0; }
+    bool isMethodQuery() const { return methodName_.size() != 0; }
     bool isPropAndMethodQuery() const;
     // The bare OPEN, which lists the client's subscriptions.
-    bool commandGetActiveSubscriptions() const { return nodePath.getElementCount() == 1; }
+    bool commandGetActiveSubscriptions() const { return nodePath_.getElementCount() == 1; }
 
     // The method's result; the SERVICE listing writes the reply itself.
-    void setMethodRetValue(const char* text) { methodRetValue.setValue(text); }
+    void setMethodRetValue(const char* text) { methodRetValue_.setValue(text); }
 
     bool executeGETALLQuery();
     bool executeGETChildNodesQuery();
@@ -132,21 +132,21 @@ private:
     template <typename List>
     List* newList(ListsByPath<List>& lists, const String& path);
 
-    Bx3ErrorCodes_t errorCode;
-    BX3ErrorPrefixType_t errorPrefix;
-    bool signaturePresent;
-    char signature[kSignatureLength];
-    BX3CommandType commandType;
-    NodePath nodePath;
-    String propertyName;
-    String propertyValue;
-    String methodName;
-    String methodArgs;
-    String servicePayload;
-    ChildNodeNameList nodeList;
-    ListsByPath<ChildNodeNameList> multipleNodeList;
-    ListsByPath<PropertyDescriptorList> multiplePropList;
-    ListsByPath<MethodNameList> multipleMethodList;
-    String methodRetValue;
-    String manual;
+    Bx3ErrorCodes_t errorCode_;
+    BX3ErrorPrefixType_t errorPrefix_;
+    bool signaturePresent_;
+    char signature_[kSignatureLength];
+    BX3CommandType commandType_;
+    NodePath nodePath_;
+    String propertyName_;
+    String propertyValue_;
+    String methodName_;
+    String methodArgs_;
+    String servicePayload_;
+    ChildNodeNameList nodeList_;
+    ListsByPath<ChildNodeNameList> multipleNodeList_;
+    ListsByPath<PropertyDescriptorList> multiplePropList_;
+    ListsByPath<MethodNameList> multipleMethodList_;
+    String methodRetValue_;
+    String manual_;
 };

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-Command::Command(const char* text, ProtocolClient* client) : owner(client), truncated(false)
+Command::Command(const char* text, ProtocolClient* client) : owner_(client), truncated_(false)
 {
     std::size_t length = text != nullptr ? strnlen(text, kMaxCommandLength + 1) : 0;
     if (length > kMaxCommandLength) {
         length = kMaxCommandLength;
-        truncated = true;
+        truncated_ = true;
     }
     if (length != 0) {
-        std::memcpy(command, text, length);
+        std::memcpy(command_, text, length);
     }
-    command[length] = '\0';
+    command_[length] = '\0';
 }
 
 Command::~Command() = default;

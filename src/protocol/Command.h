@@ -15,14 +15,14 @@ public:
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    char* getCommand() { return command; }
-    const char* getCommand() const { return command; }
-    ProtocolClient* getOwner() const { return owner; }
+    char* getCommand() { return command_; }
+    const char* getCommand() const { return command_; }
+    ProtocolClient* getOwner() const { return owner_; }
     // The request was longer than kMaxCommandLength; only its beginning is kept.
-    bool isCommandTruncated() const { return truncated; }
+    bool isCommandTruncated() const { return truncated_; }
 
 private:
-    char command[kMaxCommandLength + 1];
-    ProtocolClient* owner;
-    bool truncated;
+    char command_[kMaxCommandLength + 1];
+    ProtocolClient* owner_;
+    bool truncated_;
 };

@@ -9,7 +9,7 @@ namespace {
 constexpr unsigned short kPendingBlockSize = 256;
 }  // namespace
 
-CommandBufferInterface::CommandBufferInterface() : pending("", kPendingBlockSize) {}
+CommandBufferInterface::CommandBufferInterface() : pending_("", kPendingBlockSize) {}
 
 void CommandBufferInterface::processRawData(const char* text)
 {

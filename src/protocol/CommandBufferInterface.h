@@ -26,7 +26,7 @@ public:
     // A zero-terminated chunk.
     void processRawData(const char* text);
 
-    const String& getPending() const { return pending; }
+    const String& getPending() const { return pending_; }
 
 protected:
     // Hands a complete command on. One that holds a NUL goes only up to it:
@@ -34,5 +34,5 @@ protected:
     // refuses it, and nothing behind the NUL runs as part of a request.
     static void handOn(CommandHandlerInterface* handler, const String& command);
 
-    String pending;
+    String pending_;
 };

@@ -16,21 +16,21 @@ thread_local CommandProcessor* tExecutingProcessor = nullptr;
 class ExecutingScope
 {
 public:
-    explicit ExecutingScope(CommandProcessor* processor) : previous(tExecutingProcessor)
+    explicit ExecutingScope(CommandProcessor* processor) : previous_(tExecutingProcessor)
     {
         tExecutingProcessor = processor;
     }
-    ~ExecutingScope() { tExecutingProcessor = previous; }
+    ~ExecutingScope() { tExecutingProcessor = previous_; }
     ExecutingScope(const ExecutingScope&) = delete;
     ExecutingScope& operator=(const ExecutingScope&) = delete;
 
 private:
-    CommandProcessor* previous;
+    CommandProcessor* previous_;
 };
 }  // namespace
 
 CommandProcessor::CommandProcessor(const char* name)
-    : Thread(name), stopRequested(false), currentMessage(nullptr), syncCommand(true)
+    : Thread(name), stopRequested_(false), currentMessage_(nullptr), syncCommand_(true)
 {}
 
 CommandProcessor::~CommandProcessor()
@@ -48,7 +48,7 @@ int CommandProcessor::start()
 {
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
-        stopRequested = false;
+        stopRequested_ = false;
     }
     return Thread::start();
 }
@@ -60,9 +60,9 @@ int CommandProcessor::stop()
     }
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
-        stopRequested = true;
+        stopRequested_ = true;
     }
-    queueCondition.notify_all();
+    queueCondition_.notify_all();
     return Thread::stop();
 }
 
@@ -84,25 +84,25 @@ bool CommandProcessor::waitForCommand()
     std::unique_lock<std::mutex> guard(queueInOrder());
     // The flag is tested under the lock before every wait: stop() raises it
     // under the same lock, so its wake-up cannot fall between test and wait.
-    queueCondition.wait(guard, [this] { return stopRequested || !queue.empty(); });
-    if (stopRequested) {
+    queueCondition_.wait(guard, [this] { return stopRequested_ || !queue_.empty(); });
+    if (stopRequested_) {
         // stop() clears the running flag next and then joins; a body that
         // returned before would leave it nothing to join.
         while (isRunning()) {
-            queueCondition.wait_for(guard, std::chrono::milliseconds(1));
+            queueCondition_.wait_for(guard, std::chrono::milliseconds(1));
         }
         return false;
     }
-    LockGuard current(currentMessageLock);
-    currentMessage = queue.front();
-    queue.pop_front();
+    LockGuard current(currentMessageLock_);
+    currentMessage_ = queue_.front();
+    queue_.pop_front();
     return true;
 }
 
 void CommandProcessor::handleCommand()
 {
-    LockGuard guard(currentMessageLock);
-    ProtocolMessage* message = currentMessage;
+    LockGuard guard(currentMessageLock_);
+    ProtocolMessage* message = currentMessage_;
     if (message == nullptr) {
         return;
     }
@@ -117,17 +117,17 @@ void CommandProcessor::handleCommand()
     sendResponse();
     generator->endCommandExecution(owner, commandPath);
     generator->sendNotifications(owner);
-    currentMessage = nullptr;
+    currentMessage_ = nullptr;
     // Last: from here on the coordinator may delete the message.
     message->setCommandProcessorDone();
 }
 
 void CommandProcessor::sendResponse()
 {
-    LockCheck::assertHeld(currentMessageLock, "the processor's current-message lock");
-    currentMessage->setReadyForClient();
+    LockCheck::assertHeld(currentMessageLock_, "the processor's current-message lock");
+    currentMessage_->setReadyForClient();
     if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
-        coordinator->addResponse(currentMessage->getOwner(), currentMessage);
+        coordinator->addResponse(currentMessage_->getOwner(), currentMessage_);
     }
 }
 
@@ -138,9 +138,9 @@ void CommandProcessor::processCommand(ProtocolMessage* message)
     }
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
-        queue.push_back(message);
+        queue_.push_back(message);
     }
-    queueCondition.notify_one();
+    queueCondition_.notify_one();
 }
 
 void CommandProcessor::removeProtocolMessage(ProtocolClient* client)
@@ -161,12 +161,12 @@ void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
         if (waitForRunning) {
             // Waits for a running request; by then its reply is queued, and
             // with the queue held the processor starts no other.
-            LockGuard current(currentMessageLock);
+            LockGuard current(currentMessageLock_);
         }
-        for (auto it = queue.begin(); it != queue.end();) {
+        for (auto it = queue_.begin(); it != queue_.end();) {
             if ((*it)->getOwner() == client) {
                 dropped.push_back(*it);
-                it = queue.erase(it);
+                it = queue_.erase(it);
             } else {
                 ++it;
             }
@@ -183,21 +183,21 @@ void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
 
 void CommandProcessor::setProtocolMessage(ProtocolMessage* message)
 {
-    LockGuard guard(currentMessageLock);
-    currentMessage = message;
+    LockGuard guard(currentMessageLock_);
+    currentMessage_ = message;
 }
 
 void CommandProcessor::handleCommand(ProtocolMessage* message)
 {
-    LockGuard guard(currentMessageLock);
-    currentMessage = message;
+    LockGuard guard(currentMessageLock_);
+    currentMessage_ = message;
     handleCommand();
 }
 
 std::mutex& CommandProcessor::queueInOrder()
 {
-    LockCheck::assertNotHeld(currentMessageLock, "the processor's current-message lock");
-    return queueLock;
+    LockCheck::assertNotHeld(currentMessageLock_, "the processor's current-message lock");
+    return queueLock_;
 }
 
 MessageCoordinatorInterface* CommandProcessor::getCoordinator() const
@@ -210,7 +210,7 @@ void CommandProcessor::dropQueue()
     std::deque<ProtocolMessage*> dropped;
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
-        dropped.swap(queue);
+        dropped.swap(queue_);
     }
     for (ProtocolMessage* message : dropped) {
         if (message->getOwner() != nullptr) {

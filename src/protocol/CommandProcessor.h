@@ -47,8 +47,8 @@ public:
     // goes on to its end.
     void dropQueuedMessages(ProtocolClient* client);
 
-    void setSyncCommand(bool sync) { syncCommand.store(sync); }
-    bool getSyncCommand() const { return syncCommand.load(); }
+    void setSyncCommand(bool sync) { syncCommand_.store(sync); }
+    bool getSyncCommand() const { return syncCommand_.load(); }
 
     // Offered for running a message directly, outside the queue.
     void setProtocolMessage(ProtocolMessage* message);
@@ -65,7 +65,7 @@ protected:
     void sendResponse();
 
     // Valid only on the processor's thread, during handleCommand.
-    ProtocolMessage* getCurrentMessage() const { return currentMessage; }
+    ProtocolMessage* getCurrentMessage() const { return currentMessage_; }
     MessageCoordinatorInterface* getCoordinator() const;
 
 private:
@@ -74,15 +74,15 @@ private:
     std::mutex& queueInOrder();
     void dropQueue();
 
-    std::mutex queueLock;
-    std::condition_variable queueCondition;
-    std::deque<ProtocolMessage*> queue;
+    std::mutex queueLock_;
+    std::condition_variable queueCondition_;
+    std::deque<ProtocolMessage*> queue_;
     // Set under queueLock by stop(), so that a stop just before the thread
     // starts to wait is not missed.
-    bool stopRequested;
+    bool stopRequested_;
 
-    RecursiveMutex currentMessageLock;
-    ProtocolMessage* currentMessage;
+    RecursiveMutex currentMessageLock_;
+    ProtocolMessage* currentMessage_;
 
-    std::atomic<bool> syncCommand;
+    std::atomic<bool> syncCommand_;
 };

@@ -6,7 +6,7 @@
 #include "runtime/LockGuard.h"
 
 CommandProcessorPool::CommandProcessorPool(MessageCoordinatorInterface* messageCoordinator)
-    : coordinator(messageCoordinator)
+    : coordinator_(messageCoordinator)
 {}
 
 CommandProcessorPool::~CommandProcessorPool()
@@ -15,14 +15,14 @@ CommandProcessorPool::~CommandProcessorPool()
         processor->stop();
         delete processor;
     });
-    commandProcessors.clear();
-    clientProcessorMap.clear();
+    commandProcessors_.clear();
+    clientProcessorMap_.clear();
 }
 
 template <typename Visit>
 void CommandProcessorPool::forEachProcessor(Visit visit)
 {
-    for (auto& entry : commandProcessors) {
+    for (auto& entry : commandProcessors_) {
         for (CommandProcessor* processor : entry.second) {
             visit(processor);
         }
@@ -32,7 +32,7 @@ void CommandProcessorPool::forEachProcessor(Visit visit)
 void CommandProcessorPool::addCommandProcessor(CommandProcessor* processor)
 {
     if (processor != nullptr) {
-        commandProcessors[processor->getProtocolType()].insert(processor);
+        commandProcessors_[processor->getProtocolType()].insert(processor);
     }
 }
 
@@ -40,7 +40,7 @@ void CommandProcessorPool::init()
 {
     forEachProcessor([this](CommandProcessor* processor) {
         if (!processor->isRunning()) {
-            NotificationGenerator::getInstance()->setMessageCoordinator(coordinator);
+            NotificationGenerator::getInstance()->setMessageCoordinator(coordinator_);
             processor->start();
         }
     });
@@ -53,15 +53,15 @@ void CommandProcessorPool::deinit()
 
 bool CommandProcessorPool::isProtocolSupported(ProtocolType type) const
 {
-    return commandProcessors.count(type) != 0;
+    return commandProcessors_.count(type) != 0;
 }
 
 bool CommandProcessorPool::clientHasAssignedProcessor(ProtocolClient* client,
                                                       CommandProcessor** processor)
 {
-    LockGuard guard(bindingMutex);
-    auto found = clientProcessorMap.find(client);
-    if (found == clientProcessorMap.end()) {
+    LockGuard guard(bindingMutex_);
+    auto found = clientProcessorMap_.find(client);
+    if (found == clientProcessorMap_.end()) {
         return false;
     }
     *processor = found->second;
@@ -71,10 +71,10 @@ bool CommandProcessorPool::clientHasAssignedProcessor(ProtocolClient* client,
 bool CommandProcessorPool::freeCommandProcessorAvailable(ProtocolType type,
                                                          CommandProcessor** processor)
 {
-    LockGuard guard(bindingMutex);
-    LockGuard processors(processorMutex);
-    auto set = commandProcessors.find(type);
-    if (set == commandProcessors.end()) {
+    LockGuard guard(bindingMutex_);
+    LockGuard processors(processorMutex_);
+    auto set = commandProcessors_.find(type);
+    if (set == commandProcessors_.end()) {
         return false;
     }
     unsigned int running = 0;
@@ -84,7 +84,7 @@ bool CommandProcessorPool::freeCommandProcessorAvailable(ProtocolType type,
         }
     }
     unsigned int bound = 0;
-    for (const auto& binding : clientProcessorMap) {
+    for (const auto& binding : clientProcessorMap_) {
         if (binding.first->getProtocolType() == type) {
             ++bound;
         }
@@ -94,7 +94,7 @@ bool CommandProcessorPool::freeCommandProcessorAvailable(ProtocolType type,
     }
     for (CommandProcessor* candidate : set->second) {
         bool isBound = false;
-        for (const auto& binding : clientProcessorMap) {
+        for (const auto& binding : clientProcessorMap_) {
             if (binding.second == candidate) {
                 isBound = true;
                 break;
@@ -111,16 +111,16 @@ bool CommandProcessorPool::freeCommandProcessorAvailable(ProtocolType type,
 void CommandProcessorPool::assignProcessorToProtocolClient(ProtocolClient* client,
                                                            CommandProcessor* processor)
 {
-    LockGuard guard(bindingMutex);
-    clientProcessorMap[client] = processor;
+    LockGuard guard(bindingMutex_);
+    clientProcessorMap_[client] = processor;
 }
 
 void CommandProcessorPool::releaseProcessor(CommandProcessor* processor)
 {
-    LockGuard guard(bindingMutex);
-    for (auto it = clientProcessorMap.begin(); it != clientProcessorMap.end(); ++it) {
+    LockGuard guard(bindingMutex_);
+    for (auto it = clientProcessorMap_.begin(); it != clientProcessorMap_.end(); ++it) {
         if (it->second == processor) {
-            clientProcessorMap.erase(it);
+            clientProcessorMap_.erase(it);
             return;
         }
     }
@@ -128,11 +128,11 @@ void CommandProcessorPool::releaseProcessor(CommandProcessor* processor)
 
 void CommandProcessorPool::unassignProcessorFromProtocolClient(ProtocolClient* client)
 {
-    LockGuard guard(bindingMutex);
-    LockGuard processors(processorMutex);
-    clientProcessorMap.erase(client);
-    auto set = commandProcessors.find(client->getProtocolType());
-    if (set == commandProcessors.end()) {
+    LockGuard guard(bindingMutex_);
+    LockGuard processors(processorMutex_);
+    clientProcessorMap_.erase(client);
+    auto set = commandProcessors_.find(client->getProtocolType());
+    if (set == commandProcessors_.end()) {
         return;
     }
     const std::set<CommandProcessor*> snapshot = set->second;
@@ -143,10 +143,10 @@ void CommandProcessorPool::unassignProcessorFromProtocolClient(ProtocolClient* c
 
 void CommandProcessorPool::dropQueuedRequests(ProtocolClient* client)
 {
-    LockGuard guard(bindingMutex);
-    LockGuard processors(processorMutex);
-    auto set = commandProcessors.find(client->getProtocolType());
-    if (set == commandProcessors.end()) {
+    LockGuard guard(bindingMutex_);
+    LockGuard processors(processorMutex_);
+    auto set = commandProcessors_.find(client->getProtocolType());
+    if (set == commandProcessors_.end()) {
         return;
     }
     for (CommandProcessor* processor : set->second) {

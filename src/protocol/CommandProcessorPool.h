@@ -52,9 +52,9 @@ private:
     template <typename Visit>
     void forEachProcessor(Visit visit);
 
-    Mutex bindingMutex;
-    Mutex processorMutex;
-    MessageCoordinatorInterface* coordinator;  // not owned
-    std::map<ProtocolType, std::set<CommandProcessor*>> commandProcessors;
-    std::map<ProtocolClient*, CommandProcessor*> clientProcessorMap;
+    Mutex bindingMutex_;
+    Mutex processorMutex_;
+    MessageCoordinatorInterface* coordinator_;  // not owned
+    std::map<ProtocolType, std::set<CommandProcessor*>> commandProcessors_;
+    std::map<ProtocolClient*, CommandProcessor*> clientProcessorMap_;
 };

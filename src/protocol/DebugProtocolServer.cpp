@@ -62,14 +62,14 @@ String DebugProtocolServer::performCommand(const char* text)
     } else {
         handleCommand();
     }
-    return response;
+    return response_;
 }
 
 void DebugProtocolServer::init()
 {
-    command.clear();
-    response.clear();
-    opType = None;
+    command_.clear();
+    response_.clear();
+    opType_ = None;
 }
 
 bool DebugProtocolServer::preprocessCommand(const char* text)
@@ -81,27 +81,27 @@ bool DebugProtocolServer::preprocessCommand(const char* text)
     if (length < 3 || text[0] != '{' || text[length - 1] != '}') {
         return false;
     }
-    command.append(text + 1, static_cast<int>(length - 2));
+    command_.append(text + 1, static_cast<int>(length - 2));
     return true;
 }
 
 bool DebugProtocolServer::getOpType()
 {
-    const char* text = command.data();
+    const char* text = command_.data();
     if (std::strcmp(text, DebugProtocol_String_Ping) == 0) {
-        opType = Ping;
+        opType_ = Ping;
     } else if (std::strcmp(text, DebugProtocol_String_Product_Name) == 0) {
-        opType = ProductName;
+        opType_ = ProductName;
     } else if (std::strcmp(text, DebugProtocol_String_ListSlots) == 0) {
-        opType = ListSlots;
+        opType_ = ListSlots;
     } else if (std::strcmp(text, DebugProtocol_String_Firmware) == 0) {
-        opType = Firmware;
+        opType_ = Firmware;
     } else if (std::strncmp(text, DebugProtocol_String_ListICs, kOpPrefixLength) == 0) {
-        opType = ListChips;
+        opType_ = ListChips;
     } else if (std::strncmp(text, DebugProtocol_String_Read, kOpPrefixLength) == 0) {
-        opType = Read;
+        opType_ = Read;
     } else if (std::strncmp(text, DebugProtocol_String_Write, kOpPrefixLength) == 0) {
-        opType = Write;
+        opType_ = Write;
     } else {
         return false;
     }
@@ -111,7 +111,7 @@ bool DebugProtocolServer::getOpType()
 void DebugProtocolServer::handleCommand()
 {
     DebugProtocolBoard* board = DebugProtocolBoard::instance;
-    switch (opType) {
+    switch (opType_) {
         case Ping:
             handlePing();
             break;
@@ -140,9 +140,9 @@ void DebugProtocolServer::handleCommand()
 
 void DebugProtocolServer::generateResponseLine(const char* text)
 {
-    response.append('(');
-    response.append(text);
-    response.append(')');
+    response_.append('(');
+    response_.append(text);
+    response_.append(')');
 }
 
 unsigned int DebugProtocolServer::scanCommand(const char* format, const char* text,
@@ -214,7 +214,7 @@ void DebugProtocolServer::handleListChips(DebugProtocolBoard* board)
 {
     unsigned int card = 0;
     if (board == nullptr ||
-        scanCommand(DebugProtocol_String_ListICs, command.data(), &card, 1) != 1) {
+        scanCommand(DebugProtocol_String_ListICs, command_.data(), &card, 1) != 1) {
         return;
     }
     if (card > DebugProtocolCard::kMaxSelector) {
@@ -237,7 +237,7 @@ void DebugProtocolServer::handleRead(DebugProtocolBoard* board)
     }
     // card, chip, page, address, length
     unsigned int v[5] = {};
-    if (scanCommand(DebugProtocol_String_Read, command.data(), v, 5) != 5 ||
+    if (scanCommand(DebugProtocol_String_Read, command_.data(), v, 5) != 5 ||
         v[0] > DebugProtocolCard::kMaxSelector || v[1] > DebugProtocolCard::kMaxSelector ||
         v[2] > DebugProtocolCard::kMaxSelector || !DebugProtocolCard::fitsPage(v[3], v[4])) {
         generateResponseLine(DebugProtocol_String_GenericError);
@@ -277,13 +277,13 @@ void DebugProtocolServer::handleWrite(DebugProtocolBoard* board)
     }
     // card, chip, page, address
     unsigned int v[4] = {};
-    const int equals = command.findFirstOf('=');
-    if (scanCommand(DebugProtocol_String_Write, command.data(), v, 4) != 4 || equals < 0) {
+    const int equals = command_.findFirstOf('=');
+    if (scanCommand(DebugProtocol_String_Write, command_.data(), v, 4) != 4 || equals < 0) {
         generateResponseLine(DebugProtocol_String_GenericError);
         return;
     }
     unsigned char data[kMaxWriteLength];
-    const unsigned int count = parseHexBytes(command.data() + equals + 1, data, kMaxWriteLength);
+    const unsigned int count = parseHexBytes(command_.data() + equals + 1, data, kMaxWriteLength);
     // Nothing to write, more than the chips' 8-bit count, or a register
     // beyond the page: refused, never sent cut down and reported as written.
     if (count == 0 || count > kMaxWriteLength || v[0] > DebugProtocolCard::kMaxSelector ||

@@ -75,7 +75,7 @@ private:
     void handleRead(DebugProtocolBoard* board);
     void handleWrite(DebugProtocolBoard* board);
 
-    String command;
-    String response;
-    int opType = None;
+    String command_;
+    String response_;
+    int opType_ = None;
 };

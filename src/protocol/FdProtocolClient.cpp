@@ -97,12 +97,12 @@ void FdProtocolClient::Writer::main()
         client_.writing_.swap(client_.backlog_);
         lock.unlock();
         const int written =
-            client_.device != nullptr
-                ? client_.device->writeAll(client_.writing_.data(),
-                                           static_cast<unsigned int>(client_.writing_.size()))
+            client_.device_ != nullptr
+                ? client_.device_->writeAll(client_.writing_.data(),
+                                            static_cast<unsigned int>(client_.writing_.size()))
                 : -1;
         if (written < 1) {
-            client_.reportWriteError(client_.device != nullptr ? errno : EBADF);
+            client_.reportWriteError(client_.device_ != nullptr ? errno : EBADF);
         }
         lock.lock();
         client_.writing_.clear();
@@ -134,7 +134,7 @@ const char* FdProtocolClient::logName() const
 
 int FdProtocolClient::processIncomingData()
 {
-    if (device == nullptr) {
+    if (device_ == nullptr) {
         return -1;
     }
     if (isCutOff() && getPendingCommandCount() == 0) {
@@ -143,7 +143,7 @@ int FdProtocolClient::processIncomingData()
         setCutOff(false);
     }
     char* buffer = getReceiveBuffer();
-    const int got = device->read(buffer, kReceiveBufferSize - 1);
+    const int got = device_->read(buffer, kReceiveBufferSize - 1);
     if (got < 0) {
         const int error = errno;
         getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(error), "%s: Read error: %s",
@@ -164,22 +164,22 @@ void FdProtocolClient::handOver(const char* data, unsigned int length)
 
 int FdProtocolClient::writeResponse()
 {
-    if (response.size() == 0) {
+    if (response_.size() == 0) {
         return 0;
     }
-    if (device == nullptr) {
+    if (device_ == nullptr) {
         errno = EBADF;
         return -1;
     }
-    return device->writeAll(response.data(), response.size());
+    return device_->writeAll(response_.data(), response_.size());
 }
 
 void FdProtocolClient::sendResponse()
 {
-    const bool empty = response.size() == 0;
+    const bool empty = response_.size() == 0;
     const int written = writeResponse();
     if (!empty && written < 1) {
         reportWriteError(errno);
     }
-    response.clear();
+    response_.clear();
 }

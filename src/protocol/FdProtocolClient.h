@@ -23,7 +23,7 @@ public:
     FdProtocolClient(ProtocolType type, const char* name);
     ~FdProtocolClient() override;
 
-    FileDescriptorReadWrite* getFileDescriptor() const { return device.get(); }
+    FileDescriptorReadWrite* getFileDescriptor() const { return device_.get(); }
 
     // One read into the receive buffer, handed on as text. The read's result:
     // 0 or below means nothing came (end of input, an error), which the
@@ -58,7 +58,7 @@ protected:
     // Written by sendResponse; the count, or the device's failure result.
     int writeResponse();
 
-    std::unique_ptr<FileDescriptorReadWrite> device;
+    std::unique_ptr<FileDescriptorReadWrite> device_;
 
 private:
     class Writer : public Thread

@@ -13,11 +13,11 @@
 
 FdProtocolClientServerThread::FdProtocolClientServerThread(const char* name, unsigned int unused,
                                                            unsigned int timeoutMs)
-    : Thread(name), selectTimeoutMs(timeoutMs), selector(new Selector(timeoutMs))
+    : Thread(name), selectTimeoutMs_(timeoutMs), selector_(new Selector(timeoutMs))
 {
     (void)unused;
-    if (wakeUp.open() == 0) {
-        selector->addDescriptor(&wakeUp);
+    if (wakeUp_.open() == 0) {
+        selector_->addDescriptor(&wakeUp_);
     }
 }
 
@@ -28,7 +28,7 @@ int FdProtocolClientServerThread::stop()
     }
     setRunning(false);
     unsigned long long one = 1;
-    wakeUp.write(&one);
+    wakeUp_.write(&one);
     // The flag is down already: this only joins.
     Thread::stop();
     return 0;
@@ -45,24 +45,24 @@ void FdProtocolClientServerThread::addProtocolClient(FdProtocolClient* client)
     if (device == nullptr) {
         return;
     }
-    LockGuard guard(mutex);
-    if (clients.count(device) != 0) {
+    LockGuard guard(mutex_);
+    if (clients_.count(device) != 0) {
         return;
     }
-    clients[device] = Entry{client, {}};
-    selector->addDescriptor(device);
+    clients_[device] = Entry{client, {}};
+    selector_->addDescriptor(device);
 }
 
 void FdProtocolClientServerThread::removeProtocolClient(FdProtocolClient* client)
 {
     FileDescriptorReadWrite* device = client->getFileDescriptor();
-    std::unique_lock<Mutex> lock(mutex);
-    auto it = clients.find(device);
-    if (it == clients.end() || it->second.client != client) {
+    std::unique_lock<Mutex> lock(mutex_);
+    auto it = clients_.find(device);
+    if (it == clients_.end() || it->second.client != client) {
         return;
     }
-    selector->removeDescriptor(device);
-    clients.erase(it);
+    selector_->removeDescriptor(device);
+    clients_.erase(it);
     if (mayWaitForHandling()) {
         handled_.wait(lock, [&] { return inWork_ != client; });
     }
@@ -78,9 +78,9 @@ bool FdProtocolClientServerThread::mayWaitForHandling() const
 
 bool FdProtocolClientServerThread::isServed(FdProtocolClient* client)
 {
-    LockGuard guard(mutex);
-    auto it = clients.find(client->getFileDescriptor());
-    return it != clients.end() && it->second.client == client;
+    LockGuard guard(mutex_);
+    auto it = clients_.find(client->getFileDescriptor());
+    return it != clients_.end() && it->second.client == client;
 }
 
 void FdProtocolClientServerThread::main()
@@ -88,25 +88,25 @@ void FdProtocolClientServerThread::main()
     while (isRunning()) {
         std::unique_ptr<Selector> snapshot;
         {
-            LockGuard guard(mutex);
-            snapshot.reset(new Selector(*selector));
+            LockGuard guard(mutex_);
+            snapshot.reset(new Selector(*selector_));
             const auto now = std::chrono::steady_clock::now();
-            for (auto& entry : clients) {
+            for (auto& entry : clients_) {
                 if (entry.second.restUntil > now) {
                     snapshot->removeDescriptor(entry.first);
                 }
             }
         }
         const int ready = snapshot->waitForEvents();
-        if (ready > 0 && snapshot->isActive(&wakeUp)) {
+        if (ready > 0 && snapshot->isActive(&wakeUp_)) {
             unsigned long long count = 0;
-            wakeUp.read(&count);
+            wakeUp_.read(&count);
         }
         if (ready < 0) {
             handleSelectorError();
             // A wait that fails at once (a device closed under the set)
             // would fail again at once: pause instead of spinning.
-            std::this_thread::sleep_for(std::chrono::milliseconds(selectTimeoutMs));
+            std::this_thread::sleep_for(std::chrono::milliseconds(selectTimeoutMs_));
         } else if (ready > 0) {
             handleReady(*snapshot);
         }
@@ -117,8 +117,8 @@ void FdProtocolClientServerThread::handleReady(Selector& ready)
 {
     std::vector<FileDescriptorReadWrite*> due;
     {
-        LockGuard guard(mutex);
-        for (auto& entry : clients) {
+        LockGuard guard(mutex_);
+        for (auto& entry : clients_) {
             if (ready.isActive(entry.first)) {
                 due.push_back(entry.first);
             }
@@ -127,24 +127,24 @@ void FdProtocolClientServerThread::handleReady(Selector& ready)
     for (FileDescriptorReadWrite* device : due) {
         FdProtocolClient* client = nullptr;
         {
-            LockGuard guard(mutex);
-            auto it = clients.find(device);
-            if (it == clients.end()) {
+            LockGuard guard(mutex_);
+            auto it = clients_.find(device);
+            if (it == clients_.end()) {
                 continue;  // removed meanwhile
             }
             client = it->second.client;
             inWork_ = client;
         }
         // The handling takes the coordinator's locks: the table's is not held.
-        LockCheck::assertNotHeld(mutex, "the serial clients' table lock");
+        LockCheck::assertNotHeld(mutex_, "the serial clients' table lock");
         const int got = client->processIncomingData();
         {
-            LockGuard guard(mutex);
+            LockGuard guard(mutex_);
             inWork_ = nullptr;
-            auto it = clients.find(device);
-            if (got <= 0 && it != clients.end() && it->second.client == client) {
+            auto it = clients_.find(device);
+            if (got <= 0 && it != clients_.end() && it->second.client == client) {
                 it->second.restUntil =
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(selectTimeoutMs);
+                    std::chrono::steady_clock::now() + std::chrono::milliseconds(selectTimeoutMs_);
             }
         }
         handled_.notify_all();

@@ -60,11 +60,11 @@ private:
     // handling to end.
     bool mayWaitForHandling() const;
 
-    const unsigned int selectTimeoutMs;
-    Mutex mutex;  // guards selector, clients and inWork_; nothing is locked under it
-    std::unique_ptr<Selector> selector;
-    std::map<FileDescriptorReadWrite*, Entry> clients;
+    const unsigned int selectTimeoutMs_;
+    Mutex mutex_;  // guards selector, clients and inWork_; nothing is locked under it
+    std::unique_ptr<Selector> selector_;
+    std::map<FileDescriptorReadWrite*, Entry> clients_;
     FdProtocolClient* inWork_ = nullptr;  // the client whose data is being handled
     std::condition_variable_any handled_;
-    EventFile wakeUp;
+    EventFile wakeUp_;
 };

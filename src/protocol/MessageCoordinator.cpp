@@ -40,14 +40,14 @@ CpuRedundancyHandlerInterface* MessageCoordinator::redundancy = nullptr;
 
 bool MessageCoordinator::SafeFlag::get()
 {
-    LockGuard guard(mutex);
-    return value;
+    LockGuard guard(mutex_);
+    return value_;
 }
 
 void MessageCoordinator::SafeFlag::set(bool newValue)
 {
-    LockGuard guard(mutex);
-    value = newValue;
+    LockGuard guard(mutex_);
+    value_ = newValue;
 }
 
 // Life cycle -----------------------------------------------------------------
@@ -74,21 +74,21 @@ void MessageCoordinator::destroy()
 
 MessageCoordinator::MessageCoordinator()
     : Thread("MsgCoordinator"),
-      threadId(0),
-      stopping(false),
-      pool(new CommandProcessorPool(this)),
-      waiting(false),
-      workQueued(false),
-      prioState(false)
+      threadId_(0),
+      stopping_(false),
+      pool_(new CommandProcessorPool(this)),
+      waiting_(false),
+      workQueued_(false),
+      prioState_(false)
 {
-    pool->addCommandProcessor(new BX3CommandProcessor("BX3-0"));
+    pool_->addCommandProcessor(new BX3CommandProcessor("BX3-0"));
 }
 
 MessageCoordinator::~MessageCoordinator()
 {
     stop();
     // The processors go first: nothing may run while the queues are emptied.
-    pool.reset();
+    pool_.reset();
     cleanup();
     if (ProtocolClient::messageCoordinatorInstance == this) {
         ProtocolClient::messageCoordinatorInstance = nullptr;
@@ -103,27 +103,27 @@ void MessageCoordinator::cleanup()
 {
     {
         LockGuard guard(requestQueueInOrder());
-        for (auto& entry : messages) {
+        for (auto& entry : messages_) {
             delete entry.second;
         }
-        messages.clear();
+        messages_.clear();
     }
-    std::lock_guard<Mutex> guard(responseMutex);
+    std::lock_guard<Mutex> guard(responseMutex_);
     // A notification may sit in several queues; each is deleted once.
-    std::set<Response*> owned(retired.begin(), retired.end());
-    for (auto& slot : responses) {
+    std::set<Response*> owned(retired_.begin(), retired_.end());
+    for (auto& slot : responses_) {
         owned.insert(slot.second.queue.begin(), slot.second.queue.end());
     }
     for (Response* response : owned) {
         delete response;
     }
-    retired.clear();
-    responses.clear();
+    retired_.clear();
+    responses_.clear();
 }
 
 int MessageCoordinator::start()
 {
-    stopping.store(false);
+    stopping_.store(false);
     if (Thread::start() != 0) {
         return -1;
     }
@@ -143,10 +143,10 @@ int MessageCoordinator::stop()
 {
     if (isRunning()) {
         // Ends the current wait at once instead of at its time-out.
-        stopping.store(true);
-        if (fallbackWake) {
+        stopping_.store(true);
+        if (fallbackWake_) {
             unsigned long long one = 1;
-            fallbackWake->write(&one);
+            fallbackWake_->write(&one);
         }
     }
     return Thread::stop();
@@ -154,35 +154,35 @@ int MessageCoordinator::stop()
 
 void MessageCoordinator::init()
 {
-    pool->init();
+    pool_->init();
 
-    requestSignal.reset(new SignalFile());
-    requestSignal->setSignals(kRequestSignal);
-    responseSignal.reset(new SignalFile());
-    responseSignal->setSignals(kResponseSignal);
-    fallbackWake.reset(new EventFile());
-    if (requestSignal->open() != 0 || responseSignal->open() != 0) {
+    requestSignal_.reset(new SignalFile());
+    requestSignal_->setSignals(kRequestSignal);
+    responseSignal_.reset(new SignalFile());
+    responseSignal_->setSignals(kResponseSignal);
+    fallbackWake_.reset(new EventFile());
+    if (requestSignal_->open() != 0 || responseSignal_->open() != 0) {
         // Every wake-up then takes the fallback (the signals stay pending
         // until their queue is full).
         CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(errno),
                               "MessageCoordinator cannot read its wake-up signals");
     }
-    if (fallbackWake->open() != 0) {
+    if (fallbackWake_->open() != 0) {
         CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(errno),
                               "MessageCoordinator has no fallback wake-up");
     }
 
     // Producers that came before could not signal; the first pass serves
     // what they queued.
-    threadId.store(pthread_self());
-    initialised.set(true);
+    threadId_.store(pthread_self());
+    initialised_.set(true);
 }
 
 void MessageCoordinator::main()
 {
     init();
     while (isRunning()) {
-        if (stopping.load()) {
+        if (stopping_.load()) {
             // stop() clears the running flag next and then joins; a body
             // that returned before would leave it nothing to join.
             sched_yield();
@@ -194,14 +194,14 @@ void MessageCoordinator::main()
         cleanUpResponses();
         waitForMessages();
     }
-    pool->deinit();
-    threadId.store(0);
-    initialised.set(false);
+    pool_->deinit();
+    threadId_.store(0);
+    initialised_.set(false);
 }
 
 bool MessageCoordinator::onOwnThread() const
 {
-    const pthread_t own = threadId.load();
+    const pthread_t own = threadId_.load();
     return own != 0 && pthread_equal(own, pthread_self());
 }
 
@@ -212,8 +212,8 @@ void MessageCoordinator::wake(int signal, void* value)
     // Paired with waitForMessages: the flag is raised before the thread's
     // state is read, the thread lowers its state before it reads the flag,
     // so either the thread sees the work or this sees the thread waiting.
-    const bool first = !workQueued.exchange(true);
-    if (threadId.load() == 0) {
+    const bool first = !workQueued_.exchange(true);
+    if (threadId_.load() == 0) {
         // Logs that it cannot, once until the thread (again) serves the
         // queues.
         if (first) {
@@ -221,18 +221,18 @@ void MessageCoordinator::wake(int signal, void* value)
         }
         return;
     }
-    if (!waiting.exchange(false)) {
+    if (!waiting_.exchange(false)) {
         return;
     }
-    if (!signalController(signal, value) && fallbackWake) {
+    if (!signalController(signal, value) && fallbackWake_) {
         unsigned long long one = 1;
-        fallbackWake->write(&one);
+        fallbackWake_->write(&one);
     }
 }
 
 bool MessageCoordinator::signalController(int signal, void* value)
 {
-    const pthread_t target = threadId.load();
+    const pthread_t target = threadId_.load();
     if (target == 0) {
         CpuLog::getLog()->log(Log::Error, kTag, 0, "MessageCoordinator is not initiated yet!");
         return false;
@@ -244,36 +244,36 @@ bool MessageCoordinator::signalController(int signal, void* value)
 
 void MessageCoordinator::waitForMessages()
 {
-    waitSet.clear();
-    for (FileDescriptor* wakeUp : {static_cast<FileDescriptor*>(requestSignal.get()),
-                                   static_cast<FileDescriptor*>(responseSignal.get()),
-                                   static_cast<FileDescriptor*>(fallbackWake.get())}) {
-        waitSet.push_back(pollfd{wakeUp->getRawFileDescriptor(), POLLIN, 0});
+    waitSet_.clear();
+    for (FileDescriptor* wakeUp : {static_cast<FileDescriptor*>(requestSignal_.get()),
+                                   static_cast<FileDescriptor*>(responseSignal_.get()),
+                                   static_cast<FileDescriptor*>(fallbackWake_.get())}) {
+        waitSet_.push_back(pollfd{wakeUp->getRawFileDescriptor(), POLLIN, 0});
     }
     {
-        std::lock_guard<Mutex> guard(responseMutex);
-        for (auto& slot : responses) {
+        std::lock_guard<Mutex> guard(responseMutex_);
+        for (auto& slot : responses_) {
             if (!slot.second.active || !slot.second.flushing) {
                 continue;
             }
             short events = 0;
             const int fd = slot.first->getOutputWaitDescriptor(&events);
             if (fd >= 0) {
-                waitSet.push_back(pollfd{fd, events, 0});
+                waitSet_.push_back(pollfd{fd, events, 0});
             }
         }
     }
-    waiting.store(true);
-    if (workQueued.exchange(false) || stopping.load()) {
+    waiting_.store(true);
+    if (workQueued_.exchange(false) || stopping_.load()) {
         // Queued during the pass: served by the next one, without a wait.
-        waiting.store(false);
+        waiting_.store(false);
         return;
     }
-    const int ready = ::poll(waitSet.data(), waitSet.size(), static_cast<int>(kSelectTimeoutMs));
-    waiting.store(false);
+    const int ready = ::poll(waitSet_.data(), waitSet_.size(), static_cast<int>(kSelectTimeoutMs));
+    waiting_.store(false);
     // What a producer queued while the thread slept is served by the next
     // pass; its flag need not cost a further one.
-    workQueued.store(false);
+    workQueued_.store(false);
     if (ready < 0) {
         if (errno != EINTR) {
             CpuLog::getLog()->log(Log::Error, "TCP", static_cast<unsigned int>(errno),
@@ -287,17 +287,17 @@ void MessageCoordinator::waitForMessages()
 void MessageCoordinator::handleFdRead()
 {
     signalfd_siginfo record;
-    if ((waitSet[0].revents & POLLIN) != 0) {
-        requestSignal->read(&record);
+    if ((waitSet_[0].revents & POLLIN) != 0) {
+        requestSignal_->read(&record);
     }
     // The value names a client, but every pass serves every client: a reply
     // never waits for a signal of its own.
-    if ((waitSet[1].revents & POLLIN) != 0) {
-        responseSignal->read(&record);
+    if ((waitSet_[1].revents & POLLIN) != 0) {
+        responseSignal_->read(&record);
     }
-    if ((waitSet[2].revents & POLLIN) != 0) {
+    if ((waitSet_[2].revents & POLLIN) != 0) {
         unsigned long long count = 0;
-        fallbackWake->read(&count);
+        fallbackWake_->read(&count);
     }
     // A writable connection needs nothing here: every pass flushes what
     // is pending.
@@ -317,7 +317,7 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
     }
     {
         LockGuard guard(requestQueueInOrder());
-        messages.emplace_back(client, message);
+        messages_.emplace_back(client, message);
         if (assignOnArrival()) {
             return;
         }
@@ -327,11 +327,11 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
 
 bool MessageCoordinator::assignOnArrival()
 {
-    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
     // A running coordinator would only hand the requests over: the
     // producer does it under the same lock and spares the wake-up. Before
     // the thread serves the queues (its processors not started), they wait.
-    if (threadId.load() == 0) {
+    if (threadId_.load() == 0) {
         return false;
     }
     assignQueued();
@@ -351,7 +351,7 @@ void MessageCoordinator::endMessageBatch()
     bool assigned = false;
     {
         LockGuard guard(requestQueueInOrder());
-        messages.insert(messages.end(), tBatch.begin(), tBatch.end());
+        messages_.insert(messages_.end(), tBatch.begin(), tBatch.end());
         assigned = assignOnArrival();
     }
     tBatch.clear();
@@ -377,18 +377,18 @@ void MessageCoordinator::assignMessagesToProcessors()
 
 void MessageCoordinator::assignQueued()
 {
-    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
-    while (!messages.empty()) {
-        ProtocolClient* client = messages.front().first;
-        ProtocolMessage* message = messages.front().second;
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    while (!messages_.empty()) {
+        ProtocolClient* client = messages_.front().first;
+        ProtocolMessage* message = messages_.front().second;
         const ProtocolType type =
             client != nullptr ? client->getProtocolType() : ProtocolType::None;
         CommandProcessor* processor = nullptr;
-        if (!pool->isProtocolSupported(type) || message == nullptr) {
+        if (!pool_->isProtocolSupported(type) || message == nullptr) {
             dropUnsupported(client, message);
-        } else if (pool->clientHasAssignedProcessor(client, &processor) ||
-                   pool->freeCommandProcessorAvailable(type, &processor)) {
-            pool->assignProcessorToProtocolClient(client, processor);
+        } else if (pool_->clientHasAssignedProcessor(client, &processor) ||
+                   pool_->freeCommandProcessorAvailable(type, &processor)) {
+            pool_->assignProcessorToProtocolClient(client, processor);
             processor->processCommand(message);
         } else {
             // Entries behind the head wait too, whatever their client: the
@@ -396,7 +396,7 @@ void MessageCoordinator::assignQueued()
             putFrontMessageInPrioState(true);
             return;
         }
-        messages.pop_front();
+        messages_.pop_front();
     }
 }
 
@@ -404,7 +404,7 @@ void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
 {
     runDeferredRemovals();
     LockGuard guard(requestQueueInOrder());
-    pool->releaseProcessor(processor);
+    pool_->releaseProcessor(processor);
     if (!isFrontMessageInPrioState()) {
         return;
     }
@@ -423,9 +423,9 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         return;
     }
     {
-        std::lock_guard<Mutex> guard(responseMutex);
-        auto slot = responses.find(client);
-        if (slot == responses.end() || !slot->second.active) {
+        std::lock_guard<Mutex> guard(responseMutex_);
+        auto slot = responses_.find(client);
+        if (slot == responses_.end() || !slot->second.active) {
             dropFor(client, response);
             return;
         }
@@ -446,11 +446,11 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
 
 bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
 {
-    std::lock_guard<Mutex> guard(responseMutex);
-    auto slot = responses.find(client);
+    std::lock_guard<Mutex> guard(responseMutex_);
+    auto slot = responses_.find(client);
     // An inactive client is written nothing more: what it has queued is
     // only dropped.
-    if (slot == responses.end() || !slot->second.active) {
+    if (slot == responses_.end() || !slot->second.active) {
         return false;
     }
     if (slot->second.writing || slot->second.flushing || slot->second.flushRequested) {
@@ -466,20 +466,20 @@ bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
 
 void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
 {
-    LockCheck::assertHeld(responseMutex, "the coordinator's response mutex");
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     response->setHandledByClient(client);
     if (response->isDeletable()) {
         delete response;
     } else if (ProtocolMessage* message = dynamic_cast<ProtocolMessage*>(response)) {
         // Its processor still holds it.
-        retired.push_back(message);
+        retired_.push_back(message);
     }
     // A notification that others still have to take lives on in their queues.
 }
 
 void MessageCoordinator::purge(Slots::iterator slot)
 {
-    LockCheck::assertHeld(responseMutex, "the coordinator's response mutex");
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     std::deque<Response*> queue;
     queue.swap(slot->second.queue);
     for (Response* response : queue) {
@@ -489,17 +489,17 @@ void MessageCoordinator::purge(Slots::iterator slot)
 
 void MessageCoordinator::deliverResponses()
 {
-    std::unique_lock<Mutex> lock(responseMutex);
-    for (auto slot = responses.begin(); slot != responses.end(); ++slot) {
+    std::unique_lock<Mutex> lock(responseMutex_);
+    for (auto slot = responses_.begin(); slot != responses_.end(); ++slot) {
         deliver(slot, lock);
     }
 }
 
 void MessageCoordinator::getResponse(ProtocolClient* client)
 {
-    std::unique_lock<Mutex> lock(responseMutex);
-    auto slot = responses.find(client);
-    if (slot != responses.end()) {
+    std::unique_lock<Mutex> lock(responseMutex_);
+    auto slot = responses_.find(client);
+    if (slot != responses_.end()) {
         deliver(slot, lock);
     }
 }
@@ -522,7 +522,7 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
         const bool withBatch = !state.flushing;
         if (withBatch) {
             takeBatch(state, client);
-            if (outgoing.empty()) {
+            if (outgoing_.empty()) {
                 return;
             }
         }
@@ -541,14 +541,14 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
 
 void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
 {
-    LockCheck::assertHeld(responseMutex, "the coordinator's response mutex");
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     // Responses that are not ready stay, in their place.
     auto& queue = state.queue;
     std::size_t bytes = 0;
     for (auto it = queue.begin(); it != queue.end() && bytes < kMaxBatchBytes;) {
         if ((*it)->isReadyForClient(client)) {
             bytes += (*it)->getResponse().size();
-            outgoing.push_back(*it);
+            outgoing_.push_back(*it);
             it = queue.erase(it);
         } else {
             ++it;
@@ -565,10 +565,10 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
     // deleted while this client has still to take it.
     state.writing = true;
     lock.unlock();
-    LockCheck::assertNotHeld(responseMutex, "the coordinator's response mutex");
+    LockCheck::assertNotHeld(responseMutex_, "the coordinator's response mutex");
     ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Done;
     if (withBatch) {
-        for (Response* response : outgoing) {
+        for (Response* response : outgoing_) {
             // A transport whose write failed, or a client cut off, asks for
             // its removal: the rest would only fail again.
             if (client->isRemovalRequested()) {
@@ -584,20 +584,20 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
     }
     lock.lock();
     state.writing = false;
-    for (Response* response : outgoing) {
+    for (Response* response : outgoing_) {
         dropFor(client, response);
     }
-    outgoing.clear();
-    writeDone.notify_all();
+    outgoing_.clear();
+    writeDone_.notify_all();
     return result;
 }
 
 void MessageCoordinator::outputPending(ProtocolClient* client)
 {
     {
-        std::lock_guard<Mutex> guard(responseMutex);
-        auto slot = responses.find(client);
-        if (slot == responses.end() || !slot->second.active) {
+        std::lock_guard<Mutex> guard(responseMutex_);
+        auto slot = responses_.find(client);
+        if (slot == responses_.end() || !slot->second.active) {
             return;
         }
         slot->second.flushRequested = true;
@@ -607,16 +607,16 @@ void MessageCoordinator::outputPending(ProtocolClient* client)
 
 void MessageCoordinator::cleanUpResponses()
 {
-    std::lock_guard<Mutex> guard(responseMutex);
-    retired.erase(std::remove_if(retired.begin(), retired.end(),
-                                 [](ProtocolMessage* message) {
-                                     if (!message->isDeletable()) {
-                                         return false;
-                                     }
-                                     delete message;
-                                     return true;
-                                 }),
-                  retired.end());
+    std::lock_guard<Mutex> guard(responseMutex_);
+    retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
+                                  [](ProtocolMessage* message) {
+                                      if (!message->isDeletable()) {
+                                          return false;
+                                      }
+                                      delete message;
+                                      return true;
+                                  }),
+                   retired_.end());
 }
 
 // Clients --------------------------------------------------------------------
@@ -627,19 +627,19 @@ void MessageCoordinator::addActiveClient(ProtocolClient* client)
         return;
     }
     {
-        std::lock_guard<std::mutex> guard(deferredMutex);
-        deferredRemovals.erase(
-            std::remove(deferredRemovals.begin(), deferredRemovals.end(), client),
-            deferredRemovals.end());
+        std::lock_guard<std::mutex> guard(deferredMutex_);
+        deferredRemovals_.erase(
+            std::remove(deferredRemovals_.begin(), deferredRemovals_.end(), client),
+            deferredRemovals_.end());
     }
-    std::unique_lock<Mutex> lock(responseMutex);
-    auto slot = responses.find(client);
-    if (slot == responses.end()) {
-        responses.emplace(client, ClientSlot());
+    std::unique_lock<Mutex> lock(responseMutex_);
+    auto slot = responses_.find(client);
+    if (slot == responses_.end()) {
+        responses_.emplace(client, ClientSlot());
         return;
     }
     // Registered again (a serial port enabled again): nothing of before.
-    writeDone.wait(lock, [&] { return !slot->second.writing; });
+    writeDone_.wait(lock, [&] { return !slot->second.writing; });
     purge(slot);
     slot->second.active = true;
     slot->second.flushing = false;
@@ -658,22 +658,22 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
     // for itself. Such removals stop the writing at once and finish later.
     const bool deferred = CommandProcessor::getExecutingProcessor() != nullptr || onOwnThread();
     {
-        std::unique_lock<Mutex> lock(responseMutex);
-        auto slot = responses.find(client);
-        if (slot != responses.end()) {
+        std::unique_lock<Mutex> lock(responseMutex_);
+        auto slot = responses_.find(client);
+        if (slot != responses_.end()) {
             slot->second.active = false;
             if (!deferred) {
-                writeDone.wait(lock, [&] { return !slot->second.writing; });
+                writeDone_.wait(lock, [&] { return !slot->second.writing; });
                 purge(slot);
-                responses.erase(slot);
+                responses_.erase(slot);
             }
         }
     }
     if (deferred) {
-        std::lock_guard<std::mutex> guard(deferredMutex);
-        if (std::find(deferredRemovals.begin(), deferredRemovals.end(), client) ==
-            deferredRemovals.end()) {
-            deferredRemovals.push_back(client);
+        std::lock_guard<std::mutex> guard(deferredMutex_);
+        if (std::find(deferredRemovals_.begin(), deferredRemovals_.end(), client) ==
+            deferredRemovals_.end()) {
+            deferredRemovals_.push_back(client);
         }
         return;
     }
@@ -684,8 +684,8 @@ void MessageCoordinator::runDeferredRemovals()
 {
     std::vector<ProtocolClient*> due;
     {
-        std::lock_guard<std::mutex> guard(deferredMutex);
-        due.swap(deferredRemovals);
+        std::lock_guard<std::mutex> guard(deferredMutex_);
+        due.swap(deferredRemovals_);
     }
     for (ProtocolClient* client : due) {
         finishRemoval(client);
@@ -701,7 +701,7 @@ void MessageCoordinator::dropQueuedRequests(ProtocolClient* client)
     // request of whichever client.
     {
         LockGuard guard(requestQueueInOrder());
-        pool->dropQueuedRequests(client);
+        pool_->dropQueuedRequests(client);
         dropQueuedEntries(client);
     }
     // The lines of the read this thread is handing over have not reached
@@ -718,17 +718,17 @@ void MessageCoordinator::dropQueuedRequests(ProtocolClient* client)
 
 Mutex& MessageCoordinator::requestQueueInOrder()
 {
-    LockCheck::assertNotHeld(responseMutex, "the coordinator's response mutex");
-    return requestQueueMutex;
+    LockCheck::assertNotHeld(responseMutex_, "the coordinator's response mutex");
+    return requestQueueMutex_;
 }
 
 void MessageCoordinator::dropQueuedEntries(ProtocolClient* client)
 {
-    LockCheck::assertHeld(requestQueueMutex, "the coordinator's request queue mutex");
-    for (auto it = messages.begin(); it != messages.end();) {
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    for (auto it = messages_.begin(); it != messages_.end();) {
         if (it->first == client) {
             dropUnsupported(client, it->second);
-            it = messages.erase(it);
+            it = messages_.erase(it);
         } else {
             ++it;
         }
@@ -738,23 +738,23 @@ void MessageCoordinator::dropQueuedEntries(ProtocolClient* client)
 void MessageCoordinator::finishRemoval(ProtocolClient* client)
 {
     {
-        std::lock_guard<std::mutex> guard(deferredMutex);
-        deferredRemovals.erase(
-            std::remove(deferredRemovals.begin(), deferredRemovals.end(), client),
-            deferredRemovals.end());
+        std::lock_guard<std::mutex> guard(deferredMutex_);
+        deferredRemovals_.erase(
+            std::remove(deferredRemovals_.begin(), deferredRemovals_.end(), client),
+            deferredRemovals_.end());
     }
     LockGuard guard(requestQueueInOrder());
     // Waits for a running request of the client; its reply is then queued
     // (and dropped below), and none of its requests is left anywhere.
-    pool->unassignProcessorFromProtocolClient(client);
+    pool_->unassignProcessorFromProtocolClient(client);
     dropQueuedEntries(client);
-    pool->removeClient(client);
+    pool_->removeClient(client);
     // No key of the client may stay behind: a new client can get its address.
-    std::unique_lock<Mutex> lock(responseMutex);
-    auto slot = responses.find(client);
-    if (slot != responses.end() && !slot->second.active) {
-        writeDone.wait(lock, [&] { return !slot->second.writing; });
+    std::unique_lock<Mutex> lock(responseMutex_);
+    auto slot = responses_.find(client);
+    if (slot != responses_.end() && !slot->second.active) {
+        writeDone_.wait(lock, [&] { return !slot->second.writing; });
         purge(slot);
-        responses.erase(slot);
+        responses_.erase(slot);
     }
 }

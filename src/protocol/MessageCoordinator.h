@@ -75,7 +75,7 @@ public:
     // Writes the client's ready responses in queue order.
     virtual void getResponse(ProtocolClient* client);
 
-    CommandProcessorPool* getCommandProcessorPool() const { return pool.get(); }
+    CommandProcessorPool* getCommandProcessorPool() const { return pool_.get(); }
 
 protected:
     void main() override;
@@ -88,8 +88,8 @@ private:
         void set(bool value);
 
     private:
-        Mutex mutex;
-        bool value = false;
+        Mutex mutex_;
+        bool value_ = false;
     };
 
     struct ClientSlot
@@ -113,7 +113,7 @@ private:
     ~MessageCoordinator() override;
 
     void init();
-    bool isInited() { return initialised.get(); }
+    bool isInited() { return initialised_.get(); }
     void waitForMessages();
     void handleFdRead();
     void assignMessagesToProcessors();
@@ -135,8 +135,8 @@ private:
     void cleanup();
     void wake(int signal, void* value);
     bool signalController(int signal, void* value);
-    bool isFrontMessageInPrioState() const { return prioState; }
-    void putFrontMessageInPrioState(bool state) { prioState = state; }
+    bool isFrontMessageInPrioState() const { return prioState_; }
+    void putFrontMessageInPrioState(bool state) { prioState_ = state; }
 
     // With responseMutex held: the client will not take the response.
     void dropFor(ProtocolClient* client, Response* response);
@@ -152,39 +152,39 @@ private:
 
     static MessageCoordinator* instance;
 
-    std::atomic<pthread_t> threadId;
-    SafeFlag initialised;
-    std::atomic<bool> stopping;
-    std::unique_ptr<CommandProcessorPool> pool;
-    std::unique_ptr<SignalFile> requestSignal;
-    std::unique_ptr<SignalFile> responseSignal;
+    std::atomic<pthread_t> threadId_;
+    SafeFlag initialised_;
+    std::atomic<bool> stopping_;
+    std::unique_ptr<CommandProcessorPool> pool_;
+    std::unique_ptr<SignalFile> requestSignal_;
+    std::unique_ptr<SignalFile> responseSignal_;
     // Wakes the thread when the kernel's queue of real-time signals is full.
-    std::unique_ptr<EventFile> fallbackWake;
+    std::unique_ptr<EventFile> fallbackWake_;
     // The thread is about to wait or waiting: only then does a producer
     // send a signal, and only the first one after the thread went to
     // sleep. A busy thread is not signalled; it finds workQueued set
     // before it waits and makes another pass instead.
-    std::atomic<bool> waiting;
-    std::atomic<bool> workQueued;
+    std::atomic<bool> waiting_;
+    std::atomic<bool> workQueued_;
 
-    Mutex requestQueueMutex;
-    bool prioState;
-    std::deque<std::pair<ProtocolClient*, ProtocolMessage*>> messages;
+    Mutex requestQueueMutex_;
+    bool prioState_;
+    std::deque<std::pair<ProtocolClient*, ProtocolMessage*>> messages_;
 
     // The project's own mutex, so that what needs it held can check.
-    Mutex responseMutex;
-    std::condition_variable_any writeDone;
-    Slots responses;
+    Mutex responseMutex_;
+    std::condition_variable_any writeDone_;
+    Slots responses_;
     // Written replies whose processor has not finished with them yet.
-    std::vector<ProtocolMessage*> retired;
+    std::vector<ProtocolMessage*> retired_;
     // The coordinator thread's batch of one client's ready responses.
-    std::vector<Response*> outgoing;
+    std::vector<Response*> outgoing_;
     // The descriptors of one wait: the wake-ups, then the connections
     // that have bytes to hand over.
-    std::vector<pollfd> waitSet;
+    std::vector<pollfd> waitSet_;
 
     // Removals asked for from inside a request or from a write: finished
     // once that is over, by whichever thread gets there first.
-    std::mutex deferredMutex;
-    std::vector<ProtocolClient*> deferredRemovals;
+    std::mutex deferredMutex_;
+    std::vector<ProtocolClient*> deferredRemovals_;
 };

@@ -64,10 +64,10 @@ void NotificationGenerator::addNodeDeletedNotification(Bx3Node* node)
 
 void NotificationGenerator::requestNotification(const NotificationRequest& request)
 {
-    if (!enabled.load()) {
+    if (!enabled_.load()) {
         return;
     }
-    const unsigned long removalsBefore = clientRemovals.load();
+    const unsigned long removalsBefore = clientRemovals_.load();
     const NodePath nodePath = request.getNodePath();
     const bool reportedToParent =
         request.getType() != NOTIFICATION_CHG && !request.isPropertyNotification();
@@ -83,9 +83,9 @@ void NotificationGenerator::requestNotification(const NotificationRequest& reque
     };
     std::vector<Writer> writers;
     {
-        LockGuard guard(subscriptionMutex);
+        LockGuard guard(subscriptionMutex_);
         Addressees matching;
-        subscriptions.getMatchingClients(subscribedPath, matching);
+        subscriptions_.getMatchingClients(subscribedPath, matching);
         for (ProtocolClient* client : matching) {
             ProtocolPersonality::NotificationTextGenerator write =
                 client->getNotificationGenerator();
@@ -126,14 +126,14 @@ void NotificationGenerator::requestNotification(const NotificationRequest& reque
         batch.emplace_back(notification, std::move(writer.addressees));
     }
 
-    LockGuard guard(generatorLock);
-    if (clientRemovals.load() != removalsBefore) {
+    LockGuard guard(generatorLock_);
+    if (clientRemovals_.load() != removalsBefore) {
         // A client looked up above may be gone, and its address taken by a
         // new client that never opened this node.
-        LockGuard subscriptionGuard(subscriptionMutex);
+        LockGuard subscriptionGuard(subscriptionMutex_);
         for (auto& entry : batch) {
             entry.second.remove_if([&](ProtocolClient* client) {
-                return !subscriptions.isSubscribed(client, subscribedPath);
+                return !subscriptions_.isSubscribed(client, subscribedPath);
             });
         }
     }
@@ -144,15 +144,15 @@ void NotificationGenerator::requestNotification(const NotificationRequest& reque
         }
         entry.first->addRemainingSubscribers(entry.second);
         entry.first->setReadyForClient();
-        pending.push_back(std::move(entry));
+        pending_.push_back(std::move(entry));
     }
     sendNotifications(nullptr);
 }
 
 bool NotificationGenerator::isExecuting(ProtocolClient* client, const String& commandPath) const
 {
-    auto found = executing.find(client);
-    if (found == executing.end()) {
+    auto found = executing_.find(client);
+    if (found == executing_.end()) {
         return false;
     }
     for (const String* path : found->second) {
@@ -165,15 +165,15 @@ bool NotificationGenerator::isExecuting(ProtocolClient* client, const String& co
 
 void NotificationGenerator::sendNotifications(ProtocolClient* client)
 {
-    LockGuard guard(generatorLock);
-    MessageCoordinatorInterface* target = coordinator.load();
-    for (auto& entry : pending) {
+    LockGuard guard(generatorLock_);
+    MessageCoordinatorInterface* target = coordinator_.load();
+    for (auto& entry : pending_) {
         ProtocolNotification* notification = entry.first;
         // The path is read before each hand-over: once the last addressee
         // has it, the coordinator may delete the notification.
         for (ProtocolClient* subscriber : entry.second) {
             if (isExecuting(subscriber, notification->getCommandPath())) {
-                heldBack[subscriber].push_back(notification);
+                heldBack_[subscriber].push_back(notification);
             } else if (target != nullptr) {
                 target->addResponse(subscriber, notification);
             } else {
@@ -184,18 +184,18 @@ void NotificationGenerator::sendNotifications(ProtocolClient* client)
             }
         }
     }
-    pending.clear();
+    pending_.clear();
 
     if (client == nullptr) {
         return;
     }
-    auto held = heldBack.find(client);
-    if (held == heldBack.end()) {
+    auto held = heldBack_.find(client);
+    if (held == heldBack_.end()) {
         return;
     }
     std::vector<ProtocolNotification*> release;
     release.swap(held->second);
-    heldBack.erase(held);
+    heldBack_.erase(held);
     for (ProtocolNotification* notification : release) {
         if (target != nullptr) {
             target->addResponse(client, notification);
@@ -213,8 +213,8 @@ void NotificationGenerator::startCommandExecution(ProtocolClient* client, const 
     if (commandPath.size() == 0) {
         return;
     }
-    LockGuard guard(generatorLock);
-    executing[client].push_back(&commandPath);
+    LockGuard guard(generatorLock_);
+    executing_[client].push_back(&commandPath);
 }
 
 void NotificationGenerator::endCommandExecution(ProtocolClient* client, const String& commandPath)
@@ -222,9 +222,9 @@ void NotificationGenerator::endCommandExecution(ProtocolClient* client, const St
     if (commandPath.size() == 0) {
         return;
     }
-    LockGuard guard(generatorLock);
-    auto found = executing.find(client);
-    if (found == executing.end()) {
+    LockGuard guard(generatorLock_);
+    auto found = executing_.find(client);
+    if (found == executing_.end()) {
         return;
     }
     auto& paths = found->second;
@@ -237,9 +237,9 @@ void NotificationGenerator::endCommandExecution(ProtocolClient* client, const St
 void NotificationGenerator::addSubscriber(ProtocolClient* client, const char* path)
 {
     {
-        LockGuard guard(generatorLock);
-        LockGuard subscriptionGuard(subscriptionMutex);
-        if (subscriptions.hasSubscription(client, path)) {
+        LockGuard guard(generatorLock_);
+        LockGuard subscriptionGuard(subscriptionMutex_);
+        if (subscriptions_.hasSubscription(client, path)) {
             return;  // the count it added once is enough
         }
     }
@@ -253,9 +253,9 @@ void NotificationGenerator::addSubscriber(ProtocolClient* client, const char* pa
     }
     bool added = false;
     {
-        LockGuard guard(generatorLock);
-        LockGuard subscriptionGuard(subscriptionMutex);
-        added = subscriptions.addSubscription(client, path, opened);
+        LockGuard guard(generatorLock_);
+        LockGuard subscriptionGuard(subscriptionMutex_);
+        added = subscriptions_.addSubscription(client, path, opened);
     }
     if (!added) {
         closeAll(opened);
@@ -266,9 +266,9 @@ void NotificationGenerator::removeSubscriber(ProtocolClient* client, const char*
 {
     SubscriptionList::OpenedNodes opened;
     {
-        LockGuard guard(generatorLock);
-        LockGuard subscriptionGuard(subscriptionMutex);
-        opened = subscriptions.removeSubscription(client, path);
+        LockGuard guard(generatorLock_);
+        LockGuard subscriptionGuard(subscriptionMutex_);
+        opened = subscriptions_.removeSubscription(client, path);
     }
     closeAll(opened);
 }
@@ -289,13 +289,13 @@ void NotificationGenerator::removeClient(ProtocolClient* client)
     // check its addressees again before it hands anything over.
     SubscriptionList::OpenedNodes opened;
     {
-        LockGuard guard(generatorLock);
+        LockGuard guard(generatorLock_);
         {
-            LockGuard subscriptionGuard(subscriptionMutex);
-            opened = subscriptions.removeClientSubscriptions(client);
-            ++clientRemovals;
+            LockGuard subscriptionGuard(subscriptionMutex_);
+            opened = subscriptions_.removeClientSubscriptions(client);
+            ++clientRemovals_;
         }
-        executing.erase(client);
+        executing_.erase(client);
         // What was held back goes the usual way: written while the client is
         // still active, else dropped by the coordinator.
         sendNotifications(client);
@@ -309,13 +309,13 @@ void NotificationGenerator::removeNode(Bx3Node* node)
     if (node == nullptr) {
         return;
     }
-    closeAll(subscriptions.removeNodeSubscribers(node->getPath().getFullPath().data()));
+    closeAll(subscriptions_.removeNodeSubscribers(node->getPath().getFullPath().data()));
 }
 
 void NotificationGenerator::getClientSubscriptions(ProtocolClient* client, ChildNodeNameList& list)
 {
-    LockGuard guard(subscriptionMutex);
-    subscriptions.getClientSubscriptions(client, list);
+    LockGuard guard(subscriptionMutex_);
+    subscriptions_.getClientSubscriptions(client, list);
 }
 
 void NotificationGenerator::printSubscriptions()
@@ -326,9 +326,9 @@ void NotificationGenerator::printSubscriptions()
 
 void NotificationGenerator::reset()
 {
-    LockGuard guard(generatorLock);
-    subscriptions.clear();
-    for (auto& entry : heldBack) {
+    LockGuard guard(generatorLock_);
+    subscriptions_.clear();
+    for (auto& entry : heldBack_) {
         for (ProtocolNotification* notification : entry.second) {
             notification->setHandledByClient(entry.first);
             if (notification->isDeletable()) {
@@ -336,10 +336,10 @@ void NotificationGenerator::reset()
             }
         }
     }
-    heldBack.clear();
-    executing.clear();
-    pending.clear();
-    enabled.store(false);
-    coordinator.store(nullptr);
-    clientRemovals.store(0);
+    heldBack_.clear();
+    executing_.clear();
+    pending_.clear();
+    enabled_.store(false);
+    coordinator_.store(nullptr);
+    clientRemovals_.store(0);
 }

@@ -35,13 +35,13 @@ public:
 
     void setMessageCoordinator(MessageCoordinatorInterface* messageCoordinator)
     {
-        coordinator.store(messageCoordinator);
+        coordinator_.store(messageCoordinator);
     }
-    MessageCoordinatorInterface* getMessageCoordinator() const { return coordinator.load(); }
+    MessageCoordinatorInterface* getMessageCoordinator() const { return coordinator_.load(); }
     // Off until the set-up is complete, and around some bulk changes.
-    void enableNotifications() { enabled.store(true); }
-    void disableNotifications() { enabled.store(false); }
-    bool areNotificationsEnabled() const { return enabled.load(); }
+    void enableNotifications() { enabled_.store(true); }
+    void disableNotifications() { enabled_.store(false); }
+    bool areNotificationsEnabled() const { return enabled_.load(); }
 
     void addPropertyNotification(NotificationType type, Property* property) override;
     void addNodeCreatedNotification(Bx3Node* node) override;
@@ -81,17 +81,17 @@ private:
     static void closeAll(const SubscriptionList::OpenedNodes& opened);
     bool isExecuting(ProtocolClient* client, const String& commandPath) const;
 
-    std::atomic<MessageCoordinatorInterface*> coordinator{nullptr};
-    std::atomic<bool> enabled{false};
-    RecursiveMutex generatorLock;
-    Mutex subscriptionMutex;
-    SubscriptionList subscriptions;
+    std::atomic<MessageCoordinatorInterface*> coordinator_{nullptr};
+    std::atomic<bool> enabled_{false};
+    RecursiveMutex generatorLock_;
+    Mutex subscriptionMutex_;
+    SubscriptionList subscriptions_;
     // Counts removals of clients, so that a notification whose addressees
     // were looked up before a removal is checked again before hand-over.
-    std::atomic<unsigned long> clientRemovals{0};
-    Batch pending;
-    std::map<ProtocolClient*, std::vector<ProtocolNotification*>> heldBack;
+    std::atomic<unsigned long> clientRemovals_{0};
+    Batch pending_;
+    std::map<ProtocolClient*, std::vector<ProtocolNotification*>> heldBack_;
     // Command paths of the requests each client is running; empty paths
     // (anything but a SET) never match a notification and are not kept.
-    std::map<ProtocolClient*, std::vector<const String*>> executing;
+    std::map<ProtocolClient*, std::vector<const String*>> executing_;
 };

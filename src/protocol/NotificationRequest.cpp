@@ -4,21 +4,21 @@
 #include "objecttree/Property.h"
 
 NotificationRequest::NotificationRequest(NotificationType requestType, Property* changed)
-    : type(requestType),
-      node(changed != nullptr ? changed->getParentNode() : nullptr),
-      property(changed)
+    : type_(requestType),
+      node_(changed != nullptr ? changed->getParentNode() : nullptr),
+      property_(changed)
 {}
 
 NotificationRequest::NotificationRequest(NotificationType requestType, Bx3Node* changed)
-    : type(requestType), node(changed), property(nullptr)
+    : type_(requestType), node_(changed), property_(nullptr)
 {}
 
 NodePath NotificationRequest::getNodePath() const
 {
-    if (node == nullptr) {
+    if (node_ == nullptr) {
         return NodePath();
     }
-    NodePath path = node->getPath();
+    NodePath path = node_->getPath();
     // The root's own path is its one empty name.
     if (path.getElementCount() == 1 && path.isNodeNameEmpty(0)) {
         return NodePath("/");
@@ -28,30 +28,30 @@ NodePath NotificationRequest::getNodePath() const
 
 const char* NotificationRequest::getPropertyName() const
 {
-    return property != nullptr ? property->getName() : "";
+    return property_ != nullptr ? property_->getName() : "";
 }
 
 bool NotificationRequest::isPropertyReadOnly() const
 {
-    return property != nullptr && property->isReadOnly();
+    return property_ != nullptr && property_->isReadOnly();
 }
 
 Bx3ErrorCodes_t NotificationRequest::getPropertyValue(char* buffer, unsigned int size) const
 {
-    if (property == nullptr) {
+    if (property_ == nullptr) {
         if (size != 0) {
             buffer[0] = '\0';
         }
         return BX3_NOT_EXISTS;
     }
-    return property->writeValueToString(buffer, size);
+    return property_->writeValueToString(buffer, size);
 }
 
 Bx3ErrorCodes_t NotificationRequest::getPropertyValue(std::string& text) const
 {
-    if (property == nullptr) {
+    if (property_ == nullptr) {
         text.clear();
         return BX3_NOT_EXISTS;
     }
-    return property->getNoticeValueText(text);
+    return property_->getNoticeValueText(text);
 }

@@ -18,10 +18,10 @@ public:
     NotificationRequest(NotificationType type, Property* property);
     NotificationRequest(NotificationType type, Bx3Node* node);
 
-    NotificationType getType() const { return type; }
-    bool isPropertyNotification() const { return property != nullptr; }
-    Bx3Node* getNode() const { return node; }
-    Property* getProperty() const { return property; }
+    NotificationType getType() const { return type_; }
+    bool isPropertyNotification() const { return property_ != nullptr; }
+    Bx3Node* getNode() const { return node_; }
+    Property* getProperty() const { return property_; }
 
     // The node's path; the root is "/", the form in which clients open it
     // and in which replies name it.
@@ -33,7 +33,7 @@ public:
     Bx3ErrorCodes_t getPropertyValue(std::string& text) const;
 
 private:
-    NotificationType type;
-    Bx3Node* node;
-    Property* property;
+    NotificationType type_;
+    Bx3Node* node_;
+    Property* property_;
 };

@@ -21,20 +21,20 @@ ProtocolClient::ProtocolClient(const char* clientName) : ProtocolClient(nullptr,
 
 ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> clientPersonality,
                                const char* clientName)
-    : response("", kResponseBlockSize),
-      personality(std::move(clientPersonality)),
-      loggedIn(true),
-      interfaceType(0),
-      showHidden(false),
-      pendingCommandCount(0),
-      removalRequested(false),
-      cutOff(false),
+    : response_("", kResponseBlockSize),
+      personality_(std::move(clientPersonality)),
+      loggedIn_(true),
+      interfaceType_(0),
+      showHidden_(false),
+      pendingCommandCount_(0),
+      removalRequested_(false),
+      cutOff_(false),
       // Not zero-filled: a transport hands on what it read by its length.
-      receiveBuffer(new char[kReceiveBufferSize])
+      receiveBuffer_(new char[kReceiveBufferSize])
 {
     initName(clientName);
-    if (personality) {
-        commandBuffer = personality->init(this);
+    if (personality_) {
+        commandBuffer_ = personality_->init(this);
         if (messageCoordinatorInstance != nullptr) {
             messageCoordinatorInstance->addActiveClient(this);
         }
@@ -46,7 +46,7 @@ ProtocolClient::~ProtocolClient()
     if (notificationGenerator != nullptr) {
         notificationGenerator->removeClient(this);
     }
-    if (personality && messageCoordinatorInstance != nullptr) {
+    if (personality_ && messageCoordinatorInstance != nullptr) {
         messageCoordinatorInstance->removeActiveClient(this);
     }
 }
@@ -54,35 +54,35 @@ ProtocolClient::~ProtocolClient()
 void ProtocolClient::initName(const char* text)
 {
     if (text != nullptr) {
-        name.setValue(text);
+        name_.setValue(text);
         return;
     }
-    name = String::createFormattedString("ProtocolClient_%d", instanceCounter.fetch_add(1));
+    name_ = String::createFormattedString("ProtocolClient_%d", instanceCounter.fetch_add(1));
 }
 
 void ProtocolClient::handleCommand(const String& line)
 {
-    if (!personality) {
+    if (!personality_) {
         return;
     }
     bool cut = false;
     {
-        LockGuard guard(clientMutex);
-        if (removalRequested || cutOff) {
+        LockGuard guard(clientMutex_);
+        if (removalRequested_ || cutOff_) {
             return;
         }
-        cut = pendingCommandCount >= kMaxPendingCommands;
-        cutOff = cut;
+        cut = pendingCommandCount_ >= kMaxPendingCommands;
+        cutOff_ = cut;
         if (!cut) {
-            ++pendingCommandCount;
+            ++pendingCommandCount_;
         }
     }
     if (!cut) {
-        personality->handleCommand(this, line);
+        personality_->handleCommand(this, line);
         return;
     }
     CpuLog::getLog()->log(Log::Warning, "Client", static_cast<unsigned int>(kMaxPendingCommands),
-                          "%s sends faster than it is served: cut off", name.data());
+                          "%s sends faster than it is served: cut off", name_.data());
     // Without the client mutex: the coordinator waits for a running request,
     // which may need the mutex to count itself finished.
     if (messageCoordinatorInstance != nullptr) {
@@ -92,42 +92,42 @@ void ProtocolClient::handleCommand(const String& line)
 
 void ProtocolClient::setRemoveable(bool removable)
 {
-    LockGuard guard(clientMutex);
+    LockGuard guard(clientMutex_);
     if (!removable) {
-        ++pendingCommandCount;
-    } else if (pendingCommandCount > 0) {
-        --pendingCommandCount;
+        ++pendingCommandCount_;
+    } else if (pendingCommandCount_ > 0) {
+        --pendingCommandCount_;
     }
 }
 
 int ProtocolClient::getPendingCommandCount() const
 {
-    LockGuard guard(clientMutex);
-    return pendingCommandCount;
+    LockGuard guard(clientMutex_);
+    return pendingCommandCount_;
 }
 
 void ProtocolClient::setRemovalRequested(bool requested)
 {
-    LockGuard guard(clientMutex);
-    removalRequested = requested;
+    LockGuard guard(clientMutex_);
+    removalRequested_ = requested;
 }
 
 bool ProtocolClient::isRemovalRequested() const
 {
-    LockGuard guard(clientMutex);
-    return removalRequested;
+    LockGuard guard(clientMutex_);
+    return removalRequested_;
 }
 
 void ProtocolClient::setCutOff(bool cut)
 {
-    LockGuard guard(clientMutex);
-    cutOff = cut;
+    LockGuard guard(clientMutex_);
+    cutOff_ = cut;
 }
 
 bool ProtocolClient::isCutOff() const
 {
-    LockGuard guard(clientMutex);
-    return cutOff;
+    LockGuard guard(clientMutex_);
+    return cutOff_;
 }
 
 void ProtocolClient::setResponse(const Response* source)
@@ -138,8 +138,8 @@ void ProtocolClient::setResponse(const Response* source)
 void ProtocolClient::setResponse(const String& text)
 {
     // Into the buffer the client already has: no allocation per response.
-    response.clear();
-    response.append(text.data(), static_cast<int>(text.size()));
+    response_.clear();
+    response_.append(text.data(), static_cast<int>(text.size()));
 }
 
 void ProtocolClient::queueOutput(const String& text)
@@ -150,15 +150,15 @@ void ProtocolClient::queueOutput(const String& text)
 
 ProtocolType ProtocolClient::getProtocolType() const
 {
-    return personality ? personality->getProtocolType() : ProtocolType::None;
+    return personality_ ? personality_->getProtocolType() : ProtocolType::None;
 }
 
 ProtocolPersonality::NotificationTextGenerator ProtocolClient::getNotificationGenerator() const
 {
-    return personality ? personality->getNotificationGenerator() : nullptr;
+    return personality_ ? personality_->getNotificationGenerator() : nullptr;
 }
 
 ProtocolClientData* ProtocolClient::getProtocolClientData() const
 {
-    return personality ? personality->getProtocolClientData() : nullptr;
+    return personality_ ? personality_->getProtocolClientData() : nullptr;
 }

@@ -86,30 +86,30 @@ public:
 
     void setResponse(const Response* response);
     void setResponse(const String& text);
-    const String& getResponse() const { return response; }
+    const String& getResponse() const { return response_; }
 
     ProtocolType getProtocolType() const;
     ProtocolPersonality::NotificationTextGenerator getNotificationGenerator() const;
     ProtocolClientData* getProtocolClientData() const;
-    CommandBufferInterface* getCommandBuffer() const { return commandBuffer.get(); }
-    char* getReceiveBuffer() const { return receiveBuffer.get(); }
+    CommandBufferInterface* getCommandBuffer() const { return commandBuffer_.get(); }
+    char* getReceiveBuffer() const { return receiveBuffer_.get(); }
 
-    void setLoggedIn(bool isLoggedIn) { loggedIn = isLoggedIn; }
-    bool getLoggedIn() const { return loggedIn; }
+    void setLoggedIn(bool isLoggedIn) { loggedIn_ = isLoggedIn; }
+    bool getLoggedIn() const { return loggedIn_; }
     // Switched by SERVICE ShowHidden; child listings for this client only.
-    void setShowHidden(bool show) { showHidden = show; }
-    bool getShowHidden() const { return showHidden; }
-    const String& getName() const { return name; }
-    unsigned int getInterfaceType() const { return interfaceType; }
+    void setShowHidden(bool show) { showHidden_ = show; }
+    bool getShowHidden() const { return showHidden_; }
+    const String& getName() const { return name_; }
+    unsigned int getInterfaceType() const { return interfaceType_; }
 
     // Set by the protocol set-up; every client registers with it.
     static MessageCoordinatorInterface* messageCoordinatorInstance;
     static NotificationGenerator* notificationGenerator;
 
 protected:
-    void setInterfaceType(unsigned int type) { interfaceType = type; }
+    void setInterfaceType(unsigned int type) { interfaceType_ = type; }
 
-    String response;
+    String response_;
 
 private:
     void initName(const char* text);
@@ -118,16 +118,16 @@ private:
     // transport threads.
     static std::atomic<int> instanceCounter;
 
-    std::unique_ptr<ProtocolPersonality> personality;
-    bool loggedIn;
-    String name;
-    unsigned int interfaceType;
-    bool showHidden;
+    std::unique_ptr<ProtocolPersonality> personality_;
+    bool loggedIn_;
+    String name_;
+    unsigned int interfaceType_;
+    bool showHidden_;
     // Guards the pending-command count and the removal flag.
-    mutable RecursiveMutex clientMutex;
-    int pendingCommandCount;
-    bool removalRequested;
-    bool cutOff;
-    std::unique_ptr<CommandBufferInterface> commandBuffer;
-    std::unique_ptr<char[]> receiveBuffer;
+    mutable RecursiveMutex clientMutex_;
+    int pendingCommandCount_;
+    bool removalRequested_;
+    bool cutOff_;
+    std::unique_ptr<CommandBufferInterface> commandBuffer_;
+    std::unique_ptr<char[]> receiveBuffer_;
 };

@@ -4,29 +4,29 @@
 #include "protocol/ProtocolClient.h"
 
 ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* client)
-    : Command(text, client), state(Queued), commandProcessorDone(false), commandPathKnown(false)
+    : Command(text, client), state_(Queued), commandProcessorDone_(false), commandPathKnown_(false)
 {}
 
 ProtocolMessage::~ProtocolMessage() = default;
 
 bool ProtocolMessage::isDeletable()
 {
-    return state.load() == Handled && commandProcessorDone.load();
+    return state_.load() == Handled && commandProcessorDone_.load();
 }
 
 void ProtocolMessage::setReadyForClient()
 {
-    state.store(ReadyForClient);
+    state_.store(ReadyForClient);
 }
 
 bool ProtocolMessage::isReadyForClient(ProtocolClient*)
 {
-    return state.load() == ReadyForClient;
+    return state_.load() == ReadyForClient;
 }
 
 void ProtocolMessage::setHandledByClient(ProtocolClient*)
 {
-    state.store(Handled);
+    state_.store(Handled);
 }
 
 void ProtocolMessage::setCommandProcessorDone()
@@ -34,7 +34,7 @@ void ProtocolMessage::setCommandProcessorDone()
     // The owner is read first: once the flag is set, the coordinator may
     // delete this message at any moment.
     ProtocolClient* client = getOwner();
-    commandProcessorDone.store(true);
+    commandProcessorDone_.store(true);
     if (client != nullptr) {
         client->setRemoveable(true);
     }
@@ -42,15 +42,15 @@ void ProtocolMessage::setCommandProcessorDone()
 
 const String& ProtocolMessage::getCommandPath()
 {
-    if (!commandPathKnown) {
+    if (!commandPathKnown_) {
         const char* text = getCommand();
         // A signed SET names its path behind the signature; without it the
         // client's own CHG would not be held back behind its reply.
         if (Bx3ProtocolParser::startsWithSignature(text)) {
             text += Bx3ProtocolParser::kSignatureLength + 1;
         }
-        commandPath = Bx3ProtocolParser::getCommandPath(text);
-        commandPathKnown = true;
+        commandPath_ = Bx3ProtocolParser::getCommandPath(text);
+        commandPathKnown_ = true;
     }
-    return commandPath;
+    return commandPath_;
 }

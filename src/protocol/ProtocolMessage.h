@@ -23,18 +23,18 @@ public:
     void setHandledByClient(ProtocolClient* client) override;
     virtual bool execute() = 0;
 
-    State getState() const { return state.load(); }
+    State getState() const { return state_.load(); }
     // Also tells the owner that one request of it less is in work.
     void setCommandProcessorDone();
-    bool isCommandProcessorDone() const { return commandProcessorDone.load(); }
+    bool isCommandProcessorDone() const { return commandProcessorDone_.load(); }
 
     // Taken from the request as received, on the first call: the processor
     // asks before the parser cuts the text. A signature does not count.
     const String& getCommandPath();
 
 private:
-    std::atomic<State> state;
-    std::atomic<bool> commandProcessorDone;
-    String commandPath;
-    bool commandPathKnown;
+    std::atomic<State> state_;
+    std::atomic<bool> commandProcessorDone_;
+    String commandPath_;
+    bool commandPathKnown_;
 };

@@ -25,14 +25,14 @@ public:
     // Saturates at 255.
     std::uint8_t getRemainingSubscribers() const;
 
-    void setProtocolType(ProtocolType type) { protocolType = type; }
-    ProtocolType getProtocolType() const { return protocolType; }
-    void setCommandPath(const char* path) { commandPath.setValue(path); }
-    const String& getCommandPath() const { return commandPath; }
+    void setProtocolType(ProtocolType type) { protocolType_ = type; }
+    ProtocolType getProtocolType() const { return protocolType_; }
+    void setCommandPath(const char* path) { commandPath_.setValue(path); }
+    const String& getCommandPath() const { return commandPath_; }
 
 private:
-    ProtocolType protocolType;
-    bool readyForClient;
-    String commandPath;
-    std::set<ProtocolClient*> remainingSubscribers;
+    ProtocolType protocolType_;
+    bool readyForClient_;
+    String commandPath_;
+    std::set<ProtocolClient*> remainingSubscribers_;
 };

@@ -5,7 +5,7 @@
 #include "protocol/ProtocolClient.h"
 #include "runtime/String.h"
 
-ProtocolPersonalityDebug::ClientData::ClientData() : protoServer(new DebugProtocolServer()) {}
+ProtocolPersonalityDebug::ClientData::ClientData() : protoServer_(new DebugProtocolServer()) {}
 
 ProtocolPersonalityDebug::ClientData::~ClientData() = default;
 
@@ -15,14 +15,14 @@ ProtocolPersonalityDebug::~ProtocolPersonalityDebug() = default;
 
 std::unique_ptr<CommandBufferInterface> ProtocolPersonalityDebug::init(ProtocolClient* client)
 {
-    protocolClientData.reset(new ClientData());
+    protocolClientData_.reset(new ClientData());
     return std::unique_ptr<CommandBufferInterface>(new Bx2CommandBuffer(client));
 }
 
 void ProtocolPersonalityDebug::handleCommand(ProtocolClient* client, const String& command)
 {
-    if (protocolClientData) {
-        client->setResponse(protocolClientData->getProtoServer()->performCommand(command.data()));
+    if (protocolClientData_) {
+        client->setResponse(protocolClientData_->getProtoServer()->performCommand(command.data()));
         client->sendResponse();
     }
     client->setRemoveable(true);

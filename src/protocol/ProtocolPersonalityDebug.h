@@ -17,10 +17,10 @@ public:
     public:
         ClientData();
         ~ClientData() override;
-        DebugProtocolServer* getProtoServer() const { return protoServer.get(); }
+        DebugProtocolServer* getProtoServer() const { return protoServer_.get(); }
 
     private:
-        std::unique_ptr<DebugProtocolServer> protoServer;
+        std::unique_ptr<DebugProtocolServer> protoServer_;
     };
 
     ProtocolPersonalityDebug();
@@ -29,8 +29,8 @@ public:
     std::unique_ptr<CommandBufferInterface> init(ProtocolClient* client) override;
     void handleCommand(ProtocolClient* client, const String& command) override;
     ProtocolType getProtocolType() const override { return ProtocolType::Debug; }
-    ProtocolClientData* getProtocolClientData() override { return protocolClientData.get(); }
+    ProtocolClientData* getProtocolClientData() override { return protocolClientData_.get(); }
 
 private:
-    std::unique_ptr<ClientData> protocolClientData;
+    std::unique_ptr<ClientData> protocolClientData_;
 };

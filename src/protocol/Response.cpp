@@ -5,8 +5,8 @@ namespace {
 constexpr unsigned short kResponseBlockSize = 2048;
 }  // namespace
 
-Response::Response() : response("", kResponseBlockSize) {}
+Response::Response() : response_("", kResponseBlockSize) {}
 
-Response::Response(const char* text) : response(text, kResponseBlockSize) {}
+Response::Response(const char* text) : response_(text, kResponseBlockSize) {}
 
 Response::~Response() = default;

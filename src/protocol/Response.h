@@ -20,10 +20,10 @@ public:
     virtual void setReadyForClient() = 0;
     virtual void setHandledByClient(ProtocolClient* client) = 0;
 
-    const String& getResponse() const { return response; }
-    void setResponse(const String& text) { response = text; }
-    void setResponse(const char* text) { response.setValue(text); }
+    const String& getResponse() const { return response_; }
+    void setResponse(const String& text) { response_ = text; }
+    void setResponse(const char* text) { response_.setValue(text); }
 
 private:
-    String response;
+    String response_;
 };

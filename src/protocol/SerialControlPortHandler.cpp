@@ -31,12 +31,12 @@ SerialControlPortHandler* SerialControlPortHandler::instance = nullptr;
 SerialControlPortHandler::NodeFactory* SerialControlPortHandler::nodeFactory = nullptr;
 
 SerialControlPortHandler::SerialControlPortHandler()
-    : thread("FdClientHandler", 0, kSelectTimeoutMs)
+    : thread_("FdClientHandler", 0, kSelectTimeoutMs)
 {}
 
 SerialControlPortHandler::~SerialControlPortHandler()
 {
-    thread.stop();
+    thread_.stop();
 }
 
 bool SerialControlPortHandler::init(const std::weak_ptr<Bx3Node>& parent)
@@ -70,12 +70,12 @@ void SerialControlPortHandler::setNodeFactory(NodeFactory* factory)
 
 int SerialControlPortHandler::start()
 {
-    return thread.start();
+    return thread_.start();
 }
 
 int SerialControlPortHandler::stop()
 {
-    return thread.stop();
+    return thread_.stop();
 }
 
 bool SerialControlPortHandler::initSerial(const std::weak_ptr<Bx3Node>& parent)
@@ -94,7 +94,7 @@ bool SerialControlPortHandler::initSerial(const std::weak_ptr<Bx3Node>& parent)
         return true;
     }
 
-    auto client = std::make_unique<SerialProtocolClient>(&thread, kSerialDevice);
+    auto client = std::make_unique<SerialProtocolClient>(&thread_, kSerialDevice);
     if (client->open() != 0) {
         serialLog()->log(Log::Warning, "Bx3Serial", 0, "Failed to open serial device %s",
                          kSerialDevice);
@@ -113,7 +113,7 @@ bool SerialControlPortHandler::initSerial(const std::weak_ptr<Bx3Node>& parent)
     if (serve) {
         client->enable();
     }
-    serialClient = std::move(client);
+    serialClient_ = std::move(client);
     return true;
 }
 
@@ -124,13 +124,13 @@ bool SerialControlPortHandler::initUsb()
     if (ControllerIdentityInterface::instance == nullptr) {
         usbLog()->log(Log::Error, "Bx3Usb", 0, "No controller identity for the HID gadget.");
     }
-    usbSetup = std::make_unique<ZarnUsbHidSetupInterface>(ControllerIdentityInterface::instance);
-    auto client = std::make_unique<UsbHidProtocolClient>(&thread, kUsbDevice, usbSetup.get());
+    usbSetup_ = std::make_unique<ZarnUsbHidSetupInterface>(ControllerIdentityInterface::instance);
+    auto client = std::make_unique<UsbHidProtocolClient>(&thread_, kUsbDevice, usbSetup_.get());
     if (client->open() != 0) {
         usbLog()->log(Log::Warning, "Bx3Usb", 0, "Failed to open HID device %s", kUsbDevice);
         return false;
     }
     client->enable();
-    usbClient = std::move(client);
+    usbClient_ = std::move(client);
     return true;
 }

@@ -50,8 +50,8 @@ public:
     int stop();
 
     // Null when that port is not served.
-    SerialProtocolClient* getSerialClient() const { return serialClient.get(); }
-    UsbHidProtocolClient* getUsbClient() const { return usbClient.get(); }
+    SerialProtocolClient* getSerialClient() const { return serialClient_.get(); }
+    UsbHidProtocolClient* getUsbClient() const { return usbClient_.get(); }
 
     ~SerialControlPortHandler();
 
@@ -65,8 +65,8 @@ private:
     static NodeFactory* nodeFactory;
 
     // Destroyed in reverse: the clients leave the thread before it goes.
-    FdProtocolClientServerThread thread;
-    std::unique_ptr<SerialProtocolClient> serialClient;
-    std::unique_ptr<ZarnUsbHidSetupInterface> usbSetup;
-    std::unique_ptr<UsbHidProtocolClient> usbClient;
+    FdProtocolClientServerThread thread_;
+    std::unique_ptr<SerialProtocolClient> serialClient_;
+    std::unique_ptr<ZarnUsbHidSetupInterface> usbSetup_;
+    std::unique_ptr<UsbHidProtocolClient> usbClient_;
 };

@@ -15,60 +15,60 @@ const SerialPortSettings SerialProtocolClient::defaultSettings = {
 SerialProtocolClient::SerialProtocolClient(FdProtocolClientServerThread* serverThread,
                                            const char* fileName, ProtocolType type)
     : FdProtocolClient(type, fileName),
-      deviceFileName(fileName),
-      settings(defaultSettings),
-      thread(serverThread)
+      deviceFileName_(fileName),
+      settings_(defaultSettings),
+      thread_(serverThread)
 {
     setInterfaceType(kInterfaceType);
-    device = std::make_unique<SerialPort>();
+    device_ = std::make_unique<SerialPort>();
 }
 
 SerialProtocolClient::~SerialProtocolClient()
 {
-    if (thread != nullptr) {
-        thread->removeProtocolClient(this);
+    if (thread_ != nullptr) {
+        thread_->removeProtocolClient(this);
     }
     leaveCoordinator();
 }
 
 SerialPort* SerialProtocolClient::port() const
 {
-    return static_cast<SerialPort*>(device.get());
+    return static_cast<SerialPort*>(device_.get());
 }
 
 int SerialProtocolClient::open()
 {
-    const std::string path = bxr::SystemRoot::resolve(deviceFileName);
-    return port()->open(path.c_str(), &settings);
+    const std::string path = bxr::SystemRoot::resolve(deviceFileName_);
+    return port()->open(path.c_str(), &settings_);
 }
 
 int SerialProtocolClient::enable()
 {
     // Registering again would drop what is queued for the client.
-    if (enabled) {
+    if (enabled_) {
         return 0;
     }
     const int result = port()->flush();
-    if (thread != nullptr) {
-        thread->addProtocolClient(this);
+    if (thread_ != nullptr) {
+        thread_->addProtocolClient(this);
     }
     if (messageCoordinatorInstance != nullptr) {
         messageCoordinatorInstance->addActiveClient(this);
     }
-    enabled = true;
+    enabled_ = true;
     return result;
 }
 
 int SerialProtocolClient::disable()
 {
-    if (thread != nullptr) {
-        thread->removeProtocolClient(this);
+    if (thread_ != nullptr) {
+        thread_->removeProtocolClient(this);
     }
     if (messageCoordinatorInstance != nullptr) {
         messageCoordinatorInstance->removeActiveClient(this);
     }
     clearSubscriptions();
-    enabled = false;
+    enabled_ = false;
     return 0;
 }
 
@@ -77,7 +77,7 @@ int SerialProtocolClient::apply(const SerialPortSettings& candidate)
     SerialPortSettings applied = candidate;
     const int result = port()->configureSerialPort(&applied);
     if (result == 0) {
-        settings = candidate;
+        settings_ = candidate;
     }
     return result;
 }
@@ -89,22 +89,22 @@ int SerialProtocolClient::factoryDefault()
 
 int SerialProtocolClient::change(const SerialPortSettings& candidate)
 {
-    const SerialPortSettings before = settings;
+    const SerialPortSettings before = settings_;
     const int result = apply(candidate);
-    if (result != 0 || changeCallback == nullptr) {
+    if (result != 0 || changeCallback_ == nullptr) {
         return result;
     }
     if (candidate.baudrate != before.baudrate) {
-        changeCallback->baudRateChanged(static_cast<int>(candidate.baudrate), result);
+        changeCallback_->baudRateChanged(static_cast<int>(candidate.baudrate), result);
     }
     if (candidate.dataBits != before.dataBits) {
-        changeCallback->dataBitsChanged(static_cast<int>(candidate.dataBits), result);
+        changeCallback_->dataBitsChanged(static_cast<int>(candidate.dataBits), result);
     }
     if (candidate.stopBits != before.stopBits) {
-        changeCallback->stopBitsChanged(static_cast<int>(candidate.stopBits), result);
+        changeCallback_->stopBitsChanged(static_cast<int>(candidate.stopBits), result);
     }
     if (candidate.parity != before.parity) {
-        changeCallback->parityChanged(static_cast<int>(candidate.parity), result);
+        changeCallback_->parityChanged(static_cast<int>(candidate.parity), result);
     }
     return result;
 }
@@ -116,28 +116,28 @@ bool SerialProtocolClient::configureSerialPort(SerialPortSettings candidate)
 
 int SerialProtocolClient::setBaudRate(SerialPortBaudrate baudrate)
 {
-    SerialPortSettings candidate = settings;
+    SerialPortSettings candidate = settings_;
     candidate.baudrate = baudrate;
     return change(candidate);
 }
 
 int SerialProtocolClient::setDataBits(SerialPortDataBits dataBits)
 {
-    SerialPortSettings candidate = settings;
+    SerialPortSettings candidate = settings_;
     candidate.dataBits = dataBits;
     return change(candidate);
 }
 
 int SerialProtocolClient::setStopBits(SerialPortStopBits stopBits)
 {
-    SerialPortSettings candidate = settings;
+    SerialPortSettings candidate = settings_;
     candidate.stopBits = stopBits;
     return change(candidate);
 }
 
 int SerialProtocolClient::setParity(SerialPortParity parity)
 {
-    SerialPortSettings candidate = settings;
+    SerialPortSettings candidate = settings_;
     candidate.parity = parity;
     return change(candidate);
 }

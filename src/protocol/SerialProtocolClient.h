@@ -44,7 +44,7 @@ public:
     int enable();
     // Stops serving the port and drops the client's subscriptions; 0.
     int disable();
-    bool isEnabled() const { return enabled; }
+    bool isEnabled() const { return enabled_; }
 
     // Back to defaultSettings; the port's result (0 or -1).
     int factoryDefault();
@@ -57,16 +57,16 @@ public:
     int setStopBits(SerialPortStopBits stopBits);
     int setParity(SerialPortParity parity);
 
-    SerialPortBaudrate getBaudRate() const { return settings.baudrate; }
-    SerialPortDataBits getDataBits() const { return settings.dataBits; }
-    SerialPortStopBits getStopBits() const { return settings.stopBits; }
-    SerialPortParity getParity() const { return settings.parity; }
-    const char* getDeviceFileName() const { return deviceFileName; }
+    SerialPortBaudrate getBaudRate() const { return settings_.baudrate; }
+    SerialPortDataBits getDataBits() const { return settings_.dataBits; }
+    SerialPortStopBits getStopBits() const { return settings_.stopBits; }
+    SerialPortParity getParity() const { return settings_.parity; }
+    const char* getDeviceFileName() const { return deviceFileName_; }
 
     // The serial client keeps the personality it was made with.
     void setProtocolType(ProtocolType type);
     void clearSubscriptions();
-    void setCallback(ChangeCallback* callback) { changeCallback = callback; }
+    void setCallback(ChangeCallback* callback) { changeCallback_ = callback; }
 
 private:
     SerialPort* port() const;
@@ -76,9 +76,9 @@ private:
     // order baud rate, data bits, stop bits, parity.
     int change(const SerialPortSettings& candidate);
 
-    const char* deviceFileName;
-    SerialPortSettings settings;
-    FdProtocolClientServerThread* thread;
-    ChangeCallback* changeCallback = nullptr;
-    bool enabled = false;
+    const char* deviceFileName_;
+    SerialPortSettings settings_;
+    FdProtocolClientServerThread* thread_;
+    ChangeCallback* changeCallback_ = nullptr;
+    bool enabled_ = false;
 };

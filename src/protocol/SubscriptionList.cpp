@@ -78,21 +78,21 @@ void SubscriptionList::erase(Entries::iterator entry, OpenedNodes& opened)
         }
     }
     opened.insert(opened.end(), entry->opened.begin(), entry->opened.end());
-    items.erase(entry);
+    items_.erase(entry);
 }
 
 bool SubscriptionList::addSubscription(ProtocolClient* client, const char* path, OpenedNodes opened)
 {
     NodePath subscribed(path);
     std::string key = keyOf(subscribed, subscribed.getElementCount());
-    ReadWriteLock::WriteLockGuard guard(lock);
+    ReadWriteLock::WriteLockGuard guard(lock_);
     auto known = byClient_.find(client);
     if (known != byClient_.end() && known->second.count(key) != 0) {
         return false;
     }
-    items.push_back(
+    items_.push_back(
         Entry{Item{subscribed, client}, std::move(key), nextSequence_++, std::move(opened)});
-    addToIndex(std::prev(items.end()));
+    addToIndex(std::prev(items_.end()));
     return true;
 }
 
@@ -100,7 +100,7 @@ bool SubscriptionList::hasSubscription(ProtocolClient* client, const char* path)
 {
     NodePath subscribed(path);
     const std::string key = keyOf(subscribed, subscribed.getElementCount());
-    ReadWriteLock::ReadLockGuard guard(lock);
+    ReadWriteLock::ReadLockGuard guard(lock_);
     auto known = byClient_.find(client);
     return known != byClient_.end() && known->second.count(key) != 0;
 }
@@ -111,7 +111,7 @@ SubscriptionList::OpenedNodes SubscriptionList::removeSubscription(ProtocolClien
     NodePath subscribed(path);
     const std::string key = keyOf(subscribed, subscribed.getElementCount());
     OpenedNodes opened;
-    ReadWriteLock::WriteLockGuard guard(lock);
+    ReadWriteLock::WriteLockGuard guard(lock_);
     auto known = byClient_.find(client);
     if (known != byClient_.end()) {
         auto entry = known->second.find(key);
@@ -125,7 +125,7 @@ SubscriptionList::OpenedNodes SubscriptionList::removeSubscription(ProtocolClien
 SubscriptionList::OpenedNodes SubscriptionList::removeClientSubscriptions(ProtocolClient* client)
 {
     OpenedNodes opened;
-    ReadWriteLock::WriteLockGuard guard(lock);
+    ReadWriteLock::WriteLockGuard guard(lock_);
     auto known = byClient_.find(client);
     if (known == byClient_.end()) {
         return opened;
@@ -144,8 +144,8 @@ SubscriptionList::OpenedNodes SubscriptionList::removeNodeSubscribers(const char
 {
     NodePath removed(path);
     OpenedNodes opened;
-    ReadWriteLock::WriteLockGuard guard(lock);
-    for (auto entry = items.begin(); entry != items.end();) {
+    ReadWriteLock::WriteLockGuard guard(lock_);
+    for (auto entry = items_.begin(); entry != items_.end();) {
         auto next = std::next(entry);
         if (removed.isAncestorOf(entry->item.path)) {
             erase(entry, opened);
@@ -157,8 +157,8 @@ SubscriptionList::OpenedNodes SubscriptionList::removeNodeSubscribers(const char
 
 void SubscriptionList::getClientSubscriptions(ProtocolClient* client, ChildNodeNameList& list)
 {
-    ReadWriteLock::ReadLockGuard guard(lock);
-    for (const Entry& entry : items) {
+    ReadWriteLock::ReadLockGuard guard(lock_);
+    for (const Entry& entry : items_) {
         if (entry.item.client == client) {
             list.addChildNodeName(entry.item.path.getFullPath().data());
         }
@@ -171,7 +171,7 @@ void SubscriptionList::collect(const NodePath& path, std::vector<const Entry*>& 
     for (unsigned int i = 0; i < count; ++i) {
         if (isWildcard(path.getElement(i))) {
             // A path with "*" of its own may fit anything: every entry.
-            for (const Entry& entry : items) {
+            for (const Entry& entry : items_) {
                 if (entry.item.path.testPathFits(path)) {
                     found.push_back(&entry);
                 }
@@ -207,7 +207,7 @@ void SubscriptionList::collect(const NodePath& path, std::vector<const Entry*>& 
 void SubscriptionList::getMatchingClients(const NodePath& path, std::list<ProtocolClient*>& clients)
 {
     std::vector<const Entry*> found;
-    ReadWriteLock::ReadLockGuard guard(lock);
+    ReadWriteLock::ReadLockGuard guard(lock_);
     collect(path, found);
     // A client that fits twice (/A/B and /A/*) must be listed once: each
     // listed client is handed the notification once, and it is deleted
@@ -223,7 +223,7 @@ void SubscriptionList::getMatchingClients(const NodePath& path, std::list<Protoc
 bool SubscriptionList::isSubscribed(ProtocolClient* client, const NodePath& path)
 {
     std::vector<const Entry*> found;
-    ReadWriteLock::ReadLockGuard guard(lock);
+    ReadWriteLock::ReadLockGuard guard(lock_);
     collect(path, found);
     return std::any_of(found.begin(), found.end(),
                        [client](const Entry* entry) { return entry->item.client == client; });
@@ -231,8 +231,8 @@ bool SubscriptionList::isSubscribed(ProtocolClient* client, const NodePath& path
 
 void SubscriptionList::clear()
 {
-    ReadWriteLock::WriteLockGuard guard(lock);
-    items.clear();
+    ReadWriteLock::WriteLockGuard guard(lock_);
+    items_.clear();
     exact_.clear();
     children_.clear();
     other_.clear();

@@ -71,7 +71,7 @@ private:
     void erase(Entries::iterator entry, OpenedNodes& opened);
     static void take(Bucket& bucket, Entries::iterator entry);
 
-    Entries items;
+    Entries items_;
     // Paths without "*", by key; "P/*" by the key of P; any other "*".
     std::unordered_map<std::string, Bucket> exact_;
     std::unordered_map<std::string, Bucket> children_;
@@ -79,5 +79,5 @@ private:
     std::unordered_map<ProtocolClient*, std::unordered_map<std::string, Entries::iterator>>
         byClient_;
     unsigned long nextSequence_ = 0;
-    ReadWriteLock lock;
+    ReadWriteLock lock_;
 };

@@ -317,9 +317,9 @@ void TcpProtocolClient::discardIncoming()
 
 void TcpProtocolClient::sendResponse()
 {
-    queueOutput(response);
+    queueOutput(response_);
     handOverRest(flushOutput());
-    response.clear();
+    response_.clear();
 }
 
 void TcpProtocolClient::queueOutput(const String& text)

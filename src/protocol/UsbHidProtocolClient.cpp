@@ -11,50 +11,50 @@
 UsbHidProtocolClient::UsbHidProtocolClient(FdProtocolClientServerThread* serverThread,
                                            const char* path, UsbHidSetupInterface* setupInterface,
                                            ProtocolType type)
-    : FdProtocolClient(type, nullptr), devicePath(path), thread(serverThread)
+    : FdProtocolClient(type, nullptr), devicePath_(path), thread_(serverThread)
 {
     setInterfaceType(kInterfaceType);
-    device = std::make_unique<UsbHid>(setupInterface);
+    device_ = std::make_unique<UsbHid>(setupInterface);
 }
 
 UsbHidProtocolClient::~UsbHidProtocolClient()
 {
-    if (thread != nullptr) {
-        thread->removeProtocolClient(this);
+    if (thread_ != nullptr) {
+        thread_->removeProtocolClient(this);
     }
     leaveCoordinator();
 }
 
 int UsbHidProtocolClient::open()
 {
-    const std::string path = bxr::SystemRoot::resolve(devicePath.data());
-    return static_cast<UsbHid*>(device.get())->open(path.c_str());
+    const std::string path = bxr::SystemRoot::resolve(devicePath_.data());
+    return static_cast<UsbHid*>(device_.get())->open(path.c_str());
 }
 
 int UsbHidProtocolClient::enable()
 {
-    if (thread != nullptr) {
-        thread->addProtocolClient(this);
+    if (thread_ != nullptr) {
+        thread_->addProtocolClient(this);
     }
     return 0;
 }
 
 int UsbHidProtocolClient::disable()
 {
-    if (thread != nullptr) {
-        thread->removeProtocolClient(this);
+    if (thread_ != nullptr) {
+        thread_->removeProtocolClient(this);
     }
     return 0;
 }
 
 void UsbHidProtocolClient::sendResponse()
 {
-    const bool empty = response.size() == 0;
+    const bool empty = response_.size() == 0;
     const int written = writeResponse();
     if (!empty && written < 1) {
         reportWriteError(errno);
     }
-    response.clear();
+    response_.clear();
 }
 
 void UsbHidProtocolClient::reportWriteError(int error)

@@ -40,6 +40,6 @@ protected:
     void handOver(const char* data, unsigned int length) override;
 
 private:
-    String devicePath;
-    FdProtocolClientServerThread* thread;
+    String devicePath_;
+    FdProtocolClientServerThread* thread_;
 };

@@ -24,16 +24,16 @@ int runAndWait(const char* program, const Args&... args)
 
 ZarnUsbHidSetupInterface::ZarnUsbHidSetupInterface(
     const ControllerIdentityInterface* controllerIdentity)
-    : identity(controllerIdentity)
+    : identity_(controllerIdentity)
 {}
 
 int ZarnUsbHidSetupInterface::setup()
 {
-    if (identity == nullptr) {
+    if (identity_ == nullptr) {
         return -1;
     }
-    const std::string productName = identity->getProductName();
-    const std::string serialNumber = identity->getSerialNumberAsString();
+    const std::string productName = identity_->getProductName();
+    const std::string serialNumber = identity_->getSerialNumberAsString();
     return runAndWait(kSetupProgram, productName, serialNumber);
 }
 

@@ -22,5 +22,5 @@ public:
     int kill() override;
 
 private:
-    const ControllerIdentityInterface* identity;
+    const ControllerIdentityInterface* identity_;
 };

@@ -18,27 +18,27 @@ constexpr unsigned int kMinBlockSize = sizeof(void*) > 4 ? sizeof(void*) : 4;
 }  // namespace
 
 Allocator::Allocator(unsigned int size, unsigned int objects, char* memory, const char* name)
-    : m_blockSize(size < kMinBlockSize ? kMinBlockSize : size),
-      m_objectSize(size),
-      m_maxObjects(objects),
-      m_name(name)
+    : blockSize_(size < kMinBlockSize ? kMinBlockSize : size),
+      objectSize_(size),
+      maxObjects_(objects),
+      name_(name)
 {
     if (objects == 0) {
-        m_allocatorMode = HEAP_BLOCKS;
+        allocatorMode_ = HEAP_BLOCKS;
     } else if (memory != nullptr) {
-        m_allocatorMode = STATIC_POOL;
-        m_pPool = memory;
+        allocatorMode_ = STATIC_POOL;
+        pPool_ = memory;
     } else {
-        m_allocatorMode = HEAP_POOL;
-        m_pPool = new char[static_cast<unsigned long>(m_blockSize) * m_maxObjects];
+        allocatorMode_ = HEAP_POOL;
+        pPool_ = new char[static_cast<unsigned long>(blockSize_) * maxObjects_];
     }
 }
 
 Allocator::~Allocator()
 {
-    if (m_allocatorMode == HEAP_POOL) {
-        delete[] m_pPool;
-    } else if (m_allocatorMode == HEAP_BLOCKS) {
+    if (allocatorMode_ == HEAP_POOL) {
+        delete[] pPool_;
+    } else if (allocatorMode_ == HEAP_BLOCKS) {
         // Blocks still in use belong to their users and are not freed here.
         while (void* block = Pop()) {
             delete[] static_cast<char*>(block);
@@ -48,17 +48,17 @@ Allocator::~Allocator()
 
 void* Allocator::Allocate(unsigned int size)
 {
-    if (size > m_objectSize) {
+    if (size > objectSize_) {
         FaultHandler(kFile, kRequestTooLargeLine);
     }
 
     void* block = Pop();
     if (block == nullptr) {
-        if (m_allocatorMode == HEAP_BLOCKS) {
-            m_blockCnt++;
-            block = new char[m_blockSize];
-        } else if (m_poolIndex < m_maxObjects) {
-            block = m_pPool + static_cast<unsigned long>(m_poolIndex++) * m_blockSize;
+        if (allocatorMode_ == HEAP_BLOCKS) {
+            blockCnt_++;
+            block = new char[blockSize_];
+        } else if (poolIndex_ < maxObjects_) {
+            block = pPool_ + static_cast<unsigned long>(poolIndex_++) * blockSize_;
         } else if (std::new_handler handler = std::get_new_handler()) {
             handler();
             return nullptr;
@@ -67,8 +67,8 @@ void* Allocator::Allocate(unsigned int size)
         }
     }
 
-    m_blocksInUse++;
-    m_allocations++;
+    blocksInUse_++;
+    allocations_++;
     return block;
 }
 
@@ -78,23 +78,23 @@ void Allocator::Deallocate(void* block)
         return;
     }
     Push(block);
-    m_blocksInUse--;
-    m_deallocations++;
+    blocksInUse_--;
+    deallocations_++;
 }
 
 // Blocks need not be aligned for a pointer (block sizes such as 396 are not
 // multiples of 8), so the link is copied bytewise.
 void Allocator::Push(void* memory)
 {
-    std::memcpy(memory, &m_pHead, sizeof(m_pHead));
-    m_pHead = memory;
+    std::memcpy(memory, &pHead_, sizeof(pHead_));
+    pHead_ = memory;
 }
 
 void* Allocator::Pop()
 {
-    void* block = m_pHead;
+    void* block = pHead_;
     if (block != nullptr) {
-        std::memcpy(&m_pHead, block, sizeof(m_pHead));
+        std::memcpy(&pHead_, block, sizeof(pHead_));
     }
     return block;
 }

@@ -22,12 +22,12 @@ public:
     void* Allocate(unsigned int size);
     void Deallocate(void* block);
 
-    const char* GetName() const { return m_name; }
-    unsigned int GetBlockSize() const { return m_blockSize; }
-    unsigned int GetBlockCount() const { return m_blockCnt; }
-    unsigned int GetBlocksInUse() const { return m_blocksInUse; }
-    unsigned int GetAllocations() const { return m_allocations; }
-    unsigned int GetDeallocations() const { return m_deallocations; }
+    const char* GetName() const { return name_; }
+    unsigned int GetBlockSize() const { return blockSize_; }
+    unsigned int GetBlockCount() const { return blockCnt_; }
+    unsigned int GetBlocksInUse() const { return blocksInUse_; }
+    unsigned int GetAllocations() const { return allocations_; }
+    unsigned int GetDeallocations() const { return deallocations_; }
 
 private:
     enum AllocatorMode { HEAP_BLOCKS, HEAP_POOL, STATIC_POOL };
@@ -35,17 +35,17 @@ private:
     void Push(void* memory);
     void* Pop();
 
-    const unsigned int m_blockSize;
-    const unsigned int m_objectSize;
-    const unsigned int m_maxObjects;
-    AllocatorMode m_allocatorMode;
+    const unsigned int blockSize_;
+    const unsigned int objectSize_;
+    const unsigned int maxObjects_;
+    AllocatorMode allocatorMode_;
     // A free block's first bytes hold the link to the next free block.
-    void* m_pHead = nullptr;
-    char* m_pPool = nullptr;
-    unsigned int m_poolIndex = 0;
-    unsigned int m_blockCnt = 0;
-    unsigned int m_blocksInUse = 0;
-    unsigned int m_allocations = 0;
-    unsigned int m_deallocations = 0;
-    const char* m_name;
+    void* pHead_ = nullptr;
+    char* pPool_ = nullptr;
+    unsigned int poolIndex_ = 0;
+    unsigned int blockCnt_ = 0;
+    unsigned int blocksInUse_ = 0;
+    unsigned int allocations_ = 0;
+    unsigned int deallocations_ = 0;
+    const char* name_;
 };

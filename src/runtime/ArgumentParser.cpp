@@ -12,7 +12,7 @@ const char* const kHelpLineFormat = "%-40s%s\n";
 }  // namespace
 
 ArgumentParser::ArgumentParser(const Option* options, unsigned int count, Log* log)
-    : m_options(options), m_count(count), m_log(log), m_values(new const char*[count]())
+    : options_(options), count_(count), log_(log), values_(new const char*[count]())
 {}
 
 ArgumentParser::~ArgumentParser() = default;
@@ -25,8 +25,8 @@ int ArgumentParser::findOption(const char* argument) const
     if (strcmp(argument, kHelpOption) == 0) {
         return kHelp;
     }
-    for (unsigned int i = 0; i < m_count; ++i) {
-        if (strcmp(argument + 2, m_options[i].name) == 0) {
+    for (unsigned int i = 0; i < count_; ++i) {
+        if (strcmp(argument + 2, options_[i].name) == 0) {
             return static_cast<int>(i);
         }
     }
@@ -39,8 +39,8 @@ int ArgumentParser::parse(int argc, char** argv)
         const char* argument = argv[position];
         int index = findOption(argument);
         if (index == kNoOption) {
-            m_log->log(Log::Error, kLogTag, static_cast<unsigned int>(position),
-                       "Invalid argument: %s", argument);
+            log_->log(Log::Error, kLogTag, static_cast<unsigned int>(position),
+                      "Invalid argument: %s", argument);
             return -1;
         }
         if (index == kHelp) {
@@ -48,21 +48,21 @@ int ArgumentParser::parse(int argc, char** argv)
             return -1;
         }
         const auto slot = static_cast<unsigned int>(index);
-        const Option& option = m_options[slot];
+        const Option& option = options_[slot];
         if (!option.hasParameter) {
-            m_values[slot] = argument;
+            values_[slot] = argument;
             continue;
         }
         if (position + 1 >= argc) {
-            m_log->log(Log::Error, kLogTag, slot, "--%s needs a parameter", option.name);
+            log_->log(Log::Error, kLogTag, slot, "--%s needs a parameter", option.name);
             return -1;
         }
         // The next argument is the value even when it looks like an option.
-        m_values[slot] = argv[++position];
+        values_[slot] = argv[++position];
     }
-    for (unsigned int i = 0; i < m_count; ++i) {
-        if (m_options[i].required && m_values[i] == nullptr) {
-            m_log->log(Log::Error, kLogTag, i, "Missing option: %s", m_options[i].usage);
+    for (unsigned int i = 0; i < count_; ++i) {
+        if (options_[i].required && values_[i] == nullptr) {
+            log_->log(Log::Error, kLogTag, i, "Missing option: %s", options_[i].usage);
             return -1;
         }
     }
@@ -71,9 +71,9 @@ int ArgumentParser::parse(int argc, char** argv)
 
 const char* ArgumentParser::getValueByName(const std::string& name) const
 {
-    for (unsigned int i = 0; i < m_count; ++i) {
-        if (name == m_options[i].name) {
-            return m_values[i];
+    for (unsigned int i = 0; i < count_; ++i) {
+        if (name == options_[i].name) {
+            return values_[i];
         }
     }
     Os::System::error("Unknown command line argument requested!");
@@ -81,7 +81,7 @@ const char* ArgumentParser::getValueByName(const std::string& name) const
 
 const char* ArgumentParser::getValue(unsigned int index) const
 {
-    return index < m_count ? m_values[index] : nullptr;
+    return index < count_ ? values_[index] : nullptr;
 }
 
 void ArgumentParser::printHelp(const char* programName)
@@ -89,8 +89,8 @@ void ArgumentParser::printHelp(const char* programName)
     printf("Usage: %s [OPTIONS]\n\n", programName);
     printf(kHelpLineFormat, "Option", "Description");
     printf(kHelpLineFormat, kHelpOption, "Show this message");
-    for (unsigned int i = 0; i < m_count; ++i) {
-        printf(kHelpLineFormat, m_options[i].usage, m_options[i].description);
+    for (unsigned int i = 0; i < count_; ++i) {
+        printf(kHelpLineFormat, options_[i].usage, options_[i].description);
     }
     fflush(stdout);
 }

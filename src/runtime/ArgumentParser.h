@@ -46,8 +46,8 @@ private:
     static constexpr int kHelp = -2;
     int findOption(const char* argument) const;
 
-    const Option* m_options;
-    unsigned int m_count;
-    Log* m_log;
-    std::unique_ptr<const char*[]> m_values;
+    const Option* options_;
+    unsigned int count_;
+    Log* log_;
+    std::unique_ptr<const char*[]> values_;
 };

@@ -9,22 +9,22 @@ namespace {
 unsigned char spareByte = 0;
 }  // namespace
 
-Buffer::Buffer(unsigned int size) : m_size(size), m_data(new unsigned char[size]()) {}
+Buffer::Buffer(unsigned int size) : size_(size), data_(new unsigned char[size]()) {}
 
-Buffer::Buffer(const Buffer& other) : m_size(other.m_size), m_data(new unsigned char[other.m_size])
+Buffer::Buffer(const Buffer& other) : size_(other.size_), data_(new unsigned char[other.size_])
 {
-    memcpy(m_data, other.m_data, m_size);
+    memcpy(data_, other.data_, size_);
 }
 
 Buffer::~Buffer()
 {
-    delete[] m_data;
+    delete[] data_;
 }
 
 unsigned char& Buffer::operator[](unsigned int index)
 {
-    if (index < m_size) {
-        return m_data[index];
+    if (index < size_) {
+        return data_[index];
     }
     handleOverflow(index);
     spareByte = 0;
@@ -33,8 +33,8 @@ unsigned char& Buffer::operator[](unsigned int index)
 
 unsigned char Buffer::operator[](unsigned int index) const
 {
-    if (index < m_size) {
-        return m_data[index];
+    if (index < size_) {
+        return data_[index];
     }
     handleOverflow(index);
     return 0;

@@ -20,10 +20,10 @@ public:
     Buffer& operator=(const Buffer&) = delete;
     ~Buffer();
 
-    unsigned int size() const { return m_size; }
+    unsigned int size() const { return size_; }
 
-    operator unsigned char*() { return m_data; }
-    operator const unsigned char*() const { return m_data; }
+    operator unsigned char*() { return data_; }
+    operator const unsigned char*() const { return data_; }
 
     unsigned char& operator[](unsigned int index);
     unsigned char operator[](unsigned int index) const;
@@ -40,6 +40,6 @@ private:
 
     static BufferOverflowHandler* overflowHandler;
 
-    unsigned int m_size;
-    unsigned char* m_data;
+    unsigned int size_;
+    unsigned char* data_;
 };

@@ -10,8 +10,8 @@ namespace bxr {
 namespace Log {
 
 Logger::Logger(const char* name)
-    : m_name(name == nullptr ? "" : name),
-      m_log(LogPool::getInstance()->getLog(m_name.c_str(), SystemLog::kFacilityLocal0))
+    : name_(name == nullptr ? "" : name),
+      log_(LogPool::getInstance()->getLog(name_.c_str(), SystemLog::kFacilityLocal0))
 {}
 
 void Logger::abortProcess()

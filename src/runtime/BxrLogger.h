@@ -50,7 +50,7 @@ public:
         }
     }
 
-    const std::string& getName() const { return m_name; }
+    const std::string& getName() const { return name_; }
 
 private:
     template <typename... Args>
@@ -60,11 +60,11 @@ private:
         // format of its own. With them it is the caller's literal, handed
         // through this template, which the compiler cannot see.
         if constexpr (sizeof...(Args) == 0) {
-            m_log->log(level, m_name.c_str(), 0, "%s", format);
+            log_->log(level, name_.c_str(), 0, "%s", format);
         } else {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-            m_log->log(level, m_name.c_str(), 0, format, passOn(args)...);
+            log_->log(level, name_.c_str(), 0, format, passOn(args)...);
 #pragma GCC diagnostic pop
         }
     }
@@ -86,8 +86,8 @@ private:
 
     [[noreturn]] static void abortProcess();
 
-    std::string m_name;
-    ::Log* m_log;
+    std::string name_;
+    ::Log* log_;
 };
 
 }  // namespace Log

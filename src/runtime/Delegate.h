@@ -46,11 +46,11 @@ class Delegate<void(Args...)> : public DelegateBase<void(Args...)>
 public:
     using StubType = typename Base::StubType;
 
-    Delegate(void* object, StubType stub) : m_invocation(object, stub) {}
-    Delegate(const Delegate& other) { other.m_invocation.Clone(m_invocation); }
+    Delegate(void* object, StubType stub) : invocation_(object, stub) {}
+    Delegate(const Delegate& other) { other.invocation_.Clone(invocation_); }
     Delegate& operator=(const Delegate& other)
     {
-        other.m_invocation.Clone(m_invocation);
+        other.invocation_.Clone(invocation_);
         return *this;
     }
 
@@ -69,11 +69,11 @@ public:
     // By-value arguments (device ids, callbacks) are copied for the call.
     void operator()(Args... args) const
     {
-        m_invocation.stub(m_invocation.object, std::forward<Args>(args)...);
+        invocation_.stub(invocation_.object, std::forward<Args>(args)...);
     }
 
 private:
-    typename Base::InvocationElement m_invocation;
+    typename Base::InvocationElement invocation_;
 };
 
 }  // namespace bxr

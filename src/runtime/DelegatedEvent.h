@@ -29,25 +29,25 @@ public:
     template <class T, void (T::*TMethod)(Args...)>
     void addDelegate(T* subscriber)
     {
-        LockGuard guard(m_mutex);
-        m_delegate += Delegate::template create<T, TMethod>(subscriber);
+        LockGuard guard(mutex_);
+        delegate_ += Delegate::template create<T, TMethod>(subscriber);
     }
 
     template <class T, void (T::*TMethod)(Args...)>
     void removeDelegate(T* subscriber)
     {
-        LockGuard guard(m_mutex);
-        m_delegate -= Delegate::template create<T, TMethod>(subscriber);
+        LockGuard guard(mutex_);
+        delegate_ -= Delegate::template create<T, TMethod>(subscriber);
     }
 
     void operator()(Args... args) const
     {
-        LockGuard guard(m_mutex);
-        m_delegate(args...);
+        LockGuard guard(mutex_);
+        delegate_(args...);
     }
 
 private:
     // Declared first: destroyed after the subscriber list.
-    mutable RecursiveMutex m_mutex;
-    Delegates::multicast_delegate<void(Args...)> m_delegate;
+    mutable RecursiveMutex mutex_;
+    Delegates::multicast_delegate<void(Args...)> delegate_;
 };

@@ -45,7 +45,7 @@ class delegate<void(Args...)> : public delegate_base<void(Args...)>
 public:
     using stub_type = typename base::stub_type;
 
-    delegate(void* object, stub_type stub) : m_invocation(object, stub) {}
+    delegate(void* object, stub_type stub) : invocation_(object, stub) {}
 
     template <class T, void (T::*TMethod)(Args...)>
     static delegate create(T* instance)
@@ -61,19 +61,19 @@ public:
         (static_cast<T*>(object)->*TMethod)(std::forward<Args>(params)...);
     }
 
-    bool isNull() const { return m_invocation.stub == nullptr; }
+    bool isNull() const { return invocation_.stub == nullptr; }
 
     void operator()(Args... args) const
     {
         if (!isNull()) {
-            m_invocation.stub(m_invocation.object, std::forward<Args>(args)...);
+            invocation_.stub(invocation_.object, std::forward<Args>(args)...);
         }
     }
 
 private:
     friend class multicast_delegate<void(Args...)>;
 
-    typename base::InvocationElement m_invocation;
+    typename base::InvocationElement invocation_;
 };
 
 template <typename... Args>
@@ -90,7 +90,7 @@ public:
     multicast_delegate& operator+=(const delegate<void(Args...)>& d)
     {
         if (!d.isNull()) {
-            m_invocationList.append(d.m_invocation.object, d.m_invocation.stub);
+            invocationList_.append(d.invocation_.object, d.invocation_.stub);
         }
         return *this;
     }
@@ -99,7 +99,7 @@ public:
     multicast_delegate& operator-=(const delegate<void(Args...)>& d)
     {
         if (!d.isNull()) {
-            m_invocationList.removeFirst(d.m_invocation.object, d.m_invocation.stub);
+            invocationList_.removeFirst(d.invocation_.object, d.invocation_.stub);
         }
         return *this;
     }
@@ -107,12 +107,12 @@ public:
     // Every subscriber gets its own copy of by-value arguments.
     void operator()(Args... args) const
     {
-        m_invocationList.forEach(
+        invocationList_.forEach(
             [&](void* object, typename base::stub_type stub) { stub(object, args...); });
     }
 
 private:
-    InvocationList<typename base::InvocationElement> m_invocationList;
+    InvocationList<typename base::InvocationElement> invocationList_;
 };
 
 }  // namespace Delegates

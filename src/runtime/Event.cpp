@@ -17,28 +17,28 @@ Timer* eventClock()
 
 }  // namespace
 
-Event::Event(unsigned int timeoutMs) : m_timeoutMs(timeoutMs)
+Event::Event(unsigned int timeoutMs) : timeoutMs_(timeoutMs)
 {
     pthread_condattr_t attributes;
     pthread_condattr_init(&attributes);
     pthread_condattr_setclock(&attributes, eventClock()->getClockId());
-    pthread_cond_init(&m_condition, &attributes);
+    pthread_cond_init(&condition_, &attributes);
     pthread_condattr_destroy(&attributes);
-    pthread_mutex_init(&m_mutex, nullptr);
+    pthread_mutex_init(&mutex_, nullptr);
 }
 
 Event::~Event()
 {
-    pthread_cond_destroy(&m_condition);
-    pthread_mutex_destroy(&m_mutex);
+    pthread_cond_destroy(&condition_);
+    pthread_mutex_destroy(&mutex_);
 }
 
 void Event::set(unsigned int bits)
 {
-    pthread_mutex_lock(&m_mutex);
-    m_flags |= bits;
-    pthread_cond_signal(&m_condition);
-    pthread_mutex_unlock(&m_mutex);
+    pthread_mutex_lock(&mutex_);
+    flags_ |= bits;
+    pthread_cond_signal(&condition_);
+    pthread_mutex_unlock(&mutex_);
 }
 
 unsigned int Event::waitAnd(unsigned int mask)
@@ -54,24 +54,24 @@ unsigned int Event::waitOr(unsigned int mask)
 template <class Condition>
 unsigned int Event::wait(unsigned int mask, Condition condition)
 {
-    pthread_mutex_lock(&m_mutex);
+    pthread_mutex_lock(&mutex_);
     // One deadline for the whole wait: flags that do not meet the condition
     // (or a spurious wake-up) must not push the time-out further out.
-    const timespec deadline = eventClock()->getTimeSpec(m_timeoutMs);
-    while (!condition(m_flags)) {
-        if (m_timeoutMs == 0) {
-            pthread_cond_wait(&m_condition, &m_mutex);
-        } else if (pthread_cond_timedwait(&m_condition, &m_mutex, &deadline) == ETIMEDOUT) {
+    const timespec deadline = eventClock()->getTimeSpec(timeoutMs_);
+    while (!condition(flags_)) {
+        if (timeoutMs_ == 0) {
+            pthread_cond_wait(&condition_, &mutex_);
+        } else if (pthread_cond_timedwait(&condition_, &mutex_, &deadline) == ETIMEDOUT) {
             // Flags raised just before the deadline still count.
-            if (condition(m_flags)) {
+            if (condition(flags_)) {
                 break;
             }
-            pthread_mutex_unlock(&m_mutex);
+            pthread_mutex_unlock(&mutex_);
             return 0;
         }
     }
-    const unsigned int flags = m_flags;
-    m_flags &= mask == 0 ? 0u : ~mask;
-    pthread_mutex_unlock(&m_mutex);
+    const unsigned int flags = flags_;
+    flags_ &= mask == 0 ? 0u : ~mask;
+    pthread_mutex_unlock(&mutex_);
     return flags;
 }

@@ -32,8 +32,8 @@ private:
     template <class Condition>
     unsigned int wait(unsigned int mask, Condition condition);
 
-    pthread_cond_t m_condition;
-    pthread_mutex_t m_mutex;
-    unsigned int m_flags = 0;
-    const unsigned int m_timeoutMs;
+    pthread_cond_t condition_;
+    pthread_mutex_t mutex_;
+    unsigned int flags_ = 0;
+    const unsigned int timeoutMs_;
 };

@@ -107,13 +107,13 @@ int ExternalProcess::start(const char* path, char* const argv[])
         return -1;
     }
     if (pid == 0) {
-        runChild(program.c_str(), argv, m_redirectToDevNull ? devNull.c_str() : nullptr,
-                 m_standardOutput, m_killOnParentExit, parent, errorPipe[1]);
+        runChild(program.c_str(), argv, redirectToDevNull_ ? devNull.c_str() : nullptr,
+                 standardOutput_, killOnParentExit_, parent, errorPipe[1]);
     }
 
-    m_pid = pid;
-    m_lastStatus = 0;
-    m_reaped = false;
+    pid_ = pid;
+    lastStatus_ = 0;
+    reaped_ = false;
     if (errorPipe[0] >= 0) {
         close(errorPipe[1]);
         int error = 0;
@@ -134,48 +134,48 @@ bool ExternalProcess::hasExited()
 {
     // waitpid(0) would reap any child of the daemon. A reaped child keeps
     // its status.
-    if (m_pid <= 0 || m_reaped) {
+    if (pid_ <= 0 || reaped_) {
         return true;
     }
-    m_lastStatus = 0;
-    const pid_t result = waitpid(m_pid, &m_lastStatus, WNOHANG);
-    if (result == m_pid) {
-        m_reaped = true;
+    lastStatus_ = 0;
+    const pid_t result = waitpid(pid_, &lastStatus_, WNOHANG);
+    if (result == pid_) {
+        reaped_ = true;
     }
     return result != 0;
 }
 
 int ExternalProcess::waitForExit()
 {
-    if (m_pid <= 0 || m_reaped) {
+    if (pid_ <= 0 || reaped_) {
         errno = ECHILD;
         return -1;
     }
     pid_t result;
     do {
-        result = waitpid(m_pid, &m_lastStatus, 0);
+        result = waitpid(pid_, &lastStatus_, 0);
     } while (result < 0 && errno == EINTR);
-    if (result != m_pid) {
+    if (result != pid_) {
         return -1;
     }
-    m_reaped = true;
+    reaped_ = true;
     return 0;
 }
 
 int ExternalProcess::getLastExitStatus() const
 {
-    if (WIFSIGNALED(m_lastStatus)) {
-        return kSignalledExitBase + WTERMSIG(m_lastStatus);
+    if (WIFSIGNALED(lastStatus_)) {
+        return kSignalledExitBase + WTERMSIG(lastStatus_);
     }
-    return WEXITSTATUS(m_lastStatus);
+    return WEXITSTATUS(lastStatus_);
 }
 
 int ExternalProcess::sendSignal(unsigned char signal)
 {
     // kill(0) would signal the daemon's whole process group.
-    if (m_pid <= 0 || m_reaped) {
+    if (pid_ <= 0 || reaped_) {
         errno = ESRCH;
         return -1;
     }
-    return kill(m_pid, signal);
+    return kill(pid_, signal);
 }

@@ -33,12 +33,12 @@ public:
     }
 
     // For the next start: standard output and error to "/dev/null".
-    void setRedierctToDevNull(bool redirect) { m_redirectToDevNull = redirect; }
+    void setRedierctToDevNull(bool redirect) { redirectToDevNull_ = redirect; }
     // For the next start: the child gets SIGHUP when the daemon dies.
-    void setKillOnParentExit(bool kill) { m_killOnParentExit = kill; }
+    void setKillOnParentExit(bool kill) { killOnParentExit_ = kill; }
     // For the next start: the child's standard output goes to fd (-1: the
     // daemon's own). The caller keeps and closes fd.
-    void setStandardOutput(int fd) { m_standardOutput = fd; }
+    void setStandardOutput(int fd) { standardOutput_ = fd; }
 
     // Non-blocking: true once the child was reaped (or there is no child to
     // wait for), false while it runs.
@@ -51,7 +51,7 @@ public:
     // reports 128 + the signal number, never 0.
     int getLastExitStatus() const;
 
-    int getPid() const { return m_pid; }
+    int getPid() const { return pid_; }
 
     // kill(pid, signal); -1 (ESRCH) before start and after the child was
     // reaped, when the number may already name another process.
@@ -64,10 +64,10 @@ private:
     static const char* text(const char* value) { return value; }
     static const char* text(const std::string& value) { return value.c_str(); }
 
-    bool m_redirectToDevNull = false;
-    bool m_killOnParentExit = false;
-    int m_standardOutput = -1;
-    int m_pid = 0;
-    int m_lastStatus = 0;
-    bool m_reaped = false;
+    bool redirectToDevNull_ = false;
+    bool killOnParentExit_ = false;
+    int standardOutput_ = -1;
+    int pid_ = 0;
+    int lastStatus_ = 0;
+    bool reaped_ = false;
 };

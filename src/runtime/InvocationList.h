@@ -26,34 +26,34 @@ public:
 
     ~InvocationList()
     {
-        for (Element* element : m_elements) {
+        for (Element* element : elements_) {
             delete element;
         }
-        m_elements.clear();
+        elements_.clear();
     }
 
     // A null stub could only crash a later call; it is not added.
     void append(Object object, Stub stub)
     {
         if (stub != nullptr) {
-            m_elements.push_back(new Element(object, stub));
+            elements_.push_back(new Element(object, stub));
         }
     }
 
     // Removes the first element with this object and stub; none: no change.
     void removeFirst(Object object, Stub stub)
     {
-        for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+        for (auto it = elements_.begin(); it != elements_.end(); ++it) {
             Element* element = *it;
             if (element->stub == nullptr || element->object != object || element->stub != stub) {
                 continue;
             }
-            if (m_callDepth > 0) {
+            if (callDepth_ > 0) {
                 element->stub = nullptr;
-                m_hasRemoved = true;
+                hasRemoved_ = true;
             } else {
                 delete element;
-                m_elements.erase(it);
+                elements_.erase(it);
             }
             return;
         }
@@ -64,7 +64,7 @@ public:
     void forEach(Call&& call) const
     {
         CallScope scope(*this);
-        for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+        for (auto it = elements_.begin(); it != elements_.end(); ++it) {
             const Element* element = *it;
             if (element->stub != nullptr) {
                 call(element->object, element->stub);
@@ -74,7 +74,7 @@ public:
 
     bool empty() const
     {
-        for (const Element* element : m_elements) {
+        for (const Element* element : elements_) {
             if (element->stub != nullptr) {
                 return false;
             }
@@ -86,36 +86,36 @@ private:
     class CallScope
     {
     public:
-        explicit CallScope(const InvocationList& list) : m_list(list) { m_list.m_callDepth++; }
+        explicit CallScope(const InvocationList& list) : list_(list) { list_.callDepth_++; }
         ~CallScope()
         {
-            if (--m_list.m_callDepth == 0 && m_list.m_hasRemoved) {
-                m_list.unlinkRemoved();
+            if (--list_.callDepth_ == 0 && list_.hasRemoved_) {
+                list_.unlinkRemoved();
             }
         }
         CallScope(const CallScope&) = delete;
         CallScope& operator=(const CallScope&) = delete;
 
     private:
-        const InvocationList& m_list;
+        const InvocationList& list_;
     };
 
     // Called from the const walk: removals were asked for through the
     // non-const interface and only deferred.
     void unlinkRemoved() const
     {
-        m_hasRemoved = false;
-        for (auto it = m_elements.begin(); it != m_elements.end();) {
+        hasRemoved_ = false;
+        for (auto it = elements_.begin(); it != elements_.end();) {
             if ((*it)->stub == nullptr) {
                 delete *it;
-                it = m_elements.erase(it);
+                it = elements_.erase(it);
             } else {
                 ++it;
             }
         }
     }
 
-    mutable std::list<Element*> m_elements;
-    mutable unsigned int m_callDepth = 0;
-    mutable bool m_hasRemoved = false;
+    mutable std::list<Element*> elements_;
+    mutable unsigned int callDepth_ = 0;
+    mutable bool hasRemoved_ = false;
 };

@@ -3,28 +3,28 @@
 namespace bxr {
 namespace jsonutils {
 
-JsonFieldGetter::JsonFieldGetter(rapidjson::Value& object) : m_error(), m_value(&object) {}
+JsonFieldGetter::JsonFieldGetter(rapidjson::Value& object) : error_(), value_(&object) {}
 
 JsonFieldGetter::JsonFieldGetter(std::error_code error, rapidjson::Value* value)
-    : m_error(error), m_value(value)
+    : error_(error), value_(value)
 {}
 
 rapidjson::Value* JsonFieldGetter::member(const std::string& key, std::error_code& error) const
 {
-    if (m_error) {
-        error = m_error;
+    if (error_) {
+        error = error_;
         return nullptr;
     }
     // Member lookup on anything but an object is undefined in RapidJSON; a
     // peer that sends an array or a number where an object belongs must get
     // an error, not a crash.
-    if (!m_value->IsObject()) {
+    if (!value_->IsObject()) {
         error = JsonFieldGetterError::InvalidFieldType;
         return nullptr;
     }
     const rapidjson::Value name(rapidjson::StringRef(key.data(), key.size()));
-    auto found = m_value->FindMember(name);
-    if (found == m_value->MemberEnd()) {
+    auto found = value_->FindMember(name);
+    if (found == value_->MemberEnd()) {
         error = JsonFieldGetterError::MissingRequiredField;
         return nullptr;
     }
@@ -75,10 +75,10 @@ JsonFieldGetter JsonFieldGetter::fromObject(const std::string& key) &&
     std::error_code error;
     rapidjson::Value* value = member(key, error);
     if (value == nullptr) {
-        return JsonFieldGetter(error, m_value);
+        return JsonFieldGetter(error, value_);
     }
     if (!value->IsObject()) {
-        return JsonFieldGetter(JsonFieldGetterError::InvalidFieldType, m_value);
+        return JsonFieldGetter(JsonFieldGetterError::InvalidFieldType, value_);
     }
     return JsonFieldGetter(*value);
 }

@@ -26,7 +26,7 @@ public:
     old::Result<std::string> getString(const std::string& key) &&;
     JsonFieldGetter fromObject(const std::string& key) &&;
 
-    std::error_code error() const { return m_error; }
+    std::error_code error() const { return error_; }
 
 private:
     JsonFieldGetter(std::error_code error, rapidjson::Value* value);
@@ -34,8 +34,8 @@ private:
     // The member named key, or null with m_error set.
     rapidjson::Value* member(const std::string& key, std::error_code& error) const;
 
-    std::error_code m_error;
-    rapidjson::Value* m_value;
+    std::error_code error_;
+    rapidjson::Value* value_;
 };
 
 }  // namespace jsonutils

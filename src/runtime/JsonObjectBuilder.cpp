@@ -7,7 +7,7 @@ namespace jsonutils {
 
 std::string JsonObjectBuilder::build() &&
 {
-    return jsonToString(m_document, false);
+    return jsonToString(document_, false);
 }
 
 }  // namespace jsonutils

@@ -13,8 +13,8 @@ namespace jsonutils {
 class JsonObjectBuilder
 {
 public:
-    JsonObjectBuilder() { m_document.SetObject(); }
-    JsonObjectBuilder(JsonObjectBuilder&& other) noexcept { m_document.Swap(other.m_document); }
+    JsonObjectBuilder() { document_.SetObject(); }
+    JsonObjectBuilder(JsonObjectBuilder&& other) noexcept { document_.Swap(other.document_); }
     JsonObjectBuilder(const JsonObjectBuilder&) = delete;
     JsonObjectBuilder& operator=(const JsonObjectBuilder&) = delete;
 
@@ -25,21 +25,21 @@ public:
     {
         const auto keyRef = rapidjson::StringRef(key, KeySize - 1);
         const auto valueRef = rapidjson::StringRef(value, ValueSize - 1);
-        auto found = m_document.FindMember(rapidjson::Value(keyRef));
-        if (found != m_document.MemberEnd()) {
+        auto found = document_.FindMember(rapidjson::Value(keyRef));
+        if (found != document_.MemberEnd()) {
             found->value.SetString(valueRef);
         } else {
-            m_document.AddMember(keyRef, valueRef, m_document.GetAllocator());
+            document_.AddMember(keyRef, valueRef, document_.GetAllocator());
         }
         return std::move(*this);
     }
 
     // Compact JSON text of the object.
     std::string build() &&;
-    rapidjson::Document getDocument() && { return std::move(m_document); }
+    rapidjson::Document getDocument() && { return std::move(document_); }
 
 private:
-    rapidjson::Document m_document;
+    rapidjson::Document document_;
 };
 
 }  // namespace jsonutils

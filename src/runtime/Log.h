@@ -31,10 +31,10 @@ public:
 
     // The flag may change while other threads log; a change holds for the
     // messages that start after it.
-    bool getEnabldLoggingToStdOut() const { return m_toStdout.load(std::memory_order_relaxed); }
+    bool getEnabldLoggingToStdOut() const { return toStdout_.load(std::memory_order_relaxed); }
     void setEnabldLoggingToStdOut(bool enabled)
     {
-        m_toStdout.store(enabled, std::memory_order_relaxed);
+        toStdout_.store(enabled, std::memory_order_relaxed);
     }
 
 protected:
@@ -50,5 +50,5 @@ protected:
         __attribute__((format(printf, 7, 0)));
 
 private:
-    std::atomic<bool> m_toStdout{false};
+    std::atomic<bool> toStdout_{false};
 };

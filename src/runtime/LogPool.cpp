@@ -19,12 +19,12 @@ LogPool::LogPool(const std::string& socketPath)
     auto socket = std::make_unique<SyslogSocket>();
     // Without a reader the datagrams are lost until one appears.
     socket->connect(socketPath.c_str());
-    m_socket = std::move(socket);
+    socket_ = std::move(socket);
 }
 
 LogPool::~LogPool()
 {
-    for (auto& entry : m_logs) {
+    for (auto& entry : logs_) {
         delete entry.second;
     }
 }
@@ -32,36 +32,36 @@ LogPool::~LogPool()
 Log* LogPool::getLog(const char* name, unsigned int facility)
 {
     const char* key = name == nullptr ? "" : name;
-    LockGuard guard(m_mutex);
+    LockGuard guard(mutex_);
     Log* log = findStoredLog(key);
     if (log == nullptr) {
         log = createLog(key, facility);
-        m_logs.emplace(key, log);
+        logs_.emplace(key, log);
     }
     return log;
 }
 
 Log* LogPool::createLog(const char* name, unsigned int facility)
 {
-    if (m_stdoutMode) {
+    if (stdoutMode_) {
         return new StdoutLog(name);
     }
-    return new SystemLog(m_socket.get(), name, facility);
+    return new SystemLog(socket_.get(), name, facility);
 }
 
 Log* LogPool::findStoredLog(const char* name) const
 {
-    LockGuard guard(m_mutex);
-    auto found = m_logs.find(name == nullptr ? "" : name);
-    return found == m_logs.end() ? nullptr : found->second;
+    LockGuard guard(mutex_);
+    auto found = logs_.find(name == nullptr ? "" : name);
+    return found == logs_.end() ? nullptr : found->second;
 }
 
 bool LogPool::removeLog(Log* log)
 {
-    LockGuard guard(m_mutex);
-    for (auto it = m_logs.begin(); it != m_logs.end(); ++it) {
+    LockGuard guard(mutex_);
+    for (auto it = logs_.begin(); it != logs_.end(); ++it) {
         if (it->second == log) {
-            m_logs.erase(it);
+            logs_.erase(it);
             return true;
         }
     }
@@ -70,9 +70,9 @@ bool LogPool::removeLog(Log* log)
 
 bool LogPool::getLoggingToStdOut(const char* name, bool* enabled) const
 {
-    LockGuard guard(m_mutex);
-    auto found = m_logs.find(name == nullptr ? "" : name);
-    if (found == m_logs.end()) {
+    LockGuard guard(mutex_);
+    auto found = logs_.find(name == nullptr ? "" : name);
+    if (found == logs_.end()) {
         return false;
     }
     if (enabled != nullptr) {
@@ -83,9 +83,9 @@ bool LogPool::getLoggingToStdOut(const char* name, bool* enabled) const
 
 bool LogPool::setLoggingToStdOut(const char* name, bool enabled)
 {
-    LockGuard guard(m_mutex);
-    auto found = m_logs.find(name == nullptr ? "" : name);
-    if (found == m_logs.end()) {
+    LockGuard guard(mutex_);
+    auto found = logs_.find(name == nullptr ? "" : name);
+    if (found == logs_.end()) {
         return false;
     }
     found->second->setEnabldLoggingToStdOut(enabled);
@@ -94,25 +94,25 @@ bool LogPool::setLoggingToStdOut(const char* name, bool enabled)
 
 bool LogPool::removeLog(const char* name)
 {
-    LockGuard guard(m_mutex);
-    auto found = m_logs.find(name == nullptr ? "" : name);
-    if (found == m_logs.end()) {
+    LockGuard guard(mutex_);
+    auto found = logs_.find(name == nullptr ? "" : name);
+    if (found == logs_.end()) {
         return false;
     }
-    m_logs.erase(found);
+    logs_.erase(found);
     return true;
 }
 
 LogPool::LogMap LogPool::getAllLogs() const
 {
-    LockGuard guard(m_mutex);
-    return m_logs;
+    LockGuard guard(mutex_);
+    return logs_;
 }
 
 void LogPool::setStdoutMode(bool enabled)
 {
-    LockGuard guard(m_mutex);
-    m_stdoutMode = enabled;
+    LockGuard guard(mutex_);
+    stdoutMode_ = enabled;
 }
 
 bool LogPool::setMinimalLogLevel(Log::Level level)
@@ -120,8 +120,8 @@ bool LogPool::setMinimalLogLevel(Log::Level level)
     if (level > Log::Fatal) {
         return false;
     }
-    LockGuard guard(m_mutex);
-    m_minimalLevel = level;
+    LockGuard guard(mutex_);
+    minimalLevel_ = level;
     StdoutLog::setMinimalLogLevel(level);
     SystemLog::setMinimalLogLevel(level);
     return true;
@@ -129,6 +129,6 @@ bool LogPool::setMinimalLogLevel(Log::Level level)
 
 Log::Level LogPool::getMinimalLogLevel() const
 {
-    LockGuard guard(m_mutex);
-    return m_minimalLevel;
+    LockGuard guard(mutex_);
+    return minimalLevel_;
 }

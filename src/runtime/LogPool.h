@@ -66,9 +66,9 @@ public:
 private:
     Log* createLog(const char* name, unsigned int facility);
 
-    std::unique_ptr<UnixDomainSocket> m_socket;
-    LogMap m_logs;
-    mutable RecursiveMutex m_mutex;
-    bool m_stdoutMode = false;
-    Log::Level m_minimalLevel = Log::Debug;
+    std::unique_ptr<UnixDomainSocket> socket_;
+    LogMap logs_;
+    mutable RecursiveMutex mutex_;
+    bool stdoutMode_ = false;
+    Log::Level minimalLevel_ = Log::Debug;
 };

@@ -34,14 +34,14 @@ public:
     void addDelegate(void* object, StubType stub)
     {
         std::lock_guard<RecursiveMutex> guard(*this);
-        m_invocationList.append(object, stub);
+        invocationList_.append(object, stub);
     }
 
     // The first equal pair only; an unknown pair changes nothing.
     void removeDelegate(void* object, StubType stub)
     {
         std::lock_guard<RecursiveMutex> guard(*this);
-        m_invocationList.removeFirst(object, stub);
+        invocationList_.removeFirst(object, stub);
     }
 
     template <class T, void (T::*TMethod)(Args...)>
@@ -59,11 +59,11 @@ public:
     void operator()(Args... args)
     {
         std::lock_guard<RecursiveMutex> guard(*this);
-        m_invocationList.forEach([&](void* object, StubType stub) { stub(object, args...); });
+        invocationList_.forEach([&](void* object, StubType stub) { stub(object, args...); });
     }
 
 private:
-    InvocationList<typename Base::InvocationElement> m_invocationList;
+    InvocationList<typename Base::InvocationElement> invocationList_;
 };
 
 }  // namespace bxr

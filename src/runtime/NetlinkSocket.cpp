@@ -37,7 +37,7 @@ int NetlinkSocket::sendMessage(unsigned short type, const void* payload, unsigne
     header.nlmsg_len = static_cast<uint32_t>(message.size());
     header.nlmsg_type = type;
     header.nlmsg_flags = flags;
-    header.nlmsg_seq = m_sequence++;
+    header.nlmsg_seq = sequence_++;
     header.nlmsg_pid = static_cast<uint32_t>(getpid());
     memcpy(message.data(), &header, sizeof(header));
     if (length > 0 && payload != nullptr) {
@@ -76,9 +76,9 @@ int NetlinkSocket::handleBuffer(void* buffer, int length)
                 return code;
             }
         }
-        if (m_handler != nullptr) {
-            m_handler->handleMessage(message, getPayload(message),
-                                     static_cast<unsigned>(getPayloadLength(message, 0)));
+        if (handler_ != nullptr) {
+            handler_->handleMessage(message, getPayload(message),
+                                    static_cast<unsigned>(getPayloadLength(message, 0)));
         }
         if (isDoneMessage(message)) {
             return 0;

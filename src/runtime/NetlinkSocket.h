@@ -25,7 +25,7 @@ public:
     using FileDescriptor::FileDescriptor;
 
     // Not owned; may be set after open().
-    void setMessageHandler(NetlinkMessageHandler* handler) { m_handler = handler; }
+    void setMessageHandler(NetlinkMessageHandler* handler) { handler_ = handler; }
 
     // Binds to the multicast groups of `groups`; the kernel picks the port
     // id. -1 and no descriptor kept when socket or bind fails.
@@ -59,11 +59,11 @@ public:
     static int getPayloadLength(const nlmsghdr* message, int headerLength);
     static unsigned getMessageLength(unsigned length) { return length + kHeaderLength; }
 
-    unsigned getNextSequenceNumber() const { return m_sequence; }
+    unsigned getNextSequenceNumber() const { return sequence_; }
 
 private:
     static unsigned align(unsigned length) { return (length + 3u) & ~3u; }
 
-    NetlinkMessageHandler* m_handler = nullptr;
-    unsigned m_sequence = 0;
+    NetlinkMessageHandler* handler_ = nullptr;
+    unsigned sequence_ = 0;
 };

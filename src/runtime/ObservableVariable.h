@@ -68,12 +68,12 @@ public:
             return false;
         }
         std::lock_guard<Derived> guard(self);
-        unsigned char* stored = reinterpret_cast<unsigned char*>(&self.m_value) + offset;
+        unsigned char* stored = reinterpret_cast<unsigned char*>(&self.value_) + offset;
         if (std::memcmp(stored, &source, count) == 0) {
             return false;
         }
         std::memcpy(stored, &source, count);
-        self(self.m_value);
+        self(self.value_);
         return true;
     }
 };
@@ -99,19 +99,19 @@ public:
     using ParameterType = observableVariableHelper::ParameterType<T>;
     using ValueType = std::conditional_t<std::is_class<T>::value, const T&, T>;
 
-    ObservableVariable() : m_value() {}
+    ObservableVariable() : value_() {}
 
     template <
         class First, class... Rest,
         class = std::enable_if_t<!std::is_same<std::decay_t<First>, ObservableVariable>::value>>
     explicit ObservableVariable(First&& first, Rest&&... rest)
-        : m_value(std::forward<First>(first), std::forward<Rest>(rest)...)
+        : value_(std::forward<First>(first), std::forward<Rest>(rest)...)
     {}
 
     virtual ~ObservableVariable() = default;
 
-    ValueType get() const { return m_value; }
-    operator const T&() const { return m_value; }
+    ValueType get() const { return value_; }
+    operator const T&() const { return value_; }
 
     // Always true, changed or not.
     virtual bool set(ParameterType value)
@@ -126,16 +126,16 @@ protected:
         std::lock_guard<ObservableVariable> guard(*this);
         if constexpr (observableVariableHelper::isPlainBytes<T>) {
             this->write(0, reinterpret_cast<const unsigned char&>(value), sizeof(T));
-        } else if (m_value != value) {
-            m_value = value;
-            (*this)(m_value);
+        } else if (value_ != value) {
+            value_ = value;
+            (*this)(value_);
         }
     }
 
 private:
     friend class StructureMemberAccessor<ObservableVariable<T>, T>;
 
-    T m_value;
+    T value_;
 };
 
 }  // namespace bxr

@@ -12,17 +12,17 @@ template <class T>
 class Result
 {
 public:
-    Result(std::error_code error) : m_error(error), m_value() {}
-    Result(T&& value) : m_error(), m_value(std::move(value)) {}
+    Result(std::error_code error) : error_(error), value_() {}
+    Result(T&& value) : error_(), value_(std::move(value)) {}
 
-    bool hasError() const { return static_cast<bool>(m_error); }
-    std::error_code error() const { return m_error; }
-    T& value() & { return m_value; }
-    const T& value() const& { return m_value; }
+    bool hasError() const { return static_cast<bool>(error_); }
+    std::error_code error() const { return error_; }
+    T& value() & { return value_; }
+    const T& value() const& { return value_; }
 
 private:
-    std::error_code m_error;
-    T m_value;
+    std::error_code error_;
+    T value_;
 };
 
 }  // namespace old

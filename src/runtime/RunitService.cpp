@@ -42,7 +42,7 @@ constexpr StateName kStateNames[] = {
 int RunitService::runTool(const char* command)
 {
     ExternalProcess tool;
-    if (tool.run(kTool, "sv", command, m_name) != 0 || tool.waitForExit() != 0) {
+    if (tool.run(kTool, "sv", command, name_) != 0 || tool.waitForExit() != 0) {
         return -1;
     }
     return tool.getLastExitStatus();
@@ -106,7 +106,7 @@ int RunitService::getStatus(Status& status)
     }
     ExternalProcess tool;
     tool.setStandardOutput(output[1]);
-    const int started = tool.run(kTool, "sv", "s", m_name);
+    const int started = tool.run(kTool, "sv", "s", name_);
     close(output[1]);
     if (started != 0) {
         close(output[0]);

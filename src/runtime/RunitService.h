@@ -22,7 +22,7 @@ public:
         Kill,
     };
 
-    explicit RunitService(std::string name) : m_name(std::move(name)) {}
+    explicit RunitService(std::string name) : name_(std::move(name)) {}
 
     int start() override;
     // stop(), then start() unless stop failed.
@@ -39,12 +39,12 @@ public:
     // unknown text leaves it unchanged. -1 when the tool could not be run.
     int getStatus(Status& status) override;
 
-    const std::string& getName() const { return m_name; }
+    const std::string& getName() const { return name_; }
 
 private:
     // The tool's exit code, or -1 when it could not be started or waited for.
     int runTool(const char* command);
     int runCommand(const char* command);
 
-    std::string m_name;
+    std::string name_;
 };

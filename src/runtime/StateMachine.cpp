@@ -16,7 +16,7 @@ constexpr unsigned int kExRowWithoutStateLine = 199;
 }  // namespace
 
 StateMachine::StateMachine(unsigned char maxStates, unsigned char initialState)
-    : m_maxStates(maxStates), m_currentState(initialState)
+    : maxStates_(maxStates), currentState_(initialState)
 {
     // An initial state outside the table would be read as a row index by the
     // first transition's exit action.
@@ -27,7 +27,7 @@ StateMachine::StateMachine(unsigned char maxStates, unsigned char initialState)
 
 StateMachine::~StateMachine()
 {
-    delete m_pEventData;
+    delete pEventData_;
 }
 
 bool StateMachine::ExternalEvent(unsigned char newState, const EventData* data)
@@ -48,10 +48,10 @@ void StateMachine::InternalEvent(unsigned char newState, const EventData* data)
     }
     // A second event raised by the same action replaces the first; its
     // payload would otherwise be lost.
-    delete m_pEventData;
-    m_pEventData = data;
-    m_eventGenerated = true;
-    m_newState = newState;
+    delete pEventData_;
+    pEventData_ = data;
+    eventGenerated_ = true;
+    newState_ = newState;
 }
 
 bool StateMachine::StateEngine()
@@ -68,30 +68,30 @@ bool StateMachine::StateEngine()
 
 void StateMachine::SetCurrentState(unsigned char newState)
 {
-    m_currentState = newState;
+    currentState_ = newState;
     for (StateChangeListener* listener : listeners) {
-        listener->signalNewState(m_currentState);
+        listener->signalNewState(currentState_);
     }
 }
 
 const EventData* StateMachine::takePendingEvent()
 {
-    const EventData* data = m_pEventData;
-    m_pEventData = nullptr;
-    m_eventGenerated = false;
+    const EventData* data = pEventData_;
+    pEventData_ = nullptr;
+    eventGenerated_ = false;
     return data;
 }
 
 void StateMachine::StateEngine(const StateMapRow* stateMap)
 {
-    while (m_eventGenerated) {
-        if (m_newState >= m_maxStates) {
+    while (eventGenerated_) {
+        if (newState_ >= maxStates_) {
             FaultHandler(kFile, kPlainStateOutOfRangeLine);
         }
-        const StateBase* state = stateMap[m_newState].State;
+        const StateBase* state = stateMap[newState_].state;
         const EventData* data = takePendingEvent();
 
-        SetCurrentState(m_newState);
+        SetCurrentState(newState_);
         if (state == nullptr) {
             FaultHandler(kFile, kPlainRowWithoutStateLine);
         }
@@ -103,20 +103,20 @@ void StateMachine::StateEngine(const StateMapRow* stateMap)
 bool StateMachine::StateEngine(const StateMapRowEx* stateMapEx)
 {
     bool guardResult = false;
-    while (m_eventGenerated) {
-        if (m_newState >= m_maxStates) {
+    while (eventGenerated_) {
+        if (newState_ >= maxStates_) {
             FaultHandler(kFile, kExStateOutOfRangeLine);
         }
-        const unsigned char newState = m_newState;
-        const StateBase* state = stateMapEx[newState].State;
-        const GuardBase* guard = stateMapEx[newState].Guard;
-        const EntryBase* entry = stateMapEx[newState].Entry;
-        const ExitBase* exit = stateMapEx[m_currentState].Exit;
+        const unsigned char newState = newState_;
+        const StateBase* state = stateMapEx[newState].state;
+        const GuardBase* guard = stateMapEx[newState].guard;
+        const EntryBase* entry = stateMapEx[newState].entry;
+        const ExitBase* exit = stateMapEx[currentState_].exit;
         const EventData* data = takePendingEvent();
 
         guardResult = guard == nullptr || guard->InvokeGuardCondition(this, data);
         if (guardResult) {
-            if (newState != m_currentState) {
+            if (newState != currentState_) {
                 if (exit != nullptr) {
                     exit->InvokeExitAction(this);
                 }
@@ -125,7 +125,7 @@ bool StateMachine::StateEngine(const StateMapRowEx* stateMapEx)
                 }
                 // Entry and exit actions run between two states; an event
                 // raised there has no defined place to go.
-                if (m_eventGenerated) {
+                if (eventGenerated_) {
                     FaultHandler(kFile, kEventInEntryOrExitLine);
                 }
             }

@@ -117,15 +117,15 @@ public:
 
 struct StateMapRow
 {
-    const StateBase* const State;
+    const StateBase* const state;
 };
 
 struct StateMapRowEx
 {
-    const StateBase* const State;
-    const GuardBase* const Guard;
-    const EntryBase* const Entry;
-    const ExitBase* const Exit;
+    const StateBase* const state;
+    const GuardBase* const guard;
+    const EntryBase* const entry;
+    const ExitBase* const exit;
 };
 
 // Table-driven engine for machines with the states 0 .. maxStates - 1. A
@@ -151,7 +151,7 @@ public:
     StateMachine(const StateMachine&) = delete;
     StateMachine& operator=(const StateMachine&) = delete;
 
-    unsigned char GetCurrentState() const { return m_currentState; }
+    unsigned char GetCurrentState() const { return currentState_; }
 
     // Told, in order of appending, every time the current state is set. Not
     // owned; the owner appends directly.
@@ -179,9 +179,9 @@ private:
     bool StateEngine(const StateMapRowEx* stateMapEx);
     const EventData* takePendingEvent();
 
-    const unsigned char m_maxStates;
-    unsigned char m_currentState;
-    unsigned char m_newState = 0;
-    bool m_eventGenerated = false;
-    const EventData* m_pEventData = nullptr;
+    const unsigned char maxStates_;
+    unsigned char currentState_;
+    unsigned char newState_ = 0;
+    bool eventGenerated_ = false;
+    const EventData* pEventData_ = nullptr;
 };

@@ -12,7 +12,7 @@ const char* const kColours[] = {
 
 std::atomic<int> StdoutLog::minimalLogLevel{Log::Debug};
 
-StdoutLog::StdoutLog(const char* name) : m_name(name == nullptr ? "" : name) {}
+StdoutLog::StdoutLog(const char* name) : name_(name == nullptr ? "" : name) {}
 
 void StdoutLog::setMinimalLogLevel(const Log::Level& level)
 {
@@ -26,7 +26,6 @@ void StdoutLog::log(Level level, const char* tag, unsigned int code, const char*
     }
     va_list args;
     va_start(args, format);
-    printLine(m_output, kColours[tableIndex(level)], m_name.c_str(), level, tag, code, format,
-              args);
+    printLine(output_, kColours[tableIndex(level)], name_.c_str(), level, tag, code, format, args);
     va_end(args);
 }

@@ -14,7 +14,7 @@ public:
     void log(Level level, const char* tag, unsigned int code, const char* format, ...) override
         __attribute__((format(printf, 5, 6)));
 
-    const char* getName() const { return m_name.c_str(); }
+    const char* getName() const { return name_.c_str(); }
 
     static void setMinimalLogLevel(const Log::Level& level);
 
@@ -22,6 +22,6 @@ public:
     static std::atomic<int> minimalLogLevel;
 
 private:
-    Mutex m_output;
-    std::string m_name;
+    Mutex output_;
+    std::string name_;
 };

@@ -6,30 +6,30 @@
 String::String() : String("", kDefaultBlockSize) {}
 
 String::String(const char* text, unsigned short blockSize)
-    : m_text(nullptr),
-      m_size(0),
-      m_capacity(0),
-      m_blockSize(blockSize == 0 ? kDefaultBlockSize : blockSize)
+    : text_(nullptr),
+      size_(0),
+      capacity_(0),
+      blockSize_(blockSize == 0 ? kDefaultBlockSize : blockSize)
 {
     const char* source = text == nullptr ? "" : text;
     replaceText(source, static_cast<unsigned>(strlen(source)));
 }
 
 String::String(const String& other)
-    : m_text(nullptr), m_size(0), m_capacity(0), m_blockSize(other.m_blockSize)
+    : text_(nullptr), size_(0), capacity_(0), blockSize_(other.blockSize_)
 {
-    replaceText(other.m_text, other.m_size);
+    replaceText(other.text_, other.size_);
 }
 
 String::~String()
 {
-    delete[] m_text;
+    delete[] text_;
 }
 
 String& String::operator=(const String& other)
 {
     if (this != &other) {
-        replaceText(other.m_text, other.m_size);
+        replaceText(other.text_, other.size_);
     }
     return *this;
 }
@@ -60,24 +60,24 @@ char* String::allocate(unsigned capacity, const char* text, unsigned length)
 
 void String::replaceText(const char* text, unsigned length)
 {
-    const unsigned capacity = capacityFor(length, m_blockSize);
-    if (m_text != nullptr && capacity == m_capacity) {
+    const unsigned capacity = capacityFor(length, blockSize_);
+    if (text_ != nullptr && capacity == capacity_) {
         // The buffer it would get is the one it has: filled in place (text
         // may point into it).
-        memmove(m_text, text, length);
-        if (length < m_size) {
-            memset(m_text + length, 0, m_size - length);
+        memmove(text_, text, length);
+        if (length < size_) {
+            memset(text_ + length, 0, size_ - length);
         }
-        m_text[length] = '\0';
-        m_size = length;
+        text_[length] = '\0';
+        size_ = length;
         return;
     }
     // The new buffer is filled before the old one goes: text may point into it.
     char* buffer = allocate(capacity, text, length);
-    delete[] m_text;
-    m_text = buffer;
-    m_size = length;
-    m_capacity = capacity;
+    delete[] text_;
+    text_ = buffer;
+    size_ = length;
+    capacity_ = capacity;
 }
 
 String& String::append(const char* text, int length)
@@ -87,21 +87,21 @@ String& String::append(const char* text, int length)
     }
     unsigned count =
         length < 0 ? static_cast<unsigned>(strlen(text)) : static_cast<unsigned>(length);
-    unsigned needed = m_size + count;
-    if (needed > m_capacity) {
-        unsigned capacity = m_capacity + m_blockSize * ((needed - m_capacity) / m_blockSize + 1);
-        char* buffer = allocate(capacity, m_text, m_size);
+    unsigned needed = size_ + count;
+    if (needed > capacity_) {
+        unsigned capacity = capacity_ + blockSize_ * ((needed - capacity_) / blockSize_ + 1);
+        char* buffer = allocate(capacity, text_, size_);
         // allocate() zeroed the room behind the text, the end included.
         // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
-        memcpy(buffer + m_size, text, count);
-        delete[] m_text;
-        m_text = buffer;
-        m_capacity = capacity;
+        memcpy(buffer + size_, text, count);
+        delete[] text_;
+        text_ = buffer;
+        capacity_ = capacity;
     } else {
-        memmove(m_text + m_size, text, count);
+        memmove(text_ + size_, text, count);
     }
-    m_size = needed;
-    m_text[m_size] = '\0';
+    size_ = needed;
+    text_[size_] = '\0';
     return *this;
 }
 
@@ -112,13 +112,13 @@ String& String::append(char c)
 
 void String::clear()
 {
-    memset(m_text, 0, m_size);
-    m_size = 0;
+    memset(text_, 0, size_);
+    size_ = 0;
 }
 
 bool String::operator==(const String& other) const
 {
-    return strcmp(m_text, other.m_text) == 0;
+    return strcmp(text_, other.text_) == 0;
 }
 
 bool String::operator!=(const String& other) const
@@ -133,13 +133,13 @@ String& String::operator+(const char* text)
 
 String& String::operator+=(const String& other)
 {
-    return append(other.m_text, static_cast<int>(other.m_size));
+    return append(other.text_, static_cast<int>(other.size_));
 }
 
 int String::findFirstOf(char c, unsigned int from) const
 {
-    for (unsigned i = from; i < m_size; ++i) {
-        if (m_text[i] == c) {
+    for (unsigned i = from; i < size_; ++i) {
+        if (text_[i] == c) {
             return static_cast<int>(i);
         }
     }
@@ -148,8 +148,8 @@ int String::findFirstOf(char c, unsigned int from) const
 
 int String::findLastOf(char c, unsigned int from) const
 {
-    for (unsigned i = m_size; i > from; --i) {
-        if (m_text[i - 1] == c) {
+    for (unsigned i = size_; i > from; --i) {
+        if (text_[i - 1] == c) {
             return static_cast<int>(i - 1);
         }
     }
@@ -158,21 +158,21 @@ int String::findLastOf(char c, unsigned int from) const
 
 bool String::compare(const String& other, unsigned int n) const
 {
-    if (m_size < n) {
+    if (size_ < n) {
         return false;
     }
     if (n == 0) {
         return *this == other;
     }
-    return strncmp(m_text, other.m_text, n) == 0;
+    return strncmp(text_, other.text_, n) == 0;
 }
 
 String String::substr(unsigned int pos, unsigned int len) const
 {
     String result;
-    if (pos < m_size) {
-        unsigned available = m_size - pos;
-        result.append(m_text + pos, static_cast<int>(len < available ? len : available));
+    if (pos < size_) {
+        unsigned available = size_ - pos;
+        result.append(text_ + pos, static_cast<int>(len < available ? len : available));
     }
     return result;
 }

@@ -23,11 +23,11 @@ public:
     String& operator=(const String& other);
     void setValue(const char* text);
 
-    unsigned size() const { return m_size; }
-    unsigned capacity() const { return m_capacity; }
-    unsigned short getBlockSize() const { return m_blockSize; }
-    const char* data() const { return m_text; }
-    char* data() { return m_text; }
+    unsigned size() const { return size_; }
+    unsigned capacity() const { return capacity_; }
+    unsigned short getBlockSize() const { return blockSize_; }
+    const char* data() const { return text_; }
+    char* data() { return text_; }
 
     // A length of -1 appends up to the text's terminator.
     String& append(const char* text, int length = -1);
@@ -42,8 +42,8 @@ public:
     String& operator+(const char* text);
     String& operator+=(const String& other);
 
-    char& operator[](unsigned int index) { return m_text[index]; }
-    const char& operator[](unsigned int index) const { return m_text[index]; }
+    char& operator[](unsigned int index) { return text_[index]; }
+    const char& operator[](unsigned int index) const { return text_[index]; }
 
     int findFirstOf(char c, unsigned int from = 0) const;
     int findLastOf(char c, unsigned int from = 0) const;
@@ -67,10 +67,10 @@ private:
     static char* allocate(unsigned capacity, const char* text, unsigned length);
     void replaceText(const char* text, unsigned length);
 
-    char* m_text;
-    unsigned m_size;
-    unsigned m_capacity;
-    unsigned short m_blockSize;
+    char* text_;
+    unsigned size_;
+    unsigned capacity_;
+    unsigned short blockSize_;
 };
 
 bool operator<(const String& a, const String& b);

@@ -5,13 +5,13 @@
 
 SyslogSocket::SyslogSocket()
 {
-    memset(&m_address, 0, sizeof(m_address));
-    m_address.sun_family = AF_UNIX;
+    memset(&address_, 0, sizeof(address_));
+    address_.sun_family = AF_UNIX;
 }
 
 int SyslogSocket::connect(const char* path)
 {
-    strncpy(m_address.sun_path, path == nullptr ? "" : path, kMaxPathLength);
+    strncpy(address_.sun_path, path == nullptr ? "" : path, kMaxPathLength);
     int result = UnixDomainSocket::connect(path);
     if (isValid()) {
         makeNonblocking();
@@ -25,6 +25,6 @@ int SyslogSocket::write(const void* data, unsigned int length)
         return -1;
     }
     ssize_t sent = ::sendto(getRawFileDescriptor(), data, length, MSG_DONTWAIT | MSG_NOSIGNAL,
-                            reinterpret_cast<const sockaddr*>(&m_address), sizeof(m_address));
+                            reinterpret_cast<const sockaddr*>(&address_), sizeof(address_));
     return static_cast<int>(sent);
 }

@@ -22,5 +22,5 @@ public:
     int write(const void* data, unsigned int length) override;
 
 private:
-    sockaddr_un m_address;
+    sockaddr_un address_;
 };

@@ -22,7 +22,7 @@ const unsigned kSeverities[] = {7, 5, 4, 3, 0};
 class DatagramText
 {
 public:
-    explicit DatagramText(char* buffer, unsigned size) : m_buffer(buffer), m_size(size) {}
+    explicit DatagramText(char* buffer, unsigned size) : buffer_(buffer), size_(size) {}
 
     void add(const char* format, ...) __attribute__((format(printf, 2, 3)))
     {
@@ -49,28 +49,28 @@ public:
         advance(n == 0 && roomLeft() > 0 ? static_cast<int>(roomLeft()) : static_cast<int>(n));
     }
 
-    unsigned length() const { return m_length; }
+    unsigned length() const { return length_; }
 
 private:
-    char* room() { return m_buffer + (m_length < m_size ? m_length : m_size); }
-    size_t roomLeft() const { return m_length < m_size ? m_size - m_length : 0; }
+    char* room() { return buffer_ + (length_ < size_ ? length_ : size_); }
+    size_t roomLeft() const { return length_ < size_ ? size_ - length_ : 0; }
     void advance(int n)
     {
         if (n > 0) {
-            m_length += static_cast<unsigned>(n);
+            length_ += static_cast<unsigned>(n);
         }
     }
 
-    char* m_buffer;
-    unsigned m_size;
-    unsigned m_length = 0;
+    char* buffer_;
+    unsigned size_;
+    unsigned length_ = 0;
 };
 }  // namespace
 
 std::atomic<int> SystemLog::minimalLogLevel{Log::Debug};
 
 SystemLog::SystemLog(UnixDomainSocket* socket, const char* name, unsigned int facility)
-    : m_socket(socket), m_name(name == nullptr ? "" : name), m_facility(facility)
+    : socket_(socket), name_(name == nullptr ? "" : name), facility_(facility)
 {}
 
 void SystemLog::setMinimalLogLevel(const Log::Level& level)
@@ -112,14 +112,14 @@ void SystemLog::log(Level level, const char* tag, unsigned int code, const char*
     va_list args;
     va_start(args, format);
     if (getEnabldLoggingToStdOut()) {
-        printLine(m_output, kColours[tableIndex(level)], m_name.c_str(), level, tag, code, format,
+        printLine(output_, kColours[tableIndex(level)], name_.c_str(), level, tag, code, format,
                   args);
-    } else if (m_socket != nullptr) {
+    } else if (socket_ != nullptr) {
         // No lock on this path: each message is one datagram of its own.
         char buffer[kDatagramSize];
-        unsigned length = formatDatagram(buffer, m_facility, time(nullptr), m_name.c_str(),
-                                         getpid(), level, tag, code, format, args);
-        m_socket->write(buffer, length);
+        unsigned length = formatDatagram(buffer, facility_, time(nullptr), name_.c_str(), getpid(),
+                                         level, tag, code, format, args);
+        socket_->write(buffer, length);
     }
     va_end(args);
 }

@@ -25,8 +25,8 @@ public:
     void log(Level level, const char* tag, unsigned int code, const char* format, ...) override
         __attribute__((format(printf, 5, 6)));
 
-    const char* getName() const { return m_name.c_str(); }
-    unsigned int getFacility() const { return m_facility; }
+    const char* getName() const { return name_.c_str(); }
+    unsigned int getFacility() const { return facility_; }
 
     static void setMinimalLogLevel(const Log::Level& level);
     static Log::Level getMinimalLogLevel();
@@ -43,8 +43,8 @@ public:
     static std::atomic<int> minimalLogLevel;
 
 private:
-    Mutex m_output;
-    UnixDomainSocket* m_socket;
-    std::string m_name;
-    unsigned int m_facility;
+    Mutex output_;
+    UnixDomainSocket* socket_;
+    std::string name_;
+    unsigned int facility_;
 };

@@ -19,29 +19,29 @@ constexpr size_t kNameBufferSize = 100;
 
 }  // namespace
 
-ThreadPool::ThreadPool(int threads, unsigned int stackSize) : m_logger("ThreadPool")
+ThreadPool::ThreadPool(int threads, unsigned int stackSize) : logger_("ThreadPool")
 {
-    m_logger.terminateIf(threads <= 0, "You can not create a ThreadPool with no threads!");
-    m_threads.resize(static_cast<size_t>(threads));
+    logger_.terminateIf(threads <= 0, "You can not create a ThreadPool with no threads!");
+    threads_.resize(static_cast<size_t>(threads));
 
-    sem_init(&m_semaphore, 0, 1);
+    sem_init(&semaphore_, 0, 1);
 
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
-        m_logger.terminate("pthread_attr_init failed!");
+        logger_.terminate("pthread_attr_init failed!");
     }
     if (stackSize != 0 && pthread_attr_setstacksize(&attributes, stackSize) != 0) {
-        m_logger.terminate("pthread_attr_setstacksize failed!");
+        logger_.terminate("pthread_attr_setstacksize failed!");
     }
     for (int index = 0; index < threads; index++) {
-        addThread(index, attributes, m_logger);
+        addThread(index, attributes, logger_);
     }
     pthread_attr_destroy(&attributes);
 
     for (;;) {
         {
-            std::lock_guard<bxr::Mutex> guard(m_countLock);
-            if (m_runningThreads == threads) {
+            std::lock_guard<bxr::Mutex> guard(countLock_);
+            if (runningThreads_ == threads) {
                 break;
             }
         }
@@ -51,18 +51,18 @@ ThreadPool::ThreadPool(int threads, unsigned int stackSize) : m_logger("ThreadPo
 
 ThreadPool::~ThreadPool()
 {
-    m_stop = true;
+    stop_ = true;
     {
-        std::lock_guard<bxr::Mutex> guard(m_countLock);
-        for (int i = 0; i < m_runningThreads; i++) {
-            sem_post(&m_semaphore);
+        std::lock_guard<bxr::Mutex> guard(countLock_);
+        for (int i = 0; i < runningThreads_; i++) {
+            sem_post(&semaphore_);
         }
     }
-    for (pthread_t thread : m_threads) {
+    for (pthread_t thread : threads_) {
         pthread_join(thread, nullptr);
         ThreadList::getInstance()->removeWorker(thread);
     }
-    sem_destroy(&m_semaphore);
+    sem_destroy(&semaphore_);
 }
 
 void ThreadPool::addThread(int index, pthread_attr_t& attributes, bxr::Log::Logger& logger)
@@ -71,7 +71,7 @@ void ThreadPool::addThread(int index, pthread_attr_t& attributes, bxr::Log::Logg
     if (pthread_create(&thread, &attributes, &ThreadPool::doWork, this) != 0) {
         logger.terminate("Thread could not created!");
     }
-    m_threads[static_cast<size_t>(index)] = thread;
+    threads_[static_cast<size_t>(index)] = thread;
 
     char name[kNameBufferSize];
     snprintf(name, sizeof(name), "C%p-%d", static_cast<void*>(this), index);
@@ -90,19 +90,19 @@ void ThreadPool::addThread(int index, pthread_attr_t& attributes, bxr::Log::Logg
 
 void ThreadPool::schedule(std::shared_ptr<UnderlyingRunnable> runnable)
 {
-    std::lock_guard<bxr::RecursiveMutex> guard(m_queueLock);
-    m_queue.push(std::move(runnable));
-    sem_post(&m_semaphore);
+    std::lock_guard<bxr::RecursiveMutex> guard(queueLock_);
+    queue_.push(std::move(runnable));
+    sem_post(&semaphore_);
 }
 
 std::shared_ptr<UnderlyingRunnable> ThreadPool::getNextRunnable()
 {
-    std::lock_guard<bxr::RecursiveMutex> guard(m_queueLock);
-    if (m_queue.empty()) {
+    std::lock_guard<bxr::RecursiveMutex> guard(queueLock_);
+    if (queue_.empty()) {
         return nullptr;
     }
-    std::shared_ptr<UnderlyingRunnable> next = std::move(m_queue.front());
-    m_queue.pop();
+    std::shared_ptr<UnderlyingRunnable> next = std::move(queue_.front());
+    queue_.pop();
     return next;
 }
 
@@ -110,21 +110,21 @@ void* ThreadPool::doWork(void* argument)
 {
     ThreadPool* pool = static_cast<ThreadPool*>(argument);
     {
-        std::lock_guard<bxr::Mutex> guard(pool->m_countLock);
-        pool->m_runningThreads++;
+        std::lock_guard<bxr::Mutex> guard(pool->countLock_);
+        pool->runningThreads_++;
     }
-    while (!pool->m_stop) {
+    while (!pool->stop_) {
         if (std::shared_ptr<UnderlyingRunnable> runnable = pool->getNextRunnable()) {
             runnable->run();
         } else {
             // A post consumed by a worker that found no work (one follows
             // the start) just brings it back here.
-            sem_wait(&pool->m_semaphore);
+            sem_wait(&pool->semaphore_);
         }
     }
     {
-        std::lock_guard<bxr::Mutex> guard(pool->m_countLock);
-        pool->m_runningThreads--;
+        std::lock_guard<bxr::Mutex> guard(pool->countLock_);
+        pool->runningThreads_--;
     }
     return nullptr;
 }

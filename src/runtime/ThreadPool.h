@@ -36,23 +36,23 @@ public:
     void schedule(std::shared_ptr<UnderlyingRunnable> runnable);
 
     // True once destruction has begun: running work may end early.
-    bool stopping() const { return m_stop.load(); }
+    bool stopping() const { return stop_.load(); }
 
 private:
     static void* doWork(void* pool);
     std::shared_ptr<UnderlyingRunnable> getNextRunnable();
     void addThread(int index, pthread_attr_t& attributes, bxr::Log::Logger& logger);
 
-    std::queue<std::shared_ptr<UnderlyingRunnable>> m_queue;
-    std::atomic<bool> m_stop{false};
-    int m_runningThreads = 0;
+    std::queue<std::shared_ptr<UnderlyingRunnable>> queue_;
+    std::atomic<bool> stop_{false};
+    int runningThreads_ = 0;
     // Posted once per scheduled piece of work (and once at the start): a
     // worker that finds the queue empty waits here.
-    sem_t m_semaphore;
-    std::vector<pthread_t> m_threads;
-    bxr::RecursiveMutex m_queueLock;
-    bxr::Mutex m_countLock;
-    bxr::Log::Logger m_logger;
+    sem_t semaphore_;
+    std::vector<pthread_t> threads_;
+    bxr::RecursiveMutex queueLock_;
+    bxr::Mutex countLock_;
+    bxr::Log::Logger logger_;
 };
 
 }  // namespace async

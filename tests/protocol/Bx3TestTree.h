@@ -51,8 +51,8 @@ class Bx3TestClient : public ProtocolClient
 public:
     void sendResponse() override
     {
-        written += response.data();
-        response.clear();
+        written += response_.data();
+        response_.clear();
     }
     std::string written;
 };

@@ -68,8 +68,8 @@ public:
             written.wait(lock, [this] { return !stalled; });
             --blocked;
         }
-        bytes.append(response.data(), response.size());
-        response.clear();
+        bytes.append(response_.data(), response_.size());
+        response_.clear();
         written.notify_all();
     }
 

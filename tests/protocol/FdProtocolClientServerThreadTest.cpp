@@ -31,7 +31,7 @@ public:
     DescriptorClient(const char* clientName, int fd)
         : FdProtocolClient(ProtocolType::BX3, clientName)
     {
-        device = std::make_unique<FileDescriptorReadWrite>(fd);
+        device_ = std::make_unique<FileDescriptorReadWrite>(fd);
     }
     ~DescriptorClient() override { leaveCoordinator(); }
 };

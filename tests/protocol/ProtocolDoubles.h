@@ -20,7 +20,7 @@ namespace protocol_test {
 class SilentClient : public ProtocolClient
 {
 public:
-    void sendResponse() override { response.clear(); }
+    void sendResponse() override { response_.clear(); }
 };
 
 class PlainMessage : public ProtocolMessage

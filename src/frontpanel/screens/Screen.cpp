@@ -27,10 +27,10 @@ constexpr int kFastSteps = 5;
 
 Screen::Screen(QWidget* parent)
     : MyWidget(parent, Qt::FramelessWindowHint),
-      mainLayout(new QVBoxLayout(this)),
-      headerLayout(new QVBoxLayout),
-      bodyLayout(new QHBoxLayout),
-      footerLayout(new QHBoxLayout),
+      mainLayout_(new QVBoxLayout(this)),
+      headerLayout_(new QVBoxLayout),
+      bodyLayout_(new QHBoxLayout),
+      footerLayout_(new QHBoxLayout),
       titleLabel_(new StyledLabel(this)),
       // Not a child: its target is set per slide.
       animation_(new QPropertyAnimation),
@@ -41,13 +41,13 @@ Screen::Screen(QWidget* parent)
       saveItem_(new Collection(this)),
       backItem_(new Collection(this))
 {
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-    mainLayout->setSpacing(0);
-    headerLayout->setContentsMargins(kHeaderMargin, kHeaderMargin, kHeaderMargin, kHeaderMargin);
-    headerLayout->setSpacing(kHeaderMargin);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    footerLayout->setContentsMargins(kFooterMargin, kFooterMargin, kFooterMargin, kFooterMargin);
-    footerLayout->setSpacing(kFooterSpacing);
+    mainLayout_->setContentsMargins(0, 0, 0, 0);
+    mainLayout_->setSpacing(0);
+    headerLayout_->setContentsMargins(kHeaderMargin, kHeaderMargin, kHeaderMargin, kHeaderMargin);
+    headerLayout_->setSpacing(kHeaderMargin);
+    bodyLayout_->setContentsMargins(0, 0, 0, 0);
+    footerLayout_->setContentsMargins(kFooterMargin, kFooterMargin, kFooterMargin, kFooterMargin);
+    footerLayout_->setSpacing(kFooterSpacing);
 
     titleLabel_->setStyleSheet(
         QStringLiteral("*{ font-family: RobotoBold; font-size: 19px; color: #FFFFFF}"));
@@ -55,14 +55,14 @@ Screen::Screen(QWidget* parent)
     separator->setFrameShape(QFrame::HLine);
     separator->setLineWidth(1);
     separator->setStyleSheet(QStringLiteral("*{ color: #363636}"));
-    headerLayout->addWidget(titleLabel_);
-    headerLayout->addWidget(separator);
+    headerLayout_->addWidget(titleLabel_);
+    headerLayout_->addWidget(separator);
 
-    footerLayout->addWidget(backGlyph_);
-    footerLayout->addWidget(backLabel_);
-    footerLayout->addStretch(1);
-    footerLayout->addWidget(saveGlyph_);
-    footerLayout->addWidget(saveLabel_);
+    footerLayout_->addWidget(backGlyph_);
+    footerLayout_->addWidget(backLabel_);
+    footerLayout_->addStretch(1);
+    footerLayout_->addWidget(saveGlyph_);
+    footerLayout_->addWidget(saveLabel_);
     saveItem_->add(saveGlyph_);
     saveItem_->add(saveLabel_);
     backItem_->add(backGlyph_);
@@ -113,26 +113,26 @@ void Screen::setActive(bool) {}
 
 void Screen::centreBody(QWidget* content)
 {
-    bodyLayout->addStretch(1);
-    bodyLayout->addWidget(content);
+    bodyLayout_->addStretch(1);
+    bodyLayout_->addWidget(content);
     centreBodyBetweenStretches();
 }
 
 void Screen::centreBody(QLayout* content)
 {
-    bodyLayout->addStretch(1);
-    bodyLayout->addLayout(content);
+    bodyLayout_->addStretch(1);
+    bodyLayout_->addLayout(content);
     centreBodyBetweenStretches();
 }
 
 void Screen::centreBodyBetweenStretches()
 {
-    bodyLayout->addStretch(1);
-    mainLayout->addLayout(headerLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(bodyLayout);
-    mainLayout->addStretch(1);
-    mainLayout->addLayout(footerLayout);
+    bodyLayout_->addStretch(1);
+    mainLayout_->addLayout(headerLayout_);
+    mainLayout_->addStretch(1);
+    mainLayout_->addLayout(bodyLayout_);
+    mainLayout_->addStretch(1);
+    mainLayout_->addLayout(footerLayout_);
 }
 
 void Screen::showSaveItem()

@@ -79,10 +79,10 @@ protected:
     Collection* saveItem() const { return saveItem_; }
 
     CollectionCursor cursor_{false};
-    QVBoxLayout* mainLayout;
-    QVBoxLayout* headerLayout;
-    QHBoxLayout* bodyLayout;
-    QHBoxLayout* footerLayout;
+    QVBoxLayout* mainLayout_;
+    QVBoxLayout* headerLayout_;
+    QHBoxLayout* bodyLayout_;
+    QHBoxLayout* footerLayout_;
 
 private:
     static ItemLabel* footerLabel(QWidget* parent, const QString& text, const char* family,

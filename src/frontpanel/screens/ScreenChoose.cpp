@@ -37,11 +37,11 @@ ScreenChoose* screenChoose = nullptr;
 
 ScreenChoose::ScreenChoose(QWidget* parent) : Screen(parent), scroll_(new MyScroll(this))
 {
-    bodyLayout->addWidget(scroll_, 0);
-    bodyLayout->setContentsMargins(kBodyMarginLeft, 0, kBodyMarginRight, 0);
-    mainLayout->addLayout(headerLayout);
-    mainLayout->addLayout(bodyLayout);
-    mainLayout->addLayout(footerLayout);
+    bodyLayout_->addWidget(scroll_, 0);
+    bodyLayout_->setContentsMargins(kBodyMarginLeft, 0, kBodyMarginRight, 0);
+    mainLayout_->addLayout(headerLayout_);
+    mainLayout_->addLayout(bodyLayout_);
+    mainLayout_->addLayout(footerLayout_);
     showBackItem();
 }
 

@@ -57,11 +57,11 @@ ScreenData::ScreenData(QWidget* parent) : Screen(parent), scroll_(new MyScroll(t
     for (int column = 0; column < 4; ++column) {
         scroll_->grid->setColumnStretch(column, column == 0 ? 0 : 1);
     }
-    bodyLayout->setContentsMargins(kBodyMarginLeft, 0, kBodyMarginRight, 0);
-    bodyLayout->addWidget(scroll_);
-    mainLayout->addLayout(headerLayout);
-    mainLayout->addLayout(bodyLayout);
-    mainLayout->addLayout(footerLayout);
+    bodyLayout_->setContentsMargins(kBodyMarginLeft, 0, kBodyMarginRight, 0);
+    bodyLayout_->addWidget(scroll_);
+    mainLayout_->addLayout(headerLayout_);
+    mainLayout_->addLayout(bodyLayout_);
+    mainLayout_->addLayout(footerLayout_);
 }
 
 ScreenData::~ScreenData() = default;
