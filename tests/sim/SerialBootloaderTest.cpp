@@ -6,6 +6,7 @@
 #include "sim/McuFlash.h"
 #include "sim/SerialBootloader.h"
 #include "support/ProgramRun.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,9 @@ TEST_F(SerialBootloaderTest, WritesAndVerifiesWithEitherEraseThenGoes)
 
     const ProgramRun run = stm32flash({"-g", "0x0", "-b", "115200"});
     EXPECT_TRUE(run.succeeded()) << run.output;
+    // The bootloader acknowledges GO before it jumps, as the chip does:
+    // stm32flash may be gone before the jump is seen.
+    waitUntil([&] { return wentTo.load() != 0; });
     EXPECT_EQ(wentTo.load(), 0x08000000u);
 }
 
