@@ -36,17 +36,6 @@ bool NotificationRequest::isPropertyReadOnly() const
     return property_ != nullptr && property_->isReadOnly();
 }
 
-Bx3ErrorCodes_t NotificationRequest::getPropertyValue(char* buffer, unsigned int size) const
-{
-    if (property_ == nullptr) {
-        if (size != 0) {
-            buffer[0] = '\0';
-        }
-        return BX3_NOT_EXISTS;
-    }
-    return property_->writeValueToString(buffer, size);
-}
-
 Bx3ErrorCodes_t NotificationRequest::getPropertyValue(std::string& text) const
 {
     if (property_ == nullptr) {

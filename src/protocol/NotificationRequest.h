@@ -28,7 +28,6 @@ public:
     NodePath getNodePath() const;
     const char* getPropertyName() const;
     bool isPropertyReadOnly() const;
-    Bx3ErrorCodes_t getPropertyValue(char* buffer, unsigned int size) const;
     // The whole value text, however long, as a notice carries it.
     Bx3ErrorCodes_t getPropertyValue(std::string& text) const;
 
