@@ -19,6 +19,8 @@ class Marvell88E6176Chip : public MarvellSwitchChip
 {
 public:
     static constexpr uint8_t kSmiAddress = 0x02;
+    // The four-slot frame's second 88E6176.
+    static constexpr uint8_t kSecondSmiAddress = 0x04;
     static constexpr uint8_t kPortCount = 7;
     static constexpr uint8_t kPortBase = 0x10;
     static constexpr uint8_t kGlobal1 = kGlobal1Block;

@@ -69,7 +69,7 @@ SimChassis::~SimChassis()
     }
 }
 
-void SimChassis::populateStandard()
+void SimChassis::populateStandard(Frame frame)
 {
     SimI2cBus& chassisBus = addI2cBus("/dev/i2c-2");
     const std::shared_ptr<Eeprom24xxChip> identity =
@@ -86,8 +86,13 @@ void SimChassis::populateStandard()
         boardSlots_ = std::make_unique<BoardSlots>(expander, log_);
     }
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
-    addCrosspointChips();
-    addSwitches();
+    if (frame == Frame::fourSlot) {
+        addEmptySpiNodes();
+        addFourSlotSwitches();
+    } else {
+        addCrosspointChips();
+        addSwitches();
+    }
     addSerialBootloader();
     addBeeper();
     addRtc();
@@ -122,6 +127,34 @@ void SimChassis::addSwitches()
             chip->pokeInternal(port, 0, kTrunkUp);
         }
     }
+}
+
+void SimChassis::addFourSlotSwitches()
+{
+    SimSmiBus& smi = addSmiBus("/dev/smi");
+    // Copper status (page 0 register 17): link up, full duplex, resolved, at
+    // 100 or 1000 Mbit/s.
+    static constexpr uint16_t kUp100 = 0x6C00;
+    static constexpr uint16_t kUp1000 = 0xAC00;
+    static constexpr uint8_t kCecuPhy = 0;
+    static constexpr uint8_t kTrunkPhy = 4;
+    for (uint8_t address :
+         {Marvell88E6176Chip::kSmiAddress, Marvell88E6176Chip::kSecondSmiAddress}) {
+        auto chip = std::make_shared<Marvell88E6176Chip>(address, faults_, log_);
+        smi.attach(address, chip);
+        if (address == Marvell88E6176Chip::kSmiAddress) {
+            chip->pokePhy(kCecuPhy, 0, 17, kUp100);
+        }
+        chip->pokePhy(kTrunkPhy, 0, 17, kUp1000);
+    }
+}
+
+void SimChassis::addEmptySpiNodes()
+{
+    for (const char* node : {"/dev/spidev3.0", "/dev/spidev3.1", "/dev/spidev3.2"}) {
+        addSpiBus(node);
+    }
+    addFrameGpio();
 }
 
 void SimChassis::addCrosspointChips()

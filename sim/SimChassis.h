@@ -49,6 +49,10 @@ public:
     SimChassis(const SimChassis&) = delete;
     SimChassis& operator=(const SimChassis&) = delete;
 
+    // Which frame the controller sits in: the 16-slot matrix or the
+    // four-slot frame.
+    enum class Frame { matrix, fourSlot };
+
     // The controller as it ships: "/dev/i2c-2" with its identity EEPROM at 0xA0
     // (type 512; a new image holds IdentityRecordImage::shipped()), the
     // hardware monitors of the motherboard (0x2E) and the power trays (0x2C,
@@ -63,7 +67,10 @@ public:
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
     // the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock")
     // and the USB HID gadget "/dev/hidg0" (host end "<root>/sim/hidg0.sock").
-    void populateStandard();
+    // In the four-slot frame nothing is attached at the SPI nodes, and
+    // "/dev/smi" holds two 88E6176 switches, at 0x02 and 0x04 (links up on
+    // the controller module's port, at 100 Mbit/s, and on the trunks).
+    void populateStandard(Frame frame = Frame::matrix);
 
     // Adding a node path twice returns the existing bus.
     SimI2cBus& addI2cBus(const std::string& nodePath);
@@ -132,6 +139,8 @@ public:
 private:
     // The crosspoint chips on their SPI nodes, wired to the frame's update line.
     void addCrosspointChips();
+    // The SPI nodes with nothing behind them, and the frame's lines.
+    void addEmptySpiNodes();
     // "/dev/ttymxc1" and the boards' boot lines.
     void addSerialBootloader();
     // The three hardware monitors with the readings of a healthy chassis.
@@ -140,6 +149,8 @@ private:
     void addPowerDrawers(SimI2cBus& bus);
     // The three switches, with the links of a frame whose slots are empty.
     void addSwitches();
+    // The four-slot frame's two 88E6176, likewise.
+    void addFourSlotSwitches();
 
     std::string root_;
     Faults faults_;

@@ -7,6 +7,10 @@
 #include "app/ZarnSystemdAccess.h"
 #include "boards/BoardManager.h"
 #include "boards/BoardManagerView.h"
+#include "boards/PortsBuilderZarN.h"
+#include "boards/ZarnAudioPortConfigurator.h"
+#include "boards/ZarnPortStatusNodeBuilder.h"
+#include "boards/ZarnVideoPortConfigurator.h"
 #include "daemon/CommandLineOptions.h"
 #include "daemon/DaemonBoardServices.h"
 #include "daemon/DaemonModuleNodes.h"
@@ -18,6 +22,7 @@
 #include "objecttree/NodeStructure.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/SerialControlPortHandler.h"
+#include "routing/CrosspointInitializer.h"
 #include "routing/RoomConfig.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
@@ -330,4 +335,33 @@ void FrameApplication::createPowerDrawerView()
         health->getPowerDrawer1(), tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER1")));
     powerDrawerViews_[1] = std::make_shared<PowerDrawerView>(
         health->getPowerDrawer2(), tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER2")));
+}
+
+void FrameApplication::initCrosspoints(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBus* glitchBus,
+                                       std::shared_ptr<Gpio> update, std::shared_ptr<Gpio> reset,
+                                       std::shared_ptr<CrosspointHardwareInterface> audio,
+                                       bool chipSwitch)
+{
+    const BoardManager* boards = BoardManager::getInstance();
+    CrosspointInitializer::FrameHooks hooks;
+    hooks.inputSlots = boards->getInputSlotsCount();
+    hooks.outputSlots = boards->getOutputSlotsCount();
+    hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
+    portsBuilder_ =
+        std::make_unique<PortsBuilderZarN>(ZarnNodeStructure::getInstance()->getRootNode());
+    hooks.portsBuilder = portsBuilder_.get();
+    portStatusBuilder_ = std::make_unique<ZarnPortStatusNodeBuilder>();
+    hooks.portStatusBuilder = portStatusBuilder_.get();
+    hooks.videoPortConfigurator = [](PhysicalCrosspoint* crosspoint, bool elevationOff) {
+        return std::unique_ptr<PortConfigInterface>(
+            std::make_unique<ZarnVideoPortConfigurator>(crosspoint, elevationOff));
+    };
+    hooks.audioPortConfigurator = [](PhysicalCrosspoint* crosspoint) {
+        return std::unique_ptr<PortConfigInterface>(
+            std::make_unique<ZarnAudioPortConfigurator>(crosspoint));
+    };
+    CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
+    crosspoints->setFrameHooks(std::move(hooks));
+    crosspoints->init(chip0Bus, chip1Bus, glitchBus, std::move(update), std::move(reset),
+                      std::move(audio), i2cBus_, true, chipSwitch);
 }

@@ -11,12 +11,16 @@
 
 struct BoardDescriptor;
 class BoardManagerView;
+class CrosspointHardwareInterface;
 class EdidHandler;
 class EdidManagement;
 class Gpio;
 class GpioBus;
 class I2cBus;
+class PortStatusNodeBuilderInterface;
 class PowerDrawerView;
+class RoomPortsBuilderInterface;
+class SpiBus;
 class SystemNode;
 
 // What the daemons of the matrix and the four-slot frame share on top of the
@@ -118,6 +122,16 @@ protected:
     // the frame has no such node.
     void createPowerDrawerView();
 
+    // The routing engine and the router room /MEDIA over the frame's slots,
+    // with the boards' builders and port configurators: VIDEO over the
+    // M21148 chips on the three buses (chipSwitch) or over the four-slot
+    // crosspoint, AUDIO over the switches. A crosspoint that does not come
+    // up is no boot failure. The derived frame destroys the crosspoint
+    // start-up before this object's builders go.
+    void initCrosspoints(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBus* glitchBus,
+                         std::shared_ptr<Gpio> update, std::shared_ptr<Gpio> reset,
+                         std::shared_ptr<CrosspointHardwareInterface> audio, bool chipSwitch);
+
     // The tone for kStartupBeepMs, when the beeper is usable.
     static void beepOnce();
 
@@ -156,6 +170,9 @@ private:
     // The skeleton makes the module nodes through it.
     DaemonModuleNodes moduleNodes_;
     bool moduleNodesInstalled_ = false;
+    // The room refers to them; they live until the room is gone.
+    std::unique_ptr<RoomPortsBuilderInterface> portsBuilder_;
+    std::unique_ptr<PortStatusNodeBuilderInterface> portStatusBuilder_;
     // Over the poller's drawers: they go before the poller does.
     std::shared_ptr<PowerDrawerView> powerDrawerViews_[2];
 };

@@ -8,7 +8,11 @@
 #include "boards/BoardDescriptor.h"
 #include "daemon/CommandLineOptions.h"
 #include "identity/ZarnUid.h"
+#include "network/EthernetLinkHandlerThread.h"
+#include "network/SablefinEthernetNetwork.h"
+#include "network/SablefinEthernetNode.h"
 #include "protocol/NotificationGenerator.h"
+#include "routing/CrosspointInitializer.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
 #include "runtime/hw/GpioBusPin.h"
@@ -22,6 +26,15 @@ SablefinApplication::SablefinApplication(ArgumentParser* parser)
 
 SablefinApplication::~SablefinApplication()
 {
+    CrosspointInitializer::destroyInstance();
+    // The port nodes refer to the switch drivers, which go with the network.
+    if (linkThread_) {
+        linkThread_->stop();
+    }
+    if (ethernetNode_) {
+        ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(
+            SablefinEthernetNode::kName);
+    }
     ZarnUid::destroy();
     deleteMdnsPublication();
     // No message of the process is used past here: the protocol-buffer
@@ -51,8 +64,7 @@ int SablefinApplication::setup()
                          kSableFinBoardCount, false) != 0) {
         return -1;
     }
-    // The switch network of two switches on the SMI device, its link thread
-    // and its ETHERNET node under MANAGEMENT come here.
+    initEthernetNetwork();
     pthread_setname_np(pthread_self(), "zarn-core-main");
     NotificationGenerator::getInstance()->enableNotifications();
     initMdnsPublication();
@@ -64,8 +76,9 @@ int SablefinApplication::setup()
         beepOnce();
     }
     initHealthStatus();
-    // The crosspoints come here: a chipless four-slot crosspoint for VIDEO,
-    // the switch network for AUDIO.
+    // No chips and no buses: the four-slot crosspoint for VIDEO, the switch
+    // network for AUDIO; VIDEO starts on the diagonal every time.
+    initCrosspoints(nullptr, nullptr, nullptr, xpSetPin_, hsmbResetPin_, ethernetNetwork_, false);
 
     // HSMB and CECU; this frame has no power combiner, so the power-drawer
     // views have nothing to attach to.
@@ -73,6 +86,19 @@ int SablefinApplication::setup()
     createPowerDrawerView();
     createSystemDebugView();
     return 0;
+}
+
+void SablefinApplication::initEthernetNetwork()
+{
+    ethernetNetwork_ = std::make_shared<SablefinEthernetNetwork>();
+    // A switch that does not answer is no boot failure.
+    ethernetNetwork_->setup();
+    linkThread_ = std::make_unique<EthernetLinkHandlerThread>();
+    // Built whole before it joins the tree: its port texts are stored under
+    // "ETHERNET/<port>".
+    ethernetNode_ =
+        std::make_shared<SablefinEthernetNode>(linkThread_.get(), ethernetNetwork_.get());
+    ZarnNodeStructure::getInstance()->getManagementNode()->addChildNode(ethernetNode_);
 }
 
 int SablefinApplication::hardwareSetup(bool resetHardware)
@@ -87,8 +113,8 @@ int SablefinApplication::hardwareSetup(bool resetHardware)
     powerEnablePin_ = std::make_shared<GpioBusPin>(expander, kPowerEnablePin);
     bootRsPin_ = std::make_shared<GpioBusPin>(expander, kBootRsPin);
     bootEthPin_ = std::make_shared<GpioBusPin>(expander, kBootEthPin);
-    // The crosspoint start-up's set and reset lines (frame lines 4 and 0)
-    // are taken here once the crosspoints exist.
+    xpSetPin_ = gpio_.getGpio(ZarnGpio::XpSet);
+    hsmbResetPin_ = gpio_.getGpio(ZarnGpio::HsmbReset);
 
     // The boards stay without power until start.
     powerEnablePin_->configureOutput(true);
@@ -111,7 +137,9 @@ void SablefinApplication::createSystemDebugView()
 void SablefinApplication::start()
 {
     ApplicationCommon::start();
-    // The Ethernet link thread starts here.
+    if (linkThread_) {
+        linkThread_->start();
+    }
     startControlPorts();
     startBoardManager();
     CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
@@ -127,7 +155,9 @@ void SablefinApplication::stop()
 {
     setRunning(false);
     stopHealthThread();
-    // The link thread stops here.
+    if (linkThread_) {
+        linkThread_->stop();
+    }
     stopBoardManager();
     stopControlPorts();
     ApplicationCommon::stop();

@@ -4,7 +4,10 @@
 
 #include <memory>
 
+class EthernetLinkHandlerThread;
 class Gpio;
+class SablefinEthernetNetwork;
+class SablefinEthernetNode;
 
 // The daemon of the four-slot frame ("coresf"): the matrix daemon's shape
 // on a frame without crosspoint chips, SPI buses or power combiner. The boot
@@ -37,6 +40,9 @@ protected:
     int hardwareSetup(bool resetHardware);
     // /SYS/DEBUG with the boot lines and the power switch of the boards.
     void createSystemDebugView();
+    // The two switches, programmed once, their link polling (started by
+    // start()) and /MANAGEMENT/ETHERNET.
+    void initEthernetNetwork();
 
 private:
     // Pins of the expander, which gpio_ owns; null until the hardware set-up
@@ -44,4 +50,13 @@ private:
     std::shared_ptr<Gpio> powerEnablePin_;
     std::shared_ptr<Gpio> bootRsPin_;
     std::shared_ptr<Gpio> bootEthPin_;
+    // The crosspoint start-up's update and reset lines (frame lines 4 and
+    // 0); the frame has no chips to take them.
+    std::shared_ptr<Gpio> xpSetPin_;
+    std::shared_ptr<Gpio> hsmbResetPin_;
+    // The AUDIO layer refers to it as its crosspoint hardware.
+    std::shared_ptr<SablefinEthernetNetwork> ethernetNetwork_;
+    std::shared_ptr<SablefinEthernetNode> ethernetNode_;
+    // Polls the PHYs of the ETHERNET node's ports: stopped before they go.
+    std::unique_ptr<EthernetLinkHandlerThread> linkThread_;
 };

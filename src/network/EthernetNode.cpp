@@ -1,6 +1,5 @@
 #include "network/EthernetNode.h"
 
-#include "network/EthernetLinkHandlerThread.h"
 #include "network/EthernetNetwork.h"
 #include "network/Marvell88E6193XSwitchPortNode.h"
 #include "network/Marvell88EE6176SwitchPortNode.h"
@@ -34,23 +33,8 @@ EthernetNode::~EthernetNode() = default;
 
 bool EthernetNode::addSwitch6176Port(const Port& entry, EthernetLinkHandlerThread* linkThread)
 {
-    Marvell88EE6176* switch6176 = network_->getSwitch6176();
-    if (switch6176 == nullptr) {
-        return false;
-    }
-    BasicEthernetPhy* phy = switch6176->getPhy(entry.port);
-    Marvell88EE6176SwitchPort* port = switch6176->getSwitchPort(entry.port);
-    if (phy == nullptr || port == nullptr) {
-        return false;
-    }
-    std::shared_ptr<Marvell88EE6176SwitchPortNode> node(
-        Marvell88EE6176SwitchPortNode::createNode(phy, port, false, entry.name));
-    if (linkThread != nullptr) {
-        linkThread->addChangeHandler(phy, node.get());
-    }
-    addChildNode(node);
-    node->init();
-    return true;
+    return Marvell88EE6176SwitchPortNode::addPortNode(this, network_->getSwitch6176(), entry.port,
+                                                      entry.name, linkThread);
 }
 
 void EthernetNode::addSwitch6193XPort(const Port& entry)

@@ -1,5 +1,8 @@
 #include "network/Marvell88EE6176SwitchPortNode.h"
 
+#include "network/EthernetLinkHandlerThread.h"
+#include "network/Marvell88EE6176.h"
+
 using Stats = Marvell88EE6176;
 
 const SwitchCounterProperty::Row Marvell88EE6176SwitchPortNode::kCounters[kCounterCount] = {
@@ -60,6 +63,25 @@ Marvell88EE6176SwitchPortNode* Marvell88EE6176SwitchPortNode::createNode(
     BasicEthernetPhy* phy, Marvell88EE6176SwitchPort* port, bool changeable, const char* name)
 {
     return new Marvell88EE6176SwitchPortNode(phy, port, changeable, name);
+}
+
+bool Marvell88EE6176SwitchPortNode::addPortNode(Bx3Node* parent, Marvell88EE6176* switch6176,
+                                                uint8_t portNumber, const char* name,
+                                                EthernetLinkHandlerThread* linkThread)
+{
+    BasicEthernetPhy* phy = switch6176 != nullptr ? switch6176->getPhy(portNumber) : nullptr;
+    Marvell88EE6176SwitchPort* port =
+        switch6176 != nullptr ? switch6176->getSwitchPort(portNumber) : nullptr;
+    if (phy == nullptr || port == nullptr) {
+        return false;
+    }
+    std::shared_ptr<Marvell88EE6176SwitchPortNode> node(createNode(phy, port, false, name));
+    if (linkThread != nullptr) {
+        linkThread->addChangeHandler(phy, node.get());
+    }
+    parent->addChildNode(node);
+    node->init();
+    return true;
 }
 
 Bx3ErrorCodes_t Marvell88EE6176SwitchPortNode::refreshAll(ArgumentList*, char* result,

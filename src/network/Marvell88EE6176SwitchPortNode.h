@@ -5,7 +5,11 @@
 #include "network/SwitchCounterProperty.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
+
+class EthernetLinkHandlerThread;
+class Marvell88EE6176;
 
 // A port of the 88E6176: the PHY node of its PHY, and the port's traffic
 // counters read from the switch at every GET. "refreshAll" stores every
@@ -26,6 +30,11 @@ public:
     static Marvell88EE6176SwitchPortNode* createNode(BasicEthernetPhy* phy,
                                                      Marvell88EE6176SwitchPort* port,
                                                      bool changeable, const char* name);
+    // The node of one port of the switch, not changeable, added under parent
+    // (which owns it), registered with the link polling when there is one,
+    // then initialised; false when the switch lacks the PHY or the port.
+    static bool addPortNode(Bx3Node* parent, Marvell88EE6176* switch6176, uint8_t portNumber,
+                            const char* name, EthernetLinkHandlerThread* linkThread);
 
 private:
     Bx3ErrorCodes_t refreshAll(ArgumentList* arguments, char* result, unsigned int size);

@@ -12,6 +12,7 @@
 #include "routing/PortConfigInterface.h"
 #include "routing/RoomConfig.h"
 #include "routing/RoomNameNode.h"
+#include "routing/SablefinCrosspoint.h"
 #include "routing/VideoLayer.h"
 #include "routing/ZarnCrosspointM21148.h"
 #include "runtime/CpuLog.h"
@@ -76,7 +77,7 @@ bool CrosspointInitializer::init(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBus* gli
                                  std::shared_ptr<CrosspointHardwareInterface> audio, I2cBus* i2c,
                                  bool elevationOff, bool chipSwitch)
 {
-    if (initialised_ || (!chipSwitch && hooks_.videoCrosspoint == nullptr)) {
+    if (initialised_) {
         return false;
     }
     initialised_ = true;
@@ -96,6 +97,14 @@ bool CrosspointInitializer::init(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBus* gli
 ZarnCrosspoint* CrosspointInitializer::getCrosspoint()
 {
     return m21148_.get();
+}
+
+ZarnCrosspoint* CrosspointInitializer::getValidCrosspoint()
+{
+    if (m21148_ != nullptr) {
+        return m21148_.get();
+    }
+    return sablefin_.get();
 }
 
 int CrosspointInitializer::initPhysicalCrosspoints(bool elevationOff)
@@ -147,7 +156,9 @@ void CrosspointInitializer::initVideoCrosspoint(bool)
         m21148_->init();
         video_ = m21148_->getCrosspointHardwareInterface();
     } else {
-        video_ = hooks_.videoCrosspoint.get();
+        // Nothing to set up and nothing to poll: no init, no timer.
+        sablefin_ = std::make_unique<SablefinCrosspoint>();
+        video_ = sablefin_->getCrosspointHardwareInterface();
     }
     management_->setVideoCrosspointHardwareInterface(video_);
     management_->setPortNumbers(LAYER_VIDEO, videoPortCount(hooks_.inputSlots),

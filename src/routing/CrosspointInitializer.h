@@ -13,6 +13,7 @@ class PhysicalCrosspoint;
 class PortConfigInterface;
 class PortStatusNodeBuilderInterface;
 class RoomPortsBuilderInterface;
+class SablefinCrosspoint;
 class SpiBus;
 class ZarnCrosspoint;
 class ZarnCrosspointM21148;
@@ -43,8 +44,6 @@ public:
             videoPortConfigurator;
         std::function<std::unique_ptr<PortConfigInterface>(PhysicalCrosspoint*)>
             audioPortConfigurator;
-        // The VIDEO router of a frame without the M21148 chips.
-        std::shared_ptr<CrosspointHardwareInterface> videoCrosspoint;
     };
 
     // Video and audio ports of one input or output slot, audio ports of a
@@ -72,9 +71,10 @@ public:
     void setFrameHooks(FrameHooks hooks);
 
     // None of the buses is owned. chipSwitch: the video crosspoint is the
-    // pair of M21148 chips (the 16-slot frame); otherwise it is the hooks'
-    // videoCrosspoint. False when there is no video crosspoint or init ran
-    // already; chip failures are logged and are no failure here.
+    // pair of M21148 chips (the 16-slot frame); otherwise it is a
+    // SablefinCrosspoint (the four-slot frame), neither initialised nor
+    // ticked. False when init ran already; chip failures are logged and are
+    // no failure here.
     bool init(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBus* glitchBus, std::shared_ptr<Gpio> update,
               std::shared_ptr<Gpio> reset, std::shared_ptr<CrosspointHardwareInterface> audio,
               I2cBus* i2c, bool elevationOff, bool chipSwitch);
@@ -82,8 +82,9 @@ public:
     // The crosspoint board driver; null unless the chip switch was set.
     ZarnCrosspoint* getCrosspoint();
     ZarnCrosspointM21148* getM21148Crosspoint() { return m21148_.get(); }
-    // The crosspoint object of the build, for the motherboard's health.
-    ZarnCrosspoint* getValidCrosspoint() { return getCrosspoint(); }
+    // The crosspoint object of the build, for the motherboard's health: the
+    // chips' driver, or the four-slot crosspoint; null before init.
+    ZarnCrosspoint* getValidCrosspoint();
 
 private:
     CrosspointInitializer();
@@ -106,6 +107,7 @@ private:
     // Made here and kept for the life of the process (or until
     // destroyInstance); the layers refer to the routers and configurators.
     std::unique_ptr<ZarnCrosspointM21148> m21148_;
+    std::unique_ptr<SablefinCrosspoint> sablefin_;
     CrosspointHardwareInterface* video_ = nullptr;
     std::unique_ptr<CpuRedundancyHandlerInterface> redundancy_;
     std::unique_ptr<HDCPManagerInterface> hdcp_;

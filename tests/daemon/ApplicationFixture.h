@@ -25,7 +25,8 @@
 #include <string>
 #include <vector>
 
-template <typename App>
+// The chassis is the frame's, the matrix frame's unless told.
+template <typename App, sim::SimChassis::Frame kFrame = sim::SimChassis::Frame::matrix>
 class ApplicationFixture : public ::testing::Test
 {
 protected:
@@ -41,7 +42,7 @@ protected:
         ApplicationBase::clearTerminationRequest();
         // Whether the beeper was opened is part of what a test checks.
         Buzzer::resetInstance();
-        chassis = std::make_unique<SimulatedChassis>();
+        chassis = std::make_unique<SimulatedChassis>(kFrame);
     }
     ~ApplicationFixture() override
     {
@@ -78,7 +79,7 @@ protected:
         // The old one unselects its platform as it goes: it must go first.
         chassis.reset();
         std::remove(bxr::SystemRoot::resolve("/sim/transactions.log").c_str());
-        chassis = std::make_unique<SimulatedChassis>();
+        chassis = std::make_unique<SimulatedChassis>(kFrame);
     }
 
     // The chassis's log lines that begin with one of the prefixes.

@@ -27,7 +27,8 @@ using Lines = std::vector<std::string>;
 // The four-slot daemon's set-up and start on the simulated chassis. Its
 // board lines are pins of the frame's expander: power on pin 8 (low: on),
 // the Ethernet boot line on 9, the serial boot line on 10.
-class SablefinApplicationTest : public ApplicationFixture<SablefinApplication>
+class SablefinApplicationTest
+    : public ApplicationFixture<SablefinApplication, sim::SimChassis::Frame::fourSlot>
 {
 protected:
     sim::Max7314Chip& expander()

@@ -1,7 +1,8 @@
 #pragma once
 
-// The standard simulated chassis in the current system root, selected as
-// the platform while the object lives, as the daemon's entry point does.
+// The standard simulated chassis of a frame in the current system root,
+// selected as the platform while the object lives, as the daemon's entry
+// point does.
 #include "app/ZarnStmpeLiveLed.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/Platform.h"
@@ -16,9 +17,10 @@
 class SimulatedChassis
 {
 public:
-    SimulatedChassis() : chassis(bxr::SystemRoot::get()), platform(chassis)
+    explicit SimulatedChassis(sim::SimChassis::Frame frame = sim::SimChassis::Frame::matrix)
+        : chassis(bxr::SystemRoot::get()), platform(chassis)
     {
-        chassis.populateStandard();
+        chassis.populateStandard(frame);
         bxr::Platform::select(&platform);
         bxr::TerminalIo::install(&chassis.terminalIo());
     }

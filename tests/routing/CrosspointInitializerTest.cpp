@@ -9,6 +9,7 @@
 #include "routing/PhysicalCrosspointManager.h"
 #include "routing/PlainPortsBuilder.h"
 #include "routing/RoomConfig.h"
+#include "routing/SablefinCrosspoint.h"
 #include "routing/VideoLayer.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,20 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A frame without the chips: the start-up over recording routers and
-// configurators, on the 16-slot frame's slot counts.
+// A frame without the chips: the start-up over a recording audio router and
+// recording configurators, on the four-slot frame's slot counts (one input,
+// one output and two low-speed slots).
 class CrosspointInitializerTest : public ::testing::Test
 {
 protected:
-    CrosspointInitializerTest()
-        : video(std::make_shared<RecordingRouter>(&log, 24, 24)),
-          audio(std::make_shared<RecordingRouter>(&log, 88, 88))
+    CrosspointInitializerTest() : audio(std::make_shared<RecordingRouter>(&log, 36, 36))
     {
         // The room hangs under the skeleton's root.
         ZarnNodeStructure::init();
-        hooks.inputSlots = 6;
-        hooks.outputSlots = 6;
-        hooks.lowspeedSlots = 4;
+        hooks.inputSlots = 1;
+        hooks.outputSlots = 1;
+        hooks.lowspeedSlots = 2;
         hooks.portsBuilder = &builder;
-        hooks.videoCrosspoint = video;
         hooks.videoPortConfigurator = [this](PhysicalCrosspoint* crosspoint, bool elevationOff) {
             log.push_back(std::string("video configurator") +
                           (elevationOff ? " elevation off" : ""));
@@ -69,7 +68,6 @@ protected:
 
     RoutingDatabase db;
     Lines log;
-    std::shared_ptr<RecordingRouter> video;
     std::shared_ptr<RecordingRouter> audio;
     PlainPortsBuilder builder;
     PhysicalCrosspoint* videoCrosspoint = nullptr;
@@ -79,7 +77,9 @@ protected:
 TEST_F(CrosspointInitializerTest, WiresTheFramesHooksAndBuildsTheRoomLast)
 {
     ASSERT_TRUE(init());
-    EXPECT_EQ(CrosspointInitializer::getInstance()->getCrosspoint(), nullptr);
+    CrosspointInitializer* initializer = CrosspointInitializer::getInstance();
+    EXPECT_EQ(initializer->getCrosspoint(), nullptr);
+    EXPECT_EQ(initializer->getM21148Crosspoint(), nullptr);
     PhysicalCrosspointManager* manager = PhysicalCrosspointManager::getInstance();
     EXPECT_EQ(videoCrosspoint, manager->getPhysicalCrosspoint(LAYER_VIDEO));
     EXPECT_NE(VideoLayer::portConfigInterface, nullptr);
@@ -88,18 +88,23 @@ TEST_F(CrosspointInitializerTest, WiresTheFramesHooksAndBuildsTheRoomLast)
     // Without the chips VIDEO starts on the diagonal, through the
     // configurator that was there first.
     ASSERT_LT(indexOf("video configurator elevation off"), log.size());
-    EXPECT_LT(indexOf("video configurator elevation off"), indexOf("connect(1,1)"));
-    EXPECT_LT(indexOf("connect(24,24)"), log.size());
-    EXPECT_GE(indexOf("connect(25,25)"), log.size());
-    // 6 input and 6 output slots, 4 low-speed ones: 24 x 24 and 88 x 88.
+    EXPECT_LT(indexOf("video configurator elevation off"), indexOf("setPortConfig(O1,I1)"));
+    EXPECT_LT(indexOf("setPortConfig(O4,I4)"), log.size());
+    EXPECT_GE(indexOf("setPortConfig(O5,I5)"), log.size());
+    // One input, one output and two low-speed slots: 4 x 4 and 36 x 36; the
+    // 16-slot frame's 6, 6 and 4: 24 x 24 and 88 x 88.
+    EXPECT_EQ(manager->getInputPortCount(LAYER_VIDEO), 4);
+    EXPECT_EQ(manager->getOutputPortCount(LAYER_VIDEO), 4);
+    EXPECT_EQ(manager->getInputPortCount(LAYER_AUDIO), 36);
+    EXPECT_EQ(manager->getOutputPortCount(LAYER_AUDIO), 36);
     EXPECT_EQ(CrosspointInitializer::videoPortCount(6), 24);
     EXPECT_EQ(CrosspointInitializer::audioPortCount(6, 4), 88);
     const std::shared_ptr<Bx3Node> root = ZarnNodeStructure::getInstance()->getRootNode();
-    EXPECT_NE(root->getChildNode("MEDIA"), nullptr);
-    EXPECT_EQ(root->getChildNode("MEDIA")->getProperty("Size") != nullptr, true);
+    ASSERT_NE(root->getChildNode("MEDIA"), nullptr);
+    ASSERT_NE(root->getChildNode("MEDIA")->getProperty("Size"), nullptr);
     std::string size;
     root->getChildNode("MEDIA")->getProperty("Size")->getValueText(size);
-    EXPECT_EQ(size, "88;88;");
+    EXPECT_EQ(size, "36;36;");
 
     // Once only.
     EXPECT_FALSE(init());
@@ -111,13 +116,26 @@ TEST_F(CrosspointInitializerTest, WiresTheFramesHooksAndBuildsTheRoomLast)
     EXPECT_EQ(RoomConfig::getRoomPortsBuilder(), nullptr);
 }
 
-TEST_F(CrosspointInitializerTest, AFrameWithoutChipsOrAVideoRouterIsNotWired)
+TEST_F(CrosspointInitializerTest, WithoutTheChipsVideoIsTheFourSlotCrosspoint)
 {
-    hooks.videoCrosspoint.reset();
-    EXPECT_FALSE(init());
-    EXPECT_TRUE(log.empty());
-    EXPECT_EQ(PhysicalCrosspointManager::getInstance()->getPhysicalCrosspoint(LAYER_VIDEO),
-              nullptr);
+    EXPECT_EQ(CrosspointInitializer::getInstance()->getValidCrosspoint(), nullptr);
+    ASSERT_TRUE(init());
+    // The build's crosspoint object for the motherboard's health: no chips,
+    // no temperatures, and no input with a signal.
+    auto* crosspoint = dynamic_cast<SablefinCrosspoint*>(
+        CrosspointInitializer::getInstance()->getValidCrosspoint());
+    ASSERT_NE(crosspoint, nullptr);
+    EXPECT_EQ(crosspoint->getHighestCurrentTemperature(), 0);
+    EXPECT_EQ(crosspoint->getAvarageCurrentXpTemperature(0), 0.0f);
+    CrosspointHardwareInterface* router = crosspoint->getCrosspointHardwareInterface();
+    ASSERT_EQ(router->getInputPortCount(), 8u);
+    EXPECT_EQ(router->getOutputPortCount(), 8u);
+    const unsigned char* signals = router->getInputSignalStatus();
+    EXPECT_TRUE(std::all_of(signals, signals + 8, [](unsigned char s) { return s == 0; }));
+    // No chips for the debug protocol.
+    unsigned char data[2] = {};
+    EXPECT_STREQ(crosspoint->DebugProtocol__ChipName(0u, 0u), "");
+    EXPECT_EQ(crosspoint->DebugProtocol__Read(0u, 0u, 0u, 0u, 2u, data), 0u);
 }
 
 }  // namespace

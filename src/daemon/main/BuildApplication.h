@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformChoice.h"
 #include "daemon/ApplicationBase.h"
 
 #include <memory>
@@ -11,11 +12,13 @@ class ArgumentParser;
 // definition: the builds share the entry point and differ only here.
 std::unique_ptr<ApplicationBase> createBuildApplication(ArgumentParser* parser);
 
-// The slots of this build's frame, and whether "boardemu" moves its boards.
+// The slots of this build's frame, whether "boardemu" moves its boards, and
+// which frame it is.
 struct BuildSlotTable
 {
     const BoardDescriptor* rows;
     unsigned int count;
     bool emulationAllowed;
+    PlatformFrame frame = PlatformFrame::matrix;
 };
 BuildSlotTable buildSlotTable();

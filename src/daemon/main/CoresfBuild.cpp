@@ -12,5 +12,5 @@ std::unique_ptr<ApplicationBase> createBuildApplication(ArgumentParser* parser)
 // The four-slot frame never emulates its boards.
 BuildSlotTable buildSlotTable()
 {
-    return {sableFinBoards, kSableFinBoardCount, false};
+    return {sableFinBoards, kSableFinBoardCount, false, PlatformFrame::fourSlot};
 }

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+// The frame a build drives; the simulated chassis is built to match it.
+enum class PlatformFrame { matrix, fourSlot };
+
 // Decides, once per program, which hardware it runs on: the build links
 // exactly one implementation (ZARN_PLATFORM sim or device). Called by the
 // entry point before any thread starts; false when the platform cannot be set up.
-bool selectPlatform();
+bool selectPlatform(PlatformFrame frame);
 
 // The board slots of the frame as the platform must know them (the
 // simulated chassis seats emulated boards in them): each slot's name, its

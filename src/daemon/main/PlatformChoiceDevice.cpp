@@ -3,7 +3,8 @@
 
 #include "runtime/hw/DevicePlatform.h"
 
-bool selectPlatform()
+// The device is the frame it sits in.
+bool selectPlatform(PlatformFrame)
 {
     bxr::Platform::select(&bxr::DevicePlatform::getInstance());
     return true;

@@ -22,20 +22,20 @@ namespace {
 sim::SimChassis& simulatedChassis()
 {
     static sim::SimChassis chassis(bxr::SystemRoot::get());
-    static const bool populated = (chassis.populateStandard(), true);
-    (void)populated;
     return chassis;
 }
 
 }  // namespace
 
-bool selectPlatform()
+bool selectPlatform(PlatformFrame frame)
 {
     if (!sim::Sandbox::layOut(sim::Sandbox::chosenDirectory())) {
         return false;
     }
     // They live as long as the process: every bus handed out points into them.
     sim::SimChassis& chassis = simulatedChassis();
+    chassis.populateStandard(frame == PlatformFrame::fourSlot ? sim::SimChassis::Frame::fourSlot
+                                                              : sim::SimChassis::Frame::matrix);
     static sim::SimPlatform platform(chassis);
     bxr::Platform::select(&platform);
     // The serial lines are sockets: their settings live in the chassis.

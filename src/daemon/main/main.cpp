@@ -96,7 +96,7 @@ int main(int argc, char** argv)
 {
     blockCoordinatorSignals();
     // The system root comes first: the log sends to "/dev/log" under it.
-    if (!selectPlatform()) {
+    if (!selectPlatform(buildSlotTable().frame)) {
         fprintf(stderr, "Cannot set up the hardware platform\n");
         exit(-1);
     }

@@ -1,0 +1,5 @@
+#include "routing/SablefinCrosspoint.h"
+
+SablefinCrosspoint::SablefinCrosspoint(TimerService* timerService) : ZarnCrosspoint(timerService) {}
+
+SablefinCrosspoint::~SablefinCrosspoint() = default;
