@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-// A laid-out sandbox inside the test program's own, with a standard chassis.
-// The system root is put back afterwards.
+// A laid-out sandbox inside the test program's own, with a standard chassis
+// of the frame (the matrix frame unless a test's constructor says). The
+// system root is put back afterwards.
 class ChassisFixture : public ::testing::Test
 {
 protected:
@@ -23,7 +24,7 @@ protected:
         root = savedRoot + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         ASSERT_TRUE(sim::Sandbox::layOut(root));
         chassis = std::make_unique<sim::SimChassis>(root);
-        chassis->populateStandard();
+        chassis->populateStandard(chassisFrame);
     }
 
     void TearDown() override
@@ -51,6 +52,7 @@ protected:
         return std::vector<std::string>(all.begin() + static_cast<long>(mark), all.end());
     }
 
+    sim::SimChassis::Frame chassisFrame = sim::SimChassis::Frame::matrix;
     std::string savedRoot;
     std::string root;
     std::unique_ptr<sim::SimChassis> chassis;

@@ -1,0 +1,221 @@
+// The four-slot frame's switch network and its ETHERNET node on the
+// four-slot chassis's "/dev/smi": the real drivers on two simulated 88E6176.
+#include "network/SablefinEthernetNetwork.h"
+
+#include "ChassisFixture.h"
+#include "app/SettingsDatabase.h"
+#include "network/EthernetLinkHandlerThread.h"
+#include "network/SablefinEthernetNode.h"
+#include "objecttree/ChildNodeNameList.h"
+#include "objecttree/Property.h"
+#include "runtime/hw/Platform.h"
+#include "sim/MarvellSwitchChip.h"
+#include "sim/SimPlatform.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class SablefinEthernetNetworkTest : public ChassisFixture
+{
+protected:
+    SablefinEthernetNetworkTest() { chassisFrame = sim::SimChassis::Frame::fourSlot; }
+
+    void SetUp() override
+    {
+        ChassisFixture::SetUp();
+        platform = std::make_unique<sim::SimPlatform>(*chassis);
+        bxr::Platform::select(platform.get());
+        for (uint8_t address : {uint8_t{0x02}, uint8_t{0x04}}) {
+            switches.push_back(chassis->findSwitch(address));
+            ASSERT_NE(switches.back(), nullptr);
+        }
+        markLog();
+        network = std::make_unique<SablefinEthernetNetwork>();
+    }
+    void TearDown() override
+    {
+        network.reset();
+        bxr::Platform::select(nullptr);
+        platform.reset();
+        ChassisFixture::TearDown();
+    }
+
+    // The writes of the switches' own register accesses since the mark.
+    Lines switchWrites()
+    {
+        Lines writes;
+        for (const std::string& line : newLines()) {
+            if (line.compare(0, 7, "switch ") == 0 && line.find(" W ") != std::string::npos) {
+                writes.push_back(line);
+            }
+        }
+        return writes;
+    }
+
+    std::unique_ptr<sim::SimPlatform> platform;
+    std::vector<std::shared_ptr<sim::MarvellSwitchChip>> switches;
+    std::unique_ptr<SablefinEthernetNetwork> network;
+};
+
+TEST_F(SablefinEthernetNetworkTest, BuildingTouchesNoSwitchAndSwitchingProgramsNothing)
+{
+    EXPECT_TRUE(newLines().empty());
+    EXPECT_EQ(network->getInputPortCount(), 36u);
+    EXPECT_EQ(network->getOutputPortCount(), 36u);
+    network->connect(5, 1);
+    network->disconnect(0, 2);
+    network->commit();
+    EXPECT_TRUE(newLines().empty());
+    const unsigned char* signals = network->getInputSignalStatus();
+    EXPECT_TRUE(std::all_of(signals, signals + 36, [](unsigned char s) { return s == 0; }));
+    EXPECT_NE(network->getSwitch(1), nullptr);
+    EXPECT_EQ(network->getSwitch(2), nullptr);
+}
+
+TEST_F(SablefinEthernetNetworkTest, SetUpProgramsBothSwitchesInOrder)
+{
+    network->setup();
+    // The PHY registers and the port blocks as written; the VLAN load is
+    // checked on the tables.
+    Lines writes;
+    for (const std::string& line : switchWrites()) {
+        const bool phyRegister = line.find(" phy ") != std::string::npos && line[17] == 'p';
+        const bool portBlock = line[10] == '1' && line[11] >= '0' && line[11] <= '6';
+        const bool vlanLoad = line.compare(10, 9, "1B 05 W B") == 0;
+        if (phyRegister || portBlock || vlanLoad) {
+            writes.push_back(line);
+        }
+    }
+    Lines expected = {
+        // Switch 0's controller-module PHY: forced MDI-X (reset on the
+        // change), then 100 Mbit/s full duplex without autonegotiation.
+        "switch 02 phy 00 p0 10 W 3020",
+        "switch 02 phy 00 p0 00 W 9940",
+        "switch 02 phy 00 p0 00 W A900",
+    };
+    for (const char* unit : {"02", "04"}) {
+        const std::string name = std::string("switch ") + unit;
+        // Powered up: copper PHYs 0 to 3, then the SerDes (PHY 6, page 1 of 15).
+        expected.push_back(name + " phy 00 p0 00 W " + (unit[1] == '2' ? "2100" : "1140"));
+        for (const char* phy : {"01", "02", "03"}) {
+            expected.push_back(name + " phy " + phy + " p0 00 W 1140");
+        }
+        expected.push_back(name + " phy 0F p1 00 W 1140");
+        if (unit[1] == '2') {
+            expected.push_back(name + " 1B 05 W B000");
+        }
+        // Ports 0 to 4: 802.1Q fallback, then forwarding.
+        for (const char* port : {"10", "11", "12", "13", "14"}) {
+            expected.push_back(name + " " + port + " 08 W 2480");
+            expected.push_back(name + " " + port + " 04 W 007F");
+        }
+    }
+    EXPECT_EQ(writes, expected);
+
+    // VLAN 100 on switch 0 only, without UP2 (port 2).
+    const auto vlans = switches[0]->vtu();
+    ASSERT_EQ(vlans.count(100), 1u);
+    EXPECT_EQ(vlans.at(100).memberTags, (std::vector<uint8_t>{0, 0, 3, 0, 0, 0, 0}));
+    EXPECT_TRUE(switches[1]->vtu().empty());
+    // No address entries: audio is not carried in the tables here.
+    EXPECT_TRUE(switches[0]->atu().empty());
+    EXPECT_TRUE(switches[1]->atu().empty());
+}
+
+TEST_F(SablefinEthernetNetworkTest, WithoutTheSmiDeviceTheSetUpGoesThroughAndWritesNothing)
+{
+    chassis->faults().set("/dev/smi", sim::FaultKind::missing);
+    network->setup();
+    EXPECT_EQ(switchWrites(), Lines{});
+    EXPECT_TRUE(switches[0]->vtu().empty());
+}
+
+// /MANAGEMENT/ETHERNET of the four-slot frame.
+class SablefinEthernetNodeTest : public SablefinEthernetNetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        SablefinEthernetNetworkTest::SetUp();
+        database = std::make_unique<SettingsDatabase>();
+    }
+    void TearDown() override
+    {
+        node.reset();
+        database.reset();
+        SablefinEthernetNetworkTest::TearDown();
+    }
+    Lines children()
+    {
+        ChildNodeNameList list;
+        EXPECT_EQ(node->getChildNodeList(&list, true), BX3_OK);
+        Lines names;
+        for (unsigned int i = 0; i < list.getElementCount(); ++i) {
+            names.push_back(list.getElement(i));
+        }
+        return names;
+    }
+    std::string get(const char* port, const char* property)
+    {
+        std::string value;
+        const std::shared_ptr<Property> found =
+            node->getChildNode(port)->getPropertyPointer(property);
+        if (found == nullptr) {
+            return "none";
+        }
+        return found->getValueText(value) == BX3_OK ? value : "error";
+    }
+
+    std::unique_ptr<SettingsDatabase> database;
+    std::shared_ptr<SablefinEthernetNode> node;
+};
+
+TEST_F(SablefinEthernetNodeTest, HasTheNinePortsInTableOrderPolledAndNotChangeable)
+{
+    EthernetLinkHandlerThread links;
+    node = std::make_shared<SablefinEthernetNode>(&links, network.get());
+    EXPECT_EQ(node->getName(), std::string("ETHERNET"));
+    const Lines ports = {"CECU", "UP1", "UP2", "TRUNK1", "OB1", "IB1", "OB2", "IB2", "TRUNK2"};
+    EXPECT_EQ(children(), ports);
+    EXPECT_EQ(links.getPhyCount(), 9u);
+    for (const std::string& port : ports) {
+        SCOPED_TRACE(port);
+        EXPECT_EQ(get(port.c_str(), "Enabled"), "none");
+        EXPECT_EQ(get(port.c_str(), "Mode"), "none");
+        EXPECT_EQ(get(port.c_str(), "Text"), port);
+    }
+    // The chassis's links: the controller module at 100 Mbit/s, the trunks
+    // at 1000 Mbit/s; the rest down.
+    links.pollAll();
+    EXPECT_EQ(get("CECU", "Link"), "true");
+    EXPECT_EQ(get("CECU", "Speed"), "2");
+    EXPECT_EQ(get("TRUNK1", "Link"), "true");
+    EXPECT_EQ(get("TRUNK2", "Speed"), "3");
+    EXPECT_EQ(get("UP1", "Link"), "false");
+    // Without a thread nothing is registered, the ports are the same.
+    node = std::make_shared<SablefinEthernetNode>(nullptr, network.get());
+    EXPECT_EQ(children(), ports);
+}
+
+TEST_F(SablefinEthernetNodeTest, WithoutTheSmiDeviceEveryPortIsThereWithItsLinkDown)
+{
+    chassis->faults().set("/dev/smi", sim::FaultKind::missing);
+    EthernetLinkHandlerThread links;
+    node = std::make_shared<SablefinEthernetNode>(&links, network.get());
+    ASSERT_EQ(children().size(), 9u);
+    links.pollAll();
+    for (const std::string& port : children()) {
+        EXPECT_EQ(get(port.c_str(), "Link"), "false") << port;
+        EXPECT_EQ(get(port.c_str(), "Speed"), "0") << port;
+    }
+}
+
+}  // namespace
