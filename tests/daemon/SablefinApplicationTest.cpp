@@ -4,6 +4,10 @@
 #include "app/SettingsDatabase.h"
 #include "app/ZarnSystemdAccess.h"
 #include "health/ZarnHealthStatus.h"
+#include "routing/CrosspointInitializer.h"
+#include "routing/LayerType.h"
+#include "routing/PhysicalCrosspointManager.h"
+#include "routing/SablefinCrosspoint.h"
 #include "runtime/StandInProgram.h"
 #include "sim/Max7314Chip.h"
 #include "support/FrameTransactions.h"
@@ -49,6 +53,25 @@ protected:
                                   : Lines(lines.begin(), end + static_cast<long>(start.size()));
     }
     std::string systemctlRuns() const { return readSandboxFile("/systemctl.log"); }
+    Bx3ErrorCodes_t callWith(const char* path, const char* method, const char* arguments)
+    {
+        char result[64] = "";
+        return NodeStructure::getInstance()->callMethod(NodePath(path), method, arguments, result,
+                                                        sizeof(result));
+    }
+    // The log's lines from `from` on that reached an SPI node or the SMI bus.
+    Lines busLines(size_t from) const
+    {
+        const Lines all = chassis->logLines();
+        Lines lines;
+        for (size_t i = from; i < all.size(); ++i) {
+            if (all[i].compare(0, 6, "spidev") == 0 || all[i].compare(0, 4, "smi ") == 0 ||
+                all[i].compare(0, 7, "switch ") == 0) {
+                lines.push_back(all[i]);
+            }
+        }
+        return lines;
+    }
 };
 
 TEST_F(SablefinApplicationTest, SetUpResetsTheFrameAndLeavesTheBoardsWithoutPower)
@@ -131,6 +154,56 @@ TEST_F(SablefinApplicationTest, OnlyTheBusAndTheExpanderAreBootFailures)
             EXPECT_TRUE(logged(c.message));
             EXPECT_EQ(NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU")), nullptr);
         }
+    }
+}
+
+TEST_F(SablefinApplicationTest, BothLayersSwitchOverHardwareThatProgramsNothing)
+{
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+    const PhysicalCrosspointManager* layers = PhysicalCrosspointManager::getInstance();
+    EXPECT_EQ(layers->getInputPortCount(LAYER_VIDEO), 4);
+    EXPECT_EQ(layers->getOutputPortCount(LAYER_VIDEO), 4);
+    EXPECT_EQ(layers->getInputPortCount(LAYER_AUDIO), 36);
+    EXPECT_EQ(layers->getOutputPortCount(LAYER_AUDIO), 36);
+    // No chips: the four-slot crosspoint is the build's, with no signal on
+    // any input.
+    CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
+    EXPECT_EQ(crosspoints->getCrosspoint(), nullptr);
+    auto* video = dynamic_cast<SablefinCrosspoint*>(crosspoints->getValidCrosspoint());
+    ASSERT_NE(video, nullptr);
+    const unsigned char* signals = video->getInputSignalStatus();
+    EXPECT_TRUE(std::all_of(signals, signals + 4, [](unsigned char s) { return s == 0; }));
+    // VIDEO starts on the diagonal.
+    EXPECT_EQ(get("/MEDIA/XP/VIDEO", "DestinationConnectionStatus"), "I1;I2;I3;I4;");
+
+    // The set-up's own accesses show where the switches' would.
+    EXPECT_NE(busLines(0), Lines{});
+    const size_t mark = chassis->logLines().size();
+    EXPECT_EQ(callWith("/MEDIA/XP/VIDEO", "switch", "I1:O2"), BX3_OK);
+    EXPECT_EQ(callWith("/MEDIA/XP/AUDIO", "switch", "I5:O36"), BX3_OK);
+    EXPECT_EQ(get("/MEDIA/XP/VIDEO", "DestinationConnectionStatus"), "I1;I1;I3;I4;");
+    EXPECT_EQ(busLines(mark), Lines{});
+}
+
+TEST_F(SablefinApplicationTest, TheSwitchesAreProgrammedOnceAndTheirPortsListed)
+{
+    const Lines ports = {"CECU", "UP1", "UP2", "TRUNK1", "OB1", "IB1", "OB2", "IB2", "TRUNK2"};
+    for (bool smiMissing : {false, true}) {
+        SCOPED_TRACE(smiMissing ? "no SMI device" : "both switches");
+        freshChassis();
+        if (smiMissing) {
+            chassis->chassis.faults().set("/dev/smi", sim::FaultKind::missing);
+        }
+        create({"--skipreset"});
+        ASSERT_EQ(application->setup(), 0);
+        EXPECT_EQ(children("/MANAGEMENT/ETHERNET"), ports);
+        EXPECT_EQ(get("/MANAGEMENT/ETHERNET/UP2", "Link"), "false");
+        const auto vlans = chassis->chassis.findSwitch(0x02)->vtu();
+        EXPECT_EQ(vlans.count(100), smiMissing ? 0u : 1u);
+        EXPECT_TRUE(chassis->chassis.findSwitch(0x04)->vtu().empty());
+        // Nothing reaches the crosspoint nodes of the matrix frame.
+        EXPECT_EQ(transactions({"spidev"}), Lines{});
     }
 }
 
