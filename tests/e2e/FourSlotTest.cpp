@@ -1,6 +1,9 @@
 // The four-slot daemon as its frame sees it: the boards' power on the
-// expander, switched on only at start, and the soft reset of its own unit.
+// expander, switched on only at start, the soft reset of its own unit, its
+// two switches set up once, and a router room whose switches program no
+// hardware.
 #include "DaemonSession.h"
+#include "support/FourSlotSwitchSetUp.h"
 #include "support/WaitUntil.h"
 
 #include <unistd.h>
@@ -26,6 +29,16 @@ protected:
     FourSlotTest() : DaemonSession(ZARN_CORESF_PATH) {}
 
     int highOutputs() { return chassis().peek("i2c-2", "20", "03"); }
+    // GET /MANAGEMENT/ETHERNET as the frame's two switches have it.
+    static Lines ethernetPorts()
+    {
+        Lines lines;
+        for (const char* port :
+             {"CECU", "UP1", "UP2", "TRUNK1", "OB1", "IB1", "OB2", "IB2", "TRUNK2"}) {
+            lines.push_back(std::string("n- /MANAGEMENT/ETHERNET/") + port);
+        }
+        return lines;
+    }
     // The values written to that register, in order.
     Lines highOutputWrites()
     {
@@ -99,6 +112,96 @@ TEST_F(FourSlotTest, ItsBoardsAreReachedAtTheirOwnSlotAddresses)
         << client->ask("GET /SYS/OB1.Status");
     EXPECT_EQ(core.countLogged("Connection opened to [OB1] [172.16.8.0:6107]"), 1);
     EXPECT_EQ(client->ask("GET /SYS/LS1.Status"), "pr /SYS/LS1.Status=Not present");
+}
+
+TEST_F(FourSlotTest, ItsRouterRoomSwitchesWithoutTouchingTheSwitchesOrSpi)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    // Set up once, in order, before the port was served.
+    EXPECT_EQ(fourslot::setUpWrites(core.transactions("switch ")), fourslot::expectedSetUpWrites());
+    EXPECT_EQ(chassis().send("vtu 02"), "ok 064/000/00/0030000");
+    EXPECT_EQ(chassis().send("vtu 04"), "ok");
+
+    // One input slot and one output slot of 4 video ports; with the two
+    // low-speed slots, 36 audio ports each way.
+    EXPECT_EQ(client->ask("GET /MEDIA.Size"), "pr /MEDIA.Size=36;36;");
+    EXPECT_EQ(client->ask("GET /MEDIA/SETTINGS/VIDEO.OutputAssignList"),
+              "pr /MEDIA/SETTINGS/VIDEO.OutputAssignList=O1;O2;O3;O4;");
+    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+              "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I2;I3;I4;");
+
+    ASSERT_EQ(client->ask("OPEN /MEDIA/XP/VIDEO"), "o- /MEDIA/XP/VIDEO");
+    const size_t before = core.transactions().size();
+    EXPECT_EQ(client->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+    EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I1;I3;I4;"));
+    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I36:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+              "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I1;I3;I4;");
+    // Only the link polling's reads and page selects reach the switches.
+    const Lines all = core.transactions();
+    for (size_t i = before; i < all.size(); ++i) {
+        const std::string& line = all[i];
+        EXPECT_NE(line.compare(0, 6, "spidev"), 0) << line;
+        EXPECT_EQ(line.find(" atu "), std::string::npos) << line;
+        EXPECT_EQ(fourslot::setUpWrites({line}), Lines{}) << line;
+        EXPECT_NE(line.compare(10, 6, "1B 0B "), 0) << line;
+    }
+
+    // Stored, and VIDEO on the diagonal again after a restart.
+    client.reset();
+    ASSERT_EQ(core.terminate(), 0);
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+              "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I2;I3;I4;");
+    EXPECT_EQ(valueOf(client->ask("GET /MEDIA/XP/AUDIO.DestinationConnectionStatus")).substr(0, 4),
+              "I36;");
+}
+
+TEST_F(FourSlotTest, ADestinationBoardStillGetsItsPortSettings)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"))
+        << client->ask("GET /SYS/OB1.Status");
+    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I2:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    const auto enabled = [&] {
+        const Lines received = core.transactions("board OB1 rx ");
+        return std::any_of(received.begin(), received.end(), [](const std::string& line) {
+            return line.find("SET /MEDIA/AUDIO/D1.Enable=true") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(waitUntil(enabled));
+}
+
+TEST_F(FourSlotTest, ItsEthernetNodeListsTheNinePorts)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    EXPECT_EQ(client->request("GET /MANAGEMENT/ETHERNET"), ethernetPorts());
+    // The controller module at 100 Mbit/s, seen by the link polling; no
+    // port can be switched off or set to a mode.
+    EXPECT_TRUE(
+        waitFor("GET /MANAGEMENT/ETHERNET/CECU.Speed", "pr /MANAGEMENT/ETHERNET/CECU.Speed=2"));
+    // The last PHY the polling reaches.
+    EXPECT_TRUE(waitFor("GET /MANAGEMENT/ETHERNET/TRUNK2.Link",
+                        "pr /MANAGEMENT/ETHERNET/TRUNK2.Link=true"));
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/ETHERNET/UP2.Link"),
+              "pr /MANAGEMENT/ETHERNET/UP2.Link=false");
+    EXPECT_EQ(client->ask("GET /MANAGEMENT/ETHERNET/CECU.Mode"),
+              "pE /MANAGEMENT/ETHERNET/CECU.Mode %E002: Not exists");
+}
+
+TEST_F(FourSlotTest, WithoutTheSmiDeviceItServesEveryPortWithoutALink)
+{
+    core.addStartupCommand("fault /dev/smi missing");
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    EXPECT_EQ(client->request("GET /MANAGEMENT/ETHERNET"), ethernetPorts());
+    for (const std::string& line : ethernetPorts()) {
+        const std::string port = line.substr(3);
+        EXPECT_EQ(client->ask("GET " + port + ".Link"), "pr " + port + ".Link=false");
+    }
+    EXPECT_EQ(core.transactions("switch "), Lines{});
+    // The router room all the same.
+    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O2)"), "mO /MEDIA/XP/AUDIO:switch=OK");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "runtime/hw/Platform.h"
 #include "sim/MarvellSwitchChip.h"
 #include "sim/SimPlatform.h"
+#include "support/FourSlotSwitchSetUp.h"
 
 #include <gmock/gmock.h>
 
@@ -83,42 +84,8 @@ TEST_F(SablefinEthernetNetworkTest, BuildingTouchesNoSwitchAndSwitchingProgramsN
 TEST_F(SablefinEthernetNetworkTest, SetUpProgramsBothSwitchesInOrder)
 {
     network->setup();
-    // The PHY registers and the port blocks as written; the VLAN load is
-    // checked on the tables.
-    Lines writes;
-    for (const std::string& line : switchWrites()) {
-        const bool phyRegister = line.find(" phy ") != std::string::npos && line[17] == 'p';
-        const bool portBlock = line[10] == '1' && line[11] >= '0' && line[11] <= '6';
-        const bool vlanLoad = line.compare(10, 9, "1B 05 W B") == 0;
-        if (phyRegister || portBlock || vlanLoad) {
-            writes.push_back(line);
-        }
-    }
-    Lines expected = {
-        // Switch 0's controller-module PHY: forced MDI-X (reset on the
-        // change), then 100 Mbit/s full duplex without autonegotiation.
-        "switch 02 phy 00 p0 10 W 3020",
-        "switch 02 phy 00 p0 00 W 9940",
-        "switch 02 phy 00 p0 00 W A900",
-    };
-    for (const char* unit : {"02", "04"}) {
-        const std::string name = std::string("switch ") + unit;
-        // Powered up: copper PHYs 0 to 3, then the SerDes (PHY 6, page 1 of 15).
-        expected.push_back(name + " phy 00 p0 00 W " + (unit[1] == '2' ? "2100" : "1140"));
-        for (const char* phy : {"01", "02", "03"}) {
-            expected.push_back(name + " phy " + phy + " p0 00 W 1140");
-        }
-        expected.push_back(name + " phy 0F p1 00 W 1140");
-        if (unit[1] == '2') {
-            expected.push_back(name + " 1B 05 W B000");
-        }
-        // Ports 0 to 4: 802.1Q fallback, then forwarding.
-        for (const char* port : {"10", "11", "12", "13", "14"}) {
-            expected.push_back(name + " " + port + " 08 W 2480");
-            expected.push_back(name + " " + port + " 04 W 007F");
-        }
-    }
-    EXPECT_EQ(writes, expected);
+    // The VLAN's content is checked on the tables.
+    EXPECT_EQ(fourslot::setUpWrites(newLines()), fourslot::expectedSetUpWrites());
 
     // VLAN 100 on switch 0 only, without UP2 (port 2).
     const auto vlans = switches[0]->vtu();
