@@ -1,8 +1,7 @@
 #pragma once
 
+#include "network/EthernetNode.h"
 #include "objecttree/Bx3Node.h"
-
-#include <cstdint>
 
 class EthernetLinkHandlerThread;
 class SablefinEthernetNetwork;
@@ -18,14 +17,10 @@ class SablefinEthernetNetwork;
 class SablefinEthernetNode : public Bx3Node
 {
 public:
-    static constexpr const char* kName = "ETHERNET";
+    static constexpr const char* kName = EthernetNode::kName;
     static constexpr unsigned kPortCount = 9;
-    struct Port
-    {
-        const char* name;
-        uint8_t switchIndex;
-        uint8_t port;
-    };
+    // The rows of the 16-slot fabric's table: {node name, switch, port}.
+    using Port = EthernetNode::Port;
     static const Port sableFinPortTable[kPortCount];
 
     // A null thread registers nothing. Neither is owned; the network must
