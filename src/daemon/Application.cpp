@@ -19,6 +19,7 @@
 #include "network/EthernetLinkHandlerThread.h"
 #include "network/EthernetNetwork.h"
 #include "network/EthernetNode.h"
+#include "protocol/NotificationGenerator.h"
 #include "routing/CrosspointInitializer.h"
 #include "routing/ZarnCrosspoint.h"
 #include "routing/ZarnCrosspointM21148.h"
@@ -27,6 +28,7 @@
 #include "runtime/hw/Platform.h"
 
 #include <google/protobuf/stubs/common.h>
+#include <pthread.h>
 
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
                                                           "/dev/spidev3.2"};
@@ -41,22 +43,34 @@ Application::~Application()
 {
     // The debug server reaches the chips through the card: it lets go first.
     setCrosspointCard(nullptr);
+    ZarnUid::destroy();
+    // It copied what it publishes of the identity.
+    deleteMdnsPublication();
+    // No message of the process is used past here: the protocol-buffer
+    // runtime frees its process-wide data.
+    google::protobuf::ShutdownProtobufLibrary();
+    deviceManager_.reset();
+    blueriverClient_.reset();
+    deletePowerDrawerViews();
+    // The routing engine holds the chips and the switch fabric as its
+    // layers' hardware: it goes before both.
     if (chipsHandedToBoards_) {
         BoardManager::getInstance()->setM21148Crosspoint(nullptr);
     }
     CrosspointInitializer::destroyInstance();
-    // The port nodes refer to the switch drivers, which go with the fabric.
+    portStatusBuilder_.reset();
+    portsBuilder_.reset();
+    // The port nodes refer to the switch drivers, which go with the fabric;
+    // the thread polls the nodes' PHYs.
     if (linkThread_) {
         linkThread_->stop();
     }
     if (ethernetNode_) {
         ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(EthernetNode::kName);
+        ethernetNode_.reset();
     }
-    ZarnUid::destroy();
-    deleteMdnsPublication();
-    // No message of the process is used past here: the protocol-buffer
-    // runtime frees its process-wide data.
-    google::protobuf::ShutdownProtobufLibrary();
+    linkThread_.reset();
+    ethernetNetwork_.reset();
 }
 
 int Application::setup()
@@ -84,6 +98,10 @@ int Application::setup()
     }
 
     initEthernetNetwork();
+    // Until start names it "main".
+    pthread_setname_np(pthread_self(), kSetUpThreadName);
+    // Again: what the steps above built is announced from here on.
+    NotificationGenerator::getInstance()->enableNotifications();
 
     initMdnsPublication();
     Buzzer::getInstance().init();

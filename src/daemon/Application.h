@@ -31,6 +31,8 @@ public:
     static constexpr unsigned int kResetPulseMs = 20;
     // The local AV-over-IP control server of the extender boards.
     static constexpr const char* kAvOverIpServerUrl = "ws://127.0.0.1:8080/api";
+    // The main thread's name from the switch fabric on, until start.
+    static constexpr const char* kSetUpThreadName = "zarn-core-main";
 
     explicit Application(ArgumentParser* parser);
     ~Application() override;

@@ -81,9 +81,7 @@ FrameApplication::~FrameApplication()
     }
     // The views leave their drawers' events before the poller takes the
     // drawers and their timers away.
-    for (std::shared_ptr<PowerDrawerView>& view : powerDrawerViews_) {
-        view.reset();
-    }
+    deletePowerDrawerViews();
     ZarnHealthStatus::destroy();
     if (boardManagerSetUp_) {
         boardManagerView_.reset();
@@ -330,4 +328,10 @@ void FrameApplication::createPowerDrawerView()
         health->getPowerDrawer1(), tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER1")));
     powerDrawerViews_[1] = std::make_shared<PowerDrawerView>(
         health->getPowerDrawer2(), tree->getNode(NodePath("/SYS/POWERCOMBINER/POWERDRAWER2")));
+}
+
+void FrameApplication::deletePowerDrawerViews()
+{
+    powerDrawerViews_[1].reset();
+    powerDrawerViews_[0].reset();
 }

@@ -117,6 +117,8 @@ protected:
     // /SYS/POWERCOMBINER/POWERDRAWER<n>; over no node (showing nothing) when
     // the frame has no such node.
     void createPowerDrawerView();
+    // Drawer 2's view, then drawer 1's; again is harmless.
+    void deletePowerDrawerViews();
 
     // The tone for kStartupBeepMs, when the beeper is usable.
     static void beepOnce();
