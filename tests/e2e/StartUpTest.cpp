@@ -2,13 +2,11 @@
 // order of its set-up, the tree it serves, its threads and the networks
 // they live in, its stop, and every boot failure.
 #include "DaemonSession.h"
-#include "support/SqlProbe.h"
+#include "support/UnreadableEdidTable.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -229,23 +227,6 @@ struct BootFailure
     bool powered;
 };
 
-// A settings database whose EDID table cannot be read: a view whose rows
-// fail with an integer overflow, writable through triggers so that the
-// database itself opens.
-void makeEdidTableUnreadable(const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path).close();
-    SqlProbe probe(path);
-    ASSERT_TRUE(probe.ok());
-    probe.run(
-        "CREATE VIEW edids AS WITH RECURSIVE s(slot) AS (SELECT 0 UNION ALL SELECT slot + 1 FROM "
-        "s WHERE slot < 200) SELECT slot, abs(-9223372036854775807 - 1 + slot * 0) AS data FROM "
-        "s;");
-    probe.run("CREATE TRIGGER edids_insert INSTEAD OF INSERT ON edids BEGIN SELECT 1; END;");
-    probe.run("CREATE TRIGGER edids_delete INSTEAD OF DELETE ON edids BEGIN SELECT 1; END;");
-}
-
 class BootFailureTest : public StartUpTest, public ::testing::WithParamInterface<BootFailure>
 {
 };
@@ -256,7 +237,7 @@ TEST_P(BootFailureTest, IsLoggedAndEndsTheDaemonWithoutService)
     if (failure.fault != nullptr) {
         beforeStart(std::string("fault ") + failure.fault);
     } else {
-        makeEdidTableUnreadable(core.databasePath());
+        ASSERT_TRUE(makeEdidTableUnreadable(core.databasePath()));
     }
     ASSERT_TRUE(core.start());
 
@@ -305,7 +286,7 @@ TEST_F(StartUpTest, AMissingSpiNodeStopsTheBusesAtIt)
 
 TEST_F(StartUpTest, TheEdidFailureIsLoggedWithItsCodeAndThenWithout)
 {
-    makeEdidTableUnreadable(core.databasePath());
+    ASSERT_TRUE(makeEdidTableUnreadable(core.databasePath()));
     ASSERT_TRUE(core.start());
     EXPECT_EQ(core.waitForExit(30000), 0) << core.output();
 
