@@ -213,6 +213,45 @@ TEST_F(StartUpTest, EveryThreadRunsInTheNetworkTheArchitectureGivesItAndAllEndOn
     EXPECT_EQ(core.countLogged("Crash"), 0);
 }
 
+TEST_F(StartUpTest, ARestartKeepsWhatAControllerSetAndRoutesBeforeItServes)
+{
+    startAndConnect();
+    const Lines sets = {"SET /MANAGEMENT/ETHERNET/UP1.Text=Uplink A",
+                        "SET /SYS/HSMB/FANCONTROL.AutoFanControlDisabled=true",
+                        "SET /SYS/HSMB/FANCONTROL.Fan2Pwm=200",
+                        "SET /MANAGEMENT/NETWORK.HostName=studio-1"};
+    Lines answers;
+    for (const std::string& line : sets) {
+        answers.push_back(client->ask(line));
+        EXPECT_EQ(answers.back().compare(0, 3, "pw "), 0) << answers.back();
+    }
+    EXPECT_EQ(client->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O3)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    auto connections = [this] {
+        return Lines{client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+                     client->ask("GET /MEDIA/XP/AUDIO.DestinationConnectionStatus")};
+    };
+    const Lines routed = connections();
+
+    client.reset();
+    ASSERT_EQ(core.terminate(), 0) << core.output();
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    // Before any client: the chips already switch output 2 (lanes 0x16 and
+    // 0x17) from input 1.
+    for (const char* chip : {"spidev3.0", "spidev3.1"}) {
+        EXPECT_EQ(chassis().send(std::string("peek ") + chip + " 0317"), "ok 2E") << chip;
+    }
+    client = std::make_unique<Bx3Client>(core.connect());
+    ASSERT_TRUE(client->isConnected());
+    for (size_t i = 0; i < sets.size(); ++i) {
+        const std::string get = "GET " + sets[i].substr(4, sets[i].find('=') - 4);
+        EXPECT_EQ(client->ask(get), answers[i]) << get;
+    }
+    EXPECT_EQ(connections(), routed);
+    EXPECT_EQ(core.readFile("/mnt/config/hostname"), "studio-1\n");
+}
+
 // A boot failure: the daemon logs it, tears down what the set-up built and
 // ends with status 0 without ever serving.
 struct BootFailure
