@@ -118,6 +118,7 @@ class StartUpTest : public DaemonSession
 {
 protected:
     void beforeStart(const std::string& command) { core.addStartupCommand(command); }
+    void expectThreadsWhereDocumented(ino_t start);
     Lines transactions(const std::string& prefix = "") const { return core.transactions(prefix); }
 };
 
@@ -159,6 +160,53 @@ TEST_F(StartUpTest, SetUpRunsInItsOrderAndBuildsTheTreeInOrder)
     EXPECT_EQ(Lines(health.end() - static_cast<long>(last.size()), health.end()), last);
 }
 
+// Every thread of the daemon in the network the architecture's table gives
+// it: `start` is the network the program started in, 0 when it is only
+// known as the one that every "start" thread shares, apart from the others.
+void StartUpTest::expectThreadsWhereDocumented(ino_t start)
+{
+    const std::map<std::string, std::string> documented = documentedNetworks();
+    ASSERT_FALSE(documented.empty()) << "no thread table in " << ZARN_ARCHITECTURE_DOC;
+    const ino_t user = namespaceOf(core.networkNamespacePath());
+    const ino_t control = namespaceOf(core.controlNamespace());
+    std::map<std::string, ino_t> networks = {{"user", user}, {"control", control}};
+    if (start != 0) {
+        networks["start"] = start;
+    }
+    const auto rowOf = [&](const std::string& thread) {
+        return std::find_if(documented.begin(), documented.end(), [&](const auto& entry) {
+            const std::string& name = entry.first;
+            return name == thread ||
+                   (!name.empty() && name.back() == '*' &&
+                    thread.compare(0, name.size() - 1, name, 0, name.size() - 1) == 0);
+        });
+    };
+    const std::vector<ThreadPlace> threads = threadsOf(core.pid());
+    for (const ThreadPlace& thread : threads) {
+        const auto row = rowOf(thread.name);
+        if (networks.count("start") == 0 && row != documented.end() && row->second == "start") {
+            EXPECT_NE(thread.network, user) << thread.name;
+            EXPECT_NE(thread.network, control) << thread.name;
+            networks["start"] = thread.network;
+        }
+    }
+    for (const ThreadPlace& thread : threads) {
+        SCOPED_TRACE(thread.name);
+        const auto row = rowOf(thread.name);
+        ASSERT_NE(row, documented.end()) << "not in the architecture's thread table";
+        // "start or control": either.
+        std::istringstream places(row->second);
+        std::string place;
+        bool found = false;
+        while (places >> place) {
+            const auto network = networks.find(place);
+            found = found || (network != networks.end() && network->second == thread.network);
+        }
+        EXPECT_TRUE(found) << row->second << ", not " << thread.network << " (user " << user
+                           << ", control " << control << ")";
+    }
+}
+
 TEST_F(StartUpTest, EveryThreadRunsInTheNetworkTheArchitectureGivesItAndAllEndOnSigterm)
 {
     startAndConnect();
@@ -176,32 +224,8 @@ TEST_F(StartUpTest, EveryThreadRunsInTheNetworkTheArchitectureGivesItAndAllEndOn
             return output.find(name) != std::string::npos;
         });
     })) << core.output();
-
-    const std::map<std::string, std::string> documented = documentedNetworks();
-    ASSERT_FALSE(documented.empty()) << "no thread table in " << ZARN_ARCHITECTURE_DOC;
-    // No "--userns" here: the network the program starts in is the user's.
-    const ino_t user = namespaceOf("/proc/self/fd/" + std::to_string(core.networkNamespace()));
-    const std::map<std::string, ino_t> networks = {
-        {"start", user}, {"user", user}, {"control", namespaceOf(core.controlNamespace())}};
-    for (const ThreadPlace& thread : threadsOf(core.pid())) {
-        SCOPED_TRACE(thread.name);
-        const auto row = std::find_if(documented.begin(), documented.end(), [&](const auto& entry) {
-            const std::string& name = entry.first;
-            return name == thread.name ||
-                   (!name.empty() && name.back() == '*' &&
-                    thread.name.compare(0, name.size() - 1, name, 0, name.size() - 1) == 0);
-        });
-        ASSERT_NE(row, documented.end()) << "not in the architecture's thread table";
-        // "start or control": either.
-        std::istringstream places(row->second);
-        std::string place;
-        bool found = false;
-        while (places >> place) {
-            const auto network = networks.find(place);
-            found = found || (network != networks.end() && network->second == thread.network);
-        }
-        EXPECT_TRUE(found) << row->second;
-    }
+    // No "--userns": the network the program starts in is the user's.
+    expectThreadsWhereDocumented(namespaceOf(core.networkNamespacePath()));
     // The process's own name is its main thread's.
     std::ifstream comm("/proc/" + std::to_string(core.pid()) + "/comm");
     std::string mainName;
@@ -211,6 +235,19 @@ TEST_F(StartUpTest, EveryThreadRunsInTheNetworkTheArchitectureGivesItAndAllEndOn
     client.reset();
     EXPECT_EQ(core.terminate(), 0) << core.output();
     EXPECT_EQ(core.countLogged("Crash"), 0);
+}
+
+TEST_F(StartUpTest, StartedOutsideTheUserNetworkTheMainThreadMovesThereAndTheThreadsItMakes)
+{
+    startAndConnect();
+    client.reset();
+    ASSERT_EQ(core.terminate(), 0) << core.output();
+
+    core.startInEmptyNetwork(true);
+    startAndConnect({"--userns", core.networkNamespacePath()});
+    ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB"), "ok");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
+    expectThreadsWhereDocumented(0);
 }
 
 TEST_F(StartUpTest, ARestartKeepsWhatAControllerSetAndRoutesBeforeItServes)
