@@ -11,8 +11,11 @@ Bus* SimPlatform::hand(Bus* found, Bus& (SimChassis::*add)(const std::string&),
         bus = &(chassis_.*add)(path);
         chassis_.faults().set(path, FaultKind::missing);
     }
+    // A node the chassis lacks, or one pulled by a fault, fails its open.
+    const bool open = bus->isOpen();
+    chassis_.log().append("open " + path + (open ? "" : " ERROR"));
     if (openResult != nullptr) {
-        *openResult = bus->isOpen() ? 0 : -1;
+        *openResult = open ? 0 : -1;
     }
     return bus;
 }

@@ -9,16 +9,13 @@
 #include "avoverip/DeviceManager.h"
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardManager.h"
-#include "boards/PortsBuilderZarN.h"
-#include "boards/ZarnAudioPortConfigurator.h"
-#include "boards/ZarnPortStatusNodeBuilder.h"
-#include "boards/ZarnVideoPortConfigurator.h"
 #include "daemon/CommandLineOptions.h"
 #include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
 #include "network/EthernetLinkHandlerThread.h"
 #include "network/EthernetNetwork.h"
 #include "network/EthernetNode.h"
+#include "protocol/NotificationGenerator.h"
 #include "routing/CrosspointInitializer.h"
 #include "routing/ZarnCrosspoint.h"
 #include "routing/ZarnCrosspointM21148.h"
@@ -27,6 +24,7 @@
 #include "runtime/hw/Platform.h"
 
 #include <google/protobuf/stubs/common.h>
+#include <pthread.h>
 
 const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/dev/spidev3.1",
                                                           "/dev/spidev3.2"};
@@ -41,22 +39,32 @@ Application::~Application()
 {
     // The debug server reaches the chips through the card: it lets go first.
     setCrosspointCard(nullptr);
+    ZarnUid::destroy();
+    // It copied what it publishes of the identity.
+    deleteMdnsPublication();
+    // No message of the process is used past here: the protocol-buffer
+    // runtime frees its process-wide data.
+    google::protobuf::ShutdownProtobufLibrary();
+    deviceManager_.reset();
+    blueriverClient_.reset();
+    deletePowerDrawerViews();
+    // The routing engine holds the chips and the switch fabric as its
+    // layers' hardware: it goes before both.
     if (chipsHandedToBoards_) {
         BoardManager::getInstance()->setM21148Crosspoint(nullptr);
     }
     CrosspointInitializer::destroyInstance();
-    // The port nodes refer to the switch drivers, which go with the fabric.
+    // The port nodes refer to the switch drivers, which go with the fabric;
+    // the thread polls the nodes' PHYs.
     if (linkThread_) {
         linkThread_->stop();
     }
     if (ethernetNode_) {
         ZarnNodeStructure::getInstance()->getManagementNode()->removeChildNode(EthernetNode::kName);
+        ethernetNode_.reset();
     }
-    ZarnUid::destroy();
-    deleteMdnsPublication();
-    // No message of the process is used past here: the protocol-buffer
-    // runtime frees its process-wide data.
-    google::protobuf::ShutdownProtobufLibrary();
+    linkThread_.reset();
+    ethernetNetwork_.reset();
 }
 
 int Application::setup()
@@ -84,6 +92,10 @@ int Application::setup()
     }
 
     initEthernetNetwork();
+    // Until start names it "main".
+    pthread_setname_np(pthread_self(), kSetUpThreadName);
+    // Again: what the steps above built is announced from here on.
+    NotificationGenerator::getInstance()->enableNotifications();
 
     initMdnsPublication();
     Buzzer::getInstance().init();
@@ -105,30 +117,10 @@ int Application::setup()
 
 void Application::initCrosspoints()
 {
-    const BoardManager* boards = BoardManager::getInstance();
-    CrosspointInitializer::FrameHooks hooks;
-    hooks.inputSlots = boards->getInputSlotsCount();
-    hooks.outputSlots = boards->getOutputSlotsCount();
-    hooks.lowspeedSlots = boards->getLowspeedSlotsCount();
-    portsBuilder_ =
-        std::make_unique<PortsBuilderZarN>(ZarnNodeStructure::getInstance()->getRootNode());
-    hooks.portsBuilder = portsBuilder_.get();
-    portStatusBuilder_ = std::make_unique<ZarnPortStatusNodeBuilder>();
-    hooks.portStatusBuilder = portStatusBuilder_.get();
-    hooks.videoPortConfigurator = [](PhysicalCrosspoint* crosspoint, bool elevationOff) {
-        return std::unique_ptr<PortConfigInterface>(
-            std::make_unique<ZarnVideoPortConfigurator>(crosspoint, elevationOff));
-    };
-    hooks.audioPortConfigurator = [](PhysicalCrosspoint* crosspoint) {
-        return std::unique_ptr<PortConfigInterface>(
-            std::make_unique<ZarnAudioPortConfigurator>(crosspoint));
-    };
+    FrameApplication::initCrosspoints(spiBuses_[0], spiBuses_[1], spiBuses_[2],
+                                      gpio_.getGpio(ZarnGpio::XpSet),
+                                      gpio_.getGpio(ZarnGpio::HsmbReset), ethernetNetwork_, true);
     CrosspointInitializer* crosspoints = CrosspointInitializer::getInstance();
-    crosspoints->setFrameHooks(std::move(hooks));
-    // A crosspoint that does not come up is no boot failure.
-    crosspoints->init(spiBuses_[0], spiBuses_[1], spiBuses_[2], gpio_.getGpio(ZarnGpio::XpSet),
-                      gpio_.getGpio(ZarnGpio::HsmbReset), ethernetNetwork_, getI2cBus(), true,
-                      true);
     setCrosspointCard(crosspoints->getCrosspoint());
     // The boards switch the lanes of empty slots off through the chips.
     if (ZarnCrosspointM21148* chips = crosspoints->getM21148Crosspoint()) {

@@ -7,8 +7,6 @@
 class EthernetLinkHandlerThread;
 class EthernetNetwork;
 class EthernetNode;
-class PortStatusNodeBuilderInterface;
-class RoomPortsBuilderInterface;
 class SpiBus;
 
 namespace bxr {
@@ -71,8 +69,6 @@ private:
     std::unique_ptr<EthernetLinkHandlerThread> linkThread_;
     std::shared_ptr<EthernetNode> ethernetNode_;
     // The room refers to it; it lives until the room is gone.
-    std::unique_ptr<RoomPortsBuilderInterface> portsBuilder_;
-    std::unique_ptr<PortStatusNodeBuilderInterface> portStatusBuilder_;
     // The board manager refers to the chips until they go.
     bool chipsHandedToBoards_ = false;
 };

@@ -86,9 +86,7 @@ FrameApplication::~FrameApplication()
     }
     // The views leave their drawers' events before the poller takes the
     // drawers and their timers away.
-    for (std::shared_ptr<PowerDrawerView>& view : powerDrawerViews_) {
-        view.reset();
-    }
+    deletePowerDrawerViews();
     ZarnHealthStatus::destroy();
     if (boardManagerSetUp_) {
         boardManagerView_.reset();
@@ -364,4 +362,10 @@ void FrameApplication::initCrosspoints(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBu
     crosspoints->setFrameHooks(std::move(hooks));
     crosspoints->init(chip0Bus, chip1Bus, glitchBus, std::move(update), std::move(reset),
                       std::move(audio), i2cBus_, true, chipSwitch);
+}
+
+void FrameApplication::deletePowerDrawerViews()
+{
+    powerDrawerViews_[1].reset();
+    powerDrawerViews_[0].reset();
 }

@@ -42,6 +42,8 @@ public:
     static constexpr unsigned int kUserEdids = 100;
     static constexpr unsigned int kDynamicEdids = 24;
     static constexpr unsigned int kEdidPorts = 24;
+    // The main thread's name from the switch fabric on, until start.
+    static constexpr const char* kSetUpThreadName = "zarn-core-main";
 
     // ownUnit: the systemd unit a soft reset restarts, the build's own.
     FrameApplication(ArgumentParser* parser, const char* ownUnit);
@@ -121,6 +123,8 @@ protected:
     // /SYS/POWERCOMBINER/POWERDRAWER<n>; over no node (showing nothing) when
     // the frame has no such node.
     void createPowerDrawerView();
+    // Drawer 2's view, then drawer 1's; again is harmless.
+    void deletePowerDrawerViews();
 
     // The routing engine and the router room /MEDIA over the frame's slots,
     // with the boards' builders and port configurators: VIDEO over the

@@ -65,7 +65,7 @@ int SablefinApplication::setup()
         return -1;
     }
     initEthernetNetwork();
-    pthread_setname_np(pthread_self(), "zarn-core-main");
+    pthread_setname_np(pthread_self(), kSetUpThreadName);
     NotificationGenerator::getInstance()->enableNotifications();
     initMdnsPublication();
 

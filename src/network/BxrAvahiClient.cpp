@@ -5,8 +5,11 @@
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
 #include "runtime/OsSystem.h"
+#include "runtime/ThreadList.h"
 
 #include <avahi-common/error.h>
+#include <avahi-common/timeval.h>
+#include <pthread.h>
 #include <syslog.h>
 
 #include <algorithm>
@@ -83,6 +86,10 @@ BxrAvahiClient::~BxrAvahiClient()
     if (avahiThreadedPoll_ != nullptr) {
         avahi_threaded_poll_stop(avahiThreadedPoll_);
     }
+    // The stop joined the thread: what it wrote is seen here.
+    if (pollThreadListed_) {
+        ThreadList::getInstance()->removeWorker(pollThread_);
+    }
     for (BxrAvahiClientEntryGroup* group : groups_) {
         delete group;
     }
@@ -93,6 +100,19 @@ BxrAvahiClient::~BxrAvahiClient()
     if (avahiThreadedPoll_ != nullptr) {
         avahi_threaded_poll_free(avahiThreadedPoll_);
     }
+}
+
+void BxrAvahiClient::registerPollThread(AvahiTimeout* timeout, void* userData)
+{
+    auto* self = static_cast<BxrAvahiClient*>(userData);
+    // Once: the timeout stays registered, disarmed, until the poll is freed.
+    avahi_threaded_poll_get(self->avahiThreadedPoll_)->timeout_update(timeout, nullptr);
+    // It inherited the name of the thread that made the client.
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    self->pollThread_ = pthread_self();
+    self->pollThreadListed_ = true;
+    ThreadList::getInstance()->addWorker(self->pollThread_, name);
 }
 
 void BxrAvahiClient::assertInitialised() const
@@ -125,6 +145,12 @@ ErrorCode BxrAvahiClient::init()
     }
     avahiClient_ = client;
     avahiThreadedPoll_ = poll;
+    // The poll's first act on its own thread: it joins the thread table.
+    const AvahiPoll* api = avahi_threaded_poll_get(poll);
+    timeval now;
+    avahi_elapse_time(&now, 0, 0);
+    // Freed with the poll; without it the table only lacks the thread.
+    api->timeout_new(api, &now, &BxrAvahiClient::registerPollThread, this);
     avahi_threaded_poll_start(avahiThreadedPoll_);
     return ErrorCode::ok;
 }

@@ -5,6 +5,7 @@
 
 #include <avahi-client/client.h>
 #include <avahi-common/thread-watch.h>
+#include <pthread.h>
 
 #include <list>
 #include <string>
@@ -75,6 +76,8 @@ public:
     static void avahiClientCallback(AvahiClient* client, AvahiClientState state, void* userData);
 
 private:
+    // Lists the poll's thread in the thread table, from that thread.
+    static void registerPollThread(AvahiTimeout* timeout, void* userData);
     void assertInitialised() const;
     // Gives avahi the kept host name unless it has it; the poll's lock held.
     ErrorCode applyHostName();
@@ -83,6 +86,9 @@ private:
     Log* log_;
     AvahiClient* avahiClient_ = nullptr;
     AvahiThreadedPoll* avahiThreadedPoll_ = nullptr;
+    // Written on the poll's thread, read after it stopped.
+    pthread_t pollThread_{};
+    bool pollThreadListed_ = false;
     // Guarded by mutex_.
     std::list<BxrAvahiClientEntryGroup*> groups_;
     // The host name asked for; empty until setHostName. Guarded by the

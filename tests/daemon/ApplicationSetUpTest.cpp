@@ -8,9 +8,11 @@
 #include "protocol/SerialProtocolClient.h"
 #include "sim/Max7314Chip.h"
 #include "support/FrameTransactions.h"
+#include "support/UnreadableEdidTable.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -108,6 +110,34 @@ TEST_F(ApplicationSetUpTest, HardwareThatIsMissingIsABootFailure)
         application.reset();
         std::remove((chassis->chassis.getRoot() + "/sim/transactions.log").c_str());
     }
+}
+
+TEST_F(ApplicationSetUpTest, AnEdidStoreThatCannotBeLoadedEndsTheBootAfterTheBoardManager)
+{
+    ASSERT_TRUE(makeEdidTableUnreadable(databasePath()));
+    create({"--skipreset"});
+
+    EXPECT_EQ(application->setup(), -1);
+
+    EXPECT_TRUE(logged("4;SW;0x00000000;BOOT: Failed to init EdidManagement"));
+    EXPECT_NE(NodeStructure::getInstance()->getNode(NodePath("/SYS/IB1")), nullptr);
+    EXPECT_EQ(NodeStructure::getInstance()->getNode(NodePath("/MANAGEMENT/ETHERNET")), nullptr);
+    // What the set-up reached goes once, and nothing it did not reach.
+    application.reset();
+    EXPECT_EQ(ZarnHealthStatus::getInstance(), nullptr);
+}
+
+TEST_F(ApplicationSetUpTest, TheSetUpThreadIsNamedAfterTheSwitchFabric)
+{
+    char before[16] = {};
+    pthread_getname_np(pthread_self(), before, sizeof(before));
+    create({"--skipreset"});
+    ASSERT_EQ(application->setup(), 0);
+
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    EXPECT_STREQ(name, "zarn-core-main");
+    pthread_setname_np(pthread_self(), before);
 }
 
 TEST_F(ApplicationSetUpTest, DebugNodeDrivesTheBoardLinesAndStaysOutOfTheListing)

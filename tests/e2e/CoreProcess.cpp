@@ -40,6 +40,8 @@ const char* const kNamespaceScript =
     "{ [ ! -r \"$ZARN_SANDBOX/sim/network-service\" ] || "
     "/bin/sh \"$ZARN_SANDBOX/sim/network-service\" || true; } && exec \"$@\"";
 
+const char* const kUnshare = "/usr/bin/unshare";
+
 // The socat relays of the bridge.
 const char* const kSocat = "/usr/bin/socat";
 
@@ -147,7 +149,13 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
 
     // Everything the child needs is made before fork: the test process has
     // threads, so the child may only make system calls until exec.
-    std::vector<std::string> words = {"sh", "-c", kNamespaceScript, "sh", program_};
+    std::vector<std::string> words = {"sh", "-c", kNamespaceScript, "sh"};
+    if (emptyStartNetwork_ && network_ >= 0) {
+        // The script still readies the daemon's network; only the program
+        // leaves it, in the same process.
+        words.insert(words.end(), {kUnshare, "-n"});
+    }
+    words.push_back(program_);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -237,6 +245,12 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
     reaped_ = false;
     status_ = 0;
     return inOwnNamespace && prepareUserNetwork();
+}
+
+std::string CoreProcess::networkNamespacePath() const
+{
+    return network_ >= 0 ? "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(network_)
+                         : std::string();
 }
 
 bool CoreProcess::prepareUserNetwork()

@@ -79,6 +79,13 @@ public:
     // The daemon's network namespace (a descriptor of it, valid from the
     // first start until this object ends); -1 before the first start.
     int networkNamespace() const { return network_; }
+    // The same namespace as a path for "--userns"; "" before the first start.
+    std::string networkNamespacePath() const;
+    // From the next start on (not the first), the program starts in a
+    // network of its own that holds only a loopback that is down; usr0 and
+    // the BX3 port are then the daemon's only through "--userns
+    // <networkNamespacePath()>".
+    void startInEmptyNetwork(bool empty) { emptyStartNetwork_ = empty; }
     // Makes the BX3 port reachable at 127.0.0.1:6107 of the calling thread's
     // namespace, as tools/run does: socat relays across a Unix socket of the
     // sandbox, so no interface or route is touched. The bridge outlives
@@ -129,5 +136,6 @@ private:
     bool reaped_ = true;
     int console_ = -1;
     int network_ = -1;
+    bool emptyStartNetwork_ = false;
     std::vector<pid_t> bridge_;
 };

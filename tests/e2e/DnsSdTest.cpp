@@ -3,6 +3,7 @@
 // through another at the far end of usr0.
 #include "DaemonSession.h"
 #include "support/MdnsNetwork.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,12 @@ TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
                                                  "partNumber=12345678", "remoteIPSupport=true"}));
     EXPECT_EQ(core.readFile(kHostNameFile), "brennix-A1B2C3\n");
     EXPECT_TRUE(core.transactions("run /bin/hostname").empty());
+    // avahi's poll thread is in the thread table, under the name the main
+    // thread had when the publication was made.
+    ASSERT_TRUE(core.typeKeys("t"));
+    EXPECT_TRUE(waitUntil([this] {
+        return core.output().find("zarn-core-main") != std::string::npos;
+    })) << core.output();
     // Added once, and again when avahi took the host name.
     const int added = core.countLogged(
         "libAvahi;0x00000000;Adding MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0 interface.");

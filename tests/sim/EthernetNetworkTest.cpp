@@ -162,7 +162,10 @@ TEST_F(EthernetNetworkTest, BuildingTouchesNoSwitch)
 {
     markLog();
     build();
-    EXPECT_TRUE(newLines().empty());
+    // Taking the bus is no access of a switch.
+    for (const std::string& line : newLines()) {
+        EXPECT_EQ(line.rfind("open ", 0), 0u) << line;
+    }
     EXPECT_EQ(network->getInputPortCount(), 88u);
     EXPECT_EQ(network->getOutputPortCount(), 88u);
     const unsigned char* signals = network->getInputSignalStatus();
