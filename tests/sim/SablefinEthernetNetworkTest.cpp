@@ -49,6 +49,19 @@ protected:
         ChassisFixture::TearDown();
     }
 
+    // The bus accesses since the mark; the platform's open of a device
+    // node is no access.
+    Lines accesses()
+    {
+        Lines lines;
+        for (const std::string& line : newLines()) {
+            if (line.compare(0, 5, "open ") != 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
     // The writes of the switches' own register accesses since the mark.
     Lines switchWrites()
     {
@@ -68,13 +81,13 @@ protected:
 
 TEST_F(SablefinEthernetNetworkTest, BuildingTouchesNoSwitchAndSwitchingProgramsNothing)
 {
-    EXPECT_TRUE(newLines().empty());
+    EXPECT_TRUE(accesses().empty());
     EXPECT_EQ(network->getInputPortCount(), 36u);
     EXPECT_EQ(network->getOutputPortCount(), 36u);
     network->connect(5, 1);
     network->disconnect(0, 2);
     network->commit();
-    EXPECT_TRUE(newLines().empty());
+    EXPECT_TRUE(accesses().empty());
     const unsigned char* signals = network->getInputSignalStatus();
     EXPECT_TRUE(std::all_of(signals, signals + 36, [](unsigned char s) { return s == 0; }));
     EXPECT_NE(network->getSwitch(1), nullptr);
