@@ -423,10 +423,14 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         return;
     }
     {
-        std::lock_guard<Mutex> guard(responseMutex_);
+        std::unique_lock<Mutex> lock(responseMutex_);
         auto slot = responses_.find(client);
         if (slot == responses_.end() || !slot->second.active) {
             dropFor(client, response);
+            return;
+        }
+        if (mayWriteAtOnce(slot->second, client, response)) {
+            writeAtOnce(slot, lock, response);
             return;
         }
         if (slot->second.queue.size() >= kMaxQueuedResponses) {
@@ -442,6 +446,42 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         slot->second.queue.push_back(response);
     }
     wake(kResponseSignal, client);
+}
+
+bool MessageCoordinator::mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client,
+                                        Response* response)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
+    // Only a processor on its own thread, which would otherwise hand the
+    // reply to the coordinator and wake it; and only with nothing of the
+    // client before it, queued, being written or left with the transport,
+    // so the client's order stays that of its queue.
+    return CommandProcessor::getExecutingProcessor() != nullptr && threadId_.load() != 0 &&
+           state.queue.empty() && !state.writing && !state.flushing && !state.flushRequested &&
+           client->canWriteFromAnyThread() && response->isReadyForClient(client);
+}
+
+void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mutex>& lock,
+                                     Response* response)
+{
+    ProtocolClient* client = slot->first;
+    ClientSlot& state = slot->second;
+    // The slot stays while it is marked writing (removals wait for it), and
+    // whatever comes for the client meanwhile is queued behind this.
+    const ProtocolClient::FlushResult result = write(client, lock, state, &response, 1);
+    if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
+        state.active = false;
+    } else if (result == ProtocolClient::FlushResult::Pending) {
+        state.flushing = true;
+    }
+    // What came meanwhile, the rest of a pending write and a purge are the
+    // coordinator's.
+    const bool forCoordinator = !state.queue.empty() || state.flushing || !state.active;
+    sweepRetired();
+    lock.unlock();
+    if (forCoordinator) {
+        wake(kResponseSignal, client);
+    }
 }
 
 bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
@@ -515,6 +555,11 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
             purge(slot);
             return;
         }
+        if (state.writing) {
+            // A processor writes its reply; it wakes the thread again when
+            // more is queued behind it.
+            return;
+        }
         if (state.flushRequested) {
             state.flushRequested = false;
             state.flushing = true;
@@ -526,7 +571,9 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
                 return;
             }
         }
-        const ProtocolClient::FlushResult result = write(client, lock, state, withBatch);
+        const ProtocolClient::FlushResult result =
+            write(client, lock, state, outgoing_.data(), withBatch ? outgoing_.size() : 0);
+        outgoing_.clear();
         if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
             state.active = false;
             state.flushing = false;
@@ -558,7 +605,8 @@ void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
 
 ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
                                                       std::unique_lock<Mutex>& lock,
-                                                      ClientSlot& state, bool withBatch)
+                                                      ClientSlot& state, Response* const* batch,
+                                                      std::size_t count)
 {
     // Taken out of the queue, a response is referred to only from here: the
     // client's removal waits for the write, and a notification is not
@@ -567,16 +615,14 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
     lock.unlock();
     LockCheck::assertNotHeld(responseMutex_, "the coordinator's response mutex");
     ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Done;
-    if (withBatch) {
-        for (Response* response : outgoing_) {
-            // A transport whose write failed, or a client cut off, asks for
-            // its removal: the rest would only fail again.
-            if (client->isRemovalRequested()) {
-                result = ProtocolClient::FlushResult::Failed;
-                break;
-            }
-            client->queueOutput(response->getResponse());
+    for (std::size_t i = 0; i < count; ++i) {
+        // A transport whose write failed, or a client cut off, asks for its
+        // removal: the rest would only fail again.
+        if (client->isRemovalRequested()) {
+            result = ProtocolClient::FlushResult::Failed;
+            break;
         }
+        client->queueOutput(batch[i]->getResponse());
     }
     if (result != ProtocolClient::FlushResult::Failed) {
         // All of one batch in one write, as far as the peer takes it.
@@ -584,10 +630,9 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
     }
     lock.lock();
     state.writing = false;
-    for (Response* response : outgoing_) {
-        dropFor(client, response);
+    for (std::size_t i = 0; i < count; ++i) {
+        dropFor(client, batch[i]);
     }
-    outgoing_.clear();
     writeDone_.notify_all();
     return result;
 }
@@ -608,6 +653,12 @@ void MessageCoordinator::outputPending(ProtocolClient* client)
 void MessageCoordinator::cleanUpResponses()
 {
     std::lock_guard<Mutex> guard(responseMutex_);
+    sweepRetired();
+}
+
+void MessageCoordinator::sweepRetired()
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
                                   [](ProtocolMessage* message) {
                                       if (!message->isDeletable()) {

@@ -128,10 +128,18 @@ private:
     // With responseMutex held: takes the client's ready responses, up to
     // kMaxBatchBytes, out of its queue into outgoing.
     void takeBatch(ClientSlot& state, ProtocolClient* client);
-    // Runs with responseMutex released while the slot is marked writing.
+    // Runs with responseMutex released while the slot is marked writing;
+    // count 0 only flushes what the transport holds.
     ProtocolClient::FlushResult write(ProtocolClient* client, std::unique_lock<Mutex>& lock,
-                                      ClientSlot& state, bool withBatch);
+                                      ClientSlot& state, Response* const* batch, std::size_t count);
+    // With responseMutex held: a processor's ready response that may skip
+    // the queue and be written on the processor's thread.
+    bool mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client, Response* response);
+    // With responseMutex held; releases it.
+    void writeAtOnce(Slots::iterator slot, std::unique_lock<Mutex>& lock, Response* response);
     void cleanUpResponses();
+    // With responseMutex held: deletes the retired messages now deletable.
+    void sweepRetired();
     void cleanup();
     void wake(int signal, void* value);
     bool signalController(int signal, void* value);

@@ -56,6 +56,7 @@ public:
 
     void queueOutput(const String& text) override;
     FlushResult flushOutput() override;
+    bool canWriteFromAnyThread() const override { return true; }
     int getOutputWaitDescriptor(short* events) const override;
 
     TransportState getTransportState() const { return state_.load(); }
