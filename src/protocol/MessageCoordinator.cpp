@@ -466,9 +466,45 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
 {
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
+    // The client's next request is next on this processor: its reply will
+    // follow in the same write. Bounded, so that a long pipeline does not
+    // pile up in the transport.
+    CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
+    const std::size_t size = response->getResponse().size();
+    const bool hold =
+        processor->nextQueuedOwner() == client && state.heldBytes + size < kMaxBatchBytes;
     // The slot stays while it is marked writing (removals wait for it), and
     // whatever comes for the client meanwhile is queued behind this.
-    const ProtocolClient::FlushResult result = write(client, lock, state, &response, 1);
+    const ProtocolClient::FlushResult result = write(client, lock, state, &response, 1, !hold);
+    if (hold && result == ProtocolClient::FlushResult::Done && state.active) {
+        state.held = true;
+        state.heldBytes += size;
+        processor->holdOutputFor(client);
+    }
+    settle(slot, lock, result);
+}
+
+void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
+{
+    std::unique_lock<Mutex> lock(responseMutex_);
+    auto slot = responses_.find(client);
+    // A writer at work flushes the held bytes with its own.
+    if (slot == responses_.end() || !slot->second.held || slot->second.writing) {
+        return;
+    }
+    if (!slot->second.active) {
+        slot->second.held = false;
+        slot->second.heldBytes = 0;
+        return;
+    }
+    settle(slot, lock, write(client, lock, slot->second, nullptr, 0, true));
+}
+
+void MessageCoordinator::settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
+                                ProtocolClient::FlushResult result)
+{
+    ProtocolClient* client = slot->first;
+    ClientSlot& state = slot->second;
     if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
         state.active = false;
     } else if (result == ProtocolClient::FlushResult::Pending) {
@@ -493,7 +529,8 @@ bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
     if (slot == responses_.end() || !slot->second.active) {
         return false;
     }
-    if (slot->second.writing || slot->second.flushing || slot->second.flushRequested) {
+    if (slot->second.writing || slot->second.flushing || slot->second.flushRequested ||
+        slot->second.held) {
         return true;
     }
     for (Response* response : slot->second.queue) {
@@ -572,7 +609,7 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
             }
         }
         const ProtocolClient::FlushResult result =
-            write(client, lock, state, outgoing_.data(), withBatch ? outgoing_.size() : 0);
+            write(client, lock, state, outgoing_.data(), withBatch ? outgoing_.size() : 0, true);
         outgoing_.clear();
         if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
             state.active = false;
@@ -606,12 +643,17 @@ void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
 ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
                                                       std::unique_lock<Mutex>& lock,
                                                       ClientSlot& state, Response* const* batch,
-                                                      std::size_t count)
+                                                      std::size_t count, bool flush)
 {
     // Taken out of the queue, a response is referred to only from here: the
     // client's removal waits for the write, and a notification is not
     // deleted while this client has still to take it.
     state.writing = true;
+    if (flush) {
+        // What a processor held back goes out with this.
+        state.held = false;
+        state.heldBytes = 0;
+    }
     lock.unlock();
     LockCheck::assertNotHeld(responseMutex_, "the coordinator's response mutex");
     ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Done;
@@ -624,7 +666,7 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
         }
         client->queueOutput(batch[i]->getResponse());
     }
-    if (result != ProtocolClient::FlushResult::Failed) {
+    if (flush && result != ProtocolClient::FlushResult::Failed) {
         // All of one batch in one write, as far as the peer takes it.
         result = client->flushOutput();
     }

@@ -68,6 +68,7 @@ public:
     void beginMessageBatch() override;
     void endMessageBatch() override;
     void outputPending(ProtocolClient* client) override;
+    void releaseHeldOutput(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
     int start() override;
@@ -106,6 +107,10 @@ private:
         bool flushing = false;
         // The transport queued bytes of its own (outputPending).
         bool flushRequested = false;
+        // A processor left replies with the transport unflushed, to go out
+        // with the reply to the client's next request (releaseHeldOutput).
+        bool held = false;
+        std::size_t heldBytes = 0;
     };
     using Slots = std::map<ProtocolClient*, ClientSlot>;
 
@@ -131,12 +136,17 @@ private:
     // Runs with responseMutex released while the slot is marked writing;
     // count 0 only flushes what the transport holds.
     ProtocolClient::FlushResult write(ProtocolClient* client, std::unique_lock<Mutex>& lock,
-                                      ClientSlot& state, Response* const* batch, std::size_t count);
+                                      ClientSlot& state, Response* const* batch, std::size_t count,
+                                      bool flush);
     // With responseMutex held: a processor's ready response that may skip
     // the queue and be written on the processor's thread.
     bool mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client, Response* response);
     // With responseMutex held; releases it.
     void writeAtOnce(Slots::iterator slot, std::unique_lock<Mutex>& lock, Response* response);
+    // With responseMutex held after a processor's write; releases it and
+    // leaves to the thread what the write could not finish.
+    void settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
+                ProtocolClient::FlushResult result);
     void cleanUpResponses();
     // With responseMutex held: deletes the retired messages now deletable.
     void sweepRetired();
