@@ -30,7 +30,9 @@ class SignalFile;
 // real-time signal 40 (response); a request is handed to a processor under
 // the request-queue lock by the thread that queued it (or by the processor
 // that frees up), so that it costs no wake-up; signal 39 (request) wakes the
-// thread only for requests queued before it runs.
+// thread only for requests queued before it runs. A processor writes a
+// response itself when nothing of the client is ahead of it (writeAtOnce);
+// the slot's writing flag keeps one writer per client at a time.
 //
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
 // then responseMutex. Nothing is written to a client while a lock is held
