@@ -11,6 +11,8 @@
 
 namespace {
 thread_local CommandProcessor* tExecutingProcessor = nullptr;
+// The processor whose own thread this is.
+thread_local const CommandProcessor* tOwnProcessor = nullptr;
 
 // Marks the calling thread as running a request of the processor.
 class ExecutingScope
@@ -73,6 +75,7 @@ int CommandProcessor::stop()
 
 void CommandProcessor::main()
 {
+    tOwnProcessor = this;
     while (isRunning()) {
         if (!waitForCommand()) {
             break;
@@ -104,6 +107,11 @@ bool CommandProcessor::waitForCommand()
     queue_.pop_front();
     noteHead();
     return true;
+}
+
+bool CommandProcessor::onOwnThread() const
+{
+    return tOwnProcessor == this;
 }
 
 void CommandProcessor::releaseHeldOutput(std::unique_lock<std::mutex>& guard)

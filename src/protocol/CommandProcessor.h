@@ -65,6 +65,9 @@ public:
     // next. They go out (releaseHeldOutput) before a request of another
     // client runs or the thread waits.
     void holdOutputFor(ProtocolClient* client) { heldFor_ = client; }
+    // The calling thread is the processor's own (not a request run from
+    // outside through handleCommand(message)): only it releases held output.
+    bool onOwnThread() const;
 
 protected:
     void main() override;

@@ -471,8 +471,8 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
     // pile up in the transport.
     CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
     const std::size_t size = response->getResponse().size();
-    const bool hold =
-        processor->nextQueuedOwner() == client && state.heldBytes + size < kMaxBatchBytes;
+    const bool hold = processor->onOwnThread() && processor->nextQueuedOwner() == client &&
+                      state.heldBytes + size < kMaxBatchBytes;
     // The slot stays while it is marked writing (removals wait for it), and
     // whatever comes for the client meanwhile is queued behind this.
     const ProtocolClient::FlushResult result = write(client, lock, state, &response, 1, !hold);
