@@ -488,8 +488,10 @@ void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
 {
     std::unique_lock<Mutex> lock(responseMutex_);
     auto slot = responses_.find(client);
-    // A writer at work flushes the held bytes with its own.
-    if (slot == responses_.end() || !slot->second.held || slot->second.writing) {
+    // A writer at work, or the thread with a flush of its own to make,
+    // sends the held bytes with its own.
+    if (slot == responses_.end() || !slot->second.held || slot->second.writing ||
+        slot->second.flushing || slot->second.flushRequested) {
         return;
     }
     if (!slot->second.active) {

@@ -37,7 +37,10 @@ class SignalFile;
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
 // then responseMutex. Nothing is written to a client while a lock is held
 // that a thread changing the tree might need: the thread takes the ready
-// responses out under responseMutex and writes them after releasing it.
+// responses out under responseMutex and writes them after releasing it. A
+// processor's own write of a change notice may hold the generator's lock,
+// but only for the send: it never waits for the peer, what does not fit is
+// left to the thread.
 class MessageCoordinator : public MessageCoordinatorInterface, public Thread
 {
 public:
