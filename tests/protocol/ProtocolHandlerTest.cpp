@@ -204,11 +204,11 @@ TEST_F(ProtocolServerTest, PipelinedRequestsAndTheirNoticesKeepTheirOrder)
     std::string replies;
     std::string notices;
     for (int i = 0; i < kRounds; ++i) {
-        const std::string value = "v" + std::to_string(i);
-        requests += "GET /T.Num\r\nSET /T.Text=" + value + "\r\nGET /T.Text\r\n";
-        replies += "pw /T.Num=0\r\npw /T.Text=" + value + "\r\nCHG /T.Text=" + value +
-                   "\r\npw /T.Text=" + value + "\r\n";
-        notices += "CHG /T.Text=" + value + "\r\n";
+        const std::string text = "/T.Text=v" + std::to_string(i) + "\r\n";
+        requests.append("GET /T.Num\r\nSET ").append(text).append("GET /T.Text\r\n");
+        replies.append("pw /T.Num=0\r\npw ").append(text).append("CHG ").append(text);
+        replies.append("pw ").append(text);
+        notices.append("CHG ").append(text);
     }
     ASSERT_TRUE(pipelining.send(requests));
     const std::string last = "pw /T.Text=v" + std::to_string(kRounds - 1) + "\r\n";
