@@ -11,6 +11,8 @@
 
 namespace {
 thread_local CommandProcessor* tExecutingProcessor = nullptr;
+// The processor whose own thread this is.
+thread_local const CommandProcessor* tOwnProcessor = nullptr;
 
 // Marks the calling thread as running a request of the processor.
 class ExecutingScope
@@ -30,7 +32,12 @@ private:
 }  // namespace
 
 CommandProcessor::CommandProcessor(const char* name)
-    : Thread(name), stopRequested_(false), currentMessage_(nullptr), syncCommand_(true)
+    : Thread(name),
+      stopRequested_(false),
+      currentMessage_(nullptr),
+      syncCommand_(true),
+      nextOwner_(nullptr),
+      heldFor_(nullptr)
 {}
 
 CommandProcessor::~CommandProcessor()
@@ -68,6 +75,7 @@ int CommandProcessor::stop()
 
 void CommandProcessor::main()
 {
+    tOwnProcessor = this;
     while (isRunning()) {
         if (!waitForCommand()) {
             break;
@@ -82,6 +90,7 @@ void CommandProcessor::main()
 bool CommandProcessor::waitForCommand()
 {
     std::unique_lock<std::mutex> guard(queueInOrder());
+    releaseHeldOutput(guard);
     // The flag is tested under the lock before every wait: stop() raises it
     // under the same lock, so its wake-up cannot fall between test and wait.
     queueCondition_.wait(guard, [this] { return stopRequested_ || !queue_.empty(); });
@@ -96,7 +105,33 @@ bool CommandProcessor::waitForCommand()
     LockGuard current(currentMessageLock_);
     currentMessage_ = queue_.front();
     queue_.pop_front();
+    noteHead();
     return true;
+}
+
+bool CommandProcessor::onOwnThread() const
+{
+    return tOwnProcessor == this;
+}
+
+void CommandProcessor::releaseHeldOutput(std::unique_lock<std::mutex>& guard)
+{
+    // A request dropped meanwhile, or another client's next, ends the hold;
+    // so does an empty queue, before the thread waits.
+    while (heldFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != heldFor_)) {
+        ProtocolClient* client = heldFor_;
+        heldFor_ = nullptr;
+        guard.unlock();
+        if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
+            coordinator->releaseHeldOutput(client);
+        }
+        guard.lock();
+    }
+}
+
+void CommandProcessor::noteHead()
+{
+    nextOwner_.store(queue_.empty() ? nullptr : queue_.front()->getOwner());
 }
 
 void CommandProcessor::handleCommand()
@@ -139,6 +174,7 @@ void CommandProcessor::processCommand(ProtocolMessage* message)
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
         queue_.push_back(message);
+        noteHead();
     }
     queueCondition_.notify_one();
 }
@@ -171,6 +207,7 @@ void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
                 ++it;
             }
         }
+        noteHead();
     }
     for (ProtocolMessage* message : dropped) {
         // Never executed, so never counted down by the processor.
@@ -211,6 +248,7 @@ void CommandProcessor::dropQueue()
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
         dropped.swap(queue_);
+        noteHead();
     }
     for (ProtocolMessage* message : dropped) {
         if (message->getOwner() != nullptr) {

@@ -57,6 +57,18 @@ public:
     // The processor whose request runs on the calling thread, or null.
     static CommandProcessor* getExecutingProcessor();
 
+    // The owner of the request at the head of the queue, or null; read
+    // without the queue lock, so it may be a moment old.
+    const ProtocolClient* nextQueuedOwner() const { return nextOwner_.load(); }
+    // On the processor's thread: the coordinator left the client's written
+    // replies with its transport unflushed, as the client's next request is
+    // next. They go out (releaseHeldOutput) before a request of another
+    // client runs or the thread waits.
+    void holdOutputFor(ProtocolClient* client) { heldFor_ = client; }
+    // The calling thread is the processor's own (not a request run from
+    // outside through handleCommand(message)): only it releases held output.
+    bool onOwnThread() const;
+
 protected:
     void main() override;
     // False when the thread is to stop (or the wait failed) before a
@@ -73,6 +85,11 @@ private:
     // The queue lock, checked to be taken before the current-message lock.
     std::mutex& queueInOrder();
     void dropQueue();
+    // With queueLock held, after every change of the queue.
+    void noteHead();
+    // With queueLock held: releases the output held for a client whose
+    // request is not next; the lock is released meanwhile.
+    void releaseHeldOutput(std::unique_lock<std::mutex>& guard);
 
     std::mutex queueLock_;
     std::condition_variable queueCondition_;
@@ -85,4 +102,7 @@ private:
     ProtocolMessage* currentMessage_;
 
     std::atomic<bool> syncCommand_;
+    std::atomic<const ProtocolClient*> nextOwner_;
+    // Only on the processor's thread.
+    ProtocolClient* heldFor_;
 };

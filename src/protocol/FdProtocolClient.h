@@ -35,6 +35,7 @@ public:
     // Into the writer's backlog; Pending while the backlog is full.
     void queueOutput(const String& text) override;
     FlushResult flushOutput() override;
+    bool canWriteFromAnyThread() const override { return true; }
     int getOutputWaitDescriptor(short* events) const override;
 
     // Backlog beyond which the coordinator keeps the rest in its queue.

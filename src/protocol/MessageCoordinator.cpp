@@ -423,10 +423,14 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
         return;
     }
     {
-        std::lock_guard<Mutex> guard(responseMutex_);
+        std::unique_lock<Mutex> lock(responseMutex_);
         auto slot = responses_.find(client);
         if (slot == responses_.end() || !slot->second.active) {
             dropFor(client, response);
+            return;
+        }
+        if (mayWriteAtOnce(slot->second, client, response)) {
+            writeAtOnce(slot, lock, response);
             return;
         }
         if (slot->second.queue.size() >= kMaxQueuedResponses) {
@@ -444,6 +448,80 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
     wake(kResponseSignal, client);
 }
 
+bool MessageCoordinator::mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client,
+                                        Response* response)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
+    // Only a processor on its own thread, which would otherwise hand the
+    // reply to the coordinator and wake it; and only with nothing of the
+    // client before it, queued, being written or left with the transport,
+    // so the client's order stays that of its queue.
+    return CommandProcessor::getExecutingProcessor() != nullptr && threadId_.load() != 0 &&
+           state.queue.empty() && !state.writing && !state.flushing && !state.flushRequested &&
+           client->canWriteFromAnyThread() && response->isReadyForClient(client);
+}
+
+void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mutex>& lock,
+                                     Response* response)
+{
+    ProtocolClient* client = slot->first;
+    ClientSlot& state = slot->second;
+    // The client's next request is next on this processor: its reply will
+    // follow in the same write. Bounded, so that a long pipeline does not
+    // pile up in the transport.
+    CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
+    const std::size_t size = response->getResponse().size();
+    const bool hold = processor->onOwnThread() && processor->nextQueuedOwner() == client &&
+                      state.heldBytes + size < kMaxBatchBytes;
+    // The slot stays while it is marked writing (removals wait for it), and
+    // whatever comes for the client meanwhile is queued behind this.
+    const ProtocolClient::FlushResult result = write(client, lock, state, &response, 1, !hold);
+    if (hold && result == ProtocolClient::FlushResult::Done && state.active) {
+        state.held = true;
+        state.heldBytes += size;
+        processor->holdOutputFor(client);
+    }
+    settle(slot, lock, result);
+}
+
+void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
+{
+    std::unique_lock<Mutex> lock(responseMutex_);
+    auto slot = responses_.find(client);
+    // A writer at work, or the thread with a flush of its own to make,
+    // sends the held bytes with its own.
+    if (slot == responses_.end() || !slot->second.held || slot->second.writing ||
+        slot->second.flushing || slot->second.flushRequested) {
+        return;
+    }
+    if (!slot->second.active) {
+        slot->second.held = false;
+        slot->second.heldBytes = 0;
+        return;
+    }
+    settle(slot, lock, write(client, lock, slot->second, nullptr, 0, true));
+}
+
+void MessageCoordinator::settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
+                                ProtocolClient::FlushResult result)
+{
+    ProtocolClient* client = slot->first;
+    ClientSlot& state = slot->second;
+    if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
+        state.active = false;
+    } else if (result == ProtocolClient::FlushResult::Pending) {
+        state.flushing = true;
+    }
+    // What came meanwhile, the rest of a pending write and a purge are the
+    // coordinator's.
+    const bool forCoordinator = !state.queue.empty() || state.flushing || !state.active;
+    sweepRetired();
+    lock.unlock();
+    if (forCoordinator) {
+        wake(kResponseSignal, client);
+    }
+}
+
 bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
 {
     std::lock_guard<Mutex> guard(responseMutex_);
@@ -453,7 +531,8 @@ bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
     if (slot == responses_.end() || !slot->second.active) {
         return false;
     }
-    if (slot->second.writing || slot->second.flushing || slot->second.flushRequested) {
+    if (slot->second.writing || slot->second.flushing || slot->second.flushRequested ||
+        slot->second.held) {
         return true;
     }
     for (Response* response : slot->second.queue) {
@@ -515,6 +594,11 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
             purge(slot);
             return;
         }
+        if (state.writing) {
+            // A processor writes its reply; it wakes the thread again when
+            // more is queued behind it.
+            return;
+        }
         if (state.flushRequested) {
             state.flushRequested = false;
             state.flushing = true;
@@ -526,7 +610,9 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
                 return;
             }
         }
-        const ProtocolClient::FlushResult result = write(client, lock, state, withBatch);
+        const ProtocolClient::FlushResult result =
+            write(client, lock, state, outgoing_.data(), withBatch ? outgoing_.size() : 0, true);
+        outgoing_.clear();
         if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
             state.active = false;
             state.flushing = false;
@@ -558,36 +644,39 @@ void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
 
 ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
                                                       std::unique_lock<Mutex>& lock,
-                                                      ClientSlot& state, bool withBatch)
+                                                      ClientSlot& state, Response* const* batch,
+                                                      std::size_t count, bool flush)
 {
     // Taken out of the queue, a response is referred to only from here: the
     // client's removal waits for the write, and a notification is not
     // deleted while this client has still to take it.
     state.writing = true;
+    if (flush) {
+        // What a processor held back goes out with this.
+        state.held = false;
+        state.heldBytes = 0;
+    }
     lock.unlock();
     LockCheck::assertNotHeld(responseMutex_, "the coordinator's response mutex");
     ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Done;
-    if (withBatch) {
-        for (Response* response : outgoing_) {
-            // A transport whose write failed, or a client cut off, asks for
-            // its removal: the rest would only fail again.
-            if (client->isRemovalRequested()) {
-                result = ProtocolClient::FlushResult::Failed;
-                break;
-            }
-            client->queueOutput(response->getResponse());
+    for (std::size_t i = 0; i < count; ++i) {
+        // A transport whose write failed, or a client cut off, asks for its
+        // removal: the rest would only fail again.
+        if (client->isRemovalRequested()) {
+            result = ProtocolClient::FlushResult::Failed;
+            break;
         }
+        client->queueOutput(batch[i]->getResponse());
     }
-    if (result != ProtocolClient::FlushResult::Failed) {
+    if (flush && result != ProtocolClient::FlushResult::Failed) {
         // All of one batch in one write, as far as the peer takes it.
         result = client->flushOutput();
     }
     lock.lock();
     state.writing = false;
-    for (Response* response : outgoing_) {
-        dropFor(client, response);
+    for (std::size_t i = 0; i < count; ++i) {
+        dropFor(client, batch[i]);
     }
-    outgoing_.clear();
     writeDone_.notify_all();
     return result;
 }
@@ -608,6 +697,12 @@ void MessageCoordinator::outputPending(ProtocolClient* client)
 void MessageCoordinator::cleanUpResponses()
 {
     std::lock_guard<Mutex> guard(responseMutex_);
+    sweepRetired();
+}
+
+void MessageCoordinator::sweepRetired()
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     retired_.erase(std::remove_if(retired_.begin(), retired_.end(),
                                   [](ProtocolMessage* message) {
                                       if (!message->isDeletable()) {

@@ -30,12 +30,17 @@ class SignalFile;
 // real-time signal 40 (response); a request is handed to a processor under
 // the request-queue lock by the thread that queued it (or by the processor
 // that frees up), so that it costs no wake-up; signal 39 (request) wakes the
-// thread only for requests queued before it runs.
+// thread only for requests queued before it runs. A processor writes a
+// response itself when nothing of the client is ahead of it (writeAtOnce);
+// the slot's writing flag keeps one writer per client at a time.
 //
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
 // then responseMutex. Nothing is written to a client while a lock is held
 // that a thread changing the tree might need: the thread takes the ready
-// responses out under responseMutex and writes them after releasing it.
+// responses out under responseMutex and writes them after releasing it. A
+// processor's own write of a change notice may hold the generator's lock,
+// but only for the send: it never waits for the peer, what does not fit is
+// left to the thread.
 class MessageCoordinator : public MessageCoordinatorInterface, public Thread
 {
 public:
@@ -68,6 +73,7 @@ public:
     void beginMessageBatch() override;
     void endMessageBatch() override;
     void outputPending(ProtocolClient* client) override;
+    void releaseHeldOutput(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
     int start() override;
@@ -106,6 +112,10 @@ private:
         bool flushing = false;
         // The transport queued bytes of its own (outputPending).
         bool flushRequested = false;
+        // A processor left replies with the transport unflushed, to go out
+        // with the reply to the client's next request (releaseHeldOutput).
+        bool held = false;
+        std::size_t heldBytes = 0;
     };
     using Slots = std::map<ProtocolClient*, ClientSlot>;
 
@@ -128,10 +138,23 @@ private:
     // With responseMutex held: takes the client's ready responses, up to
     // kMaxBatchBytes, out of its queue into outgoing.
     void takeBatch(ClientSlot& state, ProtocolClient* client);
-    // Runs with responseMutex released while the slot is marked writing.
+    // Runs with responseMutex released while the slot is marked writing;
+    // count 0 only flushes what the transport holds.
     ProtocolClient::FlushResult write(ProtocolClient* client, std::unique_lock<Mutex>& lock,
-                                      ClientSlot& state, bool withBatch);
+                                      ClientSlot& state, Response* const* batch, std::size_t count,
+                                      bool flush);
+    // With responseMutex held: a processor's ready response that may skip
+    // the queue and be written on the processor's thread.
+    bool mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client, Response* response);
+    // With responseMutex held; releases it.
+    void writeAtOnce(Slots::iterator slot, std::unique_lock<Mutex>& lock, Response* response);
+    // With responseMutex held after a processor's write; releases it and
+    // leaves to the thread what the write could not finish.
+    void settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
+                ProtocolClient::FlushResult result);
     void cleanUpResponses();
+    // With responseMutex held: deletes the retired messages now deletable.
+    void sweepRetired();
     void cleanup();
     void wake(int signal, void* value);
     bool signalController(int signal, void* value);

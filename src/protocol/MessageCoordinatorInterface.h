@@ -37,6 +37,9 @@ public:
     // that the peer did not take at once: the coordinator flushes them
     // when the connection is writable.
     virtual void outputPending(ProtocolClient* client) { (void)client; }
+    // Writes what a processor left unflushed with the client's transport
+    // while the client's next request was next (CommandProcessor::holdOutputFor).
+    virtual void releaseHeldOutput(ProtocolClient* client) { (void)client; }
     // Between the two, the requests that the calling thread adds reach the
     // queue together, with one wake-up, at the end (see MessageBatch).
     virtual void beginMessageBatch() {}

@@ -52,11 +52,13 @@ public:
 
     // The coordinator's way of writing: it queues the texts of the replies
     // and notifications ready for the client, then flushes them at once.
-    // Both run on "MsgCoordinator" only and never wait for the peer; what
-    // the peer does not take yet stays with the transport, and the
-    // coordinator waits on getOutputWaitDescriptor before it flushes again.
-    // The defaults write each text with sendResponse, so a transport
-    // without its own output buffer behaves as before.
+    // Both never wait for the peer and run for one writer at a time: on
+    // "MsgCoordinator", or, for a transport that canWriteFromAnyThread, on
+    // the processor whose reply finds nothing queued before it. What the
+    // peer does not take yet stays with the transport, and the coordinator
+    // waits on getOutputWaitDescriptor before it flushes again. The
+    // defaults write each text with sendResponse, so a transport without
+    // its own output buffer behaves as before.
     enum class FlushResult {
         Done,     // everything queued is handed over; more may be queued
         Pending,  // bytes are left; wait on the descriptor, flush again
@@ -64,6 +66,9 @@ public:
     };
     virtual void queueOutput(const String& text);
     virtual FlushResult flushOutput() { return FlushResult::Done; }
+    // queueOutput and flushOutput guard the transport's state themselves
+    // and never block: a processor may write its reply at once.
+    virtual bool canWriteFromAnyThread() const { return false; }
     // The descriptor and poll events that end a Pending flush; -1: none.
     virtual int getOutputWaitDescriptor(short* events) const
     {

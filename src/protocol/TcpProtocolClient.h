@@ -16,7 +16,8 @@ class WebSocketPacket;
 // One protocol connection over TCP. The first bytes decide for good whether
 // the peer speaks plain text lines or wraps them in WebSocket frames (after
 // the opening handshake). Reading, detection and decoding run on
-// "ClientHandler"; replies and notifications are written by "MsgCoordinator".
+// "ClientHandler"; replies and notifications are written by "MsgCoordinator"
+// or by the processor whose reply finds nothing queued before it.
 class TcpProtocolClient : public TcpClientHandler, public ProtocolClient
 {
 public:
@@ -56,6 +57,7 @@ public:
 
     void queueOutput(const String& text) override;
     FlushResult flushOutput() override;
+    bool canWriteFromAnyThread() const override { return true; }
     int getOutputWaitDescriptor(short* events) const override;
 
     TransportState getTransportState() const { return state_.load(); }

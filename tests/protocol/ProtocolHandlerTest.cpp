@@ -186,6 +186,52 @@ TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsRe
     EXPECT_TRUE(leaving.waitForEnd(nullptr, patienceMs));
 }
 
+// Requests sent in one go are answered in their order, each client's own
+// change notice right behind its reply and the other subscriber's in the
+// order of the changes, however the replies are cut into writes.
+TEST_F(ProtocolServerTest, PipelinedRequestsAndTheirNoticesKeepTheirOrder)
+{
+    ASSERT_EQ(startServer(), 0);
+    TcpTestPeer pipelining;
+    TcpTestPeer watching;
+    ASSERT_TRUE(connect(pipelining));
+    ASSERT_TRUE(connect(watching));
+    ASSERT_EQ(exchange(pipelining, "OPEN /T\r\n", "\r\n"), "o- /T\r\n");
+    ASSERT_EQ(exchange(watching, "OPEN /T\r\n", "\r\n"), "o- /T\r\n");
+
+    constexpr int kRounds = 200;
+    std::string requests;
+    std::string replies;
+    std::string notices;
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string text = "/T.Text=v" + std::to_string(i) + "\r\n";
+        requests.append("GET /T.Num\r\nSET ").append(text).append("GET /T.Text\r\n");
+        replies.append("pw /T.Num=0\r\npw ").append(text).append("CHG ").append(text);
+        replies.append("pw ").append(text);
+        notices.append("CHG ").append(text);
+    }
+    ASSERT_TRUE(pipelining.send(requests));
+    const std::string last = "pw /T.Text=v" + std::to_string(kRounds - 1) + "\r\n";
+    std::string got;
+    while (got.size() < replies.size()) {
+        const std::string part = pipelining.receiveUntil(last, 10000);
+        if (part.empty()) {
+            break;
+        }
+        got += part;
+    }
+    EXPECT_EQ(got, replies);
+    std::string seen;
+    while (seen.size() < notices.size()) {
+        const std::string part = watching.receiveUntil("\r\n", 10000);
+        if (part.empty()) {
+            break;
+        }
+        seen += part;
+    }
+    EXPECT_EQ(seen, notices);
+}
+
 // A subscriber that stops reading holds up nobody: the changes it does not
 // take wait in its own queue, every other client is answered meanwhile,
 // and once the queue overflows it is dropped while the others go on.
