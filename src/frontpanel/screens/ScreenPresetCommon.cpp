@@ -3,6 +3,7 @@
 #include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/panel/VariantManager.h"
 #include "frontpanel/widgets/DataLinePreset.h"
+#include "frontpanel/widgets/NavigationManager.h"
 
 #include <QStringList>
 
@@ -46,15 +47,13 @@ DataLinePreset* ScreenPresetCommon::rowForButton(int button) const
 void ScreenPresetCommon::setActive(bool active)
 {
     ScreenData::setActive(active);
-    if (active) {
-        emit onShowChange(true);
+    // A screen leaves the stack before it is made inactive, and is on it
+    // before it is made active.
+    const bool onStack = NavigationManager::instance()->screens().contains(this);
+    if (onStack != onStack_) {
+        onStack_ = onStack;
+        emit onShowChange(onStack);
     }
-}
-
-void ScreenPresetCommon::backPressed()
-{
-    ScreenData::backPressed();
-    emit onShowChange(false);
 }
 
 void ScreenPresetCommon::onPresetAdded(const QString& presetName)
