@@ -95,10 +95,7 @@ Pool::~Pool()
         thePool = nullptr;
     }
     // Last made first: the menus go before the shared screens they open.
-    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    for (auto it = children.crbegin(); it != children.crend(); ++it) {
-        delete *it;
-    }
+    // The screens go with the window, in the order they were made.
     screenChoose = nullptr;
     screenSlider = nullptr;
     screenSetDate = nullptr;
@@ -166,7 +163,8 @@ void Pool::createScreens()
     lockedWarning_->setText(QStringLiteral("Front panel is locked."));
     lockedTimer_.setSingleShot(true);
     lockedTimer_.setInterval(kLockedWarningMs);
-    QObject::connect(&lockedTimer_, &QTimer::timeout, lockedWarning_, &Screen::hideMe);
+    QObject::connect(&lockedTimer_, &QTimer::timeout, this,
+                     [this] { NavigationManager::instance()->removeScreen(lockedWarning_); });
     upgradingScreen_ = new ScreenWarning(this, false, false);
     upgradingScreen_->setTitle(QStringLiteral("Upgrading boards..."));
     upgradingScreen_->setText(QStringLiteral("Please wait..."));
@@ -212,7 +210,7 @@ QString Pool::deviceAddressText()
 
 void Pool::menuEntriesReady()
 {
-    NavigationManager::instance()->popScreen(reconnectingScreen_);
+    NavigationManager::instance()->removeScreen(reconnectingScreen_);
 }
 
 void Pool::connectionStateChanged(bool connected)
@@ -228,16 +226,16 @@ void Pool::connectionStateChanged(bool connected)
         addressRefreshTimer_ = 0;
     }
     if (Screen::pendingScreenCount() == 0) {
-        NavigationManager::instance()->popScreen(reconnectingScreen_);
+        NavigationManager::instance()->removeScreen(reconnectingScreen_);
     }
-    NavigationManager::instance()->popScreen(failScreen_);
+    NavigationManager::instance()->removeScreen(failScreen_);
     Bx3Sink::open(node);
 }
 
 void Pool::timer30sElapsed()
 {
     failScreen_->setText(deviceAddressText());
-    NavigationManager::instance()->popScreen(reconnectingScreen_);
+    NavigationManager::instance()->removeScreen(reconnectingScreen_);
     failScreen_->showMe();
     if (addressRefreshTimer_ == 0) {
         addressRefreshTimer_ = startTimer(kAddressRefreshMs);
@@ -279,7 +277,7 @@ void Pool::upgradeStateChanged(bool upgrading, uint8_t)
     if (upgrading) {
         upgradingScreen_->showMe();
     } else {
-        NavigationManager::instance()->popScreen(upgradingScreen_);
+        NavigationManager::instance()->removeScreen(upgradingScreen_);
     }
 }
 
@@ -293,18 +291,18 @@ void Pool::factoryDefaultButtonPushed()
 void Pool::popLoadPresetScreens()
 {
     NavigationManager* navigation = NavigationManager::instance();
-    navigation->popScreen(screenPresetWarning);
-    navigation->popScreen(screenConfirmLoadPreset);
-    navigation->popScreen(screenLoadPreset);
+    navigation->removeScreen(screenPresetWarning);
+    navigation->removeScreen(screenConfirmLoadPreset);
+    navigation->removeScreen(screenLoadPreset);
 }
 
 void Pool::loadPresetButtonPushed()
 {
     NavigationManager* navigation = NavigationManager::instance();
-    navigation->popScreen(screenConfirmSavePreset);
-    navigation->popScreen(screenSavePreset);
-    navigation->popScreen(screenPresetWarning);
-    navigation->popScreen(screenConfirmLoadPreset);
+    navigation->removeScreen(screenConfirmSavePreset);
+    navigation->removeScreen(screenSavePreset);
+    navigation->removeScreen(screenPresetWarning);
+    navigation->removeScreen(screenConfirmLoadPreset);
     screenLoadPreset->showMe();
     loadPresetPending_ = false;
 }
@@ -315,11 +313,11 @@ void Pool::loadPresetNumberButtonPushed(int button)
     const QString name = PresetManager::instance()->presetForButton(button);
     NavigationManager* navigation = NavigationManager::instance();
     if (name.isEmpty()) {
-        navigation->popScreen(screenConfirmLoadPreset);
+        navigation->removeScreen(screenConfirmLoadPreset);
         screenPresetWarning->setButton(button);
         screenPresetWarning->showMe();
     } else {
-        navigation->popScreen(screenPresetWarning);
+        navigation->removeScreen(screenPresetWarning);
         screenConfirmLoadPreset->setPresetName(name);
         screenConfirmLoadPreset->showMe();
     }
@@ -340,8 +338,8 @@ void Pool::loadPresetLeaveMode()
 void Pool::loadPresetTimeout()
 {
     if (loadPresetPending_) {
-        NavigationManager::instance()->popScreen(screenPresetWarning);
-        NavigationManager::instance()->popScreen(screenConfirmLoadPreset);
+        NavigationManager::instance()->removeScreen(screenPresetWarning);
+        NavigationManager::instance()->removeScreen(screenConfirmLoadPreset);
     }
     loadPresetPending_ = false;
 }
@@ -349,7 +347,7 @@ void Pool::loadPresetTimeout()
 void Pool::savePresetButtonPushed()
 {
     popLoadPresetScreens();
-    NavigationManager::instance()->popScreen(screenConfirmSavePreset);
+    NavigationManager::instance()->removeScreen(screenConfirmSavePreset);
     screenSavePreset->showMe();
     savePresetPending_ = false;
 }
@@ -365,8 +363,8 @@ void Pool::savePresetNumberButtonPushed(int button)
 
 void Pool::savePresetTakePressed(int)
 {
-    NavigationManager::instance()->popScreen(screenConfirmSavePreset);
-    NavigationManager::instance()->popScreen(screenSavePreset);
+    NavigationManager::instance()->removeScreen(screenConfirmSavePreset);
+    NavigationManager::instance()->removeScreen(screenSavePreset);
     savePresetPending_ = false;
 }
 
@@ -378,7 +376,7 @@ void Pool::savePresetLeaveMode()
 void Pool::savePresetTimeout()
 {
     if (savePresetPending_) {
-        NavigationManager::instance()->popScreen(screenConfirmSavePreset);
+        NavigationManager::instance()->removeScreen(screenConfirmSavePreset);
     }
     savePresetPending_ = false;
 }

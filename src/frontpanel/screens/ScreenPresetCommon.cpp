@@ -3,7 +3,6 @@
 #include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/panel/VariantManager.h"
 #include "frontpanel/widgets/DataLinePreset.h"
-#include "frontpanel/widgets/NavigationManager.h"
 
 #include <QStringList>
 
@@ -47,12 +46,17 @@ DataLinePreset* ScreenPresetCommon::rowForButton(int button) const
 void ScreenPresetCommon::setActive(bool active)
 {
     ScreenData::setActive(active);
-    // A screen leaves the stack before it is made inactive, and is on it
-    // before it is made active.
-    const bool onStack = NavigationManager::instance()->screens().contains(this);
-    if (onStack != onStack_) {
-        onStack_ = onStack;
-        emit onShowChange(onStack);
+    if (active && !onStack_) {
+        onStack_ = true;
+        emit onShowChange(true);
+    }
+}
+
+void ScreenPresetCommon::leftStack()
+{
+    if (onStack_) {
+        onStack_ = false;
+        emit onShowChange(false);
     }
 }
 

@@ -24,6 +24,7 @@ public:
     const QVector<DataLinePreset*>& presetRows() const { return presetRows_; }
 
     void setActive(bool active) override;
+    void leftStack() override;
 
 signals:
     void onShowChange(bool isShown);
