@@ -32,12 +32,13 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
 
 // A frame with 24 preset buttons.
-const QString kButtonFrame = QStringLiteral("73402203");
+const QString kPresetButtonFrame = QStringLiteral("73402203");
 const QStringList kMainMenu = {"MAIN MENU", "System Settings", "Input Ports", "Output Ports",
                                "EDID",      "Presets",         "Health"};
 
@@ -55,7 +56,7 @@ int destinationKey(int n)
     return n <= 8 ? 743 + 16 + n : 0;
 }
 
-QStringList withoutSignatures(QStringList lines)
+QStringList plainRequests(QStringList lines)
 {
     for (QString& line : lines) {
         if (line.size() > 5 && line.at(4) == QLatin1Char('#')) {
@@ -76,7 +77,7 @@ public:
              {"/dev/input/event1", "/dev/input/event3", "/dev/input/event4", "/dev/input/event5"}) {
             devices.add(path);
         }
-        setValue("/.PartNumber", kButtonFrame);
+        setValue("/.PartNumber", kPresetButtonFrame);
         setValue("/MEDIA/XP/VIDEO.DestinationConnectionStatus", "0;0;0;I1;0;0;0;0;0;");
         setValue("/MEDIA/XP/VIDEO.DestinationPortStatus", "T00;T00;T00;T00;T00;T00;T00;T00;T00;");
         setValue("/SYS/CECU/LCD.ControlLock", "false");
@@ -150,7 +151,7 @@ public:
     }
     bool sent(const QString& request)
     {
-        return waitUntil([&] { return withoutSignatures(daemon.requests()).contains(request); });
+        return waitUntil([&] { return plainRequests(daemon.requests()).contains(request); });
     }
     // Whether any of the pool's overlays is still on the stack.
     bool overlayOnStack() const
@@ -185,7 +186,7 @@ TEST_F(WholePanelTest, TheMainMenuAppearsOnlyOnceTheHealthScreensAndTheVariantHa
     ASSERT_GE(requests.size(), 4);
     EXPECT_EQ(requests.mid(0, 4), QStringList({"OPEN /HEALTH/HSMB", "0000#GET /HEALTH/HSMB.*",
                                                "OPEN /HEALTH/CECU", "0001#GET /HEALTH/CECU.*"}));
-    const QStringList plain = withoutSignatures(requests);
+    const QStringList plain = plainRequests(requests);
     const int partNumber = plain.indexOf(QStringLiteral("GET /.PartNumber"));
     int lastHealth = -1;
     for (int i = 0; i < plain.size(); ++i) {
@@ -312,6 +313,10 @@ struct OverlayCase
     const char* name;
     std::function<void(OverlayOrderTest&)> run;
 };
+void PrintTo(const OverlayCase& overlayCase, std::ostream* out)
+{
+    *out << overlayCase.name;
+}
 
 class OverlayOrderTest : public WholePanelTest, public ::testing::WithParamInterface<OverlayCase>
 {
