@@ -75,7 +75,8 @@ void Pool::destroyInstance()
 Pool::Pool() : MyWidget(nullptr, Qt::FramelessWindowHint)
 {
     setGeometry(0, 0, kLcdWidth, kLcdHeight);
-    auto* starting = new StyledLabel(this);
+    startingLabel_ = new StyledLabel(this);
+    StyledLabel* starting = startingLabel_;
     starting->setText(QStringLiteral("The matrix is about to start."));
     starting->setStyleSheet(QString::fromLatin1(kStartingStyle));
     auto* row = new QHBoxLayout();
@@ -174,6 +175,8 @@ void Pool::createScreens()
     root_->setTitle(QStringLiteral("Main Menu"));
     root_->showMe();
     reconnectingScreen_->showMe();
+    // Covered from now on; gone from the LCD's texts too.
+    startingLabel_->hide();
     QObject::connect(root_, &Screen::pendingEntriesFinished, this, &Pool::menuEntriesReady);
 }
 

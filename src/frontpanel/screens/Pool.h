@@ -98,4 +98,5 @@ private:
     bool savePresetPending_ = false;
     int addressRefreshTimer_ = 0;
     ScreenRoot* root_ = nullptr;
+    StyledLabel* startingLabel_ = nullptr;
 };
