@@ -5,6 +5,7 @@
 #include "InputDevicesDouble.h"
 #include "LedBoard.h"
 #include "PanelTestSupport.h"
+#include "ScreenTestSupport.h"
 #include "frontpanel/panel/ControlLockFilter.h"
 #include "frontpanel/panel/FrontLogic.h"
 #include "frontpanel/panel/FrontPanelObjects.h"
@@ -181,6 +182,7 @@ TEST_F(WholePanelTest, TheMainMenuAppearsOnlyOnceTheHealthScreensAndTheVariantHa
     EXPECT_EQ(topTexts(), QStringList({"RESTARTING...", "Please wait..."}));
     connectAndShowMenu();
     EXPECT_EQ(topTexts().mid(0, kMainMenu.size()), kMainMenu);
+    EXPECT_TRUE(matchesReference(screenshot(pool), QStringLiteral("main-menu")));
 
     const QStringList requests = daemon.requests();
     ASSERT_GE(requests.size(), 4);
