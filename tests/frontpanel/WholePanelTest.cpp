@@ -23,6 +23,7 @@
 #include "frontpanel/widgets/DrawnTexts.h"
 #include "frontpanel/widgets/NavigationManager.h"
 #include "frontpanel/widgets/StyledLabel.h"
+#include "support/TestNetworkNamespace.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -57,16 +58,6 @@ int destinationKey(int n)
     return n <= 8 ? 743 + 16 + n : 0;
 }
 
-QStringList plainRequests(QStringList lines)
-{
-    for (QString& line : lines) {
-        if (line.size() > 5 && line.at(4) == QLatin1Char('#')) {
-            line = line.mid(5);
-        }
-    }
-    return lines;
-}
-
 class WholePanelTest : public Bx3Test
 {
 public:
@@ -79,13 +70,7 @@ public:
             devices.add(path);
         }
         setValue("/.PartNumber", kPresetButtonFrame);
-        setValue("/MEDIA/XP/VIDEO.DestinationConnectionStatus", "0;0;0;I1;0;0;0;0;0;");
-        setValue("/MEDIA/XP/VIDEO.DestinationPortStatus", "T00;T00;T00;T00;T00;T00;T00;T00;T00;");
-        setValue("/SYS/CECU/LCD.ControlLock", "false");
-        setValue("/SYS/CECU/LCD.AutoTake", "false");
-        setValue("/MANAGEMENT/POWER.Operation", "ON");
-        setValue("/SYS/UPDATE.UpdateInProgress", "false");
-        setValue("/MANAGEMENT/BOOTLOADER.Progress", "0");
+        setPanelLogicValues(daemon);
         setValue("/SYS/CECU/LCD.Brightness", "8");
         daemon.setChildren(QStringLiteral("/MEDIA/PRESET"), {QStringLiteral("Button5")});
 
@@ -152,7 +137,7 @@ public:
     }
     bool sent(const QString& request)
     {
-        return waitUntil([&] { return plainRequests(daemon.requests()).contains(request); });
+        return waitUntil([&] { return withoutSignatures(daemon.requests()).contains(request); });
     }
     // Whether any of the pool's overlays is still on the stack.
     bool overlayOnStack() const
@@ -188,7 +173,7 @@ TEST_F(WholePanelTest, TheMainMenuAppearsOnlyOnceTheHealthScreensAndTheVariantHa
     ASSERT_GE(requests.size(), 4);
     EXPECT_EQ(requests.mid(0, 4), QStringList({"OPEN /HEALTH/HSMB", "0000#GET /HEALTH/HSMB.*",
                                                "OPEN /HEALTH/CECU", "0001#GET /HEALTH/CECU.*"}));
-    const QStringList plain = plainRequests(requests);
+    const QStringList plain = withoutSignatures(requests);
     const int partNumber = plain.indexOf(QStringLiteral("GET /.PartNumber"));
     int lastHealth = -1;
     for (int i = 0; i < plain.size(); ++i) {
@@ -218,9 +203,6 @@ TEST_F(WholePanelTest, WithoutADaemonTheBootFailureAsksForACableInANamespaceWith
     // The client gives up after its (shortened) time.
     ASSERT_TRUE(shows(pool->failScreen()));
     EXPECT_EQ(topTexts(), QStringList({"BOOTING FAILED", Pool::kNoAddressText}));
-    EXPECT_EQ(Pool::addressHintFor(QStringLiteral("10.20.30.40")),
-              QStringLiteral("Download log files:\n\thttp://10.20.30.40/support\n"
-                             "Firmware upgrade:\n\thttp://10.20.30.40/firmware"));
     // A daemon that comes up later takes the failure away.
     ASSERT_TRUE(daemon.listen());
     ASSERT_TRUE(shows(pool->rootMenu(), 10000));
@@ -497,6 +479,26 @@ TEST(StartupWiringTest, TheConnectionsAreMadeInTheirFixedOrder)
                      QString::fromLatin1(endName(row.receiver)), QString::fromLatin1(row.slot)));
     }
     EXPECT_EQ(table, expected);
+}
+
+// The hint reads the interfaces of the namespace the program runs in: a
+// namespace of the test's own, with only loopback and then with a dummy
+// interface holding an address.
+TEST(AddressHintTest, TheHintFollowsTheProgramsOwnNamespace)
+{
+    TestNetworkNamespace network;
+    ASSERT_TRUE(network.isReady());
+    QString hint;
+    ASSERT_TRUE(network.runInside([&] { hint = Pool::deviceAddressText(); }));
+    EXPECT_EQ(hint, QString::fromLatin1(Pool::kNoAddressText));
+    if (!network.ip({"link", "add", "dummy0", "type", "dummy"})) {
+        GTEST_SKIP() << "no dummy interfaces on this machine";
+    }
+    ASSERT_TRUE(network.ip({"addr", "add", "10.20.30.40/24", "dev", "dummy0"}));
+    ASSERT_TRUE(network.ip({"link", "set", "dummy0", "up"}));
+    ASSERT_TRUE(network.runInside([&] { hint = Pool::deviceAddressText(); }));
+    EXPECT_EQ(hint, QStringLiteral("Download log files:\n\thttp://10.20.30.40/support\n"
+                                   "Firmware upgrade:\n\thttp://10.20.30.40/firmware"));
 }
 
 }  // namespace
