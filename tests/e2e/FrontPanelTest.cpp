@@ -260,7 +260,7 @@ public:
     void button(int key)
     {
         const int panel = (key - 704) / 40;
-        pressAndRelease(fds_[static_cast<size_t>(1 + panel)],
+        pressAndRelease(fds_[1 + static_cast<size_t>(panel)],
                         static_cast<uint16_t>(key - 40 * panel));
     }
 

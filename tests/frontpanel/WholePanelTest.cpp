@@ -416,61 +416,53 @@ const char* endName(FrontPanelObjects::End end)
 // manager has renewed the top screen's subscriptions.
 TEST(StartupWiringTest, TheConnectionsAreMadeInTheirFixedOrder)
 {
-    const QStringList expected = {
-        "Bx3Manager connectionStateChanged(bool) PresetManager connectionStateChanged(bool)",
-        "FrontLogic presetLoad(int) PresetManager loadPresetByButtonNum(int)",
-        "FrontLogic presetSave(int) PresetManager savePresetByButtonNum(int)",
-        "Bx3Manager connectionStateChanged(bool) VariantManager connectionStateChanged(bool)",
-        "Bx3Manager connectionStateChanged(bool) NavigationManager connectionStateChanged(bool)",
-        "FrontLogic presetLoad(int) Pool loadPresetTakePressed(int)",
-        "FrontLogic presetSave(int) Pool savePresetTakePressed(int)",
-        "Bx3Manager timer30sElapsed() Pool timer30sElapsed()",
-        "FrontLogic loadPresetTimeout() Pool loadPresetTimeout()",
-        "FrontLogic savePresetTimeout() Pool savePresetTimeout()",
-        "FrontLogic loadPresetLeaveMode() Pool loadPresetLeaveMode()",
-        "FrontLogic savePresetLeaveMode() Pool savePresetLeaveMode()",
-        "FrontLogic preselectAction(QString) Pool preselectAction(QString)",
-        "FrontLogic loadPresetButtonPushed() Pool loadPresetButtonPushed()",
-        "FrontLogic savePresetButtonPushed() Pool savePresetButtonPushed()",
-        "Bx3Manager connectionStateChanged(bool) Pool connectionStateChanged(bool)",
-        "ControlLockFilter lockedWarningAction() Pool lockedWarningAction()",
-        "FrontLogic loadPresetNumberButtonPushed(int) Pool loadPresetNumberButtonPushed(int)",
-        "FrontLogic savePresetNumberButtonPushed(int) Pool savePresetNumberButtonPushed(int)",
-        "UpgradeStateManager upgradeStateChanged(bool,uint8_t) Pool "
-        "upgradeStateChanged(bool,uint8_t)",
-        "Bx3Manager connectionStateChanged(bool) CrosspointManager connectionStateChanged(bool)",
-        "FrontLogic connectCrosspoint(QString) CrosspointManager connect(QString)",
-        "FrontLogic lockDestination(QString) CrosspointManager lockDestination(QString)",
-        "FrontLogic unlockDestination(QString) CrosspointManager unlockDestination(QString)",
-        "Bx3Manager connectionStateChanged(bool) UpgradeStateManager connectionStateChanged(bool)",
-        "Bx3Manager connectionStateChanged(bool) OperationStateManager "
-        "connectionStateChanged(bool)",
-        "ControlLockFilter wakeUpAction() OperationStateManager wakeUp()",
-        "Bx3Manager connectionStateChanged(bool) FrontPanelStateManager "
-        "connectionStateChanged(bool)",
-        "FrontLogic controlLockStatusChanged(bool) FrontPanelStateManager setControlLock(bool)",
-        "FrontLogic autotakeModeChanged(bool) FrontPanelStateManager setAutotakeMode(bool)",
-        "Bx3Manager connectionStateChanged(bool) FrontLogic connectionStatusChanged(bool)",
-        "CrosspointManager connectionChanged(QString) FrontLogic crosspointStatusChanged(QString)",
-        "CrosspointManager lockStateChanged(QString) FrontLogic "
-        "destinationPortStatusChanged(QString)",
-        "UpgradeStateManager upgradeStateChanged(bool,uint8_t) FrontLogic "
-        "upgradeStateChanged(bool,uint8_t)",
-        "OperationStateManager operationStateChanged(bool) FrontLogic "
-        "operationStateChanged(bool)",
-        "FrontPanelStateManager controlLockStateChanged(bool) FrontLogic "
-        "onControlLockStatusChange(bool)",
-        "FrontPanelStateManager autotakeModeChanged(bool) FrontLogic onAutotakeModeChange(bool)",
-        "ScreenLoadPreset onShowChange(bool) FrontLogic loadPresetMenuShowChange(bool)",
-        "ScreenSavePreset onShowChange(bool) FrontLogic savePresetMenuShowChange(bool)",
-        "Bx3Manager connectionStateChanged(bool) ControlLockFilter connectionStatusChanged(bool)",
-        "UpgradeStateManager upgradeStateChanged(bool,uint8_t) ControlLockFilter "
-        "upgradeStateChanged(bool,uint8_t)",
-        "OperationStateManager operationStateChanged(bool) ControlLockFilter "
-        "operationStatusChanged(bool)",
-        "FrontPanelStateManager controlLockStateChanged(bool) ControlLockFilter "
-        "lockedStatusChanged(bool)",
-    };
+    // One connection a line: sender, signal, receiver, slot.
+    const QStringList expected =
+        QString::fromLatin1(
+            R"(Bx3Manager connectionStateChanged(bool) PresetManager connectionStateChanged(bool)
+FrontLogic presetLoad(int) PresetManager loadPresetByButtonNum(int)
+FrontLogic presetSave(int) PresetManager savePresetByButtonNum(int)
+Bx3Manager connectionStateChanged(bool) VariantManager connectionStateChanged(bool)
+Bx3Manager connectionStateChanged(bool) NavigationManager connectionStateChanged(bool)
+FrontLogic presetLoad(int) Pool loadPresetTakePressed(int)
+FrontLogic presetSave(int) Pool savePresetTakePressed(int)
+Bx3Manager timer30sElapsed() Pool timer30sElapsed()
+FrontLogic loadPresetTimeout() Pool loadPresetTimeout()
+FrontLogic savePresetTimeout() Pool savePresetTimeout()
+FrontLogic loadPresetLeaveMode() Pool loadPresetLeaveMode()
+FrontLogic savePresetLeaveMode() Pool savePresetLeaveMode()
+FrontLogic preselectAction(QString) Pool preselectAction(QString)
+FrontLogic loadPresetButtonPushed() Pool loadPresetButtonPushed()
+FrontLogic savePresetButtonPushed() Pool savePresetButtonPushed()
+Bx3Manager connectionStateChanged(bool) Pool connectionStateChanged(bool)
+ControlLockFilter lockedWarningAction() Pool lockedWarningAction()
+FrontLogic loadPresetNumberButtonPushed(int) Pool loadPresetNumberButtonPushed(int)
+FrontLogic savePresetNumberButtonPushed(int) Pool savePresetNumberButtonPushed(int)
+UpgradeStateManager upgradeStateChanged(bool,uint8_t) Pool upgradeStateChanged(bool,uint8_t)
+Bx3Manager connectionStateChanged(bool) CrosspointManager connectionStateChanged(bool)
+FrontLogic connectCrosspoint(QString) CrosspointManager connect(QString)
+FrontLogic lockDestination(QString) CrosspointManager lockDestination(QString)
+FrontLogic unlockDestination(QString) CrosspointManager unlockDestination(QString)
+Bx3Manager connectionStateChanged(bool) UpgradeStateManager connectionStateChanged(bool)
+Bx3Manager connectionStateChanged(bool) OperationStateManager connectionStateChanged(bool)
+ControlLockFilter wakeUpAction() OperationStateManager wakeUp()
+Bx3Manager connectionStateChanged(bool) FrontPanelStateManager connectionStateChanged(bool)
+FrontLogic controlLockStatusChanged(bool) FrontPanelStateManager setControlLock(bool)
+FrontLogic autotakeModeChanged(bool) FrontPanelStateManager setAutotakeMode(bool)
+Bx3Manager connectionStateChanged(bool) FrontLogic connectionStatusChanged(bool)
+CrosspointManager connectionChanged(QString) FrontLogic crosspointStatusChanged(QString)
+CrosspointManager lockStateChanged(QString) FrontLogic destinationPortStatusChanged(QString)
+UpgradeStateManager upgradeStateChanged(bool,uint8_t) FrontLogic upgradeStateChanged(bool,uint8_t)
+OperationStateManager operationStateChanged(bool) FrontLogic operationStateChanged(bool)
+FrontPanelStateManager controlLockStateChanged(bool) FrontLogic onControlLockStatusChange(bool)
+FrontPanelStateManager autotakeModeChanged(bool) FrontLogic onAutotakeModeChange(bool)
+ScreenLoadPreset onShowChange(bool) FrontLogic loadPresetMenuShowChange(bool)
+ScreenSavePreset onShowChange(bool) FrontLogic savePresetMenuShowChange(bool)
+Bx3Manager connectionStateChanged(bool) ControlLockFilter connectionStatusChanged(bool)
+UpgradeStateManager upgradeStateChanged(bool,uint8_t) ControlLockFilter upgradeStateChanged(bool,uint8_t)
+OperationStateManager operationStateChanged(bool) ControlLockFilter operationStatusChanged(bool)
+FrontPanelStateManager controlLockStateChanged(bool) ControlLockFilter lockedStatusChanged(bool))")
+            .split(QLatin1Char('\n'));
     QStringList table;
     for (const FrontPanelObjects::Connection& row : FrontPanelObjects::connectionTable()) {
         table.append(
