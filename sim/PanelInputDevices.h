@@ -15,12 +15,16 @@ namespace sim {
 // the encoder and the three button panels as InputEventNodes behind a
 // device-file door of their own, their device ends at
 // "<root>/sim/event1.sock", "event3.sock", "event4.sock" and "event5.sock",
+// and the keyboard ("/dev/input/keyboard", "<root>/sim/keyboard.sock"),
+// whose key records the program posts to the focused widget as the
+// device's keyboard plugin would,
 // logged to the sandbox's transaction log. The root is the daemon's sandbox
 // (the program only reads it); every other device stays refused.
 class PanelInputDevices
 {
 public:
-    static constexpr const char* kNames[] = {"event1", "event3", "event4", "event5"};
+    static constexpr const char* kNames[] = {"event1", "event3", "event4", "event5", "keyboard"};
+    static constexpr const char* kKeyboardName = "keyboard";
 
     explicit PanelInputDevices(const std::string& root);
     ~PanelInputDevices();

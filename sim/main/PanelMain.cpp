@@ -142,7 +142,22 @@ public:
             panels_[static_cast<size_t>(p)] = connectTo(
                 sim::PanelInputDevices::socketPath(sandbox, "event" + std::to_string(p + 3)));
         }
-        return encoder_ >= 0 && panels_[0] >= 0 && panels_[1] >= 0 && panels_[2] >= 0;
+        keyboard_ = connectTo(
+            sim::PanelInputDevices::socketPath(sandbox, sim::PanelInputDevices::kKeyboardName));
+        return encoder_ >= 0 && panels_[0] >= 0 && panels_[1] >= 0 && panels_[2] >= 0 &&
+               keyboard_ >= 0;
+    }
+
+    // A key of the keyboard (a Linux key code), pressed and released.
+    void keyboardKey(uint16_t code)
+    {
+        for (int value : {1, 0}) {
+            InputEventRecord record;
+            record.type = InputEventRecord::kTypeKey;
+            record.code = code;
+            record.value = value;
+            send(keyboard_, {record, InputEventRecord()});
+        }
     }
 
     void detent(int direction)
@@ -282,6 +297,7 @@ private:
     }
 
     int encoder_ = -1;
+    int keyboard_ = -1;
     std::array<int, kPanels> panels_{-1, -1, -1};
     std::map<std::pair<int, int>, int> leds_;
     bool closed_ = false;
@@ -289,9 +305,20 @@ private:
 
 const char* const kKeyMap =
     "Keys: Up/Left one encoder detent up, Down/Right one down (quickly: five).\r\n"
+    "Enter on an empty line, Esc, Delete, PageUp and PageDown are the keyboard's\r\n"
+    "(Enter selects, Esc goes back, Delete ends the panel program).\r\n"
     "Type buttons and press Enter: s1..s24 sources, d1..d24 destinations, take,\r\n"
     "lock (destination lock), plock (panel lock), load, save; 'hold <button>'\r\n"
     "holds it 1.6 s. Example: s2 d4 d9 take. LEDs: name, ':2' the second state.\r\n";
+
+// Linux key codes of the keyboard keys the terminal sends.
+constexpr uint16_t kKeyEsc = 1;
+constexpr uint16_t kKeyEnter = 28;
+constexpr uint16_t kKeyPageUp = 104;
+constexpr uint16_t kKeyPageDown = 109;
+constexpr uint16_t kKeyDelete = 111;
+// How long a lone Esc waits for the rest of a sequence.
+constexpr int kEscapeWaitMs = 50;
 
 // The terminal without line editing or echo while the program runs.
 class RawTerminal
@@ -320,24 +347,52 @@ private:
     bool active_ = false;
 };
 
-// One byte of terminal input: arrows step the encoder, Enter runs the line.
+// A whole escape sequence: the arrows are the encoder, the rest keys.
+void handleSequence(Panel& panel, const std::string& sequence)
+{
+    if (sequence == "\x1b[A" || sequence == "\x1b[D") {
+        panel.detent(-1);
+    } else if (sequence == "\x1b[B" || sequence == "\x1b[C") {
+        panel.detent(1);
+    } else if (sequence == "\x1b[3~") {
+        panel.keyboardKey(kKeyDelete);
+    } else if (sequence == "\x1b[5~") {
+        panel.keyboardKey(kKeyPageUp);
+    } else if (sequence == "\x1b[6~") {
+        panel.keyboardKey(kKeyPageDown);
+    }
+}
+
+// One byte of terminal input: escape sequences as above, Enter runs the
+// typed line or, on an empty one, is the keyboard's Enter.
 void handleByte(Panel& panel, std::string& line, std::string& escape, char byte)
 {
-    if (!escape.empty() || byte == '\x1b') {
+    if (!escape.empty()) {
+        if (escape.size() == 1 && byte != '[') {
+            // A lone Esc, then another key.
+            escape.clear();
+            panel.keyboardKey(kKeyEsc);
+            handleByte(panel, line, escape, byte);
+            return;
+        }
         escape += byte;
-        if (escape.size() == 3) {
-            if (escape == "\x1b[A" || escape == "\x1b[D") {
-                panel.detent(-1);
-            } else if (escape == "\x1b[B" || escape == "\x1b[C") {
-                panel.detent(1);
-            }
+        if (escape.size() >= 3 && byte >= 0x40 && byte <= 0x7e) {
+            handleSequence(panel, escape);
             escape.clear();
         }
         return;
     }
+    if (byte == '\x1b') {
+        escape = byte;
+        return;
+    }
     if (byte == '\n' || byte == '\r') {
         std::printf("\r\n");
-        panel.run(line);
+        if (line.empty()) {
+            panel.keyboardKey(kKeyEnter);
+        } else {
+            panel.run(line);
+        }
         line.clear();
     } else if (byte == '\x7f' || byte == '\b') {
         if (!line.empty()) {
@@ -380,6 +435,11 @@ int main(int argc, char** argv)
             break;
         }
         handleByte(panel, line, escape, byte);
+        // Esc alone: nothing follows at once.
+        if (escape == "\x1b" && !panel.pollOnce(0, kEscapeWaitMs)) {
+            escape.clear();
+            panel.keyboardKey(kKeyEsc);
+        }
     }
     return 0;
 }

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,9 +31,16 @@ constexpr bool kDaemonServesMedia = true;
 
 const std::string kReceived = "zarn.bx3.wire: < ";
 
-// What the panel sends on every connection, signatures aside.
+// The health screens ask first, as they are built before the panel logic
+// is wired.
+const Lines kFirstRequests = {"OPEN /HEALTH/HSMB", "0000#GET /HEALTH/HSMB.*", "OPEN /HEALTH/CECU",
+                              "0001#GET /HEALTH/CECU.*"};
+
+// What the panel logic and the pool send on every connection, in this
+// order, signatures aside; the menus' requests come between them.
 const Lines kConnectionRequests = {
     "GET /.PartNumber",
+    "OPEN /SYS/CECU/LCD",
     "OPEN /MEDIA/XP/VIDEO",
     "GET /MEDIA/XP/VIDEO.DestinationConnectionStatus",
     "GET /MEDIA/XP/VIDEO.DestinationPortStatus",
@@ -41,7 +50,6 @@ const Lines kConnectionRequests = {
     "GET /MANAGEMENT/BOOTLOADER.Progress",
     "OPEN /MANAGEMENT/POWER",
     "GET /MANAGEMENT/POWER.Operation",
-    "OPEN /SYS/CECU/LCD",
     "GET /SYS/CECU/LCD.ControlLock",
     "GET /SYS/CECU/LCD.AutoTake",
     // Once the part number's answer has identified the frame.
@@ -49,6 +57,27 @@ const Lines kConnectionRequests = {
     "OPEN /MEDIA/PRESET",
     "GET /MEDIA/PRESET",
 };
+
+// Whether the lines hold the wanted ones in their order, others between.
+bool holdsInOrder(const Lines& lines, const Lines& wanted)
+{
+    size_t next = 0;
+    for (const std::string& line : lines) {
+        if (next < wanted.size() && line == wanted[next]) {
+            ++next;
+        }
+    }
+    return next == wanted.size();
+}
+
+std::string joined(const Lines& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + " | ";
+    }
+    return text;
+}
 
 Lines withoutSignatures(Lines lines)
 {
@@ -107,7 +136,10 @@ TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
     EXPECT_EQ(panel.count("Simulated LCD: " + panel.sandbox() + "/sim/lcd.png"), 1);
     EXPECT_EQ(panel.count("Connecting to 127.0.0.1:6107 ..."), 1);
     ASSERT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/PRESET"));
-    EXPECT_EQ(withoutSignatures(panel.sent()), kConnectionRequests);
+    const Lines first = panel.sent();
+    ASSERT_GE(first.size(), kFirstRequests.size());
+    EXPECT_EQ(Lines(first.begin(), first.begin() + 4), kFirstRequests);
+    EXPECT_TRUE(holdsInOrder(withoutSignatures(first), kConnectionRequests)) << joined(first);
     expectSubscriptions(1);
     expectLcdSubscription("true", 1);
     // The console key lists the subscriptions, but the daemon prints only
@@ -129,10 +161,12 @@ TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
     // The subscriptions are back.
     expectSubscriptions(2);
     expectLcdSubscription("false", 1);
+    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/PRESET", 2));
     const Lines sent = withoutSignatures(panel.sent());
-    ASSERT_GE(sent.size(), 2 * kConnectionRequests.size());
-    EXPECT_EQ(Lines(sent.end() - static_cast<long>(kConnectionRequests.size()), sent.end()),
-              kConnectionRequests);
+    ASSERT_GT(sent.size(), first.size());
+    EXPECT_TRUE(holdsInOrder(Lines(sent.begin() + static_cast<long>(first.size()), sent.end()),
+                             kConnectionRequests))
+        << joined(sent);
     EXPECT_TRUE(panel.isRunning());
 }
 
@@ -187,6 +221,147 @@ TEST_F(FrontPanelTest, AControllerLockingThePanelLightsItsLockLed)
     EXPECT_EQ(controller.ask("SET /SYS/CECU/LCD.ControlLock=false"),
               "pw /SYS/CECU/LCD.ControlLock=false");
     EXPECT_TRUE(panel0.waitForLed(39, 0));
+}
+
+// The panel's keys as a person presses them: the keyboard relay (Linux key
+// codes), the encoder and the button panels, each a record socket of the
+// program's sandbox.
+class PanelKeys
+{
+public:
+    // Linux key codes.
+    static constexpr uint16_t kEnter = 28;
+    static constexpr uint16_t kEscape = 1;
+    static constexpr uint16_t kDown = 108;
+    static constexpr uint16_t kUp = 103;
+
+    explicit PanelKeys(const std::string& sandbox)
+    {
+        for (const char* name : {"keyboard", "event3", "event4"}) {
+            int fd = -1;
+            for (int i = 0; i < 500 && fd < 0; ++i) {
+                fd = connectUnixSocket(sandbox + "/sim/" + name + ".sock", SOCK_SEQPACKET);
+                if (fd < 0) {
+                    usleep(10000);
+                }
+            }
+            fds_.push_back(fd);
+        }
+    }
+    ~PanelKeys()
+    {
+        for (int fd : fds_) {
+            ::close(fd);
+        }
+    }
+    bool isConnected() const { return fds_[0] >= 0 && fds_[1] >= 0 && fds_[2] >= 0; }
+    void key(uint16_t code) { pressAndRelease(fds_[0], code); }
+    // Button b of panel p is key 703 + b + 40 p; each panel reports 703 + b.
+    void button(int key)
+    {
+        const int panel = (key - 704) / 40;
+        pressAndRelease(fds_[1 + static_cast<size_t>(panel)],
+                        static_cast<uint16_t>(key - 40 * panel));
+    }
+
+private:
+    static void pressAndRelease(int fd, uint16_t code)
+    {
+        for (const uint8_t value : {uint8_t{1}, uint8_t{0}}) {
+            uint8_t records[32] = {};
+            records[8] = 1;  // a key
+            records[10] = static_cast<uint8_t>(code & 0xff);
+            records[11] = static_cast<uint8_t>(code >> 8);
+            records[12] = value;
+            (void)::send(fd, records, sizeof(records), MSG_NOSIGNAL);
+            usleep(50000);
+        }
+    }
+
+    std::vector<int> fds_;
+};
+
+// What the LCD shows, one text per line.
+Lines lcdTexts(const FrontPanelProcess& panel)
+{
+    Lines texts;
+    std::ifstream file(panel.sandbox() + "/sim/lcd.txt");
+    for (std::string line; std::getline(file, line);) {
+        texts.push_back(line);
+    }
+    return texts;
+}
+
+bool lcdShows(const FrontPanelProcess& panel, const std::string& text, int timeoutMs = 10000)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 50) {
+        const Lines texts = lcdTexts(panel);
+        if (std::find(texts.begin(), texts.end(), text) != texts.end()) {
+            return true;
+        }
+        usleep(50000);
+    }
+    return false;
+}
+
+TEST_F(FrontPanelTest, APersonWalksTheMenusAndSwitchesWithTheButtons)
+{
+    ASSERT_TRUE(lcdShows(panel, "MAIN MENU", 20000)) << joined(lcdTexts(panel));
+    for (const char* row :
+         {"System Settings", "Input Ports", "Output Ports", "EDID", "Presets", "Health"}) {
+        EXPECT_TRUE(lcdShows(panel, row)) << row << ": " << joined(lcdTexts(panel));
+    }
+    PanelKeys keys(panel.sandbox());
+    ASSERT_TRUE(keys.isConnected());
+    Bx3Client controller(core.connect());
+    ASSERT_TRUE(controller.isConnected());
+    const std::string brightness = controller.ask("GET /SYS/CECU/LCD.Brightness");
+    ASSERT_EQ(brightness, "pw /SYS/CECU/LCD.Brightness=10");
+
+    // System Settings, then Display Brightness, one step down.
+    keys.key(PanelKeys::kEnter);
+    ASSERT_TRUE(lcdShows(panel, "SYSTEM SETTINGS")) << joined(lcdTexts(panel));
+    for (int i = 0; i < 3; ++i) {
+        keys.key(PanelKeys::kDown);
+    }
+    keys.key(PanelKeys::kEnter);
+    ASSERT_TRUE(lcdShows(panel, "DISPLAY BRIGHTNESS")) << joined(lcdTexts(panel));
+    keys.key(PanelKeys::kDown);
+    for (int i = 0; i < 100 && controller.ask("GET /SYS/CECU/LCD.Brightness") !=
+                                   "pw /SYS/CECU/LCD.Brightness=9";
+         ++i) {
+        usleep(50000);
+    }
+    EXPECT_EQ(controller.ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=9");
+
+    // Back, and Time and Date shows the chassis's clock.
+    keys.key(PanelKeys::kEscape);
+    ASSERT_TRUE(lcdShows(panel, "SYSTEM SETTINGS"));
+    keys.key(PanelKeys::kUp);
+    keys.key(PanelKeys::kUp);
+    keys.key(PanelKeys::kEnter);
+    ASSERT_TRUE(lcdShows(panel, "TIME AND DATE")) << joined(lcdTexts(panel));
+    const std::string now = controller.ask("GET /MANAGEMENT/DATETIME.CurrentTime");
+    const size_t equals = now.find('=');
+    const size_t t = now.find('T', equals);
+    ASSERT_NE(t, std::string::npos) << now;
+    EXPECT_TRUE(lcdShows(panel, now.substr(equals + 1, t - equals - 1))) << joined(lcdTexts(panel));
+
+    // Source 1, destination 2, TAKE.
+    keys.button(704);
+    keys.button(761);
+    keys.button(736);
+    // The second destination's source, in "<d1>;<d2>;...".
+    const auto secondSource = [&controller] {
+        const std::string answer =
+            controller.ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus");
+        const size_t first = answer.find(';', answer.find('='));
+        return first == std::string::npos ? answer : answer.substr(first + 1, 3);
+    };
+    for (int i = 0; i < 100 && secondSource() != "I1;"; ++i) {
+        usleep(50000);
+    }
+    EXPECT_EQ(secondSource(), "I1;");
 }
 
 TEST(CoreBridgeTest, TheBx3PortIsReachableInTheTestsNamespaceAcrossARestart)

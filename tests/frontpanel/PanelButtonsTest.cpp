@@ -41,13 +41,7 @@ protected:
         // The holds shortened; the idle time and the flashes as shipped.
         objects->frontLogic()->setPeriods(3000, 100, kButtonHoldMs);
         ASSERT_TRUE(recorder.takeFocus());
-        setValue("/MEDIA/XP/VIDEO.DestinationConnectionStatus", "0;0;0;I1;0;0;0;0;0;");
-        setValue("/MEDIA/XP/VIDEO.DestinationPortStatus", "T00;T00;T00;T00;T00;T00;T00;T00;T00;");
-        setValue("/SYS/CECU/LCD.ControlLock", "false");
-        setValue("/SYS/CECU/LCD.AutoTake", "false");
-        setValue("/MANAGEMENT/POWER.Operation", "ON");
-        setValue("/SYS/UPDATE.UpdateInProgress", "false");
-        setValue("/MANAGEMENT/BOOTLOADER.Progress", "0");
+        setPanelLogicValues(daemon);
         connect();
         // Every first value read, and the presets listed.
         ASSERT_TRUE(waitUntil([&] { return log.messages().filter("wire: < }").size() == 10; }));

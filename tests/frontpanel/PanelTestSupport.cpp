@@ -102,3 +102,29 @@ QStringList Bx3Test::takeRequests()
     daemon.clearLines();
     return requests;
 }
+
+QStringList withoutSignatures(QStringList lines)
+{
+    for (QString& line : lines) {
+        if (line.size() > 5 && line.at(4) == QLatin1Char('#')) {
+            line = line.mid(5);
+        }
+    }
+    return lines;
+}
+
+void setPanelLogicValues(FakeBx3Daemon& daemon)
+{
+    const char* const values[][2] = {
+        {"/MEDIA/XP/VIDEO.DestinationConnectionStatus", "0;0;0;I1;0;0;0;0;0;"},
+        {"/MEDIA/XP/VIDEO.DestinationPortStatus", "T00;T00;T00;T00;T00;T00;T00;T00;T00;"},
+        {"/SYS/CECU/LCD.ControlLock", "false"},
+        {"/SYS/CECU/LCD.AutoTake", "false"},
+        {"/MANAGEMENT/POWER.Operation", "ON"},
+        {"/SYS/UPDATE.UpdateInProgress", "false"},
+        {"/MANAGEMENT/BOOTLOADER.Progress", "0"},
+    };
+    for (const auto& value : values) {
+        daemon.setValue(QString::fromLatin1(value[0]), QString::fromLatin1(value[1]));
+    }
+}

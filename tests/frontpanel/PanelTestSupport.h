@@ -18,6 +18,13 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+// The requests without their "NNNN#" signatures.
+QStringList withoutSignatures(QStringList lines);
+
+// The values the panel logic reads on every connection, as a quiet
+// 24-port frame holds them: nothing locked, no upgrade, powered on.
+void setPanelLogicValues(FakeBx3Daemon& daemon);
+
 // Waits in the event loop until the condition holds; false after the time.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 

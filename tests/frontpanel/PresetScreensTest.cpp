@@ -185,9 +185,9 @@ TEST_F(PresetScreensTest, AButtonEntryAsksToCreateItsPresetAndOnceItExistsToOver
               QStringList({"NNNN#CALL /MEDIA/PRESET:create(Button7,AUDIO,VIDEO)"}));
     EXPECT_EQ(top(), screenSavePreset);
     waitForSlide(screenConfirmSavePreset);
-    // The list is on top again.
-    EXPECT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown.last().first().toBool(), true);
+    // The list is on top again; it never left the stack, so its mode
+    // is not announced again.
+    EXPECT_TRUE(shown.isEmpty());
 
     sendLine(QStringLiteral("NEW /MEDIA/PRESET/Button7"));
     EXPECT_TRUE(PresetManager::instance()->buttonPresetExists(7));

@@ -35,16 +35,6 @@ const QStringList kConnectionLines = {
     "0009#GET /MEDIA/PRESET\r\n",
 };
 
-QStringList withoutSignatures(QStringList lines)
-{
-    for (QString& line : lines) {
-        if (line.size() > 5 && line.at(4) == QLatin1Char('#')) {
-            line = line.mid(5);
-        }
-    }
-    return lines;
-}
-
 class StateManagersTest : public Bx3Test
 {
 protected:

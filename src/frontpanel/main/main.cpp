@@ -8,9 +8,13 @@
 #include "frontpanel/panel/FrontPanelObjects.h"
 #include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/PropertyTable.h"
+#include "frontpanel/screens/Pool.h"
+#include "frontpanel/screens/ScreenLoadPreset.h"
+#include "frontpanel/screens/ScreenSavePreset.h"
 #include "frontpanel/widgets/PanelLook.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QString>
 
 namespace {
@@ -33,9 +37,12 @@ int main(int argc, char** argv)
     startDisplay();
 
     FrontPanelObjects objects;
+    Pool* pool = Pool::instance();
     // Before any key can arrive: the panel keys never reach a screen.
     application.installEventFilter(objects.lockFilter());
-    objects.connectSignals();
+    QCoreApplication::processEvents();
+    pool->createScreens();
+    objects.connectSignals({pool, screenLoadPreset, screenSavePreset});
     objects.frontLogic()->createLayout(kFrameType24Ports);
 
     objects.bx3()->connectToServer();

@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 
+class QObject;
+
 class Bx3Manager;
 class ControlLockFilter;
 class ControlPanelHandler;
@@ -17,10 +19,10 @@ class VariantManager;
 
 // The panel's process-wide objects, created in start-up order once the
 // property table is filled (the input devices first, the front logic and
-// its lock filter last), and wired so that a change of the connection
-// reaches its receivers in a fixed order. The entry makes the connections
-// before the first connection attempt, so every receiver hears the first
-// connection.
+// its lock filter last), and wired by one table so that a change of the
+// connection reaches its receivers in a fixed order. The entry makes the
+// connections before the first connection attempt, so every receiver hears
+// the first connection.
 class FrontPanelObjects
 {
 public:
@@ -36,7 +38,43 @@ public:
         "/dev/input/event3", "/dev/input/event4", "/dev/input/event5"};
     static constexpr int kKeyOffsetPerPanel = 40;
 
-    void connectSignals();
+    // The ends of a connection of the start-up table.
+    enum class End {
+        Bx3Manager,
+        PresetManager,
+        VariantManager,
+        NavigationManager,
+        Pool,
+        CrosspointManager,
+        UpgradeStateManager,
+        OperationStateManager,
+        FrontPanelStateManager,
+        FrontLogic,
+        ControlLockFilter,
+        LoadPresetList,
+        SavePresetList,
+    };
+    struct Connection
+    {
+        End sender;
+        const char* signal;
+        End receiver;
+        const char* slot;
+    };
+    // Receivers of one signal run in the order of this table.
+    static const std::array<Connection, 43>& connectionTable();
+
+    // The screens' side of the table lives above this layer: the pool and
+    // the two preset lists. Rows whose end is not given are left out (the
+    // panel logic alone, in tests). Returns the number of connections made.
+    struct Screens
+    {
+        QObject* pool = nullptr;
+        QObject* loadPresetList = nullptr;
+        QObject* savePresetList = nullptr;
+    };
+    int connectSignals(const Screens& screens);
+    int connectSignals() { return connectSignals(Screens{}); }
 
     Bx3Manager* bx3() const { return bx3_; }
     VariantManager* variants() const { return variants_; }
@@ -49,7 +87,7 @@ public:
     ControlLockFilter* lockFilter() const { return lockFilter_.get(); }
 
 private:
-    void connectFrontLogic();
+    QObject* object(End end, const Screens& screens) const;
 
     // Declared first: destroyed after everything that writes their LEDs.
     std::unique_ptr<RotaryEncoderHandler> encoder_;

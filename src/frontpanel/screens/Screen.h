@@ -43,6 +43,8 @@ public:
     void slideIn(QWidget* previousTop);
     void slideOut(QWidget* newTop);
     void reactivate();
+    // After the screen has left the stack, by a pop or a removal.
+    virtual void leftStack() {}
 
     void startPendingEntries();
     void finishPendingEntries();

@@ -90,6 +90,10 @@ DataLine* ScreenData::addPropertyRow(const QString& caption, Bx3Property* proper
         valueWidget != nullptr ? valueWidget : new PropertyDisplayLabel(this);
     label->boundProperty = property;
     row->addValueWidget(label);
+    // Shown from the first answer on, without an instance being set.
+    if (property != nullptr) {
+        pathMap_.insert(property->readPath(), label);
+    }
     return row;
 }
 

@@ -46,15 +46,18 @@ DataLinePreset* ScreenPresetCommon::rowForButton(int button) const
 void ScreenPresetCommon::setActive(bool active)
 {
     ScreenData::setActive(active);
-    if (active) {
+    if (active && !onStack_) {
+        onStack_ = true;
         emit onShowChange(true);
     }
 }
 
-void ScreenPresetCommon::backPressed()
+void ScreenPresetCommon::leftStack()
 {
-    ScreenData::backPressed();
-    emit onShowChange(false);
+    if (onStack_) {
+        onStack_ = false;
+        emit onShowChange(false);
+    }
 }
 
 void ScreenPresetCommon::onPresetAdded(const QString& presetName)

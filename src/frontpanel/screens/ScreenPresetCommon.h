@@ -10,8 +10,10 @@ class DataLinePreset;
 // A list of the daemon's presets that follows PresetManager: a row for
 // every preset announced, each opening the list's question. Presets of a
 // preset button come first, by button number and with their badge, then
-// the others by name. Becoming the top screen, and leaving through Back,
-// is announced to the front logic's preset modes.
+// the others by name. Entering the screen stack and leaving it (by Back or
+// by any pop) is announced to the front logic's preset modes; a question
+// covering the list and closing again is not, so the mode follows the list
+// that is really shown.
 class ScreenPresetCommon : public ScreenData
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ public:
     const QVector<DataLinePreset*>& presetRows() const { return presetRows_; }
 
     void setActive(bool active) override;
+    void leftStack() override;
 
 signals:
     void onShowChange(bool isShown);
@@ -29,7 +32,6 @@ signals:
 public slots:
     void onPresetAdded(const QString& presetName);
     virtual void onPresetRemoved(const QString& presetName);
-    void backPressed() override;
     virtual void variantIdentified() = 0;
 
 protected:
@@ -44,4 +46,5 @@ protected:
 private:
     QVector<DataLinePreset*> presetRows_;
     Screen* confirmScreen_;
+    bool onStack_ = false;
 };

@@ -52,6 +52,30 @@ void NavigationManager::popScreen(QWidget* screen)
     }
     Screen* leaving = screens_.takeLast();
     leaving->slideOut(screens_.last());
+    leaving->leftStack();
+}
+
+void NavigationManager::removeScreen(Screen* screen)
+{
+    if (topScreen() == screen) {
+        popScreen(screen);
+        return;
+    }
+    const int index = screens_.lastIndexOf(screen);
+    // The bottom screen stays, as with a pop.
+    if (index <= 0) {
+        return;
+    }
+    screens_.removeAt(index);
+    // A covered screen is inactive already; its focus entries go with it.
+    focus_.erase(std::remove_if(focus_.begin(), focus_.end(),
+                                [screen](QWidget* widget) {
+                                    return widget == screen || screen->isAncestorOf(widget);
+                                }),
+                 focus_.end());
+    screen->hide();
+    screen->setGeometry(Screen::hiddenRect());
+    screen->leftStack();
 }
 
 void NavigationManager::forget(QObject* object)

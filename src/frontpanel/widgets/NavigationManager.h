@@ -23,6 +23,10 @@ public:
 
     void pushScreen(Screen* screen);
     void popScreen(QWidget* screen);
+    // Takes the screen off the stack wherever it lies: popped when it is
+    // the top one, otherwise removed quietly from under the screens that
+    // cover it (an overlay whose cause has passed must not stay behind).
+    void removeScreen(Screen* screen);
 
     // The screen on the LCD, or null.
     Screen* topScreen() const { return screens_.isEmpty() ? nullptr : screens_.last(); }
