@@ -252,9 +252,8 @@ void BoardEmulator::buildTree(const Identity& identity)
                                         {"SinkConnected", "false", true}});
             if (extender_) {
                 addNode("/MEDIA/VIDEO/O" + n).properties.push_back({"AudioSource", "Hdmi", false});
-                addNode(kAvxNode + n).properties = {
-                    {"MacAddress", chipMac(slot_, i), true},
-                    {"InputEmbeddedAudioPresent", "F", false}};
+                addNode(kAvxNode + n).properties = {{"MacAddress", chipMac(slot_, i), true},
+                                                    {"InputEmbeddedAudioPresent", "F", false}};
             }
             addNode("/MEDIA/STATUS/VIDEO/O" + n).properties = {{"SinkConnected", "false", true}};
             addNode("/EDID/D/D" + n).properties = {
@@ -944,12 +943,13 @@ std::string BoardEmulator::execute(Connection& connection, Bx3ProtocolMessage& m
         } else {
             if (open) {
                 connection.opened.insert(path);
-                const Property* mac = extender_ && path.compare(0, std::strlen(kAvxNode), kAvxNode) == 0
-                                          ? findProperty(path, "MacAddress")
-                                          : nullptr;
+                const Property* mac =
+                    extender_ && path.compare(0, std::strlen(kAvxNode), kAvxNode) == 0
+                        ? findProperty(path, "MacAddress")
+                        : nullptr;
                 if (mac != nullptr) {
-                    notifications.push_back(
-                        {path, propertyNotification("CHG ", path, mac->name, mac->value, true, "")});
+                    notifications.push_back({path, propertyNotification("CHG ", path, mac->name,
+                                                                        mac->value, true, "")});
                 }
             } else {
                 connection.opened.erase(path);

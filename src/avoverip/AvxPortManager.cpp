@@ -28,8 +28,8 @@ AvxPortManager::AvxPortManager(Client* client, DeviceManager* deviceManager)
     : client_(client), deviceManager_(deviceManager), logger_("AvxPortManager")
 {
     ports_.reserve(kReservedPorts);
-    client_->connectionDelegate.addDelegate<AvxPortManager,
-                                            &AvxPortManager::blueriverConnectionChanged>(this);
+    client_->connectionDelegate
+        .addDelegate<AvxPortManager, &AvxPortManager::blueriverConnectionChanged>(this);
     deviceManager_->connectionDelegate
         .addDelegate<AvxPortManager, &AvxPortManager::onConnectionChanged>(this);
     deviceManager_->deviceInfoDelegate
@@ -42,8 +42,8 @@ AvxPortManager::~AvxPortManager()
 {
     guard_.close();
     // Each removal waits for a handler that is running.
-    client_->connectionDelegate.removeDelegate<AvxPortManager,
-                                               &AvxPortManager::blueriverConnectionChanged>(this);
+    client_->connectionDelegate
+        .removeDelegate<AvxPortManager, &AvxPortManager::blueriverConnectionChanged>(this);
     deviceManager_->connectionDelegate
         .removeDelegate<AvxPortManager, &AvxPortManager::onConnectionChanged>(this);
     deviceManager_->deviceInfoDelegate
@@ -65,8 +65,9 @@ std::shared_ptr<AvxPort> AvxPortManager::watchAvxPort(const DeviceId& id)
     }
     logger_.notice("Creating AvxPort: %s", id.toString());
     AvxPort* made = new AvxPort(
-        id, AvxPort::SetPropertyDelegate::create<DeviceManager, &DeviceManager::setProperty>(
-                deviceManager_),
+        id,
+        AvxPort::SetPropertyDelegate::create<DeviceManager, &DeviceManager::setProperty>(
+            deviceManager_),
         AvxPort::GetPropertyDelegate::create<DeviceManager, &DeviceManager::getProperty>(
             deviceManager_),
         AvxPort::CustomCommandDelegate::create<DeviceManager, &DeviceManager::sendCustomCommand>(
@@ -184,6 +185,11 @@ void AvxPortManager::blueriverConnectionChanged(bool connected)
 
 void AvxPortManager::onConnectionChanged(const DeviceId& id, bool connected)
 {
+    followConnection(id, connected, true);
+}
+
+void AvxPortManager::followConnection(const DeviceId& id, bool connected, bool pullWhenNew)
+{
     std::shared_ptr<AvxPort> peerOf;
     if (id.isValid()) {
         for (const std::shared_ptr<AvxPort>& port : livePorts()) {
@@ -200,7 +206,7 @@ void AvxPortManager::onConnectionChanged(const DeviceId& id, bool connected)
     if (!own) {
         return;
     }
-    if (!own->connected.get() && connected) {
+    if (pullWhenNew && !own->connected.get() && connected) {
         pullAvxPortSettings(id);
     }
     own->connected.set(connected);
@@ -218,7 +224,9 @@ void AvxPortManager::onDeviceInfoChanged(const DeviceId& id, rapidjson::Value& d
 
 void AvxPortManager::parseSettings(const DeviceId& id, rapidjson::Value& device)
 {
-    onConnectionChanged(id, true);
+    // A device whose data arrive is present; the data are these, so no
+    // second pull follows.
+    followConnection(id, true, false);
     const std::shared_ptr<AvxPort> port = getAvxPort(id);
     if (!port || !device.IsObject()) {
         return;

@@ -76,6 +76,9 @@ private:
     // Holders of every registered port, in creation order.
     std::vector<std::shared_ptr<AvxPort>> livePorts();
     void settingsArrived(const DeviceId& id, rapidjson::Value& result);
+    // The peer's and the port's own presence; a port that appears has its
+    // settings pulled when asked.
+    void followConnection(const DeviceId& id, bool connected, bool pullWhenNew);
 
     bxr::RecursiveMutex mutex_;
     std::vector<Entry> ports_;

@@ -70,20 +70,20 @@ AvxPortNode::AvxPortNode(const std::shared_ptr<AvxPort>& port, const std::string
     connected_ =
         readOnly(std::make_shared<PropertyBool>("Connected"),
                  "Indicates whether BlueRiver Control Server reports AVX chip as connected");
-    remoteDeviceId_ = readOnly(
-        std::make_shared<PropertyText>(
-            "RemoteDeviceId", port_->getRemoteDeviceId().toString().c_str(), kIdLength),
-        "The ID of the remote device. It is identical to the MAC address without the "
-        "semicolons");
+    remoteDeviceId_ =
+        readOnly(std::make_shared<PropertyText>(
+                     "RemoteDeviceId", port_->getRemoteDeviceId().toString().c_str(), kIdLength),
+                 "The ID of the remote device. It is identical to the MAC address without the "
+                 "semicolons");
     remoteConnected_ =
         readOnly(std::make_shared<PropertyBool>("RemoteConnected"),
                  "Indicates whether BlueRiver Control Server reports remote AVX chip as connected");
-    vendorId_ = readOnly(
-        std::make_shared<PropertyInteger>("VendorId", static_cast<int>(info.vendorId)),
-        "The ID of the vendor");
-    productId_ = readOnly(
-        std::make_shared<PropertyInteger>("ProductId", static_cast<int>(info.productId)),
-        "The ID of the product");
+    vendorId_ =
+        readOnly(std::make_shared<PropertyInteger>("VendorId", static_cast<int>(info.vendorId)),
+                 "The ID of the vendor");
+    productId_ =
+        readOnly(std::make_shared<PropertyInteger>("ProductId", static_cast<int>(info.productId)),
+                 "The ID of the product");
     claimed_ = readOnly(
         std::make_shared<PropertyBool>("Claimed"),
         "Indicates whether device is controlled exclusively by the BlueRiver server in the matrix");
@@ -91,8 +91,7 @@ AvxPortNode::AvxPortNode(const std::shared_ptr<AvxPort>& port, const std::string
                            "devices[deviceId].identity.is_receiver");
     isTransmitter_ = readOnly(std::make_shared<PropertyBool>("IsTransmitter"),
                               "devices[deviceId].identity.is_transmitter");
-    active_ =
-        readOnly(std::make_shared<PropertyBool>("Active"), "devices[deviceId].status.active");
+    active_ = readOnly(std::make_shared<PropertyBool>("Active"), "devices[deviceId].status.active");
     audioPresent_ = readOnly(std::make_shared<PropertyBool>("AudioPresent"),
                              "devices[deviceId].nodes[HDMI_DECODER].status.audio_details_"
                              "extended.sample_size != 0 ");
@@ -141,8 +140,7 @@ AvxPortNode::~AvxPortNode()
     // Each removal waits for a handler that is running on another thread.
     port_->connected.removeDelegate<AvxPortNode, &AvxPortNode::onConnectedChange>(this);
     port_->remoteDeviceId.removeDelegate<AvxPortNode, &AvxPortNode::onRemoteDeviceIdChange>(this);
-    port_->remoteConnected.removeDelegate<AvxPortNode, &AvxPortNode::onRemoteConnectedChange>(
-        this);
+    port_->remoteConnected.removeDelegate<AvxPortNode, &AvxPortNode::onRemoteConnectedChange>(this);
     port_->deviceInfo.removeDelegate<AvxPortNode, &AvxPortNode::deviceInfoChanged>(this);
     port_->active.removeDelegate<AvxPortNode, &AvxPortNode::onActiveChange>(this);
     port_->audioPresent.removeDelegate<AvxPortNode, &AvxPortNode::onAudioPresentChange>(this);

@@ -100,8 +100,7 @@ void VyrOutputBoard::onPropertyChange(const std::string& nodePath, const std::st
 {
     if (nodePath.find(kAvxNodePrefix) != std::string::npos && property == kMacAddress) {
         onMacAddress(nodePath, value, device);
-    } else if (nodePath.find(kVideoNodePrefix) != std::string::npos &&
-               property == kAudioSource) {
+    } else if (nodePath.find(kVideoNodePrefix) != std::string::npos && property == kAudioSource) {
         onAudioSource(nodePath, value, device);
     }
 }

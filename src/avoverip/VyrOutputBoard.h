@@ -56,8 +56,7 @@ public:
     void dumpPortsToLog();
 
 private:
-    void onMacAddress(const std::string& nodePath, const std::string& value,
-                      MountedDevice* device);
+    void onMacAddress(const std::string& nodePath, const std::string& value, MountedDevice* device);
     void onAudioSource(const std::string& nodePath, const std::string& value,
                        MountedDevice* device);
     // The port's AVX port, taken under the port mutex; empty (logged) when

@@ -22,17 +22,22 @@ std::shared_ptr<Bx3Node> boardNode(const std::string& boardId)
     return system ? system->getChildNode(boardId.c_str()) : nullptr;
 }
 
+std::string pathText(const NodePath& path)
+{
+    const std::string text = path.getPathFrom(0).data();
+    return !text.empty() && text[0] == '/' ? text : "/" + text;
+}
+
 }  // namespace
 
 VyrOutputPort::VyrOutputPort(MountedDevice* device, const NodePath& avxNodePath,
-                             const blueriver::DeviceId& id, int portId,
-                             const std::string& boardId,
+                             const blueriver::DeviceId& id, int portId, const std::string& boardId,
                              std::shared_ptr<blueriver::AvxPort> avxPort,
                              VyrAudioEmbedder::SetAudioSourceCallback setAudioSource,
                              VyrAudioEmbedder::RemoveAudioCallback removeAudio)
     : device_(device),
       avxNodePath_(avxNodePath),
-      avxNodePathText_(std::string("/") + avxNodePath.getPathFrom(0).data()),
+      avxNodePathText_(pathText(avxNodePath)),
       avxPort_(std::move(avxPort)),
       embedder_(&avxPort_->remoteConnected, portId, std::move(setAudioSource),
                 std::move(removeAudio)),
@@ -54,8 +59,8 @@ VyrOutputPort::VyrOutputPort(MountedDevice* device, const NodePath& avxNodePath,
     const unsigned number =
         BoardHelper::calculateBoardPortIndex(LAYER_VIDEO, static_cast<unsigned short>(portId_)) +
         1U;
-    portNode_ = std::make_shared<blueriver::AvxPortNode>(avxPort_,
-                                                         "AVXPORT" + std::to_string(number));
+    portNode_ =
+        std::make_shared<blueriver::AvxPortNode>(avxPort_, "AVXPORT" + std::to_string(number));
     parent->addChildNode(portNode_);
 }
 
@@ -64,14 +69,13 @@ VyrOutputPort::~VyrOutputPort()
     logger_.debug("VyrOutputPort deleted with %s %s %s %d", boardId_, avxNodePathText_,
                   deviceId_.toString(), portId_);
     // Waits for a report that is running on another thread.
-    avxPort_->audioPresent.removeDelegate<VyrOutputPort, &VyrOutputPort::audioPresentChanged>(
-        this);
+    avxPort_->audioPresent.removeDelegate<VyrOutputPort, &VyrOutputPort::audioPresentChanged>(this);
     const std::shared_ptr<Bx3Node> parent = boardNode(boardId_);
     if (parent && portNode_) {
         parent->removeChildNode(portNode_);
     } else {
-        logger_.error("Can not remove avx debug child node [%s] from %s node",
-                      deviceId_.toString(), "/" + boardId_);
+        logger_.error("Can not remove avx debug child node [%s] from %s node", deviceId_.toString(),
+                      "/" + boardId_);
     }
     // A command still outstanding may hold the node a little longer; the
     // embedder goes next, then the last holder here releases the port.

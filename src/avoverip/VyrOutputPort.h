@@ -26,8 +26,8 @@ public:
     static constexpr const char* kAudioAbsentText = "F";
 
     // The device is the board's and outlives the port.
-    VyrOutputPort(MountedDevice* device, const NodePath& avxNodePath,
-                  const blueriver::DeviceId& id, int portId, const std::string& boardId,
+    VyrOutputPort(MountedDevice* device, const NodePath& avxNodePath, const blueriver::DeviceId& id,
+                  int portId, const std::string& boardId,
                   std::shared_ptr<blueriver::AvxPort> avxPort,
                   VyrAudioEmbedder::SetAudioSourceCallback setAudioSource,
                   VyrAudioEmbedder::RemoveAudioCallback removeAudio);

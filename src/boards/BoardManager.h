@@ -34,7 +34,7 @@ class TimerService;
 namespace bxr {
 class BoardSlotWatcherManager;
 class ExtenderBoardFactoryInterface;
-}
+}  // namespace bxr
 
 namespace bxr::blueriver {
 class AvxPortManager;

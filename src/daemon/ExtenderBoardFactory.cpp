@@ -7,8 +7,7 @@ namespace {
 class Holder : public bxr::ExtenderBoardFactoryInterface::ExtenderBoard
 {
 public:
-    Holder(Board* board, bxr::blueriver::AvxPortManager* portManager)
-        : board_(board, portManager)
+    Holder(Board* board, bxr::blueriver::AvxPortManager* portManager) : board_(board, portManager)
     {}
 
 private:

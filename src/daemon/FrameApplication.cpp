@@ -141,8 +141,7 @@ int FrameApplication::initBoardManager(std::shared_ptr<GpioBus> expander,
                                        std::shared_ptr<Gpio> serialBoot,
                                        std::shared_ptr<Gpio> ethernetBoot,
                                        const BoardDescriptor* rows, unsigned int count,
-                                       bool emulation,
-                                       bxr::blueriver::AvxPortManager* portManager,
+                                       bool emulation, bxr::blueriver::AvxPortManager* portManager,
                                        bxr::ExtenderBoardFactoryInterface* extenderFactory)
 {
     BoardManager* manager = BoardManager::getInstance();
