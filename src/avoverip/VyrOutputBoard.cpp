@@ -58,17 +58,22 @@ VyrOutputBoard::~VyrOutputBoard()
     taken.clear();
 }
 
-bool VyrOutputBoard::isValidMac(const std::string& text) const
+bool VyrOutputBoard::isMacText(const std::string& text)
 {
-    if (text.empty() || text == "00:00:00:00:00:00") {
-        return false;
-    }
     static const std::regex kMac(
         "^([0-9A-Fa-f]{2}[:-]){5}([0-9A-Fa-f]{2})|([0-9a-fA-F]{4}\\.[0-9a-fA-F]{4}\\.[0-9a-fA-F]{"
         "4})$",
         std::regex::ECMAScript);
     // The whole text: a valid address with anything after it is no address.
-    if (std::regex_match(text, kMac)) {
+    return std::regex_match(text, kMac);
+}
+
+bool VyrOutputBoard::isValidMac(const std::string& text) const
+{
+    if (text.empty() || text == "00:00:00:00:00:00") {
+        return false;
+    }
+    if (isMacText(text)) {
         return true;
     }
     logger_.error("Invalid MAC address: %s", text);

@@ -50,6 +50,9 @@ public:
     // The whole text must be a MAC address; a refused one (other than
     // empty or all zero) is logged.
     bool isValidMac(const std::string& text) const;
+    // The same test without the log: six hexadecimal pairs joined by ":"
+    // or "-", or three groups of four digits joined by ".".
+    static bool isMacText(const std::string& text);
     // Null when the output has no port. The pointer stays valid while the
     // board wrapper lives (ports go only with it).
     VyrOutputPort* getPortById(int portId);

@@ -1,0 +1,64 @@
+#pragma once
+
+// The AVX port manager as the daemon builds it (API client, device manager,
+// manager) over a real websocket to the stand-in server, which holds the
+// chips of an extender board in OB3: chip 02000003000n streams to receiver
+// 02000003010n.
+#include "ServerFixture.h"
+#include "app/LogCapture.h"
+#include "avoverip/AvxPortManager.h"
+#include "avoverip/Client.h"
+#include "avoverip/DeviceManager.h"
+#include "support/WaitUntil.h"
+
+#include <memory>
+#include <string>
+
+class AvxPortsFixture : public ServerFixture
+{
+protected:
+    static constexpr unsigned int kSlot = 3;
+
+    static bxr::blueriver::DeviceId chip(int n)
+    {
+        return bxr::blueriver::DeviceId("02000003000" + std::to_string(n));
+    }
+    static bxr::blueriver::DeviceId receiver(int n)
+    {
+        return bxr::blueriver::DeviceId("02000003010" + std::to_string(n));
+    }
+    static std::string pulled(const bxr::blueriver::DeviceId& id)
+    {
+        return "avx rx get " + id.toString() + " settings";
+    }
+
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        server.addExtenderChips(kSlot);
+        inside([&] { client = std::make_unique<bxr::blueriver::Client>(url()); });
+        devices = std::make_unique<bxr::blueriver::DeviceManager>(client.get());
+        manager = std::make_unique<bxr::blueriver::AvxPortManager>(client.get(), devices.get());
+        ASSERT_TRUE(waitForFrame(kHandshakeTx, 1, 15000));
+    }
+    void TearDown() override
+    {
+        manager.reset();
+        devices.reset();
+        client.reset();
+        ServerFixture::TearDown();
+    }
+    // Watched, and once its settings and its peer's are in.
+    std::shared_ptr<bxr::blueriver::AvxPort> settled(int n)
+    {
+        std::shared_ptr<bxr::blueriver::AvxPort> port = manager->watchAvxPort(chip(n));
+        EXPECT_TRUE(port);
+        EXPECT_TRUE(port && waitUntil([&] { return port->remoteConnected.get(); }));
+        return port;
+    }
+
+    LogCapture capture;
+    std::unique_ptr<bxr::blueriver::Client> client;
+    std::unique_ptr<bxr::blueriver::DeviceManager> devices;
+    std::unique_ptr<bxr::blueriver::AvxPortManager> manager;
+};
