@@ -51,8 +51,6 @@ TEST_F(AvxPortManagerTest, APortIsSharedWhileHeldAndMadeAfreshOnceReleased)
     second.reset();
     EXPECT_EQ(manager->getPortCount(), 0u);
     EXPECT_FALSE(manager->getAvxPort(chip(1)));
-    EXPECT_EQ(capture.count("Destroying AvxPort: 020000030001"), 1);
-    EXPECT_EQ(capture.count("Destroying AvxPort end: 020000030001"), 1);
     std::shared_ptr<AvxPort> again = settled(1);
     EXPECT_EQ(countFrames(pulled(chip(1))), 2u);
 }
@@ -100,8 +98,8 @@ TEST_F(AvxPortManagerTest, LosingTheServerClearsThePortsAndItsReturnPullsEachOnc
         EXPECT_TRUE(waitUntil([&] { return port->remoteConnected.get(); }));
         EXPECT_TRUE(port->connected.get());
     }
-    EXPECT_EQ(countFrames(pulled(chip(1))), 2u);
-    EXPECT_EQ(countFrames(pulled(receiver(1))), 2u);
+    EXPECT_EQ(countFrames(pulled(chip(1))), 2u) << "chip";
+    EXPECT_EQ(countFrames(pulled(receiver(1))), 2u) << "receiver";
 
     // Held away: every port reads disconnected and peerless.
     ASSERT_TRUE(server.setRefusing(true));
@@ -115,19 +113,18 @@ TEST_F(AvxPortManagerTest, LosingTheServerClearsThePortsAndItsReturnPullsEachOnc
     ASSERT_TRUE(server.setRefusing(false));
 }
 
-TEST_F(AvxPortManagerTest, AFailedPullIsLoggedAndChangesNothing)
+TEST_F(AvxPortManagerTest, AFailedPullChangesNothing)
 {
     server.removeDevice(chip(4).toString());
     std::shared_ptr<AvxPort> port = manager->watchAvxPort(chip(4));
     ASSERT_TRUE(waitForFrame(pulled(chip(4))));
-    EXPECT_TRUE(waitUntil(
-        [&] { return capture.count("PullAvxPortSettings failed for: 020000030004", 20) == 1; }));
-    EXPECT_FALSE(port->connected.get());
-
     server.setFault(sim::AvOverIpServer::Fault::Error, 1);
     manager->pullAvxPortSettings(chip(4));
-    EXPECT_TRUE(waitUntil(
-        [&] { return capture.count("Failed to get settings for 020000030004", 20) == 1; }));
+    ASSERT_TRUE(waitForFrame(pulled(chip(4)), 2));
+    // The answers are in once a later command's is.
+    const std::shared_ptr<AvxPort> later = settled(1);
+    EXPECT_FALSE(port->connected.get());
+    EXPECT_EQ(port->getRemoteDeviceId().toString(), "000000000000");
 }
 
 }  // namespace

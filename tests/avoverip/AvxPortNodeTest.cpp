@@ -126,7 +126,14 @@ TEST_F(AvxPortNodeTest, ANodeDroppedWhileItsCommandIsOutKeepsItsPortUntilTheAnsw
     node = std::make_shared<AvxPortNode>(port, "AVXPORT1");
     server.setFault(sim::AvOverIpServer::Fault::Processing, 1);
     EXPECT_EQ(call("getProperty", {"settings"}), BX3_OK);
-    ASSERT_TRUE(waitForFrame("avx rx get 020000030001 settings", 2));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const std::string& frame : frames()) {
+            if (frame.find(R"("status":"PROCESSING")") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }));
     node.reset();
     port.reset();
     // The command's callbacks hold the node, which holds the port.

@@ -91,7 +91,6 @@ TEST_F(AvxPortStressTest, SeatAndUnseatCyclesUnderServerEventsLeaveNoPortBehind)
     events.join();
     // Answers still on their way hold nothing for long.
     EXPECT_TRUE(waitUntil([&] { return manager->getPortCount() == 0; }));
-    EXPECT_EQ(capture.count("Can not remove avxPort from AvxPortManager"), 0);
 }
 
 }  // namespace

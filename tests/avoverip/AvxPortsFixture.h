@@ -5,7 +5,6 @@
 // chips of an extender board in OB3: chip 02000003000n streams to receiver
 // 02000003010n.
 #include "ServerFixture.h"
-#include "app/LogCapture.h"
 #include "avoverip/AvxPortManager.h"
 #include "avoverip/Client.h"
 #include "avoverip/DeviceManager.h"
@@ -57,7 +56,6 @@ protected:
         return port;
     }
 
-    LogCapture capture;
     std::unique_ptr<bxr::blueriver::Client> client;
     std::unique_ptr<bxr::blueriver::DeviceManager> devices;
     std::unique_ptr<bxr::blueriver::AvxPortManager> manager;

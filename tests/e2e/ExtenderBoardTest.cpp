@@ -191,7 +191,13 @@ TEST_F(ExtenderBoardTest, ThePortsFollowTheServerThroughHeldAnswersFailuresAndLo
     ASSERT_EQ(client->ask("OPEN /SYS/OB3/AVXPORT1"), "o- /SYS/OB3/AVXPORT1");
     ASSERT_TRUE(waitForFrame(pulled(kChip1)));
     ASSERT_EQ(chassis().send("avx fault none"), "ok");
-    ASSERT_EQ(chassis().send("avx complete").compare(0, 2, "ok"), 0);
+    // Completed until the chip's answer was among them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client->ask("GET " + port(1, "Connected")) != "pr " + port(1, "Connected") + "=true" &&
+           std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(chassis().send("avx complete").compare(0, 2, "ok"), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (const char* change :
          {"Connected=true", "Active=true", "AudioPresent=true", "RemoteConnected=true"}) {
         EXPECT_TRUE(heard("CHG /SYS/OB3/AVXPORT1." + std::string(change))) << change;
