@@ -55,6 +55,21 @@ void writeOutput(const std::string& text, char* output, unsigned int size)
 
 }  // namespace
 
+const AvxPortNode::MethodRow AvxPortNode::kMethods[kMethodCount] = {
+    {"setProperty", Cmd::Set, true, "set local", 2, "[<propertyPath>,<value>] Set device property"},
+    {"setRemoteProperty", Cmd::Set, false, "set remote", 2,
+     "[<propertyPath>,<value>] Set remote device property"},
+    {"getProperty", Cmd::Get, true, "get local", 1, "[<propertyPath>] Get device property"},
+    {"getRemoteProperty", Cmd::Get, false, "get remote", 1,
+     "[<propertyPath>] Get remote device property"},
+    {"sendCustomCommand", Cmd::Custom, true, "custom local", 1,
+     "[<cmd>] Send command to device property (cmd should have %s where need to insert "
+     "DeviceId)"},
+    {"sendRemoteCustomCommand", Cmd::Custom, false, "custom remote", 1,
+     "[<cmd>] Send command to remote device property (cmd should have %s where need to insert "
+     "DeviceId)"},
+};
+
 constexpr unsigned AvxPortNode::kIdLength;
 constexpr unsigned AvxPortNode::kResultLength;
 constexpr std::size_t AvxPortNode::kCompactResultLimit;
@@ -112,20 +127,7 @@ AvxPortNode::AvxPortNode(const std::shared_ptr<AvxPort>& port, const std::string
         addProperty(property);
     }
 
-    addMethodEntry("setProperty", &AvxPortNode::setPropertyMethod, 2,
-                   "[<propertyPath>,<value>] Set device property");
-    addMethodEntry("setRemoteProperty", &AvxPortNode::setRemotePropertyMethod, 2,
-                   "[<propertyPath>,<value>] Set remote device property");
-    addMethodEntry("getProperty", &AvxPortNode::getPropertyMethod, 1,
-                   "[<propertyPath>] Get device property");
-    addMethodEntry("getRemoteProperty", &AvxPortNode::getRemotePropertyMethod, 1,
-                   "[<propertyPath>] Get remote device property");
-    addMethodEntry("sendCustomCommand", &AvxPortNode::sendCustomCommandMethod, 1,
-                   "[<cmd>] Send command to device property (cmd should have %s where need to "
-                   "insert DeviceId)");
-    addMethodEntry("sendRemoteCustomCommand", &AvxPortNode::sendRemoteCustomCommandMethod, 1,
-                   "[<cmd>] Send command to remote device property (cmd should have %s where "
-                   "need to insert DeviceId)");
+    addMethods(std::make_index_sequence<kMethodCount>());
 
     port_->connected.addDelegate<AvxPortNode, &AvxPortNode::onConnectedChange>(this);
     port_->remoteDeviceId.addDelegate<AvxPortNode, &AvxPortNode::onRemoteDeviceIdChange>(this);
@@ -146,13 +148,12 @@ AvxPortNode::~AvxPortNode()
     port_->audioPresent.removeDelegate<AvxPortNode, &AvxPortNode::onAudioPresentChange>(this);
 }
 
-void AvxPortNode::addMethodEntry(const char* name,
+void AvxPortNode::addMethodEntry(const MethodRow& row,
                                  Bx3ErrorCodes_t (AvxPortNode::*call)(ArgumentList*, char*,
-                                                                      unsigned int),
-                                 unsigned int arguments, const char* manual)
+                                                                      unsigned int))
 {
-    auto method = std::make_shared<ObjectMethod<AvxPortNode>>(name, this, call, arguments);
-    method->setManual(manual);
+    auto method = std::make_shared<ObjectMethod<AvxPortNode>>(row.name, this, call, row.arguments);
+    method->setManual(row.manual);
     addMethod(method);
 }
 
@@ -190,40 +191,17 @@ void AvxPortNode::onAudioPresentChange(bool present)
     audioPresent_->setValue(present);
 }
 
-Bx3ErrorCodes_t AvxPortNode::setPropertyMethod(ArgumentList* arguments, char* output,
-                                               unsigned int size)
+template <std::size_t Row>
+Bx3ErrorCodes_t AvxPortNode::methodOfRow(ArgumentList* arguments, char* output, unsigned int size)
 {
-    return methodPropertyCommon(Cmd::Set, true, "set local", arguments, output, size);
+    const MethodRow& row = kMethods[Row];
+    return methodPropertyCommon(row.kind, row.local, row.tag, arguments, output, size);
 }
 
-Bx3ErrorCodes_t AvxPortNode::setRemotePropertyMethod(ArgumentList* arguments, char* output,
-                                                     unsigned int size)
+template <std::size_t... Rows>
+void AvxPortNode::addMethods(std::index_sequence<Rows...>)
 {
-    return methodPropertyCommon(Cmd::Set, false, "set remote", arguments, output, size);
-}
-
-Bx3ErrorCodes_t AvxPortNode::getPropertyMethod(ArgumentList* arguments, char* output,
-                                               unsigned int size)
-{
-    return methodPropertyCommon(Cmd::Get, true, "get local", arguments, output, size);
-}
-
-Bx3ErrorCodes_t AvxPortNode::getRemotePropertyMethod(ArgumentList* arguments, char* output,
-                                                     unsigned int size)
-{
-    return methodPropertyCommon(Cmd::Get, false, "get remote", arguments, output, size);
-}
-
-Bx3ErrorCodes_t AvxPortNode::sendCustomCommandMethod(ArgumentList* arguments, char* output,
-                                                     unsigned int size)
-{
-    return methodPropertyCommon(Cmd::Custom, true, "custom local", arguments, output, size);
-}
-
-Bx3ErrorCodes_t AvxPortNode::sendRemoteCustomCommandMethod(ArgumentList* arguments, char* output,
-                                                           unsigned int size)
-{
-    return methodPropertyCommon(Cmd::Custom, false, "custom remote", arguments, output, size);
+    (addMethodEntry(kMethods[Rows], &AvxPortNode::methodOfRow<Rows>), ...);
 }
 
 Bx3ErrorCodes_t AvxPortNode::methodPropertyCommon(Cmd kind, bool local, const char* tag,

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 class ArgumentList;
 class PropertyBool;
@@ -50,24 +51,30 @@ private:
     void onActiveChange(bool active);
     void onAudioPresentChange(bool present);
 
-    Bx3ErrorCodes_t setPropertyMethod(ArgumentList* arguments, char* output, unsigned int size);
-    Bx3ErrorCodes_t setRemotePropertyMethod(ArgumentList* arguments, char* output,
-                                            unsigned int size);
-    Bx3ErrorCodes_t getPropertyMethod(ArgumentList* arguments, char* output, unsigned int size);
-    Bx3ErrorCodes_t getRemotePropertyMethod(ArgumentList* arguments, char* output,
-                                            unsigned int size);
-    Bx3ErrorCodes_t sendCustomCommandMethod(ArgumentList* arguments, char* output,
-                                            unsigned int size);
-    Bx3ErrorCodes_t sendRemoteCustomCommandMethod(ArgumentList* arguments, char* output,
-                                                  unsigned int size);
+    // The six methods, one row each, in the order they are added.
+    struct MethodRow
+    {
+        const char* name;
+        Cmd kind;
+        bool local;
+        const char* tag;
+        unsigned int arguments;
+        const char* manual;
+    };
+    static constexpr std::size_t kMethodCount = 6;
+    static const MethodRow kMethods[kMethodCount];
+
+    template <std::size_t Row>
+    Bx3ErrorCodes_t methodOfRow(ArgumentList* arguments, char* output, unsigned int size);
+    template <std::size_t... Rows>
+    void addMethods(std::index_sequence<Rows...>);
 
     Bx3ErrorCodes_t methodPropertyCommon(Cmd kind, bool local, const char* tag,
                                          ArgumentList* arguments, char* output, unsigned int size);
     void setResultValue(const std::string& tag, bool success, const std::string& path,
                         const std::string& value, const rapidjson::Value& json);
-    void addMethodEntry(const char* name,
-                        Bx3ErrorCodes_t (AvxPortNode::*call)(ArgumentList*, char*, unsigned int),
-                        unsigned int arguments, const char* manual);
+    void addMethodEntry(const MethodRow& row,
+                        Bx3ErrorCodes_t (AvxPortNode::*call)(ArgumentList*, char*, unsigned int));
 
     std::shared_ptr<AvxPort> port_;
     std::shared_ptr<PropertyText> deviceId_;

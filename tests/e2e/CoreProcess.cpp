@@ -22,9 +22,6 @@
 
 namespace {
 
-// Datagrams the daemon's log socket holds before the daemon drops its lines.
-constexpr int kLogQueueLength = 4096;
-
 // Inside the namespace: loopback, the user interface (one end of a veth
 // pair whose peer lies in the user network; a dummy where the kernel has no
 // veth), eth0 (a dummy where the kernel has it, else one end of a veth pair)
@@ -93,17 +90,7 @@ CoreProcess::CoreProcess(std::string program) : program_(std::move(program))
         sandbox_ = pattern;
     }
     // Bound before the daemon starts, so that its first message is heard.
-    // The daemon drops what does not fit in the socket's queue, whose length
-    // comes from the namespace the socket is made in: made in the test's own
-    // control network with a queue long enough for a burst (a board's
-    // initialisation logs a few hundred lines at once).
-    const bool made = control_.runInside([this] {
-        std::ofstream("/proc/sys/net/unix/max_dgram_qlen") << kLogQueueLength << '\n';
-        syslog_ = std::make_unique<DatagramReader>(sandbox_ + "/dev/log");
-    });
-    if (!made || !syslog_) {
-        syslog_ = std::make_unique<DatagramReader>(sandbox_ + "/dev/log");
-    }
+    syslog_ = std::make_unique<DatagramReader>(sandbox_ + "/dev/log");
     collector_ = std::thread([this] { collectLog(); });
 }
 
