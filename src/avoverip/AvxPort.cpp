@@ -8,8 +8,8 @@
 namespace bxr {
 namespace blueriver {
 
-AvxPort::AvxPort(const DeviceId& id, SetPropertyDelegate setProperty,
-                 GetPropertyDelegate getProperty, CustomCommandDelegate customCommand)
+AvxPort::AvxPort(const DeviceId& id, const SetPropertyDelegate& setProperty,
+                 const GetPropertyDelegate& getProperty, const CustomCommandDelegate& customCommand)
     : deviceId_(id),
       remoteDeviceId(DeviceId::createNotPresentId()),
       connected(false),

@@ -30,8 +30,8 @@ public:
         bxr::Delegate<void(const DeviceId&, const std::string&, Callback, Callback)>;
     using CustomCommandDelegate = GetPropertyDelegate;
 
-    AvxPort(const DeviceId& id, SetPropertyDelegate setProperty, GetPropertyDelegate getProperty,
-            CustomCommandDelegate customCommand);
+    AvxPort(const DeviceId& id, const SetPropertyDelegate& setProperty,
+            const GetPropertyDelegate& getProperty, const CustomCommandDelegate& customCommand);
     AvxPort(const AvxPort&) = delete;
     AvxPort& operator=(const AvxPort&) = delete;
 

@@ -15,7 +15,9 @@ using bxr::blueriver::AvxPortError;
 using bxr::blueriver::DeviceId;
 using Callback = AvxPort::Callback;
 
-// Stands in for the device manager: records each command it is handed.
+// Stands in for the device manager: records each command it is handed. The
+// callbacks come by value, as the delegates hand them.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 class Recorder
 {
 public:
@@ -34,6 +36,7 @@ public:
     }
     std::vector<std::string> sent;
 };
+// NOLINTEND(performance-unnecessary-value-param)
 
 AvxPort makePort(Recorder& recorder)
 {

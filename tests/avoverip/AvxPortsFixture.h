@@ -10,6 +10,7 @@
 #include "avoverip/DeviceManager.h"
 #include "support/WaitUntil.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -35,13 +36,22 @@ protected:
     {
         ServerFixture::SetUp();
         server.addExtenderChips(kSlot);
+        // Connected only once everything listens, and the test starts after
+        // the manager heard of it: its pulls at a connect are not the test's.
+        ASSERT_TRUE(server.setRefusing(true));
         inside([&] { client = std::make_unique<bxr::blueriver::Client>(url()); });
         devices = std::make_unique<bxr::blueriver::DeviceManager>(client.get());
         manager = std::make_unique<bxr::blueriver::AvxPortManager>(client.get(), devices.get());
-        ASSERT_TRUE(waitForFrame(kHandshakeTx, 1, 15000));
+        client->connectionDelegate.addDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(this);
+        ASSERT_TRUE(server.setRefusing(false));
+        ASSERT_TRUE(waitUntil([&] { return connections.load() > 0; }));
     }
     void TearDown() override
     {
+        if (client) {
+            client->connectionDelegate.removeDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(
+                this);
+        }
         manager.reset();
         devices.reset();
         client.reset();
@@ -56,6 +66,14 @@ protected:
         return port;
     }
 
+    void connected(bool up)
+    {
+        if (up) {
+            ++connections;
+        }
+    }
+
+    std::atomic<int> connections{0};
     std::unique_ptr<bxr::blueriver::Client> client;
     std::unique_ptr<bxr::blueriver::DeviceManager> devices;
     std::unique_ptr<bxr::blueriver::AvxPortManager> manager;
