@@ -7,6 +7,7 @@
 #include "runtime/JsonToString.h"
 
 #include <cstring>
+#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -135,6 +136,38 @@ AvxPortNode::AvxPortNode(const std::shared_ptr<AvxPort>& port, const std::string
     port_->deviceInfo.addDelegate<AvxPortNode, &AvxPortNode::deviceInfoChanged>(this);
     port_->active.addDelegate<AvxPortNode, &AvxPortNode::onActiveChange>(this);
     port_->audioPresent.addDelegate<AvxPortNode, &AvxPortNode::onAudioPresentChange>(this);
+    // A change between the first reading and the handlers' arrival would be
+    // lost: read once more, each value under its own lock (a change that
+    // fires meanwhile waits, then writes the newer value).
+    syncWithPort();
+}
+
+void AvxPortNode::syncWithPort()
+{
+    {
+        std::lock_guard<RecursiveMutex> guard(port_->connected);
+        onConnectedChange(port_->connected.get());
+    }
+    {
+        std::lock_guard<RecursiveMutex> guard(port_->remoteDeviceId);
+        onRemoteDeviceIdChange(port_->remoteDeviceId.get());
+    }
+    {
+        std::lock_guard<RecursiveMutex> guard(port_->remoteConnected);
+        onRemoteConnectedChange(port_->remoteConnected.get());
+    }
+    {
+        std::lock_guard<RecursiveMutex> guard(port_->deviceInfo);
+        deviceInfoChanged(port_->deviceInfo.get());
+    }
+    {
+        std::lock_guard<RecursiveMutex> guard(port_->active);
+        onActiveChange(port_->active.get());
+    }
+    {
+        std::lock_guard<RecursiveMutex> guard(port_->audioPresent);
+        onAudioPresentChange(port_->audioPresent.get());
+    }
 }
 
 AvxPortNode::~AvxPortNode()

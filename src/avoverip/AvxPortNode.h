@@ -44,6 +44,7 @@ public:
     const std::shared_ptr<AvxPort>& getPort() const { return port_; }
 
 private:
+    void syncWithPort();
     void onConnectedChange(bool connected);
     void onRemoteDeviceIdChange(const DeviceId& id);
     void onRemoteConnectedChange(bool connected);

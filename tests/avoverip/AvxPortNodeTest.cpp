@@ -20,6 +20,13 @@ using bxr::blueriver::AvxPortNode;
 class AvxPortNodeTest : public AvxPortsFixture
 {
 protected:
+    // The ports go before their manager.
+    void TearDown() override
+    {
+        node.reset();
+        port.reset();
+        AvxPortsFixture::TearDown();
+    }
     std::string value(const std::string& property) const
     {
         std::string text;
