@@ -16,6 +16,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <map>
@@ -369,6 +370,9 @@ struct AvOverIpServer::State
         if (takeFault(Fault::NonJson)) {
             return "this is not JSON";
         }
+        if (takeFault(Fault::Error)) {
+            return failure("Refused: " + text);
+        }
         if (takeFault(Fault::UnknownStatus)) {
             return reply("PENDING", "null", -1, "null");
         }
@@ -559,6 +563,47 @@ bool AvOverIpServer::removeDevice(const std::string& id)
     return state_->devices.erase(normalId(id)) != 0;
 }
 
+namespace {
+constexpr unsigned int kExtenderOutputs = 4;
+constexpr int kExtenderSampleSize = 24;
+
+std::string chipId(unsigned int slot, unsigned int output, bool receiver)
+{
+    char text[bxr::blueriver::DeviceId::kLength + 1];
+    std::snprintf(text, sizeof text, "020000%02x%02x%02x", slot & 0xFFu, receiver ? 1u : 0u,
+                  output & 0xFFu);
+    return text;
+}
+}  // namespace
+
+void AvOverIpServer::addExtenderChips(unsigned int slot)
+{
+    for (unsigned int output = 1; output <= kExtenderOutputs; ++output) {
+        Device chip;
+        chip.id = chipId(slot, output, false);
+        chip.transmitter = true;
+        chip.active = true;
+        chip.peer = chipId(slot, output, true);
+        chip.sampleSize = kExtenderSampleSize;
+        Device receiver;
+        receiver.id = chip.peer;
+        receiver.receiver = true;
+        receiver.active = true;
+        receiver.peer = chip.id;
+        receiver.sampleSize = kExtenderSampleSize;
+        setDevice(chip);
+        setDevice(receiver);
+    }
+}
+
+void AvOverIpServer::removeExtenderChips(unsigned int slot)
+{
+    for (unsigned int output = 1; output <= kExtenderOutputs; ++output) {
+        removeDevice(chipId(slot, output, false));
+        removeDevice(chipId(slot, output, true));
+    }
+}
+
 bool AvOverIpServer::findDevice(const std::string& id, Device* device) const
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -713,7 +758,8 @@ std::string AvOverIpServer::execute(const std::vector<std::string>& words)
                                                              {"processing", Fault::Processing},
                                                              {"silence", Fault::Silence},
                                                              {"nonjson", Fault::NonJson},
-                                                             {"status", Fault::UnknownStatus}};
+                                                             {"status", Fault::UnknownStatus},
+                                                             {"error", Fault::Error}};
         const auto fault = kFaults.find(words[2]);
         long times = -1;
         if (fault == kFaults.end()) {

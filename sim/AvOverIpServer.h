@@ -55,6 +55,7 @@ public:
         Silence,         // no answer at all
         NonJson,         // an answer that is not JSON
         UnknownStatus,   // an answer whose status the client does not know
+        Error,           // an ERROR answer
     };
     enum class Event { DeviceDisconnected, DeviceInfoAvailable, SettingsChanged };
 
@@ -73,6 +74,11 @@ public:
     // Adds the device or replaces the one with its id.
     void setDevice(const Device& device);
     bool removeDevice(const std::string& id);
+    // The four chips of an extender output board in the slot (OB<slot>)
+    // and their receivers: chip 02:00:00:<slot>:00:<n> streams to receiver
+    // 02:00:00:<slot>:01:<n>, both present, active, sample size 24.
+    void addExtenderChips(unsigned int slot);
+    void removeExtenderChips(unsigned int slot);
     bool findDevice(const std::string& id, Device* device) const;
     // The value last set for a property path of a device; false when none.
     bool findProperty(const std::string& id, const std::string& path, std::string* value) const;
@@ -104,7 +110,7 @@ public:
     //   avx property <id> <path>         the value last set
     //   avx event disconnected|info|settings <id>
     //   avx send <text>                  push a text as it is
-    //   avx fault none|handshake|processing|silence|nonjson|status [count]
+    //   avx fault none|handshake|processing|silence|nonjson|status|error [count]
     //   avx complete                     complete the PROCESSING requests
     //   avx drop                         close every connection
     //   avx refuse 0|1

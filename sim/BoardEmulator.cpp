@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace sim {
@@ -84,7 +85,17 @@ std::string BoardEmulator::edidImage(unsigned int serial)
     return hex(bytes);
 }
 
+std::string BoardEmulator::chipMac(unsigned int slot, unsigned int output, bool receiver)
+{
+    char text[sizeof "02:00:00:00:00:00"];
+    std::snprintf(text, sizeof text, "02:00:00:%02x:%02x:%02x", slot & 0xFFu, receiver ? 1u : 0u,
+                  output & 0xFFu);
+    return text;
+}
+
 namespace {
+
+constexpr const char* kAvxNode = "/SYS/AVX/O";
 
 // One "1" per port, separated by ";".
 std::string validity(unsigned int ports)
@@ -203,6 +214,7 @@ void BoardEmulator::buildTree(const Identity& identity)
         kind_ == Kind::LS ? kAudioPortsOnAudioBoards : kAudioPortsOnVideoBoards;
     const bool input = kind_ == Kind::IB;
     const bool output = kind_ == Kind::OB;
+    extender_ = output && orDefault(identity.partNumber, partNumber) == kExtenderPartNumber;
     addNode("/SYS/VALIDITY").properties = {
         {"VideoInput", validity(input ? kVideoPorts : 0), true},
         {"VideoOutput", validity(output ? kVideoPorts : 0), true},
@@ -238,6 +250,11 @@ void BoardEmulator::buildTree(const Identity& identity)
                                         {"SetTmdsClockRate", "false", false},
                                         {"Label", "", false},
                                         {"SinkConnected", "false", true}});
+            if (extender_) {
+                addNode("/MEDIA/VIDEO/O" + n).properties.push_back({"AudioSource", "Hdmi", false});
+                addNode(kAvxNode + n).properties = {{"MacAddress", chipMac(slot_, i), true},
+                                                    {"InputEmbeddedAudioPresent", "F", false}};
+            }
             addNode("/MEDIA/STATUS/VIDEO/O" + n).properties = {{"SinkConnected", "false", true}};
             addNode("/EDID/D/D" + n).properties = {
                 {"Data", edidImage(0x40 + i), true},
@@ -926,6 +943,14 @@ std::string BoardEmulator::execute(Connection& connection, Bx3ProtocolMessage& m
         } else {
             if (open) {
                 connection.opened.insert(path);
+                const Property* mac =
+                    extender_ && path.compare(0, std::strlen(kAvxNode), kAvxNode) == 0
+                        ? findProperty(path, "MacAddress")
+                        : nullptr;
+                if (mac != nullptr) {
+                    notifications.push_back({path, propertyNotification("CHG ", path, mac->name,
+                                                                        mac->value, true, "")});
+                }
             } else {
                 connection.opened.erase(path);
             }

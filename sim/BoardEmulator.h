@@ -45,6 +45,14 @@ class BoardEmulator
 public:
     enum class Kind { IB, OB, LS };
     static constexpr unsigned short kBoardPort = 6107;
+    // An OB with this part number is an extender output board: its outputs
+    // carry AV-over-IP chips, /SYS/AVX/O1 to O4 with the chip's MacAddress
+    // (02:00:00:<slot>:00:<output>) and InputEmbeddedAudioPresent ("F",
+    // any SET stored), and an AudioSource ("Hdmi") on /MEDIA/VIDEO/O<n>.
+    // A connection that opens an AVX node gets its MacAddress as a CHG
+    // right after the answer: that is how the board reports its chips.
+    static constexpr const char* kExtenderPartNumber = "73418806";
+    static constexpr unsigned int kOutputsPerBoard = 4;
 
     struct Faults
     {
@@ -98,6 +106,9 @@ public:
     // The EDID data text (512 digits) of a base block with a valid header
     // and checksum and no extension, its serial byte (12) set to serial.
     static std::string edidImage(unsigned int serial);
+    // The MAC address text of an extender's chip, and of its receiver.
+    static std::string chipMac(unsigned int slot, unsigned int output, bool receiver = false);
+    bool isExtender() const { return extender_; }
 
     // The tree, by board path ("/SYS/HEALTH"; the root is "/").
     bool hasNode(const std::string& node) const;
@@ -206,6 +217,7 @@ private:
     const std::string address_;
     const std::string netnsPath_;
     const unsigned short port_;
+    bool extender_ = false;
 
     // Guards the tree, the connections' opened sets, the faults and the log.
     mutable std::mutex mutex_;

@@ -474,9 +474,20 @@ std::string ControlSocket::execute(const std::string& command)
         for (std::size_t i = 3; i < w.size() && w[0] == "seat"; ++i) {
             *fields[i - 3] = w[i];
         }
+        // An extender's chips are on the AV-over-IP server while it is seated.
+        const BoardEmulator* before = slots != nullptr ? slots->board(w[1]) : nullptr;
+        const bool extenderBefore = before != nullptr && before->isExtender();
         const std::string failure = slots == nullptr ? "no board slots"
                                     : w[0] == "seat" ? slots->seat(w[1], w[2], identity)
                                                      : slots->unseat(w[1]);
+        const BoardEmulator* after = slots != nullptr ? slots->board(w[1]) : nullptr;
+        const unsigned int slot =
+            w[1].size() > 2 ? static_cast<unsigned int>(std::atoi(w[1].c_str() + 2)) : 0U;
+        if (failure.empty() && after != nullptr && after->isExtender() && !extenderBefore) {
+            chassis_.avOverIpServer().addExtenderChips(slot);
+        } else if (failure.empty() && after == nullptr && extenderBefore) {
+            chassis_.avOverIpServer().removeExtenderChips(slot);
+        }
         reply = failure.empty() ? "ok" : "error " + failure;
     } else if (w[0] == "board" && w.size() >= 3) {
         reply = executeBoard(w);

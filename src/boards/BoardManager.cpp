@@ -135,10 +135,17 @@ int BoardManager::init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> seria
     // Without a socket the boards miss their time; nothing else depends on it.
     timeSync_.init(getControlNamespace());
     portManager_ = portManager;
-    slotWatchers_ = std::make_unique<bxr::BoardSlotWatcherManager>(portManager);
+    slotWatchers_ = std::make_unique<bxr::BoardSlotWatcherManager>(portManager, extenderFactory_);
     createBoards(rows, count, emulation);
     initialised_ = true;
     return 0;
+}
+
+void BoardManager::releaseExtenderBoards()
+{
+    if (slotWatchers_) {
+        slotWatchers_->releaseExtenderBoards();
+    }
 }
 
 std::string BoardManager::calculateEmulatedBoardIP(const char* ip)

@@ -33,7 +33,8 @@ class TimerService;
 
 namespace bxr {
 class BoardSlotWatcherManager;
-}
+class ExtenderBoardFactoryInterface;
+}  // namespace bxr
 
 namespace bxr::blueriver {
 class AvxPortManager;
@@ -84,6 +85,14 @@ public:
     // created (the 4-slot build sets it before init). Null until then.
     void setEdidHandler(EdidHandlerInterface* handler) { edidHandler_.store(handler); }
     EdidHandlerInterface* getEdidHandler() const { return edidHandler_.load(); }
+    // Makes the extender output boards' objects; set before init, not
+    // owned. Null (the default): none are made.
+    void setExtenderBoardFactory(bxr::ExtenderBoardFactoryInterface* factory)
+    {
+        extenderFactory_ = factory;
+    }
+    // Drops every extender object (before the port manager goes).
+    void releaseExtenderBoards();
     // For tests, set before init; null: the monotonic clock and the
     // process's timer service.
     void setClock(Timer* clock);
@@ -191,6 +200,7 @@ private:
     uint8_t outputSlots_ = 0;
     uint8_t lowSpeedSlots_ = 0;
     bxr::blueriver::AvxPortManager* portManager_ = nullptr;
+    bxr::ExtenderBoardFactoryInterface* extenderFactory_ = nullptr;
     BoardServicesInterface* services_;
     std::atomic<CrosspointReloadInterface*> reload_{nullptr};
     std::atomic<M21148Crosspoint*> crosspoint_{nullptr};

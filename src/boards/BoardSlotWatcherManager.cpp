@@ -3,12 +3,12 @@
 #include "boards/Board.h"
 #include "boards/BoardHelper.h"
 #include "boards/BoardManager.h"
-#include "boards/VyrOutputBoard.h"
 
 namespace bxr {
 
-BoardSlotWatcherManager::BoardSlotWatcherManager(blueriver::AvxPortManager* portManager)
-    : logger_("BoardSlotWatcherManager"), portManager_(portManager)
+BoardSlotWatcherManager::BoardSlotWatcherManager(blueriver::AvxPortManager* portManager,
+                                                 ExtenderBoardFactoryInterface* factory)
+    : logger_("BoardSlotWatcherManager"), portManager_(portManager), factory_(factory)
 {}
 
 BoardSlotWatcherManager::~BoardSlotWatcherManager() = default;
@@ -28,18 +28,27 @@ void BoardSlotWatcherManager::createBoardSlotWatchers()
             continue;
         }
         logger_.debug("Creating board slot watcher for %s", board->getId());
-        watchers_.push_back(std::make_unique<BoardSlotWatcher>(board, portManager_));
+        watchers_.push_back(std::make_unique<BoardSlotWatcher>(board, portManager_, factory_));
     }
 }
 
 // One slot ------------------------------------------------------------------------
 
+void BoardSlotWatcherManager::releaseExtenderBoards()
+{
+    for (const std::unique_ptr<BoardSlotWatcher>& watcher : watchers_) {
+        watcher->releaseExtenderBoard();
+    }
+}
+
 BoardSlotWatcherManager::BoardSlotWatcher::BoardSlotWatcher(Board* board,
-                                                            blueriver::AvxPortManager* portManager)
+                                                            blueriver::AvxPortManager* portManager,
+                                                            ExtenderBoardFactoryInterface* factory)
     : board_(board),
       name_(std::string("BoardSlotWatcher_") + board->getId()),
       logger_(name_.c_str()),
-      portManager_(portManager)
+      portManager_(portManager),
+      factory_(factory)
 {
     board_->getBoardState().addDelegate<BoardSlotWatcher, &BoardSlotWatcher::onStateChanged>(this);
 }
@@ -53,6 +62,12 @@ BoardSlotWatcherManager::BoardSlotWatcher::~BoardSlotWatcher()
     extenderBoard_.reset();
 }
 
+void BoardSlotWatcherManager::BoardSlotWatcher::releaseExtenderBoard()
+{
+    std::lock_guard<RecursiveMutex> guard(board_->getBoardState());
+    extenderBoard_.reset();
+}
+
 void BoardSlotWatcherManager::BoardSlotWatcher::onStateChanged(
     const BoardStateMachine::State& state)
 {
@@ -63,8 +78,8 @@ void BoardSlotWatcherManager::BoardSlotWatcher::onStateChanged(
     }
     // The observable fires only on a change: Operational never comes twice
     // in a row, so at most one object exists.
-    if (board_->getUidProductPartNumber() == kExtenderPartNumber) {
-        extenderBoard_ = std::make_unique<VyrOutputBoard>(board_, portManager_);
+    if (factory_ != nullptr && board_->getUidProductPartNumber() == kExtenderPartNumber) {
+        extenderBoard_ = factory_->createExtenderBoard(board_, portManager_);
     }
 }
 

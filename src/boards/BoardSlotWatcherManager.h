@@ -1,6 +1,7 @@
 #pragma once
 
 #include "boards/BoardStateMachine.h"
+#include "boards/ExtenderBoardFactoryInterface.h"
 #include "runtime/BxrLogger.h"
 
 #include <memory>
@@ -15,12 +16,10 @@ namespace blueriver {
 class AvxPortManager;
 }
 
-class VyrOutputBoard;
-
 // One watcher on every output slot: while the slot's board is Operational
 // and is an extender output board (by its part number), the watcher keeps
 // the board's AV-over-IP extender object, and drops it on the board's next
-// state change.
+// state change. The factory makes those objects.
 class BoardSlotWatcherManager
 {
 public:
@@ -31,7 +30,8 @@ public:
     {
     public:
         // Follows the board's observable state from here on.
-        BoardSlotWatcher(Board* board, blueriver::AvxPortManager* portManager);
+        BoardSlotWatcher(Board* board, blueriver::AvxPortManager* portManager,
+                         ExtenderBoardFactoryInterface* factory);
         ~BoardSlotWatcher();
         BoardSlotWatcher(const BoardSlotWatcher&) = delete;
         BoardSlotWatcher& operator=(const BoardSlotWatcher&) = delete;
@@ -41,18 +41,27 @@ public:
 
         const std::string& getName() const { return name_; }
         Board* getBoard() const { return board_; }
-        VyrOutputBoard* getExtenderBoard() const { return extenderBoard_.get(); }
+        ExtenderBoardFactoryInterface::ExtenderBoard* getExtenderBoard() const
+        {
+            return extenderBoard_.get();
+        }
+        // Drops the extender object now (the application's end), under the
+        // board's machine lock.
+        void releaseExtenderBoard();
 
     private:
         Board* board_;
-        std::unique_ptr<VyrOutputBoard> extenderBoard_;
+        std::unique_ptr<ExtenderBoardFactoryInterface::ExtenderBoard> extenderBoard_;
         std::string name_;
         Log::Logger logger_;
         blueriver::AvxPortManager* portManager_;
+        ExtenderBoardFactoryInterface* factory_;
     };
 
-    // The port manager is handed on to every watcher; null on the 4-slot frame.
-    explicit BoardSlotWatcherManager(blueriver::AvxPortManager* portManager);
+    // The port manager and the factory are handed on to every watcher;
+    // both null on the 4-slot frame and in the production program.
+    BoardSlotWatcherManager(blueriver::AvxPortManager* portManager,
+                            ExtenderBoardFactoryInterface* factory);
     ~BoardSlotWatcherManager();
     BoardSlotWatcherManager(const BoardSlotWatcherManager&) = delete;
     BoardSlotWatcherManager& operator=(const BoardSlotWatcherManager&) = delete;
@@ -61,11 +70,13 @@ public:
     // exist; on the main thread during the manager's init.
     void createBoardSlotWatchers();
     const std::vector<std::unique_ptr<BoardSlotWatcher>>& getWatchers() const { return watchers_; }
+    void releaseExtenderBoards();
 
 private:
     Log::Logger logger_;
     std::vector<std::unique_ptr<BoardSlotWatcher>> watchers_;
     blueriver::AvxPortManager* portManager_;
+    ExtenderBoardFactoryInterface* factory_;
 };
 
 }  // namespace bxr

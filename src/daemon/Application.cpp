@@ -5,11 +5,13 @@
 #include "app/SystemDebugNode.h"
 #include "app/SystemNode.h"
 #include "app/ZarnNodeStructure.h"
+#include "avoverip/AvxPortManager.h"
 #include "avoverip/Client.h"
 #include "avoverip/DeviceManager.h"
 #include "boards/BoardDescriptor.h"
 #include "boards/BoardManager.h"
 #include "daemon/CommandLineOptions.h"
+#include "daemon/ExtenderBoardFactory.h"
 #include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
 #include "network/EthernetLinkHandlerThread.h"
@@ -32,11 +34,18 @@ const char* const Application::kSpiBuses[kSpiBusCount] = {"/dev/spidev3.0", "/de
 Application::Application(ArgumentParser* parser)
     : FrameApplication(parser, "core"),
       blueriverClient_(std::make_unique<bxr::blueriver::Client>(kAvOverIpServerUrl)),
-      deviceManager_(std::make_unique<bxr::blueriver::DeviceManager>(blueriverClient_.get()))
+      deviceManager_(std::make_unique<bxr::blueriver::DeviceManager>(blueriverClient_.get())),
+      avxPortManager_(std::make_unique<bxr::blueriver::AvxPortManager>(blueriverClient_.get(),
+                                                                       deviceManager_.get())),
+      extenderFactory_(std::make_unique<ExtenderBoardFactory>())
 {}
 
 Application::~Application()
 {
+    // The extender objects hold AVX ports, which go before their manager.
+    if (extendersHandedToBoards_) {
+        BoardManager::getInstance()->releaseExtenderBoards();
+    }
     // The debug server reaches the chips through the card: it lets go first.
     setCrosspointCard(nullptr);
     ZarnUid::destroy();
@@ -80,9 +89,11 @@ int Application::setup()
     ZarnUid::init();
     initControlPorts();
     // Board emulation finds every board at its slot address plus 100.
+    extendersHandedToBoards_ = true;
     if (initBoardManager(gpio_.getMax7314(), gpio_.getGpio(ZarnGpio::IoBootRs),
                          gpio_.getGpio(ZarnGpio::IoBootEth), zarnBoards, kZarnBoardCount,
-                         option(CommandLineOptions::kBoardEmulation) != nullptr) != 0) {
+                         option(CommandLineOptions::kBoardEmulation) != nullptr,
+                         avxPortManager_.get(), extenderFactory_.get()) != 0) {
         return -1;
     }
 

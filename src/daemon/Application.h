@@ -9,8 +9,11 @@ class EthernetNetwork;
 class EthernetNode;
 class SpiBus;
 
+class ExtenderBoardFactory;
+
 namespace bxr {
 namespace blueriver {
+class AvxPortManager;
 class Client;
 class DeviceManager;
 }  // namespace blueriver
@@ -63,6 +66,10 @@ private:
     // started in, whatever the main thread enters later.
     std::unique_ptr<bxr::blueriver::Client> blueriverClient_;
     std::unique_ptr<bxr::blueriver::DeviceManager> deviceManager_;
+    // Every port goes before it: the extender objects are dropped first.
+    std::unique_ptr<bxr::blueriver::AvxPortManager> avxPortManager_;
+    std::unique_ptr<ExtenderBoardFactory> extenderFactory_;
+    bool extendersHandedToBoards_ = false;
     // The AUDIO layer refers to it as its crosspoint hardware.
     std::shared_ptr<EthernetNetwork> ethernetNetwork_;
     // Polls the PHYs of the ETHERNET node's ports: stopped before they go.

@@ -144,14 +144,16 @@ int FrameApplication::initBoardManager(std::shared_ptr<GpioBus> expander,
                                        std::shared_ptr<Gpio> serialBoot,
                                        std::shared_ptr<Gpio> ethernetBoot,
                                        const BoardDescriptor* rows, unsigned int count,
-                                       bool emulation)
+                                       bool emulation, bxr::blueriver::AvxPortManager* portManager,
+                                       bxr::ExtenderBoardFactoryInterface* extenderFactory)
 {
     BoardManager* manager = BoardManager::getInstance();
     boardManagerSetUp_ = true;
     // Before init: the boards' DEBUG nodes take their identity editors from it.
     manager->setServices(&DaemonBoardServices::getInstance());
+    manager->setExtenderBoardFactory(extenderFactory);
     if (manager->init(std::move(expander), std::move(serialBoot), std::move(ethernetBoot), rows,
-                      count, nullptr, option(CommandLineOptions::kControlNamespace),
+                      count, portManager, option(CommandLineOptions::kControlNamespace),
                       emulation) != 0) {
         return -1;
     }

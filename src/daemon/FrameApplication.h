@@ -23,6 +23,13 @@ class RoomPortsBuilderInterface;
 class SpiBus;
 class SystemNode;
 
+namespace bxr {
+class ExtenderBoardFactoryInterface;
+namespace blueriver {
+class AvxPortManager;
+}
+}  // namespace bxr
+
 // What the daemons of the matrix and the four-slot frame share on top of the
 // common start-up: the frame GPIOs, the chassis I2C bus, the serial and USB
 // control ports, the start-up beep, the main loop over the console keys and
@@ -99,10 +106,13 @@ protected:
 
     // The board manager over the frame's slots (the expander's pins, the
     // boards' two boot lines, the "ctrlns" namespace) and firmwareUpgradeBoards
-    // under /SYS: 0, or -1 after a boot failure (logged).
+    // under /SYS: 0, or -1 after a boot failure (logged). The matrix frame
+    // hands the AVX port manager and the extender board factory on.
     int initBoardManager(std::shared_ptr<GpioBus> expander, std::shared_ptr<Gpio> serialBoot,
                          std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor* rows,
-                         unsigned int count, bool emulation);
+                         unsigned int count, bool emulation,
+                         bxr::blueriver::AvxPortManager* portManager = nullptr,
+                         bxr::ExtenderBoardFactoryInterface* extenderFactory = nullptr);
     // The EDID memory /EDID under the root, its input ports written by the
     // board manager's EDID handler: 0, or -1 after a boot failure (logged).
     // The matrix frame calls it after the board manager, the 4-slot frame

@@ -3,11 +3,13 @@
 // extender output board's part number.
 #include "BoardFrame.h"
 #include "boards/BoardSlotWatcherManager.h"
-#include "boards/VyrOutputBoard.h"
+#include "boards/ExtenderBoardFactoryInterface.h"
 #include "sim/BoardEmulator.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,35 @@ using board_frame::BoardFrame;
 using board_frame::eventually;
 using Identity = sim::BoardEmulator::Identity;
 using bxr::BoardSlotWatcherManager;
-using bxr::VyrOutputBoard;
+using bxr::ExtenderBoardFactoryInterface;
 
 constexpr const char* kExtender = "73418806";
+
+// Counts the extender objects it makes and the ones deleted.
+class CountingFactory : public ExtenderBoardFactoryInterface
+{
+public:
+    class Counted : public ExtenderBoard
+    {
+    public:
+        Counted(Board* made, std::atomic<unsigned>& deleted) : board(made), deleted_(deleted) {}
+        ~Counted() override { ++deleted_; }
+        Board* const board;
+
+    private:
+        std::atomic<unsigned>& deleted_;
+    };
+
+    std::unique_ptr<ExtenderBoard> createExtenderBoard(Board* board,
+                                                       bxr::blueriver::AvxPortManager*) override
+    {
+        ++made;
+        return std::make_unique<Counted>(board, deleted);
+    }
+
+    std::atomic<unsigned> made{0};
+    std::atomic<unsigned> deleted{0};
+};
 
 std::vector<std::string> watcherNames(const BoardManager& manager)
 {
@@ -70,20 +98,19 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(frame.control.isReady());
+        frame.manager->setExtenderBoardFactory(&factory);
         ASSERT_EQ(frame.init(), 0);
-        made = VyrOutputBoard::getConstructionCount();
-        deleted = VyrOutputBoard::getDeletionCount();
     }
-    unsigned int madeSince() const { return VyrOutputBoard::getConstructionCount() - made; }
-    unsigned int deletedSince() const { return VyrOutputBoard::getDeletionCount() - deleted; }
+    unsigned int madeSince() const { return factory.made.load(); }
+    unsigned int deletedSince() const { return factory.deleted.load(); }
     const BoardSlotWatcherManager::BoardSlotWatcher* watcher(const char* slot)
     {
         return watcherOf(*frame.manager, frame.board(slot));
     }
 
+    // Outlives the frame, whose watchers delete what it made.
+    CountingFactory factory;
     BoardFrame frame;
-    unsigned int made = 0;
-    unsigned int deleted = 0;
 };
 
 TEST_F(BoardSlotWatcherTest, AnOperationalExtenderBoardHasOneExtenderObjectUntilItsStateChanges)
@@ -94,7 +121,8 @@ TEST_F(BoardSlotWatcherTest, AnOperationalExtenderBoardHasOneExtenderObjectUntil
     ASSERT_TRUE(eventually([&] { return watcher("OB2")->getExtenderBoard() != nullptr; }));
     EXPECT_EQ(madeSince(), 1u);
     EXPECT_EQ(deletedSince(), 0u);
-    EXPECT_EQ(watcher("OB2")->getExtenderBoard()->getBoard(), frame.board("OB2"));
+    EXPECT_EQ(static_cast<CountingFactory::Counted*>(watcher("OB2")->getExtenderBoard())->board,
+              frame.board("OB2"));
     EXPECT_TRUE(frame.log.waitFor("BoardSlotWatcher_OB2;0x00000000;Board state changed [6]"));
 
     // Connection lost: the next state ends the object; back in Operational

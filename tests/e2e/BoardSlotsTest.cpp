@@ -178,22 +178,22 @@ TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
         << client->ask("GET /SYS/OB3.Status");
     EXPECT_EQ(client->ask("GET /SYS/OB3.PartNumber"), "pr /SYS/OB3.PartNumber=73418806");
     EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB3;0x00000000;Board state changed [6]"), 1);
-    EXPECT_EQ(core.countLogged("Extender output board created for OB3"), 1);
-    EXPECT_EQ(core.countLogged("Extender output board deleted for OB3"), 0);
+    EXPECT_EQ(core.countLogged("VyrOutputBoard created for OB3"), 1);
+    EXPECT_EQ(core.countLogged("VyrOutputBoard deleted for OB3"), 0);
 
     // The reset is the next state: the extender goes, and comes back with
     // the board.
     EXPECT_EQ(client->ask("CALL /SYS/OB3:reset()"), "mO /SYS/OB3:reset=");
     EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB3;0x00000000;Board state changed [7]"), 1);
-    EXPECT_EQ(core.countLogged("Extender output board deleted for OB3"), 1);
+    EXPECT_EQ(core.countLogged("VyrOutputBoard deleted for OB3"), 1);
     ASSERT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Operational"));
-    EXPECT_EQ(core.countLogged("Extender output board created for OB3"), 2);
+    EXPECT_EQ(core.countLogged("VyrOutputBoard created for OB3"), 2);
 
     // Another output board: the watcher sees it, no extender.
     ASSERT_EQ(chassis().send("seat OB4 OB ZARN-4OB 2401-0401 73405502"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/OB4.Status", "pr /SYS/OB4.Status=Operational"));
     EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB4;0x00000000;Board state changed [6]"), 1);
-    EXPECT_EQ(core.countLogged("Extender output board created for OB4"), 0);
+    EXPECT_EQ(core.countLogged("VyrOutputBoard created for OB4"), 0);
 }
 
 TEST_F(BoardSlotsTest, AnAuxAudioBoardInLs1ResetsTheAudioRoutesOfItsPorts)

@@ -1,0 +1,80 @@
+#pragma once
+
+// The AVX port manager as the daemon builds it (API client, device manager,
+// manager) over a real websocket to the stand-in server, which holds the
+// chips of an extender board in OB3: chip 02000003000n streams to receiver
+// 02000003010n.
+#include "ServerFixture.h"
+#include "avoverip/AvxPortManager.h"
+#include "avoverip/Client.h"
+#include "avoverip/DeviceManager.h"
+#include "support/WaitUntil.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class AvxPortsFixture : public ServerFixture
+{
+protected:
+    static constexpr unsigned int kSlot = 3;
+
+    static bxr::blueriver::DeviceId chip(int n)
+    {
+        return bxr::blueriver::DeviceId("02000003000" + std::to_string(n));
+    }
+    static bxr::blueriver::DeviceId receiver(int n)
+    {
+        return bxr::blueriver::DeviceId("02000003010" + std::to_string(n));
+    }
+    static std::string pulled(const bxr::blueriver::DeviceId& id)
+    {
+        return "avx rx get " + id.toString() + " settings";
+    }
+
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        server.addExtenderChips(kSlot);
+        // Connected only once everything listens, and the test starts after
+        // the manager heard of it: its pulls at a connect are not the test's.
+        ASSERT_TRUE(server.setRefusing(true));
+        inside([&] { client = std::make_unique<bxr::blueriver::Client>(url()); });
+        devices = std::make_unique<bxr::blueriver::DeviceManager>(client.get());
+        manager = std::make_unique<bxr::blueriver::AvxPortManager>(client.get(), devices.get());
+        client->connectionDelegate.addDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(this);
+        ASSERT_TRUE(server.setRefusing(false));
+        ASSERT_TRUE(waitUntil([&] { return connections.load() > 0; }));
+    }
+    void TearDown() override
+    {
+        if (client) {
+            client->connectionDelegate.removeDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(
+                this);
+        }
+        manager.reset();
+        devices.reset();
+        client.reset();
+        ServerFixture::TearDown();
+    }
+    // Watched, and once its settings and its peer's are in.
+    std::shared_ptr<bxr::blueriver::AvxPort> settled(int n)
+    {
+        std::shared_ptr<bxr::blueriver::AvxPort> port = manager->watchAvxPort(chip(n));
+        EXPECT_TRUE(port);
+        EXPECT_TRUE(port && waitUntil([&] { return port->remoteConnected.get(); }));
+        return port;
+    }
+
+    void connected(bool up)
+    {
+        if (up) {
+            ++connections;
+        }
+    }
+
+    std::atomic<int> connections{0};
+    std::unique_ptr<bxr::blueriver::Client> client;
+    std::unique_ptr<bxr::blueriver::DeviceManager> devices;
+    std::unique_ptr<bxr::blueriver::AvxPortManager> manager;
+};
