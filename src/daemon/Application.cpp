@@ -54,6 +54,8 @@ Application::~Application()
     // No message of the process is used past here: the protocol-buffer
     // runtime frees its process-wide data.
     google::protobuf::ShutdownProtobufLibrary();
+    // The port manager listens to the client, and the device manager too.
+    avxPortManager_.reset();
     deviceManager_.reset();
     blueriverClient_.reset();
     deletePowerDrawerViews();
