@@ -189,7 +189,7 @@ void BoardSlots::boot(Seated& seated)
     }
     BoardUpdater& updater = seated.emulator->updater();
     if (lines.ethernet) {
-        updater.setMode(Brennix::Fwp2Protocol::UPDATE_MODE);
+        updater.setMode(updater.updaterBootMode());
         seated.updaterOnly = true;
         log_.append("board " + name +
                     (updater.start() ? " boots its updater" : " cannot serve its updater"));
