@@ -180,8 +180,7 @@ FwUpdaterUpdateStep::Value FwUpdaterUpdateStep::state_checkUpdateMode(const Valu
     const PbResponseBase reply = handler().sendCommandSync(&getMode);
     if (!reply.hasMode()) {
         if (current.retryCount == 0) {
-            sendStatusMessage(Log::Error,
-                              "Getting operation mode failed. No response from device:",
+            sendStatusMessage(Log::Error, "Getting operation mode failed. No response from device:",
                               description_);
             return next(StateType::Error);
         }
@@ -283,8 +282,7 @@ FwUpdaterUpdateStep::Value FwUpdaterUpdateStep::state_checkFirmwareUpdateNeeded(
     } else {
         for (const FirmwareFileDescriptor& file : firmwareFiles_.files) {
             if (file.remoteFirmwareVersion != file.firmwareVersion) {
-                sendStatusMessage(Log::Notice, "Update needed for ", file.remoteName,
-                                  description_);
+                sendStatusMessage(Log::Notice, "Update needed for ", file.remoteName, description_);
                 needed = true;
             } else {
                 sendStatusMessage(Log::Notice, "Firmware is up to date:", file.remoteName,
@@ -306,8 +304,8 @@ FwUpdaterUpdateStep::Value FwUpdaterUpdateStep::state_checkDfutBootMode()
 {
     sendStatusMessage(Log::Notice, "Checking if device is in DFU boot mode:", description_);
     if (flasher_->getCpuInfo().hasError()) {
-        sendStatusMessage(Log::Notice, getName(), "Failed to set device to DFU mode:",
-                          description_);
+        sendStatusMessage(Log::Notice, getName(),
+                          "Failed to set device to DFU mode:", description_);
         return next(StateType::Error);
     }
     return next(StateType::UploadFirmware);
@@ -335,8 +333,7 @@ FwUpdaterUpdateStep::Value FwUpdaterUpdateStep::state_uploadFirmware()
 FwUpdaterUpdateStep::Value FwUpdaterUpdateStep::state_setFirmwareVersion()
 {
     for (const FirmwareFileDescriptor& file : firmwareFiles_.files) {
-        sendStatusMessage(Log::Notice, "Setting Firmware version: ", fileLabel(file),
-                          description_);
+        sendStatusMessage(Log::Notice, "Setting Firmware version: ", fileLabel(file), description_);
         Command::SetFirmwareVersion setVersion(file.remoteName, file.firmwareVersion);
         const PbResponseBase reply = handler().sendCommandSync(&setVersion);
         if (reply.hasError()) {

@@ -22,15 +22,11 @@ bool fileExists(const std::string& path)
 
 }  // namespace
 
-ManufacturingStepDfu::ManufacturingStepDfu(Log* log, const char* workDirectory,
-                                           const IpV4Address& address,
-                                           const char* packageFolderPath,
-                                           const char* boardsFolderPath,
-                                           const char* versionFilePath,
-                                           const char* productionFilePath,
-                                           DfuFlasherManager& flashers,
-                                           BootModeControlManager& bootModeControls,
-                                           ResetPinControlManagerBase& resetPins)
+ManufacturingStepDfu::ManufacturingStepDfu(
+    Log* log, const char* workDirectory, const IpV4Address& address, const char* packageFolderPath,
+    const char* boardsFolderPath, const char* versionFilePath, const char* productionFilePath,
+    DfuFlasherManager& flashers, BootModeControlManager& bootModeControls,
+    ResetPinControlManagerBase& resetPins)
     : Step(log, workDirectory, address, packageFolderPath, boardsFolderPath, versionFilePath),
       state_(StateType::Start, kRetries, kWaitMs),
       productionFilePath_(productionFilePath),
@@ -99,8 +95,7 @@ ManufacturingStepDfu::Value ManufacturingStepDfu::state_initialize()
     }
     const PbUid2::PbUid2& uid = productionInformation_.uid;
     if (!uid.isValid()) {
-        sendStatusMessage(Log::Error, getName(), "Production information not found:",
-                          description_);
+        sendStatusMessage(Log::Error, getName(), "Production information not found:", description_);
         return next(StateType::Error);
     }
     const std::string partNumber = std::to_string(uid.getPartNumber());
@@ -152,11 +147,11 @@ ManufacturingStepDfu::Value ManufacturingStepDfu::state_setBootMode()
 
 ManufacturingStepDfu::Value ManufacturingStepDfu::state_checkMode()
 {
-    sendStatusMessage(Log::Notice, getName(), "Checking if device is in DFU boot mode:",
-                      description_);
+    sendStatusMessage(Log::Notice, getName(),
+                      "Checking if device is in DFU boot mode:", description_);
     if (flasher_->getCpuInfo().hasError()) {
-        sendStatusMessage(Log::Notice, getName(), "Failed to set device to DFU mode:",
-                          description_);
+        sendStatusMessage(Log::Notice, getName(),
+                          "Failed to set device to DFU mode:", description_);
         return next(StateType::Error);
     }
     return next(StateType::UploadFirmware);

@@ -46,15 +46,11 @@ bool fileExists(const std::string& path)
 
 }  // namespace
 
-ManufacturingStepUid::ManufacturingStepUid(Log* log, const char* workDirectory,
-                                           const IpV4Address& address,
-                                           const char* packageFolderPath,
-                                           const char* boardsFolderPath,
-                                           const char* versionFilePath,
-                                           const char* productionFilePath,
-                                           Fwp2MessageHandlerManager& sessions,
-                                           BootModeControlManager& bootModeControls,
-                                           ResetPinControlManagerBase& resetPins)
+ManufacturingStepUid::ManufacturingStepUid(
+    Log* log, const char* workDirectory, const IpV4Address& address, const char* packageFolderPath,
+    const char* boardsFolderPath, const char* versionFilePath, const char* productionFilePath,
+    Fwp2MessageHandlerManager& sessions, BootModeControlManager& bootModeControls,
+    ResetPinControlManagerBase& resetPins)
     : Step(log, workDirectory, address, packageFolderPath, boardsFolderPath, versionFilePath),
       state_(StateType::Start, kRetries, kWaitMs),
       productionFilePath_(productionFilePath),
@@ -134,8 +130,7 @@ ManufacturingStepUid::Value ManufacturingStepUid::state_initialize()
     productionInformation_ = parser.getProductionInformation(address_);
     const PbUid2::PbUid2& uid = productionInformation_.uid;
     if (!uid.isValid()) {
-        sendStatusMessage(Log::Error, getName(), "Production information not found!",
-                          description_);
+        sendStatusMessage(Log::Error, getName(), "Production information not found!", description_);
         return next(StateType::Error);
     }
     const std::string partNumber = std::to_string(uid.getPartNumber());
@@ -189,16 +184,14 @@ ManufacturingStepUid::Value ManufacturingStepUid::state_setBootmode()
                           description_);
         return next(StateType::Error);
     }
-    sendStatusMessage(Log::Debug, getName(), "Setting device to ETHERNET BOOT MODE.",
-                      description_);
+    sendStatusMessage(Log::Debug, getName(), "Setting device to ETHERNET BOOT MODE.", description_);
     control->setEthernetBootMode();
     return Value(StateType::CheckOperationMode, kModeRetries, kModeWaitMs);
 }
 
 ManufacturingStepUid::Value ManufacturingStepUid::state_checkOperationMode(const Value& current)
 {
-    sendStatusMessage(Log::Debug, getName(), "Check if device is in PRODUCTION MODE",
-                      description_);
+    sendStatusMessage(Log::Debug, getName(), "Check if device is in PRODUCTION MODE", description_);
     Command::GetMode getMode;
     const PbResponseBase reply = handler().sendCommandSync(&getMode);
     if (!reply.hasMode()) {

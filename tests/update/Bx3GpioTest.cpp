@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace bx3gpio {
 
 const char* const kBoard = "172.16.16.0";
 
@@ -238,8 +238,8 @@ TEST_F(Bx3GpioTest, TheBusSendsEachSlotsSetResetLine)
     for (const auto& entry : table) {
         const bool level = entry.pin % 2 == 0;
         EXPECT_EQ(onOwnThread([&] { return bus.setStatePin(entry.pin, level); }), 0u);
-        expected.push_back(std::string("SET /SYS/") + entry.slot + "/DEBUG.setReset=" +
-                           (level ? "true" : "false") + "\r\n");
+        expected.push_back(std::string("SET /SYS/") + entry.slot +
+                           "/DEBUG.setReset=" + (level ? "true" : "false") + "\r\n");
         // One at a time, so the server's order is the calls'.
         ASSERT_TRUE(waitForConnections(server, expected.size()));
     }
@@ -247,8 +247,7 @@ TEST_F(Bx3GpioTest, TheBusSendsEachSlotsSetResetLine)
     expected.push_back("SET /SYS/IB1/DEBUG.setReset=true\r\n");
     ASSERT_TRUE(waitForConnections(server, expected.size()));
 
-    EXPECT_EQ(onOwnThread([&] { return bus.setStatePin(16, true); }),
-              Bx3GpioBus::kUnknownPin);
+    EXPECT_EQ(onOwnThread([&] { return bus.setStatePin(16, true); }), Bx3GpioBus::kUnknownPin);
     std::vector<std::string> received;
     for (const LineServer::Connection& connection : server.connections()) {
         received.push_back(connection.received);
@@ -317,4 +316,4 @@ TEST_F(Bx3GpioTest, TheManagerGivesOnePinPerBoardOfItsTable)
     EXPECT_EQ(held.get(), manager.getResetPinSemaphorePair(IpV4Address(kBoard)).first);
 }
 
-}  // namespace
+}  // namespace bx3gpio
