@@ -29,7 +29,7 @@ TEST_F(RemoteResetPinTest, TheBusHoldsAndReleasesASlotThroughTheDaemon)
     EXPECT_EQ(result, 0u);
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Debug"))
         << client->ask("GET /SYS/IB1.Status");
-    EXPECT_EQ(client->ask("GET /SYS/IB1/DEBUG.setReset"), "pr /SYS/IB1/DEBUG.setReset=false");
+    EXPECT_EQ(client->ask("GET /SYS/IB1/DEBUG.setReset"), "pw /SYS/IB1/DEBUG.setReset=false");
 
     runOnOwnThread([&] { result = bus.setStatePin(5, true).getLastError(); });
     EXPECT_EQ(result, 0u);
