@@ -42,6 +42,17 @@ UpdateManager::~UpdateManager()
     stop();
 }
 
+// The Ethernet steps are not part of this engine yet: nothing is queued.
+bool UpdateManager::addUpdateTask(const IpV4Address&, const std::string&, bool, bool)
+{
+    return false;
+}
+
+bool UpdateManager::addReviveFromFwp2ModeTask(const IpV4Address&, const std::string&)
+{
+    return false;
+}
+
 bool UpdateManager::addReviveFromDeadTask(const IpV4Address& address, const std::string& boardId)
 {
     LockGuard guard(mutex_);
