@@ -100,6 +100,8 @@ public:
     // The mode an Ethernet boot starts the updater in.
     Brennix::Fwp2Protocol::Mode updaterBootMode() const;
     void setDropsDeviceName(bool drops);
+    // Not empty: SetUid is refused (FAILED with this error text), nothing stored.
+    void setRefusesUid(const std::string& reason);
 
     // The default identity record of a seat: hardware version V12_AAAA.
     static Brennix::Uid2::Uid2 seatIdentity(unsigned long long partNumber,
@@ -114,7 +116,8 @@ private:
     void answerFirmwareVersion(const std::string& file, Brennix::Fwp2Protocol::Response& response);
     void answerEraseStatus(Brennix::Fwp2Protocol::Response& response);
     // Caller holds mutex_.
-    void storeIdentity(const Brennix::Uid2::Uid2& identity);
+    void storeIdentity(const Brennix::Uid2::Uid2& identity,
+                       Brennix::Fwp2Protocol::Response& response);
     std::string encodeReply(Brennix::Fwp2Protocol::Response& response, const Faults& faults) const;
     void logLine(const char* direction, const std::string& bytes);
 
@@ -139,6 +142,7 @@ private:
     unsigned short lastSenderPort_ = 0;
     bool bootsIntoProduction_ = false;
     bool dropsDeviceName_ = false;
+    std::string refusesUid_;
 
     int wake_ = -1;
     std::thread thread_;

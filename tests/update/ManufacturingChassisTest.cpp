@@ -11,7 +11,9 @@
 #include "update/ProductHandler.h"
 #include "update/ReviveFromDeadState.h"
 #include "update/Task.h"
+#include "update/UpdateManager.h"
 
+#include "app/LogCapture.h"
 #include "app/ZarnGpio.h"
 #include "boards/BoardDescriptor.h"
 #include "fwp2/commands/SetFirmwareVersion.h"
@@ -118,11 +120,15 @@ protected:
             });
         sessions = std::make_unique<Fwp2MessageHandlerManager>(8, ns.getPath());
         writePackage();
+        manager = std::make_unique<UpdateManager>(*resetPins, gpio->getGpio(ZarnGpio::IoBootRs),
+                                                  gpio->getGpio(ZarnGpio::IoBootEth),
+                                                  package.c_str(), ns.getPath());
         writeProduction("");
     }
 
     void TearDown() override
     {
+        manager.reset();
         sessions.reset();
         resetPins.reset();
         gpio.reset();
@@ -193,7 +199,19 @@ protected:
         return task;
     }
 
+    // Queued with the update manager, which holds the board in reset before
+    // the task starts.
     Task::ExitStatus runTask(const std::shared_ptr<Task>& task)
+    {
+        const IpV4Address address = task->getIpAddress();
+        EXPECT_TRUE(manager->addTask(address, task));
+        EXPECT_TRUE(
+            waitUntil([&] { return !manager->isInQueue(address); }, std::chrono::minutes(3)));
+        return task->getExitStatus();
+    }
+
+    // Without the manager: nothing but the step touches the board.
+    Task::ExitStatus runAlone(const std::shared_ptr<Task>& task)
     {
         EXPECT_EQ(task->start(), 0);
         EXPECT_TRUE(waitUntil([&] { return !task->isRunning(); }, std::chrono::minutes(3)));
@@ -201,7 +219,7 @@ protected:
         return task->getExitStatus();
     }
 
-    Task::ExitStatus runUid(const char* address = kIb1)
+    Task::ExitStatus runUid(const char* address = kIb1, bool alone = false)
     {
         auto task = makeTask(address, "ProductionUid");
         EXPECT_FALSE(task->addStep<ManufacturingStepUid>(IpV4Address(address), package.c_str(),
@@ -209,10 +227,10 @@ protected:
                                                          productionFile.c_str(), *sessions,
                                                          *bootModes, *resetPins)
                          .hasError());
-        return runTask(task);
+        return alone ? runAlone(task) : runTask(task);
     }
 
-    Task::ExitStatus runDfu(const char* address = kIb1)
+    Task::ExitStatus runDfu(const char* address = kIb1, bool alone = false)
     {
         auto task = makeTask(address, "ProductionDfu");
         EXPECT_FALSE(task->addStep<ManufacturingStepDfu>(IpV4Address(address), package.c_str(),
@@ -220,7 +238,7 @@ protected:
                                                          productionFile.c_str(), flashers,
                                                          *bootModes, *resetPins)
                          .hasError());
-        return runTask(task);
+        return alone ? runAlone(task) : runTask(task);
     }
 
     Task::ExitStatus runFwu(bool force, ResetPinControlManagerBase* pins = nullptr)
@@ -300,6 +318,7 @@ protected:
     std::unique_ptr<ResetPinControlManager> resetPins;
     std::unique_ptr<BootModeControlManager> bootModes;
     std::unique_ptr<Fwp2MessageHandlerManager> sessions;
+    std::unique_ptr<UpdateManager> manager;
     DfuFlasherManager flashers{"/dev/ttymxc1"};
     std::string package;
     std::string boardsFolder;
@@ -370,6 +389,33 @@ TEST_F(ManufacturingChassisTest, ADroppedDeviceNameIsAMismatch)
               nullptr);
 }
 
+TEST_F(ManufacturingChassisTest, ARefusedRecordIsLoggedAndTheReadBackFails)
+{
+    LogCapture log;
+    chassis->boardSlots()->board("IB1")->updater().setRefusesUid("record area locked");
+    ::testing::internal::CaptureStdout();
+
+    // Read while the task runs: the log's datagrams are not kept for a late reader.
+    std::thread reader([&] {
+        waitUntil([&] { return manager->isInQueue(IpV4Address(kIb1)); });
+        while (manager->isInQueue(IpV4Address(kIb1))) {
+            log.drain(20);
+        }
+    });
+    EXPECT_EQ(runUid(), Task::Failed);
+    reader.join();
+
+    // The board's reason is the task's, not the program's output.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().find("record area locked"),
+              std::string::npos);
+    EXPECT_EQ(log.count(": 3;ManufacturingStepUid;0x00000000;record area locked"), 1)
+        << ::testing::PrintToString(log.drain());
+    // The seat's record stayed.
+    EXPECT_EQ(watcher.statuses.back(),
+              std::string("ManufacturingStepUidWriting UID2 to device failed, UID2 mismatch!") +
+                  kLongDescription);
+}
+
 TEST_F(ManufacturingChassisTest, AnAddressWithoutProductionEntryTouchesNothing)
 {
     writeProduction("");
@@ -377,15 +423,16 @@ TEST_F(ManufacturingChassisTest, AnAddressWithoutProductionEntryTouchesNothing)
     const std::size_t pinLines =
         transactions("i2c-2 20").size() + transactions("ioctl /dev/zarngpio").size();
 
-    EXPECT_EQ(runDfu(), Task::Failed);
+    EXPECT_EQ(runDfu(kIb1, true), Task::Failed);
     EXPECT_EQ(watcher.statuses,
               (std::vector<std::string>{"ManufacturingStepDfuProduction information not "
                                         "found:(172.16.16.0)"}));
     EXPECT_EQ(transactions("i2c-2 20").size() + transactions("ioctl /dev/zarngpio").size(),
-              pinLines);
+              pinLines)
+        << ::testing::PrintToString(transactions(""));
 
     watcher.statuses.clear();
-    EXPECT_EQ(runUid(), Task::Failed);
+    EXPECT_EQ(runUid(kIb1, true), Task::Failed);
     EXPECT_EQ(watcher.statuses,
               (std::vector<std::string>{
                   "ManufacturingStepUidInitializing UID production(172.16.16.0)",
@@ -428,12 +475,13 @@ TEST_F(ManufacturingChassisTest, AFlashStepAndADeadBoardReviveStartedTogetherBot
                                                     boardsFolder.c_str(), versionFile.c_str(),
                                                     *sessions, *bootModes, *resetPins, flashers)
                      .hasError());
-    ASSERT_EQ(revive->start(), 0);
-    ASSERT_EQ(dfu->start(), 0);
-    EXPECT_TRUE(waitUntil([&] { return !dfu->isRunning() && !revive->isRunning(); },
-                          std::chrono::minutes(3)));
-    dfu->stop();
-    revive->stop();
+    ASSERT_TRUE(manager->addTask(IpV4Address(kIb2), revive));
+    ASSERT_TRUE(manager->addTask(IpV4Address(kIb1), dfu));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !manager->isInQueue(IpV4Address(kIb1)) && !manager->isInQueue(IpV4Address(kIb2));
+        },
+        std::chrono::minutes(3)));
 
     EXPECT_EQ(dfu->getExitStatus(), Task::Success);
     EXPECT_EQ(revive->getExitStatus(), Task::Success);
