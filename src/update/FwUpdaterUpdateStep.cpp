@@ -5,9 +5,7 @@
 #include "fwp2/commands/GetUid.h"
 #include "fwp2/commands/SetFirmwareVersion.h"
 #include "fwp2/commands/SetMode.h"
-#include "update/ProductHandler.h"
-
-#include <sys/stat.h>
+#include "update/BoardFirmware.h"
 
 #include <utility>
 
@@ -40,12 +38,6 @@ constexpr uint32_t kSlowWaitMs = 1000;
 // Runs of CheckUpdateMode after an Ethernet boot and after a SetMode.
 constexpr uint8_t kBootModeRetries = 30;
 constexpr uint8_t kSetModeRetries = 15;
-
-bool fileExists(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
-}
 
 // Item 0 of a firmware-list reply when it names the file; a list without
 // items counts like another name.
@@ -215,29 +207,25 @@ FwUpdaterUpdateStep::Value FwUpdaterUpdateStep::state_initialize(const Value& cu
         }
         return current;
     }
-    const PbUid2::PbUid2 uid = reply.getUid();
-    const std::string partNumber = std::to_string(uid.getPartNumber());
-    if (!fileExists(std::string(boardsFolderPath_) + "/" + partNumber + ".xml")) {
-        sendStatusMessage(Log::Error, "Partnumber XLS not found:", description_);
-        return current;
+    BoardFirmware firmware;
+    switch (BoardFirmware::load(reply.getUid(), packageFolderPath_, versionFilePath_,
+                                boardsFolderPath_,
+                                &ProductHandler::getFirmwareUpdaterUpdateFirmwareList, &firmware)) {
+        case BoardFirmware::NoBoardFile:
+            sendStatusMessage(Log::Error, "Partnumber XLS not found:", description_);
+            return current;
+        case BoardFirmware::NoFiles:
+            sendStatusMessage(Log::Error, "Firmware not found:", description_);
+            return current;
+        case BoardFirmware::Found:
+            break;
     }
-    const ProductHandler product(uid.getPartNumber(), packageFolderPath_, versionFilePath_,
-                                 boardsFolderPath_);
-    std::pair<std::string, ErrorCode> productName = product.getProductName();
-    productName.second.ignoreErrorCheck();
-    std::pair<FirmwareFileSet, ErrorCode> list = product.getFirmwareUpdaterUpdateFirmwareList("");
-    list.second.ignoreErrorCheck();
-    firmwareFiles_ = std::move(list.first);
+    firmwareFiles_ = std::move(firmware.files);
     nextFile_ = 0;
-    if (firmwareFiles_.files.empty()) {
-        sendStatusMessage(Log::Error, "Firmware not found:", description_);
-        return current;
-    }
-    const std::string serialNumber = uid.getSerialNumber();
-    description_ = "(" + address_.getAsString() + ", " + productName.first + ", pn: " + partNumber +
-                   ", sn:" + serialNumber + ")";
+    description_ = firmware.describe(address_);
     sendStatusMessage(Log::Notice, "Starting update:", description_);
-    sendDeviceInformations(productName.first, ", pn: ", partNumber, ", sn: ", serialNumber);
+    sendDeviceInformations(firmware.productName, ", pn: ", firmware.partNumber,
+                           ", sn: ", firmware.serialNumber);
     return next(StateType::GetRemoteFwVersions);
 }
 

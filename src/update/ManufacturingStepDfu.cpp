@@ -1,9 +1,7 @@
 #include "update/ManufacturingStepDfu.h"
 
-#include "update/ProductHandler.h"
+#include "update/BoardFirmware.h"
 #include "update/ProductionParser.h"
-
-#include <sys/stat.h>
 
 #include <utility>
 
@@ -13,12 +11,6 @@ const char* const kStateNames[] = {
     "Start",         "AcquireResources", "Initialize", "SetBootMode",
     "CheckBootMode", "UploadFirmware",   "Error",      "Success",
 };
-
-bool fileExists(const std::string& path)
-{
-    struct stat status;
-    return ::stat(path.c_str(), &status) == 0;
-}
 
 }  // namespace
 
@@ -98,27 +90,18 @@ ManufacturingStepDfu::Value ManufacturingStepDfu::state_initialize()
         sendStatusMessage(Log::Error, getName(), "Production information not found:", description_);
         return next(StateType::Error);
     }
-    const std::string partNumber = std::to_string(uid.getPartNumber());
-    if (!fileExists(std::string(boardsFolderPath_) + "/" + partNumber + ".xml")) {
+    BoardFirmware firmware;
+    if (BoardFirmware::load(uid, packageFolderPath_, versionFilePath_, boardsFolderPath_,
+                            &ProductHandler::getProductionFirmwareList,
+                            &firmware) != BoardFirmware::Found) {
         sendStatusMessage(Log::Error, getName(), "Firmware not found:", description_);
         return next(StateType::Error);
     }
-    const ProductHandler product(uid.getPartNumber(), packageFolderPath_, versionFilePath_,
-                                 boardsFolderPath_);
-    std::pair<std::string, ErrorCode> productName = product.getProductName();
-    productName.second.ignoreErrorCheck();
-    std::pair<FirmwareFileSet, ErrorCode> list = product.getProductionFirmwareList("");
-    list.second.ignoreErrorCheck();
-    firmwareFiles_ = std::move(list.first);
-    if (firmwareFiles_.files.empty()) {
-        sendStatusMessage(Log::Error, getName(), "Firmware not found:", description_);
-        return next(StateType::Error);
-    }
-    const std::string serialNumber = uid.getSerialNumber();
-    description_ = "(" + address_.getAsString() + ", " + productName.first + ", pn: " + partNumber +
-                   ", sn:" + serialNumber + ")";
+    firmwareFiles_ = std::move(firmware.files);
+    description_ = firmware.describe(address_);
     sendStatusMessage(Log::Notice, getName(), "Starting DFU production:", description_);
-    sendDeviceInformations(productName.first, ", pn.: ", partNumber, ", sn.: ", serialNumber);
+    sendDeviceInformations(firmware.productName, ", pn.: ", firmware.partNumber,
+                           ", sn.: ", firmware.serialNumber);
     return next(StateType::AcquireResources);
 }
 

@@ -13,10 +13,10 @@
 #include "update/Task.h"
 #include "update/UpdateManager.h"
 
-#include "app/LogCapture.h"
 #include "app/ZarnGpio.h"
 #include "boards/BoardDescriptor.h"
 #include "fwp2/commands/SetFirmwareVersion.h"
+#include "objecttree/RecordingLog.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/Platform.h"
 #include "sim/BoardSlots.h"
@@ -391,25 +391,27 @@ TEST_F(ManufacturingChassisTest, ADroppedDeviceNameIsAMismatch)
 
 TEST_F(ManufacturingChassisTest, ARefusedRecordIsLoggedAndTheReadBackFails)
 {
-    LogCapture log;
     chassis->boardSlots()->board("IB1")->updater().setRefusesUid("record area locked");
+    RecordingLog log;
+    ManufacturingStepUid step(&log, root.c_str(), IpV4Address(kIb1), package.c_str(),
+                              boardsFolder.c_str(), versionFile.c_str(), productionFile.c_str(),
+                              *sessions, *bootModes, *resetPins);
+    step.statusMessage.addDelegate<TaskWatcher, &TaskWatcher::onStatus>(&watcher);
     ::testing::internal::CaptureStdout();
 
-    // Read while the task runs: the log's datagrams are not kept for a late reader.
-    std::thread reader([&] {
-        waitUntil([&] { return manager->isInQueue(IpV4Address(kIb1)); });
-        while (manager->isInQueue(IpV4Address(kIb1))) {
-            log.drain(20);
-        }
-    });
-    EXPECT_EQ(runUid(), Task::Failed);
-    reader.join();
+    EXPECT_EQ(step.main().getLastError(), 1u);
 
     // The board's reason is the task's, not the program's output.
     EXPECT_EQ(::testing::internal::GetCapturedStdout().find("record area locked"),
               std::string::npos);
-    EXPECT_EQ(log.count(": 3;ManufacturingStepUid;0x00000000;record area locked"), 1)
-        << ::testing::PrintToString(log.drain());
+    const std::vector<RecordingLog::Entry> entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const RecordingLog::Entry& entry) {
+                                return entry.level == Log::Error &&
+                                       entry.tag == "ManufacturingStepUid" &&
+                                       entry.text == "record area locked";
+                            }),
+              1);
     // The seat's record stayed.
     EXPECT_EQ(watcher.statuses.back(),
               std::string("ManufacturingStepUidWriting UID2 to device failed, UID2 mismatch!") +
