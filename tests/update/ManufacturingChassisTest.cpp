@@ -545,6 +545,46 @@ TEST_F(ManufacturingChassisTest, OneStaleFileHasTheWholeSetWrittenAndVersioned)
               1u);
 }
 
+TEST_F(ManufacturingChassisTest, AForcedUpdateWritesEqualVersionsToo)
+{
+    ASSERT_NO_FATAL_FAILURE(giveBoardPackageVersions(""));
+
+    EXPECT_EQ(runFwu(true), Task::Success);
+
+    EXPECT_TRUE(statusSeen(std::string("Force update enabled, Ignoring firmware updater version.") +
+                           kLongDescription));
+    EXPECT_FALSE(statusSeen(std::string("Firmware is up to date:fwu.bin") + kLongDescription));
+    EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 3u);
+    EXPECT_EQ(flashAt(0x08010000, appImage.size()), appImage);
+}
+
+TEST_F(ManufacturingChassisTest, ASilentBootloaderEndsTheUpdaterUpdateBeforeAnyWrite)
+{
+    ASSERT_NO_FATAL_FAILURE(giveBoardPackageVersions("app.bin"));
+    sim::SerialBootloader::Settings settings;
+    settings.silent = true;
+    chassis->serialBootloader()->setSettings(settings);
+
+    EXPECT_EQ(runFwu(false), Task::Failed);
+
+    EXPECT_EQ(watcher.statuses.back(),
+              std::string("FirmwareUpdaterUpdateStepFailed to set device to DFU mode:") +
+                  kLongDescription);
+    EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 1u);
+    EXPECT_EQ(watcher.states.back(), "Error");
+}
+
+TEST_F(ManufacturingChassisTest, APartNumberWithoutBoardFileIsAskedForItsWholeBudget)
+{
+    ASSERT_EQ(::unlink((boardsFolder + "/73402208.xml").c_str()), 0);
+
+    EXPECT_EQ(runFwu(false), Task::Failed);
+
+    EXPECT_EQ(std::count(watcher.statuses.begin(), watcher.statuses.end(),
+                         "Partnumber XLS not found:(172.16.16.0)"),
+              10);
+}
+
 TEST_F(ManufacturingChassisTest, RemotePinsCannotBeReadSoTheStepSeesNoBoard)
 {
     // The pins talk to the board's own text protocol, which the emulator serves.
