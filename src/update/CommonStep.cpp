@@ -3,6 +3,7 @@
 #include "fwp2/commands/EraseFirmware.h"
 #include "fwp2/commands/GetEraseStatus.h"
 #include "fwp2/commands/GetFirmwareVersion.h"
+#include "fwp2/commands/GetMode.h"
 #include "fwp2/commands/GetPackageVersion.h"
 #include "fwp2/commands/GetUid.h"
 #include "fwp2/commands/SetFirmwareVersion.h"
@@ -12,6 +13,7 @@
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpConnectorStream.h"
+#include "update/ProductHandler.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -149,22 +151,44 @@ ErrorCode CommonStep::setFirmwareVersion(Session& session, FirmwareFileDescripto
     return ErrorCode(sendTo(session, command).hasError() ? kReplyError : kDone);
 }
 
-ErrorCode CommonStep::verfyFirmwareVersion(Session& session, FirmwareFileDescriptor& file)
+namespace {
+
+// Item 0 of the reply to GetFirmwareVersion when it names the file.
+bool askVersion(CommonStep::Session& session, const std::string& name,
+                PbUid2::PbFirmwareVersion& version)
 {
-    Command::GetFirmwareVersion command(file.remoteName);
+    Command::GetFirmwareVersion command(name);
     const PbResponseBase reply = sendTo(session, command);
     if (!reply.hasFirmwarelist()) {
-        return ErrorCode(kNoAnswer);
+        return false;
     }
     PbFwp2Protocol::Linux::Response::PbFirmwareList list = reply.getFirmwareList();
     if (list.getFirmwareItemCount() == 0) {
-        return ErrorCode(kNoAnswer);
+        return false;
     }
     const PbFwp2Protocol::Linux::Response::PbFirmwareItem item = list.getFirmwareItem(0);
-    if (item.getFileName() != file.remoteName) {
+    if (item.getFileName() != name) {
+        return false;
+    }
+    version = item.getFirmwareVersion();
+    return true;
+}
+
+}  // namespace
+
+ErrorCode CommonStep::verfyFirmwareVersion(Session& session, FirmwareFileDescriptor& file)
+{
+    PbUid2::PbFirmwareVersion version;
+    if (!askVersion(session, file.remoteName, version)) {
         return ErrorCode(kNoAnswer);
     }
-    return ErrorCode(item.getFirmwareVersion() == file.firmwareVersion ? kDone : kMismatch);
+    return ErrorCode(version == file.firmwareVersion ? kDone : kMismatch);
+}
+
+bool CommonStep::readRemoteVersion(Session& session, const std::string& remoteName,
+                                   PbUid2::PbFirmwareVersion& version)
+{
+    return askVersion(session, remoteName, version);
 }
 
 ErrorCode CommonStep::setPackageVersion(Session& session, FirmwareFileSet& set)
@@ -277,10 +301,10 @@ unsigned CommonStep::getConnectTimeOut(unsigned /*imageLength*/) const
     return kConnectTimeOutSeconds;
 }
 
-std::pair<ErrorCode, PbUid2::PbUid2> CommonStep::readIdentity(Session& session)
+std::pair<ErrorCode, PbUid2::PbUid2> CommonStep::readIdentity()
 {
     Command::GetUid command(0);
-    const PbResponseBase reply = sendTo(session, command);
+    const PbResponseBase reply = sendTo(session_, command);
     if (!reply.hasUid()) {
         return {ErrorCode(kNoIdentity), PbUid2::PbUid2()};
     }
@@ -292,9 +316,97 @@ std::string CommonStep::label(const FirmwareFileDescriptor& file)
     return file.localPath + "[" + file.remoteName + "]";
 }
 
-void CommonStep::describeBoard(const std::string& productName, unsigned long long partNumber,
-                               const std::string& serialNumber)
+void CommonStep::sendModeRequest(Brennix::Fwp2Protocol::Mode mode)
 {
-    description_ = "(" + address_.getAsString() + ", " + productName +
-                   ", pn: " + std::to_string(partNumber) + ", sn:" + serialNumber + ")";
+    Command::SetMode command(mode);
+    sendTo(session_, command).hasError();
+}
+
+bool CommonStep::queryMode(Brennix::Fwp2Protocol::Mode* mode)
+{
+    Command::GetMode command;
+    const PbResponseBase reply = sendTo(session_, command);
+    if (!reply.hasMode()) {
+        return false;
+    }
+    *mode = reply.getMode().getMode();
+    return true;
+}
+
+CommonStep::Loaded CommonStep::loadBoard(bool lastTry, FileList list, bool withHardwareText)
+{
+    sendStatusMessage(Log::Notice, "Initializing:", description_);
+    const std::pair<ErrorCode, PbUid2::PbUid2> identity = readIdentity();
+    if (identity.first.getLastError() != kDone) {
+        if (lastTry) {
+            sendStatusMessage(Log::Error, "Getting UID failed:", description_);
+            return Loaded::Failed;
+        }
+        return Loaded::Retry;
+    }
+    const unsigned long long partNumber = identity.second.getPartNumber();
+    std::string hardwareText;
+    if (withHardwareText) {
+        // The board files' hardware attributes leave out the last letter.
+        hardwareText = identity.second.getHwVersion().toSttring();
+        if (!hardwareText.empty()) {
+            hardwareText.pop_back();
+        }
+    }
+    const ProductHandler product(partNumber, packageFolderPath_, versionFilePath_,
+                                 boardsFolderPath_);
+    std::pair<FirmwareFileSet, ErrorCode> files =
+        list == FileList::Update
+            ? product.getUpdateFirmwareList(hardwareText)
+            : product.getFirmwareUpdaterUpdateEthernetFirmwareList(hardwareText);
+    if (files.second.hasError()) {
+        sendStatusMessage(Log::Error, "Partnumber XLS not found:", description_);
+        return Loaded::Failed;
+    }
+    if (files.first.files.empty()) {
+        sendStatusMessage(Log::Error, "Getting list of firmwares failed:", description_);
+        return Loaded::Failed;
+    }
+    fileSet_ = std::move(files.first);
+    nextFile_ = 0;
+    std::pair<std::string, ErrorCode> name = product.getProductName();
+    name.second.ignoreErrorCheck();
+    productName_ = name.first;
+    partNumber_ = partNumber;
+    serialNumber_ = identity.second.getSerialNumber();
+    description_ = "(" + address_.getAsString() + ", " + productName_ +
+                   ", pn: " + std::to_string(partNumber_) + ", sn:" + serialNumber_ + ")";
+    return Loaded::Yes;
+}
+
+void CommonStep::announceBoard()
+{
+    sendStatusMessage(Log::Notice, "Starting update:", description_);
+    sendDeviceInformations(productName_, ", pn: ", std::to_string(partNumber_),
+                           ", sn: ", serialNumber_);
+}
+
+bool CommonStep::needsWriting(const FirmwareFileDescriptor& file, bool forced,
+                              const char* forcedText)
+{
+    if (forced) {
+        sendStatusMessage(Log::Notice, forcedText, label(file), description_);
+        return true;
+    }
+    if (file.remoteFirmwareVersion != file.firmwareVersion) {
+        sendStatusMessage(Log::Notice, "Incompatible firmware version found.",
+                          "Required version: ", file.firmwareVersion.toString(),
+                          ", current version: ", file.remoteFirmwareVersion.toString(), ". ",
+                          file.localPath, description_);
+        return true;
+    }
+    sendStatusMessage(Log::Notice, "Firmware is compatible, update is not needed:", label(file),
+                      description_);
+    return false;
+}
+
+void CommonStep::releaseResources()
+{
+    resetPin_.reset();
+    session_.reset();
 }
