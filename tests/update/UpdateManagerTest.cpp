@@ -5,6 +5,7 @@
 
 #include "TestPackage.h"
 #include "boards/BoardDescriptor.h"
+#include "runtime/SystemRoot.h"
 #include "support/RecordingGpioBus.h"
 #include "support/WaitUntil.h"
 
@@ -133,6 +134,14 @@ public:
     int start() override { return EAGAIN; }
 };
 
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 struct Finished
 {
     std::string name;
@@ -233,6 +242,24 @@ TEST_F(UpdateManagerTest, OneTaskPerBoardWhateverItsKind)
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].name, "ReviveTaskIB1");
     EXPECT_EQ(ends[0].status, Task::Success);
+}
+
+TEST_F(UpdateManagerTest, ASecondBuilderCallForTheBoardBuildsNothing)
+{
+    ASSERT_TRUE(manager.addUpdateTask(kIb1, "IB1", false, false));
+    const std::string log =
+        bxr::SystemRoot::resolve(std::string(Task::kWorkFolder) + "UpdateTaskIB1") + "/log";
+    const std::string before = readFile(log);
+    ASSERT_FALSE(before.empty());
+    EXPECT_FALSE(manager.addUpdateTask(kIb1, "IB1", true, true));
+    EXPECT_FALSE(manager.addReviveFromFwp2ModeTask(kIb1, "IB1"));
+    EXPECT_EQ(readFile(log), before);
+    EXPECT_EQ(journal.lines().front(), "added UpdateTaskIB1");
+    // No board answers here: the task is cancelled and reaped.
+    EXPECT_TRUE(manager.cancelTask(kIb1));
+    ASSERT_TRUE(reaped(1));
+    EXPECT_EQ(finishedTasks()[0].name, "UpdateTaskIB1");
+    EXPECT_NE(finishedTasks()[0].status, Task::Success);
 }
 
 TEST_F(UpdateManagerTest, EveryExitStatusIsReportedOnceWhileTheTaskIsStillRegistered)
