@@ -1,0 +1,52 @@
+// A controller asks the daemon to update a board's firmware and follows the
+// progress under /SYS/UPDATE and the board's UPDATE node.
+#include "DaemonSession.h"
+
+#include <string>
+
+namespace {
+
+class BoardUpdateTest : public DaemonSession
+{
+protected:
+    void seatIb1()
+    {
+        ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+        ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
+            << ask("GET /SYS/IB1.Status");
+    }
+    std::string ask(const std::string& line) { return client->ask(line); }
+};
+
+// Under "--boardemu" the boards answer 100 above their slot addresses, but
+// the update engine keeps the table's: it finds no reset line for the
+// board's address, and the update ends in Error.
+TEST_F(BoardUpdateTest, UnderBoardEmulationAnUpdateFindsNoResources)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.NumberOfBoards", "pr /SYS/UPDATE.NumberOfBoards=1"));
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInOperationalState"),
+              "pr /SYS/UPDATE.BoardsInOperationalState=IB1");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateInProgress"),
+              "pr /SYS/UPDATE.BoardUpdateInProgress=false");
+
+    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
+    // The protocol escapes the parentheses of a text.
+    EXPECT_TRUE(waitFor("GET /SYS/IB1/UPDATE.StepStatusMessage",
+                        R"(pr /SYS/IB1/UPDATE.StepStatusMessage=Acquiring resources )"
+                        R"(failed\(172.16.16.100\))"))
+        << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Error"));
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.100");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.NumberOfSteps"), "pr /SYS/IB1/UPDATE.NumberOfSteps=2");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.FinishedSteps"), "pr /SYS/IB1/UPDATE.FinishedSteps=1");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepName"),
+              "pr /SYS/IB1/UPDATE.StepName=FwuUpdateEthernetStep");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepState"), "pr /SYS/IB1/UPDATE.StepState=Error");
+    // The first step ended, the second never ran.
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=1/2");
+}
+
+}  // namespace
