@@ -2,7 +2,10 @@
 // progress under /SYS/UPDATE and the board's UPDATE node.
 #include "DaemonSession.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,17 @@ protected:
             << ask("GET /SYS/IB1.Status");
     }
     std::string ask(const std::string& line) { return client->ask(line); }
+    // As tools/run starts it: the boards at the table's addresses.
+    void startAtTableAddresses()
+    {
+        std::vector<std::string> arguments = core.defaultArguments();
+        arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"),
+                        arguments.end());
+        ASSERT_TRUE(core.startWith(arguments));
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
 };
 
 // Under "--boardemu" the boards answer 100 above their slot addresses, but
@@ -47,6 +61,20 @@ TEST_F(BoardUpdateTest, UnderBoardEmulationAnUpdateFindsNoResources)
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepState"), "pr /SYS/IB1/UPDATE.StepState=Error");
     // The first step ended, the second never ran.
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=1/2");
+}
+
+TEST_F(BoardUpdateTest, ABoardWithoutAFileInThePackageEndsInError)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    // The demo package loses the input boards' file.
+    ASSERT_EQ(std::remove((core.sandbox() + "/var/ioBoardFirmwares/boards/73405501.xml").c_str()),
+              0);
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Error"));
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepStatusMessage"),
+              R"(pr /SYS/IB1/UPDATE.StepStatusMessage=Partnumber XLS not found:\(172.16.16.0\))");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.0");
 }
 
 }  // namespace
