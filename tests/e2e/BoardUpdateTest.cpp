@@ -3,8 +3,10 @@
 #include "DaemonSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +77,43 @@ TEST_F(BoardUpdateTest, ABoardWithoutAFileInThePackageEndsInError)
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepStatusMessage"),
               R"(pr /SYS/IB1/UPDATE.StepStatusMessage=Partnumber XLS not found:\(172.16.16.0\))");
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.0");
+}
+
+// A board whose application broke restarts into its updater; the daemon's
+// probe finds it there while connecting and queues it for a revive.
+TEST_F(BoardUpdateTest, ABoardStuckInItsUpdaterIsQueuedToRevive)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"));
+    ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
+    EXPECT_TRUE(
+        waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"))
+        << ask("GET /SYS/IB2.Status");
+    EXPECT_GE(core.countLogged("Board is in FWP2 mode, queued to revive."), 1);
+    EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.StepName"),
+              "pr /SYS/IB2/UPDATE.StepName=ReviveFromFwp2Mode");
+    EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.NumberOfSteps"), "pr /SYS/IB2/UPDATE.NumberOfSteps=1");
+}
+
+TEST_F(BoardUpdateTest, WithDoNotReviveBoardsABoardInItsUpdaterStaysConnecting)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    EXPECT_EQ(ask("SET /SYS/DEBUG.DoNotReviveBoards=true"), "pw /SYS/DEBUG.DoNotReviveBoards=true");
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"));
+    ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Connecting"));
+    // Probed again and again, and left where it is.
+    const auto probes = [this] { return core.transactions("fwp2 IB2 rx").size(); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (probes() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(probes(), 3u);
+    EXPECT_EQ(ask("GET /SYS/IB2.Status"), "pr /SYS/IB2.Status=Connecting");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInReviveState"), "pr /SYS/UPDATE.BoardsInReviveState=");
+    EXPECT_EQ(core.countLogged("Board is in FWP2 mode, queued to revive."), 0);
 }
 
 }  // namespace
