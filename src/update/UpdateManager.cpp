@@ -43,6 +43,24 @@ UpdateManager::UpdateManager(ResetPinControlManager& resetPinControlManager,
 UpdateManager::~UpdateManager()
 {
     stop();
+    // A task thread left running would go on using the sessions, the boot
+    // lines and the flasher destroyed with this object: each is cancelled
+    // and awaited (a step sees its flag after its current state). No
+    // taskFinished is fired any more.
+    TaskMap running;
+    {
+        LockGuard guard(mutex_);
+        queuedTasks_.clear();
+        running.swap(runningTasks_);
+    }
+    for (const TaskMap::value_type& entry : running) {
+        entry.second->cancelTask();
+    }
+    for (const TaskMap::value_type& entry : running) {
+        while (entry.second->isRunning()) {
+            usleep(kLoopPeriodUs / 10);
+        }
+    }
 }
 
 bool UpdateManager::addUpdateTask(const IpV4Address& address, const std::string& boardId,

@@ -357,6 +357,21 @@ TEST_F(UpdateManagerTest, TaskEndsAndRequestsUnderABoardLockDoNotDeadlock)
     EXPECT_EQ(static_cast<std::size_t>(events.load()), finishedTasks().size());
 }
 
+TEST_F(UpdateManagerTest, AManagerDestroyedMidTaskCancelsAndAwaitsIt)
+{
+    auto other = std::make_unique<UpdateManager>(resetPins, nullptr, nullptr,
+                                                 package.folder().c_str(), nullptr);
+    std::shared_ptr<Task> task = makeTask(kIb1, "UpdateTaskIB1");
+    ASSERT_TRUE(other->addTask(kIb1, task));
+    ASSERT_TRUE(waitUntil([this] {
+        const std::vector<std::string> lines = journal.lines();
+        return std::find(lines.begin(), lines.end(), "start 172.16.16.0") != lines.end();
+    }));
+    other.reset();
+    EXPECT_FALSE(task->isRunning());
+    EXPECT_EQ(task->getExitStatus(), Task::Canceled);
+}
+
 TEST_F(UpdateManagerTest, TheSupportedVersionIsReadAgainOnEveryCall)
 {
     const auto write = [this](int major) {
