@@ -363,6 +363,10 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
         const std::string failure = slots->setDead(w[1], w[3] == "1");
         return failure.empty() ? "ok" : "error " + failure;
     }
+    if (w[2] == "broken" && w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
+        const std::string failure = slots->setBroken(w[1], w[3] == "1");
+        return failure.empty() ? "ok" : "error " + failure;
+    }
     if (w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
         const std::string reply = executeProductionSwitch(*board, w[2], w[3] == "1");
         if (!reply.empty()) {

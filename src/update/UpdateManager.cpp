@@ -2,8 +2,11 @@
 
 #include "runtime/LogPool.h"
 #include "runtime/OsSystem.h"
+#include "update/FwuUpdateEthernetStep.h"
 #include "update/PartNumberXmlParser.h"
 #include "update/ReviveFromDeadState.h"
+#include "update/ReviveFromFwp2Mode.h"
+#include "update/UpdateStep.h"
 
 #include <unistd.h>
 
@@ -40,24 +43,56 @@ UpdateManager::UpdateManager(ResetPinControlManager& resetPinControlManager,
 UpdateManager::~UpdateManager()
 {
     stop();
+    // A task thread left running would go on using the sessions, the boot
+    // lines and the flasher destroyed with this object: each is cancelled
+    // and awaited (a step sees its flag after its current state). No
+    // taskFinished is fired any more.
+    TaskMap running;
+    {
+        LockGuard guard(mutex_);
+        queuedTasks_.clear();
+        running.swap(runningTasks_);
+    }
+    for (const TaskMap::value_type& entry : running) {
+        entry.second->cancelTask();
+    }
+    for (const TaskMap::value_type& entry : running) {
+        while (entry.second->isRunning()) {
+            usleep(kLoopPeriodUs / 10);
+        }
+    }
 }
 
-// The Ethernet steps are not part of this engine yet: nothing is queued.
-bool UpdateManager::addUpdateTask(const IpV4Address&, const std::string&, bool, bool)
+bool UpdateManager::addUpdateTask(const IpV4Address& address, const std::string& boardId,
+                                  bool forceUpdate, bool forceFwuUpdate)
 {
-    return false;
+    LockGuard guard(mutex_);
+    // Checked first: a second request must not reset the running task's
+    // work directory and log, which building a task of that name would.
+    if (hasTask(address)) {
+        return false;
+    }
+    auto task = std::make_shared<Task>(address, "UpdateTask" + boardId);
+    addCommonStep<FwuUpdateEthernetStep>(*task, address, *this, forceFwuUpdate);
+    addCommonStep<UpdateStep>(*task, address, *this, forceUpdate);
+    return addTask(address, std::move(task));
 }
 
-bool UpdateManager::addReviveFromFwp2ModeTask(const IpV4Address&, const std::string&)
+bool UpdateManager::addReviveFromFwp2ModeTask(const IpV4Address& address,
+                                              const std::string& boardId)
 {
-    return false;
+    LockGuard guard(mutex_);
+    if (hasTask(address)) {
+        return false;
+    }
+    auto task = std::make_shared<Task>(address, "ReviveTask" + boardId);
+    addCommonStep<ReviveFromFwp2Mode>(*task, address, *this);
+    return addTask(address, std::move(task));
 }
 
 bool UpdateManager::addReviveFromDeadTask(const IpV4Address& address, const std::string& boardId)
 {
     LockGuard guard(mutex_);
-    // Checked first: a second request must not reset the running task's
-    // work directory and log, which building a task of that name would.
     if (hasTask(address)) {
         return false;
     }

@@ -54,7 +54,7 @@ public:
     UpdateManager(ResetPinControlManager& resetPinControlManager, std::shared_ptr<Gpio> dfuBootPin,
                   std::shared_ptr<Gpio> ethernetBootPin, const char* packageFolderPath,
                   const char* netnsPath);
-    // Ends the loop; tasks that still run are neither stopped nor awaited.
+    // Ends the loop, cancels the tasks that still run and waits for them.
     ~UpdateManager() override;
 
     // Each false, building nothing, when the board already has a task.

@@ -5,6 +5,7 @@
 
 #include "TestPackage.h"
 #include "boards/BoardDescriptor.h"
+#include "runtime/SystemRoot.h"
 #include "support/RecordingGpioBus.h"
 #include "support/WaitUntil.h"
 
@@ -133,6 +134,14 @@ public:
     int start() override { return EAGAIN; }
 };
 
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 struct Finished
 {
     std::string name;
@@ -235,6 +244,24 @@ TEST_F(UpdateManagerTest, OneTaskPerBoardWhateverItsKind)
     EXPECT_EQ(ends[0].status, Task::Success);
 }
 
+TEST_F(UpdateManagerTest, ASecondBuilderCallForTheBoardBuildsNothing)
+{
+    ASSERT_TRUE(manager.addUpdateTask(kIb1, "IB1", false, false));
+    const std::string log =
+        bxr::SystemRoot::resolve(std::string(Task::kWorkFolder) + "UpdateTaskIB1") + "/log";
+    const std::string before = readFile(log);
+    ASSERT_FALSE(before.empty());
+    EXPECT_FALSE(manager.addUpdateTask(kIb1, "IB1", true, true));
+    EXPECT_FALSE(manager.addReviveFromFwp2ModeTask(kIb1, "IB1"));
+    EXPECT_EQ(readFile(log), before);
+    EXPECT_EQ(journal.lines().front(), "added UpdateTaskIB1");
+    // No board answers here: the task is cancelled and reaped.
+    EXPECT_TRUE(manager.cancelTask(kIb1));
+    ASSERT_TRUE(reaped(1));
+    EXPECT_EQ(finishedTasks()[0].name, "UpdateTaskIB1");
+    EXPECT_NE(finishedTasks()[0].status, Task::Success);
+}
+
 TEST_F(UpdateManagerTest, EveryExitStatusIsReportedOnceWhileTheTaskIsStillRegistered)
 {
     ASSERT_TRUE(manager.addTask(kIb1, makeTask(kIb1, "UpdateTaskIB1", Step::kFailed)));
@@ -328,6 +355,21 @@ TEST_F(UpdateManagerTest, TaskEndsAndRequestsUnderABoardLockDoNotDeadlock)
     ASSERT_TRUE(waitUntil([this] { return !manager.isRunning(); }));
     manager.taskFinished.removeDelegate<EndHandler, &EndHandler::onFinished>(&handler);
     EXPECT_EQ(static_cast<std::size_t>(events.load()), finishedTasks().size());
+}
+
+TEST_F(UpdateManagerTest, AManagerDestroyedMidTaskCancelsAndAwaitsIt)
+{
+    auto other = std::make_unique<UpdateManager>(resetPins, nullptr, nullptr,
+                                                 package.folder().c_str(), nullptr);
+    std::shared_ptr<Task> task = makeTask(kIb1, "UpdateTaskIB1");
+    ASSERT_TRUE(other->addTask(kIb1, task));
+    ASSERT_TRUE(waitUntil([this] {
+        const std::vector<std::string> lines = journal.lines();
+        return std::find(lines.begin(), lines.end(), "start 172.16.16.0") != lines.end();
+    }));
+    other.reset();
+    EXPECT_FALSE(task->isRunning());
+    EXPECT_EQ(task->getExitStatus(), Task::Canceled);
 }
 
 TEST_F(UpdateManagerTest, TheSupportedVersionIsReadAgainOnEveryCall)
