@@ -368,7 +368,7 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
         return failure.empty() ? "ok" : "error " + failure;
     }
     if (w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
-        const std::string reply = executeProductionSwitch(*board, w[2], w[3] == "1");
+        std::string reply = executeProductionSwitch(*board, w[2], w[3] == "1");
         if (!reply.empty()) {
             return reply;
         }

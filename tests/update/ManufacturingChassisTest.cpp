@@ -165,10 +165,10 @@ protected:
             "<remoteName>app.bin</remoteName><startAddress>0x08010000</startAddress></file>";
         for (const char* partNumber : {"73402208", "73400000"}) {
             std::ofstream(boardsFolder + "/" + partNumber + ".xml")
-                << std::string("<?xml version=\"1.0\"?><board><productName>") + kProduct +
-                       "</productName><fileSets><firmwareUpdaterUpdate>" + files +
-                       "</firmwareUpdaterUpdate><production>" + files +
-                       "</production></fileSets></board>";
+                << "<?xml version=\"1.0\"?><board><productName>" << kProduct
+                << "</productName><fileSets><firmwareUpdaterUpdate>" << files
+                << "</firmwareUpdaterUpdate><production>" << files
+                << "</production></fileSets></board>";
         }
     }
 
