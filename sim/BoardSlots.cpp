@@ -151,6 +151,26 @@ std::string BoardSlots::setDead(const std::string& name, bool dead)
     return "";
 }
 
+std::string BoardSlots::setBroken(const std::string& name, bool broken)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    if (seated == seated_.end()) {
+        return findSlot(name) == nullptr ? "no slot " + name : "slot " + name + " is empty";
+    }
+    seated->second.broken = broken;
+    if (broken) {
+        log_.append("board " + name + " has a broken application");
+        // Restarts as the chip would after its application faulted, unless
+        // the controller holds it in reset.
+        halt(seated->second);
+        if (!isHeld(held_, seated->second.slot.pin)) {
+            boot(seated->second);
+        }
+    }
+    return "";
+}
+
 void BoardSlots::setBootLines(BootLineReader reader)
 {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -188,8 +208,9 @@ void BoardSlots::boot(Seated& seated)
         return;
     }
     BoardUpdater& updater = seated.emulator->updater();
-    if (lines.ethernet) {
-        updater.setMode(Brennix::Fwp2Protocol::UPDATE_MODE);
+    // Without a whole application the updater stays in charge.
+    if (lines.ethernet || seated.broken) {
+        updater.setMode(updater.updaterBootMode());
         seated.updaterOnly = true;
         log_.append("board " + name +
                     (updater.start() ? " boots its updater" : " cannot serve its updater"));
@@ -216,6 +237,7 @@ void BoardSlots::onGo(const std::string& name)
     if (bootloader_ != nullptr) {
         bootloader_->detach(name);
     }
+    seated->second.broken = false;
     // What GO starts is the application, whatever the boot lines say now.
     if (seated->second.emulator->start()) {
         log_.append("board " + name + " starts its application");

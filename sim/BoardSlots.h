@@ -31,7 +31,8 @@ namespace sim {
 // (SerialBootloader, over the board's McuFlash); Ethernet boot high, only
 // its updater, in UPDATE MODE (UDP 50000, no BX3 server); neither, its
 // application. A board marked dead stays silent at every boot until it
-// boots into its serial bootloader; GO there starts its application.
+// boots into its serial bootloader; GO there starts its application. A
+// board whose application is broken boots only its updater.
 //
 // Every line a seated board receives becomes "board <slot> rx <line>" in
 // the transaction log.
@@ -82,6 +83,11 @@ public:
     std::shared_ptr<McuFlash> flash(const std::string& slot);
     // A dead board stops at once; "" on success, else the reason.
     std::string setDead(const std::string& slot, bool dead);
+    // A broken application image: the board restarts at once into its
+    // updater (UPDATE MODE) and does so at every boot until an image is
+    // written over the serial bootloader or the fault is cleared; "" on
+    // success, else the reason.
+    std::string setBroken(const std::string& slot, bool broken);
 
     // What the boards read at a reset release (none: both low), and the
     // serial port their bootloaders answer on (none: they have none). Set
@@ -96,6 +102,7 @@ private:
         std::unique_ptr<BoardEmulator> emulator;
         std::shared_ptr<McuFlash> flash;
         bool dead = false;
+        bool broken = false;
         // Last booted into its updater only.
         bool updaterOnly = false;
     };

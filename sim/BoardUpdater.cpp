@@ -230,7 +230,7 @@ void BoardUpdater::answer(const Command& command, Response& response)
             *response.mutable_uid()->mutable_uid() = identity_;
             return;
         case Command::kSetuid:
-            identity_ = command.setuid().uid();
+            storeIdentity(command.setuid().uid(), response);
             return;
         case Command::kGetmode:
             response.mutable_mode()->set_mode(mode_);
@@ -298,6 +298,44 @@ void BoardUpdater::answerEraseStatus(Response& response)
     --erasePollsLeft_;
     status->set_status(Brennix::Fwp2Protocol::ERASE_IN_PROGRESS);
     status->set_erasedblockcount(kEraseBlocks * (kErasePolls - erasePollsLeft_ - 1) / kErasePolls);
+}
+
+void BoardUpdater::storeIdentity(const Brennix::Uid2::Uid2& identity, Response& response)
+{
+    if (!refusesUid_.empty()) {
+        response.set_result(Brennix::Fwp2Protocol::FAILED);
+        response.mutable_error()->set_error(refusesUid_);
+        return;
+    }
+    identity_ = identity;
+    if (dropsDeviceName_) {
+        identity_.clear_devicename();
+    }
+}
+
+void BoardUpdater::setBootsIntoProduction(bool production)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    bootsIntoProduction_ = production;
+}
+
+Brennix::Fwp2Protocol::Mode BoardUpdater::updaterBootMode() const
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return bootsIntoProduction_ ? Brennix::Fwp2Protocol::PRODUCTION_MODE
+                                : Brennix::Fwp2Protocol::UPDATE_MODE;
+}
+
+void BoardUpdater::setRefusesUid(const std::string& reason)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    refusesUid_ = reason;
+}
+
+void BoardUpdater::setDropsDeviceName(bool drops)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    dropsDeviceName_ = drops;
 }
 
 std::string BoardUpdater::encodeReply(Response& response, const Faults& faults) const

@@ -93,6 +93,16 @@ public:
     // The port the last request came from (0 before the first).
     unsigned short getLastSenderPort() const;
 
+    // A board in production: its updater boots into PRODUCTION MODE instead
+    // of UPDATE MODE, and it may store SetUid records without their device
+    // name (as a board whose record area lacks that field would).
+    void setBootsIntoProduction(bool production);
+    // The mode an Ethernet boot starts the updater in.
+    Brennix::Fwp2Protocol::Mode updaterBootMode() const;
+    void setDropsDeviceName(bool drops);
+    // Not empty: SetUid is refused (FAILED with this error text), nothing stored.
+    void setRefusesUid(const std::string& reason);
+
     // The default identity record of a seat: hardware version V12_AAAA.
     static Brennix::Uid2::Uid2 seatIdentity(unsigned long long partNumber,
                                             const std::string& serialNumber);
@@ -105,6 +115,9 @@ private:
                 Brennix::Fwp2Protocol::Response& response);
     void answerFirmwareVersion(const std::string& file, Brennix::Fwp2Protocol::Response& response);
     void answerEraseStatus(Brennix::Fwp2Protocol::Response& response);
+    // Caller holds mutex_.
+    void storeIdentity(const Brennix::Uid2::Uid2& identity,
+                       Brennix::Fwp2Protocol::Response& response);
     std::string encodeReply(Brennix::Fwp2Protocol::Response& response, const Faults& faults) const;
     void logLine(const char* direction, const std::string& bytes);
 
@@ -127,6 +140,9 @@ private:
     std::uint32_t replies_ = 0;
     std::vector<std::string> received_;
     unsigned short lastSenderPort_ = 0;
+    bool bootsIntoProduction_ = false;
+    bool dropsDeviceName_ = false;
+    std::string refusesUid_;
 
     int wake_ = -1;
     std::thread thread_;

@@ -309,6 +309,20 @@ bool ControlSocket::executeSwitch(const std::vector<std::string>& w, std::string
     return true;
 }
 
+std::string ControlSocket::executeProductionSwitch(BoardEmulator& board, const std::string& word,
+                                                   bool on)
+{
+    if (word == "production") {
+        board.updater().setBootsIntoProduction(on);
+        return "ok";
+    }
+    if (word == "dropname") {
+        board.updater().setDropsDeviceName(on);
+        return "ok";
+    }
+    return "";
+}
+
 std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
 {
     BoardSlots* slots = chassis_.boardSlots();
@@ -348,6 +362,16 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
     if (w[2] == "dead" && w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
         const std::string failure = slots->setDead(w[1], w[3] == "1");
         return failure.empty() ? "ok" : "error " + failure;
+    }
+    if (w[2] == "broken" && w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
+        const std::string failure = slots->setBroken(w[1], w[3] == "1");
+        return failure.empty() ? "ok" : "error " + failure;
+    }
+    if (w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
+        std::string reply = executeProductionSwitch(*board, w[2], w[3] == "1");
+        if (!reply.empty()) {
+            return reply;
+        }
     }
     unsigned long address = 0;
     unsigned long count = 0;

@@ -79,6 +79,9 @@ private:
     bool executeSwitch(const std::vector<std::string>& w, std::string* reply);
     // The "board" commands on a seated board's emulator.
     std::string executeBoard(const std::vector<std::string>& w);
+    // The production switches of a board's updater; "" for another word.
+    static std::string executeProductionSwitch(BoardEmulator& board, const std::string& word,
+                                               bool on);
     std::string executeBootloader(const std::string& setting, bool on);
     void serve();
     void serveClient(int fd);

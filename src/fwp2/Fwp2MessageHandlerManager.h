@@ -52,6 +52,9 @@ public:
     // The lowest id of 1 or more that no live session holds.
     std::uint32_t getSessionId() const;
 
+    // Where the sessions' sockets are made; null: the callers' network.
+    const char* getNetnsPath() const { return hasNetns_ ? netnsPath_.c_str() : nullptr; }
+
 private:
     struct Pool;
 

@@ -173,6 +173,11 @@ std::size_t PbUid2::getEolTestIdSize() const
     return read().eoltestid().size();
 }
 
+bool PbUid2::isValid() const
+{
+    return holdsMessage() && read().IsInitialized();
+}
+
 bool PbUid2::operator==(const PbUid2& other) const
 {
     return getPartNumber() == other.getPartNumber() &&

@@ -71,6 +71,10 @@ public:
     void setEolTestId(const unsigned char* id, std::size_t size);
     std::size_t getEolTestIdSize() const;
 
+    // Complete: part number, serial number and a complete hardware version
+    // present, and every add-on board complete.
+    bool isValid() const;
+
     // Part number, serial number, hardware version, names and MAC entry 0
     // (an absent entry reads as no bytes) equal, in this order, compared as
     // byte strings; add-on boards and the test id are not compared. Like

@@ -142,7 +142,12 @@ void Task::cancelTask()
 int Task::start()
 {
     started_ = true;
-    return Thread::start();
+    const int result = Thread::start();
+    // No step ran: the task must not count as a success.
+    if (result != 0) {
+        exitStatus_ = Failed;
+    }
+    return result;
 }
 
 uint8_t Task::getNumberOfSteps() const

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "boards/BoardDescriptor.h"
+#include "boards/FirmwareUpdateManagerInterface.h"
+#include "runtime/hw/Gpio.h"
+#include "runtime/hw/GpioBus.h"
+#include "update/ResetPinControlManager.h"
+#include "update/UpdateManager.h"
+
+#include <memory>
+
+class Log;
+
+// The update engine as the boards see it: requests per board, and each
+// task's end turned into that board's state-machine event (success:
+// event_updateDone, failure: event_Error, cancel: nothing, since the
+// cancel came from the board's own state change).
+class FirmwareUpdateManager : public FirmwareUpdateManagerInterface
+{
+public:
+    // The table is copied: the board manager may rewrite its own rows for
+    // emulation afterwards, the engine keeps the table's addresses.
+    FirmwareUpdateManager(const BoardDescriptor* boardDescriptors, unsigned char count,
+                          std::shared_ptr<GpioBus> gpioBus, std::shared_ptr<Gpio> dfuBootPin,
+                          std::shared_ptr<Gpio> ethernetBootPin, const char* packageFolderPath,
+                          const char* netnsPath);
+    ~FirmwareUpdateManager() override;
+    FirmwareUpdateManager(const FirmwareUpdateManager&) = delete;
+    FirmwareUpdateManager& operator=(const FirmwareUpdateManager&) = delete;
+
+    bool addBoardToUpdate(Board* board, bool forceUpdate, bool forceFwuUpdate) override;
+    bool addBoardToReviveFromFwp2(Board* board) override;
+    bool addBoardToReviveFromDead(Board* board) override;
+    bool removeBoardFromUpdate(Board* board) override;
+    bool isBoardUnderUpdate(const Board* board) override;
+    ZarnVersion getSupportedVersion() override;
+
+    UpdateManager::TaskAddedEvent& getEventOnTaskAdded() { return updateManager_.taskAdded; }
+    UpdateManager::TaskFinishedEvent& getEventOnTaskFinished()
+    {
+        return updateManager_.taskFinished;
+    }
+    UpdateManager& getUpdateManager() { return updateManager_; }
+
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    void onTaskFinished(std::shared_ptr<Task const> task, Task::ExitStatus status);
+
+private:
+    ResetPinControlManager resetPinControlManager_;
+    UpdateManager updateManager_;
+    Log* log_;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "boards/FirmwareUpdateViewManagerInterface.h"
+#include "objecttree/Bx3Node.h"
+#include "objecttree/PropertyBool.h"
+#include "objecttree/PropertyInteger.h"
+#include "objecttree/PropertyText.h"
+#include "runtime/Mutex.h"
+#include "runtime/TimerService.h"
+#include "update/FirmwareUpdateView.h"
+#include "update/Task.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class Board;
+class BoardNode;
+class FirmwareUpdateManager;
+
+// /SYS/UPDATE: the boards counted by state (recounted every second), the
+// ids in the states that matter for updates, and the step progress over
+// all tasks since start. Gives every board an "UPDATE" node of its own.
+//
+// Lock order: the mutex, then a task event's lock (adding and removing
+// handlers); onStepFinished runs the other way round, but only while a
+// task's thread runs, which is after its task-added and before its
+// task-finished event.
+class FirmwareUpdateViewManager : public Bx3Node,
+                                  public TimerService::CallbackInterface,
+                                  public FirmwareUpdateViewManagerInterface
+{
+public:
+    static constexpr unsigned int kTextLength = 64;
+    static constexpr unsigned int kTickMs = 1000;
+
+    // Registers with the board manager's timer service; the front outlives
+    // the view manager.
+    explicit FirmwareUpdateViewManager(FirmwareUpdateManager& updateManager);
+    ~FirmwareUpdateViewManager() override;
+
+    void addBoard(Board* board, std::shared_ptr<BoardNode> boardNode) override;
+
+    // NOLINTBEGIN(performance-unnecessary-value-param)
+    void onTaskAdded(std::shared_ptr<Task const> task);
+    void onTaskFinished(std::shared_ptr<Task const> task, Task::ExitStatus exitStatus);
+    void onStepFinished(std::shared_ptr<Step const> step, std::shared_ptr<Task const> task);
+    // NOLINTEND(performance-unnecessary-value-param)
+    void tick() override;
+
+private:
+    // Under the mutex: the first board (in map order) with the address.
+    FirmwareUpdateView* findView(const IpV4Address& address) const;
+    void showStatus();
+
+    FirmwareUpdateManager& updateManager_;
+    TimerService* timerService_;
+    Mutex mutex_;
+    std::map<Board*, std::shared_ptr<FirmwareUpdateView>> views_;
+    uint32_t allSteps_ = 0;
+    uint32_t finishedSteps_ = 0;
+    std::shared_ptr<PropertyBool> boardUpdateInProgress_;
+    std::shared_ptr<PropertyText> boardUpdateStatus_;
+    std::shared_ptr<PropertyText> boardsInSeatedState_;
+    std::shared_ptr<PropertyText> boardsInOperationalState_;
+    std::shared_ptr<PropertyText> boardsInErrorState_;
+    std::shared_ptr<PropertyText> boardsInUpdateState_;
+    std::shared_ptr<PropertyText> boardsInReviveState_;
+    std::shared_ptr<PropertyInteger> numberOfBoards_;
+};

@@ -1,0 +1,119 @@
+// A controller asks the daemon to update a board's firmware and follows the
+// progress under /SYS/UPDATE and the board's UPDATE node.
+#include "DaemonSession.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class BoardUpdateTest : public DaemonSession
+{
+protected:
+    void seatIb1()
+    {
+        ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+        ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
+            << ask("GET /SYS/IB1.Status");
+    }
+    std::string ask(const std::string& line) { return client->ask(line); }
+    // As tools/run starts it: the boards at the table's addresses.
+    void startAtTableAddresses()
+    {
+        std::vector<std::string> arguments = core.defaultArguments();
+        arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"),
+                        arguments.end());
+        ASSERT_TRUE(core.startWith(arguments));
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
+};
+
+// Under "--boardemu" the boards answer 100 above their slot addresses, but
+// the update engine keeps the table's: it finds no reset line for the
+// board's address, and the update ends in Error.
+TEST_F(BoardUpdateTest, UnderBoardEmulationAnUpdateFindsNoResources)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.NumberOfBoards", "pr /SYS/UPDATE.NumberOfBoards=1"));
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInOperationalState"),
+              "pr /SYS/UPDATE.BoardsInOperationalState=IB1");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateInProgress"),
+              "pr /SYS/UPDATE.BoardUpdateInProgress=false");
+
+    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
+    // The protocol escapes the parentheses of a text.
+    EXPECT_TRUE(waitFor("GET /SYS/IB1/UPDATE.StepStatusMessage",
+                        R"(pr /SYS/IB1/UPDATE.StepStatusMessage=Acquiring resources )"
+                        R"(failed\(172.16.16.100\))"))
+        << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Error"));
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.100");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.NumberOfSteps"), "pr /SYS/IB1/UPDATE.NumberOfSteps=2");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.FinishedSteps"), "pr /SYS/IB1/UPDATE.FinishedSteps=1");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepName"),
+              "pr /SYS/IB1/UPDATE.StepName=FwuUpdateEthernetStep");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepState"), "pr /SYS/IB1/UPDATE.StepState=Error");
+    // The first step ended, the second never ran.
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=1/2");
+}
+
+TEST_F(BoardUpdateTest, ABoardWithoutAFileInThePackageEndsInError)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    // The demo package loses the input boards' file.
+    ASSERT_EQ(std::remove((core.sandbox() + "/var/ioBoardFirmwares/boards/73405501.xml").c_str()),
+              0);
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Error"));
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepStatusMessage"),
+              R"(pr /SYS/IB1/UPDATE.StepStatusMessage=Partnumber XLS not found:\(172.16.16.0\))");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.0");
+}
+
+// A board whose application broke restarts into its updater; the daemon's
+// probe finds it there while connecting and queues it for a revive.
+TEST_F(BoardUpdateTest, ABoardStuckInItsUpdaterIsQueuedToRevive)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"));
+    ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
+    EXPECT_TRUE(
+        waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"))
+        << ask("GET /SYS/IB2.Status");
+    EXPECT_GE(core.countLogged("Board is in FWP2 mode, queued to revive."), 1);
+    EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.StepName"),
+              "pr /SYS/IB2/UPDATE.StepName=ReviveFromFwp2Mode");
+    EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.NumberOfSteps"), "pr /SYS/IB2/UPDATE.NumberOfSteps=1");
+}
+
+TEST_F(BoardUpdateTest, WithDoNotReviveBoardsABoardInItsUpdaterStaysConnecting)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    EXPECT_EQ(ask("SET /SYS/DEBUG.DoNotReviveBoards=true"), "pw /SYS/DEBUG.DoNotReviveBoards=true");
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"));
+    ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Connecting"));
+    // Probed again and again, and left where it is.
+    const auto probes = [this] { return core.transactions("fwp2 IB2 rx").size(); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (probes() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(probes(), 3u);
+    EXPECT_EQ(ask("GET /SYS/IB2.Status"), "pr /SYS/IB2.Status=Connecting");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInReviveState"), "pr /SYS/UPDATE.BoardsInReviveState=");
+    EXPECT_EQ(core.countLogged("Board is in FWP2 mode, queued to revive."), 0);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// A reset line driven from another controller: a Bx3GpioBus pointed at the
+// running daemon's text protocol holds IB1 through its DEBUG.setReset
+// property, as a production tester would.
+#include "DaemonSession.h"
+
+#include "support/TestNetworkNamespace.h"
+#include "update/Bx3GpioBus.h"
+
+#include <string>
+
+namespace {
+
+class RemoteResetPinTest : public DaemonSession
+{
+};
+
+TEST_F(RemoteResetPinTest, TheBusHoldsAndReleasesASlotThroughTheDaemon)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
+        << client->ask("GET /SYS/IB1.Status");
+
+    // The daemon's own network, entered by a thread of the bus's own.
+    const std::string daemonNetwork = "/proc/" + std::to_string(core.pid()) + "/ns/net";
+    Bx3GpioBus bus(IpV4Address("127.0.0.1"), daemonNetwork.c_str());
+    unsigned int result = 99;
+    runOnOwnThread([&] { result = bus.setStatePin(5, false).getLastError(); });
+    EXPECT_EQ(result, 0u);
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Debug"))
+        << client->ask("GET /SYS/IB1.Status");
+    EXPECT_EQ(client->ask("GET /SYS/IB1/DEBUG.setReset"), "pw /SYS/IB1/DEBUG.setReset=false");
+
+    runOnOwnThread([&] { result = bus.setStatePin(5, true).getLastError(); });
+    EXPECT_EQ(result, 0u);
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
+
+    // A pin outside the table reaches nothing.
+    runOnOwnThread([&] { result = bus.setStatePin(16, false).getLastError(); });
+    EXPECT_EQ(result, Bx3GpioBus::kUnknownPin);
+    EXPECT_EQ(client->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// The board operations of the Ethernet steps against the emulated updater
+// of one board in a namespace of the test's own, a stand-in for the
+// namespaced transfer that copies files in and out of a folder, and a small
+// server in the board's place on its protocol port.
+#include "update/CommonStep.h"
+
+#include "objecttree/RecordingLog.h"
+#include "runtime/NetworkNamespace.h"
+#include "runtime/SystemRoot.h"
+#include "runtime/hw/GpioBusPin.h"
+#include "sim/BoardUpdater.h"
+#include "sim/Sandbox.h"
+#include "support/RecordingGpioBus.h"
+#include "support/TestNetworkNamespace.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const kBoard = "172.16.16.0";
+
+// A reset pin whose read level is the seat.
+class SeatPin : public Gpio
+{
+public:
+    ErrorCode configureInput() override { return ErrorCode::ok; }
+    ErrorCode configureOutput(bool) override { return ErrorCode::ok; }
+    ErrorCode getDirection(Direction_t* direction) override
+    {
+        *direction = output;
+        return ErrorCode::ok;
+    }
+    ErrorCode getState(bool* level) override
+    {
+        *level = seated.load();
+        return ErrorCode::ok;
+    }
+    ErrorCode getOutputState(bool* level) override
+    {
+        *level = true;
+        return ErrorCode::ok;
+    }
+    ErrorCode set() override { return ErrorCode::ok; }
+    ErrorCode clear() override { return ErrorCode::ok; }
+    std::atomic<bool> seated{true};
+};
+
+class Operations : public CommonStep
+{
+public:
+    using CommonStep::CommonStep;
+    ErrorCode main() override { return ErrorCode(kSuccess); }
+    const char* getName() const override { return "Operations"; }
+};
+
+// One connection on the board's protocol port: reads the request, then
+// answers `reply` (or nothing) and closes.
+class ApplicationPort
+{
+public:
+    ApplicationPort(const TestNetworkNamespace& ns, std::string reply, int holdMs)
+        : reply_(std::move(reply)), holdMs_(holdMs)
+    {
+        ns.runInside([this] {
+            fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int on = 1;
+            ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(CommonStep::kApplicationPort);
+            ::inet_pton(AF_INET, kBoard, &address.sin_addr);
+            bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd_, 4) == 0;
+        });
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ApplicationPort()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    bool bound() const { return bound_; }
+    std::string request;
+
+private:
+    void serve()
+    {
+        const int connection = ::accept(fd_, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        char buffer[64];
+        const ssize_t got = ::read(connection, buffer, sizeof buffer);
+        if (got > 0) {
+            request.assign(buffer, static_cast<std::size_t>(got));
+        }
+        if (!reply_.empty()) {
+            ::write(connection, reply_.data(), reply_.size());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs_));
+        ::close(connection);
+    }
+
+    std::string reply_;
+    int holdMs_;
+    int fd_ = -1;
+    bool bound_ = false;
+    std::thread thread_;
+};
+
+class CommonStepTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ns.isReady());
+        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
+        ASSERT_TRUE(updater.start());
+        savedRoot = bxr::SystemRoot::get();
+        root = savedRoot + "/common-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(sim::Sandbox::layOut(root));
+        package = root + "/pkg";
+        std::filesystem::create_directories(package + "/images");
+        std::filesystem::create_directories(root + "/board");
+        std::filesystem::create_directories(root + "/work");
+        std::ofstream(package + "/images/app.bin") << std::string(700, 'a');
+        // The board's TFTP server: a folder. "exit" holds a status to end
+        // with instead, "hold" makes the transfer hang.
+        ASSERT_TRUE(sim::Sandbox::setProgram(root, CommonStep::kIpProgram,
+                                             "[ -f '" + root + "/hold' ] && exec sleep 30\n[ -f '" +
+                                                 root + "/exit' ] && exit $(cat '" + root +
+                                                 "/exit')\nshift 5; shift 2\n"
+                                                 "if [ \"$1\" = -T ]; then cp \"$2\" '" +
+                                                 root + "/board/'\"${3##*/}\"; exit $?; fi\ncp '" +
+                                                 root + "/board/'\"${1##*/}\" \"$3\"\n"));
+        ASSERT_TRUE(sim::Sandbox::setProgram(root, CommonStep::kBusyboxProgram, "exec \"$@\"\n"));
+        file.localPath = "images/app.bin";
+        file.remoteName = "cpu_application.bin";
+        file.firmwareVersion.setMajorVersion(3);
+        file.firmwareVersion.setMinorVersion(0);
+        file.firmwareVersion.setLength(700);
+        session = sessions.acquireNewFwp2MessageHandler(IpV4Address(kBoard));
+    }
+    void TearDown() override { bxr::SystemRoot::set(savedRoot); }
+
+    void writeFile(const std::string& name, const std::string& content)
+    {
+        std::ofstream(root + "/" + name) << content;
+    }
+
+    TestNetworkNamespace ns;
+    sim::BoardUpdater updater{"IB1", kBoard, ns.getPath(), nullptr};
+    std::string savedRoot;
+    std::string root;
+    std::string package;
+    std::string work;
+    RecordingLog log;
+    std::shared_ptr<RecordingGpioBus> frame = std::make_shared<RecordingGpioBus>();
+    BootModeControlManager bootModes{std::make_shared<GpioBusPin>(frame.get(), 1),
+                                     std::make_shared<GpioBusPin>(frame.get(), 2),
+                                     [](std::chrono::milliseconds) {}};
+    ResetPinControlManager resetPins{std::make_shared<RecordingGpioBus>(),
+                                     std::vector<BoardDescriptor>()};
+    Fwp2MessageHandlerManager sessions{4, ns.getPath()};
+    std::shared_ptr<SeatPin> seat = std::make_shared<SeatPin>();
+    std::shared_ptr<Gpio> pin = seat;
+    FirmwareFileDescriptor file;
+    CommonStep::Session session;
+    std::string workDirectory() const { return root + "/work"; }
+};
+
+TEST_F(CommonStepTest, UploadVerifyAndTheirFailures)
+{
+    const std::string workDir = workDirectory();
+    Operations step(&log, workDir.c_str(), IpV4Address(kBoard), package.c_str(), "", "", sessions,
+                    bootModes, resetPins);
+    EXPECT_EQ(step.verifyFirmware(file, pin).first.getLastError(), CommonStep::kTransferFailed);
+
+    std::pair<ErrorCode, int> result = step.uploadFirmware(file, pin);
+    EXPECT_EQ(result.first.getLastError(), CommonStep::kDone);
+    EXPECT_EQ(result.second, 0);
+    result = step.verifyFirmware(file, pin);
+    EXPECT_EQ(result.first.getLastError(), CommonStep::kDone);
+    EXPECT_TRUE(std::filesystem::exists(workDir + "/cpu_application.bin"));
+
+    // The board's copy is corrupt.
+    writeFile("board/cpu_application.bin", std::string(700, 'b'));
+    EXPECT_EQ(step.verifyFirmware(file, pin).first.getLastError(), CommonStep::kMismatch);
+
+    writeFile("exit", "6");
+    result = step.uploadFirmware(file, pin);
+    EXPECT_EQ(result.first.getLastError(), CommonStep::kTransferFailed);
+    EXPECT_EQ(result.second, 6);
+    result = step.verifyFirmware(file, pin);
+    EXPECT_EQ(result.first.getLastError(), CommonStep::kTransferFailed);
+    EXPECT_EQ(result.second, 6);
+}
+
+TEST_F(CommonStepTest, ATransferLeftBehindIsStoppedAndReadsAsDone)
+{
+    const std::string workDir = workDirectory();
+    Operations step(&log, workDir.c_str(), IpV4Address(kBoard), package.c_str(), "", "", sessions,
+                    bootModes, resetPins);
+    writeFile("hold", "");
+    std::thread remover([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        seat->seated = false;
+    });
+    const auto begin = std::chrono::steady_clock::now();
+    const std::pair<ErrorCode, int> result = step.uploadFirmware(file, pin);
+    remover.join();
+    EXPECT_EQ(result.first.getLastError(), CommonStep::kDone);
+    EXPECT_EQ(result.second, 0);
+    // Stopped, not waited out (the stand-in would hang for 30 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
+
+    seat->seated = true;
+    std::thread canceler([&step] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        step.setCancel();
+    });
+    // The download is stopped and goes on as done: the compare then finds
+    // no copy.
+    EXPECT_EQ(step.verifyFirmware(file, pin).first.getLastError(), CommonStep::kMismatch);
+    canceler.join();
+}
+
+TEST_F(CommonStepTest, VersionRecordsAndErase)
+{
+    Operations step(&log, "", IpV4Address(kBoard), package.c_str(), "", "", sessions, bootModes,
+                    resetPins);
+    // The board ships another version of the file.
+    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kMismatch);
+    EXPECT_EQ(step.setFirmwareVersion(session, file).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kDone);
+    FirmwareFileDescriptor other = file;
+    other.firmwareVersion.setMinorVersion(1);
+    EXPECT_EQ(step.verfyFirmwareVersion(session, other).getLastError(), CommonStep::kMismatch);
+
+    FirmwareFileSet set;
+    set.packageVersion.setMajorVersion(4);
+    set.packageVersion.setMinorVersion(0);
+    EXPECT_EQ(step.setPackageVersion(session, set).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.verfyPackageVersion(session, set).getLastError(), CommonStep::kDone);
+    FirmwareFileSet newer;
+    newer.packageVersion.setMajorVersion(5);
+    newer.packageVersion.setMinorVersion(0);
+    EXPECT_EQ(step.verfyPackageVersion(session, newer).getLastError(), CommonStep::kMismatch);
+
+    EXPECT_EQ(step.eraseFirmware(session, file).first.getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.getEraseStatus(session).first.getLastError(), CommonStep::kEraseInProgress);
+
+    sim::BoardUpdater::Faults faults;
+    faults.otherFileName = "fwu.bin";
+    updater.setFaults(faults);
+    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kNoAnswer);
+    faults = sim::BoardUpdater::Faults();
+    faults.emptyList = true;
+    updater.setFaults(faults);
+    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kNoAnswer);
+    faults = sim::BoardUpdater::Faults();
+    faults.failWith = "flash busy";
+    updater.setFaults(faults);
+    EXPECT_EQ(step.setFirmwareVersion(session, file).getLastError(), CommonStep::kReplyError);
+    const std::pair<ErrorCode, std::string> erase = step.eraseFirmware(session, file);
+    EXPECT_EQ(erase.first.getLastError(), CommonStep::kReplyError);
+    EXPECT_EQ(erase.second, "flash busy");
+    EXPECT_EQ(step.getEraseStatus(session).first.getLastError(), CommonStep::kEraseError);
+
+    // No answer at all: the setters report success, the checks find out.
+    faults = sim::BoardUpdater::Faults();
+    faults.silent = true;
+    updater.setFaults(faults);
+    EXPECT_EQ(step.setFirmwareVersion(session, file).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.setPackageVersion(session, set).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.setApplicationMode(session, pin).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.getEraseStatus(session).first.getLastError(), CommonStep::kNoAnswer);
+}
+
+TEST_F(CommonStepTest, OutDatedFirmwareAndUrls)
+{
+    Operations step(&log, "", IpV4Address(kBoard), package.c_str(), "", "", sessions, bootModes,
+                    resetPins);
+    FirmwareFileSet set;
+    EXPECT_FALSE(step.hasAnyOutDatedFirmware(set));
+    file.remoteFirmwareVersion = file.firmwareVersion;
+    set.files.push_back(file);
+    EXPECT_FALSE(step.hasAnyOutDatedFirmware(set));
+    set.files.back().remoteFirmwareVersion.setLength(699);
+    EXPECT_TRUE(step.hasAnyOutDatedFirmware(set));
+
+    EXPECT_EQ(step.getConnectTimeOut(0), 18u);
+    EXPECT_EQ(step.getConnectTimeOut(1u << 24), 18u);
+    EXPECT_EQ(step.tftpUrl("cpu_application.bin"), "tftp://172.16.16.0/cpu_application.bin");
+    EXPECT_EQ(step.tftpUrl("a b/%.bin"), "tftp://172.16.16.0/a%20b%2F%25.bin");
+}
+
+TEST_F(CommonStepTest, TheApplicationCheck)
+{
+    const std::string expected = CommonStep::kApplicationReply;
+    const struct
+    {
+        const char* name;
+        std::string reply;
+        int holdMs;
+        unsigned code;
+    } cases[] = {
+        {"the exact reply", expected, 0, CommonStep::kDone},
+        {"its first ten bytes", expected.substr(0, 10), 0, CommonStep::kDone},
+        {"a close without a byte", "", 0, CommonStep::kNoAnswer},
+        {"a second of silence", "", 1500, CommonStep::kNoAnswer},
+        {"a longer reply", expected + "x", 0, CommonStep::kNoAnswer},
+        {"another text", "pr /.ManufacturerName=Other\r\n", 0, CommonStep::kNoAnswer},
+    };
+    Operations step(&log, "", IpV4Address(kBoard), package.c_str(), "", "", sessions, bootModes,
+                    resetPins);
+    const std::string before = threadNetwork();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationPort port(ns, c.reply, c.holdMs);
+        ASSERT_TRUE(port.bound());
+        EXPECT_EQ(step.checkApplicationMode().getLastError(), c.code);
+        if (c.code == CommonStep::kDone) {
+            EXPECT_EQ(port.request, "GET /.ManufacturerName\r\n");
+        }
+    }
+    EXPECT_EQ(threadNetwork(), before) << "the check leaves its thread where it was";
+    // Nobody listens.
+    EXPECT_EQ(step.checkApplicationMode().getLastError(), CommonStep::kNoAnswer);
+}
+
+}  // namespace
