@@ -75,9 +75,9 @@ bool TftpServer::start(bool refuseWrites)
     if (refuseWrites) {
         std::ofstream(rules) << "Pa .*\n";
     }
-    std::vector<std::string> arguments = {"in.tftpd", "--foreground", "--listen",
-                                          "--create", "--secure",     "--user",
-                                          userName,   "--address",    address_ + ":69"};
+    std::vector<std::string> arguments = {"in.tftpd",  "--foreground",  "--listen", "--create",
+                                          "--secure",  "--permissive",  "--user",   userName,
+                                          "--address", address_ + ":69"};
     if (refuseWrites) {
         arguments.push_back("--map-file");
         arguments.push_back(rules);

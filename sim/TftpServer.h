@@ -9,7 +9,8 @@ namespace sim {
 // Debian's tftpd-hpa for one emulated board: in.tftpd in the control
 // namespace, bound to the board's address, over the board's flash folder
 // (chrooted there; new files may be made). Runs as the simulation's own
-// user, so it writes what the simulation may.
+// user and checks no more than the file system does, so it reads and
+// writes what the simulation may.
 class TftpServer
 {
 public:
