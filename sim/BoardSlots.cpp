@@ -189,9 +189,8 @@ void BoardSlots::startFlashFolder(Seated& seated)
     std::filesystem::create_directories(seated.flashFolder, error);
     seated.emulator->updater().setFlashFolder(seated.flashFolder);
     seated.tftp = std::make_unique<TftpServer>(seated.slot.address, seated.flashFolder, netnsPath_);
-    log_.append(
-        "board " + name +
-        (seated.tftp->setMode(TftpServer::Mode::Serving) ? " serves TFTP" : " cannot serve TFTP"));
+    const bool serving = seated.tftp->setMode(TftpServer::Mode::Serving);
+    log_.append("tftp " + name + (serving ? " serves " : " cannot serve ") + seated.flashFolder);
 }
 
 std::string BoardSlots::flashFolder(const std::string& name)

@@ -84,6 +84,7 @@ bool TftpServer::start(bool refuseWrites)
     }
     arguments.push_back(folder_);
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(&argument[0]);
     }
@@ -99,6 +100,9 @@ bool TftpServer::start(bool refuseWrites)
         if (netns >= 0 && ::setns(netns, CLONE_NEWNET) != 0) {
             ::_exit(126);
         }
+        // The simulation's own descriptors (board connections, listeners)
+        // must not live on in the server.
+        ::close_range(3, ~0U, 0);
         ::execv(kProgram, argv.data());
         ::_exit(127);
     }
