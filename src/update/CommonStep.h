@@ -92,6 +92,28 @@ protected:
         return Value<T>(state, retries, waitMs);
     }
 
+    // main() of an Ethernet step: the loop from Start, then the resources
+    // go back.
+    template <typename T, typename Machine>
+    ErrorCode runSteps(Value<T>& state, Machine& machine)
+    {
+        state = next(T::Start);
+        const ErrorCode result = stateLoop(state, machine);
+        releaseResources();
+        return result;
+    }
+    // The name at the state's number in the step's table, else `unknown`.
+    template <typename T, std::size_t N>
+    static std::string nameOf(const char* const (&names)[N], T state, const char* unknown)
+    {
+        const auto index = static_cast<std::size_t>(state);
+        return index < N ? names[index] : unknown;
+    }
+    // Runs the states that every Ethernet step runs alike; false (nothing
+    // run) for another state.
+    template <typename T>
+    bool runSharedState(const Value<T>& current, Value<T>& following);
+
     // The states the Ethernet steps share. Each runs on the resources held
     // in session_, resetPin_ and current_, sends its status texts and
     // answers the next state of the step's own enumeration, whose shared
@@ -371,4 +393,31 @@ CommonStep::Value<T> CommonStep::runCheckApplicationMode(const Value<T>& current
         return next(T::Error);
     }
     return current;
+}
+
+template <typename T>
+bool CommonStep::runSharedState(const Value<T>& current, Value<T>& following)
+{
+    switch (current.state) {
+        case T::CheckUpdateMode:
+            following = runCheckUpdateMode(current);
+            return true;
+        case T::SetUpdateMode:
+            following = runSetUpdateMode<T>();
+            return true;
+        case T::WaitForEraseDone:
+            following = runWaitForEraseDone(current);
+            return true;
+        case T::VerifyFirmware:
+            following = runVerifyFirmware<T>();
+            return true;
+        case T::SetFirmwareVersion:
+            following = runSetFirmwareVersion<T>();
+            return true;
+        case T::VerifyFirmwareVersion:
+            following = runVerifyFirmwareVersion(current);
+            return true;
+        default:
+            return false;
+    }
 }

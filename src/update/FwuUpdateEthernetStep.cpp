@@ -44,9 +44,7 @@ FwuUpdateEthernetStep::FwuUpdateEthernetStep(
 
 std::string FwuUpdateEthernetStep::stateName(States state) const
 {
-    const auto index = static_cast<std::size_t>(state);
-    return index < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[index]
-                                                                : "Unknow state";
+    return nameOf(kStateNames, state, "Unknow state");
 }
 
 std::string FwuUpdateEthernetStep::getStepStateAsString(const StateValue& state) const
@@ -56,14 +54,15 @@ std::string FwuUpdateEthernetStep::getStepStateAsString(const StateValue& state)
 
 ErrorCode FwuUpdateEthernetStep::main()
 {
-    state_ = next(States::Start);
-    const ErrorCode result = stateLoop(state_, *this);
-    releaseResources();
-    return result;
+    return runSteps(state_, *this);
 }
 
 FwuUpdateEthernetStep::StateValue FwuUpdateEthernetStep::runState(StateValue& current)
 {
+    StateValue following = current;
+    if (runSharedState(current, following)) {
+        return following;
+    }
     switch (current.state) {
         case States::Start:
             return next(States::AcquireResources);
@@ -71,10 +70,6 @@ FwuUpdateEthernetStep::StateValue FwuUpdateEthernetStep::runState(StateValue& cu
             return runAcquireResources(States::SetEthernetBootMode);
         case States::SetEthernetBootMode:
             return runSetBootMode<States>(15);
-        case States::CheckUpdateMode:
-            return runCheckUpdateMode(current);
-        case States::SetUpdateMode:
-            return runSetUpdateMode<States>();
         case States::Initialize:
             return state_initialize(current);
         case States::SetFwuUpdatePrepareMode:
@@ -85,16 +80,8 @@ FwuUpdateEthernetStep::StateValue FwuUpdateEthernetStep::runState(StateValue& cu
             return state_getNexFile();
         case States::EraseFirmwareIfNeeded:
             return runEraseFirmwareIfNeeded<States>(true);
-        case States::WaitForEraseDone:
-            return runWaitForEraseDone(current);
         case States::UploadFirmware:
             return runUploadFirmware<States>(false);
-        case States::VerifyFirmware:
-            return runVerifyFirmware<States>();
-        case States::SetFirmwareVersion:
-            return runSetFirmwareVersion<States>();
-        case States::VerifyFirmwareVersion:
-            return runVerifyFirmwareVersion(current);
         case States::StartFirmwareUpdaterUpdate:
             return state_startFirmwareUpdaterUpdate();
         case States::WaitForFirmwareUpdaterUpdateDone:

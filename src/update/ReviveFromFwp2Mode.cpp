@@ -39,8 +39,7 @@ ReviveFromFwp2Mode::ReviveFromFwp2Mode(Log* log, const char* workDirectory,
 
 std::string ReviveFromFwp2Mode::stateName(StateType state) const
 {
-    const auto index = static_cast<std::size_t>(state);
-    return index < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[index] : "Unknown";
+    return nameOf(kStateNames, state, "Unknown");
 }
 
 std::string ReviveFromFwp2Mode::getStepStateAsString(const StateValue& state) const
@@ -50,14 +49,15 @@ std::string ReviveFromFwp2Mode::getStepStateAsString(const StateValue& state) co
 
 ErrorCode ReviveFromFwp2Mode::main()
 {
-    state_ = next(StateType::Start);
-    const ErrorCode result = stateLoop(state_, *this);
-    releaseResources();
-    return result;
+    return runSteps(state_, *this);
 }
 
 ReviveFromFwp2Mode::StateValue ReviveFromFwp2Mode::runState(StateValue& current)
 {
+    StateValue following = current;
+    if (runSharedState(current, following)) {
+        return following;
+    }
     switch (current.state) {
         case StateType::Start:
             return next(StateType::AcquireResources);
@@ -65,10 +65,6 @@ ReviveFromFwp2Mode::StateValue ReviveFromFwp2Mode::runState(StateValue& current)
             return runAcquireResources(StateType::SetBootMode);
         case StateType::SetBootMode:
             return runSetBootMode<StateType>(30);
-        case StateType::CheckUpdateMode:
-            return runCheckUpdateMode(current);
-        case StateType::SetUpdateMode:
-            return runSetUpdateMode<StateType>();
         case StateType::Initialize:
             return state_initialize(current);
         case StateType::GetNextFile:
@@ -77,16 +73,8 @@ ReviveFromFwp2Mode::StateValue ReviveFromFwp2Mode::runState(StateValue& current)
             return state_preVerifyFirmware();
         case StateType::EraseFirmwareIfNeeded:
             return runEraseFirmwareIfNeeded<StateType>(false);
-        case StateType::WaitForEraseDone:
-            return runWaitForEraseDone(current);
         case StateType::UploadFirmware:
             return runUploadFirmware<StateType>(true);
-        case StateType::VerifyFirmware:
-            return runVerifyFirmware<StateType>();
-        case StateType::SetFirmwareVersion:
-            return runSetFirmwareVersion<StateType>();
-        case StateType::VerifyFirmwareVersion:
-            return runVerifyFirmwareVersion(current);
         case StateType::SetApplicationMode:
             return runSetApplicationMode<StateType>();
         case StateType::CheckApplicationMode:

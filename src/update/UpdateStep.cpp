@@ -41,8 +41,7 @@ UpdateStep::UpdateStep(Log* log, const char* workDirectory, const IpV4Address& a
 
 std::string UpdateStep::stateName(StateType state) const
 {
-    const auto index = static_cast<std::size_t>(state);
-    return index < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[index] : "Unknown";
+    return nameOf(kStateNames, state, "Unknown");
 }
 
 std::string UpdateStep::getStepStateAsString(const StateValue& state) const
@@ -52,14 +51,15 @@ std::string UpdateStep::getStepStateAsString(const StateValue& state) const
 
 ErrorCode UpdateStep::main()
 {
-    state_ = next(StateType::Start);
-    const ErrorCode result = stateLoop(state_, *this);
-    releaseResources();
-    return result;
+    return runSteps(state_, *this);
 }
 
 UpdateStep::StateValue UpdateStep::runState(StateValue& current)
 {
+    StateValue following = current;
+    if (runSharedState(current, following)) {
+        return following;
+    }
     switch (current.state) {
         case StateType::Start:
             return next(StateType::AcquireResources);
@@ -67,10 +67,6 @@ UpdateStep::StateValue UpdateStep::runState(StateValue& current)
             return runAcquireResources(StateType::SetBootMode);
         case StateType::SetBootMode:
             return runSetBootMode<StateType>(30);
-        case StateType::CheckUpdateMode:
-            return runCheckUpdateMode(current);
-        case StateType::SetUpdateMode:
-            return runSetUpdateMode<StateType>();
         case StateType::Initialize:
             return state_initialize(current);
         case StateType::GetNextFile:
@@ -79,16 +75,8 @@ UpdateStep::StateValue UpdateStep::runState(StateValue& current)
             return state_checkIfUpdateNeed();
         case StateType::EraseFirmwareIfNeeded:
             return runEraseFirmwareIfNeeded<StateType>(false);
-        case StateType::WaitForEraseDone:
-            return runWaitForEraseDone(current);
         case StateType::UploadFirmware:
             return runUploadFirmware<StateType>(false);
-        case StateType::VerifyFirmware:
-            return runVerifyFirmware<StateType>();
-        case StateType::SetFirmwareVersion:
-            return runSetFirmwareVersion<StateType>();
-        case StateType::VerifyFirmwareVersion:
-            return runVerifyFirmwareVersion(current);
         case StateType::SetPackageVersion:
             return state_setPackageVersion();
         case StateType::VerifyPackageVersion:

@@ -3,6 +3,9 @@
 // namespaced transfer that copies files in and out of a folder, and a small
 // server in the board's place on its protocol port.
 #include "update/CommonStep.h"
+#include "update/FwuUpdateEthernetStep.h"
+#include "update/ReviveFromFwp2Mode.h"
+#include "update/UpdateStep.h"
 
 #include "objecttree/RecordingLog.h"
 #include "runtime/NetworkNamespace.h"
@@ -342,6 +345,43 @@ TEST_F(CommonStepTest, TheApplicationCheck)
     EXPECT_EQ(threadNetwork(), before) << "the check leaves its thread where it was";
     // Nobody listens.
     EXPECT_EQ(step.checkApplicationMode().getLastError(), CommonStep::kNoAnswer);
+}
+
+TEST_F(CommonStepTest, TheStepsNameTheirStatesAsTheBoardsUpdateNodeShowsThem)
+{
+    FwuUpdateEthernetStep firmwareUpdater(&log, "", IpV4Address(kBoard), "", "", "", sessions,
+                                          bootModes, resetPins, false);
+    UpdateStep application(&log, "", IpV4Address(kBoard), "", "", "", sessions, bootModes,
+                           resetPins, false);
+    ReviveFromFwp2Mode revive(&log, "", IpV4Address(kBoard), "", "", "", sessions, bootModes,
+                              resetPins);
+    using Fwu = FwuUpdateEthernetStep::States;
+    using Update = UpdateStep::StateType;
+    using Revive = ReviveFromFwp2Mode::StateType;
+    auto fwu = [&](Fwu state) {
+        return firmwareUpdater.getStepStateAsString(FwuUpdateEthernetStep::StateValue(state, 1, 1));
+    };
+    auto update = [&](Update state) {
+        return application.getStepStateAsString(UpdateStep::StateValue(state, 1, 1));
+    };
+    auto reviving = [&](Revive state) {
+        return revive.getStepStateAsString(ReviveFromFwp2Mode::StateValue(state, 1, 1));
+    };
+    EXPECT_EQ(fwu(Fwu::AcquireResources), "Acquiring resources");
+    EXPECT_EQ(fwu(Fwu::SetEthernetBootMode), "Set rthernet boot mode");
+    EXPECT_EQ(fwu(Fwu::WaitForFirmwareUpdaterUpdateDone), "Wait for FirmwareUpdater update done");
+    EXPECT_EQ(fwu(Fwu::Success), "Success");
+    EXPECT_EQ(fwu(static_cast<Fwu>(20)), "Unknow state");
+    EXPECT_EQ(update(Update::CheckIfUpdateNeeded), "CheckIfUpdateNeeded");
+    EXPECT_EQ(update(Update::VerifyPackageVersion), "VerifyPackageVersion");
+    EXPECT_EQ(update(Update::Success), "Success");
+    EXPECT_EQ(update(static_cast<Update>(21)), "Unknown");
+    EXPECT_EQ(reviving(Revive::PreverifyFirmware), "PreverifyFirmware");
+    EXPECT_EQ(reviving(Revive::Canceled), "Canceled");
+    EXPECT_EQ(reviving(static_cast<Revive>(19)), "Unknown");
+    EXPECT_STREQ(firmwareUpdater.getName(), "FwuUpdateEthernetStep");
+    EXPECT_STREQ(application.getName(), "UpdateStep");
+    EXPECT_STREQ(revive.getName(), "ReviveFromFwp2Mode");
 }
 
 }  // namespace
