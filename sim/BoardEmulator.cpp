@@ -148,6 +148,7 @@ BoardEmulator::BoardEmulator(Kind kind, unsigned int slot, const std::string& ad
         std::strtoull(getValue("/MANAGEMENT/UID", "PartNumber").c_str(), nullptr, 10);
     updater_->setIdentity(
         BoardUpdater::seatIdentity(partNumber, getValue("/MANAGEMENT/UID", "SerialNumber")));
+    updater_->setApplicationStarter([this] { startApplication(); });
 }
 
 BoardEmulator::~BoardEmulator()
@@ -197,6 +198,8 @@ void BoardEmulator::buildTree(const Identity& identity)
          true},
         {"PartNumber", orDefault(identity.partNumber, partNumber), true},
     };
+    // What the update steps ask a started application for.
+    nodes_["/"].properties.push_back({"ManufacturerName", "Brennix", true});
     addNode("/MANAGEMENT/UID/PACKAGE").properties = {
         {"Version", orDefault(identity.version, "v1.4.0b17"), true}};
     const unsigned int audio =
@@ -376,15 +379,24 @@ void BoardEmulator::removeProperty(const std::string& node, const std::string& p
 
 bool BoardEmulator::start()
 {
+    std::lock_guard<std::mutex> lifecycle(lifecycle_);
     if (running_.load()) {
         return false;
     }
-    wake_ = std::make_unique<FileDescriptor>(::eventfd(0, EFD_CLOEXEC));
-    if (!wake_->isValid()) {
-        wake_.reset();
+    if (!updater_->start()) {
         return false;
     }
-    if (!updater_->start()) {
+    if (!startServer()) {
+        updater_->stop();
+        return false;
+    }
+    return true;
+}
+
+bool BoardEmulator::startServer()
+{
+    wake_ = std::make_unique<FileDescriptor>(::eventfd(0, EFD_CLOEXEC));
+    if (!wake_->isValid()) {
         wake_.reset();
         return false;
     }
@@ -397,13 +409,31 @@ bool BoardEmulator::start()
     }
     running_ = false;
     thread_.join();
-    updater_->stop();
     wake_.reset();
     return false;
 }
 
+void BoardEmulator::startApplication()
+{
+    // Runs on the updater's thread: a stop that holds the lock is joining
+    // that thread, so it is never waited for.
+    std::unique_lock<std::mutex> lifecycle(lifecycle_, std::try_to_lock);
+    if (!lifecycle.owns_lock()) {
+        return;
+    }
+    const Brennix::Uid2::PackageVersion package = updater_->getPackageVersion();
+    setValue("/MANAGEMENT/UID/PACKAGE", "Version",
+             "v" + std::to_string(package.majorversion()) + "." +
+                 std::to_string(package.minorversion()) + "." +
+                 std::to_string(package.hotfixnumber()) + "b" + std::to_string(package.rcnumber()));
+    if (!running_.load()) {
+        startServer();
+    }
+}
+
 void BoardEmulator::stop()
 {
+    std::lock_guard<std::mutex> lifecycle(lifecycle_);
     if (!running_.exchange(false)) {
         return;
     }

@@ -35,7 +35,9 @@ namespace sim {
 // kept in a log for the test to read.
 //
 // Its updater firmware answers on UDP 50000 of the same address while the
-// board runs (BoardUpdater).
+// board runs (BoardUpdater). Asked for APPLICATION MODE, a board that runs
+// only its updater starts its application, which then shows the package
+// record its updater stores.
 //
 // One serving thread, started inside the given network namespace (none:
 // the caller's). Addresses other than loopback exist only in a namespace
@@ -89,6 +91,9 @@ public:
     bool start();
     // Closes the listener and every connection.
     void stop();
+    // The application beside a running updater; nothing when it runs or
+    // while the board is being started or stopped.
+    void startApplication();
     bool isRunning() const { return running_.load(); }
 
     Kind getKind() const { return kind_; }
@@ -179,6 +184,8 @@ private:
     };
 
     void buildTree(const Identity& identity);
+    // Caller holds lifecycle_.
+    bool startServer();
     Node& addNode(const std::string& path);
     Property* findProperty(const std::string& node, const std::string& property);
     const Property* findProperty(const std::string& node, const std::string& property) const;
@@ -220,6 +227,8 @@ private:
     // taking mutex_.
     std::mutex writeMutex_;
 
+    // Serialises start, stop and the application's start.
+    std::mutex lifecycle_;
     std::unique_ptr<BoardUpdater> updater_;
     std::unique_ptr<FileDescriptor> listener_;
     std::unique_ptr<FileDescriptor> wake_;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <future>
 
 namespace sim {
@@ -96,10 +98,15 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
         return "cannot serve " + slot->address;
     }
     seated_[name] = Seated{
-        *slot, std::move(emulator),
+        *slot,
+        std::move(emulator),
         std::make_shared<McuFlash>(SerialBootloader::kFlashBase, SerialBootloader::kFlashSize,
                                    SerialBootloader::kPageSize),
-        false, false};
+        false,
+        false,
+        std::string(),
+        nullptr};
+    startFlashFolder(seated_[name]);
     expander_->setOutside(slot->pin, true);
     return "";
 }
@@ -181,6 +188,71 @@ void BoardSlots::setSerialBootloader(SerialBootloader* bootloader)
 {
     std::lock_guard<std::mutex> guard(mutex_);
     bootloader_ = bootloader;
+}
+
+void BoardSlots::setFlashRoot(const std::string& directory)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    flashRoot_ = directory;
+}
+
+void BoardSlots::startFlashFolder(Seated& seated)
+{
+    if (flashRoot_.empty()) {
+        return;
+    }
+    const std::string& name = seated.slot.name;
+    seated.flashFolder = flashRoot_ + "/" + name;
+    // A board seated anew comes with its flash empty.
+    std::error_code error;
+    std::filesystem::remove_all(seated.flashFolder, error);
+    std::filesystem::create_directories(seated.flashFolder, error);
+    seated.emulator->updater().setFlashFolder(seated.flashFolder);
+    seated.tftp = std::make_unique<TftpServer>(seated.slot.address, seated.flashFolder, netnsPath_);
+    log_.append(
+        "board " + name +
+        (seated.tftp->setMode(TftpServer::Mode::Serving) ? " serves TFTP" : " cannot serve TFTP"));
+}
+
+std::string BoardSlots::flashFolder(const std::string& name)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    return seated != seated_.end() ? seated->second.flashFolder : std::string();
+}
+
+std::string BoardSlots::setTftpMode(const std::string& name, TftpServer::Mode mode)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    if (seated == seated_.end()) {
+        return findSlot(name) == nullptr ? "no slot " + name : "slot " + name + " is empty";
+    }
+    if (!seated->second.tftp) {
+        return "slot " + name + " has no flash folder";
+    }
+    return seated->second.tftp->setMode(mode) ? "" : "cannot serve TFTP for " + name;
+}
+
+std::string BoardSlots::corruptFlashFile(const std::string& name, const std::string& file)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto seated = seated_.find(name);
+    if (seated == seated_.end() || seated->second.flashFolder.empty()) {
+        return "slot " + name + " has no flash folder";
+    }
+    if (file.empty() || file.find('/') != std::string::npos || file == "." || file == "..") {
+        return "bad file name " + file;
+    }
+    std::fstream stored(seated->second.flashFolder + "/" + file,
+                        std::ios::in | std::ios::out | std::ios::binary);
+    char first = 0;
+    if (!stored.get(first)) {
+        return "no stored file " + file;
+    }
+    stored.seekp(0);
+    stored.put(static_cast<char>(~first));
+    return "";
 }
 
 void BoardSlots::halt(Seated& seated)

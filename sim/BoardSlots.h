@@ -4,6 +4,7 @@
 #include "sim/Max7314Chip.h"
 #include "sim/McuFlash.h"
 #include "sim/SerialBootloader.h"
+#include "sim/TftpServer.h"
 #include "sim/TransactionLog.h"
 
 #include <functional>
@@ -36,6 +37,11 @@ namespace sim {
 //
 // Every line a seated board receives becomes "board <slot> rx <line>" in
 // the transaction log.
+//
+// With a flash root, every seated board has a flash folder of its own
+// (<root>/<slot>, empty at seating) that Debian's tftpd-hpa serves at the
+// board's address in the control namespace: what the controller uploads
+// lands there, and the board's updater erases and renames files in it.
 //
 // The time-sync datagrams the controller broadcasts to UDP 6123 of the
 // control network become "timesync rx <bytes>" lines of the transaction log.
@@ -95,6 +101,17 @@ public:
     void setBootLines(BootLineReader reader);
     void setSerialBootloader(SerialBootloader* bootloader);
 
+    // Where the boards' flash folders go (empty: no folders, no TFTP);
+    // boards seated later get theirs.
+    void setFlashRoot(const std::string& directory);
+    // The seated board's folder; empty when none.
+    std::string flashFolder(const std::string& slot);
+    // The board's TFTP server serving, refusing writes, or gone; "" on
+    // success, else the reason.
+    std::string setTftpMode(const std::string& slot, TftpServer::Mode mode);
+    // Flips the first byte of a stored file, as a broken flash would.
+    std::string corruptFlashFile(const std::string& slot, const std::string& file);
+
 private:
     struct Seated
     {
@@ -105,6 +122,8 @@ private:
         bool broken = false;
         // Last booted into its updater only.
         bool updaterOnly = false;
+        std::string flashFolder;
+        std::unique_ptr<TftpServer> tftp;
     };
 
     const Slot* findSlot(const std::string& name) const;
@@ -116,6 +135,8 @@ private:
     bool startReceiver();
     void stopReceiver();
     void receive(int fd, int wake);
+    // Caller holds mutex_.
+    void startFlashFolder(Seated& seated);
 
     std::shared_ptr<Max7314Chip> expander_;
     TransactionLog& log_;
@@ -127,6 +148,7 @@ private:
     uint16_t held_ = 0;
     BootLineReader bootLines_;
     SerialBootloader* bootloader_ = nullptr;
+    std::string flashRoot_;
 
     std::thread receiver_;
     int wake_ = -1;

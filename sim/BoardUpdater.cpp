@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 namespace sim {
@@ -206,6 +207,14 @@ void BoardUpdater::handle(int fd, const std::string& datagram, const sockaddr_in
             reply = encodeReply(response, faults);
         }
     }
+    std::function<void()> starter;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (startApplication_) {
+            startApplication_ = false;
+            starter = applicationStarter_;
+        }
+    }
     if (faults.silent) {
         return;
     }
@@ -219,6 +228,89 @@ void BoardUpdater::handle(int fd, const std::string& datagram, const sockaddr_in
     logLine("tx", reply);
     ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<const sockaddr*>(&from),
              sizeof from);
+    // After the reply: the application's start takes the emulator's own lock.
+    if (starter) {
+        starter();
+    }
+}
+
+void BoardUpdater::setFlashFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    flashFolder_ = folder;
+}
+
+void BoardUpdater::setApplicationStarter(std::function<void()> starter)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    applicationStarter_ = std::move(starter);
+}
+
+bool BoardUpdater::takeModeRequest(Brennix::Fwp2Protocol::Mode mode)
+{
+    mode_ = mode;
+    if (mode == Brennix::Fwp2Protocol::FIRMWARE_UPDATER_UPDATE_MODE) {
+        // The board replaces its updater with the staged image and comes
+        // back in UPDATE MODE a few polls later.
+        updaterUpdatePollsLeft_ = kUpdaterUpdatePolls;
+    }
+    return mode == Brennix::Fwp2Protocol::APPLICATION_MODE;
+}
+
+void BoardUpdater::answerModeQuery(Response& response)
+{
+    if (mode_ == Brennix::Fwp2Protocol::FIRMWARE_UPDATER_UPDATE_MODE) {
+        if (updaterUpdatePollsLeft_ == 0) {
+            finishUpdaterUpdate();
+            mode_ = Brennix::Fwp2Protocol::UPDATE_MODE;
+        } else {
+            --updaterUpdatePollsLeft_;
+        }
+    }
+    response.mutable_mode()->set_mode(mode_);
+}
+
+void BoardUpdater::finishUpdaterUpdate()
+{
+    static const std::string kStage = "_stage";
+    std::vector<std::string> staged;
+    for (const auto& file : files_) {
+        if (file.first.find(kStage) != std::string::npos) {
+            staged.push_back(file.first);
+        }
+    }
+    for (const std::string& name : staged) {
+        std::string plain = name;
+        plain.erase(plain.find(kStage), kStage.size());
+        files_[plain] = files_[name];
+        files_.erase(name);
+    }
+    if (flashFolder_.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::vector<std::filesystem::path> stagedFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(flashFolder_, error)) {
+        if (entry.path().filename().string().find(kStage) != std::string::npos) {
+            stagedFiles.push_back(entry.path());
+        }
+    }
+    for (const std::filesystem::path& path : stagedFiles) {
+        std::string name = path.filename().string();
+        name.erase(name.find(kStage), kStage.size());
+        std::filesystem::rename(path, path.parent_path() / name, error);
+    }
+}
+
+void BoardUpdater::eraseFlashFile(const std::string& file)
+{
+    // Only a plain name: the board has no folders.
+    if (flashFolder_.empty() || file.empty() || file.find('/') != std::string::npos ||
+        file == "." || file == "..") {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(flashFolder_) / file, error);
 }
 
 void BoardUpdater::answer(const Command& command, Response& response)
@@ -233,10 +325,10 @@ void BoardUpdater::answer(const Command& command, Response& response)
             identity_ = command.setuid().uid();
             return;
         case Command::kGetmode:
-            response.mutable_mode()->set_mode(mode_);
+            answerModeQuery(response);
             return;
         case Command::kSetmode:
-            mode_ = command.setmode().mode();
+            startApplication_ = takeModeRequest(command.setmode().mode()) || startApplication_;
             return;
         case Command::kGetfirmwarelist:
             for (const auto& file : files_) {
@@ -255,6 +347,7 @@ void BoardUpdater::answer(const Command& command, Response& response)
             return;
         case Command::kErasefirmware:
             eraseFile_ = command.erasefirmware().firmwarefilename();
+            eraseFlashFile(eraseFile_);
             erasePollsLeft_ = kErasePolls;
             return;
         case Command::kGeterasestatus:

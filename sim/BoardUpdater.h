@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,6 +94,17 @@ public:
     // The port the last request came from (0 before the first).
     unsigned short getLastSenderPort() const;
 
+    // The folder its TFTP server serves (empty: none). EraseFirmware removes
+    // the file there, and the end of a firmware-updater update moves each
+    // "_stage" file (and its version record) to its plain name.
+    void setFlashFolder(const std::string& folder);
+    // Called, off the board's lock, when the board is asked for
+    // APPLICATION_MODE: it starts its application.
+    void setApplicationStarter(std::function<void()> starter);
+    // GetMode polls that report FIRMWARE_UPDATER_UPDATE_MODE before the
+    // board is back in UPDATE_MODE.
+    static constexpr unsigned kUpdaterUpdatePolls = 2;
+
     // The default identity record of a seat: hardware version V12_AAAA.
     static Brennix::Uid2::Uid2 seatIdentity(unsigned long long partNumber,
                                             const std::string& serialNumber);
@@ -105,6 +117,11 @@ private:
                 Brennix::Fwp2Protocol::Response& response);
     void answerFirmwareVersion(const std::string& file, Brennix::Fwp2Protocol::Response& response);
     void answerEraseStatus(Brennix::Fwp2Protocol::Response& response);
+    // Caller holds mutex_. True when the application is to be started.
+    bool takeModeRequest(Brennix::Fwp2Protocol::Mode mode);
+    void answerModeQuery(Brennix::Fwp2Protocol::Response& response);
+    void finishUpdaterUpdate();
+    void eraseFlashFile(const std::string& file);
     std::string encodeReply(Brennix::Fwp2Protocol::Response& response, const Faults& faults) const;
     void logLine(const char* direction, const std::string& bytes);
 
@@ -126,6 +143,10 @@ private:
     unsigned erasePollsLeft_ = 0;
     std::uint32_t replies_ = 0;
     std::vector<std::string> received_;
+    std::string flashFolder_;
+    std::function<void()> applicationStarter_;
+    bool startApplication_ = false;
+    unsigned updaterUpdatePollsLeft_ = 0;
     unsigned short lastSenderPort_ = 0;
 
     int wake_ = -1;

@@ -154,18 +154,59 @@ std::string stm32flash(const std::string& directory)
 // systemctl: "restart network" runs the network service, only ever in a
 // network namespace of its own: never the one of process 1 (the host's),
 // nor the kernel's initial one where process 1's cannot be read.
-std::string systemctl(const std::string& directory)
+// Shell lines that end the script when it runs in the host's network.
+std::string refuseHostNetwork(const std::string& what)
 {
-    return "if [ \"$1\" = restart ] && [ \"$2\" = network ]; then\n"
-           "  own=$(readlink /proc/self/ns/net); host=$(readlink /proc/1/ns/net 2>/dev/null)\n"
+    return "  own=$(readlink /proc/self/ns/net); host=$(readlink /proc/1/ns/net 2>/dev/null)\n"
            "  if [ -z \"$own\" ] || [ \"$own\" = \"$host\" ] || "
            "[ \"$own\" = 'net:[4026531833]' ]; then\n"
-           "    echo 'systemctl: refusing to configure the host network' >&2; exit 1\n"
-           "  fi\n"
-           "  exec /bin/sh '" +
-           directory +
+           "    echo '" +
+           what +
+           "' >&2; exit 1\n"
+           "  fi\n";
+}
+
+std::string systemctl(const std::string& directory)
+{
+    return "if [ \"$1\" = restart ] && [ \"$2\" = network ]; then\n" +
+           refuseHostNetwork("systemctl: refusing to configure the host network") +
+           "  exec /bin/sh '" + directory +
            "/sim/network-service'\n"
            "fi\n"
+           "exit 0\n";
+}
+
+// ip: "netns exec <name> <program> ..." runs the sandbox's program in the
+// network namespace that var/run/netns/<name> links to; nothing else runs.
+std::string ip(const std::string& directory)
+{
+    return "if [ \"$1\" = netns ] && [ \"$2\" = exec ]; then\n"
+           "  case $3 in ''|*/*|.|..) echo \"ip: bad namespace name $3\" >&2; exit 1;; esac\n"
+           "  ns='" +
+           directory +
+           "/var/run/netns/'\"$3\"\n"
+           "  [ -e \"$ns\" ] || { echo \"ip: no network namespace $3\" >&2; exit 1; }\n"
+           "  case $4 in /*) ;; *) echo \"ip: $4 is no system path\" >&2; exit 1;; esac\n"
+           "  program='" +
+           directory +
+           "'\"$4\"; shift 4\n"
+           "  exec /usr/bin/nsenter --net=\"$ns\" -- \"$program\" \"$@\"\n"
+           "fi\n"
+           "exit 0\n";
+}
+
+// curl: the machine's curl, never in the host's network.
+std::string curl()
+{
+    return "{\n" + refuseHostNetwork("curl: refusing to reach the host network") +
+           "}\n"
+           "exec /usr/bin/curl \"$@\"\n";
+}
+
+// busybox: its cmp is the machine's.
+std::string busybox()
+{
+    return "if [ \"$1\" = cmp ]; then shift; exec /usr/bin/cmp \"$@\"; fi\n"
            "exit 0\n";
 }
 
@@ -213,6 +254,9 @@ bool Sandbox::layOut(const std::string& directory)
         const std::string name = *program;
         const std::string body = name.find("systemctl") != std::string::npos ? systemctl(directory)
                                  : name == "/usr/bin/stm32flash"             ? stm32flash(directory)
+                                 : name == "/usr/sbin/ip"                    ? ip(directory)
+                                 : name == "/usr/bin/curl"                   ? curl()
+                                 : name == "/bin/busybox"                    ? busybox()
                                                                              : "exit 0\n";
         if (!setProgram(directory, *program, body)) {
             return false;

@@ -22,7 +22,12 @@ namespace sim {
 //                               <arguments>" to the transaction log and succeed;
 //                               "systemctl restart network" also runs
 //                               and stm32flash runs Debian's stm32flash on
-//                               "/dev/ttymxc1", the pseudo-terminal sim/ttymxc1
+//                               "/dev/ttymxc1", the pseudo-terminal sim/ttymxc1;
+//                               "ip netns exec <name> <program> ..." runs the
+//                               sandbox's program in the namespace that
+//                               var/run/netns/<name> links to, curl the
+//                               machine's curl (never in the host's network),
+//                               "busybox cmp" the machine's cmp
 //   sim/network-service         which configures usr0 from etc/network.conf with
 //                               the machine's ip, refusing in the host's network;
 //                               with DHCP on, sim/dhcp-lease (when present) is

@@ -84,6 +84,7 @@ void SimChassis::populateStandard()
     chassisBus.attach(Max7314Chip::kAddress7, expander);
     if (!boardSlots_) {
         boardSlots_ = std::make_unique<BoardSlots>(expander, log_);
+        boardSlots_->setFlashRoot(simDirectory(root_) + "/flash");
     }
     addI2cBus("/dev/i2c-1").attach(Stmpe811Chip::kAddress7, std::make_shared<Stmpe811Chip>());
     addCrosspointChips();

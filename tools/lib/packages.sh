@@ -22,6 +22,9 @@ ZARN_TEST_PACKAGES=(
   iproute2 util-linux sqlite3 socat clang-format
   # The serial bootloader flasher the update engine runs, against the chassis model.
   stm32flash
+  # The boards' TFTP servers of the simulated chassis, and the client the
+  # update steps run against them.
+  tftpd-hpa curl
   # The sanitizer and fuzz builds.
   clang libclang-rt-dev
   # A WebSocket client written elsewhere, for the transport's interop test.
@@ -35,7 +38,7 @@ ZARN_TEST_PACKAGES=(
 ZARN_RUN_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   iproute2 util-linux socat netcat-openbsd
-  stm32flash
+  stm32flash tftpd-hpa curl
   avahi-daemon avahi-utils dbus
 )
 
@@ -49,5 +52,16 @@ install_missing() {
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Packages that bring a service (tftpd-hpa) are installed with it kept
+  # from starting: the simulation runs its own servers, only in namespaces.
+  local policy=/usr/sbin/policy-rc.d placed=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null
+    "${sudo[@]}" chmod 755 "$policy"
+    placed=1
+  fi
+  local status=0
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" || status=$?
+  if [ "$placed" -eq 1 ]; then "${sudo[@]}" rm -f "$policy"; fi
+  return "$status"
 }
