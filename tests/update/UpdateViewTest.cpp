@@ -169,7 +169,7 @@ TEST_P(UpdaterModeCheckerTest, OnlyAnAnswerOtherThanTheApplicationIsUpdaterMode)
     updater.setFaults(faults);
     updater.setMode(c.mode);
     ASSERT_TRUE(updater.start());
-    EXPECT_EQ(UpdaterModeChecker(IpV4Address("127.0.0.1"), nullptr).isInUpdaterMode(), c.expected);
+    EXPECT_EQ(UpdaterModeChecker(IpV4Address(c.address), nullptr).isInUpdaterMode(), c.expected);
     // One query, never repeated.
     EXPECT_EQ(updater.getReceived().size(), 1u);
     updater.stop();
