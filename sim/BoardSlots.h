@@ -119,11 +119,12 @@ private:
         std::unique_ptr<BoardEmulator> emulator;
         std::shared_ptr<McuFlash> flash;
         bool dead = false;
-        bool broken = false;
         // Last booted into its updater only.
         bool updaterOnly = false;
         std::string flashFolder;
         std::unique_ptr<TftpServer> tftp;
+        // Its application image is broken: it boots only its updater.
+        bool broken = false;
     };
 
     const Slot* findSlot(const std::string& name) const;

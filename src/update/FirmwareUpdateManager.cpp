@@ -70,6 +70,8 @@ ZarnVersion FirmwareUpdateManager::getSupportedVersion()
 
 // On the update manager's thread, without its lock: the board's event takes
 // the board's machine lock, which a board thread may hold while it queues.
+// The delegates of the task events take their pointers by value.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 void FirmwareUpdateManager::onTaskFinished(std::shared_ptr<Task const> task,
                                            Task::ExitStatus status)
 {
@@ -89,3 +91,4 @@ void FirmwareUpdateManager::onTaskFinished(std::shared_ptr<Task const> task,
             break;
     }
 }
+// NOLINTEND(performance-unnecessary-value-param)

@@ -94,6 +94,8 @@ void FirmwareUpdateView::unsubscribe(Task& task)
         .removeDelegate<FirmwareUpdateView, &FirmwareUpdateView::onDeviceIndentified>(this);
 }
 
+// The delegates of the task events take their pointers by value.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 void FirmwareUpdateView::onStepAdded(std::shared_ptr<Step const>, std::shared_ptr<Task const> task)
 {
     numberOfSteps_->setValue(task->getNumberOfSteps());
@@ -109,6 +111,7 @@ void FirmwareUpdateView::onStepFinished(std::shared_ptr<Step const>,
 {
     finishedSteps_->setValue(task->getNumberOfCurrentStep());
 }
+// NOLINTEND(performance-unnecessary-value-param)
 
 void FirmwareUpdateView::onStepStateChanged(const std::string& text)
 {

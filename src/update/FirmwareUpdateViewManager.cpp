@@ -112,6 +112,8 @@ FirmwareUpdateView* FirmwareUpdateViewManager::findView(const IpV4Address& addre
     return nullptr;
 }
 
+// The delegates of the task events take their pointers by value.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 void FirmwareUpdateViewManager::onTaskAdded(std::shared_ptr<Task const> task)
 {
     LockGuard guard(mutex_);
@@ -148,6 +150,7 @@ void FirmwareUpdateViewManager::onStepFinished(std::shared_ptr<Step const>,
     ++finishedSteps_;
     showStatus();
 }
+// NOLINTEND(performance-unnecessary-value-param)
 
 void FirmwareUpdateViewManager::showStatus()
 {

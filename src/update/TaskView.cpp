@@ -49,6 +49,8 @@ TaskView::~TaskView()
     task_->stepAdded.removeDelegate<TaskView, &TaskView::onStepAdded>(this);
 }
 
+// The delegates of the task events take their pointers by value.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 void TaskView::onStepAdded(std::shared_ptr<Step const>, std::shared_ptr<Task const> task)
 {
     numberOfSteps_->setValue(task->getNumberOfSteps());
@@ -61,6 +63,7 @@ void TaskView::onNextStep(std::shared_ptr<Step const> step, std::shared_ptr<Task
                             std::to_string(task->getNumberOfSteps()))
                                .c_str());
 }
+// NOLINTEND(performance-unnecessary-value-param)
 
 void TaskView::onStepStateChanged(const std::string& text)
 {

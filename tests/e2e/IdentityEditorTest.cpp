@@ -47,18 +47,26 @@ std::string oneLine(const std::string& text)
 class IdentityEditorTest : public DaemonSession
 {
 protected:
+    // Until it is Operational, the daemon's updater-mode probe asks the
+    // board's mode while connecting: those requests are left out.
     void seat(const char* slot)
     {
         ASSERT_EQ(chassis().send(std::string("seat ") + slot + " IB"), "ok");
+        ASSERT_TRUE(waitFor(std::string("GET /SYS/") + slot + ".Status",
+                            std::string("pr /SYS/") + slot + ".Status=Operational"));
+        probes_ = core.transactions(std::string("fwp2 ") + slot + " rx ").size();
     }
-    // The requests the board in the slot received, each decoded by protoc.
+    // The requests the board in the slot received since it is Operational,
+    // each decoded by protoc.
     Lines requestsTo(const char* slot) const
     {
         const Protoc protoc(ZARN_PROTOC, {ZARN_FWP2_SCHEMA_DIR, ZARN_UID2_SCHEMA_DIR},
                             {"Fwp2Protocol.proto"});
         Lines decoded;
         const std::string prefix = std::string("fwp2 ") + slot + " rx ";
-        for (const std::string& line : core.transactions(prefix)) {
+        const std::vector<std::string> lines = core.transactions(prefix);
+        for (std::size_t at = probes_; at < lines.size(); ++at) {
+            const std::string& line = lines[at];
             // One length byte: every request here is shorter than 128 bytes.
             const std::string datagram = bytesOf(line.substr(prefix.size()));
             const ProgramRun run =
@@ -72,6 +80,8 @@ protected:
     {
         return client->ask("GET " + std::string(kEditor) + "." + property);
     }
+
+    std::size_t probes_ = 0;
 };
 
 TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
@@ -80,7 +90,6 @@ TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
     EXPECT_EQ(get("SerialNumber"),
               "pw /SYS/IB1/DEBUG/FWP2.SerialNumber=Press read to get information about the board!");
     ASSERT_NO_FATAL_FAILURE(seat("IB1"));
-    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
 
     EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
               "mO /SYS/IB1/DEBUG/FWP2:read=");
@@ -117,7 +126,6 @@ TEST_F(IdentityEditorTest, BadTextsAndModesAreRefusedAndAModeChangeClearsTheNode
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seat("IB1"));
-    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
     ASSERT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
               "mO /SYS/IB1/DEBUG/FWP2:read=");
 

@@ -143,9 +143,12 @@ TEST_F(UpdateViewTest, EveryTaskGetsANodeOfItsNameThatStaysAfterItsEnd)
     EXPECT_NE(parent->getChildNode("UpdateTaskIB1"), nullptr);
 }
 
+// Every case its own loopback address: the cases may run at once, and the
+// updater's port is fixed.
 struct ProbeCase
 {
     const char* name;
+    const char* address;
     Brennix::Fwp2Protocol::Mode mode;
     bool silent;
     bool undecodable;
@@ -159,14 +162,14 @@ class UpdaterModeCheckerTest : public ::testing::TestWithParam<ProbeCase>
 TEST_P(UpdaterModeCheckerTest, OnlyAnAnswerOtherThanTheApplicationIsUpdaterMode)
 {
     const ProbeCase& c = GetParam();
-    sim::BoardUpdater updater("IB1", "127.0.0.1", "", nullptr);
+    sim::BoardUpdater updater("IB1", c.address, "", nullptr);
     sim::BoardUpdater::Faults faults;
     faults.silent = c.silent;
     faults.undecodable = c.undecodable;
     updater.setFaults(faults);
     updater.setMode(c.mode);
     ASSERT_TRUE(updater.start());
-    EXPECT_EQ(UpdaterModeChecker(IpV4Address("127.0.0.1"), nullptr).isInUpdaterMode(), c.expected);
+    EXPECT_EQ(UpdaterModeChecker(IpV4Address(c.address), nullptr).isInUpdaterMode(), c.expected);
     // One query, never repeated.
     EXPECT_EQ(updater.getReceived().size(), 1u);
     updater.stop();
@@ -175,18 +178,20 @@ TEST_P(UpdaterModeCheckerTest, OnlyAnAnswerOtherThanTheApplicationIsUpdaterMode)
 INSTANTIATE_TEST_SUITE_P(
     Answers, UpdaterModeCheckerTest,
     ::testing::Values(
-        ProbeCase{"Application", Brennix::Fwp2Protocol::APPLICATION_MODE, false, false, false},
-        ProbeCase{"Update", Brennix::Fwp2Protocol::UPDATE_MODE, false, false, true},
+        ProbeCase{"Application", "127.0.47.1", Brennix::Fwp2Protocol::APPLICATION_MODE, false,
+                  false, false},
+        ProbeCase{"Update", "127.0.47.2", Brennix::Fwp2Protocol::UPDATE_MODE, false, false, true},
         // Kept as the engine has it: the application's other modes too.
-        ProbeCase{"ApplicationFactoryDefault",
+        ProbeCase{"ApplicationFactoryDefault", "127.0.47.3",
                   Brennix::Fwp2Protocol::APPLICATION_FACTORY_DEFAULT_MODE, false, false, true},
-        ProbeCase{"Silent", Brennix::Fwp2Protocol::UPDATE_MODE, true, false, false},
-        ProbeCase{"Undecodable", Brennix::Fwp2Protocol::UPDATE_MODE, false, true, false}),
+        ProbeCase{"Silent", "127.0.47.4", Brennix::Fwp2Protocol::UPDATE_MODE, true, false, false},
+        ProbeCase{"Undecodable", "127.0.47.5", Brennix::Fwp2Protocol::UPDATE_MODE, false, true,
+                  false}),
     [](const ::testing::TestParamInfo<ProbeCase>& probe) { return probe.param.name; });
 
 TEST(UpdaterModeCheckerNoBoardTest, ANoneAnsweringAddressIsNotUpdaterMode)
 {
-    EXPECT_FALSE(UpdaterModeChecker(IpV4Address("127.0.0.1"), nullptr).isInUpdaterMode());
+    EXPECT_FALSE(UpdaterModeChecker(IpV4Address("127.0.47.99"), nullptr).isInUpdaterMode());
 }
 
 }  // namespace updateviewtest
