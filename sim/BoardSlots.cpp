@@ -105,7 +105,8 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
         false,
         false,
         std::string(),
-        nullptr};
+        nullptr,
+        false};
     startFlashFolder(seated_[name]);
     expander_->setOutside(slot->pin, true);
     return "";
