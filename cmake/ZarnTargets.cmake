@@ -45,12 +45,9 @@ function(zarn_add_test_suite name)
   if(dir STREQUAL "e2e" OR dir STREQUAL "sim")
     set(label ${dir})
   endif()
-  # An end-to-end case may wait out the daemon's own minute-long time-outs
-  # on a loaded machine; the limit only catches a hang.
-  set(case_timeout 120)
-  if(label STREQUAL "e2e")
-    set(case_timeout 300)
-  endif()
+  # A case may wait out the daemon's own minute-long time-outs, or run a
+  # whole board update, on a loaded machine; the limit only catches a hang.
+  set(case_timeout 300)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${name})
   add_executable(${target} ${sources})

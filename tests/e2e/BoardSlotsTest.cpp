@@ -3,6 +3,7 @@
 // their reset lines on the frame's expander and the time the controller
 // broadcasts to them.
 #include "DaemonSession.h"
+#include "support/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -177,22 +178,27 @@ TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
     ASSERT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Operational"))
         << client->ask("GET /SYS/OB3.Status");
     EXPECT_EQ(client->ask("GET /SYS/OB3.PartNumber"), "pr /SYS/OB3.PartNumber=73418806");
-    EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB3;0x00000000;Board state changed [6]"), 1);
-    EXPECT_EQ(core.countLogged("VyrOutputBoard created for OB3"), 1);
+    // The log lines come over the log socket, after the answers.
+    const auto logged = [this](const char* line, int count) {
+        return waitUntil([&] { return core.countLogged(line) >= count; }) &&
+               core.countLogged(line) == count;
+    };
+    EXPECT_TRUE(logged("BoardSlotWatcher_OB3;0x00000000;Board state changed [6]", 1));
+    EXPECT_TRUE(logged("VyrOutputBoard created for OB3", 1));
     EXPECT_EQ(core.countLogged("VyrOutputBoard deleted for OB3"), 0);
 
     // The reset is the next state: the extender goes, and comes back with
     // the board.
     EXPECT_EQ(client->ask("CALL /SYS/OB3:reset()"), "mO /SYS/OB3:reset=");
-    EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB3;0x00000000;Board state changed [7]"), 1);
-    EXPECT_EQ(core.countLogged("VyrOutputBoard deleted for OB3"), 1);
+    EXPECT_TRUE(logged("BoardSlotWatcher_OB3;0x00000000;Board state changed [7]", 1));
+    EXPECT_TRUE(logged("VyrOutputBoard deleted for OB3", 1));
     ASSERT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Operational"));
-    EXPECT_EQ(core.countLogged("VyrOutputBoard created for OB3"), 2);
+    EXPECT_TRUE(logged("VyrOutputBoard created for OB3", 2));
 
     // Another output board: the watcher sees it, no extender.
     ASSERT_EQ(chassis().send("seat OB4 OB ZARN-4OB 2401-0401 73405502"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/OB4.Status", "pr /SYS/OB4.Status=Operational"));
-    EXPECT_EQ(core.countLogged("BoardSlotWatcher_OB4;0x00000000;Board state changed [6]"), 1);
+    EXPECT_TRUE(logged("BoardSlotWatcher_OB4;0x00000000;Board state changed [6]", 1));
     EXPECT_EQ(core.countLogged("VyrOutputBoard created for OB4"), 0);
 }
 

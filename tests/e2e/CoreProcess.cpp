@@ -360,7 +360,11 @@ std::string CoreProcess::readFile(const std::string& systemPath) const
 
 std::vector<std::string> CoreProcess::transactions(const std::string& prefix) const
 {
-    std::istringstream in(readFile("/sim/transactions.log"));
+    // The chassis may be writing its last line: only whole lines count.
+    std::string text = readFile("/sim/transactions.log");
+    const std::size_t end = text.rfind('\n');
+    text.resize(end == std::string::npos ? 0 : end + 1);
+    std::istringstream in(text);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (line.compare(0, prefix.size(), prefix) == 0) {
