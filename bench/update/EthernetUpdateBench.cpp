@@ -6,13 +6,11 @@
 //    two sockets on the same loopback;
 //  - one task of the firmware-updater step and the application step on an
 //    empty board, against the sum of the pauses its states asked for.
-// Run it in a user namespace of its own (the chassis's namespace is made
-// inside):
+// Run it as root in a network namespace of its own (the chassis's is made
+// inside; tftpd-hpa's chroot needs root, as in the test run):
 //
-//   unshare -rn sh -c 'ip link set lo up && build/bench/bench_update_ethernet
-//     --benchmark_repetitions=3'
+//   unshare -n sh -c 'ip link set lo up && build/bench/bench_update_ethernet'
 //
-// (one line).
 #include "support/SimSandbox.h"
 #include "support/TestNetworkNamespace.h"
 
@@ -36,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,7 +201,9 @@ void BM_EthernetUploadAndVerify1MiB(benchmark::State& state)
     }
     for (auto _ : state) {
         std::filesystem::remove(bench->flash + "/cpu_application.bin");
-        if (step.uploadFirmware(file, resetPin).first.getLastError() != CommonStep::kDone) {
+        const auto uploaded = step.uploadFirmware(file, resetPin);
+        if (uploaded.first.getLastError() != CommonStep::kDone) {
+            std::fprintf(stderr, "curl exit status %d\n", uploaded.second);
             state.SkipWithError("upload failed");
             break;
         }
@@ -359,7 +360,7 @@ int main(int argc, char** argv)
     }
     Bench simulated;
     if (!simulated.setUp(box.path())) {
-        std::fprintf(stderr, "cannot set up the chassis with IB1 (run under unshare -rn)\n");
+        std::fprintf(stderr, "cannot set up the chassis with IB1 (run as root under unshare -n)\n");
         simulated.tearDown();
         return 1;
     }
