@@ -28,6 +28,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -266,7 +267,10 @@ int boundSocket(const char* address, sockaddr_in& bound)
     local.sin_family = AF_INET;
     inet_pton(AF_INET, address, &local.sin_addr);
     socklen_t size = sizeof bound;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+    // A lost datagram ends the exchange instead of hanging it.
+    const timeval timeOut{1, 0};
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeOut, sizeof timeOut) != 0 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size) != 0) {
         if (fd >= 0) {
             close(fd);
@@ -335,7 +339,8 @@ void BM_EthernetTwoStepTask(benchmark::State& state)
             state.SkipWithError("task not started");
             break;
         }
-        while (task->isRunning()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (task->isRunning() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         task->stop();
