@@ -104,7 +104,6 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
                                    SerialBootloader::kPageSize),
         false,
         false,
-        false,
         std::string(),
         nullptr,
         false};
