@@ -8,6 +8,7 @@
 #include "boards/BoardStateMachine.h"
 #include "update/FirmwareUpdateManager.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -85,6 +86,19 @@ FirmwareUpdateViewManager::~FirmwareUpdateViewManager()
             this);
     updateManager_.getEventOnTaskAdded()
         .removeDelegate<FirmwareUpdateViewManager, &FirmwareUpdateViewManager::onTaskAdded>(this);
+    // No new task is watched from here on. A removal waits for a running
+    // handler, which takes the mutex: not under it.
+    std::vector<std::shared_ptr<Task const>> watched;
+    {
+        LockGuard guard(mutex_);
+        watched.swap(watched_);
+    }
+    for (const auto& task : watched) {
+        std::const_pointer_cast<Task>(task)
+            ->stepFinished
+            .removeDelegate<FirmwareUpdateViewManager, &FirmwareUpdateViewManager::onStepFinished>(
+                this);
+    }
     timerService_->unregisterTimer(this);
     if (Bx3Node* parent = getParent()) {
         parent->removeChild(this);
@@ -125,6 +139,7 @@ void FirmwareUpdateViewManager::onTaskAdded(std::shared_ptr<Task const> task)
     std::const_pointer_cast<Task>(task)
         ->stepFinished
         .addDelegate<FirmwareUpdateViewManager, &FirmwareUpdateViewManager::onStepFinished>(this);
+    watched_.push_back(task);
     view->setTask(task);
     showStatus();
 }
@@ -140,6 +155,7 @@ void FirmwareUpdateViewManager::onTaskFinished(std::shared_ptr<Task const> task,
         ->stepFinished
         .removeDelegate<FirmwareUpdateViewManager, &FirmwareUpdateViewManager::onStepFinished>(
             this);
+    watched_.erase(std::remove(watched_.begin(), watched_.end(), task), watched_.end());
     view->clearTask();
 }
 

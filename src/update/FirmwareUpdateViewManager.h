@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 class Board;
 class BoardNode;
@@ -57,6 +58,9 @@ private:
     TimerService* timerService_;
     Mutex mutex_;
     std::map<Board*, std::shared_ptr<FirmwareUpdateView>> views_;
+    // The tasks whose step ends are counted: a task may outlive this node
+    // (the update manager goes later and stops its tasks then).
+    std::vector<std::shared_ptr<Task const>> watched_;
     uint32_t allSteps_ = 0;
     uint32_t finishedSteps_ = 0;
     std::shared_ptr<PropertyBool> boardUpdateInProgress_;

@@ -6,6 +6,7 @@
 // signal 39/40 kills the test process.
 #include "runtime/ErrorCode.h"
 #include "runtime/LockCheck.h"
+#include "runtime/LogPool.h"
 #include "runtime/SystemRoot.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,10 @@ int main(int argc, char** argv)
         return 1;
     }
     bxr::SystemRoot::set(sandbox);
+    // The log pool connects once, to "/dev/log" of the root at its first
+    // use: the sandbox's, where the tests' log readers listen, whatever root
+    // a test sets later in the same process.
+    LogPool::getInstance();
     // Nor the machine's D-Bus, through which avahi would publish: the system
     // bus is one of the sandbox's, missing unless a test starts it there
     // (MdnsNetwork on "<sandbox>/mdns"). Set once: libdbus reads it once.
