@@ -42,11 +42,13 @@ TEST_F(BoardUpdateTest, UnderBoardEmulationAnUpdateFindsNoResources)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seatIb1());
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
+    // The node recounts once a second: a count may still show the board
+    // initialising.
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.NumberOfBoards", "pr /SYS/UPDATE.NumberOfBoards=1"));
-    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInOperationalState"),
-              "pr /SYS/UPDATE.BoardsInOperationalState=IB1");
-    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateInProgress"),
-              "pr /SYS/UPDATE.BoardUpdateInProgress=false");
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardsInOperationalState",
+                        "pr /SYS/UPDATE.BoardsInOperationalState=IB1"));
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateInProgress",
+                        "pr /SYS/UPDATE.BoardUpdateInProgress=false"));
 
     EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
     // The protocol escapes the parentheses of a text.
