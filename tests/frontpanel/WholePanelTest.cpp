@@ -167,6 +167,11 @@ TEST_F(WholePanelTest, TheMainMenuAppearsOnlyOnceTheHealthScreensAndTheVariantHa
     EXPECT_EQ(topTexts(), QStringList({"RESTARTING...", "Please wait..."}));
     connectAndShowMenu();
     EXPECT_EQ(topTexts().mid(0, kMainMenu.size()), kMainMenu);
+    // The list's scroll bar comes with a later layout pass, late in a slow
+    // (sanitizer) build.
+    waitUntil([this] {
+        return static_cast<bool>(matchesReference(screenshot(pool), QStringLiteral("main-menu")));
+    });
     EXPECT_TRUE(matchesReference(screenshot(pool), QStringLiteral("main-menu")));
 
     const QStringList requests = daemon.requests();
