@@ -511,6 +511,8 @@ void BoardEmulator::serve(std::promise<bool>* started)
         removeClosedConnections();
         std::lock_guard<std::mutex> guard(mutex_);
         updateListener();
+        faultsApplied_ = faultsSet_;
+        faultsChanged_.notify_all();
     }
 }
 
@@ -650,13 +652,18 @@ void BoardEmulator::notify(const std::string& node, const std::string& line)
 
 void BoardEmulator::setFaults(const Faults& faults)
 {
-    std::lock_guard<std::mutex> guard(mutex_);
+    std::unique_lock<std::mutex> guard(mutex_);
     faults_ = faults;
-    if (wake_) {
-        const std::uint64_t one = 1;
-        const ssize_t written = ::write(wake_->getRawFileDescriptor(), &one, sizeof one);
-        (void)written;
+    const std::uint64_t set = ++faultsSet_;
+    if (!wake_ || !running_.load() || std::this_thread::get_id() == thread_.get_id()) {
+        return;
     }
+    const std::uint64_t one = 1;
+    const ssize_t written = ::write(wake_->getRawFileDescriptor(), &one, sizeof one);
+    (void)written;
+    // Bounded: a thread that ends meanwhile never applies them.
+    faultsChanged_.wait_for(guard, std::chrono::seconds(5),
+                            [&] { return faultsApplied_ >= set || !running_.load(); });
 }
 
 BoardEmulator::Faults BoardEmulator::getFaults() const

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <map>
@@ -133,6 +134,8 @@ public:
     std::size_t getConnectionCount() const;
     bool waitForConnectionCount(std::size_t count, int timeoutMs) const;
 
+    // While the board serves, returns once its serving thread applied them
+    // (a connection the caller makes next meets them).
     void setFaults(const Faults& faults);
     Faults getFaults() const;
 
@@ -231,6 +234,10 @@ private:
     mutable std::condition_variable changed_;
     std::map<std::string, Node> nodes_;
     Faults faults_;
+    // Counted up by setFaults, and to it by the serving thread once applied.
+    std::uint64_t faultsSet_ = 0;
+    std::uint64_t faultsApplied_ = 0;
+    std::condition_variable faultsChanged_;
     std::vector<std::string> log_;
     std::function<void(const std::string&)> observer_;
     // Connections are added and removed by the serving thread only.
