@@ -75,7 +75,6 @@ private:
     // Polls the PHYs of the ETHERNET node's ports: stopped before they go.
     std::unique_ptr<EthernetLinkHandlerThread> linkThread_;
     std::shared_ptr<EthernetNode> ethernetNode_;
-    // The room refers to it; it lives until the room is gone.
     // The board manager refers to the chips until they go.
     bool chipsHandedToBoards_ = false;
 };

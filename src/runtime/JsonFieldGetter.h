@@ -31,7 +31,7 @@ public:
 private:
     JsonFieldGetter(std::error_code error, rapidjson::Value* value);
 
-    // The member named key, or null with m_error set.
+    // The member named key, or null with error_ set.
     rapidjson::Value* member(const std::string& key, std::error_code& error) const;
 
     std::error_code error_;

@@ -20,6 +20,8 @@ ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux sqlite3 socat clang-format
+  # The lint test's clang-tidy, which checks nothing where it is missing.
+  clang-tidy
   # The serial bootloader flasher the update engine runs, against the chassis model.
   stm32flash
   # The boards' TFTP servers of the simulated chassis, and the client the
