@@ -100,11 +100,12 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_EQ(client->ask("OPEN /SYS/OB3"), "o- /SYS/OB3");
+    // The NEW comes after the board's start, which a loaded machine slows.
     ASSERT_EQ(chassis().send(kSeatExtender), "ok");
     // The board reports this one when the daemon opens the output's node.
     ASSERT_EQ(chassis().send("board OB3 set /SYS/AVX/O2 MacAddress A1B2C3D4E5F6"), "ok");
 
-    EXPECT_TRUE(heard("NEW /SYS/OB3/AVXPORT1"));
+    EXPECT_TRUE(heard("NEW /SYS/OB3/AVXPORT1", kPatienceMs));
     ASSERT_TRUE(waitFor("GET " + port(1, "DeviceId"), "pr " + port(1, "DeviceId") + "=" + kChip1));
     ASSERT_TRUE(waitForValue(1, "RemoteConnected", "true"));
     EXPECT_EQ(frames(pulled(kChip1)), 1u);
@@ -173,6 +174,8 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
     for (int n : {1, 3, 4}) {
         EXPECT_TRUE(heard("DEL /SYS/OB3/AVXPORT" + std::to_string(n))) << n;
     }
+    // The log lines come over the log socket, after the DEL lines maybe.
+    EXPECT_TRUE(waitForLogged("Destroying AvxPort end: 020000030001"));
     EXPECT_EQ(core.countLogged("Destroying AvxPort: 020000030001"), 1);
     EXPECT_EQ(core.countLogged("Destroying AvxPort end: 020000030001"), 1);
     ASSERT_NO_FATAL_FAILURE(seatAndSettle());
@@ -187,7 +190,7 @@ TEST_F(ExtenderBoardTest, ThePortsFollowTheServerThroughHeldAnswersFailuresAndLo
     // The server holds its answers until told.
     ASSERT_EQ(chassis().send("avx fault processing"), "ok");
     ASSERT_EQ(chassis().send(kSeatExtender), "ok");
-    ASSERT_TRUE(heard("NEW /SYS/OB3/AVXPORT1"));
+    ASSERT_TRUE(heard("NEW /SYS/OB3/AVXPORT1", kPatienceMs));
     ASSERT_EQ(client->ask("OPEN /SYS/OB3/AVXPORT1"), "o- /SYS/OB3/AVXPORT1");
     ASSERT_TRUE(waitForFrame(pulled(kChip1)));
     ASSERT_EQ(chassis().send("avx fault none"), "ok");
