@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -111,7 +112,7 @@ int resetPinOf(const IpV4Address& address)
 }
 
 std::shared_ptr<Task> gatedTask(const IpV4Address& address, const std::string& name,
-                                unsigned int steps, Gate& gate, std::shared_ptr<GpioBus> bus)
+                                unsigned int steps, Gate& gate, const std::shared_ptr<GpioBus>& bus)
 {
     auto task = std::make_shared<QuickTask>(address, name);
     for (unsigned int i = 0; i < steps; ++i) {
@@ -230,6 +231,11 @@ struct VersionCase
     const char* version;  // the four numbers' elements; null: no version file
     const char* supported;
 };
+
+void PrintTo(const VersionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SupportedVersionTest : public FirmwareUpdateManagerTest,
                              public ::testing::WithParamInterface<VersionCase>
@@ -446,6 +452,11 @@ struct EndCase
     const char* stateAfterEnd;
     const char* settledState;
 };
+
+void PrintTo(const EndCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TaskEndTest : public UpdateFrontFrameTest, public ::testing::WithParamInterface<EndCase>
 {
