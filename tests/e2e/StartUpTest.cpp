@@ -250,6 +250,47 @@ TEST_F(StartUpTest, StartedOutsideTheUserNetworkTheMainThreadMovesThereAndTheThr
     expectThreadsWhereDocumented(0);
 }
 
+// The update engine's threads while a board's update runs: the manager's,
+// made by the protocol call that queued the task, and the task's; both end
+// once the task is reaped.
+TEST_F(StartUpTest, TheUpdateEnginesThreadsRunWhereTheArchitectureGivesThem)
+{
+    // The boards at the table's addresses, as tools/run starts the daemon:
+    // under board emulation the task ends at once.
+    std::vector<std::string> arguments = core.defaultArguments();
+    arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"), arguments.end());
+    ASSERT_TRUE(core.startWith(arguments));
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    client = std::make_unique<Bx3Client>(core.connect());
+    ASSERT_TRUE(client->isConnected());
+    ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
+
+    const auto networksOf = [this](const std::string& name) {
+        std::vector<ino_t> networks;
+        for (const ThreadPlace& thread : threadsOf(core.pid())) {
+            if (thread.name == name) {
+                networks.push_back(thread.network);
+            }
+        }
+        return networks;
+    };
+    ASSERT_EQ(client->ask("CALL /SYS/IB1/DEBUG:updateFirmware()"),
+              "mO /SYS/IB1/DEBUG:updateFirmware=");
+    ASSERT_TRUE(waitUntil([&] {
+        return !networksOf("UpdateManager").empty() && !networksOf("UpdateTaskIB1").empty();
+    }));
+    expectThreadsWhereDocumented(namespaceOf(core.networkNamespacePath()));
+    // Made by the command thread: in its network, the user's.
+    EXPECT_EQ(networksOf("UpdateManager"),
+              std::vector<ino_t>{namespaceOf(core.networkNamespacePath())});
+
+    // However the task ends, the manager's thread goes once it is reaped.
+    EXPECT_TRUE(
+        waitUntil([&] { return networksOf("UpdateManager").empty(); }, std::chrono::minutes(3)));
+    EXPECT_TRUE(networksOf("UpdateTaskIB1").empty());
+}
+
 TEST_F(StartUpTest, ARestartKeepsWhatAControllerSetAndRoutesBeforeItServes)
 {
     startAndConnect();
