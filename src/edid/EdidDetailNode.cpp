@@ -42,9 +42,9 @@ Bx3ErrorCodes_t decodeArgument(ArgumentList* arguments, std::vector<unsigned cha
     }
     unsigned int length = PropertyBinary::kMaxSetLength;
     bytes->resize(length);
-    scratch.getValue(bytes->data(), &length);
-    bytes->resize(length);
-    return BX3_OK;
+    const Bx3ErrorCodes_t copied = scratch.getValue(bytes->data(), &length);
+    bytes->resize(copied == BX3_OK ? length : 0);
+    return copied;
 }
 
 // A DisplayID block made of a section (without tag and checksum) in

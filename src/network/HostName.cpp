@@ -25,7 +25,7 @@ Bx3ErrorCodes_t HostName::HostNameProperty::setValue(const char* text)
     if (!isValidHostName(name)) {
         return BX3_INVALID_VALUE;
     }
-    PropertyText::setValue(name.c_str());
+    (void)PropertyText::setValue(name.c_str());  // the name was checked above
     owner_->saveToFile(name);
     owner_->hostNameChanged(name);
     return BX3_OK;
@@ -73,7 +73,7 @@ void HostName::init(const std::shared_ptr<Bx3Node>& node, const std::string& def
 std::string HostName::getHostName()
 {
     char text[kMaxLength + 1];
-    property_.getValue(text, sizeof(text));
+    (void)property_.getValue(text, sizeof(text));  // a sized buffer is never refused
     return text;
 }
 
