@@ -64,7 +64,8 @@ int ControllerNode::init()
     }
     setProtocol(protocol_.getEnumValue());
     if (enabled_.load() != BX3_OK) {
-        enabled_.setValue(true);
+        // A default that cannot be stored is logged by the property itself.
+        (void)enabled_.setValue(true);
     }
     return 0;
 }

@@ -67,7 +67,7 @@ void DeviceLabel::init(const std::shared_ptr<Bx3Node>& management)
     }
     // Loading goes through the setter, so a stored label fires the event.
     if (property_.load() != BX3_OK) {
-        property_.setValue(kDefaultLabel);
+        (void)property_.setValue(kDefaultLabel);  // the default is a valid label
         property_.requestUpdate();
     }
 }
