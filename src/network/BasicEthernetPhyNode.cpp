@@ -280,7 +280,7 @@ int BasicEthernetPhyNode::loadDefaultSettings()
         return 0;
     }
     // The PHY's answers are not looked at: the defaults are what is stored.
-    enabled_.setValue(true);
+    (void)enabled_.setValue(true);
     if (!setPhyMode(autoNegotiation).hasError()) {
         LockGuard guard(mode_.getLock());
         appliedMode_ = autoNegotiation;
