@@ -32,10 +32,9 @@ Bx3ErrorCodes_t ControllerNode::PropertyEnabled::setValue(bool value)
     if (getValue() == value) {
         return BX3_OK;
     }
-    PropertyBool::setValue(value);
     // A change that could not be stored was taken back: the port must not
     // follow it.
-    if (getValue() != value) {
+    if (PropertyBool::setValue(value) != BX3_OK || getValue() != value) {
         return BX3_INTERNAL_ERROR;
     }
     return static_cast<Bx3ErrorCodes_t>(node_->handleEnabledChanged(value));
@@ -61,11 +60,12 @@ int ControllerNode::init()
     // Anything but a good stored value gives the default: a damaged row must
     // neither show a protocol the port does not speak nor silence the port.
     if (protocol_.load() != BX3_OK) {
-        protocol_.setEnumValue(defaultProtocolType);
+        (void)protocol_.setEnumValue(defaultProtocolType);  // the default is in the list
     }
     setProtocol(protocol_.getEnumValue());
     if (enabled_.load() != BX3_OK) {
-        enabled_.setValue(true);
+        // A default that cannot be stored is logged by the property itself.
+        (void)enabled_.setValue(true);
     }
     return 0;
 }

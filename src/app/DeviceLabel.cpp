@@ -22,7 +22,7 @@ Bx3ErrorCodes_t DeviceLabel::DeviceLabelProperty::setValue(const char* text)
         // the limit is cut, and a change that could not be stored is taken
         // back, so listeners never publish a label the device does not have.
         char current[DeviceLabel::kMaxLength + 1];
-        PropertyText::getValue(current, sizeof(current));
+        (void)PropertyText::getValue(current, sizeof(current));  // a sized buffer is never refused
         owner_->labelChanged(std::string(current));
     }
     return result;
@@ -67,7 +67,7 @@ void DeviceLabel::init(const std::shared_ptr<Bx3Node>& management)
     }
     // Loading goes through the setter, so a stored label fires the event.
     if (property_.load() != BX3_OK) {
-        property_.setValue(kDefaultLabel);
+        (void)property_.setValue(kDefaultLabel);  // the default is a valid label
         property_.requestUpdate();
     }
 }
@@ -75,6 +75,6 @@ void DeviceLabel::init(const std::shared_ptr<Bx3Node>& management)
 std::string DeviceLabel::getDeviceLabel()
 {
     char text[kMaxLength + 1];
-    property_.getValue(text, sizeof(text));
+    (void)property_.getValue(text, sizeof(text));  // a sized buffer is never refused
     return text;
 }

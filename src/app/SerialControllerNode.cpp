@@ -46,9 +46,8 @@ Bx3ErrorCodes_t SerialControllerNode::PropertyPortSetting::setValue(const char* 
     if ((node_->*apply_)(wanted) != 0) {
         return BX3_INTERNAL_ERROR;
     }
-    PropertyEnum::setValue(text);
     // A value that could not be stored was taken back: so is the port.
-    if (getEnumValue() != wanted) {
+    if (PropertyEnum::setValue(text) != BX3_OK || getEnumValue() != wanted) {
         (node_->*apply_)(previous);
         return BX3_INTERNAL_ERROR;
     }
@@ -122,18 +121,19 @@ SerialControllerNode::~SerialControllerNode()
 int SerialControllerNode::init()
 {
     // Each stored value reaches the port as it is loaded; the defaults of
-    // the others reach it together below.
+    // the others reach it together below. The defaults are items of the
+    // lists the port accepts.
     if (baudrate_.load() != BX3_OK) {
-        baudrate_.setEnumValue(kDefaultBaudrate);
+        (void)baudrate_.setEnumValue(kDefaultBaudrate);
     }
     if (dataBits_.load() != BX3_OK) {
-        dataBits_.setEnumValue(kDefaultDataBits);
+        (void)dataBits_.setEnumValue(kDefaultDataBits);
     }
     if (stopBits_.load() != BX3_OK) {
-        stopBits_.setEnumValue(kDefaultStopBits);
+        (void)stopBits_.setEnumValue(kDefaultStopBits);
     }
     if (parity_.load() != BX3_OK) {
-        parity_.setEnumValue(kDefaultParity);
+        (void)parity_.setEnumValue(kDefaultParity);
     }
     client_->configureSerialPort(
         SerialPortSettings{static_cast<SerialPortBaudrate>(baudrate_.getEnumValue()),
@@ -141,7 +141,7 @@ int SerialControllerNode::init()
                            static_cast<SerialPortParity>(parity_.getEnumValue()),
                            static_cast<SerialPortStopBits>(stopBits_.getEnumValue())});
     if (text_.load() != BX3_OK) {
-        text_.setValue(getName());
+        (void)text_.setValue(getName());  // any text is taken; a failed store is logged
     }
     return ControllerNode::init();
 }
@@ -192,11 +192,19 @@ Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*
                                                                    unsigned int)
 {
     client_->factoryDefault();
-    protocol_.setEnumValue(static_cast<unsigned int>(client_->getProtocolType()));
-    baudrate_.setEnumValue(static_cast<unsigned int>(client_->getBaudRate()));
-    dataBits_.setEnumValue(static_cast<unsigned int>(client_->getDataBits()));
-    stopBits_.setEnumValue(static_cast<unsigned int>(client_->getStopBits()));
-    parity_.setEnumValue(static_cast<unsigned int>(client_->getParity()));
+    // Every property is set even when one cannot show the port's setting;
+    // the answer then tells that they disagree.
+    const Bx3ErrorCodes_t results[] = {
+        protocol_.setEnumValue(static_cast<unsigned int>(client_->getProtocolType())),
+        baudrate_.setEnumValue(static_cast<unsigned int>(client_->getBaudRate())),
+        dataBits_.setEnumValue(static_cast<unsigned int>(client_->getDataBits())),
+        stopBits_.setEnumValue(static_cast<unsigned int>(client_->getStopBits())),
+        parity_.setEnumValue(static_cast<unsigned int>(client_->getParity()))};
+    for (const Bx3ErrorCodes_t result : results) {
+        if (result != BX3_OK) {
+            return result;
+        }
+    }
     return BX3_OK;
 }
 

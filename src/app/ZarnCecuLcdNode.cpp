@@ -54,14 +54,16 @@ ZarnCecuLcdNode::~ZarnCecuLcdNode()
 
 void ZarnCecuLcdNode::loadFromDb()
 {
+    // The defaults are in range; a default that cannot be stored is logged
+    // by the property itself.
     if (brightness_.load() == BX3_NOT_EXISTS) {
-        brightness_.setValue(kDefaultBrightness);
+        (void)brightness_.setValue(kDefaultBrightness);
     }
     if (autoTake_.load() == BX3_NOT_EXISTS) {
-        autoTake_.setValue(false);
+        (void)autoTake_.setValue(false);
     }
     if (controlLock_.load() == BX3_NOT_EXISTS) {
-        controlLock_.setValue(false);
+        (void)controlLock_.setValue(false);
     }
     setBrightness(static_cast<unsigned>(brightness_.getValue()));
 }
@@ -98,6 +100,5 @@ Bx3ErrorCodes_t ZarnCecuLcdNode::incrementMethodCallback(ArgumentList* arguments
     if (target < kLowestSteppedBrightness || target > kMaximumBrightness) {
         return BX3_OK;  // refused by the range, not reported
     }
-    brightness_.setValue(static_cast<int>(target));
-    return BX3_OK;
+    return brightness_.setValue(static_cast<int>(target));
 }

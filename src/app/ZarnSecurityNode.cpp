@@ -69,7 +69,11 @@ int ZarnSecurityNode::init()
 {
     // A user file that exists is the user's choice and is never rewritten.
     if (!canRead(userFilePath())) {
-        modifyPassword(kUserName, factoryDefaultPassword().c_str());
+        // Without the file no one can log in to the web pages: say why.
+        if (modifyPassword(kUserName, factoryDefaultPassword().c_str()) != BX3_OK) {
+            CpuLog::getLog()->log(Log::Error, "SW", 0, "Could not write the web user file %s",
+                                  userFilePath().c_str());
+        }
     }
     secureMode_->setValue(canRead(secureConfigPath()));
     return 0;

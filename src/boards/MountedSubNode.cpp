@@ -205,10 +205,11 @@ Bx3ErrorCodes_t MountedSubNode::subscribe(bool open)
     }
     if (getName()[0] == '\0') {
         // The board's root: "MNT" counts its opens as its own.
+        // The base count never fails.
         if (open) {
-            owner->Bx3Node::openNode();
+            (void)owner->Bx3Node::openNode();
         } else {
-            owner->Bx3Node::closeNode();
+            (void)owner->Bx3Node::closeNode();
         }
     }
     if (open) {

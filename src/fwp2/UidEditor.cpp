@@ -223,12 +223,13 @@ std::array<PropertyText*, 6> UidEditor::identityTexts()
             &manufacturerName_, &macAddress_, &eolTestId_};
 }
 
+// The shown properties are plain texts and numbers: they take any value.
 void UidEditor::clearPropertiesTo(const char* text)
 {
-    mode_.setValue(text);
-    partNumber_.setValue(0);
+    (void)mode_.setValue(text);
+    (void)partNumber_.setValue(0);
     for (PropertyText* property : identityTexts()) {
-        property->setValue(text);
+        (void)property->setValue(text);
     }
 }
 
@@ -277,15 +278,16 @@ UidEditor::Shown UidEditor::show(const PbUid2::PbUid2& record)
     return shown;
 }
 
+// Plain properties, like those cleared above.
 void UidEditor::showRecord(const Shown& shown)
 {
-    partNumber_.setValue(shown.partNumber);
-    serialNumber_.setValue(shown.serialNumber.c_str());
-    hwVersion_.setValue(shown.hwVersion.c_str());
-    deviceName_.setValue(shown.deviceName.c_str());
-    manufacturerName_.setValue(shown.manufacturerName.c_str());
-    macAddress_.setValue(shown.macAddress.c_str());
-    eolTestId_.setValue(shown.eolTestId.c_str());
+    (void)partNumber_.setValue(shown.partNumber);
+    (void)serialNumber_.setValue(shown.serialNumber.c_str());
+    (void)hwVersion_.setValue(shown.hwVersion.c_str());
+    (void)deviceName_.setValue(shown.deviceName.c_str());
+    (void)manufacturerName_.setValue(shown.manufacturerName.c_str());
+    (void)macAddress_.setValue(shown.macAddress.c_str());
+    (void)eolTestId_.setValue(shown.eolTestId.c_str());
 }
 
 std::string UidEditor::textOf(PropertyText& property)
@@ -303,16 +305,17 @@ Bx3ErrorCodes_t UidEditor::readUidMethodCallback(ArgumentList*, char*, unsigned 
     }
     Command::GetMode getMode;
     const PbResponseBase mode = session->sendCommandSync(&getMode);
-    mode_.setValue(mode.hasMode() ? mode.getMode().getMode().toString<const char*>() : kNoMode);
+    (void)mode_.setValue(mode.hasMode() ? mode.getMode().getMode().toString<const char*>()
+                                        : kNoMode);
 
     Command::GetUid getUid(kRecordIndex);
     const PbResponseBase uid = session->sendCommandSync(&getUid);
     if (uid.hasUid()) {
         showRecord(show(uid.getUid()));
     } else {
-        partNumber_.setValue(0);
+        (void)partNumber_.setValue(0);
         for (PropertyText* property : identityTexts()) {
-            property->setValue(kNoResponse);
+            (void)property->setValue(kNoResponse);
         }
     }
     return BX3_OK;

@@ -244,7 +244,7 @@ int BasicEthernetPhyNode::init()
         }
     }
     if (text_.load() != 0) {
-        text_.setValue(getName());
+        (void)text_.setValue(getName());  // any text is taken; a failed store is logged
     }
     return 0;
 }
@@ -259,10 +259,10 @@ void BasicEthernetPhyNode::handleEthernetLinkStatusChange(EthernetLinkStatus* st
         linkStatus_ = *status;
     }
     // Each base setter raises a change only when its raw value differs; the
-    // notification carries the computed value.
-    link_.PropertyBool::setValue(status->linkUp);
-    speed_.PropertyInteger::setValue(static_cast<int>(status->speed));
-    duplexity_.PropertyInteger::setValue(status->fullDuplex ? 1 : 0);
+    // notification carries the computed value. The base setters take any value.
+    (void)link_.PropertyBool::setValue(status->linkUp);
+    (void)speed_.PropertyInteger::setValue(static_cast<int>(status->speed));
+    (void)duplexity_.PropertyInteger::setValue(status->fullDuplex ? 1 : 0);
 }
 
 ErrorCode BasicEthernetPhyNode::setPhyMode(PhyMode mode)
@@ -280,7 +280,7 @@ int BasicEthernetPhyNode::loadDefaultSettings()
         return 0;
     }
     // The PHY's answers are not looked at: the defaults are what is stored.
-    enabled_.setValue(true);
+    (void)enabled_.setValue(true);
     if (!setPhyMode(autoNegotiation).hasError()) {
         LockGuard guard(mode_.getLock());
         appliedMode_ = autoNegotiation;

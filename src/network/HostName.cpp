@@ -1,5 +1,7 @@
 #include "network/HostName.h"
 
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
 
 #include <fstream>
@@ -25,7 +27,7 @@ Bx3ErrorCodes_t HostName::HostNameProperty::setValue(const char* text)
     if (!isValidHostName(name)) {
         return BX3_INVALID_VALUE;
     }
-    PropertyText::setValue(name.c_str());
+    (void)PropertyText::setValue(name.c_str());  // the name was checked above
     owner_->saveToFile(name);
     owner_->hostNameChanged(name);
     return BX3_OK;
@@ -65,15 +67,19 @@ void HostName::init(const std::shared_ptr<Bx3Node>& node, const std::string& def
         name = defaultName;
     }
     // Through the checked assignment: a valid name is written back, so the
-    // default is stored on the first start.
-    property_.setValue(name.c_str());
+    // default is stored on the first start. A stored name against the rule
+    // leaves the property empty, so the log says why.
+    if (property_.setValue(name.c_str()) != BX3_OK) {
+        CpuLog::getLog()->log(Log::Error, "HostName", 0,
+                              "Stored host name against the rule, none set: %s", name.c_str());
+    }
     property_.requestUpdate();
 }
 
 std::string HostName::getHostName()
 {
     char text[kMaxLength + 1];
-    property_.getValue(text, sizeof(text));
+    (void)property_.getValue(text, sizeof(text));  // a sized buffer is never refused
     return text;
 }
 

@@ -26,7 +26,7 @@ void SwitchCounterProperty::refresh()
 {
     uint32_t sum = 0;
     if (readSum(&sum)) {
-        PropertyInteger::setValue(static_cast<int>(sum));
+        (void)PropertyInteger::setValue(static_cast<int>(sum));  // the base takes any value
     }
 }
 

@@ -137,12 +137,14 @@ public:
         }
         saveFailed_ = true;
         restoring_ = true;
-        T::readValueFromString(stored_.c_str(), kStoredTextSize);
+        // A text T wrote or accepted before: taken back as it was.
+        (void)T::readValueFromString(stored_.c_str(), kStoredTextSize);
         restoring_ = false;
     }
 
     // A SET whose value could not be stored is refused.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override
     {
         LockGuard guard(this->getLock());
         saveFailed_ = false;

@@ -245,7 +245,8 @@ void NotificationGenerator::addSubscriber(ProtocolClient* client, const char* pa
     }
     // Opened without any lock of ours: a node's lock comes before them.
     std::vector<std::shared_ptr<Bx3Node>> nodes;
-    NodeStructure::getInstance()->findSubscribedNodes(NodePath(path), nodes);
+    // A path that finds nothing leaves the list empty: nothing to open.
+    (void)NodeStructure::getInstance()->findSubscribedNodes(NodePath(path), nodes);
     SubscriptionList::OpenedNodes opened;
     for (const auto& node : nodes) {
         node->openNode();

@@ -30,7 +30,7 @@ uint16_t outputCount(const Layer* layer)
                : 0;
 }
 
-Bx3ErrorCodes_t lastOf(const std::vector<Bx3ErrorCodes_t>& errors)
+[[nodiscard]] Bx3ErrorCodes_t lastOf(const std::vector<Bx3ErrorCodes_t>& errors)
 {
     return errors.empty() ? BX3_OK : errors.back();
 }
@@ -1016,10 +1016,12 @@ Bx3ErrorCodes_t LogicalCrosspoint::setPreset(const char* sources, const char* de
     if (result != BX3_OK) {
         return result;
     }
+    // Once its lists are accepted a recall answers 0, whatever the single
+    // switches give.
     if (!switchText.empty()) {
-        swMulti(switchText.c_str(), false);
+        (void)swMulti(switchText.c_str(), false);
     }
-    executeCmd();
+    (void)executeCmd();
     return BX3_OK;
 }
 
@@ -1044,7 +1046,8 @@ Bx3ErrorCodes_t LogicalCrosspoint::recallSources(const Texts& entries, const Por
             return BX3_ILLEGAL_OPERATION;
         }
         // A locked port keeps its state; the recall goes on.
-        setMute(std::string(ports[i]->getPortId()) + ";", flag == 'm', SourceMute, ports, false);
+        (void)setMute(std::string(ports[i]->getPortId()) + ";", flag == 'm', SourceMute, ports,
+                      false);
     }
     return BX3_OK;
 }
@@ -1067,8 +1070,9 @@ Bx3ErrorCodes_t LogicalCrosspoint::recallDestinations(const Texts& entries, cons
             return BX3_ILLEGAL_OPERATION;
         }
         if (flagged) {
-            setMute(std::string(ports[j]->getPortId()) + ";", flag == 'm', DestinationMute, ports,
-                    false);
+            // As for sources: a locked port keeps its state.
+            (void)setMute(std::string(ports[j]->getPortId()) + ";", flag == 'm', DestinationMute,
+                          ports, false);
         } else if (isPreset) {
             return BX3_INVALID_VALUE;
         }

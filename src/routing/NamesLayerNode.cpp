@@ -44,7 +44,7 @@ void NamesLayerNode::PropertyPortName::applyToPort(const char* text)
 
 void NamesLayerNode::PropertyPortName::showPort()
 {
-    setValue(port_->getBitmap(), port_->getName());
+    (void)setValue(port_->getBitmap(), port_->getName());  // a text too long is cut, not refused
 }
 
 bool NamesLayerNode::PropertyPortName::load()

@@ -528,8 +528,9 @@ void PhysicalCrosspoint::generateDefaultCrosspointState()
         PhysicalPort* input = output != nullptr
                                   ? getPhysicalPort(output->toPhyIOPort() ^ PhysicalPort::kInputBit)
                                   : nullptr;
+        // A pair the layer cannot connect simply has no default route.
         if (input != nullptr) {
-            connect(input, output, false);
+            (void)connect(input, output, false);
         }
     }
     layer_->performChanges();
@@ -576,18 +577,19 @@ void PhysicalCrosspoint::applyStoredSettings(const char* layerName)
         if (port == nullptr) {
             continue;
         }
-        // Mutes before locks: a lock refuses later mute changes.
+        // Mutes before locks: a lock refuses later mute changes. A stored
+        // mute the layer refuses is not taken back up.
         if (entry.mutedSrc) {
-            setMuteSrc(port, true);
+            (void)setMuteSrc(port, true);
         }
         if (entry.mutedDst) {
-            setMuteDst(port, true);
+            (void)setMuteDst(port, true);
         }
         if (entry.lockedSrc) {
-            setLockSrc(port, true);
+            (void)setLockSrc(port, true);
         }
         if (entry.lockedDst) {
-            setLockDst(port, true);
+            (void)setLockDst(port, true);
         }
     }
 }
@@ -608,7 +610,7 @@ void PhysicalCrosspoint::applyStoredConnections(const char* layerName)
         if (source != nullptr && matrix != nullptr && canBeSource(source) &&
             getRemainingAvailableSourcesToConnect(destination) > 0 &&
             getRemainingAvailableDestinationsToConnect(source) > 0) {
-            performConnect(source, destination, false);
+            (void)performConnect(source, destination, false);  // checked just above
         }
     }
 }
@@ -684,7 +686,7 @@ bool PhysicalCrosspoint::reload(unsigned short first, unsigned short last)
     endTransaction();
     startTransaction();
     for (const auto& route : pulled) {
-        performConnect(route.first, route.second, false);
+        (void)performConnect(route.first, route.second, false);  // pulled just above: free
     }
     layer_->performChanges();
     endTransaction();

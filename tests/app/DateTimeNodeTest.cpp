@@ -285,10 +285,10 @@ TEST_F(DateTimeNodeTest, TicksRunOnTheTimerServiceUntilTheNodeGoes)
     ASSERT_EQ(timers.start(), 0);
     {
         DateTimeNode ticking("/dev/rtc0", &timers, &monotonic);
-        ticking.openNode();
+        ASSERT_EQ(ticking.openNode(), BX3_OK);
         // The first tick follows the registration at once.
         EXPECT_TRUE(waitUntil([&] { return generator.recorder.notifications().size() >= 2; }));
-        ticking.closeNode();
+        EXPECT_EQ(ticking.closeNode(), BX3_OK);
     }
     const size_t after = generator.recorder.notifications().size();
     // Room for a tick that must not come any more.

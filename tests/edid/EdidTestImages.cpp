@@ -11,6 +11,8 @@
 #include "edid/EdidDummyDescriptor.h"
 #include "edid/EdidStringDescriptor.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <initializer_list>
 
@@ -329,9 +331,10 @@ void buildHdmi2WithDisplayId(Edid edid)
     DisplayIdProductIdentificationDataBlock identification(product);
     identification.initialize();
     const unsigned char bxr[] = {'B', 'X', 'R'};
-    identification.setVendorId(bxr);
-    identification.setProductName(bxr, 3);
-    section.addDataBlock(identification.getBase());
+    // A block that does not fit would leave an image other than the one named.
+    EXPECT_FALSE(identification.setVendorId(bxr).hasError());
+    EXPECT_FALSE(identification.setProductName(bxr, 3).hasError());
+    EXPECT_FALSE(section.addDataBlock(identification.getBase()).hasError());
     unsigned char timingBytes[DisplayIdDataBlockBase::kMaxSize] = {};
     DisplayIdDetailedTimingDataBlock timings(timingBytes);
     timings.initialize();
@@ -340,9 +343,9 @@ void buildHdmi2WithDisplayId(Edid edid)
     wide.setPreferredDetailedTiming(true);
     DisplayIdTypeIDetailedTimingDescriptor vga;
     vga.fillWithFactoryTiming(&k640x480);
-    timings.addDetailedTimingDescriptor(wide);
-    timings.addDetailedTimingDescriptor(vga);
-    section.addDataBlock(timings.getBase());
+    EXPECT_FALSE(timings.addDetailedTimingDescriptor(wide).hasError());
+    EXPECT_FALSE(timings.addDetailedTimingDescriptor(vga).hasError());
+    EXPECT_FALSE(section.addDataBlock(timings.getBase()).hasError());
     section.recalculateChsum();
     edid.recalculateChecksum();
 }

@@ -132,7 +132,7 @@ TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
     EXPECT_FALSE(editor.getProperty("SerialNumber")->isReadOnly());
 
     PropertyDescriptorList properties;
-    editor.getPropertyList(&properties);
+    ASSERT_EQ(editor.getPropertyList(&properties), BX3_OK);
     const char* const propertyOrder[] = {"Mode",       "PartNumber", "SerialNumber",
                                          "HwVersion",  "DeviceName", "ManufacturerName",
                                          "MacAddress", "EolTestId"};
@@ -141,7 +141,7 @@ TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
         EXPECT_STREQ(properties.getPropertyDescriptorByIndex(i)->name, propertyOrder[i]);
     }
     MethodNameList methods;
-    editor.getMethodList(&methods);
+    ASSERT_EQ(editor.getMethodList(&methods), BX3_OK);
     ASSERT_EQ(methods.getElementCount(), 3U);
     EXPECT_STREQ(methods.getElement(0), "read");
     EXPECT_STREQ(methods.getElement(1), "writeUid");

@@ -480,14 +480,14 @@ TEST_F(Bx3NodeTest, ChangesGoToSubscribersThenMirrorsThenTheHook)
     PropertyInteger number("N", 0);
     hook->addProperty(&number);
 
-    number.setValue(1);  // closed: no CHG, but mirrors and hook hear of it
+    EXPECT_EQ(BX3_OK, number.setValue(1));  // closed: no CHG, but mirrors and hook hear of it
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ((std::vector<std::string>{"M1:N", "M2:N"}), log);
     EXPECT_EQ((std::vector<std::string>{"N"}), hook->changes);
 
     hook->openNode();
     hook->removeSymlink(&first);
-    number.setValue(2);
+    EXPECT_EQ(BX3_OK, number.setValue(2));
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/HOOK", "N", "2"}}), notifications());
     EXPECT_EQ((std::vector<std::string>{"M1:N", "M2:N", "M2:N"}), log);
     hook->removeSymlink(&second);
@@ -502,7 +502,7 @@ TEST_F(Bx3NodeTest, NothingIsQueuedWithoutAGenerator)
     t->openNode();
     t->addChildNode(a);
     t->addProperty(&number);
-    number.setValue(5);
+    EXPECT_EQ(BX3_OK, number.setValue(5));
     t->removeProperty(&number);
     t->removeChildNode(a);
     Bx3Node::setNotificationGenerator(&generator.recorder);

@@ -195,8 +195,9 @@ TEST_F(DatabaseInitilazierDeathTest, SecondInitStopsTheProcess)
     const std::string path = dir.file("db.sqlite3");
     EXPECT_DEATH(
         {
-            DatabaseInitilazier::init(path.c_str(), false);
-            DatabaseInitilazier::init(path.c_str(), false);
+            // The second call stops the process: no result to look at.
+            (void)DatabaseInitilazier::init(path.c_str(), false);
+            (void)DatabaseInitilazier::init(path.c_str(), false);
         },
         "DatabaseInitilazier already initialized!");
 }

@@ -41,7 +41,7 @@ TEST(PropertyBinary, ReadsTwoDigitsPerByte)
     PropertyBinary binary("Data");
     EXPECT_EQ("", textOf(binary));
     const unsigned char data[] = {0x0A, 0xFF};
-    binary.setValue(data, 2);
+    EXPECT_EQ(BX3_OK, binary.setValue(data, 2));
     EXPECT_EQ("0AFF", textOf(binary));
 }
 
@@ -67,7 +67,7 @@ TEST(PropertyBinary, SetTextEndsAtTheTerminatorOrTheLength)
     for (const Case& c : cases) {
         PropertyBinary binary("Data");
         const unsigned char initial[] = {0x11};
-        binary.setValue(initial, 1);
+        EXPECT_EQ(BX3_OK, binary.setValue(initial, 1));
         EXPECT_EQ(c.result, binary.readValueFromString(c.text, c.length)) << c.text;
         EXPECT_EQ(c.stored, textOf(binary)) << c.text;
     }
@@ -98,11 +98,11 @@ TEST(PropertyBinary, EqualBytesDoNotAnnounce)
 {
     PropertyBinary binary("Data");
     const unsigned char data[] = {1, 2, 3};
-    binary.setValue(data, 3);
+    EXPECT_EQ(BX3_OK, binary.setValue(data, 3));
     EXPECT_TRUE(binary.hasChanged());
-    binary.setValue(data, 3);
+    EXPECT_EQ(BX3_OK, binary.setValue(data, 3));
     EXPECT_FALSE(binary.hasChanged());
-    binary.setValue(data, 2);
+    EXPECT_EQ(BX3_OK, binary.setValue(data, 2));
     EXPECT_TRUE(binary.hasChanged());
     EXPECT_EQ(BX3_INVALID_VALUE, binary.setValue(nullptr, 2));
 }
@@ -111,7 +111,7 @@ TEST(PropertyBinary, GetValueFitsTheCallersBuffer)
 {
     PropertyBinary binary("Data");
     const unsigned char data[] = {1, 2, 3};
-    binary.setValue(data, 3);
+    EXPECT_EQ(BX3_OK, binary.setValue(data, 3));
     unsigned char two[2] = {};
     unsigned int length = sizeof(two);
     EXPECT_EQ(BX3_OK, binary.getValue(two, &length));
@@ -123,7 +123,7 @@ TEST(PropertyBinary, ATooSmallWriteBufferIsRefusedNotOverrun)
 {
     PropertyBinary binary("Data");
     const unsigned char data[] = {0xAB, 0xCD};
-    binary.setValue(data, 2);
+    EXPECT_EQ(BX3_OK, binary.setValue(data, 2));
     struct
     {
         char text[4];
@@ -161,7 +161,7 @@ TEST(PropertyBinary, FullLengthThroughTheTree)
         EXPECT_EQ(hex, std::string(request.data())) << size;  // the echo
 
         PropertyDescriptorList list;
-        node.getPropertyList(&list);
+        EXPECT_EQ(BX3_OK, node.getPropertyList(&list));
         EXPECT_EQ(BX3_OK, list.getErrorCode()) << size;
         EXPECT_EQ(hex, list.getPropertyDescriptorByIndex(0)->value) << size;
         node.removeProperty(&binary);
@@ -178,6 +178,6 @@ TEST(PropertyBinary, MoreThanASetMayCarryIsRefused)
 
     // Set from inside the daemon, a longer value still reads back whole.
     std::vector<unsigned char> data(5000, 0x3C);
-    binary.setValue(data.data(), static_cast<unsigned int>(data.size()));
+    EXPECT_EQ(BX3_OK, binary.setValue(data.data(), static_cast<unsigned int>(data.size())));
     EXPECT_EQ(hexOf(data), textOf(binary));
 }

@@ -26,7 +26,7 @@ TEST(PropertyBool, AcceptsOnlyTheFourWordsInAnyCase)
     };
     for (const Case& c : cases) {
         PropertyBool flag("F");
-        flag.setValue(true);
+        EXPECT_EQ(BX3_OK, flag.setValue(true));
         EXPECT_EQ(c.result, flag.readValueFromString(c.text, 4096)) << c.text;
         EXPECT_EQ(c.value, flag.getValue()) << c.text;
         bool parsed = !c.value;
@@ -38,9 +38,9 @@ TEST(PropertyBool, ReadsTrueOrFalse)
 {
     PropertyBool flag("F");
     std::string text;
-    flag.getValueText(text);
+    EXPECT_EQ(BX3_OK, flag.getValueText(text));
     EXPECT_EQ("false", text);
-    flag.readValueFromString("1", 4096);
-    flag.getValueText(text);
+    EXPECT_EQ(BX3_OK, flag.readValueFromString("1", 4096));
+    EXPECT_EQ(BX3_OK, flag.getValueText(text));
     EXPECT_EQ("true", text);
 }

@@ -35,7 +35,7 @@ TEST(PropertyDescriptorList, SnapshotsNameValueAndFlags)
     EXPECT_TRUE(d->filterForbiddenCharacters);
     EXPECT_EQ(nullptr, list.getPropertyDescriptorByIndex(1));
 
-    text.setValue("changed");  // a snapshot, not a view
+    EXPECT_EQ(BX3_OK, text.setValue("changed"));  // a snapshot, not a view
     EXPECT_EQ("hello", d->value);
 }
 
@@ -72,7 +72,7 @@ TEST(PropertyDescriptorList, HoldsValuesLongerThanTheDefaultBuffer)
     // 2048 bytes of EDID-like data read back as 4096 digits, not an error.
     std::vector<unsigned char> data(2048, 0xA5);
     PropertyBinary binary("Data");
-    binary.setValue(data.data(), static_cast<unsigned int>(data.size()));
+    EXPECT_EQ(BX3_OK, binary.setValue(data.data(), static_cast<unsigned int>(data.size())));
     std::string longText(5000, 't');
     PropertyDescriptorList list;
     list.addProperty(&binary);

@@ -50,7 +50,7 @@ TEST(PropertyEnum, SetMatchesWithoutCaseAndStoresTheTablesText)
 TEST(PropertyEnum, AnEqualNameDoesNotAnnounce)
 {
     PropertyEnum mode("Mode", kSwitch, 4);
-    mode.setValue("On");
+    EXPECT_EQ(BX3_OK, mode.setValue("On"));
     mode.hasChanged();
     EXPECT_EQ(BX3_OK, mode.setValue("ON"));
     EXPECT_FALSE(mode.hasChanged());

@@ -20,10 +20,10 @@ TEST(PropertyFloat, ReadsWithTwoDecimals)
         PropertyFloat number("F");
         EXPECT_EQ(c.result, number.readValueFromString(c.text, 4096)) << c.text;
         std::string text;
-        number.getValueText(text);
+        EXPECT_EQ(BX3_OK, number.getValueText(text));
         EXPECT_EQ(c.shown, text) << c.text;
     }
     PropertyFloat number("F");
-    number.setValue(0.0f);
+    EXPECT_EQ(BX3_OK, number.setValue(0.0f));
     EXPECT_FALSE(number.hasChanged());
 }

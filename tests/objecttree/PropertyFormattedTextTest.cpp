@@ -47,11 +47,11 @@ TEST(PropertyFormattedText, PrintsAndScansWithItsFormat)
     EXPECT_EQ(BX3_OK, name.setValue("1", "Name"));
     EXPECT_EQ("1;Name", textOf(name));
     EXPECT_TRUE(name.hasChanged());
-    name.setValue("1", "Name");
+    EXPECT_EQ(BX3_OK, name.setValue("1", "Name"));
     EXPECT_FALSE(name.hasChanged());
 
     Pair numbered;
-    numbered.setValue(3, 4);
+    EXPECT_EQ(BX3_OK, numbered.setValue(3, 4));
     int a = 0;
     int b = 0;
     EXPECT_EQ(2, numbered.getValue(&a, &b));
@@ -77,7 +77,7 @@ TEST(PropertyFormattedText, SetMustPassTheValidator)
     };
     for (const Case& c : cases) {
         PortName name;
-        name.setValue("0", "Init");
+        EXPECT_EQ(BX3_OK, name.setValue("0", "Init"));
         EXPECT_EQ(c.result, name.readValueFromString(c.text, 4096)) << c.text;
         EXPECT_EQ(c.shown, textOf(name)) << c.text;
     }

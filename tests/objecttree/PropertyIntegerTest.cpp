@@ -65,7 +65,7 @@ TEST(PropertyInteger, HexadecimalText)
     PropertyInteger number("N", -2);
     number.setHexadecimal(true);
     EXPECT_EQ("0xFFFFFFFE", textOf(number));
-    number.setValue(26);
+    EXPECT_EQ(BX3_OK, number.setValue(26));
     EXPECT_EQ("0x0000001A", textOf(number));
 }
 

@@ -21,7 +21,7 @@ TEST(PropertyLimitedInteger, StartsAtTheMinimumAndKeepsToTheRange)
     for (const Case& c : cases) {
         PropertyLimitedInteger brightness("Brightness", 0, 100);
         EXPECT_EQ(0, brightness.getValue());
-        brightness.setValue(10);
+        EXPECT_EQ(BX3_OK, brightness.setValue(10));
         EXPECT_EQ(c.result, brightness.readValueFromString(c.text, 4096)) << c.text;
         EXPECT_EQ(c.value, brightness.getValue()) << c.text;
     }

@@ -48,7 +48,7 @@ TEST(PropertyList, SetOfThreeItemsOfWidthFour)
 TEST(PropertyList, AnUnchangedTextIsNotAnnounced)
 {
     PropertyList list("L", 2, 4);
-    list.readValueFromString("a;b;", 4096);
+    EXPECT_EQ(BX3_OK, list.readValueFromString("a;b;", 4096));
     EXPECT_TRUE(list.hasChanged());
     EXPECT_EQ(BX3_OK, list.readValueFromString("a;b;", 4096));
     EXPECT_FALSE(list.hasChanged());
@@ -95,7 +95,7 @@ TEST(PropertyList, AMultipleSetIsAnnouncedOnce)
 TEST(PropertyList, NeverWritesACutList)
 {
     PropertyList list("L", 2, 4);
-    list.readValueFromString("abcd;ef;", 4096);
+    EXPECT_EQ(BX3_OK, list.readValueFromString("abcd;ef;", 4096));
     char small[8];
     EXPECT_EQ(BX3_INTERNAL_ERROR, list.writeValueToString(small, sizeof(small)));
     EXPECT_STREQ("", small);

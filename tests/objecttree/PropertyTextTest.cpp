@@ -57,7 +57,7 @@ TEST(PropertyText, SetMaxLengthCutsSilently)
     text.setMaxLength(2);
     EXPECT_EQ("he", textOf(text));
     EXPECT_FALSE(text.hasChanged());
-    text.setValue("world");
+    EXPECT_EQ(BX3_OK, text.setValue("world"));
     EXPECT_EQ("wo", textOf(text));
     EXPECT_EQ(2u, text.getMaxLength());
 }

@@ -194,13 +194,14 @@ std::string runBx3Request(ProtocolClient* client, const std::string& line)
 
 void Bx3LineNotifier::addSubscriber(ProtocolClient*, const char* path)
 {
-    NodeStructure::getInstance()->openNode(NodePath(path));
+    // A path that names no node opens nothing, as with the real notifier.
+    (void)NodeStructure::getInstance()->openNode(NodePath(path));
     opened_.emplace_back(path);
 }
 
 void Bx3LineNotifier::removeSubscriber(ProtocolClient*, const char* path)
 {
-    NodeStructure::getInstance()->closeNode(NodePath(path));
+    (void)NodeStructure::getInstance()->closeNode(NodePath(path));
 }
 
 void Bx3LineNotifier::closeEverything()
@@ -208,7 +209,7 @@ void Bx3LineNotifier::closeEverything()
     // A count never goes below 0: one more close for each open leaves every
     // count at 0, whatever the clients closed themselves.
     for (auto path = opened_.rbegin(); path != opened_.rend(); ++path) {
-        NodeStructure::getInstance()->closeNode(NodePath(path->c_str()));
+        (void)NodeStructure::getInstance()->closeNode(NodePath(path->c_str()));
     }
     opened_.clear();
 }

@@ -34,7 +34,7 @@ public:
     {
         add("connections", layer);
         if (room != nullptr) {
-            room->getDestinationConnectionStatus(text_);
+            (void)room->getDestinationConnectionStatus(text_);  // always gives a text
             destinationConnectionStatus = text_.data();
         }
     }
