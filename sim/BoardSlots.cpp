@@ -105,8 +105,7 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
         false,
         false,
         std::string(),
-        nullptr,
-        false};
+        nullptr};
     startFlashFolder(seated_[name]);
     expander_->setOutside(slot->pin, true);
     return "";
@@ -166,8 +165,11 @@ std::string BoardSlots::setBroken(const std::string& name, bool broken)
     if (seated == seated_.end()) {
         return findSlot(name) == nullptr ? "no slot " + name : "slot " + name + " is empty";
     }
-    seated->second.broken = broken;
-    if (broken) {
+    BoardUpdater& updater = seated->second.emulator->updater();
+    if (!broken) {
+        updater.repairApplication();
+    } else {
+        updater.breakApplication();
         log_.append("board " + name + " has a broken application");
         // Restarts as the chip would after its application faulted, unless
         // the controller holds it in reset.
@@ -281,7 +283,7 @@ void BoardSlots::boot(Seated& seated)
     }
     BoardUpdater& updater = seated.emulator->updater();
     // Without a whole application the updater stays in charge.
-    if (lines.ethernet || seated.broken) {
+    if (lines.ethernet || updater.hasBrokenApplication()) {
         updater.setMode(updater.updaterBootMode());
         seated.updaterOnly = true;
         log_.append("board " + name +
@@ -309,7 +311,7 @@ void BoardSlots::onGo(const std::string& name)
     if (bootloader_ != nullptr) {
         bootloader_->detach(name);
     }
-    seated->second.broken = false;
+    seated->second.emulator->updater().repairApplication();
     // What GO starts is the application, whatever the boot lines say now.
     if (seated->second.emulator->start()) {
         log_.append("board " + name + " starts its application");
