@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <string>
 
 namespace sim {
 
@@ -62,11 +63,25 @@ std::string imageBytes(const Image& image)
     return bytes;
 }
 
-std::string versionRecord(const char* element)
+// major, minor, hotfix and rc.
+struct Version
 {
-    return std::string("<") + element +
-           ">"
-           "<version><major>2</major><minor>0</minor><hotfix>0</hotfix><rc>1</rc></version>"
+    int major;
+    int minor;
+    int hotfix;
+    int rc;
+};
+
+// kPackageVersion and kImageVersion, as the records hold them.
+constexpr Version kPackage = {1, 4, 0, 17};
+constexpr Version kImageBuilds = {2, 0, 0, 1};
+
+std::string versionRecord(const char* element, const Version& version)
+{
+    return std::string("<") + element + "><version><major>" + std::to_string(version.major) +
+           "</major><minor>" + std::to_string(version.minor) + "</minor><hotfix>" +
+           std::to_string(version.hotfix) + "</hotfix><rc>" + std::to_string(version.rc) +
+           "</rc></version>"
            "<date><year>2026</year><month>12</month><day>1</day><hour>9</hour>"
            "<minute>30</minute></date>"
            "<versionControlSystem><type>GIT_HASH</type><value>5a3f9c1e</value>"
@@ -79,10 +94,10 @@ std::string versionRecord(const char* element)
 std::string versionFile()
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package>\n  " +
-                       versionRecord("packageVersion") + "\n";
+                       versionRecord("packageVersion", kPackage) + "\n";
     for (const Image& image : kImages) {
         text += std::string("  <file><name>") + image.name + "</name>" +
-                versionRecord("firmwareVersion") + "</file>\n";
+                versionRecord("firmwareVersion", kImageBuilds) + "</file>\n";
     }
     return text + "</package>\n";
 }

@@ -1,9 +1,12 @@
 #include "daemon/DaemonBoardServices.h"
 
 #include "fwp2/UidEditor.h"
+#include "runtime/SystemRoot.h"
 #include "update/FirmwareUpdateManager.h"
 #include "update/FirmwareUpdateViewManager.h"
 #include "update/UpdaterModeChecker.h"
+
+#include <string>
 
 DaemonBoardServices& DaemonBoardServices::getInstance()
 {
@@ -22,9 +25,14 @@ std::unique_ptr<FirmwareUpdateManagerInterface> DaemonBoardServices::createUpdat
         return StandInBoardServices::createUpdateManager(rows, count, bus, serialBoot, ethernetBoot,
                                                          packageFolder, namespacePath);
     }
-    return std::make_unique<FirmwareUpdateManager>(rows, count, std::move(bus),
-                                                   std::move(serialBoot), std::move(ethernetBoot),
-                                                   packageFolder, namespacePath);
+    // The package is a system path: in a simulated run it lies in the
+    // sandbox, never in the host's /var. A missing path is left to the
+    // engine's own check.
+    const std::string folder =
+        packageFolder != nullptr ? bxr::SystemRoot::resolve(packageFolder) : std::string();
+    return std::make_unique<FirmwareUpdateManager>(
+        rows, count, std::move(bus), std::move(serialBoot), std::move(ethernetBoot),
+        packageFolder != nullptr ? folder.c_str() : nullptr, namespacePath);
 }
 
 std::unique_ptr<FirmwareUpdateViewManagerInterface> DaemonBoardServices::createUpdateViewManager(

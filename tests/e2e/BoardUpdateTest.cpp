@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,21 @@ protected:
         ASSERT_TRUE(client->isConnected());
     }
 };
+
+// tftpd-hpa's transfers time out inside a user namespace (unshare -r): the
+// updates that send images run only as real root, as tools/test runs the
+// suite. Empty when they can run here.
+std::string whyTransfersCannotRun()
+{
+    std::ifstream map("/proc/self/uid_map");
+    unsigned long long inside = 0, outside = 0, count = 0;
+    if (!(map >> inside >> outside >> count) || inside != 0 || outside != 0 ||
+        count != 4294967295ULL) {
+        return "in a user namespace, where tftpd-hpa's transfers time out; run as root under "
+               "unshare -n (tools/test does)";
+    }
+    return "";
+}
 
 // Under "--boardemu" the boards answer 100 above their slot addresses, but
 // the update engine keeps the table's: it finds no reset line for the
@@ -65,6 +81,83 @@ TEST_F(BoardUpdateTest, UnderBoardEmulationAnUpdateFindsNoResources)
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepState"), "pr /SYS/IB1/UPDATE.StepState=Error");
     // The first step ended, the second never ran.
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=1/2");
+}
+
+// The update a controller starts: the engine restarts the board into its
+// updater, updates the updater, then sends the package's images by TFTP,
+// checks them and starts the application again; the board connects anew.
+TEST_F(BoardUpdateTest, AnUpdateRunsBothStepsAndTheBoardComesBackOperational)
+{
+    const std::string reason = whyTransfersCannotRun();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    ASSERT_EQ(ask("OPEN /SYS/IB1/UPDATE"), "o- /SYS/IB1/UPDATE");
+    ASSERT_EQ(ask("OPEN /SYS/IB1"), "o- /SYS/IB1");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
+
+    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
+    EXPECT_TRUE(heard("CHG /SYS/IB1.Status=FirmwareUpdate"));
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0/2");
+    // A board under update takes no second request, forced or not.
+    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware(forceUpdate)"),
+              "mE /SYS/IB1/DEBUG:updateFirmware %E006: Illegal operation");
+    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepName=FwuUpdateEthernetStep"));
+    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Initialize"));
+    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepName=UpdateStep", 120000))
+        << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
+    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.FinishedSteps=1"));
+    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Success", 120000))
+        << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
+    EXPECT_TRUE(
+        waitFor("GET /SYS/UPDATE.BoardUpdateStatus", "pr /SYS/UPDATE.BoardUpdateStatus=2/2"));
+    EXPECT_TRUE(heard("CHG /SYS/IB1.Status=Connecting"));
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", 60000))
+        << ask("GET /SYS/IB1.Status");
+    // The images went to the board's TFTP server and came back the same.
+    for (const char* image : {"firmware_updater_stage.bin", "cpu_application.bin"}) {
+        EXPECT_TRUE(heard(std::string("CHG /SYS/IB1/UPDATE.StepStatusMessage=Firmware is "
+                                      "identical:images/") +
+                              image + "[" + image +
+                              R"(]\(172.16.16.0, ZARN-4IB, pn: 73405501, )"
+                              R"(sn:SIM-IB1\))",
+                          0))
+            << image;
+    }
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.0");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.NumberOfSteps"), "pr /SYS/IB1/UPDATE.NumberOfSteps=2");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.FinishedSteps"), "pr /SYS/IB1/UPDATE.FinishedSteps=2");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepName"), "pr /SYS/IB1/UPDATE.StepName=UpdateStep");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepState"), "pr /SYS/IB1/UPDATE.StepState=Success");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=2/2");
+}
+
+// The frame's method queues the task itself: the board's machine never
+// enters FirmwareUpdate. The board restarts into its updater, waits in
+// Connecting (its revive is refused, the board has a task) and connects
+// again once its application runs.
+TEST_F(BoardUpdateTest, TheFramesUpdateMethodQueuesATaskPastTheBoardsStateMachine)
+{
+    const std::string reason = whyTransfersCannotRun();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    ASSERT_EQ(ask("OPEN /SYS/IB1"), "o- /SYS/IB1");
+    EXPECT_EQ(ask("CALL /SYS:firmwareUpgradeBoards(IB1)"), "mO /SYS:firmwareUpgradeBoards=");
+    EXPECT_EQ(core.countLogged("Attempting to update board [IB1] via Ethernet"), 1);
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0/2");
+    EXPECT_TRUE(heard("CHG /SYS/IB1.Status=Connecting"));
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateStatus", "pr /SYS/UPDATE.BoardUpdateStatus=2/2",
+                        120000))
+        << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
+    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepState"), "pr /SYS/IB1/UPDATE.StepState=Success");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", 60000))
+        << ask("GET /SYS/IB1.Status");
+    EXPECT_FALSE(heard("CHG /SYS/IB1.Status=FirmwareUpdate", 0));
 }
 
 TEST_F(BoardUpdateTest, ABoardWithoutAFileInThePackageEndsInError)

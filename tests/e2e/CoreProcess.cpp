@@ -91,6 +91,11 @@ CoreProcess::CoreProcess(std::string program) : program_(std::move(program))
     if (mkdtemp(&pattern[0]) != nullptr) {
         sandbox_ = pattern;
     }
+    // "ip netns exec ctrl" finds the control network there, as tools/run
+    // and the device make it: the update engine's transfers go through it.
+    std::error_code ignored;
+    std::filesystem::create_directories(sandbox_ + "/var/run/netns", ignored);
+    std::filesystem::create_symlink(control_.getPath(), sandbox_ + "/var/run/netns/ctrl", ignored);
     // Bound before the daemon starts, so that its first message is heard.
     syslog_ = std::make_unique<DatagramReader>(sandbox_ + "/dev/log");
     collector_ = std::thread([this] { collectLog(); });

@@ -2,6 +2,7 @@
 // branch /MANAGEMENT/UID/PACKAGE, built from the package's version file at
 // start-up.
 #include "CoreSession.h"
+#include "sim/DemoPackage.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,9 @@ TEST_F(FirmwarePackageTest, ABrokenVersionFileLeavesThePackageNodeEmpty)
 TEST_F(FirmwarePackageTest, AFreshSandboxCarriesTheDemoPackage)
 {
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    EXPECT_EQ(ask("GET /MANAGEMENT/UID/PACKAGE.Version"),
-              "pr /MANAGEMENT/UID/PACKAGE.Version=v2.0.0b1");
+    EXPECT_EQ(
+        ask("GET /MANAGEMENT/UID/PACKAGE.Version"),
+        std::string("pr /MANAGEMENT/UID/PACKAGE.Version=") + sim::DemoPackage::kPackageVersion);
     EXPECT_EQ(client->request("GET /MANAGEMENT/UID/PACKAGE"),
               (Lines{"n- /MANAGEMENT/UID/PACKAGE/CPUAPPLICATIONBIN",
                      "n- /MANAGEMENT/UID/PACKAGE/FIRMWAREUPDATERBIN",

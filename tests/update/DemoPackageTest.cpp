@@ -31,11 +31,15 @@ TEST(DemoPackageTest, EveryBoardFileListsItsSetsOverTheImages)
         EXPECT_EQ(0u, update.second.getLastError()) << partNumber;
         ASSERT_EQ(1u, update.first.files.size()) << partNumber;
         EXPECT_EQ("cpu_application.bin", update.first.files[0].remoteName);
-        EXPECT_EQ(sim::DemoPackage::kPackageVersion,
+        EXPECT_EQ(sim::DemoPackage::kImageVersion,
                   update.first.files[0].firmwareVersion.toString());
         EXPECT_GT(update.first.files[0].firmwareVersion.getLength(), 1024u);
-        EXPECT_EQ(2, update.first.packageVersion.getMajorVersion());
-        EXPECT_EQ(1, update.first.packageVersion.getRcNumber());
+        const PbUid2::PbPackageVersion& version = update.first.packageVersion;
+        EXPECT_EQ(sim::DemoPackage::kPackageVersion,
+                  "v" + std::to_string(version.getMajorVersion()) + "." +
+                      std::to_string(version.getMinorVersion()) + "." +
+                      std::to_string(version.getHotfixNumber()) + "b" +
+                      std::to_string(version.getRcNumber()));
 
         const auto stage = handler.getFirmwareUpdaterUpdateEthernetFirmwareList("");
         ASSERT_EQ(1u, stage.first.files.size());
