@@ -288,8 +288,7 @@ bool BoardUpdater::hasBrokenApplication()
 bool BoardUpdater::applicationStillBroken()
 {
     if (applicationBroken_ && !flashFolder_.empty()) {
-        const std::string image =
-            readWhole(std::filesystem::path(flashFolder_) / kApplicationFile);
+        const std::string image = readWhole(std::filesystem::path(flashFolder_) / kApplicationFile);
         applicationBroken_ = image.empty() || image == brokenImage_;
     }
     return applicationBroken_;
