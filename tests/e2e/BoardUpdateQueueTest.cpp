@@ -208,19 +208,41 @@ TEST_F(BoardUpdateQueueTest, AResetDuringAnUpdateCancelsItAndTheBoardComesBack)
                                         "Connected", "Initializing", "Operational"}));
 }
 
-TEST_F(BoardUpdateQueueTest, TheUpdateNodeCountsThePresentBoardsAndSeesAnUpdateInProgress)
+// Two boards Operational and one not yet (initialising, then updating): the
+// update node counts three and sees the third in progress.
+TEST_F(BoardUpdateQueueTest, TheUpdateNodeCountsThePresentBoardsAndSeesThemSettle)
 {
     ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
     EXPECT_EQ(ask("GET /SYS/UPDATE.NumberOfBoards"), "pr /SYS/UPDATE.NumberOfBoards=0");
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateInProgress"),
               "pr /SYS/UPDATE.BoardUpdateInProgress=false");
-    for (const char* slot : {"IB1", "IB2", "IB3"}) {
+    for (const char* slot : {"IB1", "IB2"}) {
         ASSERT_NO_FATAL_FAILURE(seatOperational(slot));
     }
+    // A board whose answers come slowly stays initialising for seconds.
+    ASSERT_EQ(chassis().send("seat IB3 IB"), "ok");
+    ASSERT_EQ(chassis().send("board IB3 slow 400"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB3.Status", "pr /SYS/IB3.Status=Initializing"))
+        << ask("GET /SYS/IB3.Status");
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.NumberOfBoards", "pr /SYS/UPDATE.NumberOfBoards=3"));
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateInProgress",
+                        "pr /SYS/UPDATE.BoardUpdateInProgress=true"));
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInOperationalState"),
+              "pr /SYS/UPDATE.BoardsInOperationalState=IB1,IB2");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInSeatedState"),
+              "pr /SYS/UPDATE.BoardsInSeatedState=IB3,IB1,IB2");
+    EXPECT_EQ(ask("GET /SYS/IB3.Status"), "pr /SYS/IB3.Status=Initializing")
+        << "the counts were read while the board initialised";
+    ASSERT_EQ(chassis().send("board IB3 slow 0"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB3.Status", "pr /SYS/IB3.Status=Operational"));
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardsInOperationalState",
                         "pr /SYS/UPDATE.BoardsInOperationalState=IB1,IB2,IB3"));
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateInProgress",
                         "pr /SYS/UPDATE.BoardUpdateInProgress=false"));
+    for (const char* bad : {"board IB3 slow", "board IB3 slow x", "board IB3 slow -1",
+                            "board IB3 slow 4001"}) {
+        EXPECT_EQ(chassis().send(bad).compare(0, 5, "error"), 0) << bad;
+    }
 
     EXPECT_EQ(ask("OPEN /SYS/UPDATE"), "o- /SYS/UPDATE");
     EXPECT_EQ(ask("CALL /SYS/IB3/DEBUG:updateFirmware()"), "mO /SYS/IB3/DEBUG:updateFirmware=");
