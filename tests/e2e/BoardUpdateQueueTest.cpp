@@ -239,8 +239,8 @@ TEST_F(BoardUpdateQueueTest, TheUpdateNodeCountsThePresentBoardsAndSeesThemSettl
                         "pr /SYS/UPDATE.BoardsInOperationalState=IB1,IB2,IB3"));
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateInProgress",
                         "pr /SYS/UPDATE.BoardUpdateInProgress=false"));
-    for (const char* bad : {"board IB3 slow", "board IB3 slow x", "board IB3 slow -1",
-                            "board IB3 slow 4001"}) {
+    for (const char* bad :
+         {"board IB3 slow", "board IB3 slow x", "board IB3 slow -1", "board IB3 slow 4001"}) {
         EXPECT_EQ(chassis().send(bad).compare(0, 5, "error"), 0) << bad;
     }
 
