@@ -116,16 +116,15 @@ TEST_F(BoardUpdateTest, AnUpdateRunsBothStepsAndTheBoardComesBackOperational)
     EXPECT_TRUE(heard("CHG /SYS/IB1.Status=Connecting"));
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", 60000))
         << ask("GET /SYS/IB1.Status");
-    // The images went to the board's TFTP server and came back the same.
-    for (const char* image : {"firmware_updater_stage.bin", "cpu_application.bin"}) {
-        EXPECT_TRUE(heard(std::string("CHG /SYS/IB1/UPDATE.StepStatusMessage=Firmware is "
-                                      "identical:images/") +
-                              image + "[" + image +
-                              R"(]\(172.16.16.0, ZARN-4IB, pn: 73405501, )"
-                              R"(sn:SIM-IB1\))",
-                          0))
-            << image;
-    }
+    // The board's flash holds the package's images: the updater's, moved
+    // from its stage name once the board took it, and the application.
+    const std::string images = "/var/ioBoardFirmwares/images/";
+    const std::string flash = "/sim/flash/IB1/";
+    EXPECT_FALSE(core.readFile(images + "cpu_application.bin").empty());
+    EXPECT_EQ(core.readFile(flash + "cpu_application.bin"),
+              core.readFile(images + "cpu_application.bin"));
+    EXPECT_EQ(core.readFile(flash + "firmware_updater.bin"),
+              core.readFile(images + "firmware_updater_stage.bin"));
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.0");
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.NumberOfSteps"), "pr /SYS/IB1/UPDATE.NumberOfSteps=2");
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.FinishedSteps"), "pr /SYS/IB1/UPDATE.FinishedSteps=2");

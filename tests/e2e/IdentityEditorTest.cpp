@@ -175,11 +175,11 @@ protected:
 // addresses from "/var/run/netns/ctrl" under its root, as tools/run binds it.
 TEST_F(ProductionIdentityEditorTest, ASlotsHiddenEditorReadsTheBoardInTheControlNetwork)
 {
-    const std::string netns = core.sandbox() + "/var/run/netns";
-    std::filesystem::create_directories(netns);
-    std::filesystem::create_symlink(core.controlNamespace(), netns + "/ctrl");
-    ASSERT_TRUE(core.startWith({"--usrif", CoreProcess::kInterface, "--dbpath", core.databasePath(),
-                                "--ctrlns", netns + "/ctrl"}))
+    // The sandbox links it to the control network.
+    const std::string link = core.sandbox() + "/var/run/netns/ctrl";
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    ASSERT_TRUE(core.startWith(
+        {"--usrif", CoreProcess::kInterface, "--dbpath", core.databasePath(), "--ctrlns", link}))
         << core.output();
     ASSERT_TRUE(core.waitForPort()) << core.output();
     client = std::make_unique<Bx3Client>(core.connect());
