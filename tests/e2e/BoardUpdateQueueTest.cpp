@@ -140,6 +140,12 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
     // The package's application is on the board, and it runs it.
     EXPECT_EQ(readWhole(image), shipped);
     EXPECT_EQ(ask("GET /SYS/IB2.PartNumber"), "pr /SYS/IB2.PartNumber=73405501");
+    // The task's own log tells the step's end.
+    const std::vector<std::string> lines = core.logLines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("ReviveTaskIB2[") != std::string::npos &&
+               line.find("Success, step finished.") != std::string::npos;
+    })) << logged("ReviveTaskIB2");
     EXPECT_TRUE(
         waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState="));
     const std::vector<std::string> states = statusChanges("IB2");
