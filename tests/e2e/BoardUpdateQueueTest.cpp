@@ -4,6 +4,7 @@
 // board counts of /SYS/UPDATE while one board updates. The boards serve at
 // the table's addresses, as tools/run starts the daemon, so every task runs
 // to its end over the control network (TFTP included).
+#include "BoardTransfers.h"
 #include "DaemonSession.h"
 
 #include <algorithm>
@@ -111,6 +112,10 @@ protected:
 // application anew and starts it.
 TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
 {
+    const std::string reason = whyBoardTransfersCannotRun();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
     ASSERT_NO_FATAL_FAILURE(seatOperational("IB2"));
     EXPECT_EQ(ask("OPEN /SYS/IB2"), "o- /SYS/IB2");
@@ -118,7 +123,7 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
     const std::string image = flashFile("IB2", "cpu_application.bin");
     const std::string shipped = readWhole(package() + "/images/cpu_application.bin");
     ASSERT_FALSE(shipped.empty());
-    EXPECT_NE(readWhole(image), shipped);
+    EXPECT_TRUE(readWhole(image) != shipped);
 
     EXPECT_TRUE(
         waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"))
@@ -138,7 +143,7 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.StepState"), "pr /SYS/IB2/UPDATE.StepState=Success");
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.FinishedSteps"), "pr /SYS/IB2/UPDATE.FinishedSteps=1");
     // The package's application is on the board, and it runs it.
-    EXPECT_EQ(readWhole(image), shipped);
+    EXPECT_TRUE(readWhole(image) == shipped);
     EXPECT_EQ(ask("GET /SYS/IB2.PartNumber"), "pr /SYS/IB2.PartNumber=73405501");
     // The task's own log tells the step's end.
     const std::vector<std::string> lines = core.logLines();
@@ -160,6 +165,10 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
 // nightly package never updates a board by itself.
 TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsABoardOfAnotherPackageIsUpdatedToThisOne)
 {
+    const std::string reason = whyBoardTransfersCannotRun();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
     writeVersionFile(2, 5, 1, 1);
     EXPECT_EQ(ask("SET /SYS/DEBUG.AutoUpdateBoards=true"), "pw /SYS/DEBUG.AutoUpdateBoards=true");
@@ -176,13 +185,26 @@ TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsABoardOfAnotherPackageIsUpdated
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepName"), "pr /SYS/IB1/UPDATE.StepName=UpdateStep");
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepState"), "pr /SYS/IB1/UPDATE.StepState=Success");
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=2/2");
-    EXPECT_EQ(readWhole(flashFile("IB1", "cpu_application.bin")),
-              readWhole(package() + "/images/cpu_application.bin"));
+    EXPECT_TRUE(readWhole(flashFile("IB1", "cpu_application.bin")) ==
+                readWhole(package() + "/images/cpu_application.bin"));
     // At the package's version now, it is not queued again.
     EXPECT_EQ(core.countLogged("Board has unsupported firmware"), 1);
     const std::vector<std::string> states = statusChanges("IB1");
     EXPECT_EQ(std::count(states.begin(), states.end(), "FirmwareUpdate"), 1);
     EXPECT_EQ(states.back(), "Operational");
+}
+
+// Build number 0 marks a nightly package (v2.5.1b0): it updates no board by
+// itself, whatever the board carries.
+TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsANightlyPackageLeavesTheBoardsAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    writeVersionFile(2, 5, 1, 0);
+    EXPECT_EQ(ask("SET /SYS/DEBUG.AutoUpdateBoards=true"), "pw /SYS/DEBUG.AutoUpdateBoards=true");
+    ASSERT_NO_FATAL_FAILURE(seatOperational("IB1"));
+    EXPECT_EQ(ask("GET /SYS/IB1.PackageVersion"), "pr /SYS/IB1.PackageVersion=v1.4.0b17");
+    EXPECT_EQ(core.countLogged("Board has unsupported firmware"), 0);
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
 }
 
 // The board's own reset cancels its task: the task's end raises no event
@@ -250,6 +272,11 @@ TEST_F(BoardUpdateQueueTest, TheUpdateNodeCountsThePresentBoardsAndSeesThemSettl
         EXPECT_EQ(chassis().send(bad).compare(0, 5, "error"), 0) << bad;
     }
 
+    // The update writes images.
+    const std::string reason = whyBoardTransfersCannotRun();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
     EXPECT_EQ(ask("OPEN /SYS/UPDATE"), "o- /SYS/UPDATE");
     EXPECT_EQ(ask("CALL /SYS/IB3/DEBUG:updateFirmware()"), "mO /SYS/IB3/DEBUG:updateFirmware=");
     EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardUpdateInProgress=true"));
