@@ -1,6 +1,7 @@
 // A controller asks the daemon to update a board's firmware and follows the
 // progress under /SYS/UPDATE and the board's UPDATE node.
 #include "DaemonSession.h"
+#include "sim/DemoPackage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -188,6 +189,57 @@ TEST_F(BoardUpdateTest, ABoardStuckInItsUpdaterIsQueuedToRevive)
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.StepName"),
               "pr /SYS/IB2/UPDATE.StepName=ReviveFromFwp2Mode");
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.NumberOfSteps"), "pr /SYS/IB2/UPDATE.NumberOfSteps=1");
+}
+
+// The revive writes the board's application again and starts it: the
+// board connects and is Operational.
+TEST_F(BoardUpdateTest, ARevivedBoardComesBackOperational)
+{
+    const std::string reason = whyTransfersCannotRun();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"));
+    ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
+    EXPECT_TRUE(
+        waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"));
+    EXPECT_TRUE(
+        waitFor("GET /SYS/IB2/UPDATE.StepState", "pr /SYS/IB2/UPDATE.StepState=Success", 120000))
+        << ask("GET /SYS/IB2/UPDATE.StepStatusMessage");
+    EXPECT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational", 60000))
+        << ask("GET /SYS/IB2.Status");
+    // Recounted once a second.
+    EXPECT_TRUE(
+        waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState="));
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=1/1");
+}
+
+// A board that carries another package than the chassis's is updated as
+// soon as it is initialised, and then carries the chassis's.
+TEST_F(BoardUpdateTest, ABoardOfAnotherPackageIsUpdatedByItself)
+{
+    const std::string reason = whyTransfersCannotRun();
+    if (!reason.empty()) {
+        GTEST_SKIP() << reason;
+    }
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    EXPECT_EQ(ask("GET /SYS/DEBUG.AutoUpdateBoards"), "pw /SYS/DEBUG.AutoUpdateBoards=true");
+    ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB 2401-0101 73405501 v1.0.0b1"), "ok");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=FirmwareUpdate"))
+        << ask("GET /SYS/IB1.Status");
+    EXPECT_EQ(core.countLogged(std::string("Board has unsupported firmware, v1.0.0b1, Required "
+                                           "firmware version is ") +
+                               sim::DemoPackage::kPackageVersion + ". Queued to update."),
+              1);
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateStatus", "pr /SYS/UPDATE.BoardUpdateStatus=2/2",
+                        120000))
+        << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", 60000))
+        << ask("GET /SYS/IB1.Status");
+    EXPECT_EQ(ask("GET /SYS/IB1.PackageVersion"),
+              std::string("pr /SYS/IB1.PackageVersion=") + sim::DemoPackage::kPackageVersion);
 }
 
 TEST_F(BoardUpdateTest, WithDoNotReviveBoardsABoardInItsUpdaterStaysConnecting)
