@@ -169,15 +169,10 @@ std::string BoardSlots::setBroken(const std::string& name, bool broken)
     if (!broken) {
         updater.repairApplication();
     } else {
-        updater.breakApplication();
-        log_.append("board " + name + " has a broken application");
         // The image in its flash is no longer the one it was given: a
         // revive finds it differs from the package's and writes it again.
-        if (!seated->second.flashFolder.empty()) {
-            std::ofstream(seated->second.flashFolder + "/cpu_application.bin",
-                          std::ios::binary | std::ios::trunc)
-                << "corrupt";
-        }
+        updater.breakApplication();
+        log_.append("board " + name + " has a broken application");
         // Restarts as the chip would after its application faulted, unless
         // the controller holds it in reset.
         halt(seated->second);
