@@ -105,8 +105,7 @@ std::string BoardSlots::seat(const std::string& name, const std::string& kindNam
         false,
         false,
         std::string(),
-        nullptr,
-        false};
+        nullptr};
     startFlashFolder(seated_[name]);
     expander_->setOutside(slot->pin, true);
     return "";
@@ -166,16 +165,14 @@ std::string BoardSlots::setBroken(const std::string& name, bool broken)
     if (seated == seated_.end()) {
         return findSlot(name) == nullptr ? "no slot " + name : "slot " + name + " is empty";
     }
-    seated->second.broken = broken;
-    if (broken) {
-        log_.append("board " + name + " has a broken application");
+    BoardUpdater& updater = seated->second.emulator->updater();
+    if (!broken) {
+        updater.repairApplication();
+    } else {
         // The image in its flash is no longer the one it was given: a
         // revive finds it differs from the package's and writes it again.
-        if (!seated->second.flashFolder.empty()) {
-            std::ofstream(seated->second.flashFolder + "/cpu_application.bin",
-                          std::ios::binary | std::ios::trunc)
-                << "corrupt";
-        }
+        updater.breakApplication();
+        log_.append("board " + name + " has a broken application");
         // Restarts as the chip would after its application faulted, unless
         // the controller holds it in reset.
         halt(seated->second);
@@ -288,7 +285,7 @@ void BoardSlots::boot(Seated& seated)
     }
     BoardUpdater& updater = seated.emulator->updater();
     // Without a whole application the updater stays in charge.
-    if (lines.ethernet || seated.broken) {
+    if (lines.ethernet || updater.hasBrokenApplication()) {
         updater.setMode(updater.updaterBootMode());
         seated.updaterOnly = true;
         log_.append("board " + name +
@@ -316,7 +313,7 @@ void BoardSlots::onGo(const std::string& name)
     if (bootloader_ != nullptr) {
         bootloader_->detach(name);
     }
-    seated->second.broken = false;
+    seated->second.emulator->updater().repairApplication();
     // What GO starts is the application, whatever the boot lines say now.
     if (seated->second.emulator->start()) {
         log_.append("board " + name + " starts its application");

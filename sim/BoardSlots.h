@@ -89,10 +89,11 @@ public:
     std::shared_ptr<McuFlash> flash(const std::string& slot);
     // A dead board stops at once; "" on success, else the reason.
     std::string setDead(const std::string& slot, bool dead);
-    // A broken application image: the board restarts at once into its
-    // updater (UPDATE MODE) and does so at every boot until an image is
-    // written over the serial bootloader or the fault is cleared; "" on
-    // success, else the reason.
+    // A broken application image (BoardUpdater::breakApplication): the
+    // board restarts at once into its updater (UPDATE MODE) and does so at
+    // every boot, and asked for APPLICATION MODE, until a new image is
+    // written (over TFTP or the serial bootloader) or the fault is cleared;
+    // "" on success, else the reason.
     std::string setBroken(const std::string& slot, bool broken);
 
     // What the boards read at a reset release (none: both low), and the
@@ -123,8 +124,6 @@ private:
         bool updaterOnly = false;
         std::string flashFolder;
         std::unique_ptr<TftpServer> tftp;
-        // Its application image is broken: it boots only its updater.
-        bool broken = false;
     };
 
     const Slot* findSlot(const std::string& name) const;

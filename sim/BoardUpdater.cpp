@@ -14,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 
 namespace sim {
 
@@ -25,7 +27,12 @@ using Brennix::Fwp2Protocol::Response;
 
 // Larger than any request the controller sends.
 constexpr std::size_t kDatagramSize = 2048;
-const char* const kApplicationFile = "cpu_application.bin";
+
+std::string readWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 Brennix::Uid2::FirmwareVersion shippedVersion(const std::string& file)
 {
@@ -246,8 +253,56 @@ void BoardUpdater::setApplicationStarter(std::function<void()> starter)
     applicationStarter_ = std::move(starter);
 }
 
+void BoardUpdater::breakApplication()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    applicationBroken_ = true;
+    brokenImage_.clear();
+    if (flashFolder_.empty()) {
+        return;
+    }
+    const std::filesystem::path path = std::filesystem::path(flashFolder_) / kApplicationFile;
+    std::string image = readWhole(path);
+    if (image.empty()) {
+        // Cut off while it was written: the rest still erased.
+        image.assign(1024, '\xFF');
+    } else {
+        image[0] = static_cast<char>(~image[0]);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << image;
+    brokenImage_ = image;
+}
+
+void BoardUpdater::repairApplication()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    applicationBroken_ = false;
+}
+
+bool BoardUpdater::hasBrokenApplication()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    return applicationStillBroken();
+}
+
+bool BoardUpdater::applicationStillBroken()
+{
+    if (applicationBroken_ && !flashFolder_.empty()) {
+        const std::string image = readWhole(std::filesystem::path(flashFolder_) / kApplicationFile);
+        applicationBroken_ = image.empty() || image == brokenImage_;
+    }
+    return applicationBroken_;
+}
+
 bool BoardUpdater::takeModeRequest(Brennix::Fwp2Protocol::Mode mode)
 {
+    if (mode == Brennix::Fwp2Protocol::APPLICATION_MODE && applicationStillBroken()) {
+        // The application faults at once and the chip restarts into its
+        // updater.
+        mode_ = bootsIntoProduction_ ? Brennix::Fwp2Protocol::PRODUCTION_MODE
+                                     : Brennix::Fwp2Protocol::UPDATE_MODE;
+        return false;
+    }
     mode_ = mode;
     if (mode == Brennix::Fwp2Protocol::FIRMWARE_UPDATER_UPDATE_MODE) {
         // The board replaces its updater with the staged image and comes

@@ -110,6 +110,16 @@ public:
     // Called, off the board's lock, when the board is asked for
     // APPLICATION_MODE: it starts its application.
     void setApplicationStarter(std::function<void()> starter);
+    // The application image in the flash folder ("cpu_application.bin", as
+    // the package names it) is broken: its first byte flipped, or, when
+    // there is none, a short erased stub. Asked for APPLICATION_MODE, the
+    // board then stays in its updater (UPDATE MODE) until that file holds
+    // other bytes (a TFTP upload rewrote it) or the fault is cleared.
+    void breakApplication();
+    void repairApplication();
+    // Whether the application is still broken; a rewritten image mends it.
+    bool hasBrokenApplication();
+    static constexpr const char* kApplicationFile = "cpu_application.bin";
     // GetMode polls that report FIRMWARE_UPDATER_UPDATE_MODE before the
     // board is back in UPDATE_MODE.
     static constexpr unsigned kUpdaterUpdatePolls = 2;
@@ -134,6 +144,8 @@ private:
     void answerModeQuery(Brennix::Fwp2Protocol::Response& response);
     void finishUpdaterUpdate();
     void eraseFlashFile(const std::string& file);
+    // Caller holds mutex_.
+    bool applicationStillBroken();
     std::string encodeReply(Brennix::Fwp2Protocol::Response& response, const Faults& faults) const;
     void logLine(const char* direction, const std::string& bytes);
 
@@ -157,6 +169,9 @@ private:
     std::vector<std::string> received_;
     std::string flashFolder_;
     std::function<void()> applicationStarter_;
+    bool applicationBroken_ = false;
+    // What the broken image holds; a file with other bytes is a new image.
+    std::string brokenImage_;
     bool startApplication_ = false;
     unsigned updaterUpdatePollsLeft_ = 0;
     unsigned short lastSenderPort_ = 0;

@@ -24,6 +24,8 @@ constexpr size_t kMaxLine = 256;
 constexpr int kClientIdleMs = 5000;
 // Bytes one "board <slot> flash" reply shows.
 constexpr unsigned long kMaxFlashPeek = 256;
+// Below the five seconds the controller waits for an answer.
+constexpr unsigned long kMaxAnswerPauseMs = 4000;
 
 bool parseHex(const std::string& text, unsigned long max, unsigned long* value)
 {
@@ -387,6 +389,19 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
             return "error outside the flash";
         }
         return "ok" + TransactionLog::hexBytes(bytes.data(), count);
+    }
+    if (w[2] == "slow" && w.size() == 4) {
+        char* end = nullptr;
+        const unsigned long pauseMs = std::strtoul(w[3].c_str(), &end, 10);
+        if (w[3].empty() || *end != '\0' || pauseMs > kMaxAnswerPauseMs) {
+            return "error bad number";
+        }
+        // The first byte of each answer, then the rest after the pause.
+        BoardEmulator::Faults faults = board->getFaults();
+        faults.cutAt = pauseMs != 0 ? 1 : 0;
+        faults.cutPauseMs = static_cast<unsigned int>(pauseMs);
+        board->setFaults(faults);
+        return "ok";
     }
     if (w[2] == "refuse" && w.size() == 4 && (w[3] == "0" || w[3] == "1")) {
         // Open connections stay; only new ones are refused.

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// tftpd-hpa's transfers to the emulated boards time out inside a user
+// namespace (unshare -r): a test whose task sends or fetches images runs
+// only as real root, as tools/test runs the suite. Empty when they can run
+// here, else the reason for the skip.
+inline std::string whyBoardTransfersCannotRun()
+{
+    std::ifstream map("/proc/self/uid_map");
+    unsigned long long inside = 0, outside = 0, count = 0;
+    if (!(map >> inside >> outside >> count) || inside != 0 || outside != 0 ||
+        count != 4294967295ULL) {
+        return "in a user namespace, where tftpd-hpa's transfers time out; run as root under "
+               "unshare -n (tools/test does)";
+    }
+    return "";
+}
