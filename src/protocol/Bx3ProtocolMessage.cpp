@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <list>
+#include <utility>
 
 namespace {
 
@@ -96,9 +97,9 @@ String Bx3ProtocolMessage::pathText(const NodePath& path)
 }
 
 template <typename List>
-List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, const String& path)
+List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, String path)
 {
-    std::unique_ptr<List>& slot = lists[path];
+    std::unique_ptr<List>& slot = lists[std::move(path)];
     slot = std::make_unique<List>();
     return slot.get();
 }

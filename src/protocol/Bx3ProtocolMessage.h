@@ -130,7 +130,7 @@ private:
     // an error.
     bool wildcardChildPaths(bool includeHidden, std::list<String>& paths);
     template <typename List>
-    List* newList(ListsByPath<List>& lists, const String& path);
+    List* newList(ListsByPath<List>& lists, String path);
 
     Bx3ErrorCodes_t errorCode_;
     BX3ErrorPrefixType_t errorPrefix_;
