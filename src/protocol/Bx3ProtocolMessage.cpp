@@ -99,9 +99,9 @@ String Bx3ProtocolMessage::pathText(const NodePath& path)
 template <typename List>
 List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, String path)
 {
-    std::unique_ptr<List>& slot = lists[std::move(path)];
-    slot = std::make_unique<List>();
-    return slot.get();
+    List& slot = lists[std::move(path)];
+    slot = List();
+    return &slot;
 }
 
 String Bx3ProtocolMessage::wildcardStem() const

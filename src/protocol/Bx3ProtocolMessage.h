@@ -36,9 +36,10 @@ public:
     static constexpr unsigned int kSignatureLength = Bx3ProtocolParser::kSignatureLength;
 
     // Result lists per node, keyed by the node's full path; a reply over
-    // several nodes lists them in byte order of their paths.
+    // several nodes lists them in byte order of their paths. Held in the
+    // map's entries: one allocation per listed node, not two.
     template <typename List>
-    using ListsByPath = std::map<String, std::unique_ptr<List>>;
+    using ListsByPath = std::map<String, List>;
 
     // The one process-wide handler of SERVICE requests.
     static ServiceCommandHandler* serviceCommandHandler;
