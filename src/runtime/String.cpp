@@ -28,7 +28,10 @@ String::String(const String& other)
 }
 
 String::String(String&& other) noexcept
-    : text_(other.text_), size_(other.size_), capacity_(other.capacity_), blockSize_(other.blockSize_)
+    : text_(other.text_),
+      size_(other.size_),
+      capacity_(other.capacity_),
+      blockSize_(other.blockSize_)
 {
     other.text_ = emptyText();
     other.size_ = 0;
