@@ -90,7 +90,9 @@ namespace {
 // Every GET reads a value through a buffer of the property's text size: the
 // thread keeps one, all zero between uses, instead of a zero-filled block
 // from the heap each time. A value read while another is being read (a
-// property whose text reads another's) gets a block of its own.
+// property whose text reads another's) gets a block of its own, and so does
+// one larger than the thread keeps.
+constexpr unsigned int kKeptValueTextSize = 16384;
 struct ValueTextBuffer
 {
     std::vector<char> bytes;
@@ -106,7 +108,7 @@ Bx3ErrorCodes_t Property::getValueText(std::string& text)
     if (size == 0) {
         size = 1;
     }
-    if (tValueText.inUse) {
+    if (tValueText.inUse || size > kKeptValueTextSize) {
         std::vector<char> buffer(size, '\0');
         Bx3ErrorCodes_t result = writeValueToString(buffer.data(), size);
         text.assign(buffer.data(), strnlen(buffer.data(), size));
