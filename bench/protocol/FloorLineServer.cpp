@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -80,6 +81,8 @@ void FloorLineServer::stop()
 
 void FloorLineServer::run()
 {
+    // Named, so that the benchmark can find its CPU time.
+    pthread_setname_np(pthread_self(), kThreadName);
     // Per connection: the bytes of a line not yet complete.
     std::unordered_map<int, std::string> partial;
     std::string replies;

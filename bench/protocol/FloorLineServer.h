@@ -13,6 +13,7 @@ class FloorLineServer
 {
 public:
     static constexpr unsigned int kReplyLength = 40;
+    static constexpr const char* kThreadName = "Floor";
 
     FloorLineServer() = default;
     ~FloorLineServer();

@@ -4,7 +4,9 @@
 // measured against both (first argument: 0 floor, 1 BX3) and main prints
 // the ratios after the table:
 //   - the round trip of one GET (median, p99);
-//   - GETs per second on 1 and 16 connections with 1 and 16 in flight;
+//   - GETs per second on 1 and 16 connections with 1 and 16 in flight,
+//     with the CPU time per GET of the command processor "BX3-0" and of
+//     all three server threads (against the floor's one thread);
 //   - from a SET until 16 subscribed connections all have the CHG;
 //   - the GET round trip of one client while another subscriber is stalled;
 //   - the cost of one change with 10, 1,000 and 10,000 subscriptions on
@@ -32,6 +34,7 @@
 #include "support/RatioReporter.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -43,6 +46,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +106,59 @@ void reportLatency(benchmark::State& state, const std::string& figure, std::vect
     figures[figure + "/median"] = median;
     figures[figure + "/p99"] = p99;
 }
+
+// CPU seconds used so far by this process's threads of that name (the
+// thread clock of a task of the own process, as pthread_getcpuclockid
+// builds it from the task id).
+double threadCpuSeconds(const char* name)
+{
+    double seconds = 0;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(tasks)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid <= 0) {
+            continue;
+        }
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string taskName;
+        std::getline(comm, taskName);
+        if (taskName != name) {
+            continue;
+        }
+        const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(tid) << 3) | 6U);
+        timespec used{};
+        if (::clock_gettime(clock, &used) == 0) {
+            seconds += static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+        }
+    }
+    ::closedir(tasks);
+    return seconds;
+}
+
+// The CPU seconds of the server's threads: the processor alone, and all
+// that a request passes through (the floor has one thread for both).
+struct ServerCpu
+{
+    double processor = 0;
+    double all = 0;
+
+    static ServerCpu now(int64_t target)
+    {
+        ServerCpu cpu;
+        if (target == kFloor) {
+            cpu.processor = threadCpuSeconds(FloorLineServer::kThreadName);
+            cpu.all = cpu.processor;
+        } else {
+            cpu.processor = threadCpuSeconds("BX3-0");
+            cpu.all = cpu.processor + threadCpuSeconds("ClientHandler") +
+                      threadCpuSeconds("MsgCoordinator");
+        }
+        return cpu;
+    }
+};
 
 double microsecondsSince(Clock::time_point start)
 {
@@ -325,6 +382,7 @@ void BM_GetsPerSecond(benchmark::State& state)
     for (int i = 0; i < inFlight; ++i) {
         batch += "GET /BENCH.Value\r\n";
     }
+    const ServerCpu cpuBefore = ServerCpu::now(target);
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         bool sent = true;
@@ -337,11 +395,20 @@ void BM_GetsPerSecond(benchmark::State& state)
         }
     }
     const double seconds = microsecondsSince(start) / 1e6;
+    const ServerCpu cpuAfter = ServerCpu::now(target);
     const double gets = static_cast<double>(state.iterations()) *
                         static_cast<double>(connections.size()) * inFlight;
     state.SetItemsProcessed(static_cast<int64_t>(gets));
-    figures["gets/" + std::to_string(state.range(1)) + "x" + std::to_string(inFlight) + "/" +
-            targetName(target)] = seconds > 0 ? gets / seconds : 0;
+    const std::string shape = std::to_string(state.range(1)) + "x" + std::to_string(inFlight);
+    figures["gets/" + shape + "/" + targetName(target)] = seconds > 0 ? gets / seconds : 0;
+    if (gets > 0) {
+        const double processorUs = (cpuAfter.processor - cpuBefore.processor) * 1e6 / gets;
+        const double allUs = (cpuAfter.all - cpuBefore.all) * 1e6 / gets;
+        state.counters["processor_us_per_get"] = processorUs;
+        state.counters["server_us_per_get"] = allUs;
+        figures["cpu/" + shape + "/processor/" + targetName(target)] = processorUs;
+        figures["cpu/" + shape + "/server/" + targetName(target)] = allUs;
+    }
 }
 BENCHMARK(BM_GetsPerSecond)
     ->ArgNames({"target", "connections", "in_flight"})
@@ -544,6 +611,13 @@ void printRatios(const RatioReporter& reporter)
         const std::string s = shape;
         printRatio(("GETs per second, connections x in flight " + s).c_str(), "gets/" + s + "/bx3",
                    "gets/" + s + "/floor", "/s");
+    }
+    for (const char* shape : {"1x1", "1x16", "16x1", "16x16"}) {
+        const std::string s = shape;
+        printRatio(("CPU per GET, processor, " + s).c_str(), "cpu/" + s + "/processor/bx3",
+                   "cpu/" + s + "/processor/floor", "us");
+        printRatio(("CPU per GET, server threads, " + s).c_str(), "cpu/" + s + "/server/bx3",
+                   "cpu/" + s + "/server/floor", "us");
     }
     auto cpu = [&](const char* name) {
         auto it = reporter.cpuTimes.find(name);

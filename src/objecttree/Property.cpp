@@ -86,6 +86,21 @@ unsigned int Property::getValueTextSize()
     return kValueTextSize;
 }
 
+namespace {
+// Every GET reads a value through a buffer of the property's text size: the
+// thread keeps one, all zero between uses, instead of a zero-filled block
+// from the heap each time. A value read while another is being read (a
+// property whose text reads another's) gets a block of its own, and so does
+// one larger than the thread keeps.
+constexpr unsigned int kKeptValueTextSize = 16384;
+struct ValueTextBuffer
+{
+    std::vector<char> bytes;
+    bool inUse = false;
+};
+thread_local ValueTextBuffer tValueText;
+}  // namespace
+
 Bx3ErrorCodes_t Property::getValueText(std::string& text)
 {
     LockGuard guard(lock_);
@@ -93,9 +108,23 @@ Bx3ErrorCodes_t Property::getValueText(std::string& text)
     if (size == 0) {
         size = 1;
     }
-    std::vector<char> buffer(size, '\0');
+    if (tValueText.inUse || size > kKeptValueTextSize) {
+        std::vector<char> buffer(size, '\0');
+        Bx3ErrorCodes_t result = writeValueToString(buffer.data(), size);
+        text.assign(buffer.data(), strnlen(buffer.data(), size));
+        return result;
+    }
+    std::vector<char>& buffer = tValueText.bytes;
+    if (buffer.size() < size) {
+        buffer.assign(size, '\0');
+    }
+    tValueText.inUse = true;
     Bx3ErrorCodes_t result = writeValueToString(buffer.data(), size);
-    text.assign(buffer.data(), strnlen(buffer.data(), size));
+    tValueText.inUse = false;
+    const std::size_t length = strnlen(buffer.data(), size);
+    text.assign(buffer.data(), length);
+    // Zero again as far as the value reached (and its terminator).
+    std::memset(buffer.data(), 0, length < size ? length + 1 : length);
     return result;
 }
 

@@ -2,10 +2,13 @@
 
 #include "runtime/LockGuard.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 PropertyInteger::PropertyInteger(const char* name, int initial)
     : Property(name), value_(initial), hexadecimal_(false)
@@ -75,7 +78,14 @@ Bx3ErrorCodes_t PropertyInteger::writeValueToString(char* buffer, unsigned int s
     if (hexadecimal_) {
         std::snprintf(buffer, size, "0x%08X", static_cast<unsigned int>(value));
     } else {
-        std::snprintf(buffer, size, "%d", value);
+        // What "%d" prints, without the formatter: every GET of a number
+        // comes here. Cut to the buffer as snprintf would.
+        char digits[16];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value);
+        const std::size_t length = std::min(static_cast<std::size_t>(written.ptr - digits),
+                                            static_cast<std::size_t>(size - 1));
+        std::memcpy(buffer, digits, length);
+        buffer[length] = '\0';
     }
     return result;
 }

@@ -34,7 +34,7 @@ bool StringList::operator==(const StringList& other) const
     auto mine = elements_.begin();
     auto theirs = other.elements_.begin();
     for (; mine != elements_.end(); ++mine, ++theirs) {
-        if (std::strcmp(mine->get(), theirs->get()) != 0) {
+        if (std::strcmp(mine->c_str(), theirs->c_str()) != 0) {
             return false;
         }
     }
@@ -46,7 +46,7 @@ StringList::Element StringList::copyOf(const char* text)
     if (text == nullptr) {
         text = "";
     }
-    return Element(createStringCopy(text, text + std::strlen(text)));
+    return Element(text);
 }
 
 char* StringList::createStringCopy(const char* begin, const char* end)
@@ -68,7 +68,8 @@ void StringList::init(const char* text, char separator)
     const char* position = text;
     const char* found;
     while ((found = std::strchr(position, separator)) != nullptr && separator != '\0') {
-        pushBackElementWithoutNew(createStringCopy(position, found));
+        elements_.emplace_back(position, static_cast<std::size_t>(found - position));
+        ++count_;
         position = found + 1;
     }
     pushBackElement(position);
@@ -94,11 +95,8 @@ void StringList::pushBackElement(const char* text)
 
 void StringList::pushBackElementWithoutNew(char* text)
 {
-    Element element(text);
-    if (!element) {
-        element = copyOf("");
-    }
-    elements_.push_back(std::move(element));
+    elements_.push_back(copyOf(text));
+    delete[] text;
     ++count_;
 }
 
@@ -107,7 +105,7 @@ void StringList::append(const StringList& other)
     // Copy first: other may be this list.
     std::list<Element> copies;
     for (const Element& element : other.elements_) {
-        copies.push_back(copyOf(element.get()));
+        copies.push_back(element);
     }
     count_ += static_cast<unsigned int>(copies.size());
     elements_.splice(elements_.end(), copies);
@@ -121,7 +119,7 @@ void StringList::insertFront(const StringList& other, unsigned int from, unsigne
     std::list<Element> copies;
     auto it = std::next(other.elements_.begin(), from);
     for (unsigned int i = 0; i < count; ++i, ++it) {
-        copies.push_back(copyOf(it->get()));
+        copies.push_back(*it);
     }
     count_ += count;
     elements_.splice(elements_.begin(), copies);
@@ -133,7 +131,7 @@ bool StringList::contains(const char* text) const
         return false;
     }
     for (const Element& element : elements_) {
-        if (std::strcmp(element.get(), text) == 0) {
+        if (std::strcmp(element.c_str(), text) == 0) {
             return true;
         }
     }
@@ -181,5 +179,5 @@ const char* StringList::getElement(unsigned int index) const
     if (index >= count_) {
         return nullptr;
     }
-    return std::next(elements_.begin(), index)->get();
+    return std::next(elements_.begin(), index)->c_str();
 }

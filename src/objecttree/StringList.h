@@ -1,11 +1,13 @@
 #pragma once
 
 #include <list>
-#include <memory>
+#include <string>
 
 // A list of owned, zero-terminated texts: the elements of a node path, the
 // names of a listing, the arguments of a CALL. Constant-time insertion and
-// removal at both ends; access by index walks from the front.
+// removal at both ends; access by index walks from the front. An element's
+// text stays where it is until that element is removed; a short one lives
+// in its list entry, without a block of its own.
 class StringList
 {
 public:
@@ -47,7 +49,7 @@ public:
     static char* createStringCopy(const char* begin, const char* end);
 
 private:
-    using Element = std::unique_ptr<char[]>;
+    using Element = std::string;
     static Element copyOf(const char* text);
 
     std::list<Element> elements_;

@@ -138,7 +138,7 @@ void BX3ResponseGenerator::generateResponseChildNodes(bool manual)
         return;
     }
     for (const auto& entry : message_->getMultipleNodeList()) {
-        const ChildNodeNameList& children = *entry.second;
+        const ChildNodeNameList& children = entry.second;
         // Children of the root are "/" and the name, without a second "/".
         bool root = std::strcmp(entry.first.data(), "/") == 0;
         for (unsigned int i = 0; i < children.getElementCount(); ++i) {
@@ -165,7 +165,7 @@ void BX3ResponseGenerator::generateResponseProperties(bool manual)
     }
     std::string value;
     for (const auto& entry : message_->getMultiplePropList()) {
-        const PropertyDescriptorList& list = *entry.second;
+        const PropertyDescriptorList& list = entry.second;
         for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
             const PropertyDescriptor* descriptor = list.getPropertyDescriptorByIndex(i);
             responseAddPropertyPrefix(descriptor->readOnly);
@@ -190,7 +190,7 @@ void BX3ResponseGenerator::generateResponseMethods(bool manual)
         return;
     }
     for (const auto& entry : message_->getMultipleMethodList()) {
-        const MethodNameList& methods = *entry.second;
+        const MethodNameList& methods = entry.second;
         for (unsigned int i = 0; i < methods.getElementCount(); ++i) {
             responseAddPrefix("m- ");
             responseAddNodePath(entry.first.data());

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <list>
+#include <utility>
 
 namespace {
 
@@ -96,11 +97,11 @@ String Bx3ProtocolMessage::pathText(const NodePath& path)
 }
 
 template <typename List>
-List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, const String& path)
+List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, String path)
 {
-    std::unique_ptr<List>& slot = lists[path];
-    slot = std::make_unique<List>();
-    return slot.get();
+    List& slot = lists[std::move(path)];
+    slot = List();
+    return &slot;
 }
 
 String Bx3ProtocolMessage::wildcardStem() const

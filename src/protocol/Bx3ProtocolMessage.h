@@ -36,9 +36,10 @@ public:
     static constexpr unsigned int kSignatureLength = Bx3ProtocolParser::kSignatureLength;
 
     // Result lists per node, keyed by the node's full path; a reply over
-    // several nodes lists them in byte order of their paths.
+    // several nodes lists them in byte order of their paths. Held in the
+    // map's entries: one allocation per listed node, not two.
     template <typename List>
-    using ListsByPath = std::map<String, std::unique_ptr<List>>;
+    using ListsByPath = std::map<String, List>;
 
     // The one process-wide handler of SERVICE requests.
     static ServiceCommandHandler* serviceCommandHandler;
@@ -130,7 +131,7 @@ private:
     // an error.
     bool wildcardChildPaths(bool includeHidden, std::list<String>& paths);
     template <typename List>
-    List* newList(ListsByPath<List>& lists, const String& path);
+    List* newList(ListsByPath<List>& lists, String path);
 
     Bx3ErrorCodes_t errorCode_;
     BX3ErrorPrefixType_t errorPrefix_;

@@ -677,8 +677,20 @@ ProtocolClient::FlushResult MessageCoordinator::write(ProtocolClient* client,
     for (std::size_t i = 0; i < count; ++i) {
         dropFor(client, batch[i]);
     }
-    writeDone_.notify_all();
+    // Nearly always nobody waits: a notify would still take the condition's
+    // own lock on every write.
+    if (writeWaiters_ != 0) {
+        writeDone_.notify_all();
+    }
     return result;
+}
+
+void MessageCoordinator::waitForWrite(std::unique_lock<Mutex>& lock, const ClientSlot& state)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
+    ++writeWaiters_;
+    writeDone_.wait(lock, [&] { return !state.writing; });
+    --writeWaiters_;
 }
 
 void MessageCoordinator::outputPending(ProtocolClient* client)
@@ -734,7 +746,7 @@ void MessageCoordinator::addActiveClient(ProtocolClient* client)
         return;
     }
     // Registered again (a serial port enabled again): nothing of before.
-    writeDone_.wait(lock, [&] { return !slot->second.writing; });
+    waitForWrite(lock, slot->second);
     purge(slot);
     slot->second.active = true;
     slot->second.flushing = false;
@@ -758,7 +770,7 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
         if (slot != responses_.end()) {
             slot->second.active = false;
             if (!deferred) {
-                writeDone_.wait(lock, [&] { return !slot->second.writing; });
+                waitForWrite(lock, slot->second);
                 purge(slot);
                 responses_.erase(slot);
             }
@@ -848,7 +860,7 @@ void MessageCoordinator::finishRemoval(ProtocolClient* client)
     std::unique_lock<Mutex> lock(responseMutex_);
     auto slot = responses_.find(client);
     if (slot != responses_.end() && !slot->second.active) {
-        writeDone_.wait(lock, [&] { return !slot->second.writing; });
+        waitForWrite(lock, slot->second);
         purge(slot);
         responses_.erase(slot);
     }

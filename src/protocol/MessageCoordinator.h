@@ -152,6 +152,8 @@ private:
     // leaves to the thread what the write could not finish.
     void settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
                 ProtocolClient::FlushResult result);
+    // With responseMutex held: until no thread writes to the client.
+    void waitForWrite(std::unique_lock<Mutex>& lock, const ClientSlot& state);
     void cleanUpResponses();
     // With responseMutex held: deletes the retired messages now deletable.
     void sweepRetired();
@@ -197,6 +199,8 @@ private:
     // The project's own mutex, so that what needs it held can check.
     Mutex responseMutex_;
     std::condition_variable_any writeDone_;
+    // Threads in waitForWrite; guarded by responseMutex.
+    int writeWaiters_ = 0;
     Slots responses_;
     // Written replies whose processor has not finished with them yet.
     std::vector<ProtocolMessage*> retired_;

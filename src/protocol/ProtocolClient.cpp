@@ -114,8 +114,7 @@ void ProtocolClient::setRemovalRequested(bool requested)
 
 bool ProtocolClient::isRemovalRequested() const
 {
-    LockGuard guard(clientMutex_);
-    return removalRequested_;
+    return removalRequested_.load();
 }
 
 void ProtocolClient::setCutOff(bool cut)

@@ -128,10 +128,11 @@ private:
     String name_;
     unsigned int interfaceType_;
     bool showHidden_;
-    // Guards the pending-command count and the removal flag.
+    // Guards the pending-command count and the changes of the removal flag;
+    // the flag alone is read without it (every write of a response asks).
     mutable RecursiveMutex clientMutex_;
     int pendingCommandCount_;
-    bool removalRequested_;
+    std::atomic<bool> removalRequested_;
     bool cutOff_;
     std::unique_ptr<CommandBufferInterface> commandBuffer_;
     std::unique_ptr<char[]> receiveBuffer_;

@@ -3,27 +3,44 @@
 #include <cstdarg>
 #include <cstring>
 
+char String::emptyTerminator_[1] = {'\0'};
+
 String::String() : String("", kDefaultBlockSize) {}
 
 String::String(const char* text, unsigned short blockSize)
-    : text_(nullptr),
+    : text_(emptyText()),
       size_(0),
       capacity_(0),
       blockSize_(blockSize == 0 ? kDefaultBlockSize : blockSize)
 {
+    capacity_ = capacityFor(0, blockSize_);
     const char* source = text == nullptr ? "" : text;
     replaceText(source, static_cast<unsigned>(strlen(source)));
 }
 
 String::String(const String& other)
-    : text_(nullptr), size_(0), capacity_(0), blockSize_(other.blockSize_)
+    : text_(emptyText()),
+      size_(0),
+      capacity_(capacityFor(0, other.blockSize_)),
+      blockSize_(other.blockSize_)
 {
     replaceText(other.text_, other.size_);
 }
 
+String::String(String&& other) noexcept
+    : text_(other.text_),
+      size_(other.size_),
+      capacity_(other.capacity_),
+      blockSize_(other.blockSize_)
+{
+    other.text_ = emptyText();
+    other.size_ = 0;
+    other.capacity_ = capacityFor(0, other.blockSize_);
+}
+
 String::~String()
 {
-    delete[] text_;
+    releaseBlock();
 }
 
 String& String::operator=(const String& other)
@@ -32,6 +49,39 @@ String& String::operator=(const String& other)
         replaceText(other.text_, other.size_);
     }
     return *this;
+}
+
+String& String::operator=(String&& other) noexcept
+{
+    if (this == &other) {
+        return *this;
+    }
+    if (blockSize_ != other.blockSize_) {
+        // Its capacity would not be a multiple of this block size.
+        replaceText(other.text_, other.size_);
+        return *this;
+    }
+    releaseBlock();
+    text_ = other.text_;
+    size_ = other.size_;
+    capacity_ = other.capacity_;
+    other.text_ = emptyText();
+    other.size_ = 0;
+    other.capacity_ = capacityFor(0, other.blockSize_);
+    return *this;
+}
+
+void String::takeBlock()
+{
+    text_ = allocate(capacity_, "", 0);
+}
+
+void String::releaseBlock()
+{
+    if (hasBlock()) {
+        delete[] text_;
+    }
+    text_ = emptyText();
 }
 
 void String::setValue(const char* text)
@@ -61,7 +111,12 @@ char* String::allocate(unsigned capacity, const char* text, unsigned length)
 void String::replaceText(const char* text, unsigned length)
 {
     const unsigned capacity = capacityFor(length, blockSize_);
-    if (text_ != nullptr && capacity == capacity_) {
+    if (length == 0 && !hasBlock()) {
+        // Empty it stays, without a block, at the capacity it would have.
+        capacity_ = capacity;
+        return;
+    }
+    if (hasBlock() && capacity == capacity_) {
         // The buffer it would get is the one it has: filled in place (text
         // may point into it).
         memmove(text_, text, length);
@@ -74,7 +129,7 @@ void String::replaceText(const char* text, unsigned length)
     }
     // The new buffer is filled before the old one goes: text may point into it.
     char* buffer = allocate(capacity, text, length);
-    delete[] text_;
+    releaseBlock();
     text_ = buffer;
     size_ = length;
     capacity_ = capacity;
@@ -87,6 +142,9 @@ String& String::append(const char* text, int length)
     }
     unsigned count =
         length < 0 ? static_cast<unsigned>(strlen(text)) : static_cast<unsigned>(length);
+    if (count == 0) {
+        return *this;
+    }
     unsigned needed = size_ + count;
     if (needed > capacity_) {
         unsigned capacity = capacity_ + blockSize_ * ((needed - capacity_) / blockSize_ + 1);
@@ -94,10 +152,12 @@ String& String::append(const char* text, int length)
         // allocate() zeroed the room behind the text, the end included.
         // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         memcpy(buffer + size_, text, count);
-        delete[] text_;
+        releaseBlock();
         text_ = buffer;
         capacity_ = capacity;
     } else {
+        // Without a block the string is empty, so text cannot point into it.
+        materialise();
         memmove(text_ + size_, text, count);
     }
     size_ = needed;
@@ -112,7 +172,9 @@ String& String::append(char c)
 
 void String::clear()
 {
-    memset(text_, 0, size_);
+    if (size_ != 0) {
+        memset(text_, 0, size_);
+    }
     size_ = 0;
 }
 

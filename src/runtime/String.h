@@ -4,7 +4,9 @@
 
 // A heap text that grows in whole blocks, so that a reply assembled piece by
 // piece does not reallocate per character. Appending never shrinks the
-// buffer; every byte behind the text is zero.
+// buffer; every byte behind the text is zero. An empty text takes its block
+// only when something is written: a request message carries a dozen fields
+// of which most stay empty.
 class String
 {
 public:
@@ -17,17 +19,26 @@ public:
     // default instead. A null text is the empty text.
     String(const char* text, unsigned short blockSize = kDefaultBlockSize);
     String(const String& other);
+    // Takes the other's buffer; the other is left empty.
+    String(String&& other) noexcept;
     virtual ~String();
 
-    // Keeps this string's own block size.
+    // Keeps this string's own block size (a moved text is copied when the
+    // block sizes differ).
     String& operator=(const String& other);
+    String& operator=(String&& other) noexcept;
     void setValue(const char* text);
 
     unsigned size() const { return size_; }
     unsigned capacity() const { return capacity_; }
     unsigned short getBlockSize() const { return blockSize_; }
     const char* data() const { return text_; }
-    char* data() { return text_; }
+    // Writable up to the capacity: takes the block first if it has none.
+    char* data()
+    {
+        materialise();
+        return text_;
+    }
 
     // A length of -1 appends up to the text's terminator.
     String& append(const char* text, int length = -1);
@@ -42,7 +53,11 @@ public:
     String& operator+(const char* text);
     String& operator+=(const String& other);
 
-    char& operator[](unsigned int index) { return text_[index]; }
+    char& operator[](unsigned int index)
+    {
+        materialise();
+        return text_[index];
+    }
     const char& operator[](unsigned int index) const { return text_[index]; }
 
     int findFirstOf(char c, unsigned int from = 0) const;
@@ -63,9 +78,23 @@ public:
 
 private:
     static unsigned capacityFor(unsigned length, unsigned short blockSize);
+    // The terminator every empty string without a block points at; only
+    // ever read, since a string writes to its text only once it has a block.
+    static char* emptyText() { return emptyTerminator_; }
+    bool hasBlock() const { return text_ != emptyTerminator_; }
+    void materialise()
+    {
+        if (!hasBlock()) {
+            takeBlock();
+        }
+    }
+    void takeBlock();
+    void releaseBlock();
     // A block of capacity + 1 bytes holding text, zero behind it.
     static char* allocate(unsigned capacity, const char* text, unsigned length);
     void replaceText(const char* text, unsigned length);
+
+    static char emptyTerminator_[1];
 
     char* text_;
     unsigned size_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -38,6 +39,30 @@ TEST(PropertyInteger, DecimalText)
     }
     PropertyInteger negative("N", -7);
     EXPECT_EQ("-7", textOf(negative));
+
+    // Written as printf's "%d" would, cut to the buffer the same way.
+    struct Written
+    {
+        int value;
+        unsigned size;
+        const char* text;
+    };
+    const Written written[] = {
+        {0, 8, "0"},
+        {-2147483647 - 1, 16, "-2147483648"},
+        {2147483647, 16, "2147483647"},
+        {123456, 4, "123"},
+        {-5, 2, "-"},
+        {7, 1, ""},
+    };
+    for (const Written& w : written) {
+        PropertyInteger number("N", w.value);
+        char buffer[24];
+        std::memset(buffer, 'x', sizeof buffer);
+        EXPECT_EQ(BX3_OK, number.writeValueToString(buffer, w.size)) << w.value;
+        EXPECT_STREQ(w.text, buffer) << w.value << " in " << w.size;
+        EXPECT_EQ('x', buffer[w.size]) << "nothing written past the buffer";
+    }
 }
 
 TEST(PropertyInteger, HexadecimalText)

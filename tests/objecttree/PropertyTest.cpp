@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,4 +121,39 @@ TEST(Property, SharedPointerOfAPropertyOwnedElsewhere)
     EXPECT_EQ(&member, reference.get());
     reference.reset();  // must not delete the member
     EXPECT_STREQ("M", member.getName());
+}
+
+namespace {
+// A value whose text is another property's, read while its own is read.
+class ReadsAnother : public PropertyInteger
+{
+public:
+    ReadsAnother(const char* name, Property& inner) : PropertyInteger(name, 0), inner_(inner) {}
+    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
+    {
+        std::string text;
+        const Bx3ErrorCodes_t result = inner_.getValueText(text);
+        std::snprintf(buffer, size, "[%s]", text.c_str());
+        return result;
+    }
+
+private:
+    Property& inner_;
+};
+}  // namespace
+
+TEST(Property, ValueTextsReadOneInsideAnotherAndOneAfterAnotherStayApart)
+{
+    PropertyInteger inner("I", 1234567);
+    ReadsAnother outer("O", inner);
+    ReadsAnother outermost("X", outer);
+    std::string text;
+    EXPECT_EQ(BX3_OK, outermost.getValueText(text));
+    EXPECT_EQ("[[1234567]]", text);
+    // A shorter value after a longer one: nothing of the longer stays.
+    PropertyInteger shorter("S", 9);
+    EXPECT_EQ(BX3_OK, shorter.getValueText(text));
+    EXPECT_EQ("9", text);
+    EXPECT_EQ(BX3_OK, inner.getValueText(text));
+    EXPECT_EQ("1234567", text);
 }

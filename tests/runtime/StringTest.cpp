@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,80 @@ TEST(String, PlusAppendsToTheStringItself)
     String tight("abcd", 1);
     tight += tight;
     EXPECT_STREQ("abcdabcd", tight.data());
+}
+
+TEST(String, AnEmptyStringIsWritableUpToItsCapacityLikeAnyOther)
+{
+    // Written through each way in, from empty, and checked against a
+    // string that started with text.
+    struct Case
+    {
+        const char* name;
+        void (*write)(String&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"append", [](String& s) { s.append("abc"); }, "abc"},
+        {"append past the block", [](String& s) { s.append("0123456789"); }, "0123456789"},
+        {"index", [](String& s) { s[0] = 'x'; }, "x"},
+        {"data up to the capacity",
+         [](String& s) {
+             char* text = s.data();
+             for (unsigned i = 0; i < s.capacity(); ++i) {
+                 text[i] = 'y';
+             }
+         },
+         "yyyyyyyy"},
+        {"assignment", [](String& s) { s = String("abc"); }, "abc"},
+        {"setValue", [](String& s) { s.setValue("abc"); }, "abc"},
+        {"format", [](String& s) { s.setFormattedString("%d", 42); }, "42"},
+    };
+    for (const Case& c : cases) {
+        for (const char* start : {"", "z"}) {
+            String s(start);
+            s.clear();
+            EXPECT_EQ(8u, s.capacity()) << c.name;
+            c.write(s);
+            EXPECT_STREQ(c.expected, s.data()) << c.name << " from \"" << start << "\"";
+            EXPECT_EQ('\0', s.data()[s.capacity()]) << c.name;
+        }
+    }
+    // Writing one empty string leaves every other empty one empty.
+    String other;
+    EXPECT_STREQ("", other.data());
+    EXPECT_EQ(0u, other.size());
+}
+
+TEST(String, AMoveTakesTheTextAndLeavesTheSourceEmpty)
+{
+    String source("a text of some length", 16);
+    const char* block = source.data();
+    String moved(std::move(source));
+    EXPECT_EQ(block, moved.data());
+    EXPECT_EQ(16, moved.getBlockSize());
+    EXPECT_EQ(32u, moved.capacity());
+    // NOLINTBEGIN(bugprone-use-after-move): the moved-from state is the test.
+    EXPECT_STREQ("", source.data());
+    EXPECT_EQ(0u, source.size());
+    EXPECT_EQ(16u, source.capacity());
+    source.append("usable again");
+    EXPECT_STREQ("usable again", source.data());
+    // NOLINTEND(bugprone-use-after-move)
+
+    // Assignment keeps its own block size: with another one the text is
+    // copied, with the same one the block is taken over.
+    String other("x", 64);
+    other = std::move(moved);
+    EXPECT_EQ(64, other.getBlockSize());
+    EXPECT_EQ(64u, other.capacity());
+    EXPECT_STREQ("a text of some length", other.data());
+    String same("y", 16);
+    same = std::move(source);
+    EXPECT_STREQ("usable again", same.data());
+    EXPECT_EQ(16u, same.capacity());
+    String& self = same;
+    same = std::move(self);
+    EXPECT_STREQ("usable again", same.data());
 }
 
 TEST(String, ComparesTexts)
