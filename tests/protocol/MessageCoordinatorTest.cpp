@@ -73,7 +73,8 @@ TEST_F(CoordinatorTest, OwnChangeIsNotifiedAfterOwnReplyWhileAnotherClientLoadsT
     for (int i = 0; i < 200; ++i) {
         const std::string value = "zz" + std::to_string(i);
         const std::string line = "SET /T.Text=" + value + "\r\n";
-        const std::string expected = "pw /T.Text=" + value + "\r\nCHG /T.Text=" + value + "\r\n";
+        std::string expected = "pw /T.Text=" + value;
+        expected.append("\r\nCHG /T.Text=").append(value).append("\r\n");
         if (!exchange(x, line.c_str(), expected)) {
             ADD_FAILURE() << "repetition " << i << ": " << x.text();
             break;
