@@ -191,8 +191,7 @@ size_t RelayedDeviceNode::paceChunk()
         return kChunk;
     }
     const auto bytes = static_cast<size_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(kPaceSlice).count() /
-        perByte.count());
+        std::chrono::duration_cast<std::chrono::nanoseconds>(kPaceSlice).count() / perByte.count());
     return std::max<size_t>(1, std::min(bytes, kChunk));
 }
 
