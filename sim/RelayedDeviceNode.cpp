@@ -20,6 +20,8 @@ constexpr size_t kChunk = 4096;
 // What a byte line holds on each side of the relay, about what a UART
 // driver buffers: more than that waits for the far end to read.
 constexpr int kLineBuffer = 4096;
+// A paced line is passed on in pieces of about this much line time.
+constexpr std::chrono::milliseconds kPaceSlice{20};
 }  // namespace
 
 RelayedDeviceNode::RelayedDeviceNode(const std::string& systemPath, Transport transport,
@@ -112,12 +114,12 @@ bool RelayedDeviceNode::owns(int fd) const
            status.st_ino == inode_;
 }
 
-ssize_t RelayedDeviceNode::take(int from, uint8_t* buffer, const char* direction)
+ssize_t RelayedDeviceNode::take(int from, uint8_t* buffer, size_t most, const char* direction)
 {
     // A record socket tells the whole length of a record that does not fit.
     const ssize_t length = socketType_ == SOCK_SEQPACKET
                                ? ::recv(from, buffer, kChunk, MSG_TRUNC | MSG_DONTWAIT)
-                               : ::recv(from, buffer, kChunk, MSG_DONTWAIT);
+                               : ::recv(from, buffer, std::min(most, kChunk), MSG_DONTWAIT);
     if (length < 0 && (errno == EAGAIN || errno == EINTR)) {
         return 0;
     }
@@ -176,6 +178,40 @@ void RelayedDeviceNode::dropPeer()
     }
 }
 
+std::chrono::nanoseconds RelayedDeviceNode::lineTime(size_t bytes)
+{
+    (void)bytes;
+    return std::chrono::nanoseconds::zero();
+}
+
+size_t RelayedDeviceNode::paceChunk()
+{
+    const std::chrono::nanoseconds perByte = lineTime(1);
+    if (perByte <= std::chrono::nanoseconds::zero()) {
+        return kChunk;
+    }
+    const auto bytes = static_cast<size_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(kPaceSlice).count() / perByte.count());
+    return std::max<size_t>(1, std::min(bytes, kChunk));
+}
+
+bool RelayedDeviceNode::sleepUntil(std::chrono::steady_clock::time_point when)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            when - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return running_.load();
+        }
+        pollfd wake{wake_, POLLIN, 0};
+        // Rounded up: a wait that ends early only costs another round.
+        if (::poll(&wake, 1, static_cast<int>(left.count()) + 1) > 0 &&
+            (wake.revents & POLLIN) != 0) {
+            return false;
+        }
+    }
+}
+
 bool RelayedDeviceNode::admit(const uint8_t* data, size_t size, size_t length,
                               const char* direction)
 {
@@ -205,7 +241,7 @@ void RelayedDeviceNode::relayIn()
             continue;
         }
         if (peer >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            const ssize_t n = take(peer, buffer, "rx");
+            const ssize_t n = take(peer, buffer, kChunk, "rx");
             if (n < 0) {
                 dropPeer();
             } else if (n > 0) {
@@ -218,6 +254,8 @@ void RelayedDeviceNode::relayIn()
 void RelayedDeviceNode::relayOut()
 {
     uint8_t buffer[kChunk];
+    // When the line has carried everything taken so far.
+    auto lineFree = std::chrono::steady_clock::now();
     while (running_.load()) {
         pollfd fds[2] = {{wake_, POLLIN, 0}, {lineEnd_, POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -229,9 +267,19 @@ void RelayedDeviceNode::relayOut()
         if ((fds[1].revents & (POLLIN | POLLHUP)) == 0) {
             continue;
         }
-        const ssize_t n = take(lineEnd_, buffer, "tx");
+        const ssize_t n = take(lineEnd_, buffer, paceChunk(), "tx");
         if (n <= 0) {
             continue;
+        }
+        // The far end has the bytes once the line has carried them; the
+        // settings of the moment decide how long that takes.
+        const std::chrono::nanoseconds time = lineTime(static_cast<size_t>(n));
+        if (time > std::chrono::nanoseconds::zero()) {
+            lineFree = std::max(lineFree, std::chrono::steady_clock::now()) +
+                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(time);
+            if (!sleepUntil(lineFree)) {
+                return;
+            }
         }
         int peer = -1;
         {

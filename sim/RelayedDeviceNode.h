@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -23,7 +24,10 @@ namespace sim {
 // or "rx" (to it).
 //
 // A stream pair carries bytes (a serial line); a record pair keeps each
-// write one record, read whole on the other side (a USB report).
+// write one record, read whole on the other side (a USB report). A node
+// whose line takes time (lineTime) passes what the program sends at the
+// line's pace: the bytes behind wait in the socket pair's buffers, as in a
+// UART driver's, and the program's writes block or fail as they would.
 class RelayedDeviceNode : public DeviceNode
 {
 public:
@@ -54,6 +58,9 @@ protected:
     // (a record larger than the relay's buffer arrives cut to size bytes).
     // The default logs the bytes and passes them; false drops the chunk.
     virtual bool admit(const uint8_t* data, size_t size, size_t length, const char* direction);
+    // How long the line takes to carry `bytes` from the program; zero (the
+    // default): at once.
+    virtual std::chrono::nanoseconds lineTime(size_t bytes);
     const std::string& kind() const { return kind_; }
 
 private:
@@ -63,7 +70,11 @@ private:
     void relayOut();
     // One chunk from `from`, seen by admit; its size, or 0 when it is not
     // to be passed on, or -1 at the end of `from`.
-    ssize_t take(int from, uint8_t* buffer, const char* direction);
+    ssize_t take(int from, uint8_t* buffer, size_t most, const char* direction);
+    // Bytes the line carries in one slice of its pace.
+    size_t paceChunk();
+    // Sleeps until then; false when the relay stops first.
+    bool sleepUntil(std::chrono::steady_clock::time_point when);
     // Blocking write of the chunk; false when `to` failed (or the relay stops).
     bool give(int to, const uint8_t* buffer, size_t size);
     void takeOver(int client);

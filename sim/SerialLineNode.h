@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+#include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <string>
 
@@ -18,10 +20,15 @@ namespace sim {
 //
 // The line settings are kept by the chassis's terminal stand-in
 // (SimTerminalIo), which knows the program's descriptors by their socket.
+// What the program sends goes at the output speed set: a frame of a start
+// bit, the data bits, the parity bit and the stop bits per byte (10 bits
+// for 8N1), so 1200 baud carries 120 bytes a second.
 class SerialLineNode : public RelayedDeviceNode
 {
 public:
     SerialLineNode(const std::string& systemPath, TransactionLog& log);
+    // The relay asks lineTime until it stops: it stops before the settings go.
+    ~SerialLineNode() override;
 
     // The settings last applied (raw 115200 8N1 until then).
     termios getAttributes();
@@ -29,6 +36,9 @@ public:
 
     // "115200 8N1" for a settings record.
     static std::string describe(const termios& attributes);
+
+protected:
+    std::chrono::nanoseconds lineTime(size_t bytes) override;
 
 private:
     std::mutex mutex_;  // guards attributes_

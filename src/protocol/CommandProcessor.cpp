@@ -37,7 +37,8 @@ CommandProcessor::CommandProcessor(const char* name)
       currentMessage_(nullptr),
       syncCommand_(true),
       nextOwner_(nullptr),
-      heldFor_(nullptr)
+      heldFor_(nullptr),
+      noticesFollow_(nullptr)
 {}
 
 CommandProcessor::~CommandProcessor()
@@ -149,7 +150,11 @@ void CommandProcessor::handleCommand()
 
     generator->startCommandExecution(owner, commandPath);
     handleCommandDefinedByProtocol();
+    if (onOwnThread() && generator->hasHeldBack(owner)) {
+        noticesFollow_ = owner;
+    }
     sendResponse();
+    noticesFollow_ = nullptr;
     generator->endCommandExecution(owner, commandPath);
     generator->sendNotifications(owner);
     currentMessage_ = nullptr;

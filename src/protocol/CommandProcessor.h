@@ -65,6 +65,13 @@ public:
     // next. They go out (releaseHeldOutput) before a request of another
     // client runs or the thread waits.
     void holdOutputFor(ProtocolClient* client) { heldFor_ = client; }
+    // On the processor's thread, while the reply is handed over: change
+    // notices held back for the reply's client follow it at once, so the
+    // reply may wait for them in the transport and leave in their write.
+    bool noticesFollowReplyTo(const ProtocolClient* client) const
+    {
+        return noticesFollow_ != nullptr && noticesFollow_ == client;
+    }
     // The calling thread is the processor's own (not a request run from
     // outside through handleCommand(message)): only it releases held output.
     bool onOwnThread() const;
@@ -105,4 +112,5 @@ private:
     std::atomic<const ProtocolClient*> nextOwner_;
     // Only on the processor's thread.
     ProtocolClient* heldFor_;
+    const ProtocolClient* noticesFollow_;
 };

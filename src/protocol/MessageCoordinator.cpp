@@ -466,13 +466,16 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
 {
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
-    // The client's next request is next on this processor: its reply will
-    // follow in the same write. Bounded, so that a long pipeline does not
-    // pile up in the transport.
+    // The client's next request is next on this processor, or its own
+    // change notices come right after this reply: they follow in the same
+    // write. Bounded, so that a long pipeline does not pile up in the
+    // transport.
     CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
     const std::size_t size = response->getResponse().size();
-    const bool hold = processor->onOwnThread() && processor->nextQueuedOwner() == client &&
-                      state.heldBytes + size < kMaxBatchBytes;
+    const bool hold =
+        processor->onOwnThread() &&
+        (processor->nextQueuedOwner() == client || processor->noticesFollowReplyTo(client)) &&
+        state.heldBytes + size < kMaxBatchBytes;
     // The slot stays while it is marked writing (removals wait for it), and
     // whatever comes for the client meanwhile is queued behind this.
     const ProtocolClient::FlushResult result = write(client, lock, state, &response, 1, !hold);

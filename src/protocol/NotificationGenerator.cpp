@@ -208,6 +208,13 @@ void NotificationGenerator::sendNotifications(ProtocolClient* client)
     }
 }
 
+bool NotificationGenerator::hasHeldBack(ProtocolClient* client)
+{
+    LockGuard guard(generatorLock_);
+    auto held = heldBack_.find(client);
+    return held != heldBack_.end() && !held->second.empty();
+}
+
 void NotificationGenerator::startCommandExecution(ProtocolClient* client, const String& commandPath)
 {
     if (commandPath.size() == 0) {

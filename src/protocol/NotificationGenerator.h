@@ -62,6 +62,8 @@ public:
     // Hands everything pending to the coordinator, and what was held back
     // for the client (when not null) after it.
     virtual void sendNotifications(ProtocolClient* client);
+    // Notifications wait for the client's reply (the hold-back).
+    bool hasHeldBack(ProtocolClient* client);
 
     void getClientSubscriptions(ProtocolClient* client, ChildNodeNameList& list);
     void printSubscriptions();

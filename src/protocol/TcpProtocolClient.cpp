@@ -127,8 +127,10 @@ bool TcpProtocolClient::isRemovable()
         return repliesDelivered();
     }
     // A peer that sent its last requests and closed at once: they are read
-    // in a later pass than the one that finds the connection closed.
-    if (!getStream()->isClosed() || getStream()->getAvailableDataLength() > 0) {
+    // in a later pass than the one that finds the connection closed. Only
+    // a connection that hung up is asked: a socket call for every client
+    // on every pass would cost the reading thread more than the reads.
+    if (!hasHungUp() || !getStream()->isClosed() || getStream()->getAvailableDataLength() > 0) {
         return false;
     }
     return repliesDelivered();

@@ -11,5 +11,5 @@ TcpClientHandler::~TcpClientHandler()
 
 bool TcpClientHandler::isRemovable()
 {
-    return stream_->isClosed();
+    return hungUp_ && stream_->isClosed();
 }

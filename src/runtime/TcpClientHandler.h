@@ -12,7 +12,8 @@ public:
     TcpClientHandler(const TcpClientHandler&) = delete;
     TcpClientHandler& operator=(const TcpClientHandler&) = delete;
 
-    // Asked by the periodic pass; the base: the connection is closed.
+    // Asked by the periodic pass; the base: the connection hung up and is
+    // closed.
     virtual bool isRemovable();
     // The stream holds data.
     virtual void processIncomingData() = 0;
@@ -23,6 +24,14 @@ public:
 
     TcpStream* getStream() const { return stream_; }
 
+    // The server thread found the stream readable without data: the peer
+    // closed or the connection broke, and the stream is watched no more.
+    // Until then a closed connection still shows as readable, so the
+    // periodic pass need not ask the socket about any other.
+    void noteHangUp() { hungUp_ = true; }
+    bool hasHungUp() const { return hungUp_; }
+
 private:
     TcpStream* stream_;
+    bool hungUp_ = false;
 };

@@ -37,6 +37,7 @@ void TcpClientList::handleIncomingClientData()
             // nothing more will arrive. Watching it further would wake
             // every wait at once while its handler still refuses removal.
             selector_->removeDescriptor(stream);
+            client->noteHangUp();
         }
     }
 }

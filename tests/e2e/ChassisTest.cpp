@@ -289,12 +289,9 @@ private:
     std::string received_;
 };
 
-// Root listings the slow line is asked for at once: one request less than
-// a client may have in work. (The simulated line relays both directions on
-// one thread: while its device does not read, the relay stops passing on
-// what the device sends, so a test cannot ask for more than the buffers
-// on the way hold.)
-constexpr int kSlowLineListings = 1000;
+// Root listings the slow line is asked for at once: at 1200 baud (120 bytes
+// a second) their replies would take minutes.
+constexpr int kSlowLineListings = 200;
 constexpr const char* kSerialSent = "serial /dev/ttymxc0 tx";
 
 // The bytes the relay passed on, from its lines "<prefix> 70 72 ...".
@@ -352,10 +349,9 @@ TEST_F(ChassisTest, SlowSerialLineDelaysOnlyItself)
     const std::string hash = client->ask("GET /SYS.GitHash");
     ASSERT_EQ(hash.rfind("pr /SYS.GitHash=", 0), 0u) << hash;
 
-    // The device on the line reads nothing yet, as a 1200-baud line would
-    // take minutes for it all. A label follows the listings: one command
-    // processor serves both ports in arrival order, so once the TCP
-    // controller reads the label, the listings wait for the line.
+    // A label follows the listings: one command processor serves both ports
+    // in arrival order, so once the TCP controller reads the label, every
+    // listing is answered and waits for the line.
     SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
     ASSERT_TRUE(line.isConnected());
     std::string requests;
@@ -367,11 +363,12 @@ TEST_F(ChassisTest, SlowSerialLineDelaysOnlyItself)
     ASSERT_TRUE(waitUntil([&] { return client->ask("GET /MANAGEMENT/LABEL.DeviceLabel") == label; },
                           std::chrono::seconds(20)));
     EXPECT_EQ(client->ask("GET /SYS.GitHash"), hash);
-    // Meanwhile the line took only what its buffers hold: the daemon's
-    // writer to it was held up all the while.
+    // Meanwhile the line has carried only a little of it, at its own pace.
     const size_t relayed = relayedBytes(transactions({kSerialSent}));
 
-    // The line then gets all of it, in order.
+    // Faster, the line then carries the rest, in order.
+    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=115200"),
+              "pw /MANAGEMENT/SERIAL.Baudrate=115200");
     const std::string received = line.receiveUntil(label + "\r\n", 60000);
     EXPECT_LT(relayed, received.size() / 4) << "of " << received.size() << " bytes";
     EXPECT_EQ(countOf(received, "n- /MANAGEMENT\r\n"), static_cast<size_t>(kSlowLineListings));

@@ -128,6 +128,68 @@ private:
     int blocked = 0;
 };
 
+// A connection with an output buffer of its own, as the socket transports
+// have: what is queued leaves with the next flush, and each flush that
+// carries bytes is one write. Like them it may be written by the processor.
+class BufferedClient : public ProtocolClient
+{
+public:
+    BufferedClient() : ProtocolClient(ProtocolPersonalityFactory::build(ProtocolType::BX3), nullptr)
+    {}
+    ~BufferedClient() override
+    {
+        if (messageCoordinatorInstance != nullptr) {
+            messageCoordinatorInstance->removeActiveClient(this);
+        }
+    }
+
+    void receive(const char* raw) { getCommandBuffer()->processRawData(raw); }
+
+    void sendResponse() override
+    {
+        queueOutput(response_);
+        flushOutput();
+        response_.clear();
+    }
+    void queueOutput(const String& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queued.append(text.data(), text.size());
+    }
+    FlushResult flushOutput() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!queued.empty()) {
+            writes.push_back(queued);
+            queued.clear();
+            written.notify_all();
+        }
+        return FlushResult::Done;
+    }
+    bool canWriteFromAnyThread() const override { return true; }
+
+    // The writes so far, once they hold `count`; empty when they do not come.
+    std::vector<std::string> waitForWrites(std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!written.wait_for(lock, kPatience, [&] { return writes.size() >= count; })) {
+            return {};
+        }
+        return writes;
+    }
+    void clearWrites()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        writes.clear();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable written;
+    std::string queued;
+    std::vector<std::string> writes;
+};
+
 // A coordinator that only records what it is handed; responses are taken
 // (and deleted once nobody else needs them) by take().
 class FakeCoordinator : public MessageCoordinatorInterface

@@ -20,6 +20,7 @@ namespace {
 
 using protocol_test::subscriptionsOf;
 
+using dispatch_test::BufferedClient;
 using dispatch_test::CoordinatorTest;
 using dispatch_test::FixtureTree;
 using dispatch_test::kChildrenOfT;
@@ -72,7 +73,8 @@ TEST_F(CoordinatorTest, OwnChangeIsNotifiedAfterOwnReplyWhileAnotherClientLoadsT
     for (int i = 0; i < 200; ++i) {
         const std::string value = "zz" + std::to_string(i);
         const std::string line = "SET /T.Text=" + value + "\r\n";
-        const std::string expected = "pw /T.Text=" + value + "\r\nCHG /T.Text=" + value + "\r\n";
+        std::string expected = "pw /T.Text=" + value;
+        expected.append("\r\nCHG /T.Text=").append(value).append("\r\n");
         if (!exchange(x, line.c_str(), expected)) {
             ADD_FAILURE() << "repetition " << i << ": " << x.text();
             break;
@@ -80,6 +82,33 @@ TEST_F(CoordinatorTest, OwnChangeIsNotifiedAfterOwnReplyWhileAnotherClientLoadsT
     }
     loading = false;
     loader.join();
+}
+
+// A reply and the client's own change notice behind it leave in one write;
+// a reply that nothing of the client follows is not kept waiting.
+TEST_F(CoordinatorTest, OwnReplyAndItsChangeNoticeLeaveInOneWrite)
+{
+    BufferedClient x;
+    RecordingClient y;
+    x.receive("OPEN /T\r\n");
+    ASSERT_EQ(x.waitForWrites(1), std::vector<std::string>{"o- /T\r\n"});
+    ASSERT_TRUE(exchange(y, "OPEN /T\r\n", "o- /T\r\n"));
+    y.clearText();
+
+    x.clearWrites();
+    x.receive("SET /T.Text=one\r\n");
+    EXPECT_EQ(x.waitForWrites(1),
+              std::vector<std::string>{"pw /T.Text=one\r\nCHG /T.Text=one\r\n"});
+    EXPECT_TRUE(y.waitForText("CHG /T.Text=one\r\n")) << y.text();
+
+    // Requests with nothing of their own behind the reply: a GET, and a SET
+    // of a node the client has not opened.
+    x.clearWrites();
+    x.receive("GET /T.Text\r\n");
+    EXPECT_EQ(x.waitForWrites(1), std::vector<std::string>{"pw /T.Text=one\r\n"});
+    x.clearWrites();
+    x.receive("SET /T/A.x=7\r\n");
+    EXPECT_EQ(x.waitForWrites(1), std::vector<std::string>{"pw /T/A.x=7\r\n"});
 }
 
 TEST_F(CoordinatorTest, OwnChangeOfASignedSetIsNotifiedAfterTheFramedReply)

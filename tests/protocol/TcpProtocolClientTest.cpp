@@ -424,6 +424,8 @@ TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRe
     feed("GET /A\r\n");
     peer.shutdownWrite();
     ASSERT_TRUE(waitUntil([&] { return client->getStream()->isClosed(); }));
+    // As the server thread notes once the stream is readable without data.
+    client->noteHangUp();
     // The request is in work.
     EXPECT_FALSE(client->isRemovable());
 
