@@ -8,6 +8,11 @@ namespace sim {
 
 using bxr::InputEventRecord;
 
+InputEventNode::~InputEventNode()
+{
+    stop();
+}
+
 std::string InputEventNode::pathOf(const std::string& name)
 {
     return "/dev/input/" + name;

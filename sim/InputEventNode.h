@@ -29,6 +29,8 @@ public:
     InputEventNode(const std::string& systemPath, TransactionLog& log)
         : RelayedDeviceNode(systemPath, Transport::records, "input", log)
     {}
+    // The relay calls admit until it stops: it stops while this is whole.
+    ~InputEventNode() override;
 
     // Non-blocking, as the program opens it.
     int openDescriptor() override;
