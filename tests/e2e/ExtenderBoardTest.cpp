@@ -227,15 +227,16 @@ TEST_F(ExtenderBoardTest, ThePortsFollowTheServerThroughHeldAnswersFailuresAndLo
     // The server goes away and comes back: every port is pulled once.
     const size_t pulls = frames(pulled(kChip1));
     ASSERT_EQ(chassis().send("avx drop"), "ok");
-    for (int n = 1; n <= 4; ++n) {
-        EXPECT_TRUE(waitForValue(n, "Connected", "true")) << n;
-        EXPECT_TRUE(waitForValue(n, "RemoteConnected", "true")) << n;
-    }
+    // Until the loss is seen the ports still read connected.
     EXPECT_TRUE(heard("CHG " + port(1, "Connected") + "=false"));
     EXPECT_TRUE(heard("CHG " + port(1, "RemoteDeviceId") + "=000000000000"));
     for (int n = 1; n <= 4; ++n) {
         const std::string chip = "02000003000" + std::to_string(n);
-        EXPECT_EQ(frames(pulled(chip)), n == 1 ? pulls + 1 : 2u) << chip;
+        const size_t expected = n == 1 ? pulls + 1 : 2u;
+        EXPECT_TRUE(waitForFrame(pulled(chip), expected)) << chip;
+        EXPECT_TRUE(waitForValue(n, "Connected", "true")) << n;
+        EXPECT_TRUE(waitForValue(n, "RemoteConnected", "true")) << n;
+        EXPECT_EQ(frames(pulled(chip)), expected) << chip;
     }
 }
 
