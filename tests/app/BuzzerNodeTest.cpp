@@ -18,8 +18,8 @@ class BuzzerNodeTest : public ::testing::Test
 protected:
     BuzzerNodeTest()
     {
-        io.addNode(bxr::SystemRoot::resolve("/dev/input/event0"));
-        io.onIoctl([](const FakeDeviceIo::Ioctl&, void* argument) {
+        io_.addNode(bxr::SystemRoot::resolve("/dev/input/event0"));
+        io_.onIoctl([](const FakeDeviceIo::Ioctl&, void* argument) {
             strcpy(static_cast<char*>(argument), "beeper");
             return 7;
         });
@@ -27,8 +27,8 @@ protected:
     }
     ~BuzzerNodeTest() override { Buzzer::resetInstance(); }
 
-    FakeDeviceIo io;
-    BuzzerNode node;
+    FakeDeviceIo io_;
+    BuzzerNode node_;
 };
 
 TEST_F(BuzzerNodeTest, BeepSwitchesTheToneOnForAbout200Ms)
@@ -37,13 +37,13 @@ TEST_F(BuzzerNodeTest, BeepSwitchesTheToneOnForAbout200Ms)
     char out[64] = "untouched";
 
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(node.callMethod("beep", "", out, sizeof(out)), BX3_OK);
+    EXPECT_EQ(node_.callMethod("beep", "", out, sizeof(out)), BX3_OK);
     const auto took = std::chrono::steady_clock::now() - begin;
 
     EXPECT_GE(took, std::chrono::milliseconds(BuzzerNode::kBeepMs));
     EXPECT_LT(took, std::chrono::seconds(5));
     EXPECT_STREQ(out, "untouched");
-    const auto writes = io.writes();
+    const auto writes = io_.writes();
     ASSERT_EQ(writes.size(), 4u);
     struct input_event event;
     memcpy(&event, writes[0].bytes.data(), sizeof(event));
@@ -55,19 +55,19 @@ TEST_F(BuzzerNodeTest, BeepSwitchesTheToneOnForAbout200Ms)
 TEST_F(BuzzerNodeTest, BeepAnswersSuccessWithoutABeeper)
 {
     char out[64] = "";
-    EXPECT_EQ(node.callMethod("beep", "", out, sizeof(out)), BX3_OK);
-    EXPECT_TRUE(io.writes().empty());
+    EXPECT_EQ(node_.callMethod("beep", "", out, sizeof(out)), BX3_OK);
+    EXPECT_TRUE(io_.writes().empty());
 }
 
 TEST_F(BuzzerNodeTest, NodeOffersOnlyTheBeepMethodWithItsManual)
 {
-    EXPECT_STREQ(node.getName(), "BUZZER");
-    Method* beep = node.getMethod("beep");
+    EXPECT_STREQ(node_.getName(), "BUZZER");
+    Method* beep = node_.getMethod("beep");
     ASSERT_NE(beep, nullptr);
     EXPECT_EQ(beep->getArgumentCount(), 0u);
     EXPECT_STREQ(beep->getManual(), "Beeps the buzzer");
     char out[64] = "";
-    EXPECT_EQ(node.callMethod("beep", "1", out, sizeof(out)), BX3_ILLEGAL_PARAMETER_COUNT);
+    EXPECT_EQ(node_.callMethod("beep", "1", out, sizeof(out)), BX3_ILLEGAL_PARAMETER_COUNT);
 }
 
 }  // namespace

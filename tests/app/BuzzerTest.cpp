@@ -44,14 +44,14 @@ std::vector<Event> events(const FakeDeviceIo& io)
 class BuzzerTest : public ::testing::Test
 {
 protected:
-    BuzzerTest() : path(bxr::SystemRoot::resolve("/dev/input/event0")) {}
+    BuzzerTest() : path_(bxr::SystemRoot::resolve("/dev/input/event0")) {}
 
     // A device at the beeper's path that answers the name request with `name`
     // (the kernel copies at most the buffer's size and adds no terminator then).
     void deviceNamed(const std::string& name)
     {
-        io.addNode(path);
-        io.onIoctl([name](const FakeDeviceIo::Ioctl& call, void* argument) {
+        io_.addNode(path_);
+        io_.onIoctl([name](const FakeDeviceIo::Ioctl& call, void* argument) {
             if (_IOC_TYPE(call.request) != 'E' || _IOC_NR(call.request) != 0x06) {
                 errno = ENOTTY;
                 return -1;
@@ -66,9 +66,9 @@ protected:
         });
     }
 
-    std::string path;
-    LogCapture log;
-    FakeDeviceIo io;
+    std::string path_;
+    LogCapture log_;
+    FakeDeviceIo io_;
 };
 
 TEST_F(BuzzerTest, OpensTheBeeperWriteOnlyAndAsksForItsName)
@@ -79,13 +79,13 @@ TEST_F(BuzzerTest, OpensTheBeeperWriteOnlyAndAsksForItsName)
     buzzer.init();
 
     EXPECT_TRUE(buzzer.isUsable());
-    ASSERT_EQ(io.opens().size(), 1u);
-    EXPECT_EQ(io.opens()[0].path, path);
-    EXPECT_EQ(io.opens()[0].flags & O_ACCMODE, O_WRONLY);
-    EXPECT_NE(io.opens()[0].flags & O_NONBLOCK, 0);
-    ASSERT_EQ(io.ioctls().size(), 1u);
-    EXPECT_EQ(io.ioctls()[0].request, EVIOCGNAME(Buzzer::kNameBufferSize));
-    EXPECT_EQ(log.count("Buzzer"), 0);
+    ASSERT_EQ(io_.opens().size(), 1u);
+    EXPECT_EQ(io_.opens()[0].path, path_);
+    EXPECT_EQ(io_.opens()[0].flags & O_ACCMODE, O_WRONLY);
+    EXPECT_NE(io_.opens()[0].flags & O_NONBLOCK, 0);
+    ASSERT_EQ(io_.ioctls().size(), 1u);
+    EXPECT_EQ(io_.ioctls()[0].request, EVIOCGNAME(Buzzer::kNameBufferSize));
+    EXPECT_EQ(log_.count("Buzzer"), 0);
 }
 
 TEST_F(BuzzerTest, BeepSendsTheToneThenASyncInThePlatformsEventLayout)
@@ -97,7 +97,7 @@ TEST_F(BuzzerTest, BeepSendsTheToneThenASyncInThePlatformsEventLayout)
     EXPECT_EQ(buzzer.beep(true), 0);
     EXPECT_EQ(buzzer.beep(false), 0);
 
-    const std::vector<Event> seen = events(io);
+    const std::vector<Event> seen = events(io_);
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].type, EV_SND);
     EXPECT_EQ(seen[0].code, SND_BELL);
@@ -114,18 +114,18 @@ TEST_F(BuzzerTest, OtherDevicesAreRejectedAndClosed)
 {
     const char* names[] = {"keyboard", "beepe", "beeper2", "beeperbeeper", "Beeper"};
     for (const char* name : names) {
-        io.clear();
+        io_.clear();
         deviceNamed(name);
         Buzzer buzzer;
         buzzer.init();
 
         EXPECT_FALSE(buzzer.isUsable()) << name;
-        EXPECT_EQ(io.events().back(), "close " + path) << name;
+        EXPECT_EQ(io_.events().back(), "close " + path_) << name;
         EXPECT_EQ(buzzer.beep(true), 0) << name;
-        EXPECT_TRUE(io.writes().empty()) << name;
+        EXPECT_TRUE(io_.writes().empty()) << name;
     }
-    EXPECT_EQ(log.count("Device name mismatch: "), 5);
-    EXPECT_EQ(log.count("Device name mismatch: beeperbee"), 1);
+    EXPECT_EQ(log_.count("Device name mismatch: "), 5);
+    EXPECT_EQ(log_.count("Device name mismatch: beeperbee"), 1);
 }
 
 TEST_F(BuzzerTest, MissingDeviceIsLoggedAndBeepsAreSkipped)
@@ -137,14 +137,14 @@ TEST_F(BuzzerTest, MissingDeviceIsLoggedAndBeepsAreSkipped)
     EXPECT_FALSE(buzzer.isUsable());
     EXPECT_EQ(buzzer.beep(true), 0);
     EXPECT_EQ(buzzer.beep(false), 0);
-    EXPECT_TRUE(io.writes().empty());
-    EXPECT_EQ(log.count("Opening input device failed with error No such file or directory"), 1);
+    EXPECT_TRUE(io_.writes().empty());
+    EXPECT_EQ(log_.count("Opening input device failed with error No such file or directory"), 1);
 }
 
 TEST_F(BuzzerTest, UnreadableNameClosesTheDevice)
 {
-    io.addNode(path);
-    io.onIoctl([](const FakeDeviceIo::Ioctl&, void*) {
+    io_.addNode(path_);
+    io_.onIoctl([](const FakeDeviceIo::Ioctl&, void*) {
         errno = ENOTTY;
         return -1;
     });
@@ -153,8 +153,8 @@ TEST_F(BuzzerTest, UnreadableNameClosesTheDevice)
     buzzer.init();
 
     EXPECT_FALSE(buzzer.isUsable());
-    EXPECT_EQ(io.events().back(), "close " + path);
-    EXPECT_EQ(log.count("Reading device name failed with error"), 1);
+    EXPECT_EQ(io_.events().back(), "close " + path_);
+    EXPECT_EQ(log_.count("Reading device name failed with error"), 1);
 }
 
 TEST_F(BuzzerTest, FailedWriteIsLoggedAndReported)
@@ -162,21 +162,21 @@ TEST_F(BuzzerTest, FailedWriteIsLoggedAndReported)
     deviceNamed("beeper");
     Buzzer buzzer;
     buzzer.init();
-    io.onWrite([](const FakeDeviceIo::Write&) -> ssize_t {
+    io_.onWrite([](const FakeDeviceIo::Write&) -> ssize_t {
         errno = EIO;
         return -1;
     });
 
     EXPECT_EQ(buzzer.beep(true), -1);
-    EXPECT_EQ(io.writes().size(), 1u);  // no sync after a failed tone event
-    EXPECT_EQ(log.count("Beep failed with error Input/output error"), 1);
+    EXPECT_EQ(io_.writes().size(), 1u);  // no sync after a failed tone event
+    EXPECT_EQ(log_.count("Beep failed with error Input/output error"), 1);
 }
 
 TEST_F(BuzzerTest, EmitIgnoresDescriptorsThatAreNotPositive)
 {
     EXPECT_EQ(Buzzer::emit(0, EV_SND, SND_BELL, 1), 0);
     EXPECT_EQ(Buzzer::emit(-1, EV_SND, SND_BELL, 1), 0);
-    EXPECT_TRUE(io.writes().empty());
+    EXPECT_TRUE(io_.writes().empty());
 }
 
 TEST_F(BuzzerTest, DestroyingTheBuzzerClosesTheDevice)
@@ -186,7 +186,7 @@ TEST_F(BuzzerTest, DestroyingTheBuzzerClosesTheDevice)
         Buzzer buzzer;
         buzzer.init();
     }
-    EXPECT_EQ(io.events().back(), "close " + path);
+    EXPECT_EQ(io_.events().back(), "close " + path_);
 }
 
 }  // namespace

@@ -92,39 +92,39 @@ class DateTimeNodeTest : public ::testing::Test
 {
 protected:
     DateTimeNodeTest()
-        : rtcPath(bxr::SystemRoot::resolve("/dev/rtc0")), node("/dev/rtc0", nullptr, &monotonic)
+        : rtcPath_(bxr::SystemRoot::resolve("/dev/rtc0")), node_("/dev/rtc0", nullptr, &monotonic_)
     {
-        io.addNode(rtcPath);
-        io.onIoctl([this](const FakeDeviceIo::Ioctl& call, void*) {
+        io_.addNode(rtcPath_);
+        io_.onIoctl([this](const FakeDeviceIo::Ioctl& call, void*) {
             if (call.request == static_cast<uint32_t>(RTC_SET_TIME) &&
                 call.bytes.size() == sizeof(rtc_time)) {
                 rtc_time record;
                 std::memcpy(&record, call.bytes.data(), sizeof(record));
-                written.push_back(record);
+                written_.push_back(record);
             }
-            if (rtcFails) {
+            if (rtcFails_) {
                 errno = EIO;
                 return -1;
             }
             return 0;
         });
-        clock.seconds = 1000;
+        clock_.seconds = 1000;
     }
 
     Bx3ErrorCodes_t setTime(const char* text)
     {
         char result[64] = "";
-        return node.callMethod("setTime", text, result, sizeof(result));
+        return node_.callMethod("setTime", text, result, sizeof(result));
     }
     std::string value(const char* name)
     {
         std::string text;
-        node.getProperty(name)->getValueText(text);
+        node_.getProperty(name)->getValueText(text);
         return text;
     }
     bool opened() const
     {
-        for (const std::string& event : io.events()) {
+        for (const std::string& event : io_.events()) {
             if (event.rfind("open ", 0) == 0) {
                 return true;
             }
@@ -132,14 +132,14 @@ protected:
         return false;
     }
 
-    CentralEuropeanTime zone;
-    FakeClock clock;
-    FakeDeviceIo io;
-    FakeTimer monotonic{5000};
-    std::string rtcPath;
-    DateTimeNode node;
-    std::vector<rtc_time> written;
-    bool rtcFails = false;
+    CentralEuropeanTime zone_;
+    FakeClock clock_;
+    FakeDeviceIo io_;
+    FakeTimer monotonic_{5000};
+    std::string rtcPath_;
+    DateTimeNode node_;
+    std::vector<rtc_time> written_;
+    bool rtcFails_ = false;
 };
 
 TEST_F(DateTimeNodeTest, SetsTheAskedLocalTimeInWinterAndInSummer)
@@ -158,23 +158,23 @@ TEST_F(DateTimeNodeTest, SetsTheAskedLocalTimeInWinterAndInSummer)
         {"2025-07-05T09:00:00.5", utc(2025, 7, 5, 7, 0, 0), 9},
     };
     for (const Case& c : cases) {
-        written.clear();
+        written_.clear();
         EXPECT_EQ(setTime(c.text), BX3_OK) << c.text;
-        EXPECT_EQ(clock.seconds, c.expected) << c.text;
-        ASSERT_EQ(written.size(), 1u) << c.text;
-        EXPECT_EQ(written[0].tm_hour, c.hour) << c.text;
+        EXPECT_EQ(clock_.seconds, c.expected) << c.text;
+        ASSERT_EQ(written_.size(), 1u) << c.text;
+        EXPECT_EQ(written_[0].tm_hour, c.hour) << c.text;
         // The node shows what was set.
         EXPECT_EQ(value("CurrentTime"), std::string(c.text, 19)) << c.text;
     }
-    EXPECT_EQ(written.back().tm_year, 125);
-    EXPECT_EQ(written.back().tm_mon, 6);
-    EXPECT_EQ(written.back().tm_mday, 5);
-    EXPECT_EQ(written.back().tm_min, 0);
-    EXPECT_EQ(written.back().tm_wday, 0);
-    EXPECT_EQ(written.back().tm_isdst, 0);
+    EXPECT_EQ(written_.back().tm_year, 125);
+    EXPECT_EQ(written_.back().tm_mon, 6);
+    EXPECT_EQ(written_.back().tm_mday, 5);
+    EXPECT_EQ(written_.back().tm_min, 0);
+    EXPECT_EQ(written_.back().tm_wday, 0);
+    EXPECT_EQ(written_.back().tm_isdst, 0);
     // The device is open only while the time is set.
-    const std::vector<std::string> events = io.events();
-    EXPECT_EQ(events.back(), "close " + rtcPath);
+    const std::vector<std::string> events = io_.events();
+    EXPECT_EQ(events.back(), "close " + rtcPath_);
 }
 
 TEST_F(DateTimeNodeTest, TextsThatAreNoRealTimeTouchNothing)
@@ -192,7 +192,7 @@ TEST_F(DateTimeNodeTest, TextsThatAreNoRealTimeTouchNothing)
     for (const char* text : refused) {
         EXPECT_EQ(setTime(text), BX3_INVALID_VALUE) << text;
     }
-    EXPECT_EQ(clock.sets, 0);
+    EXPECT_EQ(clock_.sets, 0);
     EXPECT_FALSE(opened());
     EXPECT_EQ(setTime("2024-02-29T12:00:00"), BX3_OK);
 }
@@ -200,31 +200,31 @@ TEST_F(DateTimeNodeTest, TextsThatAreNoRealTimeTouchNothing)
 TEST_F(DateTimeNodeTest, DeviceAndClockFailures)
 {
     // No RTC: the clock keeps its time.
-    DateTimeNode missing("/dev/rtc9", nullptr, &monotonic);
+    DateTimeNode missing("/dev/rtc9", nullptr, &monotonic_);
     char result[8] = "";
     EXPECT_EQ(missing.callMethod("setTime", "2025-02-05T15:21:16", result, sizeof(result)),
               BX3_INTERNAL_ERROR);
-    EXPECT_EQ(clock.sets, 0);
-    EXPECT_EQ(clock.seconds, 1000);
+    EXPECT_EQ(clock_.sets, 0);
+    EXPECT_EQ(clock_.seconds, 1000);
 
     // A clock that cannot be set: the RTC is not written either.
-    clock.refuse = true;
+    clock_.refuse = true;
     EXPECT_EQ(setTime("2025-02-05T15:21:16"), BX3_INTERNAL_ERROR);
-    EXPECT_TRUE(written.empty());
-    EXPECT_EQ(io.events().back(), "close " + rtcPath);
+    EXPECT_TRUE(written_.empty());
+    EXPECT_EQ(io_.events().back(), "close " + rtcPath_);
 
     // An RTC that fails the write: the system clock has the new time.
-    clock.refuse = false;
-    rtcFails = true;
+    clock_.refuse = false;
+    rtcFails_ = true;
     EXPECT_EQ(setTime("2025-02-05T15:21:16"), BX3_INTERNAL_ERROR);
-    EXPECT_EQ(clock.seconds, utc(2025, 2, 5, 14, 21, 16));
-    EXPECT_EQ(io.events().back(), "close " + rtcPath);
+    EXPECT_EQ(clock_.seconds, utc(2025, 2, 5, 14, 21, 16));
+    EXPECT_EQ(io_.events().back(), "close " + rtcPath_);
 }
 
 TEST_F(DateTimeNodeTest, UptimeCountsFromTheNodesCreation)
 {
     EXPECT_EQ(value("Uptime"), "0 days 00:00:00");
-    monotonic.advance(90061 * 1000u);
+    monotonic_.advance(90061 * 1000u);
     EXPECT_EQ(value("Uptime"), "1 days 01:01:01");
 
     struct Case
@@ -247,8 +247,8 @@ TEST_F(DateTimeNodeTest, BothValuesAreReadOnly)
 {
     for (const char* name : {"CurrentTime", "Uptime"}) {
         char text[] = "2025-02-05T15:21:16";
-        EXPECT_EQ(node.setPropertyValue(name, text, sizeof(text)), BX3_ACCESS_DENIED) << name;
-        EXPECT_EQ(node.getProperty(name)->readValueFromString(text, sizeof(text)),
+        EXPECT_EQ(node_.setPropertyValue(name, text, sizeof(text)), BX3_ACCESS_DENIED) << name;
+        EXPECT_EQ(node_.getProperty(name)->readValueFromString(text, sizeof(text)),
                   BX3_ACCESS_DENIED)
             << name;
     }
@@ -258,15 +258,15 @@ TEST_F(DateTimeNodeTest, EveryTickAnnouncesBothValuesToSubscribers)
 {
     ScopedRecordingGenerator generator;
     auto parent = std::make_shared<Bx3Node>("MANAGEMENT");
-    DateTimeNode* plain = new DateTimeNode("/dev/rtc0", nullptr, &monotonic);
+    DateTimeNode* plain = new DateTimeNode("/dev/rtc0", nullptr, &monotonic_);
     std::shared_ptr<Bx3Node> shared(plain);
     parent->addChildNode(shared);
-    node.tick();  // a node nobody opened announces nothing
+    node_.tick();  // a node nobody opened announces nothing
     plain->tick();
     EXPECT_TRUE(generator.recorder.notifications().empty());
 
     plain->openNode();
-    clock.seconds = utc(2025, 2, 5, 14, 21, 16);
+    clock_.seconds = utc(2025, 2, 5, 14, 21, 16);
     plain->tick();
     using N = RecordingNotificationGenerator::Notification;
     const std::vector<N> expected = {
@@ -284,7 +284,7 @@ TEST_F(DateTimeNodeTest, TicksRunOnTheTimerServiceUntilTheNodeGoes)
     TimerService timers;
     ASSERT_EQ(timers.start(), 0);
     {
-        DateTimeNode ticking("/dev/rtc0", &timers, &monotonic);
+        DateTimeNode ticking("/dev/rtc0", &timers, &monotonic_);
         ASSERT_EQ(ticking.openNode(), BX3_OK);
         // The first tick follows the registration at once.
         EXPECT_TRUE(waitUntil([&] { return generator.recorder.notifications().size() >= 2; }));

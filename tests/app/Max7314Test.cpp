@@ -13,11 +13,12 @@ namespace {
 class Max7314Test : public ::testing::Test
 {
 protected:
-    Max7314Test() : device(&bus, Max7314::kFrameAddress, &Max7314::I2cSettings), chip(&device) {}
+    Max7314Test() : device_(&bus_, Max7314::kFrameAddress, &Max7314::I2cSettings), chip_(&device_)
+    {}
 
-    RecordingI2cBus bus;
-    I2cDevice device;
-    Max7314 chip;
+    RecordingI2cBus bus_;
+    I2cDevice device_;
+    Max7314 chip_;
 };
 
 struct Access
@@ -51,14 +52,14 @@ void expectAccesses(const RecordingI2cBus& bus, const std::vector<Access>& expec
 
 TEST_F(Max7314Test, InitWritesConfigurationMasterIntensityAndEveryOutputIntensity)
 {
-    EXPECT_FALSE(chip.init().hasError());
+    EXPECT_FALSE(chip_.init().hasError());
 
     std::vector<Access> expected = {{false, 0x0F, {0x0C}}, {false, 0x0E, {0x0F}}};
     for (uint32_t reg = 0x10; reg <= 0x17; ++reg) {
         expected.push_back({false, reg, {0xFF}});
     }
-    expectAccesses(bus, expected);
-    for (const RecordingI2cBus::Transfer& t : bus.transfers) {
+    expectAccesses(bus_, expected);
+    for (const RecordingI2cBus::Transfer& t : bus_.transfers) {
         EXPECT_EQ(t.address, 0x40);
         EXPECT_EQ(t.settings, &Max7314::I2cSettings);
     }
@@ -70,21 +71,21 @@ TEST_F(Max7314Test, InitWritesConfigurationMasterIntensityAndEveryOutputIntensit
 
 TEST_F(Max7314Test, InitStopsAtTheFirstFailedWriteWithTheTransferCodeOnTop)
 {
-    bus.answer = [](const RecordingI2cBus::Transfer& t) {
+    bus_.answer = [](const RecordingI2cBus::Transfer& t) {
         return t.registerAddress == 0x12 ? I2cBus::notAcknowledged : I2cBus::success;
     };
 
-    ErrorCode result = chip.init();
+    ErrorCode result = chip_.init();
 
     EXPECT_EQ(result.getValue(), 0x11u);  // the bus's 1 under the driver's 1
-    EXPECT_EQ(bus.transfers.back().registerAddress, 0x12u);
-    EXPECT_EQ(bus.transfers.size(), 5u);
+    EXPECT_EQ(bus_.transfers.back().registerAddress, 0x12u);
+    EXPECT_EQ(bus_.transfers.size(), 5u);
 }
 
 TEST_F(Max7314Test, PinOperationsUseTheRegisterOfThePinsHalf)
 {
-    bus.registers = {{0x00, 0x01}, {0x01, 0x80}, {0x02, 0x00},
-                     {0x03, 0x02}, {0x06, 0xFF}, {0x07, 0xFD}};
+    bus_.registers = {{0x00, 0x01}, {0x01, 0x80}, {0x02, 0x00},
+                      {0x03, 0x02}, {0x06, 0xFF}, {0x07, 0xFD}};
     struct Case
     {
         unsigned char pin;
@@ -100,86 +101,86 @@ TEST_F(Max7314Test, PinOperationsUseTheRegisterOfThePinsHalf)
     };
     for (const Case& c : cases) {
         bool level = !c.input;
-        EXPECT_FALSE(chip.readPin(c.pin, &level).hasError());
+        EXPECT_FALSE(chip_.readPin(c.pin, &level).hasError());
         EXPECT_EQ(level, c.input) << "pin " << int(c.pin);
         level = !c.output;
-        EXPECT_FALSE(chip.readOutputStatePin(c.pin, &level).hasError());
+        EXPECT_FALSE(chip_.readOutputStatePin(c.pin, &level).hasError());
         EXPECT_EQ(level, c.output) << "pin " << int(c.pin);
         Max7314::PortDirection_t direction =
             c.direction == Max7314::input ? Max7314::output : Max7314::input;
-        EXPECT_FALSE(chip.getPinDirection(c.pin, &direction).hasError());
+        EXPECT_FALSE(chip_.getPinDirection(c.pin, &direction).hasError());
         EXPECT_EQ(direction, c.direction) << "pin " << int(c.pin);
     }
 }
 
 TEST_F(Max7314Test, BusReadsPutPins0To7InTheLowByte)
 {
-    bus.registers = {{0x00, 0x34}, {0x01, 0x12}, {0x02, 0xCD}, {0x03, 0xAB}};
+    bus_.registers = {{0x00, 0x34}, {0x01, 0x12}, {0x02, 0xCD}, {0x03, 0xAB}};
 
     unsigned short levels = 0;
-    EXPECT_FALSE(chip.readBus(&levels).hasError());
+    EXPECT_FALSE(chip_.readBus(&levels).hasError());
     EXPECT_EQ(levels, 0x1234);
-    EXPECT_FALSE(chip.readOutputStateBus(&levels).hasError());
+    EXPECT_FALSE(chip_.readOutputStateBus(&levels).hasError());
     EXPECT_EQ(levels, 0xABCD);
-    expectAccesses(bus, {{true, 0x00, {2}}, {true, 0x02, {2}}});
+    expectAccesses(bus_, {{true, 0x00, {2}}, {true, 0x02, {2}}});
 }
 
 TEST_F(Max7314Test, WritePinChangesOnlyItsBitOfWhatTheChipHolds)
 {
-    bus.registers = {{0x03, 0x81}};
+    bus_.registers = {{0x03, 0x81}};
 
-    EXPECT_FALSE(chip.writePin(9, true).hasError());
-    EXPECT_FALSE(chip.writePin(15, false).hasError());
+    EXPECT_FALSE(chip_.writePin(9, true).hasError());
+    EXPECT_FALSE(chip_.writePin(15, false).hasError());
 
     expectAccesses(
-        bus, {{true, 0x03, {1}}, {false, 0x03, {0x83}}, {true, 0x03, {1}}, {false, 0x03, {0x03}}});
+        bus_, {{true, 0x03, {1}}, {false, 0x03, {0x83}}, {true, 0x03, {1}}, {false, 0x03, {0x03}}});
 }
 
 TEST_F(Max7314Test, DirectionMaskRewritesBothRegistersInOneTransfer)
 {
-    bus.registers = {{0x06, 0xF0}, {0x07, 0x0F}};
+    bus_.registers = {{0x06, 0xF0}, {0x07, 0x0F}};
 
-    EXPECT_FALSE(chip.configureDirectionMask(0x0101, Max7314::input).hasError());
-    EXPECT_FALSE(chip.configureDirectionMask(0x8080, Max7314::output).hasError());
+    EXPECT_FALSE(chip_.configureDirectionMask(0x0101, Max7314::input).hasError());
+    EXPECT_FALSE(chip_.configureDirectionMask(0x8080, Max7314::output).hasError());
 
-    expectAccesses(bus, {{true, 0x06, {2}},
-                         {false, 0x06, {0xF1, 0x0F}},
-                         {true, 0x06, {2}},
-                         {false, 0x06, {0x71, 0x0F}}});
+    expectAccesses(bus_, {{true, 0x06, {2}},
+                          {false, 0x06, {0xF1, 0x0F}},
+                          {true, 0x06, {2}},
+                          {false, 0x06, {0x71, 0x0F}}});
 }
 
 TEST_F(Max7314Test, WriteBusMaskReplacesOnlyTheMaskedBits)
 {
-    bus.registers = {{0x02, 0x00}, {0x03, 0xFF}};
+    bus_.registers = {{0x02, 0x00}, {0x03, 0xFF}};
 
-    EXPECT_FALSE(chip.writeBusMask(0x0101, 0x0001).hasError());
+    EXPECT_FALSE(chip_.writeBusMask(0x0101, 0x0001).hasError());
 
-    expectAccesses(bus, {{true, 0x02, {2}}, {false, 0x02, {0x01, 0xFE}}});
+    expectAccesses(bus_, {{true, 0x02, {2}}, {false, 0x02, {0x01, 0xFE}}});
 }
 
 TEST_F(Max7314Test, PinAbove15IsCode2WithoutAnyTransfer)
 {
     bool level = false;
     Max7314::PortDirection_t direction = Max7314::input;
-    EXPECT_EQ(chip.readPin(16, &level).getValue(), 2u);
-    EXPECT_EQ(chip.readOutputStatePin(16, &level).getValue(), 2u);
-    EXPECT_EQ(chip.getPinDirection(16, &direction).getValue(), 2u);
-    EXPECT_EQ(chip.writePin(16, true).getValue(), 2u);
-    EXPECT_EQ(chip.configureDirectionPin(200, Max7314::output).getValue(), 2u);
-    EXPECT_TRUE(bus.transfers.empty());
+    EXPECT_EQ(chip_.readPin(16, &level).getValue(), 2u);
+    EXPECT_EQ(chip_.readOutputStatePin(16, &level).getValue(), 2u);
+    EXPECT_EQ(chip_.getPinDirection(16, &direction).getValue(), 2u);
+    EXPECT_EQ(chip_.writePin(16, true).getValue(), 2u);
+    EXPECT_EQ(chip_.configureDirectionPin(200, Max7314::output).getValue(), 2u);
+    EXPECT_TRUE(bus_.transfers.empty());
 }
 
 TEST_F(Max7314Test, FailedReadOfAChangeWritesNothing)
 {
-    bus.answer = [](const RecordingI2cBus::Transfer& t) {
+    bus_.answer = [](const RecordingI2cBus::Transfer& t) {
         return t.isRead ? I2cBus::timedOut : I2cBus::success;
     };
 
-    EXPECT_EQ(chip.writePin(3, true).getValue(), 0x21u);
-    EXPECT_EQ(chip.writeBusMask(0xFFFF, 0).getValue(), 0x21u);
+    EXPECT_EQ(chip_.writePin(3, true).getValue(), 0x21u);
+    EXPECT_EQ(chip_.writeBusMask(0xFFFF, 0).getValue(), 0x21u);
     bool level = false;
-    EXPECT_EQ(chip.readPin(3, &level).getValue(), 0x21u);
-    for (const RecordingI2cBus::Transfer& t : bus.transfers) {
+    EXPECT_EQ(chip_.readPin(3, &level).getValue(), 0x21u);
+    for (const RecordingI2cBus::Transfer& t : bus_.transfers) {
         EXPECT_TRUE(t.isRead);
     }
 }

@@ -25,43 +25,43 @@ class SerialControllerNodeTest : public ::testing::Test
 protected:
     SerialControllerNodeTest()
     {
-        devices.addNode(bxr::SystemRoot::resolve("/dev/ttymxc0"), pty.slave());
-        database = std::make_unique<SettingsDatabase>();
+        devices_.addNode(bxr::SystemRoot::resolve("/dev/ttymxc0"), pty_.slave());
+        database_ = std::make_unique<SettingsDatabase>();
         build();
     }
     ~SerialControllerNodeTest() override
     {
         releaseTree();
-        database.reset();
+        database_.reset();
     }
 
     // As the serial port's set-up does: the client opens the port, the
     // factory makes the node, the node goes into the tree and loads.
     void build()
     {
-        client = std::make_unique<SerialProtocolClient>(&thread, "/dev/ttymxc0");
-        ASSERT_EQ(client->open(), 0);
-        top = std::make_shared<Bx3Node>("");
-        management = std::make_shared<Bx3Node>("MANAGEMENT");
-        top->addChildNode(management);
-        std::shared_ptr<Bx3Node> made = factory.createNode("SERIAL", client.get());
-        node = std::dynamic_pointer_cast<SerialControllerNode>(made);
-        ASSERT_NE(node, nullptr);
-        management->addChildNode(node);
+        client_ = std::make_unique<SerialProtocolClient>(&thread_, "/dev/ttymxc0");
+        ASSERT_EQ(client_->open(), 0);
+        top_ = std::make_shared<Bx3Node>("");
+        management_ = std::make_shared<Bx3Node>("MANAGEMENT");
+        top_->addChildNode(management_);
+        std::shared_ptr<Bx3Node> made = factory_.createNode("SERIAL", client_.get());
+        node_ = std::dynamic_pointer_cast<SerialControllerNode>(made);
+        ASSERT_NE(node_, nullptr);
+        management_->addChildNode(node_);
     }
-    bool load() { return factory.initNode(node); }
+    bool load() { return factory_.initNode(node_); }
     void releaseTree()
     {
-        node.reset();
-        management.reset();
-        top.reset();
-        client.reset();
+        node_.reset();
+        management_.reset();
+        top_.reset();
+        client_.reset();
     }
     bool restart()
     {
         releaseTree();
-        database->close();
-        database->open();
+        database_->close();
+        database_->open();
         build();
         return load();
     }
@@ -70,24 +70,24 @@ protected:
     {
         char value[Bx3Node::kEchoSize] = {};
         strncpy(value, text, sizeof(value) - 1);
-        return node->setPropertyValue(property, value, sizeof(value));
+        return node_->setPropertyValue(property, value, sizeof(value));
     }
     std::string get(const char* property)
     {
         std::string text;
-        EXPECT_EQ(node->getPropertyPointer(property)->getValueText(text), BX3_OK);
+        EXPECT_EQ(node_->getPropertyPointer(property)->getValueText(text), BX3_OK);
         return text;
     }
     Bx3ErrorCodes_t call(const char* method)
     {
         char out[64] = {};
-        return node->callMethod(method, "", out, sizeof(out));
+        return node_->callMethod(method, "", out, sizeof(out));
     }
 
     // The line as the UART driver holds it, "9600 7E2".
     std::string line() const
     {
-        const termios& t = terminal.attributes;
+        const termios& t = terminal_.attributes;
         const speed_t speeds[] = {B200,  B300,  B600,   B1200,  B1800,  B2400,
                                   B4800, B9600, B19200, B38400, B57600, B115200};
         const char* names[] = {"200",  "300",  "600",   "1200",  "1800",  "2400",
@@ -110,21 +110,21 @@ protected:
         return text;
     }
 
-    FreshSystemRoot root;
-    StandInDevices devices;
-    PseudoTerminal pty;
-    FakeTerminalIo terminal;
-    FdProtocolClientServerThread thread{"FdClientHandler", 0, 100};
-    std::unique_ptr<SettingsDatabase> database;
-    SerialControllerNode::Factory factory;
-    std::unique_ptr<SerialProtocolClient> client;
-    std::shared_ptr<Bx3Node> top, management;
-    std::shared_ptr<SerialControllerNode> node;
+    FreshSystemRoot root_;
+    StandInDevices devices_;
+    PseudoTerminal pty_;
+    FakeTerminalIo terminal_;
+    FdProtocolClientServerThread thread_{"FdClientHandler", 0, 100};
+    std::unique_ptr<SettingsDatabase> database_;
+    SerialControllerNode::Factory factory_;
+    std::unique_ptr<SerialProtocolClient> client_;
+    std::shared_ptr<Bx3Node> top_, management_;
+    std::shared_ptr<SerialControllerNode> node_;
 };
 
 TEST_F(SerialControllerNodeTest, FreshDatabaseGivesTheFactorySettingsAndServesThePort)
 {
-    terminal.attributes.c_cflag |= CSTOPB;  // whatever the UART held before
+    terminal_.attributes.c_cflag |= CSTOPB;  // whatever the UART held before
 
     EXPECT_TRUE(load());
 
@@ -135,10 +135,10 @@ TEST_F(SerialControllerNodeTest, FreshDatabaseGivesTheFactorySettingsAndServesTh
     EXPECT_EQ(get("StopBits"), "1");
     EXPECT_EQ(get("Parity"), "None");
     EXPECT_EQ(get("Text"), "SERIAL");
-    EXPECT_TRUE(client->isEnabled());
+    EXPECT_TRUE(client_->isEnabled());
     EXPECT_EQ(line(), "115200 8N1");
-    EXPECT_EQ(database->stored(kPath, "Enabled"), "true");
-    EXPECT_EQ(database->stored(kPath, "Protocol"), "BX3");
+    EXPECT_EQ(database_->stored(kPath, "Enabled"), "true");
+    EXPECT_EQ(database_->stored(kPath, "Protocol"), "BX3");
 }
 
 TEST_F(SerialControllerNodeTest, SettingsReachThePortAtOnceAndSurviveARestart)
@@ -152,22 +152,22 @@ TEST_F(SerialControllerNodeTest, SettingsReachThePortAtOnceAndSurviveARestart)
     EXPECT_EQ(set("StopBits", "2"), BX3_OK);
     EXPECT_EQ(line(), "9600 7E2");
     EXPECT_EQ(get("Parity"), "Even");
-    EXPECT_EQ(client->getBaudRate(), SerialPortBaudrate::Baud9600);
-    EXPECT_EQ(database->stored(kPath, "Baudrate"), "9600");
+    EXPECT_EQ(client_->getBaudRate(), SerialPortBaudrate::Baud9600);
+    EXPECT_EQ(database_->stored(kPath, "Baudrate"), "9600");
 
-    terminal.attributes = termios{};
+    terminal_.attributes = termios{};
     EXPECT_TRUE(restart());
 
     EXPECT_EQ(get("Baudrate"), "9600");
     EXPECT_EQ(get("Parity"), "Even");
     EXPECT_EQ(line(), "9600 7E2");
-    EXPECT_EQ(client->getParity(), SerialPortParity::Even);
+    EXPECT_EQ(client_->getParity(), SerialPortParity::Even);
 }
 
 TEST_F(SerialControllerNodeTest, ValuesOutsideTheTablesAreRefused)
 {
     load();
-    const int setsBefore = terminal.sets;
+    const int setsBefore = terminal_.sets;
     struct Case
     {
         const char* property;
@@ -179,7 +179,7 @@ TEST_F(SerialControllerNodeTest, ValuesOutsideTheTablesAreRefused)
     for (const Case& c : cases) {
         EXPECT_EQ(set(c.property, c.text), BX3_INVALID_VALUE) << c.property << "=" << c.text;
     }
-    EXPECT_EQ(terminal.sets, setsBefore);
+    EXPECT_EQ(terminal_.sets, setsBefore);
     EXPECT_EQ(line(), "115200 8N1");
 }
 
@@ -191,9 +191,9 @@ TEST_F(SerialControllerNodeTest, ProtocolChoiceIsStoredAndTheCurrentOneChangesNo
     EXPECT_EQ(get("Protocol"), "BX3");
     EXPECT_EQ(set("Protocol", "p#2"), BX3_OK);
     EXPECT_EQ(get("Protocol"), "P#2");
-    EXPECT_EQ(database->stored(kPath, "Protocol"), "P#2");
+    EXPECT_EQ(database_->stored(kPath, "Protocol"), "P#2");
     // The serial client keeps speaking what it was made with.
-    EXPECT_EQ(client->getProtocolType(), ProtocolType::BX3);
+    EXPECT_EQ(client_->getProtocolType(), ProtocolType::BX3);
 
     restart();
     EXPECT_EQ(get("Protocol"), "P#2");
@@ -207,8 +207,8 @@ TEST_F(SerialControllerNodeTest, TextChangesButNotTheNodeName)
     EXPECT_EQ(set("Text", std::string(80, 'x').c_str()), BX3_OK);
 
     EXPECT_EQ(get("Text"), std::string(64, 'x'));
-    EXPECT_STREQ(node->getName(), "SERIAL");
-    EXPECT_EQ(management->getChildNode("SERIAL"), node);
+    EXPECT_STREQ(node_->getName(), "SERIAL");
+    EXPECT_EQ(management_->getChildNode("SERIAL"), node_);
 }
 
 TEST_F(SerialControllerNodeTest, EnabledSwitchesThePortAndAStoredOffIsHonouredAtStart)
@@ -216,15 +216,15 @@ TEST_F(SerialControllerNodeTest, EnabledSwitchesThePortAndAStoredOffIsHonouredAt
     load();
 
     EXPECT_EQ(set("Enabled", "false"), BX3_OK);
-    EXPECT_FALSE(client->isEnabled());
-    EXPECT_EQ(database->stored(kPath, "Enabled"), "false");
+    EXPECT_FALSE(client_->isEnabled());
+    EXPECT_EQ(database_->stored(kPath, "Enabled"), "false");
 
     EXPECT_FALSE(restart());
     EXPECT_EQ(get("Enabled"), "false");
-    EXPECT_FALSE(client->isEnabled());
+    EXPECT_FALSE(client_->isEnabled());
 
     EXPECT_EQ(set("Enabled", "1"), BX3_OK);
-    EXPECT_TRUE(client->isEnabled());
+    EXPECT_TRUE(client_->isEnabled());
 }
 
 TEST_F(SerialControllerNodeTest, FactoryDefaultRestoresThePortAndProtocolButKeepsSwitchAndText)
@@ -248,17 +248,17 @@ TEST_F(SerialControllerNodeTest, FactoryDefaultRestoresThePortAndProtocolButKeep
     EXPECT_EQ(get("Text"), "Desk");
     EXPECT_EQ(get("Enabled"), "false");
     EXPECT_EQ(line(), "115200 8N1");
-    EXPECT_EQ(database->stored(kPath, "Baudrate"), "115200");
+    EXPECT_EQ(database_->stored(kPath, "Baudrate"), "115200");
     EXPECT_EQ(call("clearSubscriptions"), BX3_OK);
 }
 
 TEST_F(SerialControllerNodeTest, UnreadableStoredValuesFallBackToTheDefaults)
 {
-    database->store(kPath, "Baudrate", "fast");
-    database->store(kPath, "Parity", "Mark");
-    database->store(kPath, "Protocol", "BX9");
-    database->store(kPath, "Enabled", "maybe");
-    database->store(kPath, "Text", "Rack");
+    database_->store(kPath, "Baudrate", "fast");
+    database_->store(kPath, "Parity", "Mark");
+    database_->store(kPath, "Protocol", "BX9");
+    database_->store(kPath, "Enabled", "maybe");
+    database_->store(kPath, "Text", "Rack");
 
     EXPECT_TRUE(load());
 
@@ -274,15 +274,15 @@ TEST_F(SerialControllerNodeTest, ASettingThePortRefusesIsNeitherStoredNorAnswere
 {
     load();
     // A UART without 7-bit characters.
-    terminal.adjust = [](termios* t) {
+    terminal_.adjust = [](termios* t) {
         t->c_cflag = (t->c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
     };
 
     EXPECT_EQ(set("DataBits", "7"), BX3_INTERNAL_ERROR);
 
     EXPECT_EQ(get("DataBits"), "8");
-    EXPECT_EQ(client->getDataBits(), SerialPortDataBits::Eight);
-    EXPECT_EQ(database->stored(kPath, "DataBits"), "8");
+    EXPECT_EQ(client_->getDataBits(), SerialPortDataBits::Eight);
+    EXPECT_EQ(database_->stored(kPath, "DataBits"), "8");
     EXPECT_EQ(line(), "115200 8N1");
 
     // What the port takes still goes through.
@@ -293,18 +293,18 @@ TEST_F(SerialControllerNodeTest, ASettingThePortRefusesIsNeitherStoredNorAnswere
 TEST_F(SerialControllerNodeTest, ShowsItsPropertiesAndMethodsInOrder)
 {
     PropertyDescriptorList list;
-    ASSERT_EQ(node->getPropertyList(&list), BX3_OK);
+    ASSERT_EQ(node_->getPropertyList(&list), BX3_OK);
     const char* expected[] = {"Protocol", "Enabled", "Baudrate", "DataBits",
                               "StopBits", "Parity",  "Text"};
     ASSERT_EQ(list.getPropertyCount(), 7u);
     for (unsigned i = 0; i < 7; ++i) {
         EXPECT_STREQ(list.getPropertyDescriptorByIndex(i)->name, expected[i]);
     }
-    EXPECT_STREQ(node->getProperty("Text")->getManual(), "[<port_text>] User defined  port text.");
-    EXPECT_STREQ(node->getProperty("Protocol")->getManual(),
+    EXPECT_STREQ(node_->getProperty("Text")->getManual(), "[<port_text>] User defined  port text.");
+    EXPECT_STREQ(node_->getProperty("Protocol")->getManual(),
                  "[BX2 | BX3 | P#2] The used protocol: BX3, BX2 or P#2");
-    EXPECT_STREQ(node->getMethod("factoryDefault")->getManual(), "Factory reset");
-    EXPECT_EQ(node->getMethod("clearSubscriptions")->getArgumentCount(), 0u);
+    EXPECT_STREQ(node_->getMethod("factoryDefault")->getManual(), "Factory reset");
+    EXPECT_EQ(node_->getMethod("clearSubscriptions")->getArgumentCount(), 0u);
 }
 
 }  // namespace

@@ -32,9 +32,9 @@ class SystemDebugNodeTest : public ::testing::Test
 {
 protected:
     SystemDebugNodeTest()
-        : root(std::make_shared<Bx3Node>("")), sys(std::make_shared<Bx3Node>("SYS"))
+        : root_(std::make_shared<Bx3Node>("")), sys_(std::make_shared<Bx3Node>("SYS"))
     {
-        root->addChildNode(sys);
+        root_->addChildNode(sys_);
         SystemDebugNode::resetInstance();
     }
     ~SystemDebugNodeTest() override { SystemDebugNode::resetInstance(); }
@@ -42,8 +42,8 @@ protected:
     SystemDebugNode* start()
     {
         SystemDebugNode* node = SystemDebugNode::getInstance();
-        sys->addChildNode(node->getSharedPointer());
-        node->setBoardSwitches(&switches);
+        sys_->addChildNode(node->getSharedPointer());
+        node->setBoardSwitches(&switches_);
         node->init(std::make_shared<PropertyBool>("BootRs"),
                    std::make_shared<PropertyBool>("BootEth"),
                    std::make_shared<PropertyBool>("PowerEnable"));
@@ -57,19 +57,19 @@ protected:
     }
 
     // A database of this test's own.
-    FreshSystemRoot root_;
-    SettingsDatabase database;
-    std::shared_ptr<Bx3Node> root;
-    std::shared_ptr<Bx3Node> sys;
-    RecordingSwitches switches;
+    FreshSystemRoot systemRoot_;
+    SettingsDatabase database_;
+    std::shared_ptr<Bx3Node> root_;
+    std::shared_ptr<Bx3Node> sys_;
+    RecordingSwitches switches_;
 };
 
 TEST_F(SystemDebugNodeTest, AFreshDatabaseStoresTheDefaultsAndTellsTheBoardManager)
 {
     SystemDebugNode* node = start();
-    EXPECT_EQ(database.stored("/SYS/DEBUG", "AutoUpdateBoards"), "true");
-    EXPECT_EQ(database.stored("/SYS/DEBUG", "DoNotReviveBoards"), "false");
-    EXPECT_EQ(switches.calls, (std::vector<std::string>{"auto 1", "norevive 0"}));
+    EXPECT_EQ(database_.stored("/SYS/DEBUG", "AutoUpdateBoards"), "true");
+    EXPECT_EQ(database_.stored("/SYS/DEBUG", "DoNotReviveBoards"), "false");
+    EXPECT_EQ(switches_.calls, (std::vector<std::string>{"auto 1", "norevive 0"}));
 
     for (const char* name :
          {"BootRs", "BootEth", "PowerEnable", "AutoUpdateBoards", "DoNotReviveBoards"}) {
@@ -83,28 +83,28 @@ TEST_F(SystemDebugNodeTest, StoredSwitchesComeBackAndEverySetReachesTheBoardMana
     EXPECT_EQ(set("AutoUpdateBoards", "false"), BX3_OK);
     EXPECT_EQ(set("DoNotReviveBoards", "true"), BX3_OK);
     EXPECT_EQ(set("DoNotReviveBoards", "true"), BX3_OK);  // unchanged, still passed on
-    EXPECT_EQ(switches.calls, (std::vector<std::string>{"auto 1", "norevive 0", "auto 0",
-                                                        "norevive 1", "norevive 1"}));
+    EXPECT_EQ(switches_.calls, (std::vector<std::string>{"auto 1", "norevive 0", "auto 0",
+                                                         "norevive 1", "norevive 1"}));
 
     SystemDebugNode::resetInstance();
-    database.close();
-    database.open();
-    switches.calls.clear();
+    database_.close();
+    database_.open();
+    switches_.calls.clear();
     start();
-    EXPECT_EQ(switches.calls, (std::vector<std::string>{"auto 0", "norevive 1"}));
+    EXPECT_EQ(switches_.calls, (std::vector<std::string>{"auto 0", "norevive 1"}));
 }
 
 TEST_F(SystemDebugNodeTest, HiddenFromTheListingButReachableByPath)
 {
     start();
     ChildNodeNameList visible;
-    sys->getChildNodeList(&visible, false);
+    sys_->getChildNodeList(&visible, false);
     EXPECT_EQ(visible.getElementCount(), 0u);
     ChildNodeNameList all;
-    sys->getChildNodeList(&all, true);
+    sys_->getChildNodeList(&all, true);
     ASSERT_EQ(all.getElementCount(), 1u);
     EXPECT_STREQ(all.getElement(0), "DEBUG");
-    NodeStructure::getInstance()->setRootNode(root);
+    NodeStructure::getInstance()->setRootNode(root_);
     char value[16] = "";
     EXPECT_EQ(NodeStructure::getInstance()->getPropertyValue(
                   NodePath("/SYS/DEBUG"), "AutoUpdateBoards", value, sizeof(value)),

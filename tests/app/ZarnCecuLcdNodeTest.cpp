@@ -22,40 +22,40 @@ class ZarnCecuLcdNodeTest : public ::testing::Test
 protected:
     ZarnCecuLcdNodeTest()
     {
-        std::ofstream(root.prepare(ZarnCecuLcdNode::kBacklightPath)) << "7\n";
-        database = std::make_unique<SettingsDatabase>();
+        std::ofstream(root_.prepare(ZarnCecuLcdNode::kBacklightPath)) << "7\n";
+        database_ = std::make_unique<SettingsDatabase>();
         build();
     }
     ~ZarnCecuLcdNodeTest() override
     {
         tearDownTree();
-        database.reset();
+        database_.reset();
     }
 
     void build()
     {
-        top = std::make_shared<Bx3Node>("");
-        sys = std::make_shared<Bx3Node>("SYS");
-        cecu = std::make_shared<Bx3Node>("CECU");
-        lcd = std::make_shared<ZarnCecuLcdNode>();
-        top->addChildNode(sys);
-        sys->addChildNode(cecu);
-        cecu->addChildNode(lcd);
+        top_ = std::make_shared<Bx3Node>("");
+        sys_ = std::make_shared<Bx3Node>("SYS");
+        cecu_ = std::make_shared<Bx3Node>("CECU");
+        lcd_ = std::make_shared<ZarnCecuLcdNode>();
+        top_->addChildNode(sys_);
+        sys_->addChildNode(cecu_);
+        cecu_->addChildNode(lcd_);
     }
     void tearDownTree()
     {
-        lcd.reset();
-        cecu.reset();
-        sys.reset();
-        top.reset();
+        lcd_.reset();
+        cecu_.reset();
+        sys_.reset();
+        top_.reset();
     }
     void restart()
     {
         tearDownTree();
-        database->close();
-        database->open();
+        database_->close();
+        database_->open();
         build();
-        lcd->loadFromDb();
+        lcd_->loadFromDb();
     }
 
     std::string backlight() const
@@ -70,27 +70,27 @@ protected:
     {
         char value[Bx3Node::kEchoSize] = {};
         strncpy(value, text, sizeof(value) - 1);
-        return lcd->setPropertyValue(property, value, sizeof(value));
+        return lcd_->setPropertyValue(property, value, sizeof(value));
     }
     std::string get(const char* property)
     {
         std::string text;
-        EXPECT_EQ(lcd->getPropertyPointer(property)->getValueText(text), BX3_OK);
+        EXPECT_EQ(lcd_->getPropertyPointer(property)->getValueText(text), BX3_OK);
         return text;
     }
     Bx3ErrorCodes_t step(const char* argument)
     {
         char out[4096] = {};
         const Bx3ErrorCodes_t result =
-            lcd->callMethod("changeBrightness", argument, out, sizeof(out));
+            lcd_->callMethod("changeBrightness", argument, out, sizeof(out));
         EXPECT_STREQ(out, "");
         return result;
     }
 
-    FreshSystemRoot root;
-    std::unique_ptr<SettingsDatabase> database;
-    std::shared_ptr<Bx3Node> top, sys, cecu;
-    std::shared_ptr<ZarnCecuLcdNode> lcd;
+    FreshSystemRoot root_;
+    std::unique_ptr<SettingsDatabase> database_;
+    std::shared_ptr<Bx3Node> top_, sys_, cecu_;
+    std::shared_ptr<ZarnCecuLcdNode> lcd_;
 };
 
 TEST_F(ZarnCecuLcdNodeTest, NothingIsWrittenBeforeTheSettingsAreLoaded)
@@ -101,18 +101,18 @@ TEST_F(ZarnCecuLcdNodeTest, NothingIsWrittenBeforeTheSettingsAreLoaded)
 
 TEST_F(ZarnCecuLcdNodeTest, FreshDatabaseGivesFullBrightnessAndStoresTheDefaults)
 {
-    lcd->loadFromDb();
+    lcd_->loadFromDb();
 
     EXPECT_EQ(get("Brightness"), "10");
     EXPECT_EQ(get("AutoTake"), "false");
     EXPECT_EQ(get("ControlLock"), "false");
     EXPECT_EQ(backlight(), "100");
-    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "10");
+    EXPECT_EQ(database_->stored(kLcdPath, "Brightness"), "10");
 }
 
 TEST_F(ZarnCecuLcdNodeTest, SettingsSurviveARestart)
 {
-    lcd->loadFromDb();
+    lcd_->loadFromDb();
     ASSERT_EQ(set("Brightness", "3"), BX3_OK);
     ASSERT_EQ(set("AutoTake", "true"), BX3_OK);
     ASSERT_EQ(set("ControlLock", "1"), BX3_OK);
@@ -128,7 +128,7 @@ TEST_F(ZarnCecuLcdNodeTest, SettingsSurviveARestart)
 
 TEST_F(ZarnCecuLcdNodeTest, SetWritesTheBacklightAndRefusesLevelsOutOfRange)
 {
-    lcd->loadFromDb();
+    lcd_->loadFromDb();
 
     EXPECT_EQ(set("Brightness", "0"), BX3_OK);
     EXPECT_EQ(backlight(), "0");
@@ -139,14 +139,14 @@ TEST_F(ZarnCecuLcdNodeTest, SetWritesTheBacklightAndRefusesLevelsOutOfRange)
     EXPECT_EQ(backlight(), "0");
     EXPECT_EQ(set("Brightness", "5"), BX3_OK);
     EXPECT_EQ(backlight(), "50");
-    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "5");
+    EXPECT_EQ(database_->stored(kLcdPath, "Brightness"), "5");
 }
 
 TEST_F(ZarnCecuLcdNodeTest, StoredLevelOutOfRangeKeepsTheCurrentOne)
 {
-    database->store(kLcdPath, "Brightness", "42");
+    database_->store(kLcdPath, "Brightness", "42");
 
-    lcd->loadFromDb();
+    lcd_->loadFromDb();
 
     EXPECT_EQ(get("Brightness"), "0");
     EXPECT_EQ(backlight(), "0");
@@ -154,7 +154,7 @@ TEST_F(ZarnCecuLcdNodeTest, StoredLevelOutOfRangeKeepsTheCurrentOne)
 
 TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessStepsButNeverSwitchesTheBacklightOff)
 {
-    lcd->loadFromDb();
+    lcd_->loadFromDb();
     struct Case
     {
         const char* start;
@@ -186,48 +186,48 @@ TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessStepsButNeverSwitchesTheBacklightOff
         EXPECT_EQ(backlight(), std::to_string(std::stoi(c.after) * 10))
             << c.start << " " << c.argument;
     }
-    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "4");
+    EXPECT_EQ(database_->stored(kLcdPath, "Brightness"), "4");
 }
 
 TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessTakesExactlyOneArgument)
 {
-    lcd->loadFromDb();
+    lcd_->loadFromDb();
     char out[64] = {};
     // A comma does not split the one argument: "+,+" is no number.
     ASSERT_EQ(set("Brightness", "6"), BX3_OK);
-    EXPECT_EQ(lcd->callMethod("changeBrightness", "+,+", out, sizeof(out)), BX3_INVALID_VALUE);
+    EXPECT_EQ(lcd_->callMethod("changeBrightness", "+,+", out, sizeof(out)), BX3_INVALID_VALUE);
     EXPECT_EQ(get("Brightness"), "6");
-    EXPECT_EQ(lcd->getMethod("changeBrightness")->getArgumentCount(), 1u);
+    EXPECT_EQ(lcd_->getMethod("changeBrightness")->getArgumentCount(), 1u);
 }
 
 TEST_F(ZarnCecuLcdNodeTest, MissingBacklightStillStoresTheLevel)
 {
     std::remove(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath).c_str());
-    lcd->loadFromDb();
+    lcd_->loadFromDb();
 
     EXPECT_EQ(set("Brightness", "4"), BX3_OK);
 
-    EXPECT_EQ(database->stored(kLcdPath, "Brightness"), "4");
+    EXPECT_EQ(database_->stored(kLcdPath, "Brightness"), "4");
     EXPECT_EQ(backlight(), "");
 }
 
 TEST_F(ZarnCecuLcdNodeTest, ShowsItsPropertiesInOrderWithTheirManuals)
 {
     PropertyDescriptorList list;
-    ASSERT_EQ(lcd->getPropertyList(&list), BX3_OK);
+    ASSERT_EQ(lcd_->getPropertyList(&list), BX3_OK);
     ASSERT_EQ(list.getPropertyCount(), 3u);
     EXPECT_STREQ(list.getPropertyDescriptorByIndex(0)->name, "Brightness");
     EXPECT_STREQ(list.getPropertyDescriptorByIndex(1)->name, "AutoTake");
     EXPECT_STREQ(list.getPropertyDescriptorByIndex(2)->name, "ControlLock");
-    EXPECT_STREQ(lcd->getProperty("Brightness")->getManual(),
+    EXPECT_STREQ(lcd_->getProperty("Brightness")->getManual(),
                  "[<lcd_brighness>] Adjust LCD brightness. 0-10");
-    EXPECT_STREQ(lcd->getProperty("AutoTake")->getManual(),
+    EXPECT_STREQ(lcd_->getProperty("AutoTake")->getManual(),
                  "[\"false\" | \"true\"] Enable/disbale auto take");
-    EXPECT_STREQ(lcd->getProperty("ControlLock")->getManual(),
+    EXPECT_STREQ(lcd_->getProperty("ControlLock")->getManual(),
                  "[\"false\" | \"true\"] Enable/disable control lock");
-    EXPECT_STREQ(lcd->getMethod("changeBrightness")->getManual(),
+    EXPECT_STREQ(lcd_->getMethod("changeBrightness")->getManual(),
                  "[\"+\" | \"-\"] Increase/decrease LCD brightness");
-    EXPECT_EQ(lcd->getProperty("Message"), nullptr);
+    EXPECT_EQ(lcd_->getProperty("Message"), nullptr);
 }
 
 }  // namespace

@@ -17,22 +17,22 @@ using Writes = std::vector<std::pair<uint32_t, unsigned long>>;
 class ZarnGpioTest : public ::testing::Test
 {
 protected:
-    ZarnGpioTest() { io.addNode(bxr::SystemRoot::resolve("/dev/zarngpio")); }
+    ZarnGpioTest() { io_.addNode(bxr::SystemRoot::resolve("/dev/zarngpio")); }
 
     // The (request, level) pairs handed to the device since the last call.
     Writes take()
     {
         Writes result;
-        for (const FakeDeviceIo::Ioctl& call : io.ioctls()) {
+        for (const FakeDeviceIo::Ioctl& call : io_.ioctls()) {
             EXPECT_FALSE(call.byPointer);
             EXPECT_EQ(call.path, bxr::SystemRoot::resolve("/dev/zarngpio"));
             result.emplace_back(call.request, call.value);
         }
-        io.clear();
+        io_.clear();
         return result;
     }
 
-    FakeDeviceIo io;
+    FakeDeviceIo io_;
 };
 
 TEST_F(ZarnGpioTest, ConstructionDrivesEveryLineToItsStartLevelInOrder)

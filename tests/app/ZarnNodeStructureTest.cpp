@@ -36,7 +36,7 @@ class ZarnNodeStructureTest : public ::testing::Test
 protected:
     ZarnNodeStructureTest()
     {
-        root.prepare("/etc/lighttpd/x");
+        root_.prepare("/etc/lighttpd/x");
         DeviceLabel::resetInstance();
     }
     ~ZarnNodeStructureTest() override
@@ -48,13 +48,13 @@ protected:
     {
         ZarnNodeStructure::destroyInstance();
         DeviceLabel::resetInstance();
-        database.close();
-        database.open();
+        database_.close();
+        database_.open();
         ZarnNodeStructure::init();
     }
 
-    FreshSystemRoot root;
-    SettingsDatabase database;
+    FreshSystemRoot root_;
+    SettingsDatabase database_;
 };
 
 TEST_F(ZarnNodeStructureTest, BuildsTheTopAndHandsItToTheFacade)
@@ -85,7 +85,7 @@ TEST_F(ZarnNodeStructureTest, BuzzerOnStartupDefaultsToTrueAndKeepsItsStoredValu
 {
     ZarnNodeStructure::init();
     EXPECT_TRUE(ZarnNodeStructure::getInstance()->buzzerOnStartup());
-    EXPECT_EQ(database.stored("/MANAGEMENT", "BuzzerOnStartup"), "true");
+    EXPECT_EQ(database_.stored("/MANAGEMENT", "BuzzerOnStartup"), "true");
 
     char off[] = "false";
     EXPECT_EQ(ZarnNodeStructure::getInstance()->getManagementNode()->setPropertyValue(
@@ -93,12 +93,12 @@ TEST_F(ZarnNodeStructureTest, BuzzerOnStartupDefaultsToTrueAndKeepsItsStoredValu
               BX3_OK);
     restart();
     EXPECT_FALSE(ZarnNodeStructure::getInstance()->buzzerOnStartup());
-    EXPECT_EQ(database.stored("/MANAGEMENT", "BuzzerOnStartup"), "false");
+    EXPECT_EQ(database_.stored("/MANAGEMENT", "BuzzerOnStartup"), "false");
 }
 
 TEST_F(ZarnNodeStructureTest, CecuNodeHoldsTheLcdWithItsSettingsLoadedAndTheBuzzer)
 {
-    std::ofstream(root.prepare(ZarnCecuLcdNode::kBacklightPath)) << "7";
+    std::ofstream(root_.prepare(ZarnCecuLcdNode::kBacklightPath)) << "7";
     ZarnNodeStructure::init();
     ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
 
@@ -107,7 +107,7 @@ TEST_F(ZarnNodeStructureTest, CecuNodeHoldsTheLcdWithItsSettingsLoadedAndTheBuzz
     std::shared_ptr<Bx3Node> cecu = NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU"));
     ASSERT_NE(cecu, nullptr);
     EXPECT_EQ(children(cecu), (std::vector<std::string>{"LCD", "BUZZER"}));
-    EXPECT_EQ(database.stored("/SYS/CECU/LCD", "Brightness"), "10");
+    EXPECT_EQ(database_.stored("/SYS/CECU/LCD", "Brightness"), "10");
     std::ifstream backlight(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath));
     std::string level;
     backlight >> level;

@@ -28,18 +28,18 @@ class ZarnSecurityNodeTest : public ::testing::Test
 protected:
     ZarnSecurityNodeTest()
     {
-        root.prepare("/etc/lighttpd/lighttpd.conf.d/x");
+        root_.prepare("/etc/lighttpd/lighttpd.conf.d/x");
         systemctlExits(0);
     }
 
     // systemctl records its arguments and ends with the given status.
     void systemctlExits(int status)
     {
-        installStandIn(
-            ZarnSystemdAccess::kSystemctl,
-            "echo \"$*\" >> \"" + root.path() + "/systemctl.log\"\nexit " + std::to_string(status));
+        installStandIn(ZarnSystemdAccess::kSystemctl, "echo \"$*\" >> \"" + root_.path() +
+                                                          "/systemctl.log\"\nexit " +
+                                                          std::to_string(status));
     }
-    std::string systemctlRuns() { return read(root.path() + "/systemctl.log"); }
+    std::string systemctlRuns() { return read(root_.path() + "/systemctl.log"); }
 
     static std::string read(const std::string& path)
     {
@@ -51,30 +51,30 @@ protected:
     Bx3ErrorCodes_t call(const char* method, const char* arguments)
     {
         char result[64] = "";
-        return node.callMethod(method, arguments, result, sizeof(result));
+        return node_.callMethod(method, arguments, result, sizeof(result));
     }
     Bx3ErrorCodes_t setSecureMode(const char* value)
     {
         char text[16];
         snprintf(text, sizeof(text), "%s", value);
-        return node.setPropertyValue("SecureMode", text, sizeof(text));
+        return node_.setPropertyValue("SecureMode", text, sizeof(text));
     }
     std::string secureMode()
     {
         std::string value;
-        node.getProperty("SecureMode")->getValueText(value);
+        node_.getProperty("SecureMode")->getValueText(value);
         return value;
     }
 
-    FreshSystemRoot root;
-    ZarnSecurityNode node;
+    FreshSystemRoot root_;
+    ZarnSecurityNode node_;
 };
 
 TEST_F(ZarnSecurityNodeTest, FirstStartWritesTheFactoryPasswordForTheOwnerOnly)
 {
-    EXPECT_EQ(node.init(), 0);
+    EXPECT_EQ(node_.init(), 0);
     const std::string userFile = ZarnSecurityNode::userFilePath();
-    EXPECT_EQ(userFile, root.path() + "/etc/lighttpd//lighttpd-plain.user");
+    EXPECT_EQ(userFile, root_.path() + "/etc/lighttpd//lighttpd-plain.user");
     EXPECT_EQ(read(userFile),
               std::string("operator:") + ZarnSecurityNode::kFactoryDefaultPassword + "\n");
     EXPECT_EQ(std::string(ZarnSecurityNode::kFactoryDefaultPassword).size(), 8u);
@@ -84,7 +84,7 @@ TEST_F(ZarnSecurityNodeTest, FirstStartWritesTheFactoryPasswordForTheOwnerOnly)
     EXPECT_EQ(secureMode(), "false");
     // Nothing but the user file was left in the directory.
     int entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(root.path() + "/etc/lighttpd")) {
+    for (const auto& entry : std::filesystem::directory_iterator(root_.path() + "/etc/lighttpd")) {
         entries += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(entries, 1);
@@ -104,7 +104,7 @@ TEST_F(ZarnSecurityNodeTest, TheInstallationChoosesTheFactoryPassword)
         {"\n", ZarnSecurityNode::kFactoryDefaultPassword},
         {"tab\there", ZarnSecurityNode::kFactoryDefaultPassword},
     };
-    const std::string setting = root.prepare(ZarnSecurityNode::kFactoryPasswordSetting);
+    const std::string setting = root_.prepare(ZarnSecurityNode::kFactoryPasswordSetting);
     for (const Case& c : cases) {
         std::ofstream(setting) << c.setting;
         EXPECT_EQ(ZarnSecurityNode::factoryDefaultPassword(), c.expected) << c.setting;
@@ -116,14 +116,14 @@ TEST_F(ZarnSecurityNodeTest, AnExistingUserFileIsNeverRewrittenAtStart)
     const std::string userFile = ZarnSecurityNode::userFilePath();
     std::ofstream(userFile) << "whatever the user left";
     std::ofstream(ZarnSecurityNode::secureConfigPath()) << kSecureConfig;
-    node.init();
+    node_.init();
     EXPECT_EQ(read(userFile), "whatever the user left");
     EXPECT_EQ(secureMode(), "true");
 }
 
 TEST_F(ZarnSecurityNodeTest, SetUserPasswordReplacesTheOneLine)
 {
-    node.init();
+    node_.init();
     EXPECT_EQ(call("setUserPassword", "s3cret, with comma"), BX3_OK);
     EXPECT_EQ(read(ZarnSecurityNode::userFilePath()), "operator:s3cret, with comma\n");
     EXPECT_EQ(call("setUserPassword", "again"), BX3_OK);
@@ -134,7 +134,7 @@ TEST_F(ZarnSecurityNodeTest, SetUserPasswordReplacesTheOneLine)
 
 TEST_F(ZarnSecurityNodeTest, PasswordsThatWouldChangeTheFileAreRefused)
 {
-    node.init();
+    node_.init();
     const std::string before = read(ZarnSecurityNode::userFilePath());
     const char* const refused[] = {"", "a:b", "line\nbreak", "cr\rhere", "tab\tin", "del\x7f"};
     for (const char* password : refused) {
@@ -145,14 +145,14 @@ TEST_F(ZarnSecurityNodeTest, PasswordsThatWouldChangeTheFileAreRefused)
 
 TEST_F(ZarnSecurityNodeTest, AnUnwritableUserFileIsAnInternalError)
 {
-    std::filesystem::remove_all(root.path() + "/etc/lighttpd");
-    EXPECT_EQ(node.init(), 0);  // the node is built all the same
+    std::filesystem::remove_all(root_.path() + "/etc/lighttpd");
+    EXPECT_EQ(node_.init(), 0);  // the node is built all the same
     EXPECT_EQ(call("setUserPassword", "new"), BX3_INTERNAL_ERROR);
 }
 
 TEST_F(ZarnSecurityNodeTest, SecureModeTakesEffectOnlyWithApplySettings)
 {
-    node.init();
+    node_.init();
     EXPECT_EQ(setSecureMode("true"), BX3_OK);
     EXPECT_FALSE(exists(ZarnSecurityNode::secureConfigPath()));
     EXPECT_EQ(systemctlRuns(), "");
@@ -176,22 +176,22 @@ TEST_F(ZarnSecurityNodeTest, SecureModeTakesEffectOnlyWithApplySettings)
 
 TEST_F(ZarnSecurityNodeTest, SwitchingOffWhatIsOffRunsNothing)
 {
-    node.init();
+    node_.init();
     EXPECT_EQ(call("applySettings", ""), BX3_OK);
     EXPECT_EQ(systemctlRuns(), "");
 }
 
 TEST_F(ZarnSecurityNodeTest, FailuresOfTheFileOrTheReloadAreReported)
 {
-    node.init();
+    node_.init();
     setSecureMode("true");
 
     systemctlExits(1);
     EXPECT_EQ(call("applySettings", ""), BX3_INTERNAL_ERROR);
     EXPECT_EQ(read(ZarnSecurityNode::secureConfigPath()), kSecureConfig);  // the change stays
 
-    std::filesystem::remove_all(root.path() + "/etc/lighttpd/lighttpd.conf.d");
-    std::filesystem::remove(root.path() + "/systemctl.log");
+    std::filesystem::remove_all(root_.path() + "/etc/lighttpd/lighttpd.conf.d");
+    std::filesystem::remove(root_.path() + "/systemctl.log");
     EXPECT_EQ(call("applySettings", ""), BX3_INTERNAL_ERROR);
     EXPECT_EQ(systemctlRuns(), "");  // no reload without the file
 

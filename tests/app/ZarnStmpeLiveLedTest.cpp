@@ -40,8 +40,8 @@ class ZarnStmpeLiveLedTest : public ::testing::Test
 protected:
     ZarnStmpeLiveLedTest()
     {
-        platform.io.addNode(bxr::SystemRoot::resolve(ZarnStmpeLiveLed::kSysfsLedPath));
-        bxr::Platform::select(&platform);
+        platform_.io.addNode(bxr::SystemRoot::resolve(ZarnStmpeLiveLed::kSysfsLedPath));
+        bxr::Platform::select(&platform_);
     }
     ~ZarnStmpeLiveLedTest() override
     {
@@ -53,7 +53,7 @@ protected:
     std::vector<std::string> takeExpander()
     {
         std::vector<std::string> result;
-        for (const RecordingI2cBus::Transfer& t : platform.bus.dataTransfers()) {
+        for (const RecordingI2cBus::Transfer& t : platform_.bus.dataTransfers()) {
             EXPECT_FALSE(t.isRead);
             EXPECT_EQ(t.address, ZarnStmpeLiveLed::kDeviceAddress);
             EXPECT_EQ(t.settings, &ZarnStmpeLiveLed::settings);
@@ -61,32 +61,32 @@ protected:
             snprintf(text, sizeof(text), "W%02X=%02X", t.registerAddress, t.data.at(0));
             result.push_back(text);
         }
-        platform.bus.transfers.clear();
+        platform_.bus.transfers.clear();
         return result;
     }
 
     std::vector<std::string> takeSysfs()
     {
         std::vector<std::string> result;
-        for (const FakeDeviceIo::Write& w : platform.io.writes()) {
+        for (const FakeDeviceIo::Write& w : platform_.io.writes()) {
             EXPECT_EQ(w.path, bxr::SystemRoot::resolve(ZarnStmpeLiveLed::kSysfsLedPath));
             result.emplace_back(w.bytes.begin(), w.bytes.end());
         }
-        platform.io.clear();
+        platform_.io.clear();
         return result;
     }
 
     using Lines = std::vector<std::string>;
 
-    LogCapture log;
-    LiveLedPlatform platform;
+    LogCapture log_;
+    LiveLedPlatform platform_;
 };
 
 TEST_F(ZarnStmpeLiveLedTest, SetUpLeavesBothLedsDarkThenTheGreenOneBlinks)
 {
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
 
-    EXPECT_EQ(platform.requested, Lines{"/dev/i2c-1"});
+    EXPECT_EQ(platform_.requested, Lines{"/dev/i2c-1"});
     EXPECT_EQ(takeExpander(), (Lines{"W04=0B", "W17=90", "W13=90", "W10=80", "W10=10"}));
     EXPECT_EQ(takeSysfs(), Lines{"0"});
     EXPECT_EQ(led->getI2cStatus(), 0);
@@ -101,7 +101,7 @@ TEST_F(ZarnStmpeLiveLedTest, SetUpLeavesBothLedsDarkThenTheGreenOneBlinks)
 
     EXPECT_EQ(takeExpander(), (Lines{"W11=80", "W10=80", "W11=80"}));
     EXPECT_EQ(takeSysfs(), (Lines{"1", "0", "1"}));
-    EXPECT_EQ(log.count("LiveLED"), 0);
+    EXPECT_EQ(log_.count("LiveLED"), 0);
 }
 
 TEST_F(ZarnStmpeLiveLedTest,
@@ -119,7 +119,7 @@ TEST_F(ZarnStmpeLiveLedTest,
 
 TEST_F(ZarnStmpeLiveLedTest, WithoutTheBusOnlyTheSysfsLedBlinks)
 {
-    platform.busOpens = false;
+    platform_.busOpens = false;
 
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     led->tick();
@@ -130,13 +130,13 @@ TEST_F(ZarnStmpeLiveLedTest, WithoutTheBusOnlyTheSysfsLedBlinks)
     EXPECT_TRUE(takeExpander().empty());
     EXPECT_EQ(takeSysfs(), (Lines{"1", "0", "1"}));
     EXPECT_TRUE(led->isGreenLit());
-    EXPECT_EQ(log.count("Opening i2c bus failed"), 1);
-    EXPECT_EQ(log.count("I2C initialization failed. Giving up STMPE live LED control."), 1);
+    EXPECT_EQ(log_.count("Opening i2c bus failed"), 1);
+    EXPECT_EQ(log_.count("I2C initialization failed. Giving up STMPE live LED control."), 1);
 }
 
 TEST_F(ZarnStmpeLiveLedTest, ExpanderThatDoesNotAnswerIsGivenUpAfterItsFirstWrite)
 {
-    platform.bus.answer = [](const RecordingI2cBus::Transfer&) { return I2cBus::notAcknowledged; };
+    platform_.bus.answer = [](const RecordingI2cBus::Transfer&) { return I2cBus::notAcknowledged; };
 
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     EXPECT_EQ(takeExpander(), Lines{"W04=0B"});
@@ -145,16 +145,16 @@ TEST_F(ZarnStmpeLiveLedTest, ExpanderThatDoesNotAnswerIsGivenUpAfterItsFirstWrit
 
     EXPECT_TRUE(takeExpander().empty());
     EXPECT_EQ(takeSysfs(), (Lines{"1", "0"}));
-    EXPECT_EQ(log.count("I2C transaction failed for initRegister(), regAddr 0x4 with ErrorCode 1"),
+    EXPECT_EQ(log_.count("I2C transaction failed for initRegister(), regAddr 0x4 with ErrorCode 1"),
               1);
-    EXPECT_EQ(log.count("Giving up STMPE live LED control."), 1);
+    EXPECT_EQ(log_.count("Giving up STMPE live LED control."), 1);
 }
 
 TEST_F(ZarnStmpeLiveLedTest, LaterFailedWritesAreLoggedEachTimeAndKeepTheState)
 {
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     takeExpander();
-    platform.bus.answer = [](const RecordingI2cBus::Transfer&) { return I2cBus::timedOut; };
+    platform_.bus.answer = [](const RecordingI2cBus::Transfer&) { return I2cBus::timedOut; };
 
     led->tick();
     led->tick();
@@ -162,16 +162,16 @@ TEST_F(ZarnStmpeLiveLedTest, LaterFailedWritesAreLoggedEachTimeAndKeepTheState)
     EXPECT_FALSE(led->isGreenLit());
     EXPECT_EQ(led->getI2cStatus(), 0);
     EXPECT_EQ(takeExpander(), (Lines{"W11=80", "W11=80"}));
-    EXPECT_EQ(log.count("I2C transaction failed for ledOn() with ErrorCode 2"), 2);
+    EXPECT_EQ(log_.count("I2C transaction failed for ledOn() with ErrorCode 2"), 2);
 
-    platform.bus.answer = nullptr;
+    platform_.bus.answer = nullptr;
     led->tick();
     EXPECT_TRUE(led->isGreenLit());
 }
 
 TEST_F(ZarnStmpeLiveLedTest, MissingSysfsFileDoesNotStopTheBlinking)
 {
-    platform.io.clear();
+    platform_.io.clear();
     FakeDeviceIo bare;  // no sysfs file
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     led->tick();

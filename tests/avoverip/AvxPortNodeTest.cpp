@@ -23,14 +23,14 @@ protected:
     // The ports go before their manager.
     void TearDown() override
     {
-        node.reset();
-        port.reset();
+        node_.reset();
+        port_.reset();
         AvxPortsFixture::TearDown();
     }
     std::string value(const std::string& property) const
     {
         std::string text;
-        const std::shared_ptr<Property> found = node->getPropertyPointer(property.c_str());
+        const std::shared_ptr<Property> found = node_->getPropertyPointer(property.c_str());
         if (found) {
             found->getValueText(text);
         }
@@ -44,23 +44,24 @@ protected:
             list.pushBackElement(argument.c_str());
         }
         char text[64] = "";
-        const Bx3ErrorCodes_t code = node->getMethodPointer(method)->call(&list, text, sizeof text);
-        output = text;
+        const Bx3ErrorCodes_t code =
+            node_->getMethodPointer(method)->call(&list, text, sizeof text);
+        output_ = text;
         return code;
     }
 
-    std::shared_ptr<AvxPort> port;
-    std::shared_ptr<AvxPortNode> node;
-    std::string output;
+    std::shared_ptr<AvxPort> port_;
+    std::shared_ptr<AvxPortNode> node_;
+    std::string output_;
 };
 
 TEST_F(AvxPortNodeTest, TheNodeMirrorsItsPortAndIsNamedAfterItsChipByDefault)
 {
-    port = manager->watchAvxPort(chip(1));
-    node = std::make_shared<AvxPortNode>(port, "");
-    EXPECT_STREQ(node->getName(), "020000030001");
+    port_ = manager_->watchAvxPort(chip(1));
+    node_ = std::make_shared<AvxPortNode>(port_, "");
+    EXPECT_STREQ(node_->getName(), "020000030001");
     EXPECT_EQ(value("DeviceId"), "020000030001");
-    EXPECT_TRUE(node->getPropertyPointer("Connected")->isReadOnly());
+    EXPECT_TRUE(node_->getPropertyPointer("Connected")->isReadOnly());
     ASSERT_TRUE(waitUntil([&] { return value("RemoteConnected") == "true"; }));
     EXPECT_EQ(value("Connected"), "true");
     EXPECT_EQ(value("RemoteDeviceId"), "020000030101");
@@ -68,31 +69,31 @@ TEST_F(AvxPortNodeTest, TheNodeMirrorsItsPortAndIsNamedAfterItsChipByDefault)
     EXPECT_EQ(value("IsReceiver"), "false");
     EXPECT_EQ(value("Active"), "true");
     EXPECT_EQ(value("AudioPresent"), "true");
-    port->audioPresent.set(false);
+    port_->audioPresent.set(false);
     EXPECT_EQ(value("AudioPresent"), "false");
-    EXPECT_STREQ(std::make_shared<AvxPortNode>(port, "AVXPORT1")->getName(), "AVXPORT1");
+    EXPECT_STREQ(std::make_shared<AvxPortNode>(port_, "AVXPORT1")->getName(), "AVXPORT1");
 }
 
 TEST_F(AvxPortNodeTest, MethodsAnswerAtOnceAndTheServerLaterInCmdResult)
 {
-    port = settled(1);
-    node = std::make_shared<AvxPortNode>(port, "AVXPORT1");
+    port_ = settled(1);
+    node_ = std::make_shared<AvxPortNode>(port_, "AVXPORT1");
     EXPECT_EQ(call("setProperty", {"streams[HDMI:0].configuration.remove_audio", "true"}), BX3_OK);
-    EXPECT_EQ(output, "");
+    EXPECT_EQ(output_, "");
     ASSERT_TRUE(waitUntil([&] {
         return value("CmdResult") ==
                "set local success streams[HDMI:0].configuration.remove_audio -> true result: null";
     })) << value("CmdResult");
     std::string stored;
-    EXPECT_TRUE(server.findProperty(chip(1).toString(),
-                                    "streams[HDMI:0].configuration.remove_audio", &stored));
+    EXPECT_TRUE(server_.findProperty(chip(1).toString(),
+                                     "streams[HDMI:0].configuration.remove_audio", &stored));
     EXPECT_EQ(stored, "true");
 
     // A long answer passes line by line; its last line stays.
     EXPECT_EQ(call("getProperty", {"settings"}), BX3_OK);
     ASSERT_TRUE(waitUntil([&] { return value("CmdResult") == "}"; })) << value("CmdResult");
 
-    server.setFault(sim::AvOverIpServer::Fault::Error, 1);
+    server_.setFault(sim::AvOverIpServer::Fault::Error, 1);
     EXPECT_EQ(call("sendRemoteCustomCommand", {"reboot %s"}), BX3_OK);
     ASSERT_TRUE(waitUntil([&] {
         return value("CmdResult").rfind("custom remote fail reboot %s ->  result: {", 0) == 0;
@@ -102,8 +103,8 @@ TEST_F(AvxPortNodeTest, MethodsAnswerAtOnceAndTheServerLaterInCmdResult)
 
 TEST_F(AvxPortNodeTest, RefusedCommandsAndUnsafeArgumentsSendNothing)
 {
-    port = settled(1);
-    node = std::make_shared<AvxPortNode>(port, "AVXPORT1");
+    port_ = settled(1);
+    node_ = std::make_shared<AvxPortNode>(port_, "AVXPORT1");
     const size_t before = frames().size();
     const struct
     {
@@ -117,21 +118,21 @@ TEST_F(AvxPortNodeTest, RefusedCommandsAndUnsafeArgumentsSendNothing)
     for (const auto& c : unsafe) {
         EXPECT_EQ(call(c.method, c.arguments), BX3_INVALID_VALUE) << c.method;
     }
-    port->remoteDeviceId.set(bxr::blueriver::DeviceId());
+    port_->remoteDeviceId.set(bxr::blueriver::DeviceId());
     EXPECT_EQ(call("getRemoteProperty", {"settings"}), BX3_INTERNAL_ERROR);
-    EXPECT_EQ(output, "RemoteIdNotValid");
-    port->connected.set(false);
+    EXPECT_EQ(output_, "RemoteIdNotValid");
+    port_->connected.set(false);
     EXPECT_EQ(call("setProperty", {"a", "b"}), BX3_INTERNAL_ERROR);
-    EXPECT_EQ(output, "NotConnected");
+    EXPECT_EQ(output_, "NotConnected");
     EXPECT_EQ(value("CmdResult"), "NotConnected");
     EXPECT_EQ(frames().size(), before);
 }
 
 TEST_F(AvxPortNodeTest, ANodeDroppedWhileItsCommandIsOutKeepsItsPortUntilTheAnswer)
 {
-    port = settled(1);
-    node = std::make_shared<AvxPortNode>(port, "AVXPORT1");
-    server.setFault(sim::AvOverIpServer::Fault::Processing, 1);
+    port_ = settled(1);
+    node_ = std::make_shared<AvxPortNode>(port_, "AVXPORT1");
+    server_.setFault(sim::AvOverIpServer::Fault::Processing, 1);
     EXPECT_EQ(call("getProperty", {"settings"}), BX3_OK);
     ASSERT_TRUE(waitUntil([&] {
         for (const std::string& frame : frames()) {
@@ -141,12 +142,12 @@ TEST_F(AvxPortNodeTest, ANodeDroppedWhileItsCommandIsOutKeepsItsPortUntilTheAnsw
         }
         return false;
     }));
-    node.reset();
-    port.reset();
+    node_.reset();
+    port_.reset();
     // The command's callbacks hold the node, which holds the port.
-    EXPECT_EQ(manager->getPortCount(), 1u);
-    EXPECT_EQ(server.completeRequests(), 1);
-    EXPECT_TRUE(waitUntil([&] { return manager->getPortCount() == 0; }));
+    EXPECT_EQ(manager_->getPortCount(), 1u);
+    EXPECT_EQ(server_.completeRequests(), 1);
+    EXPECT_TRUE(waitUntil([&] { return manager_->getPortCount() == 0; }));
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ TEST_F(AvxPortStressTest, SeatAndUnseatCyclesUnderServerEventsLeaveNoPortBehind)
             const int n = i % kOutputs + 1;
             const Event kinds[] = {Event::SettingsChanged, Event::DeviceDisconnected,
                                    Event::DeviceInfoAvailable};
-            server.pushEvent(kinds[i % 3], (i % 2 == 0 ? chip(n) : receiver(n)).toString());
+            server_.pushEvent(kinds[i % 3], (i % 2 == 0 ? chip(n) : receiver(n)).toString());
             if (i % 50 == 49) {
-                server.dropConnections();
+                server_.dropConnections();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -76,7 +76,7 @@ TEST_F(AvxPortStressTest, SeatAndUnseatCyclesUnderServerEventsLeaveNoPortBehind)
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         std::vector<std::unique_ptr<Output>> outputs;
         for (int n = 1; n <= kOutputs; ++n) {
-            outputs.push_back(std::make_unique<Output>(manager->watchAvxPort(chip(n))));
+            outputs.push_back(std::make_unique<Output>(manager_->watchAvxPort(chip(n))));
             outputs.back()->embedder.updateEmbedAudio(cycle % 2 == 0 ? AudioSource::AudioLayer
                                                                      : AudioSource::Off);
         }
@@ -90,7 +90,7 @@ TEST_F(AvxPortStressTest, SeatAndUnseatCyclesUnderServerEventsLeaveNoPortBehind)
     running = false;
     events.join();
     // Answers still on their way hold nothing for long.
-    EXPECT_TRUE(waitUntil([&] { return manager->getPortCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return manager_->getPortCount() == 0; }));
 }
 
 }  // namespace

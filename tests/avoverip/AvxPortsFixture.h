@@ -35,32 +35,32 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
-        server.addExtenderChips(kSlot);
+        server_.addExtenderChips(kSlot);
         // Connected only once everything listens, and the test starts after
         // the manager heard of it: its pulls at a connect are not the test's.
-        ASSERT_TRUE(server.setRefusing(true));
-        inside([&] { client = std::make_unique<bxr::blueriver::Client>(url()); });
-        devices = std::make_unique<bxr::blueriver::DeviceManager>(client.get());
-        manager = std::make_unique<bxr::blueriver::AvxPortManager>(client.get(), devices.get());
-        client->connectionDelegate.addDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(this);
-        ASSERT_TRUE(server.setRefusing(false));
-        ASSERT_TRUE(waitUntil([&] { return connections.load() > 0; }));
+        ASSERT_TRUE(server_.setRefusing(true));
+        inside([&] { client_ = std::make_unique<bxr::blueriver::Client>(url()); });
+        devices_ = std::make_unique<bxr::blueriver::DeviceManager>(client_.get());
+        manager_ = std::make_unique<bxr::blueriver::AvxPortManager>(client_.get(), devices_.get());
+        client_->connectionDelegate.addDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(this);
+        ASSERT_TRUE(server_.setRefusing(false));
+        ASSERT_TRUE(waitUntil([&] { return connections_.load() > 0; }));
     }
     void TearDown() override
     {
-        if (client) {
-            client->connectionDelegate.removeDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(
-                this);
+        if (client_) {
+            client_->connectionDelegate
+                .removeDelegate<AvxPortsFixture, &AvxPortsFixture::connected>(this);
         }
-        manager.reset();
-        devices.reset();
-        client.reset();
+        manager_.reset();
+        devices_.reset();
+        client_.reset();
         ServerFixture::TearDown();
     }
     // Watched, and once its settings and its peer's are in.
     std::shared_ptr<bxr::blueriver::AvxPort> settled(int n)
     {
-        std::shared_ptr<bxr::blueriver::AvxPort> port = manager->watchAvxPort(chip(n));
+        std::shared_ptr<bxr::blueriver::AvxPort> port = manager_->watchAvxPort(chip(n));
         EXPECT_TRUE(port);
         EXPECT_TRUE(port && waitUntil([&] { return port->remoteConnected.get(); }));
         return port;
@@ -69,12 +69,12 @@ protected:
     void connected(bool up)
     {
         if (up) {
-            ++connections;
+            ++connections_;
         }
     }
 
-    std::atomic<int> connections{0};
-    std::unique_ptr<bxr::blueriver::Client> client;
-    std::unique_ptr<bxr::blueriver::DeviceManager> devices;
-    std::unique_ptr<bxr::blueriver::AvxPortManager> manager;
+    std::atomic<int> connections_{0};
+    std::unique_ptr<bxr::blueriver::Client> client_;
+    std::unique_ptr<bxr::blueriver::DeviceManager> devices_;
+    std::unique_ptr<bxr::blueriver::AvxPortManager> manager_;
 };

@@ -24,27 +24,27 @@ class ServerFixture : public ::testing::Test
 protected:
     using Lines = std::vector<std::string>;
 
-    ServerFixture() : log(freshLogPath()), server(log) {}
+    ServerFixture() : log_(freshLogPath()), server_(log_) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(network.isReady());
+        ASSERT_TRUE(network_.isReady());
         bool started = false;
-        ASSERT_TRUE(network.runInside([&] { started = server.start(0); }));
+        ASSERT_TRUE(network_.runInside([&] { started = server_.start(0); }));
         ASSERT_TRUE(started);
     }
-    void TearDown() override { server.stop(); }
+    void TearDown() override { server_.stop(); }
 
     std::string url() const
     {
-        return "ws://127.0.0.1:" + std::to_string(server.getPort()) + "/api";
+        return "ws://127.0.0.1:" + std::to_string(server_.getPort()) + "/api";
     }
-    void inside(const std::function<void()>& work) { ASSERT_TRUE(network.runInside(work)); }
+    void inside(const std::function<void()>& work) { ASSERT_TRUE(network_.runInside(work)); }
 
     // The server's lines of the transaction log ("avx ..."), in order.
     Lines frames() const
     {
-        std::ifstream in(log.getPath());
+        std::ifstream in(log_.getPath());
         Lines lines;
         for (std::string line; std::getline(in, line);) {
             if (line.compare(0, 4, "avx ") == 0) {
@@ -76,7 +76,7 @@ protected:
     {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (server.getConnectionCount() != count) {
+        while (server_.getConnectionCount() != count) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
@@ -105,7 +105,7 @@ protected:
     static constexpr const char* kHandshakeTx =
         R"(avx tx {"status":"SUCCESS","result":null,"request_id":null,"error":null})";
 
-    TestNetworkNamespace network;
-    sim::TransactionLog log;
-    sim::AvOverIpServer server;
+    TestNetworkNamespace network_;
+    sim::TransactionLog log_;
+    sim::AvOverIpServer server_;
 };

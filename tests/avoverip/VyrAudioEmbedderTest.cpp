@@ -19,86 +19,86 @@ class VyrAudioEmbedderTest : public ::testing::Test
 {
 protected:
     VyrAudioEmbedderTest()
-        : embedder(
-              &receiver, 9,
+        : embedder_(
+              &receiver_, 9,
               [this](AudioSource source, const VyrAudioEmbedder::Outcome& outcome) {
-                  sent.push_back("source " + std::to_string(static_cast<int>(source)));
-                  outcomes.push_back(outcome);
-                  return accept;
+                  sent_.push_back("source " + std::to_string(static_cast<int>(source)));
+                  outcomes_.push_back(outcome);
+                  return accept_;
               },
               [this](bool remove, const VyrAudioEmbedder::Outcome& outcome) {
-                  sent.push_back(remove ? "remove true" : "remove false");
-                  outcomes.push_back(outcome);
-                  return accept;
+                  sent_.push_back(remove ? "remove true" : "remove false");
+                  outcomes_.push_back(outcome);
+                  return accept_;
               })
     {}
     Lines take()
     {
         Lines taken;
-        taken.swap(sent);
+        taken.swap(sent_);
         return taken;
     }
 
-    bxr::ObservableVariable<bool> receiver{false};
-    Lines sent;
-    std::vector<VyrAudioEmbedder::Outcome> outcomes;
-    bool accept = true;
-    VyrAudioEmbedder embedder;
+    bxr::ObservableVariable<bool> receiver_{false};
+    Lines sent_;
+    std::vector<VyrAudioEmbedder::Outcome> outcomes_;
+    bool accept_ = true;
+    VyrAudioEmbedder embedder_;
 };
 
 TEST_F(VyrAudioEmbedderTest, OffIsAppliedAtEveryRequestAndConnectOtherSourcesOncePerChange)
 {
     // Nothing goes while the receiver is away; its first connect applies Off.
-    embedder.updateEmbedAudio(AudioSource::Off);
+    embedder_.updateEmbedAudio(AudioSource::Off);
     EXPECT_EQ(take(), Lines{});
-    receiver.set(true);
+    receiver_.set(true);
     EXPECT_EQ(take(), (Lines{"remove true", "source 2"}));
-    embedder.updateEmbedAudio(AudioSource::Off);
+    embedder_.updateEmbedAudio(AudioSource::Off);
     EXPECT_EQ(take(), (Lines{"remove true", "source 2"}));
 
-    embedder.updateEmbedAudio(AudioSource::AudioLayer);
+    embedder_.updateEmbedAudio(AudioSource::AudioLayer);
     EXPECT_EQ(take(), (Lines{"remove false", "source 8"}));
-    embedder.updateEmbedAudio(AudioSource::AudioLayer);
+    embedder_.updateEmbedAudio(AudioSource::AudioLayer);
     EXPECT_EQ(take(), Lines{});
 
     // Requested while away: applied at the connect.
-    receiver.set(false);
-    embedder.updateEmbedAudio(AudioSource::Hdmi);
+    receiver_.set(false);
+    embedder_.updateEmbedAudio(AudioSource::Hdmi);
     EXPECT_EQ(take(), Lines{});
-    receiver.set(true);
+    receiver_.set(true);
     EXPECT_EQ(take(), (Lines{"remove false", "source 2"}));
-    receiver.set(false);
-    receiver.set(true);
+    receiver_.set(false);
+    receiver_.set(true);
     EXPECT_EQ(take(), Lines{});
-    EXPECT_EQ(embedder.getAppliedSource(), AudioSource::Hdmi);
+    EXPECT_EQ(embedder_.getAppliedSource(), AudioSource::Hdmi);
 }
 
 TEST_F(VyrAudioEmbedderTest, ARefusedOrFailedCommandIsAppliedAgainAtTheNextConnect)
 {
-    receiver.set(true);
+    receiver_.set(true);
     take();
-    accept = false;
-    embedder.updateEmbedAudio(AudioSource::AudioLayer);
+    accept_ = false;
+    embedder_.updateEmbedAudio(AudioSource::AudioLayer);
     EXPECT_EQ(take(), (Lines{"remove false", "source 8"}));
-    EXPECT_EQ(embedder.getAppliedSource(), AudioSource::None);
-    accept = true;
-    receiver.set(false);
-    receiver.set(true);
+    EXPECT_EQ(embedder_.getAppliedSource(), AudioSource::None);
+    accept_ = true;
+    receiver_.set(false);
+    receiver_.set(true);
     EXPECT_EQ(take(), (Lines{"remove false", "source 8"}));
-    EXPECT_EQ(embedder.getAppliedSource(), AudioSource::AudioLayer);
+    EXPECT_EQ(embedder_.getAppliedSource(), AudioSource::AudioLayer);
 
     // The server answers the last one with a failure.
-    outcomes.back()(false);
-    EXPECT_EQ(embedder.getAppliedSource(), AudioSource::None);
-    receiver.set(false);
-    receiver.set(true);
+    outcomes_.back()(false);
+    EXPECT_EQ(embedder_.getAppliedSource(), AudioSource::None);
+    receiver_.set(false);
+    receiver_.set(true);
     EXPECT_EQ(take(), (Lines{"remove false", "source 8"}));
 
     // An outcome of an earlier application, or one that comes after the
     // embedder is gone, changes nothing.
-    const VyrAudioEmbedder::Outcome early = outcomes.front();
+    const VyrAudioEmbedder::Outcome early = outcomes_.front();
     early(false);
-    EXPECT_EQ(embedder.getAppliedSource(), AudioSource::AudioLayer);
+    EXPECT_EQ(embedder_.getAppliedSource(), AudioSource::AudioLayer);
 }
 
 TEST(VyrOutputBoardMacTest, TheWholeTextMustBeAMacAddress)

@@ -68,58 +68,58 @@ class WebsocketClientTest : public ServerFixture
 protected:
     void startClient(bool reconnect)
     {
-        client = std::make_unique<bxr::WebsocketClient>(&listener);
-        client->setReconnect(reconnect);
-        client->setReconnectTimeout(std::chrono::nanoseconds(1));
+        client_ = std::make_unique<bxr::WebsocketClient>(&listener_);
+        client_->setReconnect(reconnect);
+        client_->setReconnectTimeout(std::chrono::nanoseconds(1));
         // The thread, and so every socket of it, lives in the namespace.
-        inside([&] { ASSERT_EQ(client->start(), 0); });
+        inside([&] { ASSERT_EQ(client_->start(), 0); });
     }
-    bool waitForEvents(size_t count) { return listener.events.waitFor(count, 10000); }
+    bool waitForEvents(size_t count) { return listener_.events.waitFor(count, 10000); }
 
-    LogCapture capture;
-    RecordingListener listener;
-    std::unique_ptr<bxr::WebsocketClient> client;
+    LogCapture capture_;
+    RecordingListener listener_;
+    std::unique_ptr<bxr::WebsocketClient> client_;
 };
 
 TEST_F(WebsocketClientTest, ConnectsExchangesTextFramesAndClosesWithGoingAway)
 {
     startClient(false);
-    EXPECT_FALSE(client->connect(url()));
+    EXPECT_FALSE(client_->connect(url()));
     ASSERT_TRUE(waitForEvents(1));
-    EXPECT_EQ(client->connect("ws://127.0.0.1:1/elsewhere"),
+    EXPECT_EQ(client_->connect("ws://127.0.0.1:1/elsewhere"),
               make_error_code(WebsocketClientErrorCodes::ConnectFailed));
-    EXPECT_EQ(capture.count("Websocket connect called in already connected state"), 1);
+    EXPECT_EQ(capture_.count("Websocket connect called in already connected state"), 1);
 
-    EXPECT_FALSE(client->sendText("hello"));
+    EXPECT_FALSE(client_->sendText("hello"));
     ASSERT_TRUE(waitForEvents(2));
     EXPECT_EQ(
-        listener.events.items()[1],
+        listener_.events.items()[1],
         R"(receive {"status":"SUCCESS","result":{"command":"hello"},"request_id":null,"error":null})");
     EXPECT_EQ(frames().front(), "avx rx hello");
 
-    EXPECT_FALSE(client->disconnect());
+    EXPECT_FALSE(client_->disconnect());
     ASSERT_TRUE(waitForEvents(3));
-    EXPECT_EQ(listener.events.items()[2], "disconnect");
+    EXPECT_EQ(listener_.events.items()[2], "disconnect");
     EXPECT_TRUE(waitForFrame("avx close 1001"));
 
     // Without reconnecting the thread waits for the next request; the last
     // one counts as ended once the thread is back from the connection.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (client->connect(url()) && std::chrono::steady_clock::now() < deadline) {
+    while (client_->connect(url()) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(waitForEvents(4));
-    EXPECT_EQ(listener.events.items()[3], "connect");
-    EXPECT_EQ(listener.count("error"), 0u);
+    EXPECT_EQ(listener_.events.items()[3], "connect");
+    EXPECT_EQ(listener_.count("error"), 0u);
 }
 
 TEST_F(WebsocketClientTest, WithoutAnOpenConnectionNothingCanBeSentOrClosed)
 {
     startClient(false);
-    EXPECT_EQ(client->disconnect(), make_error_code(WebsocketClientErrorCodes::DisconnectFailed));
-    EXPECT_EQ(client->sendText("x"), make_error_code(WebsocketClientErrorCodes::SendFailed));
-    EXPECT_EQ(capture.count("Error closing connection, reason: "), 1);
-    EXPECT_EQ(capture.count("Failed to send websocket message, reason: "), 1);
+    EXPECT_EQ(client_->disconnect(), make_error_code(WebsocketClientErrorCodes::DisconnectFailed));
+    EXPECT_EQ(client_->sendText("x"), make_error_code(WebsocketClientErrorCodes::SendFailed));
+    EXPECT_EQ(capture_.count("Error closing connection, reason: "), 1);
+    EXPECT_EQ(capture_.count("Failed to send websocket message, reason: "), 1);
     EXPECT_EQ(make_error_code(WebsocketClientErrorCodes::ExceptionThrown).message(),
               "exception thrown");
     EXPECT_EQ(std::error_code(9, bxr::websocketClientErrorCategory()).message(), "unknown error");
@@ -129,46 +129,46 @@ TEST_F(WebsocketClientTest, WithoutAnOpenConnectionNothingCanBeSentOrClosed)
 TEST_F(WebsocketClientTest, ADroppedConnectionIsFollowedAtOnceWithoutAnotherConnect)
 {
     startClient(true);
-    EXPECT_FALSE(client->connect(url()));
+    EXPECT_FALSE(client_->connect(url()));
     ASSERT_TRUE(waitForEvents(1));
     ASSERT_TRUE(waitForConnections(1));
-    server.dropConnections();
+    server_.dropConnections();
     ASSERT_TRUE(waitForEvents(3));
-    EXPECT_EQ(listener.events.items(),
+    EXPECT_EQ(listener_.events.items(),
               (std::vector<std::string>{"connect", "disconnect", "connect"}));
     EXPECT_TRUE(waitForFrame("avx close 1012"));
     // The earlier request has ended, so a new one is taken (for the next
     // attempt).
-    EXPECT_FALSE(client->connect(url()));
-    EXPECT_EQ(listener.count("error"), 0u);
+    EXPECT_FALSE(client_->connect(url()));
+    EXPECT_EQ(listener_.count("error"), 0u);
 }
 
 TEST_F(WebsocketClientTest, RefusedAttemptsBackOffAndAreLoggedOnceWithTheirCount)
 {
-    ASSERT_TRUE(server.setRefusing(true));
+    ASSERT_TRUE(server_.setRefusing(true));
     startClient(true);
-    EXPECT_FALSE(client->connect(url()));
+    EXPECT_FALSE(client_->connect(url()));
     ASSERT_TRUE(waitForEvents(3));
     // Retried at once, the refusals would come by the thousand; the pause
     // doubles from 100 ms, so a second holds only a few.
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_LT(listener.count("error"), 10u);
-    EXPECT_EQ(listener.count("disconnect"), 0u);
-    EXPECT_EQ(capture.count("Websocket connection failed ["), 1);
+    EXPECT_LT(listener_.count("error"), 10u);
+    EXPECT_EQ(listener_.count("disconnect"), 0u);
+    EXPECT_EQ(capture_.count("Websocket connection failed ["), 1);
 
-    ASSERT_TRUE(server.setRefusing(false));
-    ASSERT_TRUE(listener.events.waitForItem("connect", 15000));
-    EXPECT_EQ(capture.count("times in a row)"), 1);
+    ASSERT_TRUE(server_.setRefusing(false));
+    ASSERT_TRUE(listener_.events.waitForItem("connect", 15000));
+    EXPECT_EQ(capture_.count("times in a row)"), 1);
 }
 
 TEST_F(WebsocketClientTest, AMalformedUrlIsReportedAsAnErrorAndAnEnd)
 {
     startClient(false);
-    EXPECT_FALSE(client->connect("no url at all"));
+    EXPECT_FALSE(client_->connect("no url at all"));
     ASSERT_TRUE(waitForEvents(2));
-    EXPECT_TRUE(startsWith(listener.events.items()[0], "error ")) << listener.events.items()[0];
-    EXPECT_EQ(listener.events.items()[1], "disconnect");
-    EXPECT_EQ(capture.count("could not create connection because:: "), 1);
+    EXPECT_TRUE(startsWith(listener_.events.items()[0], "error ")) << listener_.events.items()[0];
+    EXPECT_EQ(listener_.events.items()[1], "disconnect");
+    EXPECT_EQ(capture_.count("could not create connection because:: "), 1);
 }
 
 // As on a user interface that waits for DHCP: its link is up, it has only
@@ -177,10 +177,10 @@ TEST_F(WebsocketClientTest, AMalformedUrlIsReportedAsAnErrorAndAnEnd)
 TEST_F(WebsocketClientTest, ReachesALiteralAddressWhileOnlyLoopbackHasAnIpv4Address)
 {
     TestNetworkNamespace userNetwork;
-    ASSERT_TRUE(network.addVethPair("usr0", userNetwork, "usr0-peer"));
+    ASSERT_TRUE(network_.addVethPair("usr0", userNetwork, "usr0-peer"));
     bool refused = false;
     waitUntil([&] {
-        network.runInside([&] { refused = !resolvesWithAddressCheck("127.0.0.1"); });
+        network_.runInside([&] { refused = !resolvesWithAddressCheck("127.0.0.1"); });
         return refused;
     });
     if (!refused) {
@@ -188,21 +188,21 @@ TEST_F(WebsocketClientTest, ReachesALiteralAddressWhileOnlyLoopbackHasAnIpv4Addr
     }
 
     startClient(false);
-    EXPECT_FALSE(client->connect(url()));
+    EXPECT_FALSE(client_->connect(url()));
     ASSERT_TRUE(waitForEvents(1));
-    EXPECT_EQ(listener.events.items()[0], "connect");
+    EXPECT_EQ(listener_.events.items()[0], "connect");
     EXPECT_TRUE(waitForConnections(1));
 }
 
 TEST_F(WebsocketClientTest, DestroyingTheClientClosesItsConnectionWithGoingAway)
 {
     startClient(true);
-    EXPECT_FALSE(client->connect(url()));
+    EXPECT_FALSE(client_->connect(url()));
     ASSERT_TRUE(waitForEvents(1));
-    client.reset();
+    client_.reset();
     EXPECT_TRUE(waitForFrame("avx close 1001"));
-    EXPECT_EQ(listener.events.items(), (std::vector<std::string>{"connect", "disconnect"}));
-    EXPECT_EQ(server.getConnectionCount(), 0u);
+    EXPECT_EQ(listener_.events.items(), (std::vector<std::string>{"connect", "disconnect"}));
+    EXPECT_EQ(server_.getConnectionCount(), 0u);
 }
 
 }  // namespace

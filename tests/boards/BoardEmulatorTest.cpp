@@ -15,18 +15,18 @@ constexpr int kPatienceMs = 20000;
 class BoardEmulatorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(ns.isReady()); }
+    void SetUp() override { ASSERT_TRUE(ns_.isReady()); }
 
     std::unique_ptr<sim::BoardEmulator> start(sim::BoardEmulator::Kind kind)
     {
-        auto board = std::make_unique<sim::BoardEmulator>(kind, 2, "127.0.0.1", ns.getPath());
+        auto board = std::make_unique<sim::BoardEmulator>(kind, 2, "127.0.0.1", ns_.getPath());
         EXPECT_TRUE(board->start());
         return board;
     }
     bool connect(TcpTestPeer& peer)
     {
         bool connected = false;
-        ns.runInside([&] { connected = peer.connectTo(sim::BoardEmulator::kBoardPort); });
+        ns_.runInside([&] { connected = peer.connectTo(sim::BoardEmulator::kBoardPort); });
         return connected;
     }
     std::string exchange(TcpTestPeer& peer, const std::string& request, const std::string& ending)
@@ -34,7 +34,7 @@ protected:
         return peer.send(request) ? peer.receiveUntil(ending, kPatienceMs) : "(send failed)";
     }
 
-    TestNetworkNamespace ns;
+    TestNetworkNamespace ns_;
 };
 
 TEST_F(BoardEmulatorTest, AnswersSignedCommandsInAFrameAndPlainOnesWithout)
@@ -156,7 +156,7 @@ TEST_F(BoardEmulatorTest, RefusesConnectionsWhileToldAndClosesThemOnRequest)
 
 TEST_F(BoardEmulatorTest, AnAddressItCannotServeFailsTheStart)
 {
-    sim::BoardEmulator elsewhere(sim::BoardEmulator::Kind::IB, 1, "172.16.16.100", ns.getPath());
+    sim::BoardEmulator elsewhere(sim::BoardEmulator::Kind::IB, 1, "172.16.16.100", ns_.getPath());
     EXPECT_FALSE(elsewhere.start());
     sim::BoardEmulator nowhere(sim::BoardEmulator::Kind::IB, 1, "127.0.0.1", "/nonexistent");
     EXPECT_FALSE(nowhere.start());

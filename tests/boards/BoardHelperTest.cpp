@@ -20,8 +20,8 @@ BoardFrame::Options table(const BoardDescriptor* rows, unsigned int count)
 class BoardHelperTest : public ::testing::Test
 {
 protected:
-    BoardHelperTest() : frame(table(zarnBoards, kZarnBoardCount)) { EXPECT_EQ(frame.init(), 0); }
-    BoardFrame frame;
+    BoardHelperTest() : frame_(table(zarnBoards, kZarnBoardCount)) { EXPECT_EQ(frame_.init(), 0); }
+    BoardFrame frame_;
 };
 
 TEST_F(BoardHelperTest, MapsMainPortsToTheBoardsOfTheSixteenSlotFrame)
@@ -62,8 +62,8 @@ TEST_F(BoardHelperTest, GivesEachBoardItsFirstPortAndFindsPortsFromBoardPaths)
     EXPECT_EQ(BoardHelper::calculateBasePortId(LAYER_AUDIO, 1, static_cast<BoardType>(7)), 0);
     EXPECT_EQ(BoardHelper::calculateBasePortId(LAYER_IR, 1, BoardType::IB), 0);
 
-    Board* ls2 = frame.board("LS2");
-    Board* ob2 = frame.board("OB2");
+    Board* ls2 = frame_.board("LS2");
+    Board* ob2 = frame_.board("OB2");
     ASSERT_NE(ls2, nullptr);
     ASSERT_NE(ob2, nullptr);
     EXPECT_EQ(BoardHelper::calculatePortId("/MEDIA/AUDIO/S12", ls2), 52);

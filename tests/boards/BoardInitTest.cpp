@@ -28,8 +28,8 @@ class BoardInitTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        ASSERT_EQ(frame.init(), 0);
+        ASSERT_TRUE(frame_.control.isReady());
+        ASSERT_EQ(frame_.init(), 0);
     }
     // How often the node has a property of that name.
     int countProperties(const std::string& path, const std::string& name)
@@ -47,26 +47,26 @@ protected:
         return count;
     }
 
-    RecordingBoardServices services;
-    BoardFrame frame{BoardFrame::withServices(&services)};
+    RecordingBoardServices services_;
+    BoardFrame frame_{BoardFrame::withServices(&services_)};
 };
 
 TEST_F(BoardInitTest, AnInputBoardShowsTheIdentityItReports)
 {
-    ASSERT_EQ(frame.seat("IB2", "IB", Identity{"ZARN-4IB-E", "SN-4711", "73405501", "v1.2.3b4"}),
+    ASSERT_EQ(frame_.seat("IB2", "IB", Identity{"ZARN-4IB-E", "SN-4711", "73405501", "v1.2.3b4"}),
               "");
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("IB2", "Operational")) << frame.status("IB2");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("IB2", "Operational")) << frame_.status("IB2");
 
-    EXPECT_EQ(frame.get("/SYS/IB2", "ProductName"), "ZARN-4IB-E");
-    EXPECT_EQ(frame.get("/SYS/IB2", "SerialNumber"), "SN-4711");
-    EXPECT_EQ(frame.get("/SYS/IB2", "PartNumber"), "73405501");
-    EXPECT_EQ(frame.get("/SYS/IB2", "PackageVersion"), "v1.2.3b4");
-    EXPECT_EQ(frame.get("/SYS/IB2", "VideoInput"), "1;1;1;1");
-    EXPECT_EQ(frame.get("/SYS/IB2", "VideoOutput"), "");
-    EXPECT_EQ(frame.board("IB2")->getUidProductPartNumber(), "73405501");
+    EXPECT_EQ(frame_.get("/SYS/IB2", "ProductName"), "ZARN-4IB-E");
+    EXPECT_EQ(frame_.get("/SYS/IB2", "SerialNumber"), "SN-4711");
+    EXPECT_EQ(frame_.get("/SYS/IB2", "PartNumber"), "73405501");
+    EXPECT_EQ(frame_.get("/SYS/IB2", "PackageVersion"), "v1.2.3b4");
+    EXPECT_EQ(frame_.get("/SYS/IB2", "VideoInput"), "1;1;1;1");
+    EXPECT_EQ(frame_.get("/SYS/IB2", "VideoOutput"), "");
+    EXPECT_EQ(frame_.board("IB2")->getUidProductPartNumber(), "73405501");
 
-    sim::BoardEmulator* board = frame.emulator("IB2");
+    sim::BoardEmulator* board = frame_.emulator("IB2");
     for (const char* read :
          {"GET /MANAGEMENT/UID.ProductName", "GET /MANAGEMENT/UID.SerialNumber",
           "GET /MANAGEMENT/UID.PartNumber", "GET /SYS/VALIDITY.VideoInput",
@@ -75,7 +75,7 @@ TEST_F(BoardInitTest, AnInputBoardShowsTheIdentityItReports)
         EXPECT_EQ(board->countReceived(read), 1u) << read;
     }
     // The port validity the board reported, for the port configurators.
-    Board* ib2 = frame.board("IB2");
+    Board* ib2 = frame_.board("IB2");
     EXPECT_TRUE(ib2->getPortValidity(LAYER_VIDEO, PORT_INPUT, 3));
     EXPECT_FALSE(ib2->getPortValidity(LAYER_VIDEO, PORT_INPUT, 4));
     EXPECT_FALSE(ib2->getPortValidity(LAYER_VIDEO, PORT_OUTPUT, 0));
@@ -127,25 +127,25 @@ TEST_F(BoardInitTest, ABoardInASlotOfAnotherKindIsInWrongSlot)
         {"OB2", "IB", "X", "Operational", ""},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(frame.seat(c.slot, c.kind, Identity{c.product, "", "", ""}), "") << c.slot;
+        ASSERT_EQ(frame_.seat(c.slot, c.kind, Identity{c.product, "", "", ""}), "") << c.slot;
     }
-    frame.start();
+    frame_.start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
-        EXPECT_TRUE(frame.waitForStatus(c.slot, c.status)) << frame.status(c.slot);
-        EXPECT_EQ(frame.get(std::string("/SYS/") + c.slot, "ProductName"), c.product);
+        EXPECT_TRUE(frame_.waitForStatus(c.slot, c.status)) << frame_.status(c.slot);
+        EXPECT_EQ(frame_.get(std::string("/SYS/") + c.slot, "ProductName"), c.product);
         if (*c.line != '\0') {
-            EXPECT_TRUE(frame.log.waitFor(c.line));
+            EXPECT_TRUE(frame_.log.waitFor(c.line));
         }
         // Told nothing of EDIDs, settings or configurations.
-        for (const std::string& command : frame.emulator(c.slot)->getReceivedCommands()) {
+        for (const std::string& command : frame_.emulator(c.slot)->getReceivedCommands()) {
             if (std::string(c.status) == "In Wrong Slot") {
                 EXPECT_EQ(command.find("/EDID"), std::string::npos) << command;
                 EXPECT_EQ(command.rfind("SET ", 0), std::string::npos) << command;
             }
         }
     }
-    for (const std::string& line : frame.log.lines()) {
+    for (const std::string& line : frame_.log.lines()) {
         EXPECT_EQ(line.find("(Board: X)"), std::string::npos) << line;
         EXPECT_EQ(line.find("Output Slot 2"), std::string::npos) << line;
     }
@@ -153,12 +153,12 @@ TEST_F(BoardInitTest, ABoardInASlotOfAnotherKindIsInWrongSlot)
 
 TEST_F(BoardInitTest, AnAudioBoardSeatedInAnLsSlotReloadsTheAudioRoutesOfItsPorts)
 {
-    ASSERT_EQ(frame.seat("LS1", "LS"), "");
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("LS1", "Operational")) << frame.status("LS1");
-    EXPECT_EQ(frame.get("/SYS/LS1", "PartNumber"), "73405512");
+    ASSERT_EQ(frame_.seat("LS1", "LS"), "");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("LS1", "Operational")) << frame_.status("LS1");
+    EXPECT_EQ(frame_.get("/SYS/LS1", "PartNumber"), "73405512");
     EXPECT_TRUE(
-        frame.log.waitFor("HW configuration has changed, reset audio XP for input ports [25-40]"));
+        frame_.log.waitFor("HW configuration has changed, reset audio XP for input ports [25-40]"));
 }
 
 TEST_F(BoardInitTest, OutdatedFirmwareIsQueuedOnlyWhileBoardsAreUpdatedAutomatically)
@@ -176,64 +176,65 @@ TEST_F(BoardInitTest, OutdatedFirmwareIsQueuedOnlyWhileBoardsAreUpdatedAutomatic
         // Unreadable: the zero version, outdated as well.
         {"IB3", "beta", true, "FirmwareUpdate"},
     };
-    services.supportedVersion = ZarnVersion("v2.0.0b1");
-    services.accept = true;
-    frame.manager->setAutoUpdateBoards(true);
+    services_.supportedVersion = ZarnVersion("v2.0.0b1");
+    services_.accept = true;
+    frame_.manager->setAutoUpdateBoards(true);
     for (const Case& c : cases) {
-        ASSERT_EQ(frame.seat(c.slot, "IB", Identity{"", "", "", c.version}), "") << c.slot;
+        ASSERT_EQ(frame_.seat(c.slot, "IB", Identity{"", "", "", c.version}), "") << c.slot;
     }
-    frame.start();
+    frame_.start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.slot);
-        EXPECT_TRUE(frame.waitForStatus(c.slot, c.status)) << frame.status(c.slot);
+        EXPECT_TRUE(frame_.waitForStatus(c.slot, c.status)) << frame_.status(c.slot);
     }
     EXPECT_TRUE(
-        frame.log.waitFor("Board has unsupported firmware, v1.0.0b1, Required firmware "
-                          "version is v2.0.0b1. Queued to update."));
-    EXPECT_EQ(frame.get("/SYS/IB1", "PackageVersion"), "v1.0.0b1");
+        frame_.log.waitFor("Board has unsupported firmware, v1.0.0b1, Required firmware "
+                           "version is v2.0.0b1. Queued to update."));
+    EXPECT_EQ(frame_.get("/SYS/IB1", "PackageVersion"), "v1.0.0b1");
     EXPECT_TRUE(eventually([&] {
-        const std::vector<std::string> queued = services.updates();
+        const std::vector<std::string> queued = services_.updates();
         return std::find(queued.begin(), queued.end(), "IB1") != queued.end();
     }));
 }
 
 TEST_F(BoardInitTest, WithoutAutomaticUpdatesAnyVersionIsAccepted)
 {
-    services.supportedVersion = ZarnVersion("v2.0.0b1");
-    frame.manager->setAutoUpdateBoards(false);
-    ASSERT_EQ(frame.seat("IB1", "IB", Identity{"", "", "", "v1.0.0b1"}), "");
-    frame.start();
-    EXPECT_TRUE(frame.waitForStatus("IB1", "Operational")) << frame.status("IB1");
-    EXPECT_TRUE(services.updates().empty());
+    services_.supportedVersion = ZarnVersion("v2.0.0b1");
+    frame_.manager->setAutoUpdateBoards(false);
+    ASSERT_EQ(frame_.seat("IB1", "IB", Identity{"", "", "", "v1.0.0b1"}), "");
+    frame_.start();
+    EXPECT_TRUE(frame_.waitForStatus("IB1", "Operational")) << frame_.status("IB1");
+    EXPECT_TRUE(services_.updates().empty());
 }
 
 TEST_F(BoardInitTest, ABoardThatDoesNotTellItsIdentityEndsInError)
 {
-    ASSERT_EQ(frame.seat("IB1", "IB"), "");
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
-    ASSERT_EQ(frame.get("/SYS/IB1", "ProductName"), "ZARN-4IB");
+    ASSERT_EQ(frame_.seat("IB1", "IB"), "");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
+    ASSERT_EQ(frame_.get("/SYS/IB1", "ProductName"), "ZARN-4IB");
 
     sim::BoardEmulator::Faults silent;
     silent.silent = true;
-    frame.emulator("IB1")->setFaults(silent);
-    frame.emulator("IB1")->closeConnections();
-    EXPECT_TRUE(frame.waitForStatus("IB1", "Error", kSilentBoardPatienceMs)) << frame.status("IB1");
-    EXPECT_TRUE(frame.log.waitFor("Failed to read board identity [IB1]"));
+    frame_.emulator("IB1")->setFaults(silent);
+    frame_.emulator("IB1")->closeConnections();
+    EXPECT_TRUE(frame_.waitForStatus("IB1", "Error", kSilentBoardPatienceMs))
+        << frame_.status("IB1");
+    EXPECT_TRUE(frame_.log.waitFor("Failed to read board identity [IB1]"));
     // Nothing of the earlier connection's answers stands in for the missing ones.
-    EXPECT_EQ(frame.get("/SYS/IB1", "ProductName"), "");
-    EXPECT_EQ(frame.get("/SYS/IB1", "SerialNumber"), "");
-    EXPECT_EQ(frame.get("/SYS/IB1", "PartNumber"), "");
+    EXPECT_EQ(frame_.get("/SYS/IB1", "ProductName"), "");
+    EXPECT_EQ(frame_.get("/SYS/IB1", "SerialNumber"), "");
+    EXPECT_EQ(frame_.get("/SYS/IB1", "PartNumber"), "");
 }
 
 TEST_F(BoardInitTest, TheHealthMirrorKeepsTheBoardsOwnTextsOverHealthPropertiesOfTheirName)
 {
-    ASSERT_EQ(frame.seat("IB1", "IB", Identity{"ZARN-4IB", "SN-1", "", ""}), "");
-    sim::BoardEmulator* board = frame.emulator("IB1");
+    ASSERT_EQ(frame_.seat("IB1", "IB", Identity{"ZARN-4IB", "SN-1", "", ""}), "");
+    sim::BoardEmulator* board = frame_.emulator("IB1");
     board->addProperty("/SYS/HEALTH", "ProductName", "not the board", true);
     board->addProperty("/SYS/HEALTH", "Status", "Fine", true);
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
 
     // Each reconnection initialises the mirror again.
     for (int round = 0; round < 3; ++round) {
@@ -242,12 +243,12 @@ TEST_F(BoardInitTest, TheHealthMirrorKeepsTheBoardsOwnTextsOverHealthPropertiesO
         ASSERT_TRUE(board->waitForCommand("GET /MANAGEMENT/UID.ProductName",
                                           board_frame::kPatienceMs,
                                           static_cast<std::size_t>(round + 2)));
-        ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
+        ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
     }
-    EXPECT_EQ(frame.get("/HEALTH/IB1", "Temp"), "41");
-    EXPECT_EQ(frame.get("/HEALTH/IB1", "ProductName"), "ZARN-4IB");
-    EXPECT_EQ(frame.get("/HEALTH/IB1", "SerialNumber"), "SN-1");
-    EXPECT_EQ(frame.get("/HEALTH/IB1", "Status"), "Operational");
+    EXPECT_EQ(frame_.get("/HEALTH/IB1", "Temp"), "41");
+    EXPECT_EQ(frame_.get("/HEALTH/IB1", "ProductName"), "ZARN-4IB");
+    EXPECT_EQ(frame_.get("/HEALTH/IB1", "SerialNumber"), "SN-1");
+    EXPECT_EQ(frame_.get("/HEALTH/IB1", "Status"), "Operational");
     for (const char* name : {"Temp", "ProductName", "Status", "SerialNumber", "PartNumber"}) {
         EXPECT_EQ(countProperties("/HEALTH/IB1", name), 1) << name;
     }

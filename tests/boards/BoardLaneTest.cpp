@@ -32,24 +32,24 @@ class BoardLaneTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        sim::SimChassis& chassis = frame.chassis();
+        ASSERT_TRUE(frame_.control.isReady());
+        sim::SimChassis& chassis = frame_.chassis();
         for (unsigned int n = 0; n < 2; ++n) {
-            chips[n] = std::dynamic_pointer_cast<sim::M21148Chip>(
+            chips_[n] = std::dynamic_pointer_cast<sim::M21148Chip>(
                 chassis.findSpiBus(n == 0 ? "spidev3.0" : "spidev3.1")->getChip());
-            ASSERT_TRUE(chips[n]);
+            ASSERT_TRUE(chips_[n]);
         }
-        crosspoint = std::make_unique<ZarnCrosspointM21148>(
+        crosspoint_ = std::make_unique<ZarnCrosspointM21148>(
             chassis.findSpiBus("spidev3.0"), chassis.findSpiBus("spidev3.1"),
-            chassis.findSpiBus("spidev3.2"), nullptr, &frame.timers);
-        ASSERT_TRUE(crosspoint->init());
-        ASSERT_EQ(frame.init(), 0);
-        frame.manager->setM21148Crosspoint(crosspoint->getM21148Crosspoint());
+            chassis.findSpiBus("spidev3.2"), nullptr, &frame_.timers);
+        ASSERT_TRUE(crosspoint_->init());
+        ASSERT_EQ(frame_.init(), 0);
+        frame_.manager->setM21148Crosspoint(crosspoint_->getM21148Crosspoint());
     }
     void TearDown() override
     {
-        frame.stop();
-        frame.manager->setM21148Crosspoint(nullptr);
+        frame_.stop();
+        frame_.manager->setM21148Crosspoint(nullptr);
     }
 
     // Whether every lane of the port, on both chips, holds these bits.
@@ -58,7 +58,7 @@ protected:
         const unsigned char* map =
             input ? Qel24x24CrosspointMap::inputMap : Qel24x24CrosspointMap::outputMap;
         const uint8_t page = input ? kReceiverPage : kTransmitterPage;
-        for (const std::shared_ptr<sim::M21148Chip>& chip : chips) {
+        for (const std::shared_ptr<sim::M21148Chip>& chip : chips_) {
             for (unsigned int k = 0; k < 2; ++k) {
                 if ((chip->registerAt(page, map[2 * (port - 1) + k]) & mask) != bits) {
                     return false;
@@ -86,18 +86,18 @@ protected:
         return eventually([&] { return slotLanesAre(false, slot, kSwingBits, swing); });
     }
 
-    BoardFrame frame;
-    std::shared_ptr<sim::M21148Chip> chips[2];
-    std::unique_ptr<ZarnCrosspointM21148> crosspoint;
+    BoardFrame frame_;
+    std::shared_ptr<sim::M21148Chip> chips_[2];
+    std::unique_ptr<ZarnCrosspointM21148> crosspoint_;
 };
 
 TEST_F(BoardLaneTest, AnEmptySlotHasItsLanesOffUntilABoardIsSeated)
 {
-    ASSERT_EQ(frame.seat("IB1", "IB"), "");
-    ASSERT_EQ(frame.seat("OB1", "OB"), "");
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational")) << frame.status("IB1");
-    ASSERT_TRUE(frame.waitForStatus("OB1", "Operational")) << frame.status("OB1");
+    ASSERT_EQ(frame_.seat("IB1", "IB"), "");
+    ASSERT_EQ(frame_.seat("OB1", "OB"), "");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational")) << frame_.status("IB1");
+    ASSERT_TRUE(frame_.waitForStatus("OB1", "Operational")) << frame_.status("OB1");
 
     for (unsigned int slot = 2; slot <= 6; ++slot) {
         SCOPED_TRACE(slot);
@@ -111,16 +111,16 @@ TEST_F(BoardLaneTest, AnEmptySlotHasItsLanesOffUntilABoardIsSeated)
     EXPECT_TRUE(slotLanesAre(true, 1, kReceiverBits, 0));
     EXPECT_TRUE(slotLanesAre(false, 1, kSwingBits, kStartSwing));
 
-    ASSERT_EQ(frame.seat("IB2", "IB"), "");
-    ASSERT_EQ(frame.seat("OB3", "OB"), "");
+    ASSERT_EQ(frame_.seat("IB2", "IB"), "");
+    ASSERT_EQ(frame_.seat("OB3", "OB"), "");
     EXPECT_TRUE(inputSlotIs(2, kReceiverOn));
     EXPECT_TRUE(outputSlotIs(3, kStartSwing));
     // The neighbours keep theirs.
     EXPECT_TRUE(slotLanesAre(true, 3, kReceiverBits, kReceiverOff));
     EXPECT_TRUE(slotLanesAre(false, 2, kSwingBits, 0));
 
-    ASSERT_EQ(frame.unseat("IB1"), "");
-    ASSERT_EQ(frame.unseat("OB1"), "");
+    ASSERT_EQ(frame_.unseat("IB1"), "");
+    ASSERT_EQ(frame_.unseat("OB1"), "");
     EXPECT_TRUE(inputSlotIs(1, kReceiverOff));
     EXPECT_TRUE(outputSlotIs(1, 0));
 }

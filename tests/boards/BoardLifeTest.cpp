@@ -68,17 +68,17 @@ class BoardLifeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        ASSERT_EQ(frame.init(), 0);
-        ib1 = frame.board("IB1");
-        ASSERT_NE(ib1, nullptr);
-        ib1->listeners.push_back(&states);
+        ASSERT_TRUE(frame_.control.isReady());
+        ASSERT_EQ(frame_.init(), 0);
+        ib1_ = frame_.board("IB1");
+        ASSERT_NE(ib1_, nullptr);
+        ib1_->listeners.push_back(&states_);
     }
     void startWithIb1()
     {
-        ASSERT_EQ(frame.seat("IB1", "IB"), "");
-        frame.start();
-        ASSERT_TRUE(frame.waitForStatus("IB1", "Operational")) << frame.status("IB1");
+        ASSERT_EQ(frame_.seat("IB1", "IB"), "");
+        frame_.start();
+        ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational")) << frame_.status("IB1");
     }
     Bx3ErrorCodes_t call(const std::string& path, const char* method, const char* arguments)
     {
@@ -99,78 +99,79 @@ protected:
     void expectAWholeReset()
     {
         EXPECT_EQ(call("/SYS/IB1", "reset", ""), BX3_OK);
-        frame.timers.tickAll(Board::kResetTicks - 1);
+        frame_.timers.tickAll(Board::kResetTicks - 1);
         EXPECT_TRUE(pinHeldLow(kIb1Pin));
-        frame.timers.tickAll(1);
-        EXPECT_TRUE(frame.waitForStatus("IB1", "Operational"));
+        frame_.timers.tickAll(1);
+        EXPECT_TRUE(frame_.waitForStatus("IB1", "Operational"));
     }
     bool pinHeldLow(uint8_t pin)
     {
-        return frame.expander().isOutput(pin) && !frame.expander().level(pin);
+        return frame_.expander().isOutput(pin) && !frame_.expander().level(pin);
     }
 
-    RecordingBoardServices services;
-    BoardFrame frame{BoardFrame::withServices(&services)};
-    Board* ib1 = nullptr;
-    StateRecorder states;
+    RecordingBoardServices services_;
+    BoardFrame frame_{BoardFrame::withServices(&services_)};
+    Board* ib1_ = nullptr;
+    StateRecorder states_;
 };
 
 TEST_F(BoardLifeTest, ASeatedBoardIsConnectedAndBecomesOperational)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
 
-    EXPECT_EQ(frame.status("OB3"), "Not present");
-    EXPECT_EQ(frame.get("/SYS/IB1", "IpAddress"), "172.16.16.100");
-    EXPECT_TRUE(frame.log.waitFor("Connection opened to [IB1] [172.16.16.100:6107]"));
-    EXPECT_TRUE(frame.log.waitFor("Board [IB1] added to Communication Queue [172.16.16.100:6107]"));
-    EXPECT_TRUE(states.sawInOrder(
+    EXPECT_EQ(frame_.status("OB3"), "Not present");
+    EXPECT_EQ(frame_.get("/SYS/IB1", "IpAddress"), "172.16.16.100");
+    EXPECT_TRUE(frame_.log.waitFor("Connection opened to [IB1] [172.16.16.100:6107]"));
+    EXPECT_TRUE(
+        frame_.log.waitFor("Board [IB1] added to Communication Queue [172.16.16.100:6107]"));
+    EXPECT_TRUE(states_.sawInOrder(
         {"Not present", "Seated", "Connecting", "Connected", "Initializing", "Operational"}));
     // The board's own tree answers under MNT.
-    EXPECT_EQ(frame.get("/SYS/IB1/MNT/MANAGEMENT/UID", "ProductName"),
-              frame.emulator("IB1")->getValue("/MANAGEMENT/UID", "ProductName"));
-    EXPECT_TRUE(frame.manager->isBoardCommunicationGood());
+    EXPECT_EQ(frame_.get("/SYS/IB1/MNT/MANAGEMENT/UID", "ProductName"),
+              frame_.emulator("IB1")->getValue("/MANAGEMENT/UID", "ProductName"));
+    EXPECT_TRUE(frame_.manager->isBoardCommunicationGood());
     // The reader takes at most 1023 bytes a read: answers that end at, just
     // past or far past that bound come whole.
     for (size_t length : {990u, 991u, 992u, 1023u, 2100u}) {
         SCOPED_TRACE(length);
         const std::string name(length, 'x');
-        frame.emulator("IB1")->setValue("/MANAGEMENT/UID", "ProductName", name);
-        EXPECT_EQ(frame.get("/SYS/IB1/MNT/MANAGEMENT/UID", "ProductName"), name);
+        frame_.emulator("IB1")->setValue("/MANAGEMENT/UID", "ProductName", name);
+        EXPECT_EQ(frame_.get("/SYS/IB1/MNT/MANAGEMENT/UID", "ProductName"), name);
     }
 
     // Adding it again changes nothing; removing a board that is not read
     // neither.
-    frame.manager->addBoardToCommunicationQueue(ib1);
-    EXPECT_TRUE(frame.log.waitFor("Board [IB1] already present in Communication Queue!"));
-    frame.manager->removeBoardFromCommunicationQueue(frame.board("OB3"));
-    EXPECT_TRUE(frame.log.waitFor("Board [OB3] not found in Communication Queue!"));
-    EXPECT_TRUE(frame.manager->isBoardInCommunicationQueue(ib1));
+    frame_.manager->addBoardToCommunicationQueue(ib1_);
+    EXPECT_TRUE(frame_.log.waitFor("Board [IB1] already present in Communication Queue!"));
+    frame_.manager->removeBoardFromCommunicationQueue(frame_.board("OB3"));
+    EXPECT_TRUE(frame_.log.waitFor("Board [OB3] not found in Communication Queue!"));
+    EXPECT_TRUE(frame_.manager->isBoardInCommunicationQueue(ib1_));
 }
 
 TEST_F(BoardLifeTest, ResetHoldsTheLineLowForFiftyTicksThenReconnects)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    states.clear();
+    states_.clear();
 
     EXPECT_EQ(call("/SYS/IB1", "reset", ""), BX3_OK);
-    EXPECT_EQ(frame.status("IB1"), "Reset");
+    EXPECT_EQ(frame_.status("IB1"), "Reset");
     EXPECT_TRUE(pinHeldLow(kIb1Pin));
-    EXPECT_FALSE(frame.manager->isBoardInCommunicationQueue(ib1));
-    EXPECT_FALSE(frame.emulator("IB1")->isRunning());
+    EXPECT_FALSE(frame_.manager->isBoardInCommunicationQueue(ib1_));
+    EXPECT_FALSE(frame_.emulator("IB1")->isRunning());
 
-    frame.timers.tickAll(Board::kResetTicks - 1);
+    frame_.timers.tickAll(Board::kResetTicks - 1);
     // A presence query meanwhile leaves the line as it is.
-    EXPECT_TRUE(ib1->isBoardPresent());
+    EXPECT_TRUE(ib1_->isBoardPresent());
     EXPECT_TRUE(pinHeldLow(kIb1Pin));
-    EXPECT_FALSE(ib1->isResetDone());
-    EXPECT_EQ(frame.status("IB1"), "Reset");
+    EXPECT_FALSE(ib1_->isResetDone());
+    EXPECT_EQ(frame_.status("IB1"), "Reset");
 
-    frame.timers.tickAll(1);
-    EXPECT_TRUE(frame.expander().level(kIb1Pin));
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
-    EXPECT_FALSE(frame.expander().isOutput(kIb1Pin));
-    EXPECT_FALSE(frame.timers.isRegistered(ib1));
-    EXPECT_TRUE(states.sawInOrder({"Reset", "Seated", "Connecting", "Operational"}));
+    frame_.timers.tickAll(1);
+    EXPECT_TRUE(frame_.expander().level(kIb1Pin));
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
+    EXPECT_FALSE(frame_.expander().isOutput(kIb1Pin));
+    EXPECT_FALSE(frame_.timers.isRegistered(ib1_));
+    EXPECT_TRUE(states_.sawInOrder({"Reset", "Seated", "Connecting", "Operational"}));
 
     // The next reset is as long again.
     expectAWholeReset();
@@ -180,13 +181,13 @@ TEST_F(BoardLifeTest, AnErrorDuringTheResetEndsThePulseAndLetsTheBoardGo)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
     EXPECT_EQ(call("/SYS/IB1", "reset", ""), BX3_OK);
-    frame.timers.tickAll(10);
+    frame_.timers.tickAll(10);
     ASSERT_TRUE(pinHeldLow(kIb1Pin));
 
-    EXPECT_TRUE(ib1->event_Error());
-    EXPECT_FALSE(frame.timers.isRegistered(ib1));
-    EXPECT_FALSE(frame.expander().isOutput(kIb1Pin));
-    EXPECT_EQ(frame.status("IB1"), "Error");
+    EXPECT_TRUE(ib1_->event_Error());
+    EXPECT_FALSE(frame_.timers.isRegistered(ib1_));
+    EXPECT_FALSE(frame_.expander().isOutput(kIb1Pin));
+    EXPECT_EQ(frame_.status("IB1"), "Error");
     // A reset from Error starts a whole pulse again.
     expectAWholeReset();
 }
@@ -194,46 +195,46 @@ TEST_F(BoardLifeTest, AnErrorDuringTheResetEndsThePulseAndLetsTheBoardGo)
 TEST_F(BoardLifeTest, AnUpdateTakesTheLinkAndTheBoardIsReadAgainAfterIt)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    services.accept = true;
+    services_.accept = true;
     EXPECT_EQ(call("/SYS/IB1/DEBUG", "updateFirmware", "forceUpdate"), BX3_OK);
-    EXPECT_EQ(frame.status("IB1"), "FirmwareUpdate");
-    EXPECT_FALSE(frame.manager->isBoardInCommunicationQueue(ib1));
+    EXPECT_EQ(frame_.status("IB1"), "FirmwareUpdate");
+    EXPECT_FALSE(frame_.manager->isBoardInCommunicationQueue(ib1_));
 
-    EXPECT_TRUE(ib1->event_updateDone());
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
-    EXPECT_TRUE(frame.log.waitFor("Board [IB1] added to Communication Queue", 2));
-    EXPECT_EQ(frame.get("/SYS/IB1/MNT/MANAGEMENT/UID", "PartNumber"),
-              frame.emulator("IB1")->getValue("/MANAGEMENT/UID", "PartNumber"));
+    EXPECT_TRUE(ib1_->event_updateDone());
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
+    EXPECT_TRUE(frame_.log.waitFor("Board [IB1] added to Communication Queue", 2));
+    EXPECT_EQ(frame_.get("/SYS/IB1/MNT/MANAGEMENT/UID", "PartNumber"),
+              frame_.emulator("IB1")->getValue("/MANAGEMENT/UID", "PartNumber"));
 }
 
 TEST_F(BoardLifeTest, TheDebugHoldKeepsTheBoardInResetUntilItIsLetGo)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    states.clear();
+    states_.clear();
 
     EXPECT_EQ(set("/SYS/IB1/DEBUG", "setReset", "false"), BX3_OK);
-    EXPECT_EQ(frame.status("IB1"), "Debug");
+    EXPECT_EQ(frame_.status("IB1"), "Debug");
     EXPECT_TRUE(pinHeldLow(kIb1Pin));
     // The link went with the hold; no presence query lets the board go.
-    EXPECT_FALSE(frame.manager->isBoardInCommunicationQueue(ib1));
-    EXPECT_TRUE(ib1->isBoardPresent());
+    EXPECT_FALSE(frame_.manager->isBoardInCommunicationQueue(ib1_));
+    EXPECT_TRUE(ib1_->isBoardPresent());
     EXPECT_TRUE(pinHeldLow(kIb1Pin));
-    EXPECT_TRUE(eventually([&] { return !frame.emulator("IB1")->isRunning(); }));
+    EXPECT_TRUE(eventually([&] { return !frame_.emulator("IB1")->isRunning(); }));
 
     EXPECT_EQ(set("/SYS/IB1/DEBUG", "setReset", "true"), BX3_OK);
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
-    EXPECT_TRUE(states.sawInOrder({"Debug", "Seated", "Connecting", "Operational"}));
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
+    EXPECT_TRUE(states_.sawInOrder({"Debug", "Seated", "Connecting", "Operational"}));
     // A new connection, read again.
-    EXPECT_EQ(frame.get("/SYS/IB1/MNT/MANAGEMENT/UID", "SerialNumber"),
-              frame.emulator("IB1")->getValue("/MANAGEMENT/UID", "SerialNumber"));
+    EXPECT_EQ(frame_.get("/SYS/IB1/MNT/MANAGEMENT/UID", "SerialNumber"),
+              frame_.emulator("IB1")->getValue("/MANAGEMENT/UID", "SerialNumber"));
 
     // An update request of a board that is not there is refused.
     EXPECT_EQ(call("/SYS/OB3/DEBUG", "updateFirmware", ""), BX3_ILLEGAL_OPERATION);
     // A hold set while the slot is empty only drives the line.
     EXPECT_EQ(set("/SYS/OB3/DEBUG", "setReset", "0"), BX3_OK);
-    EXPECT_EQ(frame.status("OB3"), "Not present");
+    EXPECT_EQ(frame_.status("OB3"), "Not present");
     EXPECT_TRUE(pinHeldLow(11));
-    EXPECT_TRUE(frame.board("OB3")->isDebugHold());
+    EXPECT_TRUE(frame_.board("OB3")->isDebugHold());
 }
 
 TEST_F(BoardLifeTest, UpdateOptionsAreReadFromTheOneArgument)
@@ -253,8 +254,8 @@ TEST_F(BoardLifeTest, UpdateOptionsAreReadFromTheOneArgument)
     for (const auto& c : cases) {
         // The engine refuses the task: the board stays, the request counts.
         EXPECT_EQ(call("/SYS/IB1/DEBUG", "updateFirmware", c.argument), BX3_OK) << c.argument;
-        EXPECT_EQ(services.updates().back(), c.request) << c.argument;
-        EXPECT_EQ(frame.status("IB1"), "Operational");
+        EXPECT_EQ(services_.updates().back(), c.request) << c.argument;
+        EXPECT_EQ(frame_.status("IB1"), "Operational");
     }
     EXPECT_EQ(call("/SYS/IB1", "reset", ""), BX3_OK);
     EXPECT_EQ(call("/SYS/IB1/DEBUG", "updateFirmware", "forceUpdate"), BX3_ILLEGAL_OPERATION);
@@ -263,71 +264,71 @@ TEST_F(BoardLifeTest, UpdateOptionsAreReadFromTheOneArgument)
 TEST_F(BoardLifeTest, EveryLostConnectionIsOneLineAndTheBoardComesBack)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    BoardNode& node = *ib1->getBoardNode();
+    BoardNode& node = *ib1_->getBoardNode();
     const char* closed = "Connection closed [IB1] [172.16.16.100:6107]";
     for (int i = 1; i <= 20; ++i) {
         SCOPED_TRACE(i);
         node.setProductName("ZARN-4K-IB");
         node.setPartNumber("73405500");
-        ASSERT_TRUE(frame.emulator("IB1")->waitForConnectionCount(1, board_frame::kPatienceMs));
-        states.clear();
-        frame.emulator("IB1")->closeConnections();
-        ASSERT_TRUE(frame.log.waitFor(closed, i));
-        ASSERT_TRUE(eventually([&] { return states.sawInOrder({"Connecting", "Operational"}); }));
+        ASSERT_TRUE(frame_.emulator("IB1")->waitForConnectionCount(1, board_frame::kPatienceMs));
+        states_.clear();
+        frame_.emulator("IB1")->closeConnections();
+        ASSERT_TRUE(frame_.log.waitFor(closed, i));
+        ASSERT_TRUE(eventually([&] { return states_.sawInOrder({"Connecting", "Operational"}); }));
         // What the board reported went with the connection; the new one
         // read it again.
-        EXPECT_EQ(frame.get("/SYS/IB1", "ProductName"), "ZARN-4IB");
-        EXPECT_EQ(frame.get("/SYS/IB1", "PartNumber"), "73405501");
-        EXPECT_EQ(frame.get("/SYS/IB1", "IpAddress"), "172.16.16.100");
+        EXPECT_EQ(frame_.get("/SYS/IB1", "ProductName"), "ZARN-4IB");
+        EXPECT_EQ(frame_.get("/SYS/IB1", "PartNumber"), "73405501");
+        EXPECT_EQ(frame_.get("/SYS/IB1", "IpAddress"), "172.16.16.100");
     }
-    EXPECT_EQ(frame.log.count(closed), 20);
-    EXPECT_EQ(ib1->getTriesLeft(), BoardStateMachine::kBootTries);
+    EXPECT_EQ(frame_.log.count(closed), 20);
+    EXPECT_EQ(ib1_->getTriesLeft(), BoardStateMachine::kBootTries);
 }
 
 TEST_F(BoardLifeTest, ABoardThatRefusesConnectionsTimesOutIntoError)
 {
-    ASSERT_EQ(frame.seat("IB1", "IB"), "");
+    ASSERT_EQ(frame_.seat("IB1", "IB"), "");
     sim::BoardEmulator::Faults refusing;
     refusing.refuseConnections = true;
-    frame.emulator("IB1")->setFaults(refusing);
-    frame.start();
+    frame_.emulator("IB1")->setFaults(refusing);
+    frame_.start();
     // Refused at once or once the attempt ends: either way, again and again.
     // The log socket drops datagrams when its reader lags, so one surviving
     // line per round is all this waits for.
     const auto refused = [&] {
-        return frame.log.count("Connection failed to [IB1] [172.16.16.100:6107] [111]") +
-                   frame.log.count("[IB1] [172.16.16.100:6107] Connect return code") >=
+        return frame_.log.count("Connection failed to [IB1] [172.16.16.100:6107] [111]") +
+                   frame_.log.count("[IB1] [172.16.16.100:6107] Connect return code") >=
                1;
     };
     for (int round = 0; round < 3; ++round) {
         ASSERT_TRUE(eventually(refused)) << "round " << round;
-        EXPECT_EQ(frame.status("IB1"), "Connecting");
-        frame.log.clear();
+        EXPECT_EQ(frame_.status("IB1"), "Connecting");
+        frame_.log.clear();
     }
 
-    frame.clock.advance(BoardStateMachine::kConnectTimeoutMs);
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Error"));
-    EXPECT_TRUE(frame.log.waitFor(
+    frame_.clock.advance(BoardStateMachine::kConnectTimeoutMs);
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Error"));
+    EXPECT_TRUE(frame_.log.waitFor(
         "Connection timeout (60 seconds) exceeded, falling back to error state."));
 }
 
 TEST_F(BoardLifeTest, ARemovedBoardGoesBackToNotPresent)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    ASSERT_EQ(frame.unseat("IB1"), "");
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Not present"));
-    EXPECT_TRUE(states.sawInOrder({"Operational", "Not present"}));
-    EXPECT_FALSE(frame.manager->isBoardInCommunicationQueue(ib1));
+    ASSERT_EQ(frame_.unseat("IB1"), "");
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Not present"));
+    EXPECT_TRUE(states_.sawInOrder({"Operational", "Not present"}));
+    EXPECT_FALSE(frame_.manager->isBoardInCommunicationQueue(ib1_));
 }
 
 TEST_F(BoardLifeTest, TheHealthMirrorShowsTheBoardNodesTexts)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    ib1->getBoardNode()->setSerialNumber("4711");
-    EXPECT_EQ(frame.get("/HEALTH/IB1", "Status"), "Operational");
-    EXPECT_EQ(frame.get("/HEALTH/IB1", "SerialNumber"), "4711");
-    EXPECT_EQ(frame.get("/HEALTH/OB3", "Status"), "Not present");
-    EXPECT_EQ(frame.get("/HEALTH/OB3", "PartNumber"), "");
+    ib1_->getBoardNode()->setSerialNumber("4711");
+    EXPECT_EQ(frame_.get("/HEALTH/IB1", "Status"), "Operational");
+    EXPECT_EQ(frame_.get("/HEALTH/IB1", "SerialNumber"), "4711");
+    EXPECT_EQ(frame_.get("/HEALTH/OB3", "Status"), "Not present");
+    EXPECT_EQ(frame_.get("/HEALTH/OB3", "PartNumber"), "");
 }
 
 }  // namespace

@@ -79,36 +79,36 @@ bool eventually(const std::function<bool()>& condition, int timeoutMs)
 
 void BoardLinkTest::SetUp()
 {
-    ASSERT_TRUE(control.isReady());
-    ASSERT_TRUE(control.addLoopbackAddress(kControlAddress, kControlPrefix));
-    board = std::make_unique<sim::BoardEmulator>(sim::BoardEmulator::Kind::IB, 1, kBoardAddress,
-                                                 control.getPath());
-    ASSERT_TRUE(board->start());
-    device = std::make_unique<MountedDevice>("MNT", &link, &log);
+    ASSERT_TRUE(control_.isReady());
+    ASSERT_TRUE(control_.addLoopbackAddress(kControlAddress, kControlPrefix));
+    board_ = std::make_unique<sim::BoardEmulator>(sim::BoardEmulator::Kind::IB, 1, kBoardAddress,
+                                                  control_.getPath());
+    ASSERT_TRUE(board_->start());
+    device_ = std::make_unique<MountedDevice>("MNT", &link_, &log_);
     connectLink();
 }
 
 void BoardLinkTest::TearDown()
 {
-    reader.stop();
-    device.reset();
-    if (board) {
-        board->stop();
+    reader_.stop();
+    device_.reset();
+    if (board_) {
+        board_->stop();
     }
 }
 
 void BoardLinkTest::connectLink()
 {
-    reader.stop();
-    ASSERT_TRUE(link.connect(control.getPath(), kBoardAddress));
-    ASSERT_TRUE(board->waitForConnectionCount(1, kPatienceMs));
-    reader.start(link.getTcpStream().get(), device.get());
+    reader_.stop();
+    ASSERT_TRUE(link_.connect(control_.getPath(), kBoardAddress));
+    ASSERT_TRUE(board_->waitForConnectionCount(1, kPatienceMs));
+    reader_.start(link_.getTcpStream().get(), device_.get());
 }
 
 void BoardLinkTest::disconnectLink()
 {
-    reader.stop();
-    link.closeStream();
+    reader_.stop();
+    link_.closeStream();
 }
 
 }  // namespace board_link_test

@@ -83,12 +83,12 @@ protected:
     void connectLink();
     void disconnectLink();
 
-    TestNetworkNamespace control;
-    std::unique_ptr<sim::BoardEmulator> board;
-    TestBoardLink link;
-    RecordingLog log;
-    std::unique_ptr<MountedDevice> device;
-    LinkReader reader;
+    TestNetworkNamespace control_;
+    std::unique_ptr<sim::BoardEmulator> board_;
+    TestBoardLink link_;
+    RecordingLog log_;
+    std::unique_ptr<MountedDevice> device_;
+    LinkReader reader_;
 };
 
 }  // namespace board_link_test

@@ -32,22 +32,22 @@ public:
 class BoardManagerTest : public ::testing::Test
 {
 protected:
-    BoardManagerTest() : frame(options()) {}
+    BoardManagerTest() : frame_(options()) {}
     BoardFrame::Options options()
     {
         BoardFrame::Options chosen;
-        chosen.services = &services;
+        chosen.services = &services_;
         return chosen;
     }
 
-    RecordingBoardServices services;
-    BoardFrame frame;
+    RecordingBoardServices services_;
+    BoardFrame frame_;
 };
 
 TEST_F(BoardManagerTest, EmulationMovesTheBoardsButNotTheUpdateEnginesAddresses)
 {
     const std::string network = threadNetwork();
-    ASSERT_EQ(frame.init(), 0);
+    ASSERT_EQ(frame_.init(), 0);
     // The caller stays in its own network.
     EXPECT_EQ(threadNetwork(), network);
 
@@ -56,57 +56,57 @@ TEST_F(BoardManagerTest, EmulationMovesTheBoardsButNotTheUpdateEnginesAddresses)
         "172.16.16.104", "172.16.16.105", "172.16.8.100",  "172.16.8.101",
         "172.16.8.102",  "172.16.8.103",  "172.16.8.104",  "172.16.8.105",
         "172.16.24.100", "172.16.24.101", "172.16.24.102", "172.16.24.103"};
-    ASSERT_EQ(frame.manager->getBoards().size(), expected.size());
+    ASSERT_EQ(frame_.manager->getBoards().size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        Board* board = frame.manager->getBoard(static_cast<unsigned char>(i));
+        Board* board = frame_.manager->getBoard(static_cast<unsigned char>(i));
         ASSERT_NE(board, nullptr);
         EXPECT_EQ(board->getIpV4Address().getAsString(), expected[i]);
-        EXPECT_EQ(frame.manager->getBoard(IpV4Address(expected[i].c_str())), board);
-        EXPECT_EQ(frame.get(std::string("/SYS/") + board->getId(), "IpAddress"), expected[i]);
+        EXPECT_EQ(frame_.manager->getBoard(IpV4Address(expected[i].c_str())), board);
+        EXPECT_EQ(frame_.get(std::string("/SYS/") + board->getId(), "IpAddress"), expected[i]);
     }
-    EXPECT_EQ(frame.manager->getBoard(16), nullptr);
-    EXPECT_EQ(frame.manager->getBoard(IpV4Address("172.16.16.0")), nullptr);
-    EXPECT_EQ(services.rowAddresses.front(), "172.16.16.0");
-    EXPECT_EQ(services.rowAddresses.back(), "172.16.24.3");
-    EXPECT_EQ(services.packageFolder, "/var/ioBoardFirmwares");
-    EXPECT_EQ(services.namespacePath, frame.control.getPath());
-    EXPECT_EQ(frame.manager->getInputSlotsCount(), 6);
-    EXPECT_EQ(frame.manager->getOutputSlotsCount(), 6);
-    EXPECT_EQ(frame.manager->getLowspeedSlotsCount(), 4);
+    EXPECT_EQ(frame_.manager->getBoard(16), nullptr);
+    EXPECT_EQ(frame_.manager->getBoard(IpV4Address("172.16.16.0")), nullptr);
+    EXPECT_EQ(services_.rowAddresses.front(), "172.16.16.0");
+    EXPECT_EQ(services_.rowAddresses.back(), "172.16.24.3");
+    EXPECT_EQ(services_.packageFolder, "/var/ioBoardFirmwares");
+    EXPECT_EQ(services_.namespacePath, frame_.control.getPath());
+    EXPECT_EQ(frame_.manager->getInputSlotsCount(), 6);
+    EXPECT_EQ(frame_.manager->getOutputSlotsCount(), 6);
+    EXPECT_EQ(frame_.manager->getLowspeedSlotsCount(), 4);
     EXPECT_EQ(BoardManager::calculateEmulatedBoardIP("172.16.24.200"), "172.16.24.44");
 }
 
 TEST_F(BoardManagerTest, AControlNetworkThatCannotBeEnteredIsABootFailure)
 {
-    EXPECT_EQ(frame.manager->init(nullptr, nullptr, nullptr, zarnBoards, kZarnBoardCount, nullptr,
-                                  "/nonexistent/netns", true),
+    EXPECT_EQ(frame_.manager->init(nullptr, nullptr, nullptr, zarnBoards, kZarnBoardCount, nullptr,
+                                   "/nonexistent/netns", true),
               -1);
     EXPECT_TRUE(
-        frame.log.waitFor("4;SW;0x00000002;BOOT: Cannot enter the control network "
-                          "namespace /nonexistent/netns"));
-    EXPECT_TRUE(frame.manager->getBoards().empty());
+        frame_.log.waitFor("4;SW;0x00000002;BOOT: Cannot enter the control network "
+                           "namespace /nonexistent/netns"));
+    EXPECT_TRUE(frame_.manager->getBoards().empty());
 }
 
 TEST_F(BoardManagerTest, PowerSendsEveryBoardToNotPresentOnce)
 {
-    ASSERT_EQ(frame.init(), 0);
-    for (const auto& board : frame.manager->getBoards()) {
-        EXPECT_EQ(frame.status(board->getId()), "Unknown");
+    ASSERT_EQ(frame_.init(), 0);
+    for (const auto& board : frame_.manager->getBoards()) {
+        EXPECT_EQ(frame_.status(board->getId()), "Unknown");
     }
-    frame.manager->event_PowerEnabled();
-    const auto states = frame.manager->getBoardsStateMap();
+    frame_.manager->event_PowerEnabled();
+    const auto states = frame_.manager->getBoardsStateMap();
     EXPECT_EQ(states.count(S::NotPresent), kZarnBoardCount);
-    for (const auto& board : frame.manager->getBoards()) {
-        EXPECT_EQ(frame.status(board->getId()), "Not present");
+    for (const auto& board : frame_.manager->getBoards()) {
+        EXPECT_EQ(frame_.status(board->getId()), "Not present");
         EXPECT_FALSE(board->event_PowerOn());
     }
-    EXPECT_EQ(frame.manager->getNumberOfBoardsSeated(), 0u);
+    EXPECT_EQ(frame_.manager->getNumberOfBoardsSeated(), 0u);
 }
 
 TEST_F(BoardManagerTest, KeepsTheBoardTypeOfEachPortPerLayerAndDirection)
 {
-    ASSERT_EQ(frame.init(), 0);
-    BoardManager& manager = *frame.manager;
+    ASSERT_EQ(frame_.init(), 0);
+    BoardManager& manager = *frame_.manager;
     EXPECT_EQ(manager.getBoardTypeOfPort(PORT_INPUT, 3, LAYER_VIDEO), "");
     manager.setBoardTypeOfPort(PORT_INPUT, 3, LAYER_VIDEO, "73405500");
     manager.setBoardTypeOfPort(PORT_OUTPUT, 3, LAYER_AUDIO, "73405512");
@@ -120,32 +120,32 @@ TEST_F(BoardManagerTest, KeepsTheBoardTypeOfEachPortPerLayerAndDirection)
 
 TEST_F(BoardManagerTest, AChangedAudioBoardReloadsItsInputRoutesThroughTheInstalledHook)
 {
-    ASSERT_EQ(frame.init(), 0);
+    ASSERT_EQ(frame_.init(), 0);
     const std::string changed =
         "1;BoardManager;0x00000000;HW configuration has changed, reset audio XP for input "
         "ports [25-40]";
-    frame.manager->hwConfigChanged(LAYER_VIDEO, 1, 4);
-    frame.manager->hwConfigChanged(LAYER_AUDIO, 25, 40);
-    EXPECT_TRUE(frame.log.waitFor(changed));
+    frame_.manager->hwConfigChanged(LAYER_VIDEO, 1, 4);
+    frame_.manager->hwConfigChanged(LAYER_AUDIO, 25, 40);
+    EXPECT_TRUE(frame_.log.waitFor(changed));
     // Nothing filled in yet: only the log says so.
-    EXPECT_TRUE(frame.log.waitFor("No stored audio crosspoint to reload for input ports [25-40]"));
+    EXPECT_TRUE(frame_.log.waitFor("No stored audio crosspoint to reload for input ports [25-40]"));
 
     RecordingReload reload;
-    frame.manager->setCrosspointReload(&reload);
-    frame.manager->hwConfigChanged(LAYER_AUDIO, 41, 56);
-    frame.manager->hwConfigChanged(LAYER_VIDEO, 1, 4);
+    frame_.manager->setCrosspointReload(&reload);
+    frame_.manager->hwConfigChanged(LAYER_AUDIO, 41, 56);
+    frame_.manager->hwConfigChanged(LAYER_VIDEO, 1, 4);
     EXPECT_EQ(reload.calls, std::vector<std::string>{"1 41-56"});
-    EXPECT_TRUE(frame.log.waitFor("HW configuration has changed", 2));
+    EXPECT_TRUE(frame_.log.waitFor("HW configuration has changed", 2));
 }
 
 TEST_F(BoardManagerTest, UpdatesTheNamedBoardsPastTheirStateMachines)
 {
-    ASSERT_EQ(frame.init(), 0);
-    frame.manager->firmwareUpdateBoards({"OB2", "XB9", ""});
-    EXPECT_EQ(services.updates(), std::vector<std::string>{"OB2"});
-    EXPECT_TRUE(frame.log.waitFor("Attempting to update board [OB2] via Ethernet"));
-    EXPECT_EQ(frame.log.count("Attempting to update board"), 1);
-    EXPECT_EQ(frame.status("OB2"), "Unknown");
+    ASSERT_EQ(frame_.init(), 0);
+    frame_.manager->firmwareUpdateBoards({"OB2", "XB9", ""});
+    EXPECT_EQ(services_.updates(), std::vector<std::string>{"OB2"});
+    EXPECT_TRUE(frame_.log.waitFor("Attempting to update board [OB2] via Ethernet"));
+    EXPECT_EQ(frame_.log.count("Attempting to update board"), 1);
+    EXPECT_EQ(frame_.status("OB2"), "Unknown");
 }
 
 }  // namespace

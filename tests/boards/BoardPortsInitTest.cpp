@@ -172,29 +172,29 @@ class BoardPortsInitTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        VideoLayer::portConfigInterface = &video;
-        ForwardAudioLayer::portConfigInterface = &audio;
-        ASSERT_EQ(frame.init(), 0);
-        frame.manager->setEdidHandler(&edids);
+        ASSERT_TRUE(frame_.control.isReady());
+        VideoLayer::portConfigInterface = &video_;
+        ForwardAudioLayer::portConfigInterface = &audio_;
+        ASSERT_EQ(frame_.init(), 0);
+        frame_.manager->setEdidHandler(&edids_);
     }
     void TearDown() override
     {
-        frame.stop();
+        frame_.stop();
         VideoLayer::portConfigInterface = nullptr;
         ForwardAudioLayer::portConfigInterface = nullptr;
     }
     void startWith(const std::string& slot, const std::string& kind)
     {
-        ASSERT_EQ(frame.seat(slot, kind), "");
-        frame.start();
-        ASSERT_TRUE(frame.waitForStatus(slot, "Operational")) << frame.status(slot);
+        ASSERT_EQ(frame_.seat(slot, kind), "");
+        frame_.start();
+        ASSERT_TRUE(frame_.waitForStatus(slot, "Operational")) << frame_.status(slot);
     }
     // The commands the slot's board received that name the text.
     Lines received(const std::string& slot, const std::string& text)
     {
         Lines found;
-        for (const std::string& command : frame.emulator(slot)->getReceivedCommands()) {
+        for (const std::string& command : frame_.emulator(slot)->getReceivedCommands()) {
             if (command.find(text) != std::string::npos) {
                 found.push_back(command);
             }
@@ -203,18 +203,18 @@ protected:
     }
 
     bool registered_ = registerSettingsTable();
-    RecordingEdidHandler edids;
-    RecordingConfigurator video;
-    RecordingConfigurator audio;
-    RecordingPortStatusNode node;
-    RecordingBoardServices services;
-    BoardFrame frame{BoardFrame::withServices(&services)};
+    RecordingEdidHandler edids_;
+    RecordingConfigurator video_;
+    RecordingConfigurator audio_;
+    RecordingPortStatusNode node_;
+    RecordingBoardServices services_;
+    BoardFrame frame_{BoardFrame::withServices(&services_)};
 };
 
 TEST_F(BoardPortsInitTest, AnInputBoardGetsTheEmulatedEdidsOfItsFourPorts)
 {
     // IB2 carries input ports 5 to 8; only the first two have an image.
-    edids.withImage = {4, 5};
+    edids_.withImage = {4, 5};
     ASSERT_NO_FATAL_FAILURE(startWith("IB2", "IB"));
     EXPECT_TRUE(eventually([&] { return received("IB2", "/EDID/").size() == 8; }));
     EXPECT_EQ(received("IB2", "/EDID/"), (Lines{
@@ -228,86 +228,86 @@ TEST_F(BoardPortsInitTest, AnInputBoardGetsTheEmulatedEdidsOfItsFourPorts)
                                              "CALL /EDID/E/E4:setDisplayId()",
                                          }));
     // After the identity, validity and version reads.
-    const Lines all = frame.emulator("IB2")->getReceivedCommands();
+    const Lines all = frame_.emulator("IB2")->getReceivedCommands();
     const auto version = std::find(all.begin(), all.end(), "GET /MANAGEMENT/UID/PACKAGE.Version");
     const auto push = std::find(all.begin(), all.end(), "SET /EDID/E/E1.Data=" + kData);
     EXPECT_LT(version, push);
-    EXPECT_TRUE(edids.stored().empty());
+    EXPECT_TRUE(edids_.stored().empty());
 }
 
 TEST_F(BoardPortsInitTest, AnOutputBoardsSinkEdidsBecomeDynamicEdidsAndFollowTheirChanges)
 {
-    ASSERT_EQ(frame.seat("OB2", "OB"), "");
-    sim::BoardEmulator* board = frame.emulator("OB2");
+    ASSERT_EQ(frame_.seat("OB2", "OB"), "");
+    sim::BoardEmulator* board = frame_.emulator("OB2");
     const std::string section(252, 'A');
     board->setValue("/EDID/D/D1", "DisplayId", section);
     // A board that cannot tell the DisplayID: no section.
     board->removeProperty("/EDID/D/D3", "DisplayId");
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("OB2", "Operational")) << frame.status("OB2");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("OB2", "Operational")) << frame_.status("OB2");
 
     // OB2 carries output ports 5 to 8: dynamic EDIDs 4 to 7.
-    ASSERT_TRUE(eventually([&] { return edids.stored().size() == 4; }));
+    ASSERT_TRUE(eventually([&] { return edids_.stored().size() == 4; }));
     for (unsigned int port = 1; port <= 4; ++port) {
         SCOPED_TRACE(port);
-        const RecordingEdidHandler::Stored stored = edids.last(3 + port);
+        const RecordingEdidHandler::Stored stored = edids_.last(3 + port);
         EXPECT_EQ(stored.edid, sim::BoardEmulator::edidImage(0x40 + port));
         EXPECT_EQ(stored.displayId, port == 1 ? section : std::string(252, '0'));
     }
 
     // The sink on output 2 changes: the other half is read back.
     board->setValue("/EDID/D/D2", "Data", sim::BoardEmulator::edidImage(7));
-    ASSERT_TRUE(eventually([&] { return edids.stored().size() == 5; }));
-    EXPECT_EQ(edids.last(5).edid, sim::BoardEmulator::edidImage(7));
-    EXPECT_EQ(edids.last(5).displayId, std::string(252, '0'));
+    ASSERT_TRUE(eventually([&] { return edids_.stored().size() == 5; }));
+    EXPECT_EQ(edids_.last(5).edid, sim::BoardEmulator::edidImage(7));
+    EXPECT_EQ(edids_.last(5).displayId, std::string(252, '0'));
     EXPECT_EQ(received("OB2", "GET /EDID/D/D2.DisplayId").size(), 2u);
 
     board->setValue("/EDID/D/D1", "DisplayId", std::string(252, 'B'));
-    ASSERT_TRUE(eventually([&] { return edids.stored().size() == 6; }));
-    EXPECT_EQ(edids.last(4).edid, sim::BoardEmulator::edidImage(0x41));
-    EXPECT_EQ(edids.last(4).displayId, std::string(252, 'B'));
+    ASSERT_TRUE(eventually([&] { return edids_.stored().size() == 6; }));
+    EXPECT_EQ(edids_.last(4).edid, sim::BoardEmulator::edidImage(0x41));
+    EXPECT_EQ(edids_.last(4).displayId, std::string(252, 'B'));
 
     // Nothing else of the node is a sink EDID.
     board->setValue("/EDID/D/D1", "Vendor", "ACME");
     board->setValue("/EDID/D/D4", "Data", sim::BoardEmulator::edidImage(9));
-    ASSERT_TRUE(eventually([&] { return edids.stored().size() == 7; }));
-    EXPECT_EQ(edids.last(7).edid, sim::BoardEmulator::edidImage(9));
+    ASSERT_TRUE(eventually([&] { return edids_.stored().size() == 7; }));
+    EXPECT_EQ(edids_.last(7).edid, sim::BoardEmulator::edidImage(9));
 }
 
 TEST_F(BoardPortsInitTest, PortPropertiesReachTheConfiguratorsOfTheirLayer)
 {
-    ASSERT_EQ(frame.seat("IB2", "IB"), "");
-    ASSERT_EQ(frame.seat("OB1", "OB"), "");
-    ASSERT_EQ(frame.seat("LS1", "LS"), "");
-    frame.start();
+    ASSERT_EQ(frame_.seat("IB2", "IB"), "");
+    ASSERT_EQ(frame_.seat("OB1", "OB"), "");
+    ASSERT_EQ(frame_.seat("LS1", "LS"), "");
+    frame_.start();
     for (const char* slot : {"IB2", "OB1", "LS1"}) {
-        ASSERT_TRUE(frame.waitForStatus(slot, "Operational")) << slot << frame.status(slot);
+        ASSERT_TRUE(frame_.waitForStatus(slot, "Operational")) << slot << frame_.status(slot);
     }
     // Each subscription's first read hands over the current values.
-    EXPECT_TRUE(eventually([&] { return video.count("source 1 5 Scrambling=false") == 1; }));
-    EXPECT_EQ(video.count("source 1 8 Hdcp2StreamType=0"), 1);
-    EXPECT_TRUE(eventually([&] { return audio.count("source 1 40 ChannelOffset=0") == 1; }));
+    EXPECT_TRUE(eventually([&] { return video_.count("source 1 5 Scrambling=false") == 1; }));
+    EXPECT_EQ(video_.count("source 1 8 Hdcp2StreamType=0"), 1);
+    EXPECT_TRUE(eventually([&] { return audio_.count("source 1 40 ChannelOffset=0") == 1; }));
 
-    frame.emulator("IB2")->setValue("/MEDIA/VIDEO/I1", "Scrambling", "true");
-    frame.emulator("IB2")->setValue("/MEDIA/VIDEO/I1", "HdcpSupport", "false");
-    frame.emulator("LS1")->setValue("/MEDIA/AUDIO/S3", "SignalType", "DSD");
-    frame.emulator("LS1")->setValue("/MEDIA/AUDIO/S3", "Mute", "true");
-    frame.emulator("OB1")->setValue("/MEDIA/VIDEO/O2", "SetScramble", "true");
-    EXPECT_TRUE(eventually([&] { return video.count("source 1 5 Scrambling=true") == 1; }));
-    EXPECT_TRUE(eventually([&] { return audio.count("source 1 27 SignalType=DSD") == 1; }));
-    EXPECT_TRUE(eventually([&] { return video.count("output 2 SetScramble=true") == 1; }));
-    for (const std::string& call : video.calls()) {
+    frame_.emulator("IB2")->setValue("/MEDIA/VIDEO/I1", "Scrambling", "true");
+    frame_.emulator("IB2")->setValue("/MEDIA/VIDEO/I1", "HdcpSupport", "false");
+    frame_.emulator("LS1")->setValue("/MEDIA/AUDIO/S3", "SignalType", "DSD");
+    frame_.emulator("LS1")->setValue("/MEDIA/AUDIO/S3", "Mute", "true");
+    frame_.emulator("OB1")->setValue("/MEDIA/VIDEO/O2", "SetScramble", "true");
+    EXPECT_TRUE(eventually([&] { return video_.count("source 1 5 Scrambling=true") == 1; }));
+    EXPECT_TRUE(eventually([&] { return audio_.count("source 1 27 SignalType=DSD") == 1; }));
+    EXPECT_TRUE(eventually([&] { return video_.count("output 2 SetScramble=true") == 1; }));
+    for (const std::string& call : video_.calls()) {
         EXPECT_EQ(call.find("HdcpSupport"), std::string::npos) << call;
     }
-    for (const std::string& call : audio.calls()) {
+    for (const std::string& call : audio_.calls()) {
         EXPECT_EQ(call.find("Mute"), std::string::npos) << call;
     }
 
     // The destinations' configurations went to the output-side boards.
-    EXPECT_EQ(video.starting("init destination"),
+    EXPECT_EQ(video_.starting("init destination"),
               (Lines{"init destination 0 1", "init destination 0 2", "init destination 0 3",
                      "init destination 0 4"}));
-    Lines audioDestinations = audio.starting("destination");
+    Lines audioDestinations = audio_.starting("destination");
     std::sort(audioDestinations.begin(), audioDestinations.end(),
               [](const std::string& a, const std::string& b) {
                   return std::stoi(a.substr(14)) < std::stoi(b.substr(14));
@@ -319,7 +319,7 @@ TEST_F(BoardPortsInitTest, PortPropertiesReachTheConfiguratorsOfTheirLayer)
     for (unsigned int i = 0; i < 16; ++i) {
         EXPECT_EQ(audioDestinations[4 + i], "destination 0 " + std::to_string(25 + i));
     }
-    EXPECT_TRUE(video.starting("destination").empty());
+    EXPECT_TRUE(video_.starting("destination").empty());
 }
 
 TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNotTakeIsLogged)
@@ -353,10 +353,10 @@ TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNot
                                      row.node, row.property, row.value),
                   0);
     }
-    ASSERT_EQ(frame.seat("IB2", "IB"), "");
+    ASSERT_EQ(frame_.seat("IB2", "IB"), "");
     // The board stops answering after the refused row: the last row's SET
     // gets no answer at all.
-    sim::BoardEmulator* board = frame.emulator("IB2");
+    sim::BoardEmulator* board = frame_.emulator("IB2");
     board->setLineObserver([board](const std::string& line) {
         if (line.find("SET /MEDIA/VIDEO/I2.Scrambling=") != std::string::npos) {
             sim::BoardEmulator::Faults silent;
@@ -364,8 +364,8 @@ TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNot
             board->setFaults(silent);
         }
     });
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("IB2", "Operational")) << frame.status("IB2");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("IB2", "Operational")) << frame_.status("IB2");
 
     Lines played = received("IB2", "SET /MEDIA/");
     ASSERT_EQ(played.size(), 4u);
@@ -373,63 +373,63 @@ TEST_F(BoardPortsInitTest, StoredSettingsArePlayedBackAndEveryRowTheBoardDoesNot
     EXPECT_EQ(played,
               (Lines{"SET /MEDIA/VIDEO/I1.HdcpSupport=false", "SET /MEDIA/VIDEO/I2.Scrambling=true",
                      "SET /MEDIA/AUDIO/S4.Mute=true"}));
-    EXPECT_EQ(frame.emulator("IB2")->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
-    EXPECT_EQ(frame.emulator("IB2")->getValue("/MEDIA/VIDEO/I1", "Label"), kInjection);
-    for (const std::string& command : frame.emulator("IB2")->getReceivedCommands()) {
+    EXPECT_EQ(frame_.emulator("IB2")->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
+    EXPECT_EQ(frame_.emulator("IB2")->getValue("/MEDIA/VIDEO/I1", "Label"), kInjection);
+    for (const std::string& command : frame_.emulator("IB2")->getReceivedCommands()) {
         EXPECT_NE(command.rfind("SET /SYS/", 0), 0u) << command;
     }
-    EXPECT_TRUE(frame.log.waitFor(
+    EXPECT_TRUE(frame_.log.waitFor(
         "Failed to reload property [/MEDIA/VIDEO/I2][Scrambling] on board [IB2] (pE "));
     EXPECT_TRUE(
-        frame.log.waitFor("Failed to reload property [/MEDIA/AUDIO/S4][Mute] on board [IB2] ()"));
-    EXPECT_EQ(frame.log.count("Failed to reload property"), 2);
-    EXPECT_TRUE(frame.log.waitFor(
+        frame_.log.waitFor("Failed to reload property [/MEDIA/AUDIO/S4][Mute] on board [IB2] ()"));
+    EXPECT_EQ(frame_.log.count("Failed to reload property"), 2);
+    EXPECT_TRUE(frame_.log.waitFor(
         "Load settings from database on HS VIDEO layer board: IB2 base port: 5 count:4"));
-    EXPECT_EQ(frame.log.count("Failed to load settings"), 0);
+    EXPECT_EQ(frame_.log.count("Failed to load settings"), 0);
 }
 
 TEST_F(BoardPortsInitTest, PortStatusNodesFollowEveryConnectionOfTheirBoard)
 {
-    ASSERT_EQ(frame.seat("IB1", "IB"), "");
-    frame.board("IB1")->addPortStatusNode(&node);
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational")) << frame.status("IB1");
-    EXPECT_EQ(node.calls(), (Lines{"deinit", "active"}));
+    ASSERT_EQ(frame_.seat("IB1", "IB"), "");
+    frame_.board("IB1")->addPortStatusNode(&node_);
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational")) << frame_.status("IB1");
+    EXPECT_EQ(node_.calls(), (Lines{"deinit", "active"}));
 
-    frame.emulator("IB1")->closeConnections();
-    ASSERT_TRUE(frame.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
-                                                      board_frame::kPatienceMs, 2));
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
-    EXPECT_EQ(node.calls(), (Lines{"deinit", "active", "inactive", "deinit", "active"}));
+    frame_.emulator("IB1")->closeConnections();
+    ASSERT_TRUE(frame_.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
+                                                       board_frame::kPatienceMs, 2));
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
+    EXPECT_EQ(node_.calls(), (Lines{"deinit", "active", "inactive", "deinit", "active"}));
 }
 
 TEST_F(BoardPortsInitTest, APortStatusNodeHeldByNobodyElseIsNeverCalled)
 {
-    ASSERT_EQ(frame.seat("IB1", "IB"), "");
+    ASSERT_EQ(frame_.seat("IB1", "IB"), "");
     auto kept = std::make_shared<RecordingPortStatusNode>();
     auto dropped = std::make_shared<RecordingPortStatusNode>();
-    frame.board("IB1")->addPortStatusNode(std::weak_ptr<BoardPortStatusNodeInterface>(kept));
-    frame.board("IB1")->addPortStatusNode(std::weak_ptr<BoardPortStatusNodeInterface>(dropped));
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational")) << frame.status("IB1");
+    frame_.board("IB1")->addPortStatusNode(std::weak_ptr<BoardPortStatusNodeInterface>(kept));
+    frame_.board("IB1")->addPortStatusNode(std::weak_ptr<BoardPortStatusNodeInterface>(dropped));
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational")) << frame_.status("IB1");
     EXPECT_EQ(dropped->calls(), (Lines{"deinit", "active"}));
 
     // The tree lets go of it: the board's next connection passes it by.
     std::weak_ptr<RecordingPortStatusNode> watch = dropped;
     dropped.reset();
     ASSERT_TRUE(watch.expired());
-    frame.emulator("IB1")->closeConnections();
-    ASSERT_TRUE(frame.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
-                                                      board_frame::kPatienceMs, 2));
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    frame_.emulator("IB1")->closeConnections();
+    ASSERT_TRUE(frame_.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
+                                                       board_frame::kPatienceMs, 2));
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
     EXPECT_EQ(kept->calls(), (Lines{"deinit", "active", "inactive", "deinit", "active"}));
 
     // Unbound on its way out, it hears nothing more either.
-    frame.board("IB1")->removePortStatusNode(kept.get());
-    frame.emulator("IB1")->closeConnections();
-    ASSERT_TRUE(frame.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
-                                                      board_frame::kPatienceMs, 3));
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
+    frame_.board("IB1")->removePortStatusNode(kept.get());
+    frame_.emulator("IB1")->closeConnections();
+    ASSERT_TRUE(frame_.emulator("IB1")->waitForCommand("GET /MANAGEMENT/UID.ProductName",
+                                                       board_frame::kPatienceMs, 3));
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
     EXPECT_EQ(kept->calls().size(), 5u);
 }
 

@@ -97,44 +97,44 @@ class BoardSlotWatcherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        frame.manager->setExtenderBoardFactory(&factory);
-        ASSERT_EQ(frame.init(), 0);
+        ASSERT_TRUE(frame_.control.isReady());
+        frame_.manager->setExtenderBoardFactory(&factory_);
+        ASSERT_EQ(frame_.init(), 0);
     }
-    unsigned int madeSince() const { return factory.made.load(); }
-    unsigned int deletedSince() const { return factory.deleted.load(); }
+    unsigned int madeSince() const { return factory_.made.load(); }
+    unsigned int deletedSince() const { return factory_.deleted.load(); }
     const BoardSlotWatcherManager::BoardSlotWatcher* watcher(const char* slot)
     {
-        return watcherOf(*frame.manager, frame.board(slot));
+        return watcherOf(*frame_.manager, frame_.board(slot));
     }
 
     // Outlives the frame, whose watchers delete what it made.
-    CountingFactory factory;
-    BoardFrame frame;
+    CountingFactory factory_;
+    BoardFrame frame_;
 };
 
 TEST_F(BoardSlotWatcherTest, AnOperationalExtenderBoardHasOneExtenderObjectUntilItsStateChanges)
 {
-    ASSERT_EQ(frame.seat("OB2", "OB", Identity{"ZARN-VYR-4OB", "", kExtender, ""}), "");
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("OB2", "Operational")) << frame.status("OB2");
+    ASSERT_EQ(frame_.seat("OB2", "OB", Identity{"ZARN-VYR-4OB", "", kExtender, ""}), "");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("OB2", "Operational")) << frame_.status("OB2");
     ASSERT_TRUE(eventually([&] { return watcher("OB2")->getExtenderBoard() != nullptr; }));
     EXPECT_EQ(madeSince(), 1u);
     EXPECT_EQ(deletedSince(), 0u);
     EXPECT_EQ(static_cast<CountingFactory::Counted*>(watcher("OB2")->getExtenderBoard())->board,
-              frame.board("OB2"));
-    EXPECT_TRUE(frame.log.waitFor("BoardSlotWatcher_OB2;0x00000000;Board state changed [6]"));
+              frame_.board("OB2"));
+    EXPECT_TRUE(frame_.log.waitFor("BoardSlotWatcher_OB2;0x00000000;Board state changed [6]"));
 
     // Connection lost: the next state ends the object; back in Operational
     // the board gets a new one.
-    frame.emulator("OB2")->closeConnections();
+    frame_.emulator("OB2")->closeConnections();
     ASSERT_TRUE(eventually([&] { return deletedSince() == 1u; }));
-    ASSERT_TRUE(frame.waitForStatus("OB2", "Operational")) << frame.status("OB2");
+    ASSERT_TRUE(frame_.waitForStatus("OB2", "Operational")) << frame_.status("OB2");
     ASSERT_TRUE(eventually([&] { return madeSince() == 2u; }));
     EXPECT_EQ(deletedSince(), 1u);
 
-    ASSERT_EQ(frame.unseat("OB2"), "");
-    ASSERT_TRUE(frame.waitForStatus("OB2", "Not present"));
+    ASSERT_EQ(frame_.unseat("OB2"), "");
+    ASSERT_TRUE(frame_.waitForStatus("OB2", "Not present"));
     EXPECT_TRUE(eventually([&] { return deletedSince() == 2u; }));
     EXPECT_EQ(watcher("OB2")->getExtenderBoard(), nullptr);
     EXPECT_EQ(madeSince(), 2u);
@@ -142,10 +142,10 @@ TEST_F(BoardSlotWatcherTest, AnOperationalExtenderBoardHasOneExtenderObjectUntil
 
 TEST_F(BoardSlotWatcherTest, AnotherOutputBoardGetsNoExtenderObject)
 {
-    ASSERT_EQ(frame.seat("OB1", "OB", Identity{"ZARN-4OB", "", "73405502", ""}), "");
-    frame.start();
-    ASSERT_TRUE(frame.waitForStatus("OB1", "Operational")) << frame.status("OB1");
-    EXPECT_TRUE(frame.log.waitFor("BoardSlotWatcher_OB1;0x00000000;Board state changed [6]"));
+    ASSERT_EQ(frame_.seat("OB1", "OB", Identity{"ZARN-4OB", "", "73405502", ""}), "");
+    frame_.start();
+    ASSERT_TRUE(frame_.waitForStatus("OB1", "Operational")) << frame_.status("OB1");
+    EXPECT_TRUE(frame_.log.waitFor("BoardSlotWatcher_OB1;0x00000000;Board state changed [6]"));
     EXPECT_EQ(watcher("OB1")->getExtenderBoard(), nullptr);
     EXPECT_EQ(madeSince(), 0u);
 }

@@ -122,85 +122,85 @@ int logged(const RecordingLog& log, const std::string& text)
 class BoardStateMachineTest : public ::testing::Test
 {
 protected:
-    board_frame::TestClock clock;
-    ScriptedBoard board{&clock};
+    board_frame::TestClock clock_;
+    ScriptedBoard board_{&clock_};
 };
 
 TEST_F(BoardStateMachineTest, WalksTheNormalPathToOperational)
 {
-    EXPECT_EQ(board.getCurrentState(), S::NoPower);
-    board.bringTo(S::Operational);
+    EXPECT_EQ(board_.getCurrentState(), S::NoPower);
+    board_.bringTo(S::Operational);
 
-    EXPECT_EQ(board.getCurrentState(), S::Operational);
-    EXPECT_EQ(board.states.seen,
+    EXPECT_EQ(board_.getCurrentState(), S::Operational);
+    EXPECT_EQ(board_.states.seen,
               (std::vector<unsigned char>{S::NotPresent, S::Seated, S::Connecting, S::Connected,
                                           S::Initializing, S::Operational}));
-    EXPECT_EQ(board.calls,
+    EXPECT_EQ(board_.calls,
               (std::vector<std::string>{"cancelUpdate", "lanesOn", "cancelUpdate", "init",
                                         "connect", "check", "connected", "boardInit"}));
-    EXPECT_STREQ(board.getCurrentStateAsString(), "Operational");
-    EXPECT_EQ(board.getTriesLeft(), BoardStateMachine::kBootTries);
+    EXPECT_STREQ(board_.getCurrentStateAsString(), "Operational");
+    EXPECT_EQ(board_.getTriesLeft(), BoardStateMachine::kBootTries);
 }
 
 TEST_F(BoardStateMachineTest, PowerOnCountsOnlyWithoutPowerAndErrorWithoutPowerIsNotPresent)
 {
-    EXPECT_TRUE(board.event_Error());
-    EXPECT_EQ(board.getCurrentState(), S::NotPresent);
-    EXPECT_FALSE(board.event_PowerOn());
+    EXPECT_TRUE(board_.event_Error());
+    EXPECT_EQ(board_.getCurrentState(), S::NotPresent);
+    EXPECT_FALSE(board_.event_PowerOn());
 
     // Error's action finds the board absent at once: both entry actions ran.
-    board.calls.clear();
-    board.states.seen.clear();
-    EXPECT_TRUE(board.event_Error());
-    EXPECT_EQ(board.getCurrentState(), S::NotPresent);
-    EXPECT_EQ(board.states.seen, (std::vector<unsigned char>{S::Error, S::NotPresent}));
-    EXPECT_EQ(board.calls, (std::vector<std::string>{"cancelUpdate", "cancelUpdate"}));
+    board_.calls.clear();
+    board_.states.seen.clear();
+    EXPECT_TRUE(board_.event_Error());
+    EXPECT_EQ(board_.getCurrentState(), S::NotPresent);
+    EXPECT_EQ(board_.states.seen, (std::vector<unsigned char>{S::Error, S::NotPresent}));
+    EXPECT_EQ(board_.calls, (std::vector<std::string>{"cancelUpdate", "cancelUpdate"}));
 }
 
 TEST_F(BoardStateMachineTest, UpdateRequestsAreIgnoredWhereTheStateHasNoUpdate)
 {
-    EXPECT_FALSE(board.event_FirmwareUpgradeEthernet(true, true));  // No power
-    board.bringTo(S::NotPresent);
-    EXPECT_FALSE(board.event_FirmwareUpgradeEthernet(false, false));
-    board.bringTo(S::Operational);
+    EXPECT_FALSE(board_.event_FirmwareUpgradeEthernet(true, true));  // No power
+    board_.bringTo(S::NotPresent);
+    EXPECT_FALSE(board_.event_FirmwareUpgradeEthernet(false, false));
+    board_.bringTo(S::Operational);
 
     // Refused by the update manager: still accepted by the state.
-    board.updateAccepted = false;
-    EXPECT_TRUE(board.event_FirmwareUpgradeEthernet(true, false));
-    EXPECT_EQ(board.getCurrentState(), S::Operational);
+    board_.updateAccepted = false;
+    EXPECT_TRUE(board_.event_FirmwareUpgradeEthernet(true, false));
+    EXPECT_EQ(board_.getCurrentState(), S::Operational);
 
-    board.updateAccepted = true;
-    board.calls.clear();
-    EXPECT_TRUE(board.event_FirmwareUpgradeEthernet(false, true));
-    EXPECT_EQ(board.getCurrentState(), S::FirmwareUpdate);
+    board_.updateAccepted = true;
+    board_.calls.clear();
+    EXPECT_TRUE(board_.event_FirmwareUpgradeEthernet(false, true));
+    EXPECT_EQ(board_.getCurrentState(), S::FirmwareUpdate);
     // The link goes with the update: a reconnection afterwards is read anew.
-    EXPECT_EQ(board.calls, (std::vector<std::string>{"update forceFwu", "close"}));
-    EXPECT_FALSE(board.event_FirmwareUpgradeEthernet(false, false));
-    EXPECT_FALSE(board.event_ConnectionClosed());
+    EXPECT_EQ(board_.calls, (std::vector<std::string>{"update forceFwu", "close"}));
+    EXPECT_FALSE(board_.event_FirmwareUpgradeEthernet(false, false));
+    EXPECT_FALSE(board_.event_ConnectionClosed());
 
-    EXPECT_TRUE(board.event_updateDone());
-    EXPECT_EQ(board.getCurrentState(), S::Connecting);
+    EXPECT_TRUE(board_.event_updateDone());
+    EXPECT_EQ(board_.getCurrentState(), S::Connecting);
 
-    EXPECT_TRUE(board.event_Error());
-    EXPECT_FALSE(board.event_FirmwareUpgradeEthernet(false, false));
-    EXPECT_TRUE(board.event_CardReseted());
-    EXPECT_EQ(board.getCurrentState(), S::Reset);
-    EXPECT_FALSE(board.event_FirmwareUpgradeEthernet(false, false));
+    EXPECT_TRUE(board_.event_Error());
+    EXPECT_FALSE(board_.event_FirmwareUpgradeEthernet(false, false));
+    EXPECT_TRUE(board_.event_CardReseted());
+    EXPECT_EQ(board_.getCurrentState(), S::Reset);
+    EXPECT_FALSE(board_.event_FirmwareUpgradeEthernet(false, false));
 }
 
 TEST_F(BoardStateMachineTest, ALostConnectionInConnectingCostsNoTryAndNoTime)
 {
-    board.bringTo(S::Connecting);
-    const unsigned char tries = board.getTriesLeft();
-    clock.advance(59000);
-    EXPECT_TRUE(board.event_ConnectionClosed());
-    EXPECT_EQ(board.getCurrentState(), S::Connecting);
-    EXPECT_EQ(board.getTriesLeft(), tries);
+    board_.bringTo(S::Connecting);
+    const unsigned char tries = board_.getTriesLeft();
+    clock_.advance(59000);
+    EXPECT_TRUE(board_.event_ConnectionClosed());
+    EXPECT_EQ(board_.getCurrentState(), S::Connecting);
+    EXPECT_EQ(board_.getTriesLeft(), tries);
 
-    clock.advance(1000);
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Error);
-    EXPECT_EQ(logged(board.log,
+    clock_.advance(1000);
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Error);
+    EXPECT_EQ(logged(board_.log,
                      "Connection timeout (60 seconds) exceeded, falling back to error "
                      "state."),
               1);
@@ -210,18 +210,18 @@ TEST_F(BoardStateMachineTest, TheTenthEntryIntoConnectingFailsOnItsFirstPass)
 {
     // A board in the wrong slot that keeps losing its link never reaches
     // Operational, Not present, Error or Reset, which give the tries back.
-    board.initResult = 3;
-    board.bringTo(S::Connecting);
-    board.opened = true;
+    board_.initResult = 3;
+    board_.bringTo(S::Connecting);
+    board_.opened = true;
     for (int entry = 2; entry <= 10; ++entry) {
         SCOPED_TRACE(entry);
-        board.pass();
-        ASSERT_EQ(board.getCurrentState(), S::InWrongSlot);
-        EXPECT_TRUE(board.event_ConnectionClosed());
-        EXPECT_EQ(board.getCurrentState(), entry < 10 ? S::Connecting : S::Error);
+        board_.pass();
+        ASSERT_EQ(board_.getCurrentState(), S::InWrongSlot);
+        EXPECT_TRUE(board_.event_ConnectionClosed());
+        EXPECT_EQ(board_.getCurrentState(), entry < 10 ? S::Connecting : S::Error);
     }
-    EXPECT_EQ(logged(board.log, "BootUp try limit (x10) exceed, falling back to error state."), 1);
-    EXPECT_EQ(board.getTriesLeft(), BoardStateMachine::kBootTries);
+    EXPECT_EQ(logged(board_.log, "BootUp try limit (x10) exceed, falling back to error state."), 1);
+    EXPECT_EQ(board_.getTriesLeft(), BoardStateMachine::kBootTries);
 }
 
 TEST_F(BoardStateMachineTest, InitialisationResultsChooseTheNextState)
@@ -242,7 +242,7 @@ TEST_F(BoardStateMachineTest, InitialisationResultsChooseTheNextState)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
-        ScriptedBoard fresh(&clock);
+        ScriptedBoard fresh(&clock_);
         fresh.initResult = c.result;
         fresh.updateAccepted = c.updateAccepted;
         fresh.bringTo(S::Operational);
@@ -252,15 +252,15 @@ TEST_F(BoardStateMachineTest, InitialisationResultsChooseTheNextState)
 
 TEST_F(BoardStateMachineTest, AnUpdaterModeBoardIsRevivedUnlessRevivalIsOff)
 {
-    board.updaterMode = true;
-    board.doNotRevive = true;
-    board.bringTo(S::Connecting);
-    EXPECT_EQ(board.getCurrentState(), S::Connecting);
-    clock.advance(BoardStateMachine::kConnectTimeoutMs);
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Error);
+    board_.updaterMode = true;
+    board_.doNotRevive = true;
+    board_.bringTo(S::Connecting);
+    EXPECT_EQ(board_.getCurrentState(), S::Connecting);
+    clock_.advance(BoardStateMachine::kConnectTimeoutMs);
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Error);
 
-    ScriptedBoard revived(&clock);
+    ScriptedBoard revived(&clock_);
     revived.updaterMode = true;
     revived.bringTo(S::Connecting);
     EXPECT_EQ(revived.getCurrentState(), S::Revive);
@@ -274,55 +274,55 @@ TEST_F(BoardStateMachineTest, AnUpdaterModeBoardIsRevivedUnlessRevivalIsOff)
 
 TEST_F(BoardStateMachineTest, OnlyTheConnectingThreadProbesAndConnects)
 {
-    board.connectingThread = false;
-    board.updaterMode = true;
-    board.bringTo(S::Connecting);
-    EXPECT_EQ(board.getCurrentState(), S::Connecting);
-    EXPECT_EQ(std::count(board.calls.begin(), board.calls.end(), "init"), 0);
-    board.connectingThread = true;
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Revive);
+    board_.connectingThread = false;
+    board_.updaterMode = true;
+    board_.bringTo(S::Connecting);
+    EXPECT_EQ(board_.getCurrentState(), S::Connecting);
+    EXPECT_EQ(std::count(board_.calls.begin(), board_.calls.end(), "init"), 0);
+    board_.connectingThread = true;
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Revive);
 }
 
 TEST_F(BoardStateMachineTest, TheConnectTimeOutFollowsTheMonotonicClockAcrossItsWrap)
 {
-    clock.set(0xFFFFFFFFu - 1000);
-    board.bringTo(S::Connecting);
-    clock.advance(BoardStateMachine::kConnectTimeoutMs - 1);
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Connecting);
-    clock.advance(1);
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Error);
+    clock_.set(0xFFFFFFFFu - 1000);
+    board_.bringTo(S::Connecting);
+    clock_.advance(BoardStateMachine::kConnectTimeoutMs - 1);
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Connecting);
+    clock_.advance(1);
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Error);
 }
 
 TEST_F(BoardStateMachineTest, ResetRunsThePulseUnlessTheBoardIsHeld)
 {
-    board.bringTo(S::Operational);
-    board.calls.clear();
-    EXPECT_TRUE(board.event_CardReseted());
-    EXPECT_EQ(board.getCurrentState(), S::Reset);
-    EXPECT_EQ(board.calls, (std::vector<std::string>{"cancelUpdate", "reset"}));
+    board_.bringTo(S::Operational);
+    board_.calls.clear();
+    EXPECT_TRUE(board_.event_CardReseted());
+    EXPECT_EQ(board_.getCurrentState(), S::Reset);
+    EXPECT_EQ(board_.calls, (std::vector<std::string>{"cancelUpdate", "reset"}));
     // Disconnections of the link it just closed mean nothing here.
-    EXPECT_FALSE(board.event_CardRemoved());
-    EXPECT_FALSE(board.event_ConnectionClosed());
-    EXPECT_FALSE(board.event_CardReseted());
-    EXPECT_EQ(board.getCurrentState(), S::Reset);
+    EXPECT_FALSE(board_.event_CardRemoved());
+    EXPECT_FALSE(board_.event_ConnectionClosed());
+    EXPECT_FALSE(board_.event_CardReseted());
+    EXPECT_EQ(board_.getCurrentState(), S::Reset);
 
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Reset);
-    board.resetDone = true;
-    board.updating = true;
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Reset);
-    board.updating = false;
-    board.calls.clear();
-    board.pass();
-    EXPECT_EQ(board.states.seen.back(), S::Connecting);
-    EXPECT_EQ(board.calls.front(), "finishReset");
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Reset);
+    board_.resetDone = true;
+    board_.updating = true;
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Reset);
+    board_.updating = false;
+    board_.calls.clear();
+    board_.pass();
+    EXPECT_EQ(board_.states.seen.back(), S::Connecting);
+    EXPECT_EQ(board_.calls.front(), "finishReset");
 
     // Held: entering Reset leaves the board alone.
-    ScriptedBoard held(&clock);
+    ScriptedBoard held(&clock_);
     held.bringTo(S::Operational);
     held.hold(true);
     held.calls.clear();
@@ -333,57 +333,57 @@ TEST_F(BoardStateMachineTest, ResetRunsThePulseUnlessTheBoardIsHeld)
 
 TEST_F(BoardStateMachineTest, AHoldSetDuringThePulseTurnsItsEndIntoDebug)
 {
-    board.bringTo(S::Operational);
-    EXPECT_TRUE(board.event_CardReseted());
-    EXPECT_FALSE(board.event_EnterDebug());
-    board.hold(true);
-    board.resetDone = true;
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Debug);
-    board.hold(false);
-    board.pass();
-    EXPECT_EQ(board.states.seen.back(), S::Connecting);
+    board_.bringTo(S::Operational);
+    EXPECT_TRUE(board_.event_CardReseted());
+    EXPECT_FALSE(board_.event_EnterDebug());
+    board_.hold(true);
+    board_.resetDone = true;
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Debug);
+    board_.hold(false);
+    board_.pass();
+    EXPECT_EQ(board_.states.seen.back(), S::Connecting);
 }
 
 TEST_F(BoardStateMachineTest, LeavingResetByAnErrorEndsThePulse)
 {
-    board.bringTo(S::Operational);
-    EXPECT_TRUE(board.event_CardReseted());
-    board.calls.clear();
-    EXPECT_TRUE(board.event_Error());
-    EXPECT_EQ(board.calls.front(), "abortReset");
-    EXPECT_EQ(board.getCurrentState(), S::Error);
+    board_.bringTo(S::Operational);
+    EXPECT_TRUE(board_.event_CardReseted());
+    board_.calls.clear();
+    EXPECT_TRUE(board_.event_Error());
+    EXPECT_EQ(board_.calls.front(), "abortReset");
+    EXPECT_EQ(board_.getCurrentState(), S::Error);
 }
 
 TEST_F(BoardStateMachineTest, DebugClosesTheLinkAndLastsWhileTheBoardIsHeld)
 {
-    board.bringTo(S::Operational);
-    board.hold(true);
-    board.calls.clear();
-    EXPECT_TRUE(board.event_EnterDebug());
-    EXPECT_EQ(board.getCurrentState(), S::Debug);
-    EXPECT_EQ(board.calls, std::vector<std::string>{"close"});
-    EXPECT_FALSE(board.event_ConnectionClosed());
-    EXPECT_FALSE(board.event_CardReseted());
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Debug);
+    board_.bringTo(S::Operational);
+    board_.hold(true);
+    board_.calls.clear();
+    EXPECT_TRUE(board_.event_EnterDebug());
+    EXPECT_EQ(board_.getCurrentState(), S::Debug);
+    EXPECT_EQ(board_.calls, std::vector<std::string>{"close"});
+    EXPECT_FALSE(board_.event_ConnectionClosed());
+    EXPECT_FALSE(board_.event_CardReseted());
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Debug);
 
-    board.hold(false);
-    board.opened = false;
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Connecting);
-    EXPECT_EQ(board.states.seen[board.states.seen.size() - 2], S::Seated);
+    board_.hold(false);
+    board_.opened = false;
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Connecting);
+    EXPECT_EQ(board_.states.seen[board_.states.seen.size() - 2], S::Seated);
 }
 
 TEST_F(BoardStateMachineTest, ErrorAndUpdatesLeaveForNotPresentWhenTheBoardGoes)
 {
-    board.bringTo(S::Operational);
-    EXPECT_TRUE(board.event_Error());
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::Error);
-    board.present = false;
-    board.pass();
-    EXPECT_EQ(board.getCurrentState(), S::NotPresent);
+    board_.bringTo(S::Operational);
+    EXPECT_TRUE(board_.event_Error());
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Error);
+    board_.present = false;
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::NotPresent);
 }
 
 TEST(BoardStateTextTest, NamesEveryStateAndNothingElse)

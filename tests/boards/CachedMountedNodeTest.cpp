@@ -17,7 +17,7 @@ class CachedMountedNodeTest : public BoardLinkTest
 protected:
     std::string value(const char* name)
     {
-        std::shared_ptr<Property> property = health->getPropertyPointer(name);
+        std::shared_ptr<Property> property = health_->getPropertyPointer(name);
         std::string text;
         if (property) {
             property->getValueText(text);
@@ -27,104 +27,104 @@ protected:
     void SetUp() override
     {
         BoardLinkTest::SetUp();
-        health = std::make_unique<CachedMountedNode>("IB1", device.get(), "/SYS/HEALTH");
+        health_ = std::make_unique<CachedMountedNode>("IB1", device_.get(), "/SYS/HEALTH");
     }
     void TearDown() override
     {
-        health.reset();
+        health_.reset();
         BoardLinkTest::TearDown();
     }
 
-    std::unique_ptr<CachedMountedNode> health;
+    std::unique_ptr<CachedMountedNode> health_;
 };
 
 TEST_F(CachedMountedNodeTest, CopiesEveryPropertyAsAShortText)
 {
-    board->addProperty("/SYS/HEALTH", "Note", std::string(100, 'n'), false);
-    ASSERT_TRUE(health->init());
+    board_->addProperty("/SYS/HEALTH", "Note", std::string(100, 'n'), false);
+    ASSERT_TRUE(health_->init());
     PropertyDescriptorList copies;
-    health->getPropertyList(&copies);
+    health_->getPropertyList(&copies);
     ASSERT_EQ(copies.getPropertyCount(), 5U);
     EXPECT_STREQ(copies.getPropertyDescriptorByIndex(0)->name, "Temp");
     EXPECT_EQ(value("Temp"), "41");
     EXPECT_EQ(value("Note"), std::string(CachedMountedNode::kCopyLength, 'n'));
-    EXPECT_TRUE(board->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
+    EXPECT_TRUE(board_->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
 }
 
 TEST_F(CachedMountedNodeTest, FollowsChangesAndAnnouncesOnlyRealOnes)
 {
     RecordingNotifications notifications;
-    ASSERT_TRUE(health->init());
-    ASSERT_TRUE(board->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
-    health->openNode();
-    board->send("CHG /SYS/HEALTH.Temp=41\r\nCHG /SYS/HEALTH.Unknown=1\r\n");
-    board->setValue("/SYS/HEALTH", "Temp", "42");
+    ASSERT_TRUE(health_->init());
+    ASSERT_TRUE(board_->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
+    health_->openNode();
+    board_->send("CHG /SYS/HEALTH.Temp=41\r\nCHG /SYS/HEALTH.Unknown=1\r\n");
+    board_->setValue("/SYS/HEALTH", "Temp", "42");
     ASSERT_TRUE(eventually([&] { return value("Temp") == "42"; }));
     EXPECT_EQ(notifications.lines(), std::vector<std::string>{"CHG IB1.Temp=42"});
     // A change beyond the kept characters is no change.
     const std::string longer(CachedMountedNode::kCopyLength, 'n');
-    board->addProperty("/SYS/HEALTH", "Temp", longer + "a", true);
+    board_->addProperty("/SYS/HEALTH", "Temp", longer + "a", true);
     ASSERT_TRUE(eventually([&] { return value("Temp") == longer; }));
-    board->setValue("/SYS/HEALTH", "Temp", longer + "b");
-    board->setValue("/SYS/HEALTH", "Voltage12", "11.9");
+    board_->setValue("/SYS/HEALTH", "Temp", longer + "b");
+    board_->setValue("/SYS/HEALTH", "Voltage12", "11.9");
     ASSERT_TRUE(eventually([&] { return value("Voltage12") == "11.9"; }));
     EXPECT_EQ(notifications.lines().size(), 3U);
-    health->closeNode();
+    health_->closeNode();
 }
 
 TEST_F(CachedMountedNodeTest, AReadOnlyRemotePropertyGivesAReadOnlyCopy)
 {
-    board->addProperty("/SYS/HEALTH", "Limit", "70", false);
-    ASSERT_TRUE(health->init());
+    board_->addProperty("/SYS/HEALTH", "Limit", "70", false);
+    ASSERT_TRUE(health_->init());
     char text[16] = "50";
-    EXPECT_EQ(health->setPropertyValue("Temp", text, sizeof text), BX3_ACCESS_DENIED);
+    EXPECT_EQ(health_->setPropertyValue("Temp", text, sizeof text), BX3_ACCESS_DENIED);
     std::strcpy(text, "75");
-    EXPECT_EQ(health->setPropertyValue("Limit", text, sizeof text), BX3_OK);
+    EXPECT_EQ(health_->setPropertyValue("Limit", text, sizeof text), BX3_OK);
     EXPECT_EQ(value("Limit"), "75");
     // The copy is local: the board keeps its own value.
-    EXPECT_EQ(board->getValue("/SYS/HEALTH", "Limit"), "70");
+    EXPECT_EQ(board_->getValue("/SYS/HEALTH", "Limit"), "70");
 }
 
 TEST_F(CachedMountedNodeTest, AnEmptyRemoteNodeIsCopiedAsNothing)
 {
     for (const char* name : {"Temp", "Voltage12", "Voltage3V3", "TemperatureState"}) {
-        board->removeProperty("/SYS/HEALTH", name);
+        board_->removeProperty("/SYS/HEALTH", name);
     }
-    ASSERT_TRUE(health->init());
+    ASSERT_TRUE(health_->init());
     PropertyDescriptorList copies;
-    health->getPropertyList(&copies);
+    health_->getPropertyList(&copies);
     EXPECT_EQ(copies.getPropertyCount(), 0U);
-    EXPECT_TRUE(board->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
+    EXPECT_TRUE(board_->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
 }
 
 TEST_F(CachedMountedNodeTest, WithoutABoardNothingIsCopiedOrSubscribed)
 {
-    link.dropStream();
-    EXPECT_FALSE(health->init());
+    link_.dropStream();
+    EXPECT_FALSE(health_->init());
     PropertyDescriptorList copies;
-    health->getPropertyList(&copies);
+    health_->getPropertyList(&copies);
     EXPECT_EQ(copies.getPropertyCount(), 0U);
-    EXPECT_TRUE(device->getSubscriptionHandler()->getOpenNodesList().empty());
+    EXPECT_TRUE(device_->getSubscriptionHandler()->getOpenNodesList().empty());
 }
 
 TEST_F(CachedMountedNodeTest, AfterDeinitTheCopiesStayUntilRemoved)
 {
     auto own = std::make_shared<PropertyText>("Temp", "local", 16);
-    health->addProperty(std::static_pointer_cast<Property>(own));
-    ASSERT_TRUE(health->init());
+    health_->addProperty(std::static_pointer_cast<Property>(own));
+    ASSERT_TRUE(health_->init());
     EXPECT_EQ(value("Temp"), "local");  // the node's own property keeps its name
-    health->deinit();
-    ASSERT_TRUE(board->waitForCommand("CLOSE /SYS/HEALTH", kPatienceMs));
-    board->setValue("/SYS/HEALTH", "Voltage12", "1.0");
+    health_->deinit();
+    ASSERT_TRUE(board_->waitForCommand("CLOSE /SYS/HEALTH", kPatienceMs));
+    board_->setValue("/SYS/HEALTH", "Voltage12", "1.0");
     EXPECT_EQ(value("Voltage12"), "12.02");
-    health->removeCopies();
+    health_->removeCopies();
     PropertyDescriptorList left;
-    health->getPropertyList(&left);
+    health_->getPropertyList(&left);
     ASSERT_EQ(left.getPropertyCount(), 1U);
     EXPECT_STREQ(left.getPropertyDescriptorByIndex(0)->name, "Temp");
-    ASSERT_TRUE(health->init());
+    ASSERT_TRUE(health_->init());
     EXPECT_EQ(value("Voltage12"), "1.0");
-    health->removeProperty(std::static_pointer_cast<Property>(own));
+    health_->removeProperty(std::static_pointer_cast<Property>(own));
 }
 
 }  // namespace

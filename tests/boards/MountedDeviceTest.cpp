@@ -23,7 +23,7 @@ protected:
     {
         NodePath nodePath(path);
         return std::unique_ptr<BoardCommand>(
-            device->sendCommandSync(operation, &nodePath, String(name), String(value)));
+            device_->sendCommandSync(operation, &nodePath, String(name), String(value)));
     }
     static std::string firstLine(const BoardCommand& command)
     {
@@ -34,23 +34,23 @@ protected:
     void breakWrites()
     {
         disconnectLink();
-        control.runInside([&] {
-            listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        control_.runInside([&] {
+            listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(kQuietPort);
             ::inet_pton(AF_INET, kBoardAddress, &address.sin_addr);
-            ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-            ASSERT_EQ(::listen(listener, 1), 0);
+            ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            ASSERT_EQ(::listen(listener_, 1), 0);
         });
-        ASSERT_TRUE(link.connect(control.getPath(), kBoardAddress, kQuietPort));
-        peer = ::accept(listener, nullptr, nullptr);
-        ASSERT_GE(peer, 0);
-        ::shutdown(link.getTcpStream()->getRawFileDescriptor(), SHUT_WR);
+        ASSERT_TRUE(link_.connect(control_.getPath(), kBoardAddress, kQuietPort));
+        peer_ = ::accept(listener_, nullptr, nullptr);
+        ASSERT_GE(peer_, 0);
+        ::shutdown(link_.getTcpStream()->getRawFileDescriptor(), SHUT_WR);
     }
     void TearDown() override
     {
-        for (int fd : {peer, listener}) {
+        for (int fd : {peer_, listener_}) {
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -59,43 +59,43 @@ protected:
     }
 
     static constexpr unsigned short kQuietPort = 7000;
-    int listener = -1;
-    int peer = -1;
+    int listener_ = -1;
+    int peer_ = -1;
 };
 
 TEST_F(MountedDeviceTest, TheFirstCommandIsSigned0001AndTheCounterWraps)
 {
     String line;
-    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
-    EXPECT_EQ(board->getReceivedLines().front(), "0001#GET /SYS/HEALTH.Temp");
-    while (device->takeSignature() != 0xFFFF) {
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
+    EXPECT_EQ(board_->getReceivedLines().front(), "0001#GET /SYS/HEALTH.Temp");
+    while (device_->takeSignature() != 0xFFFF) {
     }
-    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
-    EXPECT_EQ(board->getReceivedLines().back(), "0000#GET /SYS/HEALTH.Temp");
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
+    EXPECT_EQ(board_->getReceivedLines().back(), "0000#GET /SYS/HEALTH.Temp");
     EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Temp=41");
 }
 
 TEST_F(MountedDeviceTest, ReadsAndWritesGiveTheBoardsFirstLine)
 {
     String line;
-    EXPECT_TRUE(device->readProperty("/SYS/HEALTH", "Nope", &line));
+    EXPECT_TRUE(device_->readProperty("/SYS/HEALTH", "Nope", &line));
     EXPECT_STREQ(line.data(), "pE /SYS/HEALTH.Nope %E002: Not exists");
     // The board's refusal is an answer: the link did its part.
-    EXPECT_TRUE(device->writeProperty("/SYS/HEALTH", "Temp", "50", &line));
+    EXPECT_TRUE(device_->writeProperty("/SYS/HEALTH", "Temp", "50", &line));
     EXPECT_STREQ(line.data(), "pE /SYS/HEALTH.Temp %E007: Access denied");
-    EXPECT_TRUE(device->writeProperty("/MEDIA/VIDEO/I1", "HdcpSupport", "false", nullptr));
-    EXPECT_EQ(board->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
+    EXPECT_TRUE(device_->writeProperty("/MEDIA/VIDEO/I1", "HdcpSupport", "false", nullptr));
+    EXPECT_EQ(board_->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
     long temperature = 0;
-    EXPECT_TRUE(device->readPropertyValue("/SYS/HEALTH", "Temp", &temperature, 10));
+    EXPECT_TRUE(device_->readPropertyValue("/SYS/HEALTH", "Temp", &temperature, 10));
     EXPECT_EQ(temperature, 41);
-    EXPECT_FALSE(device->readPropertyValue("/SYS/HEALTH", "Nope", &temperature, 10));
-    EXPECT_TRUE(device->callMethod("/EDID/E/E2", "setDisplayId", "", &line));
+    EXPECT_FALSE(device_->readPropertyValue("/SYS/HEALTH", "Nope", &temperature, 10));
+    EXPECT_TRUE(device_->callMethod("/EDID/E/E2", "setDisplayId", "", &line));
     EXPECT_STREQ(line.data(), "mO /EDID/E/E2:setDisplayId=");
 }
 
 TEST_F(MountedDeviceTest, ASilentBoardEndsASynchronousCommandWithNotExists)
 {
-    board->setFaults([] {
+    board_->setFaults([] {
         sim::BoardEmulator::Faults faults;
         faults.silent = true;
         return faults;
@@ -104,23 +104,23 @@ TEST_F(MountedDeviceTest, ASilentBoardEndsASynchronousCommandWithNotExists)
     EXPECT_EQ(command->getErrorCode(), BX3_NOT_EXISTS);
     EXPECT_TRUE(command->getResponse().empty());
     // The answer that comes after the caller gave up reaches nobody.
-    board->send("{" + std::string(command->getCommandString().data(), 4) +
-                "\r\npr /SYS/HEALTH.Temp=41\r\n}\r\n");
-    board->setFaults(sim::BoardEmulator::Faults());
+    board_->send("{" + std::string(command->getCommandString().data(), 4) +
+                 "\r\npr /SYS/HEALTH.Temp=41\r\n}\r\n");
+    board_->setFaults(sim::BoardEmulator::Faults());
     String line;
-    EXPECT_TRUE(device->readProperty("/SYS/HEALTH", "Voltage12", &line));
+    EXPECT_TRUE(device_->readProperty("/SYS/HEALTH", "Voltage12", &line));
     EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Voltage12=12.02");
 }
 
 TEST_F(MountedDeviceTest, WithoutAStreamNothingIsSent)
 {
-    link.dropStream();
+    link_.dropStream();
     EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_NOT_EXISTS);
     bool called = false;
-    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
-                                [&](BoardCommand*) { called = true; });
+    device_->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                 [&](BoardCommand*) { called = true; });
     EXPECT_FALSE(called);
-    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
+    EXPECT_EQ(device_->getPendingCallbackCount(), 0U);
 }
 
 TEST_F(MountedDeviceTest, AClosedStreamEndsASynchronousCommandAtOnce)
@@ -135,16 +135,16 @@ TEST_F(MountedDeviceTest, ACommandThatCannotBeWrittenEndsAtOnceWithInternalError
     EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_INTERNAL_ERROR);
     Bx3ErrorCodes_t seen = BX3_OK;
     std::size_t lines = 99;
-    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
-                                [&](BoardCommand* command) {
-                                    seen = command->getErrorCode();
-                                    lines = command->getResponse().size();
-                                });
+    device_->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                 [&](BoardCommand* command) {
+                                     seen = command->getErrorCode();
+                                     lines = command->getResponse().size();
+                                 });
     EXPECT_EQ(seen, BX3_INTERNAL_ERROR);
     EXPECT_EQ(lines, 0U);
-    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
+    EXPECT_EQ(device_->getPendingCallbackCount(), 0U);
     bool warned = false;
-    for (const RecordingLog::Entry& entry : log.entries()) {
+    for (const RecordingLog::Entry& entry : log_.entries()) {
         warned = warned || (entry.level == Log::Warning && entry.tag == "BX3" &&
                             entry.text.rfind("Failed to send message: ", 0) == 0);
     }
@@ -154,45 +154,45 @@ TEST_F(MountedDeviceTest, ACommandThatCannotBeWrittenEndsAtOnceWithInternalError
 TEST_F(MountedDeviceTest, ACallbackRunsOnTheAnswerAndIsGone)
 {
     std::atomic<int> properties{-1};
-    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
-                                [&](BoardCommand* command) {
-                                    properties = static_cast<int>(command->getResponse().size());
-                                });
+    device_->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                 [&](BoardCommand* command) {
+                                     properties = static_cast<int>(command->getResponse().size());
+                                 });
     ASSERT_TRUE(eventually([&] { return properties.load() >= 0; }));
     EXPECT_EQ(properties.load(), 4);
-    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
+    EXPECT_EQ(device_->getPendingCallbackCount(), 0U);
 }
 
 TEST_F(MountedDeviceTest, StaleCallbacksNeverRunForAReusedSignature)
 {
     sim::BoardEmulator::Faults silent;
     silent.silent = true;
-    board->setFaults(silent);
+    board_->setFaults(silent);
     std::atomic<int> stale{0};
-    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
-                                [&](BoardCommand*) { ++stale; });
-    ASSERT_TRUE(board->waitForCommand("GET /SYS/HEALTH.*", kPatienceMs));
-    const std::string signature = board->getReceivedLines().back().substr(0, 4);
-    EXPECT_EQ(device->getPendingCallbackCount(), 1U);
+    device_->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                 [&](BoardCommand*) { ++stale; });
+    ASSERT_TRUE(board_->waitForCommand("GET /SYS/HEALTH.*", kPatienceMs));
+    const std::string signature = board_->getReceivedLines().back().substr(0, 4);
+    EXPECT_EQ(device_->getPendingCallbackCount(), 1U);
 
     // The counter comes round to the same signature on the same link.
-    while (device->takeSignature() != 0) {
+    while (device_->takeSignature() != 0) {
     }
     std::atomic<int> fresh{0};
-    device->sendCallbackCommand(GET_METHODS, "/SYS/HEALTH", String(), String(),
-                                [&](BoardCommand*) { ++fresh; });
-    EXPECT_EQ(device->getPendingCallbackCount(), 1U);
-    board->send("{" + signature + "\r\nm- /SYS/HEALTH:x\r\n}\r\n");
+    device_->sendCallbackCommand(GET_METHODS, "/SYS/HEALTH", String(), String(),
+                                 [&](BoardCommand*) { ++fresh; });
+    EXPECT_EQ(device_->getPendingCallbackCount(), 1U);
+    board_->send("{" + signature + "\r\nm- /SYS/HEALTH:x\r\n}\r\n");
     ASSERT_TRUE(eventually([&] { return fresh.load() == 1; }));
     EXPECT_EQ(stale, 0);
 
     // A reconnection drops what the old link still waited for.
-    device->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
-                                [&](BoardCommand*) { ++stale; });
-    EXPECT_EQ(device->getPendingCallbackCount(), 1U);
-    device->dropStaleCallbackCommands();
-    EXPECT_EQ(device->getPendingCallbackCount(), 0U);
-    board->send("{" + board->getReceivedLines().back().substr(0, 4) + "\r\n}\r\n");
+    device_->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
+                                 [&](BoardCommand*) { ++stale; });
+    EXPECT_EQ(device_->getPendingCallbackCount(), 1U);
+    device_->dropStaleCallbackCommands();
+    EXPECT_EQ(device_->getPendingCallbackCount(), 0U);
+    board_->send("{" + board_->getReceivedLines().back().substr(0, 4) + "\r\n}\r\n");
     EXPECT_EQ(stale, 0);
 }
 
@@ -200,9 +200,9 @@ TEST_F(MountedDeviceTest, AnAnswerWrittenInTwoPiecesIsOneAnswer)
 {
     sim::BoardEmulator::Faults faults;
     faults.cutAt = 20;  // "{0002\r\npr /SYS/HEALT" first
-    board->setFaults(faults);
+    board_->setFaults(faults);
     String line;
-    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
     EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Temp=41");
 }
 
@@ -212,7 +212,7 @@ TEST_F(MountedDeviceTest, AContinuedAnswerWithANotificationInsideIsOneAnswer)
     faults.linesPerBlock = 1;
     faults.notificationInBlock = "CHG /SYS/HEALTH.Temp=43";
     faults.cutAt = 11;
-    board->setFaults(faults);
+    board_->setFaults(faults);
     std::unique_ptr<BoardCommand> command = sync(GET_PROPERTIES, "/SYS/HEALTH");
     ASSERT_EQ(command->getErrorCode(), BX3_OK);
     ASSERT_EQ(command->getResponse().size(), 4U);
@@ -224,17 +224,17 @@ TEST_F(MountedDeviceTest, ABoardThatClosesMidAnswerLeavesTheCallerWithNotExists)
 {
     sim::BoardEmulator::Faults faults;
     faults.closeAfter = 12;
-    board->setFaults(faults);
+    board_->setFaults(faults);
     std::unique_ptr<BoardCommand> command = sync(GET_PROPERTIES, "/SYS/HEALTH");
     EXPECT_EQ(command->getErrorCode(), BX3_NOT_EXISTS);
-    EXPECT_TRUE(reader.waitForEnd(kPatienceMs));
+    EXPECT_TRUE(reader_.waitForEnd(kPatienceMs));
 }
 
 TEST_F(MountedDeviceTest, AnErrorLineOfTheBoardIsASuccessfulCommand)
 {
     sim::BoardEmulator::Faults faults;
     faults.errorCode = BX3_INTERNAL_ERROR;
-    board->setFaults(faults);
+    board_->setFaults(faults);
     std::unique_ptr<BoardCommand> command = sync(GET_PROPERTY, "/SYS/HEALTH", "Temp");
     EXPECT_EQ(command->getErrorCode(), BX3_OK);
     String value;
@@ -249,24 +249,24 @@ TEST_F(MountedDeviceTest, ReSendingReadsAndReopensEveryCountedPathInOrder)
     ASSERT_EQ(sync(CLIENT_OPEN, "/MEDIA/AUDIO/S1")->getErrorCode(), BX3_OK);
     disconnectLink();
     connectLink();
-    board->clearLog();
-    link.setInitializing(true);
-    device->onConncet();
-    ASSERT_TRUE(board->waitForCommand("OPEN /MEDIA/VIDEO/I1", kPatienceMs));
+    board_->clearLog();
+    link_.setInitializing(true);
+    device_->onConncet();
+    ASSERT_TRUE(board_->waitForCommand("OPEN /MEDIA/VIDEO/I1", kPatienceMs));
     const std::vector<std::string> expected = {"GET /MEDIA/AUDIO/S1.*", "OPEN /MEDIA/AUDIO/S1",
                                                "GET /MEDIA/VIDEO/I1.*", "OPEN /MEDIA/VIDEO/I1"};
-    EXPECT_EQ(board->getReceivedCommands(), expected);
+    EXPECT_EQ(board_->getReceivedCommands(), expected);
     // Re-sent opens are no new subscriptions.
-    EXPECT_EQ(device->getSubscriptionHandler()->getSubscriptionCount("/MEDIA/AUDIO/S1").client, 1);
+    EXPECT_EQ(device_->getSubscriptionHandler()->getSubscriptionCount("/MEDIA/AUDIO/S1").client, 1);
 }
 
 TEST_F(MountedDeviceTest, NothingIsReSentWithoutOpenPaths)
 {
-    board->clearLog();
-    device->reSendSubscriptionAndUpdateSubcribers();
+    board_->clearLog();
+    device_->reSendSubscriptionAndUpdateSubcribers();
     String line;
-    ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
-    EXPECT_EQ(board->getReceivedCommands(), std::vector<std::string>{"GET /SYS/HEALTH.Temp"});
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
+    EXPECT_EQ(board_->getReceivedCommands(), std::vector<std::string>{"GET /SYS/HEALTH.Temp"});
 }
 
 }  // namespace

@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         BoardLinkTest::SetUp();
-        node = device->getRemoteNodePointer("/SYS/HEALTH");
-        ASSERT_TRUE(node);
+        node_ = device_->getRemoteNodePointer("/SYS/HEALTH");
+        ASSERT_TRUE(node_);
     }
 
     // A GET as the command processor makes it: the value, then the flag.
     std::string get(const char* name)
     {
-        std::shared_ptr<Property> property = node->getPropertyPointer(name);
+        std::shared_ptr<Property> property = node_->getPropertyPointer(name);
         PropertyDescriptorList list;
         list.addProperty(property.get());
         const PropertyDescriptor* answer = list.getPropertyDescriptorByIndex(0);
@@ -34,32 +34,32 @@ protected:
 
     void notify(NotificationType type, const char* name, const char* value, bool readOnly)
     {
-        ASSERT_TRUE(device->generateNotification(type, String("/SYS/HEALTH"), String(name),
-                                                 String(value), readOnly));
+        ASSERT_TRUE(device_->generateNotification(type, String("/SYS/HEALTH"), String(name),
+                                                  String(value), readOnly));
     }
 
-    std::shared_ptr<Bx3Node> node;
+    std::shared_ptr<Bx3Node> node_;
 };
 
 TEST_F(MountedPropertyTest, AGetAfterAChangeLineAsksTheBoardForTheFlag)
 {
     RecordingNotifications notices;
-    ASSERT_EQ(node->openNode(), BX3_OK);
+    ASSERT_EQ(node_->openNode(), BX3_OK);
     // Held as the link thread holds it while the notice goes out.
-    std::shared_ptr<Property> held = node->getPropertyPointer("Temp");
+    std::shared_ptr<Property> held = node_->getPropertyPointer("Temp");
     // A change line says nothing of the flag: true here is what the line
     // parser assumes, not what the board said.
     notify(NOTIFICATION_CHG, "Temp", "42", true);
     EXPECT_EQ(notices.lines(), std::vector<std::string>{"CHG MNT/SYS/HEALTH.Temp=42"});
-    EXPECT_EQ(board->countReceived("GET /SYS/HEALTH.Temp"), 0U);
+    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.Temp"), 0U);
 
     EXPECT_EQ(get("Temp"), "pr 41");
-    EXPECT_EQ(board->countReceived("GET /SYS/HEALTH.Temp"), 1U);
+    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.Temp"), 1U);
     // The flag is known now: the value the change brought answers.
     notify(NOTIFICATION_CHG, "Temp", "43", true);
     EXPECT_EQ(get("Temp"), "pr 43");
-    EXPECT_EQ(board->countReceived("GET /SYS/HEALTH.Temp"), 1U);
-    EXPECT_EQ(node->closeNode(), BX3_OK);
+    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.Temp"), 1U);
+    EXPECT_EQ(node_->closeNode(), BX3_OK);
 }
 
 TEST_F(MountedPropertyTest, NewAndDeleteLinesStateTheFlag)
@@ -78,12 +78,12 @@ TEST_F(MountedPropertyTest, NewAndDeleteLinesStateTheFlag)
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
-        std::shared_ptr<Property> held = node->getPropertyPointer(entry.name);
+        std::shared_ptr<Property> held = node_->getPropertyPointer(entry.name);
         notify(entry.type, entry.name, "7", entry.readOnly);
         EXPECT_EQ(held->isReadOnly(), entry.readOnly);
         EXPECT_EQ(get(entry.name), std::string(entry.readOnly ? "pr " : "pw ") + "7");
     }
-    EXPECT_TRUE(board->getReceivedCommands().empty());
+    EXPECT_TRUE(board_->getReceivedCommands().empty());
     EXPECT_EQ(notices.lines().size(), 3U);
 }
 

@@ -25,32 +25,32 @@ protected:
     void SetUp() override
     {
         BoardLinkTest::SetUp();
-        ASSERT_TRUE(user.isReady());
-        root = std::make_shared<Bx3Node>("");
+        ASSERT_TRUE(user_.isReady());
+        root_ = std::make_shared<Bx3Node>("");
         auto management = std::make_shared<Bx3Node>("MANAGEMENT");
-        network = std::make_shared<Bx3Node>("NETWORK");
-        sys = std::make_shared<Bx3Node>("SYS");
-        ib1 = std::make_shared<Bx3Node>("IB1");
-        root->addChildNode(management);
-        management->addChildNode(network);
-        root->addChildNode(sys);
-        sys->addChildNode(ib1);
-        ib1->addChild(device.get());
-        NodeStructure::getInstance()->setRootNode(root);
+        network_ = std::make_shared<Bx3Node>("NETWORK");
+        sys_ = std::make_shared<Bx3Node>("SYS");
+        ib1_ = std::make_shared<Bx3Node>("IB1");
+        root_->addChildNode(management);
+        management->addChildNode(network_);
+        root_->addChildNode(sys_);
+        sys_->addChildNode(ib1_);
+        ib1_->addChild(device_.get());
+        NodeStructure::getInstance()->setRootNode(root_);
         NotificationGenerator::getInstance()->reset();
-        ASSERT_TRUE(ProtocolHandler::init(network, user.getPath()));
+        ASSERT_TRUE(ProtocolHandler::init(network_, user_.getPath()));
         NotificationGenerator::getInstance()->enableNotifications();
         int started = -1;
         runOnOwnThread([&] { started = ProtocolHandler::getInstance()->start(); });
         ASSERT_EQ(started, 0);
         bool connected = false;
-        user.runInside([&] { connected = client.connectTo(kBx3Port); });
+        user_.runInside([&] { connected = client_.connectTo(kBx3Port); });
         ASSERT_TRUE(connected);
     }
 
     void TearDown() override
     {
-        client.close();
+        client_.close();
         ProtocolHandler::getInstance()->stop();
         ProtocolHandler::destroyInstance();
         MessageCoordinator::destroy();
@@ -58,22 +58,22 @@ protected:
         ProtocolClient::messageCoordinatorInstance = nullptr;
         TcpProtocolClientAcceptor::initProtocolPortMap();
         TcpProtocolClientAcceptor::portBX3 = kBx3Port;
-        ib1->removeChild(device.get());
+        ib1_->removeChild(device_.get());
         NodeStructure::getInstance()->resetRootNode();
         BoardLinkTest::TearDown();
     }
 
     std::string exchange(const std::string& request, const std::string& ending = "\r\n")
     {
-        if (!client.send(request)) {
+        if (!client_.send(request)) {
             return "(send failed)";
         }
-        return client.receiveUntil(ending, kPatienceMs);
+        return client_.receiveUntil(ending, kPatienceMs);
     }
 
-    TestNetworkNamespace user;
-    std::shared_ptr<Bx3Node> root, network, sys, ib1;
-    TcpTestPeer client;
+    TestNetworkNamespace user_;
+    std::shared_ptr<Bx3Node> root_, network_, sys_, ib1_;
+    TcpTestPeer client_;
 };
 
 TEST_F(MountedTreeSession, TheMountListsTheBoardsRoot)
@@ -81,11 +81,11 @@ TEST_F(MountedTreeSession, TheMountListsTheBoardsRoot)
     EXPECT_EQ(exchange("GET /SYS/IB1/MNT\r\n", "SYS\r\n"),
               "n- /SYS/IB1/MNT/EDID\r\nn- /SYS/IB1/MNT/MANAGEMENT\r\nn- /SYS/IB1/MNT/MEDIA\r\n"
               "n- /SYS/IB1/MNT/SYS\r\n");
-    EXPECT_EQ(board->getReceivedCommands().front(), "GET /");
+    EXPECT_EQ(board_->getReceivedCommands().front(), "GET /");
     EXPECT_EQ(exchange("GET /SYS/IB1/MNT/MNT/SYS\r\n", "SYS\r\n"),
               "n- /SYS/IB1/MNT/MNT/SYS/EDID\r\nn- /SYS/IB1/MNT/MNT/SYS/MANAGEMENT\r\n"
               "n- /SYS/IB1/MNT/MNT/SYS/MEDIA\r\nn- /SYS/IB1/MNT/MNT/SYS/SYS\r\n");
-    EXPECT_EQ(board->getReceivedCommands().back(), "GET /");
+    EXPECT_EQ(board_->getReceivedCommands().back(), "GET /");
 }
 
 TEST_F(MountedTreeSession, PropertiesMethodsAndManualsComeFromTheBoard)
@@ -98,7 +98,7 @@ TEST_F(MountedTreeSession, PropertiesMethodsAndManualsComeFromTheBoard)
               "pE /SYS/IB1/MNT/SYS/HEALTH.Temp %E007: Access denied\r\n");
     EXPECT_EQ(exchange("CALL /SYS/IB1/MNT/EDID/E/E2:setDisplayId()\r\n"),
               "mO /SYS/IB1/MNT/EDID/E/E2:setDisplayId=\r\n");
-    EXPECT_EQ(board->getReceivedCommands().back(), "CALL /EDID/E/E2:setDisplayId()");
+    EXPECT_EQ(board_->getReceivedCommands().back(), "CALL /EDID/E/E2:setDisplayId()");
     EXPECT_EQ(exchange("CALL /SYS/IB1/MNT/EDID/E/E2:nothing()\r\n"),
               "mE /SYS/IB1/MNT/EDID/E/E2:nothing %E002: Not exists\r\n");
     EXPECT_EQ(exchange("MAN /SYS/IB1/MNT/EDID/E/E2:setDisplayId\r\n"),
@@ -110,34 +110,34 @@ TEST_F(MountedTreeSession, AValueWithALineEndIsOneSetOnTheBoard)
 {
     EXPECT_EQ(exchange("SET /SYS/IB1/MNT/MEDIA/VIDEO/I1.Label=a\\r\\n0009\\#SET /X.y=1\r\n"),
               "pw /SYS/IB1/MNT/MEDIA/VIDEO/I1.Label=a\\r\\n0009\\#SET /X.y=1\r\n");
-    const std::vector<std::string> received = board->getReceivedCommands();
+    const std::vector<std::string> received = board_->getReceivedCommands();
     ASSERT_EQ(received.size(), 1U);
     EXPECT_EQ(received[0], "SET /MEDIA/VIDEO/I1.Label=a\\r\\n0009\\#SET /X.y=1");
-    EXPECT_EQ(board->getValue("/MEDIA/VIDEO/I1", "Label"), "a\r\n0009#SET /X.y=1");
+    EXPECT_EQ(board_->getValue("/MEDIA/VIDEO/I1", "Label"), "a\r\n0009#SET /X.y=1");
 }
 
 TEST_F(MountedTreeSession, ABoardsChangeReachesTheClientThatOpenedIt)
 {
     EXPECT_EQ(exchange("OPEN /SYS/IB1/MNT/SYS/HEALTH\r\n"), "o- /SYS/IB1/MNT/SYS/HEALTH\r\n");
-    EXPECT_EQ(board->countReceived("OPEN /SYS/HEALTH"), 1U);
-    board->setValue("/SYS/HEALTH", "Temp", "42");
-    EXPECT_EQ(client.receiveUntil("\r\n", kPatienceMs), "CHG /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
+    EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 1U);
+    board_->setValue("/SYS/HEALTH", "Temp", "42");
+    EXPECT_EQ(client_.receiveUntil("\r\n", kPatienceMs), "CHG /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
     EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
               "pr /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
-    board->removeProperty("/SYS/HEALTH", "Voltage12");
-    EXPECT_EQ(client.receiveUntil("\r\n", kPatienceMs),
+    board_->removeProperty("/SYS/HEALTH", "Voltage12");
+    EXPECT_EQ(client_.receiveUntil("\r\n", kPatienceMs),
               "DEL pr /SYS/IB1/MNT/SYS/HEALTH.Voltage12\r\n");
     EXPECT_EQ(exchange("CLOSE /SYS/IB1/MNT/SYS/HEALTH\r\n"), "c- /SYS/IB1/MNT/SYS/HEALTH\r\n");
-    EXPECT_EQ(board->countReceived("CLOSE /SYS/HEALTH"), 1U);
+    EXPECT_EQ(board_->countReceived("CLOSE /SYS/HEALTH"), 1U);
     // The proxy is released with the last close.
-    EXPECT_TRUE(eventually([&] { return device->getLiveSubNodeCount() == 0; }));
+    EXPECT_TRUE(eventually([&] { return device_->getLiveSubNodeCount() == 0; }));
 }
 
 TEST_F(MountedTreeSession, ASilentBoardAnswersNotExistsAfterItsTimeOut)
 {
     sim::BoardEmulator::Faults silent;
     silent.silent = true;
-    board->setFaults(silent);
+    board_->setFaults(silent);
     EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
               "pE /SYS/IB1/MNT/SYS/HEALTH.Temp %E002: Not exists\r\n");
 }

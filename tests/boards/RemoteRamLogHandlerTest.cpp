@@ -30,40 +30,40 @@ class RemoteRamLogHandlerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        ASSERT_EQ(frame.init(), 0);
-        ASSERT_EQ(frame.seat("IB1", "IB"), "");
-        board = frame.emulator("IB1");
-        board->addProperty(Handler::kRamLogNode, "All", "0", true);
-        board->addProperty(Handler::kEntriesNode, "1", "", true);
-        Handler::timerService = &frame.timers;
-        frame.start();
-        ASSERT_TRUE(frame.waitForStatus("IB1", "Operational"));
-        device = frame.board("IB1");
-        handler = std::make_unique<Handler>(device, &log, &clock);
-        handler->onConnect();
-        device->subscribe(Handler::kEntriesNode, handler.get(), false);
-        ASSERT_TRUE(board->waitForCommand(std::string("OPEN ") + Handler::kEntriesNode,
-                                          board_frame::kPatienceMs));
+        ASSERT_TRUE(frame_.control.isReady());
+        ASSERT_EQ(frame_.init(), 0);
+        ASSERT_EQ(frame_.seat("IB1", "IB"), "");
+        board_ = frame_.emulator("IB1");
+        board_->addProperty(Handler::kRamLogNode, "All", "0", true);
+        board_->addProperty(Handler::kEntriesNode, "1", "", true);
+        Handler::timerService = &frame_.timers;
+        frame_.start();
+        ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
+        device_ = frame_.board("IB1");
+        handler_ = std::make_unique<Handler>(device_, &log_, &clock_);
+        handler_->onConnect();
+        device_->subscribe(Handler::kEntriesNode, handler_.get(), false);
+        ASSERT_TRUE(board_->waitForCommand(std::string("OPEN ") + Handler::kEntriesNode,
+                                           board_frame::kPatienceMs));
     }
     void TearDown() override
     {
-        if (device != nullptr) {
-            device->unSubscribe(handler.get());
+        if (device_ != nullptr) {
+            device_->unSubscribe(handler_.get());
         }
-        frame.stop();
-        handler.reset();
+        frame_.stop();
+        handler_.reset();
         Handler::timerService = nullptr;
     }
     void write(unsigned int position, const std::string& text)
     {
-        board->addProperty(Handler::kEntriesNode, std::to_string(position), text, true);
+        board_->addProperty(Handler::kEntriesNode, std::to_string(position), text, true);
     }
     // The entry's line, by its message.
     bool logged(const std::string& text, RecordingLog::Entry* found = nullptr)
     {
         return eventually([&] {
-            for (const RecordingLog::Entry& e : log.entries()) {
+            for (const RecordingLog::Entry& e : log_.entries()) {
                 if (e.text.find(text) != std::string::npos) {
                     if (found != nullptr) {
                         *found = e;
@@ -76,17 +76,17 @@ protected:
     }
     bool cleared(unsigned int position, std::size_t count = 1)
     {
-        return board->waitForCommand(std::string("CALL ") + Handler::kRamLogNode +
-                                         ":clearLogToIndex(" + std::to_string(position) + ")",
-                                     board_frame::kPatienceMs, count);
+        return board_->waitForCommand(std::string("CALL ") + Handler::kRamLogNode +
+                                          ":clearLogToIndex(" + std::to_string(position) + ")",
+                                      board_frame::kPatienceMs, count);
     }
 
-    BoardFrame frame;
-    TestClock clock{5000000};
-    RecordingLog log;
-    sim::BoardEmulator* board = nullptr;
-    Board* device = nullptr;
-    std::unique_ptr<Handler> handler;
+    BoardFrame frame_;
+    TestClock clock_{5000000};
+    RecordingLog log_;
+    sim::BoardEmulator* board_ = nullptr;
+    Board* device_ = nullptr;
+    std::unique_ptr<Handler> handler_;
 };
 
 TEST_F(RemoteRamLogHandlerTest, AnEntryBecomesALineAtItsLevelTagAndCode)
@@ -131,24 +131,24 @@ TEST_F(RemoteRamLogHandlerTest, AnEntryBecomesALineAtItsLevelTagAndCode)
 
 TEST_F(RemoteRamLogHandlerTest, TheBoardIsToldToClearWhatWasTaken)
 {
-    board->addMethod(Handler::kRamLogNode, Handler::kClearMethod, "Clears up to a position");
+    board_->addMethod(Handler::kRamLogNode, Handler::kClearMethod, "Clears up to a position");
     write(3, entry("0", "APP", "first"));
     write(5, entry("0", "APP", "second", "2"));
     ASSERT_TRUE(logged("second"));
     // Once a minute, up to the highest position taken; nothing more while
     // no entry came.
-    frame.timers.tickAll();
+    frame_.timers.tickAll();
     EXPECT_TRUE(cleared(5));
-    frame.timers.tickAll();
+    frame_.timers.tickAll();
 
     // 64 counted entries clear at once; repeated occurrences do not count.
     for (unsigned int position = 10; position < 10 + Handler::kClearAfterEntries; ++position) {
         write(position, entry("0", "APP", "entry " + std::to_string(position)));
     }
     EXPECT_TRUE(cleared(73));
-    EXPECT_EQ(board->countReceived("CALL /MANAGEMENT/LOG/RAMLOG:clearLogToIndex(5)"), 1u);
-    EXPECT_TRUE(log.entries().size() >= 66u);
-    for (const RecordingLog::Entry& e : log.entries()) {
+    EXPECT_EQ(board_->countReceived("CALL /MANAGEMENT/LOG/RAMLOG:clearLogToIndex(5)"), 1u);
+    EXPECT_TRUE(log_.entries().size() >= 66u);
+    for (const RecordingLog::Entry& e : log_.entries()) {
         EXPECT_EQ(e.text.find("Invalid response"), std::string::npos) << e.text;
     }
 }
@@ -157,7 +157,7 @@ TEST_F(RemoteRamLogHandlerTest, AClearTheBoardRefusesIsLogged)
 {
     write(3, entry("0", "APP", "first"));
     ASSERT_TRUE(logged("first"));
-    frame.timers.tickAll();
+    frame_.timers.tickAll();
     EXPECT_TRUE(cleared(3));
     EXPECT_TRUE(
         logged(" Invalid response received after calling method "

@@ -52,57 +52,57 @@ class SubscriptionTest : public BoardLinkTest
 protected:
     MountedDevice::SubscriptionHandler::SubscriptionCount count(const char* path)
     {
-        return device->getSubscriptionHandler()->getSubscriptionCount(path);
+        return device_->getSubscriptionHandler()->getSubscriptionCount(path);
     }
     Bx3ErrorCodes_t client(BX3OperationType operation, const char* path)
     {
         NodePath nodePath(path);
         std::unique_ptr<BoardCommand> command(
-            device->sendCommandSync(operation, &nodePath, String(), String()));
+            device_->sendCommandSync(operation, &nodePath, String(), String()));
         return command->getErrorCode();
     }
     // Every command before it has been answered once the board answered this.
     void settle()
     {
         String line;
-        ASSERT_TRUE(device->readProperty("/SYS/HEALTH", "Temp", &line));
+        ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
     }
 
-    RecordingListener first;
-    RecordingListener second;
+    RecordingListener first_;
+    RecordingListener second_;
 };
 
 TEST_F(SubscriptionTest, ManyListenersCostOneOpenAndOneClose)
 {
-    device->subscribe("/SYS/HEALTH", &first, false);
-    device->subscribe("/SYS/HEALTH", &second, false);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
+    device_->subscribe("/SYS/HEALTH", &second_, false);
     settle();
-    EXPECT_EQ(board->countReceived("OPEN /SYS/HEALTH"), 1U);
+    EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 1U);
     EXPECT_EQ(count("/SYS/HEALTH").cpu, 2);
-    device->unSubscribe(&first);
+    device_->unSubscribe(&first_);
     settle();
-    EXPECT_EQ(board->countReceived("CLOSE /SYS/HEALTH"), 0U);
-    device->unSubscribe(&second);
+    EXPECT_EQ(board_->countReceived("CLOSE /SYS/HEALTH"), 0U);
+    device_->unSubscribe(&second_);
     settle();
-    EXPECT_EQ(board->countReceived("CLOSE /SYS/HEALTH"), 1U);
-    EXPECT_TRUE(device->getSubscriptionHandler()->getOpenNodesList().empty());
+    EXPECT_EQ(board_->countReceived("CLOSE /SYS/HEALTH"), 1U);
+    EXPECT_TRUE(device_->getSubscriptionHandler()->getOpenNodesList().empty());
 }
 
 TEST_F(SubscriptionTest, TheSameListenerTwiceStaysRegisteredOnce)
 {
-    device->subscribe("/SYS/HEALTH", &first, false);
-    device->subscribe("/SYS/HEALTH", &first, false);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
     settle();
-    EXPECT_EQ(board->countReceived("OPEN /SYS/HEALTH"), 1U);
+    EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 1U);
     EXPECT_EQ(count("/SYS/HEALTH").cpu, 1);
-    board->setValue("/SYS/HEALTH", "Temp", "44");
-    ASSERT_TRUE(first.waitFor("/SYS/HEALTH.Temp=44"));
-    EXPECT_EQ(first.changes().size(), 1U);
+    board_->setValue("/SYS/HEALTH", "Temp", "44");
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Temp=44"));
+    EXPECT_EQ(first_.changes().size(), 1U);
 }
 
 TEST_F(SubscriptionTest, AClientSharesAPathAListenerHoldsWithoutTheBoardSeeingIt)
 {
-    device->subscribe("/SYS/HEALTH", &first, false);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
     settle();
     EXPECT_EQ(client(CLIENT_OPEN, "/SYS/HEALTH"), BX3_OK);
     EXPECT_EQ(count("/SYS/HEALTH").client, 1);
@@ -110,19 +110,19 @@ TEST_F(SubscriptionTest, AClientSharesAPathAListenerHoldsWithoutTheBoardSeeingIt
     EXPECT_EQ(client(CLIENT_CLOSE, "/SYS/HEALTH"), BX3_OK);
     EXPECT_EQ(count("/SYS/HEALTH").client, 0);
     EXPECT_EQ(count("/SYS/HEALTH").cpu, 1);
-    EXPECT_EQ(board->countReceived("OPEN /SYS/HEALTH"), 1U);
-    EXPECT_EQ(board->countReceived("CLOSE /SYS/HEALTH"), 0U);
+    EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 1U);
+    EXPECT_EQ(board_->countReceived("CLOSE /SYS/HEALTH"), 0U);
 }
 
 TEST_F(SubscriptionTest, AClientAloneOpensAndClosesOnTheBoard)
 {
     EXPECT_EQ(client(CLIENT_OPEN, "/MEDIA/VIDEO/I1"), BX3_OK);
     EXPECT_EQ(count("/MEDIA/VIDEO/I1").client, 1);
-    EXPECT_TRUE(device->getSubscriptionHandler()->hasClientSubscription("/MEDIA/VIDEO/I1"));
+    EXPECT_TRUE(device_->getSubscriptionHandler()->hasClientSubscription("/MEDIA/VIDEO/I1"));
     EXPECT_EQ(client(CLIENT_CLOSE, "/MEDIA/VIDEO/I1"), BX3_OK);
-    EXPECT_TRUE(device->getSubscriptionHandler()->getOpenNodesList().empty());
-    EXPECT_EQ(board->countReceived("OPEN /MEDIA/VIDEO/I1"), 1U);
-    EXPECT_EQ(board->countReceived("CLOSE /MEDIA/VIDEO/I1"), 1U);
+    EXPECT_TRUE(device_->getSubscriptionHandler()->getOpenNodesList().empty());
+    EXPECT_EQ(board_->countReceived("OPEN /MEDIA/VIDEO/I1"), 1U);
+    EXPECT_EQ(board_->countReceived("CLOSE /MEDIA/VIDEO/I1"), 1U);
     // A refusal of the board is an answer, and counts.
     EXPECT_EQ(client(CLIENT_OPEN, "/NO/SUCH"), BX3_OK);
     EXPECT_EQ(count("/NO/SUCH").client, 1);
@@ -130,41 +130,41 @@ TEST_F(SubscriptionTest, AClientAloneOpensAndClosesOnTheBoard)
 
 TEST_F(SubscriptionTest, WhileInitialisingEveryOpenAndCloseReachesTheBoard)
 {
-    link.setInitializing(true);
-    device->subscribe("/SYS/HEALTH", &first, false);
-    device->subscribe("/SYS/HEALTH", &second, false);
-    device->unSubscribe(&first);
+    link_.setInitializing(true);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
+    device_->subscribe("/SYS/HEALTH", &second_, false);
+    device_->unSubscribe(&first_);
     settle();
-    EXPECT_EQ(board->countReceived("OPEN /SYS/HEALTH"), 2U);
-    EXPECT_EQ(board->countReceived("CLOSE /SYS/HEALTH"), 1U);
+    EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 2U);
+    EXPECT_EQ(board_->countReceived("CLOSE /SYS/HEALTH"), 1U);
 }
 
 TEST_F(SubscriptionTest, ChangesReachTheListenersOfExactlyThatPath)
 {
-    device->subscribe("/SYS/HEALTH", &first, false);
-    device->subscribe("/MEDIA/VIDEO/I1", &second, false);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
+    device_->subscribe("/MEDIA/VIDEO/I1", &second_, false);
     settle();
-    EXPECT_FALSE(device->getSubscriptionHandler()->hasClientSubscription("/SYS/HEALTH"));
-    board->setValue("/SYS/HEALTH", "Temp", "45");
-    board->setValue("/MEDIA/VIDEO/I1", "HdcpSupport", "a\r\nb");
-    ASSERT_TRUE(first.waitFor("/SYS/HEALTH.Temp=45"));
+    EXPECT_FALSE(device_->getSubscriptionHandler()->hasClientSubscription("/SYS/HEALTH"));
+    board_->setValue("/SYS/HEALTH", "Temp", "45");
+    board_->setValue("/MEDIA/VIDEO/I1", "HdcpSupport", "a\r\nb");
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Temp=45"));
     // Values arrive plain, unescaped once.
-    ASSERT_TRUE(second.waitFor("/MEDIA/VIDEO/I1.HdcpSupport=a\r\nb"));
-    EXPECT_EQ(first.changes().size(), 1U);
-    board->addProperty("/SYS/HEALTH", "Fan", "on", true);
-    ASSERT_TRUE(first.waitFor("/SYS/HEALTH.Fan=on"));
-    board->removeProperty("/SYS/HEALTH", "Fan");
-    board->setValue("/SYS/HEALTH", "Temp", "46");
-    ASSERT_TRUE(first.waitFor("/SYS/HEALTH.Temp=46"));
+    ASSERT_TRUE(second_.waitFor("/MEDIA/VIDEO/I1.HdcpSupport=a\r\nb"));
+    EXPECT_EQ(first_.changes().size(), 1U);
+    board_->addProperty("/SYS/HEALTH", "Fan", "on", true);
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Fan=on"));
+    board_->removeProperty("/SYS/HEALTH", "Fan");
+    board_->setValue("/SYS/HEALTH", "Temp", "46");
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Temp=46"));
     // A DEL is no change for a listener.
-    EXPECT_EQ(first.changes().size(), 3U);
+    EXPECT_EQ(first_.changes().size(), 3U);
 }
 
 TEST_F(SubscriptionTest, AnUpdatingSubscriptionDeliversTheCurrentValues)
 {
-    device->subscribe("SYS/HEALTH", &first, true);
-    ASSERT_TRUE(first.waitFor("/SYS/HEALTH.TemperatureState=OK"));
-    EXPECT_EQ(first.changes(),
+    device_->subscribe("SYS/HEALTH", &first_, true);
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.TemperatureState=OK"));
+    EXPECT_EQ(first_.changes(),
               (std::vector<std::string>{"/SYS/HEALTH.Temp=41", "/SYS/HEALTH.Voltage12=12.02",
                                         "/SYS/HEALTH.Voltage3V3=3.31",
                                         "/SYS/HEALTH.TemperatureState=OK"}));
@@ -172,14 +172,14 @@ TEST_F(SubscriptionTest, AnUpdatingSubscriptionDeliversTheCurrentValues)
 
 TEST_F(SubscriptionTest, OpenPathsAreListedInByteOrder)
 {
-    device->subscribe("/MEDIA/VIDEO/I1", &first, false);
-    device->subscribe("/MEDIA/AUDIO/S1", &first, false);
-    device->subscribe("/SYS/HEALTH", &first, false);
-    EXPECT_EQ(device->getSubscriptionHandler()->getOpenNodesList(),
+    device_->subscribe("/MEDIA/VIDEO/I1", &first_, false);
+    device_->subscribe("/MEDIA/AUDIO/S1", &first_, false);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
+    EXPECT_EQ(device_->getSubscriptionHandler()->getOpenNodesList(),
               (std::list<std::string>{"/MEDIA/AUDIO/S1", "/MEDIA/VIDEO/I1", "/SYS/HEALTH"}));
-    device->unSubscribe(&first);
+    device_->unSubscribe(&first_);
     settle();
-    const std::vector<std::string> received = board->getReceivedCommands();
+    const std::vector<std::string> received = board_->getReceivedCommands();
     const std::vector<std::string> closes(received.end() - 4, received.end() - 1);
     EXPECT_EQ(closes, (std::vector<std::string>{"CLOSE /MEDIA/AUDIO/S1", "CLOSE /MEDIA/VIDEO/I1",
                                                 "CLOSE /SYS/HEALTH"}));
@@ -188,27 +188,27 @@ TEST_F(SubscriptionTest, OpenPathsAreListedInByteOrder)
 TEST_F(SubscriptionTest, AListenerMaySubscribeFromInsideItsChange)
 {
     std::atomic<bool> subscribed{false};
-    first.onChange = [&](MountedDevice* from) {
+    first_.onChange = [&](MountedDevice* from) {
         if (!subscribed.exchange(true)) {
-            from->subscribe("/MEDIA/VIDEO/I2", &first, false);
+            from->subscribe("/MEDIA/VIDEO/I2", &first_, false);
         }
     };
-    device->subscribe("/SYS/HEALTH", &first, false);
-    device->subscribe("/SYS/HEALTH", &second, false);
+    device_->subscribe("/SYS/HEALTH", &first_, false);
+    device_->subscribe("/SYS/HEALTH", &second_, false);
     settle();
-    board->setValue("/SYS/HEALTH", "Temp", "47");
-    ASSERT_TRUE(second.waitFor("/SYS/HEALTH.Temp=47"));
+    board_->setValue("/SYS/HEALTH", "Temp", "47");
+    ASSERT_TRUE(second_.waitFor("/SYS/HEALTH.Temp=47"));
     settle();
-    EXPECT_EQ(board->countReceived("OPEN /MEDIA/VIDEO/I2"), 1U);
+    EXPECT_EQ(board_->countReceived("OPEN /MEDIA/VIDEO/I2"), 1U);
     EXPECT_EQ(count("/MEDIA/VIDEO/I2").cpu, 1);
 }
 
 TEST_F(SubscriptionTest, AnOpenOfTheBoardThatIsRefusedIsLogged)
 {
-    device->subscribe("/NO/SUCH", &first, false);
+    device_->subscribe("/NO/SUCH", &first_, false);
     settle();
     ASSERT_TRUE(eventually([&] {
-        for (const RecordingLog::Entry& entry : log.entries()) {
+        for (const RecordingLog::Entry& entry : log_.entries()) {
             if (entry.level == Log::Error && entry.text == "Failed to open node: /NO/SUCH") {
                 return true;
             }
@@ -222,7 +222,7 @@ TEST_F(SubscriptionTest, AClientOpenThatGetsNoAnswerCountsNothing)
 {
     sim::BoardEmulator::Faults silent;
     silent.silent = true;
-    board->setFaults(silent);
+    board_->setFaults(silent);
     EXPECT_EQ(client(CLIENT_OPEN, "/SYS/HEALTH"), BX3_NOT_EXISTS);
     EXPECT_EQ(count("/SYS/HEALTH").client, 0);
 }

@@ -68,57 +68,57 @@ class VirtualNodeDiscovery : public ::testing::Test
 protected:
     void SetUp() override
     {
-        sender.answers["GETVIRTUAL\r\n"] = "n- /PORTS\r\nn- /EMPTY\r\n";
-        sender.answers["GET /PORTS.*\r\n"] =
+        sender_.answers["GETVIRTUAL\r\n"] = "n- /PORTS\r\nn- /EMPTY\r\n";
+        sender_.answers["GET /PORTS.*\r\n"] =
             "pv /PORTS.P1=/MEDIA/VIDEO/I1\r\npv /PORTS.Gone=\r\npr /PORTS.Count=2\r\n";
-        sender.answers["GET /EMPTY.*\r\n"] = "pr /EMPTY.x=1\r\n";
+        sender_.answers["GET /EMPTY.*\r\n"] = "pr /EMPTY.x=1\r\n";
         int steps = 0;
-        while (!handler.initVirtualNodes() && ++steps < 100) {
+        while (!handler_.initVirtualNodes() && ++steps < 100) {
         }
         ASSERT_LT(steps, 100);
     }
 
-    ScriptedSender sender;
-    VirtualNodeHandler handler{&sender, &MountedDevice::bx3ResponseParser};
+    ScriptedSender sender_;
+    VirtualNodeHandler handler_{&sender_, &MountedDevice::bx3ResponseParser};
 };
 
 TEST_F(VirtualNodeDiscovery, OpensAndReadsEveryParentInTurn)
 {
-    EXPECT_EQ(sender.sent,
+    EXPECT_EQ(sender_.sent,
               (std::vector<std::string>{"GETVIRTUAL\r\n", "OPEN /PORTS\r\n", "GET /PORTS.*\r\n",
                                         "OPEN /EMPTY\r\n", "GET /EMPTY.*\r\n"}));
-    EXPECT_TRUE(handler.hasVirtualNodes());
-    EXPECT_EQ(handler.getNumberOfVirtualChildNodes(NodePath("/PORTS")), 2);
-    EXPECT_EQ(handler.getNumberOfVirtualChildNodes(NodePath("/EMPTY")), 0);
+    EXPECT_TRUE(handler_.hasVirtualNodes());
+    EXPECT_EQ(handler_.getNumberOfVirtualChildNodes(NodePath("/PORTS")), 2);
+    EXPECT_EQ(handler_.getNumberOfVirtualChildNodes(NodePath("/EMPTY")), 0);
     NodePath parent("/PORTS");
-    EXPECT_TRUE(handler.isVirtualChildNode(&parent, String("P1")));
-    EXPECT_FALSE(handler.isVirtualChildNode(&parent, String("Count")));
+    EXPECT_TRUE(handler_.isVirtualChildNode(&parent, String("P1")));
+    EXPECT_FALSE(handler_.isVirtualChildNode(&parent, String("Count")));
 }
 
 TEST_F(VirtualNodeDiscovery, TranslatesPathsThroughVirtualChildren)
 {
     NodePath below("/PORTS/P1/STATUS");
-    EXPECT_TRUE(handler.translateVirtualToRealNodePath(&below));
+    EXPECT_TRUE(handler_.translateVirtualToRealNodePath(&below));
     EXPECT_STREQ(below.getFullPath().data(), "/MEDIA/VIDEO/I1/STATUS");
     NodePath child("/PORTS/P1");
-    EXPECT_TRUE(handler.translateVirtualToRealNodePath(&child));
+    EXPECT_TRUE(handler_.translateVirtualToRealNodePath(&child));
     EXPECT_STREQ(child.getFullPath().data(), "/MEDIA/VIDEO/I1");
     NodePath parent("/PORTS");
-    EXPECT_TRUE(handler.translateVirtualToRealNodePath(&parent));
+    EXPECT_TRUE(handler_.translateVirtualToRealNodePath(&parent));
     EXPECT_STREQ(parent.getFullPath().data(), "/PORTS");
     NodePath nowhere("/PORTS/Gone/X");
-    EXPECT_FALSE(handler.translateVirtualToRealNodePath(&nowhere));
+    EXPECT_FALSE(handler_.translateVirtualToRealNodePath(&nowhere));
     EXPECT_STREQ(nowhere.getFullPath().data(), "/PORTS/Gone/X");
 
-    handler.handleVirtualNodeParentChange(String("/PORTS"), String("P1"),
-                                          String("/MEDIA/VIDEO/I2"));
+    handler_.handleVirtualNodeParentChange(String("/PORTS"), String("P1"),
+                                           String("/MEDIA/VIDEO/I2"));
     NodePath moved("/PORTS/P1");
-    EXPECT_TRUE(handler.translateVirtualToRealNodePath(&moved));
+    EXPECT_TRUE(handler_.translateVirtualToRealNodePath(&moved));
     EXPECT_STREQ(moved.getFullPath().data(), "/MEDIA/VIDEO/I2");
 
-    handler.clearVirtualNodes();
-    EXPECT_FALSE(handler.hasVirtualNodes());
-    EXPECT_EQ(handler.getNumberOfVirtualChildNodes(NodePath("/PORTS")), -1);
+    handler_.clearVirtualNodes();
+    EXPECT_FALSE(handler_.hasVirtualNodes());
+    EXPECT_EQ(handler_.getNumberOfVirtualChildNodes(NodePath("/PORTS")), -1);
 }
 
 TEST(VirtualNodeHandler, ADiscoveryWithoutCommandsEndsAtOnce)

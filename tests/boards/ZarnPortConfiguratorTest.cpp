@@ -40,20 +40,20 @@ class ZarnPortConfiguratorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        ASSERT_EQ(frame.init(), 0);
-        ASSERT_EQ(frame.seat("IB1", "IB"), "");
-        ASSERT_EQ(frame.seat("OB1", "OB"), "");
-        frame.start();
+        ASSERT_TRUE(frame_.control.isReady());
+        ASSERT_EQ(frame_.init(), 0);
+        ASSERT_EQ(frame_.seat("IB1", "IB"), "");
+        ASSERT_EQ(frame_.seat("OB1", "OB"), "");
+        frame_.start();
         for (const char* slot : {"IB1", "OB1"}) {
-            ASSERT_TRUE(frame.waitForStatus(slot, "Operational")) << frame.status(slot);
+            ASSERT_TRUE(frame_.waitForStatus(slot, "Operational")) << frame_.status(slot);
         }
     }
-    void TearDown() override { frame.stop(); }
+    void TearDown() override { frame_.stop(); }
     Lines sets(const std::string& slot, const std::string& node)
     {
         Lines found;
-        for (const std::string& command : frame.emulator(slot)->getReceivedCommands()) {
+        for (const std::string& command : frame_.emulator(slot)->getReceivedCommands()) {
             if (command.compare(0, 4 + node.size(), "SET " + node) == 0) {
                 found.push_back(command);
             }
@@ -61,17 +61,17 @@ protected:
         return found;
     }
 
-    BoardFrame frame;
-    PhysicalCrosspoint videoCrosspoint{std::make_unique<VideoLayer>(nullptr, nullptr), 24, 24};
-    ZarnVideoPortConfigurator video{&videoCrosspoint, false};
+    BoardFrame frame_;
+    PhysicalCrosspoint videoCrosspoint_{std::make_unique<VideoLayer>(nullptr, nullptr), 24, 24};
+    ZarnVideoPortConfigurator video_{&videoCrosspoint_, false};
 };
 
 TEST_F(ZarnPortConfiguratorTest, AnOperationalOutputBoardGetsTheSourcesLinkSettings)
 {
-    video.updateSourcePortConfig(PORT_INPUT, 1, "Scrambling", "true");
-    video.updateSourcePortConfig(PORT_INPUT, 1, "ActiveHdcpVersion", "2");
-    video.updateSourcePortConfig(PORT_INPUT, 1, "Hdcp2StreamType", "1");
-    video.setPortConfig(PORT_OUTPUT, 2, video.getPortConfig(PORT_INPUT, 1));
+    video_.updateSourcePortConfig(PORT_INPUT, 1, "Scrambling", "true");
+    video_.updateSourcePortConfig(PORT_INPUT, 1, "ActiveHdcpVersion", "2");
+    video_.updateSourcePortConfig(PORT_INPUT, 1, "Hdcp2StreamType", "1");
+    video_.setPortConfig(PORT_OUTPUT, 2, video_.getPortConfig(PORT_INPUT, 1));
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/VIDEO/O2").size() == 3; }));
     EXPECT_EQ(
         sets("OB1", "/MEDIA/VIDEO/O2"),
@@ -79,42 +79,42 @@ TEST_F(ZarnPortConfiguratorTest, AnOperationalOutputBoardGetsTheSourcesLinkSetti
                "SET /MEDIA/VIDEO/O2.HdcpRequiredElevation=2"}));
     // The record now holds what the board has: the same again sends nothing,
     // and neither does a disconnection.
-    video.setPortConfig(PORT_OUTPUT, 2, video.getPortConfig(PORT_INPUT, 1));
-    video.setPortConfig(PORT_OUTPUT, 2, nullptr);
+    video_.setPortConfig(PORT_OUTPUT, 2, video_.getPortConfig(PORT_INPUT, 1));
+    video_.setPortConfig(PORT_OUTPUT, 2, nullptr);
     // Output 5 lies on OB2, which is not seated; input ports are no destinations.
-    video.setPortConfig(PORT_OUTPUT, 5, video.getPortConfig(PORT_INPUT, 1));
-    video.setPortConfig(PORT_INPUT, 1, video.getPortConfig(PORT_INPUT, 1));
-    frame.emulator("OB1")->clearLog();
-    video.setPortConfig(PORT_OUTPUT, 3, video.getPortConfig(PORT_INPUT, 1));
+    video_.setPortConfig(PORT_OUTPUT, 5, video_.getPortConfig(PORT_INPUT, 1));
+    video_.setPortConfig(PORT_INPUT, 1, video_.getPortConfig(PORT_INPUT, 1));
+    frame_.emulator("OB1")->clearLog();
+    video_.setPortConfig(PORT_OUTPUT, 3, video_.getPortConfig(PORT_INPUT, 1));
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/VIDEO/O3").size() == 3; }));
     EXPECT_TRUE(sets("OB1", "/MEDIA/VIDEO/O2").empty());
 }
 
 TEST_F(ZarnPortConfiguratorTest, ABoardThatIsNoLongerOperationalIsNotTold)
 {
-    video.updateSourcePortConfig(PORT_INPUT, 1, "Scrambling", "true");
-    ASSERT_EQ(frame.unseat("OB1"), "");
-    ASSERT_TRUE(frame.waitForStatus("OB1", "Not present")) << frame.status("OB1");
-    video.setPortConfig(PORT_OUTPUT, 1, video.getPortConfig(PORT_INPUT, 1));
+    video_.updateSourcePortConfig(PORT_INPUT, 1, "Scrambling", "true");
+    ASSERT_EQ(frame_.unseat("OB1"), "");
+    ASSERT_TRUE(frame_.waitForStatus("OB1", "Not present")) << frame_.status("OB1");
+    video_.setPortConfig(PORT_OUTPUT, 1, video_.getPortConfig(PORT_INPUT, 1));
     // The record kept its old values: the board, once back, is told.
-    ASSERT_EQ(frame.seat("OB1", "OB"), "");
-    ASSERT_TRUE(frame.waitForStatus("OB1", "Operational")) << frame.status("OB1");
-    video.setPortConfig(PORT_OUTPUT, 1, video.getPortConfig(PORT_INPUT, 1));
+    ASSERT_EQ(frame_.seat("OB1", "OB"), "");
+    ASSERT_TRUE(frame_.waitForStatus("OB1", "Operational")) << frame_.status("OB1");
+    video_.setPortConfig(PORT_OUTPUT, 1, video_.getPortConfig(PORT_INPUT, 1));
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/VIDEO/O1").size() == 2; }));
 }
 
 TEST_F(ZarnPortConfiguratorTest, ARefusedSetIsLoggedWithWhatWasSent)
 {
-    video.updateSourcePortConfig(PORT_INPUT, 1, "Scrambling", "true");
+    video_.updateSourcePortConfig(PORT_INPUT, 1, "Scrambling", "true");
     sim::BoardEmulator::Faults refusing;
     refusing.errorCode = 7;
-    frame.emulator("OB1")->setFaults(refusing);
-    video.setPortConfig(PORT_OUTPUT, 4, video.getPortConfig(PORT_INPUT, 1));
-    EXPECT_TRUE(frame.log.waitFor(
+    frame_.emulator("OB1")->setFaults(refusing);
+    video_.setPortConfig(PORT_OUTPUT, 4, video_.getPortConfig(PORT_INPUT, 1));
+    EXPECT_TRUE(frame_.log.waitFor(
         "Failed to set [SetScramble] to [true] for /MEDIA/VIDEO/O4 [Access denied]"));
-    EXPECT_TRUE(frame.log.waitFor(
+    EXPECT_TRUE(frame_.log.waitFor(
         "Failed to set [SetTmdsClockRate] to [false] for /MEDIA/VIDEO/O4 [Access denied]"));
-    frame.emulator("OB1")->setFaults(sim::BoardEmulator::Faults());
+    frame_.emulator("OB1")->setFaults(sim::BoardEmulator::Faults());
 }
 
 TEST_F(ZarnPortConfiguratorTest, SourceValuesOutOfRangeAreIgnoredOrFallBack)
@@ -129,19 +129,19 @@ TEST_F(ZarnPortConfiguratorTest, SourceValuesOutOfRangeAreIgnoredOrFallBack)
                           {"ActiveHdcpVersion", "3"}, {"ActiveHdcpVersion", "none"},
                           {"Hdcp2StreamType", "-1"},  {"Hdcp2StreamType", "1x"}};
     for (const Case& entry : cases) {
-        video.updateSourcePortConfig(PORT_INPUT, 1, entry.property, entry.value);
+        video_.updateSourcePortConfig(PORT_INPUT, 1, entry.property, entry.value);
     }
     // Port numbers without a record, as a board's path could name them.
-    video.updateSourcePortConfig(PORT_INPUT, 0, "Scrambling", "true");
-    video.updateSourcePortConfig(PORT_INPUT, 999, "Scrambling", "true");
-    video.handlePropertyChangeOnOutputPort(999, "SetScramble", "true");
-    video.setPortConfig(PORT_OUTPUT, 999, video.getPortConfig(PORT_INPUT, 1));
-    EXPECT_EQ(video.getPortConfig(PORT_INPUT, 999), nullptr);
-    video.setPortConfig(PORT_OUTPUT, 1, video.getPortConfig(PORT_INPUT, 1));
+    video_.updateSourcePortConfig(PORT_INPUT, 0, "Scrambling", "true");
+    video_.updateSourcePortConfig(PORT_INPUT, 999, "Scrambling", "true");
+    video_.handlePropertyChangeOnOutputPort(999, "SetScramble", "true");
+    video_.setPortConfig(PORT_OUTPUT, 999, video_.getPortConfig(PORT_INPUT, 1));
+    EXPECT_EQ(video_.getPortConfig(PORT_INPUT, 999), nullptr);
+    video_.setPortConfig(PORT_OUTPUT, 1, video_.getPortConfig(PORT_INPUT, 1));
     // A real change behind them: by the time it arrives, the ones above
     // would have too.
-    video.updateSourcePortConfig(PORT_INPUT, 2, "TmdsClockRate", "1");
-    video.setPortConfig(PORT_OUTPUT, 2, video.getPortConfig(PORT_INPUT, 2));
+    video_.updateSourcePortConfig(PORT_INPUT, 2, "TmdsClockRate", "1");
+    video_.setPortConfig(PORT_OUTPUT, 2, video_.getPortConfig(PORT_INPUT, 2));
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/VIDEO/O2").size() == 2; }));
     EXPECT_TRUE(sets("OB1", "/MEDIA/VIDEO/O1").empty());
 }
@@ -185,13 +185,13 @@ TEST_F(ZarnPortConfiguratorTest, AudioValuesReachTheBoardEscaped)
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/AUDIO/D1").size() == 2; }));
     const Lines received = sets("OB1", "/MEDIA/AUDIO/D1");
     EXPECT_EQ(received.front().find('\r'), std::string::npos);
-    EXPECT_EQ(frame.emulator("OB1")->countReceived("CALL /SYS:reboot()"), 0u);
-    EXPECT_EQ(frame.emulator("OB1")->getValue("/MEDIA/AUDIO/D1", "SignalType"),
+    EXPECT_EQ(frame_.emulator("OB1")->countReceived("CALL /SYS:reboot()"), 0u);
+    EXPECT_EQ(frame_.emulator("OB1")->getValue("/MEDIA/AUDIO/D1", "SignalType"),
               "PCM\r\n0001#CALL /SYS:reboot()");
     EXPECT_EQ(received.back(), "SET /MEDIA/AUDIO/D1.Enable=true");
 
     // No source: disabled, then the three source fields cleared.
-    frame.emulator("OB1")->clearLog();
+    frame_.emulator("OB1")->clearLog();
     audio.setPortConfig(PORT_OUTPUT, 1, nullptr);
     ASSERT_TRUE(eventually([&] { return sets("OB1", "/MEDIA/AUDIO/D1").size() == 4; }));
     EXPECT_EQ(

@@ -32,23 +32,23 @@ class ApplicationFixture : public ::testing::Test
 protected:
     using Lines = std::vector<std::string>;
 
-    ApplicationFixture() : syslog((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
+    ApplicationFixture() : syslog_((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
     {
-        root.prepare("/etc/lighttpd/x");
-        root.prepare("/mnt/config/x");
+        root_.prepare("/etc/lighttpd/x");
+        root_.prepare("/mnt/config/x");
         // The network service's settings: without them the boot fails.
-        std::ofstream(root.prepare("/etc/network.conf"))
+        std::ofstream(root_.prepare("/etc/network.conf"))
             << "DHCP=ON\nIPADDR=0.0.0.0\nNETMASK=0.0.0.0\nGATEWAY=0.0.0.0\n";
         ApplicationBase::clearTerminationRequest();
         // Whether the beeper was opened is part of what a test checks.
         Buzzer::resetInstance();
-        chassis = std::make_unique<SimulatedChassis>(kFrame);
+        chassis_ = std::make_unique<SimulatedChassis>(kFrame);
     }
     ~ApplicationFixture() override
     {
-        application.reset();
+        application_.reset();
         Buzzer::resetInstance();
-        chassis.reset();
+        chassis_.reset();
     }
 
     // The application over "--usrif usr0 --dbpath <root>/settings.sqlite3"
@@ -56,17 +56,17 @@ protected:
     void create(std::vector<std::string> extra = {})
     {
         // A case of a table looks only at what its own application logs.
-        syslog.forget();
-        words = {"core", "--usrif", "usr0", "--dbpath", databasePath()};
-        words.insert(words.end(), extra.begin(), extra.end());
-        argv.clear();
-        for (std::string& word : words) {
-            argv.push_back(&word[0]);
+        syslog_.forget();
+        words_ = {"core", "--usrif", "usr0", "--dbpath", databasePath()};
+        words_.insert(words_.end(), extra.begin(), extra.end());
+        argv_.clear();
+        for (std::string& word : words_) {
+            argv_.push_back(&word[0]);
         }
-        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(),
-                                                  CommandLineOptions::count(), CpuLog::getLog());
-        ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
-        application = std::make_unique<App>(parser.get());
+        parser_ = std::make_unique<ArgumentParser>(CommandLineOptions::table(),
+                                                   CommandLineOptions::count(), CpuLog::getLog());
+        ASSERT_EQ(parser_->parse(static_cast<int>(argv_.size()), argv_.data()), 0);
+        application_ = std::make_unique<App>(parser_.get());
     }
     std::string databasePath() const { return bxr::SystemRoot::resolve("/settings.sqlite3"); }
 
@@ -74,19 +74,19 @@ protected:
     // table; the database stays.
     void freshChassis()
     {
-        application.reset();
+        application_.reset();
         Buzzer::resetInstance();
         // The old one unselects its platform as it goes: it must go first.
-        chassis.reset();
+        chassis_.reset();
         std::remove(bxr::SystemRoot::resolve("/sim/transactions.log").c_str());
-        chassis = std::make_unique<SimulatedChassis>(kFrame);
+        chassis_ = std::make_unique<SimulatedChassis>(kFrame);
     }
 
     // The chassis's log lines that begin with one of the prefixes.
     Lines transactions(const std::vector<std::string>& prefixes) const
     {
         Lines result;
-        for (const std::string& line : chassis->logLines()) {
+        for (const std::string& line : chassis_->logLines()) {
             for (const std::string& prefix : prefixes) {
                 if (line.compare(0, prefix.size(), prefix) == 0) {
                     result.push_back(line);
@@ -98,7 +98,7 @@ protected:
     Lines frameLines() const { return transactions({"ioctl /dev/zarngpio", "i2c-2 20"}); }
 
     // Whether a message holding the text was logged, waiting for it.
-    bool logged(const std::string& text) { return !syslog.waitFor(text).empty(); }
+    bool logged(const std::string& text) { return !syslog_.waitFor(text).empty(); }
 
     std::string get(const char* path, const char* property)
     {
@@ -134,11 +134,11 @@ protected:
         return names;
     }
 
-    SyslogCollector syslog;
-    FreshSystemRoot root;
-    std::unique_ptr<SimulatedChassis> chassis;
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-    std::unique_ptr<ArgumentParser> parser;
-    std::unique_ptr<App> application;
+    SyslogCollector syslog_;
+    FreshSystemRoot root_;
+    std::unique_ptr<SimulatedChassis> chassis_;
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+    std::unique_ptr<ArgumentParser> parser_;
+    std::unique_ptr<App> application_;
 };

@@ -34,7 +34,7 @@ class ApplicationSetUpTest : public ApplicationFixture<Application>
 TEST_F(ApplicationSetUpTest, ResetsTheFrameStartsTheExpanderAndThenPowersTheBoards)
 {
     create();
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     const Lines expected =
         frame::join({frame::pinWrites(frame::kConstruction), frame::pinWrites(frame::kResetPulse),
@@ -46,7 +46,7 @@ TEST_F(ApplicationSetUpTest, ResetsTheFrameStartsTheExpanderAndThenPowersTheBoar
 TEST_F(ApplicationSetUpTest, SkipResetLeavesTheResetLinesAlone)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     const Lines expected =
         frame::join({frame::pinWrites(frame::kConstruction), frame::expanderStart(),
@@ -57,10 +57,10 @@ TEST_F(ApplicationSetUpTest, SkipResetLeavesTheResetLinesAlone)
 TEST_F(ApplicationSetUpTest, EverySlotOfTheFrameHasItsBoardNodeAndReleasesItsBoard)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     auto expander =
-        chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
+        chassis_->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
     ASSERT_NE(expander, nullptr);
     const Lines system = children("/SYS");
     const Lines health = children("/HEALTH");
@@ -95,20 +95,20 @@ TEST_F(ApplicationSetUpTest, HardwareThatIsMissingIsABootFailure)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        chassis.reset();
-        chassis = std::make_unique<SimulatedChassis>();
+        chassis_.reset();
+        chassis_ = std::make_unique<SimulatedChassis>();
         std::remove(databasePath().c_str());
-        chassis->chassis.faults().set(c.target, c.kind);
+        chassis_->chassis.faults().set(c.target, c.kind);
         create({"--skipreset"});
 
-        EXPECT_EQ(application->setup(), -1);
+        EXPECT_EQ(application_->setup(), -1);
 
         EXPECT_TRUE(logged(std::string("4;HW;0x00000000;") + c.message));
         // The boards never get their power, and nothing after the hardware ran.
         EXPECT_EQ(transactions({"ioctl /dev/zarngpio 0000029D = 1"}), Lines{});
         EXPECT_EQ(NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU")), nullptr);
-        application.reset();
-        std::remove((chassis->chassis.getRoot() + "/sim/transactions.log").c_str());
+        application_.reset();
+        std::remove((chassis_->chassis.getRoot() + "/sim/transactions.log").c_str());
     }
 }
 
@@ -117,13 +117,13 @@ TEST_F(ApplicationSetUpTest, AnEdidStoreThatCannotBeLoadedEndsTheBootAfterTheBoa
     ASSERT_TRUE(makeEdidTableUnreadable(databasePath()));
     create({"--skipreset"});
 
-    EXPECT_EQ(application->setup(), -1);
+    EXPECT_EQ(application_->setup(), -1);
 
     EXPECT_TRUE(logged("4;SW;0x00000000;BOOT: Failed to init EdidManagement"));
     EXPECT_NE(NodeStructure::getInstance()->getNode(NodePath("/SYS/IB1")), nullptr);
     EXPECT_EQ(NodeStructure::getInstance()->getNode(NodePath("/MANAGEMENT/ETHERNET")), nullptr);
     // What the set-up reached goes once, and nothing it did not reach.
-    application.reset();
+    application_.reset();
     EXPECT_EQ(ZarnHealthStatus::getInstance(), nullptr);
 }
 
@@ -132,7 +132,7 @@ TEST_F(ApplicationSetUpTest, TheSetUpThreadIsNamedAfterTheSwitchFabric)
     char before[16] = {};
     pthread_getname_np(pthread_self(), before, sizeof(before));
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof(name));
@@ -143,7 +143,7 @@ TEST_F(ApplicationSetUpTest, TheSetUpThreadIsNamedAfterTheSwitchFabric)
 TEST_F(ApplicationSetUpTest, DebugNodeDrivesTheBoardLinesAndStaysOutOfTheListing)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     EXPECT_EQ(get("/SYS/DEBUG", "PowerEnable"), "true");
     EXPECT_EQ(get("/SYS/DEBUG", "BootRs"), "false");
@@ -162,7 +162,7 @@ TEST_F(ApplicationSetUpTest, DebugNodeDrivesTheBoardLinesAndStaysOutOfTheListing
 TEST_F(ApplicationSetUpTest, ThePowerCombinerShowsThePollersDrawers)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     ZarnHealthStatus* health = ZarnHealthStatus::getInstance();
     ASSERT_NE(health, nullptr);
     EXPECT_FALSE(health->isPsu2Enabled());
@@ -179,14 +179,14 @@ TEST_F(ApplicationSetUpTest, ThePowerCombinerShowsThePollersDrawers)
     EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER2", "Seated"), "false");
 
     // The poller goes with the application, its drawers' views first.
-    application.reset();
+    application_.reset();
     EXPECT_EQ(ZarnHealthStatus::getInstance(), nullptr);
 }
 
 TEST_F(ApplicationSetUpTest, BeeperSoundsOnceAtStartUnlessSwitchedOff)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     EXPECT_EQ(transactions({"input /dev/input/event0"}),
               (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
@@ -196,7 +196,7 @@ TEST_F(ApplicationSetUpTest, BeeperSoundsOnceAtStartUnlessSwitchedOff)
 TEST_F(ApplicationSetUpTest, AControlNetworkThatCannotBeEnteredEndsTheBoot)
 {
     create({"--skipreset", "--ctrlns", "/nonexistent/netns"});
-    EXPECT_EQ(application->setup(), -1);
+    EXPECT_EQ(application_->setup(), -1);
     EXPECT_TRUE(logged("BOOT: Cannot enter the control network namespace /nonexistent/netns"));
 }
 
@@ -208,7 +208,7 @@ TEST_F(ApplicationSetUpTest, TheStoredBoardSwitchesReachTheBoardManager)
         database.store("/SYS/DEBUG", "AutoUpdateBoards", "true");
     }
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     EXPECT_TRUE(BoardManager::getInstance()->getDoNotReviveBoards());
     EXPECT_TRUE(BoardManager::getInstance()->getAutoUpdateBoards());
@@ -223,7 +223,7 @@ TEST_F(ApplicationSetUpTest, StoredBuzzerOnStartupFalseKeepsTheStartSilent)
         database.store("/MANAGEMENT", "BuzzerOnStartup", "false");
     }
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     EXPECT_EQ(transactions({"input /dev/input/event0"}), Lines{});
     char out[16] = {};
@@ -236,7 +236,7 @@ TEST_F(ApplicationSetUpTest, StoredBuzzerOnStartupFalseKeepsTheStartSilent)
 TEST_F(ApplicationSetUpTest, CecuNodeGetsTheLcdWithItsBrightnessApplied)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     EXPECT_EQ(children("/SYS/CECU"), (Lines{"HEALTH", "LCD", "BUZZER"}));
     EXPECT_EQ(get("/SYS/CECU/LCD", "Brightness"), "10");
@@ -254,18 +254,18 @@ TEST_F(ApplicationSetUpTest, CecuNodeGetsTheLcdWithItsBrightnessApplied)
 TEST_F(ApplicationSetUpTest, LiveLedIsSetUpAndBlinksOnceTheTimersRun)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     EXPECT_EQ(transactions({"i2c-1 41"}),
               (Lines{"i2c-1 41 W 04 0B", "i2c-1 41 W 17 90", "i2c-1 41 W 13 90", "i2c-1 41 W 10 80",
                      "i2c-1 41 W 10 10"}));
 
-    application->start();
+    application_->start();
     Lines lit;
     EXPECT_TRUE(waitUntil([&] {
         lit = transactions({"i2c-1 41 W 11 80"});
         return !lit.empty();
     }));
-    application->stop();
+    application_->stop();
     EXPECT_EQ(lit, Lines{"i2c-1 41 W 11 80"});
 }
 
@@ -275,7 +275,7 @@ protected:
     ApplicationSerialPortTest()
     {
         // The kernel console is elsewhere: the port is the protocol's.
-        std::ofstream(root.prepare("/proc/cmdline")) << "root=/dev/mmcblk0p2 console rootwait\n";
+        std::ofstream(root_.prepare("/proc/cmdline")) << "root=/dev/mmcblk0p2 console rootwait\n";
     }
     SerialProtocolClient* client()
     {
@@ -286,7 +286,7 @@ protected:
 TEST_F(ApplicationSerialPortTest, SerialSettingsNodeAppearsUnderManagementAndServesThePort)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Baudrate"), "115200");
     EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Enabled"), "true");
@@ -303,7 +303,7 @@ TEST_F(ApplicationSerialPortTest, StoredSwitchOffIsHonouredAtStart)
         database.store("/MANAGEMENT/SERIAL", "Enabled", "false");
     }
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     EXPECT_EQ(get("/MANAGEMENT/SERIAL", "Enabled"), "false");
     ASSERT_NE(client(), nullptr);

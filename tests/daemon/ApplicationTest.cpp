@@ -41,43 +41,43 @@ class ApplicationTest : public ::testing::Test
 protected:
     ApplicationTest()
         // The log pool connects once, to "/dev/log" of the program's sandbox.
-        : syslog((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
+        : syslog_((CpuLog::getLog(), bxr::SystemRoot::get() + "/dev/log"))
     {
-        root = std::make_unique<FreshSystemRoot>();
-        root->prepare("/etc/lighttpd/x");
-        root->prepare("/mnt/config/x");
+        root_ = std::make_unique<FreshSystemRoot>();
+        root_->prepare("/etc/lighttpd/x");
+        root_->prepare("/mnt/config/x");
         // The network service's settings: without them the boot fails.
-        std::ofstream(root->prepare("/etc/network.conf"))
+        std::ofstream(root_->prepare("/etc/network.conf"))
             << "DHCP=ON\nIPADDR=0.0.0.0\nNETMASK=0.0.0.0\nGATEWAY=0.0.0.0\n";
         installStandIn(ZarnSystemdAccess::kSystemctl,
-                       "echo \"$*\" >> \"" + root->path() + "/systemctl.log\"");
+                       "echo \"$*\" >> \"" + root_->path() + "/systemctl.log\"");
         ApplicationBase::clearTerminationRequest();
-        chassis = std::make_unique<SimulatedChassis>();
+        chassis_ = std::make_unique<SimulatedChassis>();
     }
     ~ApplicationTest() override
     {
-        application.reset();
-        chassis.reset();
-        root.reset();
+        application_.reset();
+        chassis_.reset();
+        root_.reset();
     }
 
     void create(std::vector<std::string> arguments)
     {
         // A case of a table looks only at what its own application logs.
-        syslog.forget();
+        syslog_.forget();
         arguments.insert(arguments.begin(), "core");
-        words = std::move(arguments);
-        argv.clear();
-        for (std::string& word : words) {
-            argv.push_back(&word[0]);
+        words_ = std::move(arguments);
+        argv_.clear();
+        for (std::string& word : words_) {
+            argv_.push_back(&word[0]);
         }
-        parser = std::make_unique<ArgumentParser>(CommandLineOptions::table(),
-                                                  CommandLineOptions::count(), CpuLog::getLog());
-        ASSERT_EQ(parser->parse(static_cast<int>(argv.size()), argv.data()), 0);
-        application = std::make_unique<Application>(parser.get());
+        parser_ = std::make_unique<ArgumentParser>(CommandLineOptions::table(),
+                                                   CommandLineOptions::count(), CpuLog::getLog());
+        ASSERT_EQ(parser_->parse(static_cast<int>(argv_.size()), argv_.data()), 0);
+        application_ = std::make_unique<Application>(parser_.get());
     }
-    std::string databasePath() const { return root->path() + "/db.sqlite3"; }
-    std::string systemctlRuns() const { return readFile(root->path() + "/systemctl.log"); }
+    std::string databasePath() const { return root_->path() + "/db.sqlite3"; }
+    std::string systemctlRuns() const { return readFile(root_->path() + "/systemctl.log"); }
     Bx3ErrorCodes_t call(const char* path, const char* method)
     {
         char result[64] = "";
@@ -85,21 +85,21 @@ protected:
                                                         sizeof(result));
     }
     // The datagram that holds the text, or "".
-    std::string logged(const char* text) { return syslog.waitFor(text); }
+    std::string logged(const char* text) { return syslog_.waitFor(text); }
 
-    SyslogCollector syslog;
-    std::unique_ptr<FreshSystemRoot> root;
-    std::unique_ptr<SimulatedChassis> chassis;
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-    std::unique_ptr<ArgumentParser> parser;
-    std::unique_ptr<Application> application;
+    SyslogCollector syslog_;
+    std::unique_ptr<FreshSystemRoot> root_;
+    std::unique_ptr<SimulatedChassis> chassis_;
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+    std::unique_ptr<ArgumentParser> parser_;
+    std::unique_ptr<Application> application_;
 };
 
 TEST_F(ApplicationTest, CommonSetUpBuildsTheSkeletonInOrder)
 {
     create({"--usrif", "usr0", "--dbpath", databasePath()});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     ChildNodeNameList children;
     ASSERT_EQ(
         NodeStructure::getInstance()->getChildNodes(NodePath("/MANAGEMENT"), &children, false),
@@ -111,36 +111,36 @@ TEST_F(ApplicationTest, CommonSetUpBuildsTheSkeletonInOrder)
     // UID: the simulated controller's EEPROM holds a shipped record.
     EXPECT_EQ(names, (std::vector<std::string>{"LABEL", "NETWORK", "DATETIME", "LOGSETTINGS", "UID",
                                                "ETHERNET"}));
-    application->start();
-    EXPECT_TRUE(application->isRunning());
-    application->stop();
-    EXPECT_FALSE(application->isRunning());
-    application->stop();  // a second stop finds nothing to stop
+    application_->start();
+    EXPECT_TRUE(application_->isRunning());
+    application_->stop();
+    EXPECT_FALSE(application_->isRunning());
+    application_->stop();  // a second stop finds nothing to stop
 }
 
 TEST_F(ApplicationTest, ADatabaseThatCannotBeOpenedAsksForFactoryDefaults)
 {
     std::filesystem::create_directories(databasePath());  // a directory is no database
     create({"--usrif", "usr0", "--dbpath", databasePath()});
-    EXPECT_EQ(application->setup(), -1);
+    EXPECT_EQ(application_->setup(), -1);
     EXPECT_NE(logged("4;SW;0x00000000;BOOT: Failed to init database, erasing database"), "");
-    EXPECT_TRUE(std::filesystem::exists(root->path() + "/mnt/config/noipset"));
+    EXPECT_TRUE(std::filesystem::exists(root_->path() + "/mnt/config/noipset"));
     EXPECT_TRUE(waitUntil([&] { return !systemctlRuns().empty(); }));
     EXPECT_EQ(systemctlRuns(), "start factorydefault.target\n");
     EXPECT_EQ(NodeStructure::getInstance()->getRootNodePointer(), nullptr);  // no skeleton
-    application.reset();  // ends in an orderly way
+    application_.reset();  // ends in an orderly way
 }
 
 TEST_F(ApplicationTest, EachSystemRequestRunsItsCommandOnce)
 {
     create({"--usrif", "usr0", "--dbpath", databasePath()});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     int console[2];
     ASSERT_EQ(pipe(console), 0);
     FILE* keys = fdopen(console[0], "r");
-    application->setConsoleInput(keys);
-    application->start();
-    std::thread loop([this] { application->loop(); });
+    application_->setConsoleInput(keys);
+    application_->start();
+    std::thread loop([this] { application_->loop(); });
 
     EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
     EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
@@ -164,7 +164,7 @@ TEST_F(ApplicationTest, EachSystemRequestRunsItsCommandOnce)
     // "q" on the console ends the loop.
     ASSERT_EQ(write(console[1], "q", 1), 1);
     loop.join();
-    application->stop();
+    application_->stop();
     fclose(keys);
     close(console[1]);
 }
@@ -172,17 +172,17 @@ TEST_F(ApplicationTest, EachSystemRequestRunsItsCommandOnce)
 TEST_F(ApplicationTest, TheLoopEndsWhenTerminationIsRequested)
 {
     create({"--usrif", "usr0", "--dbpath", databasePath()});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     FILE* none = fopen("/dev/null", "r");
-    application->setConsoleInput(none);
-    application->start();
-    std::thread loop([this] { application->loop(); });
+    application_->setConsoleInput(none);
+    application_->start();
+    std::thread loop([this] { application_->loop(); });
     // Into the loop's wait, which the request must end.
     usleep(50000);
     ApplicationBase::requestTermination();
     loop.join();  // within one pass
-    EXPECT_FALSE(application->isRunning());
-    application->stop();
+    EXPECT_FALSE(application_->isRunning());
+    application_->stop();
     fclose(none);
     ApplicationBase::clearTerminationRequest();
 }
@@ -190,22 +190,22 @@ TEST_F(ApplicationTest, TheLoopEndsWhenTerminationIsRequested)
 TEST_F(ApplicationTest, TheDebugBackEndNamesTwoCardsWithoutChipsYet)
 {
     create({"--usrif", "usr0"});
-    EXPECT_EQ(DebugProtocolBoard::instance, application.get());
-    EXPECT_STREQ(application->DebugProtocol__ProductName(), "ZARN");
-    EXPECT_STREQ(application->DebugProtocol__CardName(static_cast<unsigned char>(0)),
+    EXPECT_EQ(DebugProtocolBoard::instance, application_.get());
+    EXPECT_STREQ(application_->DebugProtocol__ProductName(), "ZARN");
+    EXPECT_STREQ(application_->DebugProtocol__CardName(static_cast<unsigned char>(0)),
                  "ZARN-24x24-HSMB");
-    EXPECT_STREQ(application->DebugProtocol__CardName(static_cast<unsigned char>(1)), "ZARN-CECU");
-    EXPECT_EQ(application->DebugProtocol__CardName(static_cast<unsigned char>(2)), nullptr);
-    EXPECT_EQ(application->DebugProtocol__ChipName(static_cast<unsigned char>(1),
-                                                   static_cast<unsigned char>(0)),
+    EXPECT_STREQ(application_->DebugProtocol__CardName(static_cast<unsigned char>(1)), "ZARN-CECU");
+    EXPECT_EQ(application_->DebugProtocol__CardName(static_cast<unsigned char>(2)), nullptr);
+    EXPECT_EQ(application_->DebugProtocol__ChipName(static_cast<unsigned char>(1),
+                                                    static_cast<unsigned char>(0)),
               nullptr);
     unsigned char data[4] = {};
-    EXPECT_EQ(application->DebugProtocol__Read(
+    EXPECT_EQ(application_->DebugProtocol__Read(
                   static_cast<unsigned char>(1), static_cast<unsigned char>(0),
                   static_cast<unsigned char>(0), static_cast<unsigned char>(0),
                   static_cast<unsigned char>(4), data),
               0u);
-    application.reset();
+    application_.reset();
     EXPECT_EQ(DebugProtocolBoard::instance, nullptr);
 }
 

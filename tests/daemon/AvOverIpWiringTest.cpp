@@ -52,7 +52,7 @@ TYPED_TEST(AvOverIpWiringTest, OnlyTheMatrixDaemonBuildsTheClient)
         EXPECT_EQ(table.find("WebsocketClient"), std::string::npos) << table;
         EXPECT_EQ(poolWorkerRows(table), workersBefore) << table;
     }
-    this->application.reset();
+    this->application_.reset();
     EXPECT_EQ(threadTable().find("WebsocketClient"), std::string::npos);
     EXPECT_EQ(poolWorkerRows(threadTable()), workersBefore);
 }

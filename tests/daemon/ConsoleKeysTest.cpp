@@ -19,62 +19,62 @@ class ConsoleKeysTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        console = fdopen(slave, "r");
-        ASSERT_NE(console, nullptr);
-        ASSERT_EQ(tcgetattr(slave, &before), 0);
-        flagsBefore = fcntl(slave, F_GETFL, 0);
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+        console_ = fdopen(slave_, "r");
+        ASSERT_NE(console_, nullptr);
+        ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+        flagsBefore_ = fcntl(slave_, F_GETFL, 0);
     }
     void TearDown() override
     {
-        fclose(console);
-        close(master);
+        fclose(console_);
+        close(master_);
     }
     void type(const char* keys)
     {
-        ASSERT_EQ(write(master, keys, strlen(keys)), static_cast<ssize_t>(strlen(keys)));
+        ASSERT_EQ(write(master_, keys, strlen(keys)), static_cast<ssize_t>(strlen(keys)));
     }
     // In canonical mode a key becomes readable with its line; wait until the
     // terminal has passed it on.
     bool waitReadable()
     {
-        pollfd p{slave, POLLIN, 0};
+        pollfd p{slave_, POLLIN, 0};
         return poll(&p, 1, 2000) == 1;
     }
     void expectTerminalUnchanged()
     {
         termios after;
-        ASSERT_EQ(tcgetattr(slave, &after), 0);
-        EXPECT_EQ(after.c_lflag, before.c_lflag);
-        EXPECT_EQ(fcntl(slave, F_GETFL, 0), flagsBefore);
+        ASSERT_EQ(tcgetattr(slave_, &after), 0);
+        EXPECT_EQ(after.c_lflag, before_.c_lflag);
+        EXPECT_EQ(fcntl(slave_, F_GETFL, 0), flagsBefore_);
     }
 
-    int master = -1;
-    int slave = -1;
-    FILE* console = nullptr;
-    termios before;
-    int flagsBefore = 0;
+    int master_ = -1;
+    int slave_ = -1;
+    FILE* console_ = nullptr;
+    termios before_;
+    int flagsBefore_ = 0;
 };
 
 TEST_F(ConsoleKeysTest, NoKeyDoesNotBlock)
 {
-    EXPECT_FALSE(ApplicationCommon::_kbhit(console));
+    EXPECT_FALSE(ApplicationCommon::_kbhit(console_));
     expectTerminalUnchanged();
     // Nothing waiting left no error behind: a later key is still seen.
     type("t\n");
     ASSERT_TRUE(waitReadable());
-    EXPECT_TRUE(ApplicationCommon::_kbhit(console));
+    EXPECT_TRUE(ApplicationCommon::_kbhit(console_));
 }
 
 TEST_F(ConsoleKeysTest, AWaitingKeyIsReportedAndThenReadItself)
 {
     type("q\n");
     ASSERT_TRUE(waitReadable());
-    EXPECT_TRUE(ApplicationCommon::_kbhit(console));
-    EXPECT_TRUE(ApplicationCommon::_kbhit(console));  // not consumed
-    EXPECT_EQ(ApplicationCommon::_getch(console), 'q');
-    EXPECT_EQ(ApplicationCommon::_getch(console), '\n');
-    EXPECT_FALSE(ApplicationCommon::_kbhit(console));
+    EXPECT_TRUE(ApplicationCommon::_kbhit(console_));
+    EXPECT_TRUE(ApplicationCommon::_kbhit(console_));  // not consumed
+    EXPECT_EQ(ApplicationCommon::_getch(console_), 'q');
+    EXPECT_EQ(ApplicationCommon::_getch(console_), '\n');
+    EXPECT_FALSE(ApplicationCommon::_kbhit(console_));
     expectTerminalUnchanged();
 }
 

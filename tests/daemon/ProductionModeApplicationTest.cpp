@@ -31,10 +31,10 @@ class ProductionModeApplicationTest : public ApplicationFixture<ProductionModeAp
 protected:
     ProductionModeApplicationTest()
     {
-        installStandIn(ProductionModeApplication::kSocat, "echo $$ > \"" + root.path() +
+        installStandIn(ProductionModeApplication::kSocat, "echo $$ > \"" + root_.path() +
                                                               "/socat.pid\"\n"
                                                               "echo \"$*\" >> \"" +
-                                                              root.path() +
+                                                              root_.path() +
                                                               "/socat.log\"\n"
                                                               "exec sleep 30");
         setKernelCommandLine("console root=/dev/mmcblk0p2 rootwait");
@@ -42,12 +42,12 @@ protected:
 
     void setKernelCommandLine(const std::string& line)
     {
-        std::ofstream(root.prepare("/proc/cmdline")) << line << "\n";
+        std::ofstream(root_.prepare("/proc/cmdline")) << line << "\n";
     }
     sim::Max7314Chip& expander()
     {
         auto chip =
-            chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
+            chassis_->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
         EXPECT_NE(chip, nullptr);
         return *chip;
     }
@@ -90,7 +90,7 @@ TEST_F(ProductionModeApplicationTest, SetUpAlwaysResetsTheMotherboardAndPowersTh
         SCOPED_TRACE(::testing::PrintToString(arguments));
         freshChassis();
         create(arguments);
-        ASSERT_EQ(application->setup(), 0);
+        ASSERT_EQ(application_->setup(), 0);
 
         const Lines lines = frameLines();
         const Lines expected =
@@ -124,7 +124,7 @@ TEST_F(ProductionModeApplicationTest, EverySlotShowsItsAddressAndDrivesItsOwnRes
         {"LS4", "172.16.24.3", 8},
     };
     create();
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
 
     Lines expectedChildren;
     for (const auto& s : slots) {
@@ -155,7 +155,7 @@ TEST_F(ProductionModeApplicationTest, EverySlotShowsItsAddressAndDrivesItsOwnRes
 TEST_F(ProductionModeApplicationTest, TheBoardLinesAreTheFrameLines)
 {
     create();
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     const struct
     {
         const char* property;
@@ -194,10 +194,10 @@ TEST_F(ProductionModeApplicationTest, MissingHardwareIsLoggedAndItsPropertiesAns
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         freshChassis();
-        chassis->chassis.faults().set(c.target, c.kind);
+        chassis_->chassis.faults().set(c.target, c.kind);
         create();
 
-        EXPECT_EQ(application->setup(), 0);
+        EXPECT_EQ(application_->setup(), 0);
         EXPECT_TRUE(logged(c.message));
         EXPECT_EQ(get("/SYS/IB1", "IpAddress"), "172.16.16.0");
         EXPECT_EQ(getResult("/SYS/IB1", "ResetPin"), BX3_INTERNAL_ERROR);
@@ -236,10 +236,10 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
         std::remove(bxr::SystemRoot::resolve("/socat.log").c_str());
         setKernelCommandLine(c.commandLine);
         create();
-        ASSERT_EQ(application->setup(), 0);
+        ASSERT_EQ(application_->setup(), 0);
 
         EXPECT_TRUE(logged(c.message));
-        EXPECT_EQ(application->isBridgeActive(), c.bridged);
+        EXPECT_EQ(application_->isBridgeActive(), c.bridged);
         EXPECT_EQ(get("/SYS", "ProductionMode"),
                   c.bridged ? ProductionModeApplication::kBridgeActiveText
                             : ProductionModeApplication::kBridgeInactiveText);
@@ -260,37 +260,37 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
 TEST_F(ProductionModeApplicationTest, TheDrawersAreShownOnceTheTimersRun)
 {
     create();
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     EXPECT_EQ(ZarnHealthStatus::getInstance(), nullptr);
     EXPECT_EQ(children("/SYS/POWERCOMBINER/POWERDRAWER2"), Lines{"UID"});
     EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "Seated"), "false");
 
-    application->start();
+    application_->start();
     EXPECT_TRUE(
         waitUntil([&] { return get("/SYS/POWERCOMBINER/POWERDRAWER2", "Seated") == "true"; },
                   std::chrono::seconds(15)));
     EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER2/UID", "SerialNumber"), "PDX1000002");
-    application->stop();
+    application_->stop();
 }
 
 TEST_F(ProductionModeApplicationTest, TheLoopEndsWithTheRunningFlagAndStopEndsTheBridge)
 {
     create();
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     const pid_t bridge = bridgePid();
     ASSERT_GT(bridge, 0);
-    application->start();
-    EXPECT_TRUE(application->isRunning());
-    std::thread loop([this] { application->loop(); });
+    application_->start();
+    EXPECT_TRUE(application_->isRunning());
+    std::thread loop([this] { application_->loop(); });
     // Into the loop's wait, which the request must end.
     usleep(50000);
     ApplicationBase::requestTermination();
     loop.join();  // within one pass
 
-    application->stop();
+    application_->stop();
     EXPECT_EQ(kill(bridge, 0), -1);
     EXPECT_EQ(errno, ESRCH);
-    application->stop();  // nothing left to end
+    application_->stop();  // nothing left to end
     ApplicationBase::clearTerminationRequest();
 }
 

@@ -38,7 +38,7 @@ protected:
     sim::Max7314Chip& expander()
     {
         auto chip =
-            chassis->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
+            chassis_->chassis.findChip<sim::Max7314Chip>("i2c-2", sim::Max7314Chip::kAddress7);
         EXPECT_NE(chip, nullptr);
         return *chip;
     }
@@ -62,7 +62,7 @@ protected:
     // The log's lines from `from` on that reached an SPI node or the SMI bus.
     Lines busLines(size_t from) const
     {
-        const Lines all = chassis->logLines();
+        const Lines all = chassis_->logLines();
         Lines lines;
         for (size_t i = from; i < all.size(); ++i) {
             if (all[i].compare(0, 6, "spidev") == 0 || all[i].compare(0, 4, "smi ") == 0 ||
@@ -90,7 +90,7 @@ TEST_F(SablefinApplicationTest, SetUpResetsTheFrameAndLeavesTheBoardsWithoutPowe
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
         freshChassis();
         create(c.arguments);
-        ASSERT_EQ(application->setup(), 0);
+        ASSERT_EQ(application_->setup(), 0);
 
         EXPECT_EQ(frameLinesUpToTheExpander(),
                   frame::join({frame::pinWrites(frame::kConstruction),
@@ -111,8 +111,8 @@ TEST_F(SablefinApplicationTest, SetUpResetsTheFrameAndLeavesTheBoardsWithoutPowe
 TEST_F(SablefinApplicationTest, StartPowersTheBoardsAndDebugSwitchesThePowerInverted)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
-    application->start();
+    ASSERT_EQ(application_->setup(), 0);
+    application_->start();
     EXPECT_TRUE(logged("1;HW;0x00000000;Enabling power for boards"));
     EXPECT_FALSE(expander().level(SablefinApplication::kPowerEnablePin));
     EXPECT_EQ(get("/SYS/DEBUG", "PowerEnable"), "true");
@@ -125,7 +125,7 @@ TEST_F(SablefinApplicationTest, StartPowersTheBoardsAndDebugSwitchesThePowerInve
     EXPECT_TRUE(expander().level(SablefinApplication::kBootRsPin));
     EXPECT_EQ(set("/SYS/DEBUG", "BootEth", "1"), BX3_OK);
     EXPECT_TRUE(expander().level(SablefinApplication::kBootEthPin));
-    application->stop();
+    application_->stop();
 }
 
 TEST_F(SablefinApplicationTest, OnlyTheBusAndTheExpanderAreBootFailures)
@@ -146,10 +146,10 @@ TEST_F(SablefinApplicationTest, OnlyTheBusAndTheExpanderAreBootFailures)
         SCOPED_TRACE(c.target);
         freshChassis();
         std::remove(databasePath().c_str());
-        chassis->chassis.faults().set(c.target, c.kind);
+        chassis_->chassis.faults().set(c.target, c.kind);
         create({"--skipreset"});
 
-        EXPECT_EQ(application->setup(), c.message != nullptr ? -1 : 0);
+        EXPECT_EQ(application_->setup(), c.message != nullptr ? -1 : 0);
         if (c.message != nullptr) {
             EXPECT_TRUE(logged(c.message));
             EXPECT_EQ(NodeStructure::getInstance()->getNode(NodePath("/SYS/CECU")), nullptr);
@@ -160,7 +160,7 @@ TEST_F(SablefinApplicationTest, OnlyTheBusAndTheExpanderAreBootFailures)
 TEST_F(SablefinApplicationTest, BothLayersSwitchOverHardwareThatProgramsNothing)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     const PhysicalCrosspointManager* layers = PhysicalCrosspointManager::getInstance();
     EXPECT_EQ(layers->getInputPortCount(LAYER_VIDEO), 4);
     EXPECT_EQ(layers->getOutputPortCount(LAYER_VIDEO), 4);
@@ -179,7 +179,7 @@ TEST_F(SablefinApplicationTest, BothLayersSwitchOverHardwareThatProgramsNothing)
 
     // The set-up's own accesses show where the switches' would.
     EXPECT_NE(busLines(0), Lines{});
-    const size_t mark = chassis->logLines().size();
+    const size_t mark = chassis_->logLines().size();
     EXPECT_EQ(callWith("/MEDIA/XP/VIDEO", "switch", "I1:O2"), BX3_OK);
     EXPECT_EQ(callWith("/MEDIA/XP/AUDIO", "switch", "I5:O36"), BX3_OK);
     EXPECT_EQ(get("/MEDIA/XP/VIDEO", "DestinationConnectionStatus"), "I1;I1;I3;I4;");
@@ -193,15 +193,15 @@ TEST_F(SablefinApplicationTest, TheSwitchesAreProgrammedOnceAndTheirPortsListed)
         SCOPED_TRACE(smiMissing ? "no SMI device" : "both switches");
         freshChassis();
         if (smiMissing) {
-            chassis->chassis.faults().set("/dev/smi", sim::FaultKind::missing);
+            chassis_->chassis.faults().set("/dev/smi", sim::FaultKind::missing);
         }
         create({"--skipreset"});
-        ASSERT_EQ(application->setup(), 0);
+        ASSERT_EQ(application_->setup(), 0);
         EXPECT_EQ(children("/MANAGEMENT/ETHERNET"), ports);
         EXPECT_EQ(get("/MANAGEMENT/ETHERNET/UP2", "Link"), "false");
-        const auto vlans = chassis->chassis.findSwitch(0x02)->vtu();
+        const auto vlans = chassis_->chassis.findSwitch(0x02)->vtu();
         EXPECT_EQ(vlans.count(100), smiMissing ? 0u : 1u);
-        EXPECT_TRUE(chassis->chassis.findSwitch(0x04)->vtu().empty());
+        EXPECT_TRUE(chassis_->chassis.findSwitch(0x04)->vtu().empty());
         // Nothing reaches the crosspoint nodes of the matrix frame.
         EXPECT_EQ(transactions({"spidev"}), Lines{});
     }
@@ -210,7 +210,7 @@ TEST_F(SablefinApplicationTest, TheSwitchesAreProgrammedOnceAndTheirPortsListed)
 TEST_F(SablefinApplicationTest, TheBeeperIsOpenedOnlyForTheStartUpBeep)
 {
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     EXPECT_EQ(transactions({"input /dev/input/event0"}),
               (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
                      "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
@@ -221,7 +221,7 @@ TEST_F(SablefinApplicationTest, TheBeeperIsOpenedOnlyForTheStartUpBeep)
         database.store("/MANAGEMENT", "BuzzerOnStartup", "false");
     }
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     // Not even asked for its name: the device was never opened.
     EXPECT_EQ(transactions({"ioctl /dev/input/event0", "input /dev/input/event0"}), Lines{});
     EXPECT_EQ(call("/SYS/CECU/BUZZER", "beep"), BX3_OK);
@@ -231,9 +231,9 @@ TEST_F(SablefinApplicationTest, TheBeeperIsOpenedOnlyForTheStartUpBeep)
 TEST_F(SablefinApplicationTest, TheTreeHasTheControllerModuleButNoPowerCombiner)
 {
     // The kernel console elsewhere: the serial port is the protocol's.
-    std::ofstream(root.prepare("/proc/cmdline")) << "root=/dev/mmcblk0p2 console rootwait\n";
+    std::ofstream(root_.prepare("/proc/cmdline")) << "root=/dev/mmcblk0p2 console rootwait\n";
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     const Lines system = children("/SYS");
     EXPECT_EQ(std::count(system.begin(), system.end(), "CECU"), 1);
     EXPECT_EQ(std::count(system.begin(), system.end(), "POWERCOMBINER"), 0);
@@ -250,13 +250,13 @@ TEST_F(SablefinApplicationTest, TheTreeHasTheControllerModuleButNoPowerCombiner)
 TEST_F(SablefinApplicationTest, ASoftResetRestartsTheFourSlotUnitOnce)
 {
     installStandIn(ZarnSystemdAccess::kSystemctl,
-                   "echo \"$*\" >> \"" + root.path() + "/systemctl.log\"");
+                   "echo \"$*\" >> \"" + root_.path() + "/systemctl.log\"");
     create({"--skipreset"});
-    ASSERT_EQ(application->setup(), 0);
+    ASSERT_EQ(application_->setup(), 0);
     FILE* none = fopen("/dev/null", "r");
-    application->setConsoleInput(none);
-    application->start();
-    std::thread loop([this] { application->loop(); });
+    application_->setConsoleInput(none);
+    application_->start();
+    std::thread loop([this] { application_->loop(); });
 
     EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
     EXPECT_TRUE(waitUntil([&] { return !systemctlRuns().empty(); }));
@@ -265,7 +265,7 @@ TEST_F(SablefinApplicationTest, ASoftResetRestartsTheFourSlotUnitOnce)
 
     ApplicationBase::requestTermination();
     loop.join();
-    application->stop();
+    application_->stop();
     fclose(none);
     ApplicationBase::clearTerminationRequest();
 }
@@ -273,18 +273,18 @@ TEST_F(SablefinApplicationTest, ASoftResetRestartsTheFourSlotUnitOnce)
 TEST_F(SablefinApplicationTest, TheDebugBackEndNamesTwoCardsAndNoChips)
 {
     create();
-    EXPECT_EQ(DebugProtocolBoard::instance, application.get());
-    EXPECT_STREQ(application->DebugProtocol__ProductName(), "ZARN");
-    EXPECT_STREQ(application->DebugProtocol__CardName(0u), "ZARN-24x24-HSMB");
-    EXPECT_STREQ(application->DebugProtocol__CardName(1u), "ZARN-CECU");
-    EXPECT_EQ(application->DebugProtocol__CardName(2u), nullptr);
+    EXPECT_EQ(DebugProtocolBoard::instance, application_.get());
+    EXPECT_STREQ(application_->DebugProtocol__ProductName(), "ZARN");
+    EXPECT_STREQ(application_->DebugProtocol__CardName(0u), "ZARN-24x24-HSMB");
+    EXPECT_STREQ(application_->DebugProtocol__CardName(1u), "ZARN-CECU");
+    EXPECT_EQ(application_->DebugProtocol__CardName(2u), nullptr);
     unsigned char data[4] = {};
     for (unsigned int card : {0u, 1u}) {
-        EXPECT_EQ(application->DebugProtocol__ChipName(card, 0u), nullptr) << card;
-        EXPECT_EQ(application->DebugProtocol__Read(card, 0u, 0u, 0u, 4u, data), 0u) << card;
-        EXPECT_EQ(application->DebugProtocol__Write(card, 0u, 0u, 0u, 4u, data), 0u) << card;
+        EXPECT_EQ(application_->DebugProtocol__ChipName(card, 0u), nullptr) << card;
+        EXPECT_EQ(application_->DebugProtocol__Read(card, 0u, 0u, 0u, 4u, data), 0u) << card;
+        EXPECT_EQ(application_->DebugProtocol__Write(card, 0u, 0u, 0u, 4u, data), 0u) << card;
     }
-    application.reset();
+    application_.reset();
     EXPECT_EQ(DebugProtocolBoard::instance, nullptr);
 }
 

@@ -28,60 +28,60 @@ class EdidHandlerTest : public ::testing::Test
 {
 protected:
     explicit EdidHandlerTest(BoardFrame::Options options = BoardFrame::Options())
-        : frame(options), handler(frame.manager)
+        : frame_(options), handler_(frame_.manager)
     {}
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        ASSERT_EQ(frame.init(), 0);
-        frame.manager->setEdidHandler(&handler);
-        root = std::make_shared<Bx3Node>("");
-        management = std::make_shared<EdidManagement>(100, 24, 24, zarnFactoryEdidTable,
-                                                      zarnFactoryEdidCount, EdidType::F, 48);
-        root->addChildNode(management);
-        RoomConfig::setEdidManagement(management.get());
-        ASSERT_FALSE(management->init(true).hasError());
-        management->assignInputPortWriteInterface(&handler).ignoreErrorCheck();
+        ASSERT_TRUE(frame_.control.isReady());
+        ASSERT_EQ(frame_.init(), 0);
+        frame_.manager->setEdidHandler(&handler_);
+        root_ = std::make_shared<Bx3Node>("");
+        management_ = std::make_shared<EdidManagement>(100, 24, 24, zarnFactoryEdidTable,
+                                                       zarnFactoryEdidCount, EdidType::F, 48);
+        root_->addChildNode(management_);
+        RoomConfig::setEdidManagement(management_.get());
+        ASSERT_FALSE(management_->init(true).hasError());
+        management_->assignInputPortWriteInterface(&handler_).ignoreErrorCheck();
     }
     void TearDown() override
     {
-        frame.stop();
+        frame_.stop();
         RoomConfig::setEdidManagement(nullptr);
-        frame.manager->setEdidHandler(nullptr);
+        frame_.manager->setEdidHandler(nullptr);
     }
     void startWith(const std::string& slot, const std::string& kind)
     {
-        ASSERT_EQ(frame.seat(slot, kind), "");
-        frame.start();
-        ASSERT_TRUE(frame.waitForStatus(slot, "Operational")) << frame.status(slot);
+        ASSERT_EQ(frame_.seat(slot, kind), "");
+        frame_.start();
+        ASSERT_TRUE(frame_.waitForStatus(slot, "Operational")) << frame_.status(slot);
     }
     Bx3ErrorCodes_t call(const char* method, const char* argument)
     {
         char result[64] = {};
-        return management->callMethod(method, argument, result, sizeof result);
+        return management_->callMethod(method, argument, result, sizeof result);
     }
     std::string imageText(EdidType::Type type, unsigned index, unsigned bytes)
     {
-        return hex(management->getStoredEdid(type, index)->getData(), bytes);
+        return hex(management_->getStoredEdid(type, index)->getData(), bytes);
     }
     std::string emulated(unsigned port)
     {
         char text[EdidHandlerInterface::kImageTextSize] = {};
-        handler.getEmulatedEdid(port, text);
+        handler_.getEmulatedEdid(port, text);
         return text;
     }
 
-    EdidTables tables;
-    BoardFrame frame;
-    EdidHandler handler;
-    std::shared_ptr<Bx3Node> root;
-    std::shared_ptr<EdidManagement> management;
+    EdidTables tables_;
+    BoardFrame frame_;
+    EdidHandler handler_;
+    std::shared_ptr<Bx3Node> root_;
+    std::shared_ptr<EdidManagement> management_;
 };
 
 TEST_F(EdidHandlerTest, ASwitchReachesTheInputBoardOfThePort)
 {
     ASSERT_NO_FATAL_FAILURE(startWith("IB2", "IB"));
-    sim::BoardEmulator* ib2 = frame.emulator("IB2");
+    sim::BoardEmulator* ib2 = frame_.emulator("IB2");
     ASSERT_EQ(call("switch", "F1:E6"), BX3_OK);
     const std::string data = "SET /EDID/E/E2.Data=" + imageText(EdidType::F, 0, 256);
     ASSERT_TRUE(ib2->waitForCommand(data, kWaitMs));
@@ -98,25 +98,25 @@ TEST_F(EdidHandlerTest, TheDisplayIdSectionFollowsAsTheCallArgument)
 {
     ASSERT_NO_FATAL_FAILURE(startWith("IB1", "IB"));
     std::array<unsigned char, Edid::kSize> image{};
-    std::memcpy(image.data(), management->getStoredEdid(EdidType::F, 47)->getData(), 256);
+    std::memcpy(image.data(), management_->getStoredEdid(EdidType::F, 47)->getData(), 256);
     DisplayIdStructure(image.data() + 256).initialize();
     Edid edid(image.data());
-    ASSERT_FALSE(handler.store(2, &edid).hasError());
-    EXPECT_TRUE(frame.emulator("IB1")->waitForCommand(
+    ASSERT_FALSE(handler_.store(2, &edid).hasError());
+    EXPECT_TRUE(frame_.emulator("IB1")->waitForCommand(
         "CALL /EDID/E/E3:setDisplayId(" + hex(image.data() + 257, 126) + ")", kWaitMs));
 }
 
 TEST_F(EdidHandlerTest, PortsWithoutABoardKeepTheImageForIt)
 {
     // Boards that are not there (Not present) receive nothing and fail no switch.
-    frame.start();
+    frame_.start();
     EXPECT_EQ(emulated(0), imageText(EdidType::F, 47, Edid::kSize));
     EXPECT_EQ(call("switch", "F1:E1"), BX3_OK);
     EXPECT_EQ(emulated(0), imageText(EdidType::F, 0, Edid::kSize));
-    Edid edid(management->getStoredEdid(EdidType::F, 0)->getData());
-    EXPECT_EQ(handler.store(24, &edid).getLastError(), 1u);
+    Edid edid(management_->getStoredEdid(EdidType::F, 0)->getData());
+    EXPECT_EQ(handler_.store(24, &edid).getLastError(), 1u);
     char untouched[EdidHandlerInterface::kImageTextSize] = "x";
-    handler.getEmulatedEdid(24, untouched);
+    handler_.getEmulatedEdid(24, untouched);
     EXPECT_STREQ(untouched, "x");
 }
 
@@ -152,15 +152,15 @@ protected:
 
 TEST_F(FourSlotEdidHandlerTest, OnlyTheInputBoardGetsEmulatedEdids)
 {
-    ASSERT_EQ(frame.seat("OB1", "OB"), "");
+    ASSERT_EQ(frame_.seat("OB1", "OB"), "");
     ASSERT_NO_FATAL_FAILURE(startWith("IB1", "IB"));
-    ASSERT_TRUE(frame.waitForStatus("OB1", "Operational"));
+    ASSERT_TRUE(frame_.waitForStatus("OB1", "Operational"));
     EXPECT_EQ(call("switch", "F1:E4"), BX3_OK);
-    EXPECT_TRUE(frame.emulator("IB1")->waitForCommand("CALL /EDID/E/E4:setDisplayId()", kWaitMs));
+    EXPECT_TRUE(frame_.emulator("IB1")->waitForCommand("CALL /EDID/E/E4:setDisplayId()", kWaitMs));
     // Port 5 would be the second board's: the output board is none of it.
     EXPECT_EQ(call("switch", "F1:E5"), BX3_ACCESS_DENIED);
-    EXPECT_EQ(frame.emulator("OB1")->countReceived("CALL /EDID/E/E1:setDisplayId()"), 0u);
-    for (const std::string& line : frame.emulator("OB1")->getReceivedCommands()) {
+    EXPECT_EQ(frame_.emulator("OB1")->countReceived("CALL /EDID/E/E1:setDisplayId()"), 0u);
+    for (const std::string& line : frame_.emulator("OB1")->getReceivedCommands()) {
         EXPECT_EQ(line.find("/EDID/E"), std::string::npos) << line;
     }
 }
@@ -179,25 +179,25 @@ class LearnedEdidTest : public ::testing::TestWithParam<LearnedText>
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(memory.start().hasError());
-        RoomConfig::setEdidManagement(memory.management.get());
+        ASSERT_FALSE(memory_.start().hasError());
+        RoomConfig::setEdidManagement(memory_.management.get());
         // A sink was learned before.
-        ASSERT_FALSE(
-            memory.management->storeDynamicEdid(2, memory.management->getStoredEdid(EdidType::F, 0))
-                .hasError());
+        ASSERT_FALSE(memory_.management
+                         ->storeDynamicEdid(2, memory_.management->getStoredEdid(EdidType::F, 0))
+                         .hasError());
     }
     void TearDown() override { RoomConfig::setEdidManagement(nullptr); }
 
-    EdidTables tables;
-    edid_memory::EdidMemory memory;
-    EdidHandler handler{nullptr};
+    EdidTables tables_;
+    edid_memory::EdidMemory memory_;
+    EdidHandler handler_{nullptr};
 };
 
 TEST_P(LearnedEdidTest, IsValidatedBeforeItIsStored)
 {
-    const std::string before = memory.get("D/D3", "Data");
-    handler.storeDynamicEdid(2, GetParam().edid.c_str(), GetParam().displayId.c_str());
-    const std::string after = memory.get("D/D3", "Data");
+    const std::string before = memory_.get("D/D3", "Data");
+    handler_.storeDynamicEdid(2, GetParam().edid.c_str(), GetParam().displayId.c_str());
+    const std::string after = memory_.get("D/D3", "Data");
     if (GetParam().stored) {
         EXPECT_EQ(after, GetParam().edid.substr(0, after.size()));
     } else {

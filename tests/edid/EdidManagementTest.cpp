@@ -18,11 +18,11 @@ constexpr unsigned kF48 = 47;
 class EdidManagementTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(memory.start().hasError()); }
+    void SetUp() override { ASSERT_FALSE(memory_.start().hasError()); }
 
     const unsigned char* image(EdidType::Type type, unsigned index)
     {
-        return memory.management->getStoredEdid(type, index)->getData();
+        return memory_.management->getStoredEdid(type, index)->getData();
     }
     bool sameImage(const unsigned char* a, const unsigned char* b)
     {
@@ -39,72 +39,72 @@ protected:
         return changes;
     }
 
-    LogCapture log;
-    EdidMemory memory;
+    LogCapture log_;
+    EdidMemory memory_;
 };
 
 TEST_F(EdidManagementTest, FreshDatabaseEmulatesTheDefaultOnEveryPort)
 {
-    EXPECT_EQ(memory.status(), repeated("F48", 24));
-    EXPECT_EQ(memory.get("", "Features"), "DisplayID;");
-    ASSERT_EQ(memory.writer.writes.size(), 24u);
+    EXPECT_EQ(memory_.status(), repeated("F48", 24));
+    EXPECT_EQ(memory_.get("", "Features"), "DisplayID;");
+    ASSERT_EQ(memory_.writer.writes.size(), 24u);
     for (unsigned port = 0; port < 24; ++port) {
-        EXPECT_EQ(memory.writer.writes[port].port, port);
-        EXPECT_TRUE(sameImage(memory.writer.writes[port].image.data(), image(EdidType::F, kF48)));
+        EXPECT_EQ(memory_.writer.writes[port].port, port);
+        EXPECT_TRUE(sameImage(memory_.writer.writes[port].image.data(), image(EdidType::F, kF48)));
         EXPECT_TRUE(sameImage(image(EdidType::E, port), image(EdidType::F, kF48)));
     }
-    EXPECT_EQ(log.count("does not exist"), 0);
+    EXPECT_EQ(log_.count("does not exist"), 0);
 }
 
 TEST_F(EdidManagementTest, GroupsShowEverySlotButTheMissingFactoryNumbers)
 {
-    EXPECT_EQ(memory.get("F", "EdidCount"), "95");
-    EXPECT_EQ(memory.get("D", "EdidCount"), "24");
-    EXPECT_EQ(memory.get("U", "EdidCount"), "100");
-    EXPECT_EQ(memory.get("E", "EdidCount"), "24");
-    EXPECT_EQ(memory.find("F/F25"), nullptr);
-    EXPECT_NE(memory.find("F/F48"), nullptr);
-    EXPECT_NE(memory.find("U/U100"), nullptr);
-    EXPECT_EQ(memory.get("F/F48", "PreferredResolution"), "1920x1080p60.00Hz");
+    EXPECT_EQ(memory_.get("F", "EdidCount"), "95");
+    EXPECT_EQ(memory_.get("D", "EdidCount"), "24");
+    EXPECT_EQ(memory_.get("U", "EdidCount"), "100");
+    EXPECT_EQ(memory_.get("E", "EdidCount"), "24");
+    EXPECT_EQ(memory_.find("F/F25"), nullptr);
+    EXPECT_NE(memory_.find("F/F48"), nullptr);
+    EXPECT_NE(memory_.find("U/U100"), nullptr);
+    EXPECT_EQ(memory_.get("F/F48", "PreferredResolution"), "1920x1080p60.00Hz");
     // Only user EDIDs take new bytes.
-    EXPECT_NE(memory.find("U/U1")->getMethod("setData"), nullptr);
-    EXPECT_NE(memory.find("U/U1")->getMethod("setDisplayId"), nullptr);
+    EXPECT_NE(memory_.find("U/U1")->getMethod("setData"), nullptr);
+    EXPECT_NE(memory_.find("U/U1")->getMethod("setDisplayId"), nullptr);
     for (const char* node : {"F/F48", "D/D1", "E/E1"}) {
-        EXPECT_EQ(memory.find(node)->getMethod("setData"), nullptr) << node;
+        EXPECT_EQ(memory_.find(node)->getMethod("setData"), nullptr) << node;
     }
 }
 
 TEST_F(EdidManagementTest, AnEmptyUserSlotShowsAnInvalidImage)
 {
-    EXPECT_EQ(memory.get("U/U1", "Validity"), "false");
+    EXPECT_EQ(memory_.get("U/U1", "Validity"), "false");
     for (const char* text :
          {"Manufacturer", "PreferredResolution", "AudioInfo", "MonitorName", "Info", "DisplayId"}) {
-        EXPECT_EQ(memory.get("U/U1", text), "") << text;
+        EXPECT_EQ(memory_.get("U/U1", text), "") << text;
     }
-    EXPECT_EQ(memory.get("U/U1", "Data"), std::string(256, '0'));
+    EXPECT_EQ(memory_.get("U/U1", "Data"), std::string(256, '0'));
 }
 
 TEST_F(EdidManagementTest, SwitchEmulatesEachItemAndAnnouncesTheStatusOnce)
 {
     RecordingNotifications notifications;
-    memory.management->openNode();
-    memory.writer.writes.clear();
-    EXPECT_EQ(memory.call("switch", "F48:E1;U1:E2"), BX3_OK);
-    EXPECT_EQ(memory.writer.ports(), (std::vector<unsigned>{0, 1}));
+    memory_.management->openNode();
+    memory_.writer.writes.clear();
+    EXPECT_EQ(memory_.call("switch", "F48:E1;U1:E2"), BX3_OK);
+    EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{0, 1}));
     const std::string expected = "F48;U1;" + repeated("F48", 22);
-    EXPECT_EQ(memory.status(), expected);
+    EXPECT_EQ(memory_.status(), expected);
     EXPECT_EQ(statusChanges(notifications),
               std::vector<std::string>{"CHG /EDID.EdidStatus=" + expected});
     // An empty user slot is emulated as it is: zeros.
-    EXPECT_EQ(memory.get("E/E2", "Data"), std::string(256, '0'));
+    EXPECT_EQ(memory_.get("E/E2", "Data"), std::string(256, '0'));
 }
 
 TEST_F(EdidManagementTest, SwitchStopsAtTheFirstBadItemAndStillAnnounces)
 {
     RecordingNotifications notifications;
-    memory.management->openNode();
-    EXPECT_EQ(memory.call("switch", "U2:E1;X1:E2"), BX3_INVALID_VALUE);
-    EXPECT_EQ(memory.status(), "U2;" + repeated("F48", 23));
+    memory_.management->openNode();
+    EXPECT_EQ(memory_.call("switch", "U2:E1;X1:E2"), BX3_INVALID_VALUE);
+    EXPECT_EQ(memory_.status(), "U2;" + repeated("F48", 23));
     EXPECT_EQ(statusChanges(notifications).size(), 1u);
 }
 
@@ -124,123 +124,123 @@ TEST_F(EdidManagementTest, RefusedSourcesAndTargetsChangeNothing)
         {"copy", "F200:U1", BX3_INVALID_VALUE},   {"delete", "F1", BX3_INVALID_VALUE},
         {"switch", "F48:E25", BX3_ACCESS_DENIED}, {"switchAll", "48", BX3_INVALID_VALUE},
     };
-    memory.writer.writes.clear();
+    memory_.writer.writes.clear();
     for (const Case& entry : cases) {
-        EXPECT_EQ(memory.call(entry.method, entry.argument), entry.result)
+        EXPECT_EQ(memory_.call(entry.method, entry.argument), entry.result)
             << entry.method << "(" << entry.argument << ")";
     }
-    EXPECT_EQ(memory.status(), repeated("F48", 24));
-    EXPECT_TRUE(memory.writer.writes.empty());
-    EXPECT_EQ(memory.get("U/U1", "Validity"), "false");
+    EXPECT_EQ(memory_.status(), repeated("F48", 24));
+    EXPECT_TRUE(memory_.writer.writes.empty());
+    EXPECT_EQ(memory_.get("U/U1", "Validity"), "false");
 }
 
 TEST_F(EdidManagementTest, EmptyArgumentsSucceedAndChangeNoSlot)
 {
     for (const char* method : {"copy", "delete", "switch"}) {
-        EXPECT_EQ(memory.call(method, ""), BX3_OK) << method;
+        EXPECT_EQ(memory_.call(method, ""), BX3_OK) << method;
     }
-    EXPECT_EQ(memory.get("U/U1", "Validity"), "false");
-    EXPECT_EQ(memory.status(), repeated("F48", 24));
+    EXPECT_EQ(memory_.get("U/U1", "Validity"), "false");
+    EXPECT_EQ(memory_.status(), repeated("F48", 24));
 }
 
 TEST_F(EdidManagementTest, CopyFillsAUserSlotThatShowsAndPersistsIt)
 {
-    EXPECT_EQ(memory.call("copy", "F48:U1;F1:U2;"), BX3_OK);
-    EXPECT_EQ(memory.get("U/U1", "PreferredResolution"), "1920x1080p60.00Hz");
-    EXPECT_EQ(memory.get("U/U1", "Validity"), "true");
-    SqlProbe probe(memory.database.path());
+    EXPECT_EQ(memory_.call("copy", "F48:U1;F1:U2;"), BX3_OK);
+    EXPECT_EQ(memory_.get("U/U1", "PreferredResolution"), "1920x1080p60.00Hz");
+    EXPECT_EQ(memory_.get("U/U1", "Validity"), "true");
+    SqlProbe probe(memory_.database.path());
     EXPECT_EQ(probe.query("SELECT slot, length(data) FROM edids ORDER BY slot;"),
               (SqlProbe::Rows{{"0", "256"}, {"1", "256"}}));
     EXPECT_EQ(probe.query("SELECT slot, data IS NULL FROM displayids WHERE slot = 0;"),
               (SqlProbe::Rows{{"0", "1"}}));
-    const std::string data = memory.get("U/U1", "Data");
-    ASSERT_FALSE(memory.restart().hasError());
-    EXPECT_EQ(memory.get("U/U1", "Data"), data);
-    EXPECT_EQ(memory.get("U/U1", "PreferredResolution"), "1920x1080p60.00Hz");
+    const std::string data = memory_.get("U/U1", "Data");
+    ASSERT_FALSE(memory_.restart().hasError());
+    EXPECT_EQ(memory_.get("U/U1", "Data"), data);
+    EXPECT_EQ(memory_.get("U/U1", "PreferredResolution"), "1920x1080p60.00Hz");
 }
 
 TEST_F(EdidManagementTest, CopyOfAnEmulatedEdidTakesWhatThePortShows)
 {
-    ASSERT_EQ(memory.call("switch", "F1:E3"), BX3_OK);
-    EXPECT_EQ(memory.call("copy", "E3:U2"), BX3_OK);
+    ASSERT_EQ(memory_.call("switch", "F1:E3"), BX3_OK);
+    EXPECT_EQ(memory_.call("copy", "E3:U2"), BX3_OK);
     EXPECT_TRUE(sameImage(image(EdidType::U, 1), image(EdidType::F, 0)));
 }
 
 TEST_F(EdidManagementTest, ChangedUserEdidsReachTheirPortsWithoutAStatusChange)
 {
-    ASSERT_EQ(memory.call("copy", "F1:U1"), BX3_OK);
-    ASSERT_EQ(memory.call("switch", "U1:E1;U1:E4"), BX3_OK);
+    ASSERT_EQ(memory_.call("copy", "F1:U1"), BX3_OK);
+    ASSERT_EQ(memory_.call("switch", "U1:E1;U1:E4"), BX3_OK);
     RecordingNotifications notifications;
-    memory.management->openNode();
-    memory.writer.writes.clear();
-    EXPECT_EQ(memory.call("copy", "F48:U1"), BX3_OK);
-    EXPECT_EQ(memory.writer.ports(), (std::vector<unsigned>{0, 3}));
+    memory_.management->openNode();
+    memory_.writer.writes.clear();
+    EXPECT_EQ(memory_.call("copy", "F48:U1"), BX3_OK);
+    EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{0, 3}));
     EXPECT_TRUE(sameImage(image(EdidType::E, 3), image(EdidType::F, kF48)));
 
-    memory.writer.writes.clear();
-    EXPECT_EQ(memory.call("delete", "U1;U2;"), BX3_OK);
-    EXPECT_EQ(memory.writer.ports(), (std::vector<unsigned>{0, 3}));
-    EXPECT_EQ(memory.get("E/E1", "Data"), std::string(256, '0'));
-    EXPECT_EQ(memory.status(), "U1;F48;F48;U1;" + repeated("F48", 20));
+    memory_.writer.writes.clear();
+    EXPECT_EQ(memory_.call("delete", "U1;U2;"), BX3_OK);
+    EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{0, 3}));
+    EXPECT_EQ(memory_.get("E/E1", "Data"), std::string(256, '0'));
+    EXPECT_EQ(memory_.status(), "U1;F48;F48;U1;" + repeated("F48", 20));
     EXPECT_TRUE(statusChanges(notifications).empty());
 }
 
 TEST_F(EdidManagementTest, ALearnedEdidReachesThePortsThatUseIt)
 {
-    ASSERT_EQ(memory.call("switch", "D2:E5"), BX3_OK);
-    memory.writer.writes.clear();
+    ASSERT_EQ(memory_.call("switch", "D2:E5"), BX3_OK);
+    memory_.writer.writes.clear();
     EXPECT_FALSE(
-        memory.management->storeDynamicEdid(1, memory.management->getStoredEdid(EdidType::F, 0))
+        memory_.management->storeDynamicEdid(1, memory_.management->getStoredEdid(EdidType::F, 0))
             .hasError());
-    EXPECT_EQ(memory.writer.ports(), (std::vector<unsigned>{4}));
-    EXPECT_EQ(memory.get("D/D2", "Validity"), "true");
-    EXPECT_TRUE(memory.management->storeDynamicEdid(24, nullptr).hasError());
+    EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{4}));
+    EXPECT_EQ(memory_.get("D/D2", "Validity"), "true");
+    EXPECT_TRUE(memory_.management->storeDynamicEdid(24, nullptr).hasError());
 }
 
 TEST_F(EdidManagementTest, SwitchAllStopsWhereTheWriterRefuses)
 {
-    memory.writer.refused = {4};
-    memory.writer.writes.clear();
-    EXPECT_EQ(memory.call("switchAll", "F1"), BX3_ACCESS_DENIED);
-    EXPECT_EQ(memory.writer.ports(), (std::vector<unsigned>{0, 1, 2, 3}));
-    EXPECT_EQ(memory.database.stored("/EDID", "EdidStatus"),
+    memory_.writer.refused = {4};
+    memory_.writer.writes.clear();
+    EXPECT_EQ(memory_.call("switchAll", "F1"), BX3_ACCESS_DENIED);
+    EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{0, 1, 2, 3}));
+    EXPECT_EQ(memory_.database.stored("/EDID", "EdidStatus"),
               repeated("F1", 4) + ";" + repeated("F48", 20));
-    memory.writer.refused.clear();
-    EXPECT_EQ(memory.call("reset", ""), BX3_OK);
-    EXPECT_EQ(memory.status(), repeated("F48", 24));
+    memory_.writer.refused.clear();
+    EXPECT_EQ(memory_.call("reset", ""), BX3_OK);
+    EXPECT_EQ(memory_.status(), repeated("F48", 24));
 }
 
 TEST_F(EdidManagementTest, SetDataKeepsTheDisplayIdAndSetDisplayIdTheData)
 {
-    ASSERT_EQ(memory.call("copy", "F48:U1"), BX3_OK);
+    ASSERT_EQ(memory_.call("copy", "F48:U1"), BX3_OK);
     unsigned char block[DisplayIdStructure::kBlockSize] = {};
     DisplayIdStructure(block).initialize();
     const std::string section = hex(block + 1, 126);
-    EXPECT_EQ(memory.callOn("U/U1", "setDisplayId", section), BX3_OK);
-    EXPECT_EQ(memory.get("U/U1", "DisplayId"), section);
+    EXPECT_EQ(memory_.callOn("U/U1", "setDisplayId", section), BX3_OK);
+    EXPECT_EQ(memory_.get("U/U1", "DisplayId"), section);
 
     // 256 bytes keep the section in block 2, 128 move it to block 1.
-    const std::string base = memory.get("U/U1", "Data");
-    EXPECT_EQ(memory.callOn("U/U1", "setData", base), BX3_OK);
+    const std::string base = memory_.get("U/U1", "Data");
+    EXPECT_EQ(memory_.callOn("U/U1", "setData", base), BX3_OK);
     EXPECT_EQ(image(EdidType::U, 0)[256], 0x70);
-    EXPECT_EQ(memory.get("U/U1", "DisplayId"), section);
+    EXPECT_EQ(memory_.get("U/U1", "DisplayId"), section);
 
     unsigned char single[Edid::kSize] = {};
     std::memcpy(single, image(EdidType::F, 0), Edid::kBlockSize);
     single[Edid::kExtensionCountByte] = 0;
     Edid(single).recalculateChecksum();
-    EXPECT_EQ(memory.callOn("U/U1", "setData", hex(single, Edid::kBlockSize)), BX3_OK);
+    EXPECT_EQ(memory_.callOn("U/U1", "setData", hex(single, Edid::kBlockSize)), BX3_OK);
     EXPECT_EQ(image(EdidType::U, 0)[128], 0x70);
-    EXPECT_EQ(memory.get("U/U1", "DisplayId"), section);
+    EXPECT_EQ(memory_.get("U/U1", "DisplayId"), section);
 
-    EXPECT_EQ(memory.callOn("U/U1", "setDisplayId", ""), BX3_OK);
-    EXPECT_EQ(memory.get("U/U1", "DisplayId"), "");
+    EXPECT_EQ(memory_.callOn("U/U1", "setDisplayId", ""), BX3_OK);
+    EXPECT_EQ(memory_.get("U/U1", "DisplayId"), "");
 }
 
 TEST_F(EdidManagementTest, RefusedUserBytesStoreNothing)
 {
-    ASSERT_EQ(memory.call("copy", "F48:U1"), BX3_OK);
-    const std::string data = memory.get("U/U1", "Data");
+    ASSERT_EQ(memory_.call("copy", "F48:U1"), BX3_OK);
+    const std::string data = memory_.get("U/U1", "Data");
     std::string badChecksum = data;
     badChecksum[254] = badChecksum[254] == '0' ? '1' : '0';
     unsigned char block[DisplayIdStructure::kBlockSize] = {};
@@ -261,25 +261,25 @@ TEST_F(EdidManagementTest, RefusedUserBytesStoreNothing)
         {"setDisplayId", hex(block + 1, 126), BX3_INVALID_VALUE},
         {"setDisplayId", std::string(254, '0'), BX3_INVALID_VALUE},
     };
-    memory.writer.writes.clear();
+    memory_.writer.writes.clear();
     for (const Case& entry : cases) {
-        EXPECT_EQ(memory.callOn("U/U1", entry.method, entry.argument), entry.result)
+        EXPECT_EQ(memory_.callOn("U/U1", entry.method, entry.argument), entry.result)
             << entry.method << " " << entry.argument.size();
     }
-    EXPECT_EQ(memory.get("U/U1", "Data"), data);
-    EXPECT_TRUE(memory.writer.writes.empty());
+    EXPECT_EQ(memory_.get("U/U1", "Data"), data);
+    EXPECT_TRUE(memory_.writer.writes.empty());
 }
 
 TEST_F(EdidManagementTest, SetDataReachesThePortsOfTheSlotAtOnce)
 {
-    ASSERT_EQ(memory.call("switch", "U1:E1;U1:E7"), BX3_OK);
+    ASSERT_EQ(memory_.call("switch", "U1:E1;U1:E7"), BX3_OK);
     RecordingNotifications notifications;
-    memory.management->openNode();
-    memory.writer.writes.clear();
+    memory_.management->openNode();
+    memory_.writer.writes.clear();
     const std::string f1 = hex(image(EdidType::F, kF48), 256);
-    EXPECT_EQ(memory.callOn("U/U1", "setData", f1), BX3_OK);
-    EXPECT_EQ(memory.writer.ports(), (std::vector<unsigned>{0, 6}));
-    EXPECT_EQ(memory.get("E/E7", "Data"), f1);
+    EXPECT_EQ(memory_.callOn("U/U1", "setData", f1), BX3_OK);
+    EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{0, 6}));
+    EXPECT_EQ(memory_.get("E/E7", "Data"), f1);
     EXPECT_TRUE(statusChanges(notifications).empty());
 }
 

@@ -89,7 +89,7 @@ class DatabaseEdidStorageTest : public ::testing::Test
 protected:
     SqlProbe::Rows rows(const std::string& sql)
     {
-        SqlProbe probe(database.path());
+        SqlProbe probe(database_.path());
         return probe.query(sql);
     }
 
@@ -97,9 +97,9 @@ protected:
     struct Tables
     {
         Tables() { edid_memory::registerEdidModels(); }
-    } tables;
-    FreshSystemRoot root;
-    SettingsDatabase database;
+    } tables_;
+    FreshSystemRoot root_;
+    SettingsDatabase database_;
 };
 
 TEST_F(DatabaseEdidStorageTest, ImagesGoToBothTablesAndComeBack)
@@ -146,7 +146,7 @@ TEST_F(DatabaseEdidStorageTest, AFailedWriteKeepsBothRowsAndTheSlot)
     ASSERT_FALSE(storage.store(0, &first).hasError());
     const SqlProbe::Rows before = rows("SELECT hex(data) FROM edids;");
     // The second table cannot take the row: the first keeps its old one.
-    SqlProbe probe(database.path());
+    SqlProbe probe(database_.path());
     ASSERT_TRUE(
         probe.run("CREATE TRIGGER refuse BEFORE INSERT ON displayids BEGIN "
                   "SELECT RAISE(ABORT, 'refused'); END;"));

@@ -56,18 +56,18 @@ TEST_F(Bx3Test, SignedRequestsCountFromZeroAndWrapAfter9999)
 {
     connect();
     RecordingSink sink;
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     sink.get(QStringLiteral("/A.x"));
     sink.set(QStringLiteral("/A.x"), QStringLiteral("1"));
     sink.call(QStringLiteral("/A:m"), QStringLiteral("p"));
-    ASSERT_TRUE(daemon.waitForLines(3));
-    EXPECT_EQ(daemon.lines(),
+    ASSERT_TRUE(daemon_.waitForLines(3));
+    EXPECT_EQ(daemon_.lines(),
               (QStringList{"0000#GET /A.x\r\n", "0001#SET /A.x=1\r\n", "0002#CALL /A:m(p)\r\n"}));
-    daemon.clearLines();
-    skipSignatures(sink, daemon, 9996);
+    daemon_.clearLines();
+    skipSignatures(sink, daemon_, 9996);
     sink.get(QStringLiteral("/A.x"));
     sink.get(QStringLiteral("/A.x"));
-    ASSERT_TRUE(daemon.waitForLines(2));
+    ASSERT_TRUE(daemon_.waitForLines(2));
     EXPECT_EQ(takeRequests(), (QStringList{"9999#GET /A.x", "0000#GET /A.x"}));
 }
 
@@ -75,25 +75,25 @@ TEST_F(Bx3Test, AnswersAroundTheWrapReachTheirOwnSinks)
 {
     connect();
     RecordingSink skipper;
-    skipSignatures(skipper, daemon, 9998);
+    skipSignatures(skipper, daemon_, 9998);
     RecordingSink first;
     RecordingSink second;
     RecordingSink third;
     first.get(QStringLiteral("/A.x"));
     second.get(QStringLiteral("/A.x"));
     third.get(QStringLiteral("/A.x"));
-    ASSERT_TRUE(daemon.waitForLines(3));
+    ASSERT_TRUE(daemon_.waitForLines(3));
     const QStringList requests = takeRequests();
     ASSERT_EQ(requests, (QStringList{"9998#GET /A.x", "9999#GET /A.x", "0000#GET /A.x"}));
-    daemon.answer(requests[0], {"pw /A.x=1"});
-    daemon.answer(requests[1], {"pw /A.x=2"});
-    daemon.answer(requests[2], {"pw /A.x=3"});
+    daemon_.answer(requests[0], {"pw /A.x=1"});
+    daemon_.answer(requests[1], {"pw /A.x=2"});
+    daemon_.answer(requests[2], {"pw /A.x=3"});
     ASSERT_TRUE(waitUntil([&] { return !third.calls.isEmpty(); }));
     EXPECT_EQ(first.calls, QStringList{"received /A.x=1"});
     EXPECT_EQ(second.calls, QStringList{"received /A.x=2"});
     EXPECT_EQ(third.calls, QStringList{"received /A.x=3"});
     for (const char* signature : {"9998", "9999", "0"}) {
-        EXPECT_EQ(log.count(QStringLiteral("REMOVED unanswered signature: ") + signature), 0);
+        EXPECT_EQ(log_.count(QStringLiteral("REMOVED unanswered signature: ") + signature), 0);
     }
 }
 
@@ -101,18 +101,18 @@ TEST_F(Bx3Test, AnAnswerDropsTheOlderUnansweredRequests)
 {
     connect();
     RecordingSink skipper;
-    skipSignatures(skipper, daemon, 10);
+    skipSignatures(skipper, daemon_, 10);
     RecordingSink unanswered;
     RecordingSink other;
     RecordingSink answered;
     unanswered.get(QStringLiteral("/A.x"));  // 0010
     other.get(QStringLiteral("/A.y"));       // 0011, its answer comes first
     answered.get(QStringLiteral("/A.z"));    // 0012
-    ASSERT_TRUE(daemon.waitForLines(3));
-    daemon.send(QStringLiteral("{0011\r\n}\r\n{0012\r\npr /A.z=7\r\n}\r\npr /A.z=8\r\n"));
+    ASSERT_TRUE(daemon_.waitForLines(3));
+    daemon_.send(QStringLiteral("{0011\r\n}\r\n{0012\r\npr /A.z=7\r\n}\r\npr /A.z=8\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !answered.calls.isEmpty(); }));
     QTest::qWait(50);
-    EXPECT_EQ(log.count(QStringLiteral("REMOVED unanswered signature: 10")), 1);
+    EXPECT_EQ(log_.count(QStringLiteral("REMOVED unanswered signature: 10")), 1);
     EXPECT_EQ(answered.calls, QStringList{"received /A.z=7"});
     EXPECT_TRUE(unanswered.calls.isEmpty());
     EXPECT_TRUE(other.calls.isEmpty());
@@ -122,16 +122,16 @@ TEST_F(Bx3Test, ALineIsHandledOnlyOnceItsLineEndHasCome)
 {
     connect();
     RecordingSink sink;
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     sink.get(QStringLiteral("/A.x"));
-    ASSERT_TRUE(daemon.waitForLines(1));
-    daemon.send(QStringLiteral("{0000\r\npw /A.x=ab"));
+    ASSERT_TRUE(daemon_.waitForLines(1));
+    daemon_.send(QStringLiteral("{0000\r\npw /A.x=ab"));
     QTest::qWait(100);
     EXPECT_TRUE(sink.calls.isEmpty());
-    daemon.send(QStringLiteral("c\r"));
+    daemon_.send(QStringLiteral("c\r"));
     QTest::qWait(50);
     EXPECT_TRUE(sink.calls.isEmpty());
-    daemon.send(QStringLiteral("\n}\r\n"));
+    daemon_.send(QStringLiteral("\n}\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !sink.calls.isEmpty(); }));
     EXPECT_EQ(sink.calls, QStringList{"received /A.x=abc"});
 }
@@ -142,8 +142,8 @@ TEST_F(Bx3Test, ValuesArriveUnescapedAndWhole)
     RecordingSink sink;
     sink.open(QStringLiteral("/X"));
     const QString longValue(5000, QLatin1Char('v'));
-    daemon.send(QStringLiteral("CHG /X.v=a\\)b\\\\c\r\nCHG /X.w=t\\tn\\qe\\\r\n") +
-                QStringLiteral("CHG /X.long=") + longValue + QStringLiteral("\\(\r\n"));
+    daemon_.send(QStringLiteral("CHG /X.v=a\\)b\\\\c\r\nCHG /X.w=t\\tn\\qe\\\r\n") +
+                 QStringLiteral("CHG /X.long=") + longValue + QStringLiteral("\\(\r\n"));
     ASSERT_TRUE(waitUntil([&] { return sink.calls.size() == 3; }));
     EXPECT_EQ(sink.calls[0], "changed /X.v=a)b\\c");
     EXPECT_EQ(sink.calls[1], "changed /X.w=t\tn\\qe\\");
@@ -159,7 +159,7 @@ TEST_F(Bx3Test, ChildNotificationsReachTheParentsSubscribers)
     presets.open(QStringLiteral("/MEDIA/PRESET"));
     root.open(QStringLiteral("/"));
     elsewhere.open(QStringLiteral("/MEDIA"));
-    daemon.send(
+    daemon_.send(
         QStringLiteral("DEL /MEDIA/PRESET/Evening\r\nNEW /MEDIA/PRESET/Morning\r\nNEW /X\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !root.calls.isEmpty(); }));
     EXPECT_EQ(presets.calls,
@@ -177,31 +177,31 @@ TEST_F(Bx3Test, OneOpenAndOneCloseReachTheDaemonPerNode)
     second.open(QStringLiteral("/N"));
     first.open(QStringLiteral("/N"));
     first.close(QStringLiteral("/N"));
-    ASSERT_TRUE(daemon.waitForLines(1));
+    ASSERT_TRUE(daemon_.waitForLines(1));
     QTest::qWait(50);
     EXPECT_EQ(takeRequests(), QStringList{"OPEN /N"});
-    daemon.send(QStringLiteral("CHG /N.a=1\r\n"));
+    daemon_.send(QStringLiteral("CHG /N.a=1\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !second.calls.isEmpty(); }));
     EXPECT_TRUE(first.calls.isEmpty());
     second.close(QStringLiteral("/N"));
     // A node nobody opened is still closed.
     second.close(QStringLiteral("/NEVER"));
-    ASSERT_TRUE(daemon.waitForLines(2));
+    ASSERT_TRUE(daemon_.waitForLines(2));
     EXPECT_EQ(takeRequests(), (QStringList{"CLOSE /N", "CLOSE /NEVER"}));
     // Closed: a late notification finds nobody, a new open is sent again.
-    daemon.send(QStringLiteral("CHG /N.a=2\r\n"));
+    daemon_.send(QStringLiteral("CHG /N.a=2\r\n"));
     QTest::qWait(100);
     EXPECT_EQ(second.calls, QStringList{"changed /N.a=1"});
     first.open(QStringLiteral("/N"));
-    ASSERT_TRUE(daemon.waitForLines(1));
+    ASSERT_TRUE(daemon_.waitForLines(1));
     EXPECT_EQ(takeRequests(), QStringList{"OPEN /N"});
 }
 
 TEST_F(Bx3Test, ErrorAnswersAndOtherLinesGiveNoValue)
 {
-    daemon.setError(QStringLiteral("/A.x"), QStringLiteral("pE /A.x %E002: Not exists"));
-    daemon.setValue(QStringLiteral("/A.y"), QStringLiteral("5"), false);
-    daemon.setChildren(QStringLiteral("/A"), {"B", "C"});
+    daemon_.setError(QStringLiteral("/A.x"), QStringLiteral("pE /A.x %E002: Not exists"));
+    daemon_.setValue(QStringLiteral("/A.y"), QStringLiteral("5"), false);
+    daemon_.setChildren(QStringLiteral("/A"), {"B", "C"});
     connect();
     RecordingSink sink;
     sink.get(QStringLiteral("/A.x"));
@@ -217,13 +217,13 @@ TEST_F(Bx3Test, SetValuesAndCallParametersGoOutEscaped)
 {
     connect();
     RecordingSink sink;
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     sink.set(QStringLiteral("/A.x"), QStringLiteral("a(b)#c%{d}\\e\tf"));
     sink.call(QStringLiteral("/A:m"), QStringLiteral("I1:-O2;(x)"));
     const QString longValue = QString(3000, QLatin1Char('x')) + QStringLiteral("()");
     sink.set(QStringLiteral("/A.long"), longValue);
-    ASSERT_TRUE(daemon.waitForLines(3));
-    EXPECT_EQ(daemon.lines(),
+    ASSERT_TRUE(daemon_.waitForLines(3));
+    EXPECT_EQ(daemon_.lines(),
               (QStringList{"0000#SET /A.x=a\\(b\\)\\#c\\%\\{d\\}\\\\e\\tf\r\n",
                            "0001#CALL /A:m(I1:-O2;\\(x\\))\r\n",
                            "0002#SET /A.long=" + QString(3000, QLatin1Char('x')) + "\\(\\)\r\n"}));
@@ -236,11 +236,11 @@ TEST_F(Bx3Test, RequestsMadeWhileDisconnectedAreDropped)
     sink.open(QStringLiteral("/A"));
     connect();
     // The subscription made meanwhile reaches the daemon with the connection.
-    ASSERT_TRUE(daemon.waitForLines(1));
+    ASSERT_TRUE(daemon_.waitForLines(1));
     QTest::qWait(50);
     EXPECT_EQ(takeRequests(), QStringList{"OPEN /A"});
     sink.get(QStringLiteral("/A.x"));
-    ASSERT_TRUE(daemon.waitForLines(1));
+    ASSERT_TRUE(daemon_.waitForLines(1));
     EXPECT_EQ(takeRequests(), QStringList{"0001#GET /A.x"});
 }
 
@@ -253,27 +253,27 @@ TEST_F(Bx3Test, ALostConnectionClearsTheReaderAndReopensWhatStaysSubscribed)
     RecordingSink stayer;  // never closes, as a slider on the screen
     RecordingSink waiting;
     stayer.open(QStringLiteral("/SLIDER"));
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     waiting.get(QStringLiteral("/A.x"));
-    ASSERT_TRUE(daemon.waitForLines(2));
+    ASSERT_TRUE(daemon_.waitForLines(2));
     // Half an answer, then the connection goes.
-    daemon.send(QStringLiteral("{0000\r\npw /A.x=ha"));
+    daemon_.send(QStringLiteral("{0000\r\npw /A.x=ha"));
     QTest::qWait(50);
     QSignalSpy states(manager(), &Bx3Manager::connectionStateChanged);
-    daemon.drop();
-    daemon.clearLines();
+    daemon_.drop();
+    daemon_.clearLines();
     ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }));
     EXPECT_EQ(states[0].first().toBool(), false);
     EXPECT_EQ(states[1].first().toBool(), true);
-    EXPECT_EQ(log.count(QStringLiteral("Disonnected.")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("Connected.")), 2);
-    ASSERT_TRUE(daemon.waitForLines(1));
+    EXPECT_EQ(log_.count(QStringLiteral("Disonnected.")), 1);
+    EXPECT_EQ(log_.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
+    EXPECT_EQ(log_.count(QStringLiteral("Connected.")), 2);
+    ASSERT_TRUE(daemon_.waitForLines(1));
     EXPECT_EQ(takeRequests(), QStringList{"OPEN /SLIDER"});
     // The rest of the old line, and an answer under the old signature, are
     // nobody's.
-    daemon.send(QStringLiteral("lf\r\n{0000\r\npw /A.x=late\r\n}\r\n"));
-    daemon.send(QStringLiteral("CHG /SLIDER.v=3\r\n"));
+    daemon_.send(QStringLiteral("lf\r\n{0000\r\npw /A.x=late\r\n}\r\n"));
+    daemon_.send(QStringLiteral("CHG /SLIDER.v=3\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !stayer.calls.isEmpty(); }));
     EXPECT_TRUE(waiting.calls.isEmpty());
     EXPECT_EQ(stayer.calls, QStringList{"changed /SLIDER.v=3"});
@@ -283,11 +283,11 @@ TEST_F(Bx3Test, ALossBeforeTheFirstTickIsAnnouncedOnce)
 {
     Bx3Manager::instance()->setPeriods(1000, kConnectTimeoutMs);
     connect();
-    daemon.drop();
-    ASSERT_TRUE(daemon.waitForConnection(2));
-    ASSERT_TRUE(waitUntil([&] { return log.count(QStringLiteral("Connected.")) == 2; }));
-    EXPECT_EQ(log.count(QStringLiteral("Disonnected.")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
+    daemon_.drop();
+    ASSERT_TRUE(daemon_.waitForConnection(2));
+    ASSERT_TRUE(waitUntil([&] { return log_.count(QStringLiteral("Connected.")) == 2; }));
+    EXPECT_EQ(log_.count(QStringLiteral("Disonnected.")), 1);
+    EXPECT_EQ(log_.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
 }
 
 TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
@@ -296,8 +296,8 @@ TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
     connect();
     QTest::qWait(kConnectTimeoutMs + 200);
     EXPECT_TRUE(elapsed.isEmpty());
-    daemon.refuse();
-    daemon.drop();
+    daemon_.refuse();
+    daemon_.drop();
     ASSERT_TRUE(waitUntil([&] { return elapsed.size() == 1; }, 5000));
     QTest::qWait(kConnectTimeoutMs + 200);
     EXPECT_EQ(elapsed.size(), 1);
@@ -306,7 +306,7 @@ TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
 TEST_F(Bx3Test, ADestroyedSinkHearsNothingMore)
 {
     connect();
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     auto asking = std::make_unique<RecordingSink>();
     auto subscribed = std::make_unique<RecordingSink>();
     RecordingSink stays;
@@ -314,17 +314,17 @@ TEST_F(Bx3Test, ADestroyedSinkHearsNothingMore)
     subscribed->open(QStringLiteral("/ONLY"));
     stays.open(QStringLiteral("/SHARED"));
     subscribed->open(QStringLiteral("/SHARED"));
-    ASSERT_TRUE(daemon.waitForLines(3));
-    const QString request = daemon.requests().first();
-    daemon.clearLines();
+    ASSERT_TRUE(daemon_.waitForLines(3));
+    const QString request = daemon_.requests().first();
+    daemon_.clearLines();
     asking.reset();
     subscribed.reset();
     // The node left without subscribers is closed, the shared one stays.
-    ASSERT_TRUE(daemon.waitForLines(1));
+    ASSERT_TRUE(daemon_.waitForLines(1));
     QTest::qWait(50);
     EXPECT_EQ(takeRequests(), QStringList{"CLOSE /ONLY"});
-    daemon.answer(request, {"pw /A.x=1"});
-    daemon.send(QStringLiteral("CHG /ONLY.a=1\r\nCHG /SHARED.a=2\r\n"));
+    daemon_.answer(request, {"pw /A.x=1"});
+    daemon_.send(QStringLiteral("CHG /ONLY.a=1\r\nCHG /SHARED.a=2\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !stays.calls.isEmpty(); }));
     EXPECT_EQ(stays.calls, QStringList{"changed /SHARED.a=2"});
 }
@@ -354,7 +354,7 @@ TEST_F(Bx3Test, ASinkDestroyedDuringANotificationIsNotCalled)
     second.open(QStringLiteral("/N"));
     first.victim->open(QStringLiteral("/N"));
     second.victim->open(QStringLiteral("/N"));
-    daemon.send(QStringLiteral("CHG /N.a=1\r\n"));
+    daemon_.send(QStringLiteral("CHG /N.a=1\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !first.calls.isEmpty() && !second.calls.isEmpty(); }));
     EXPECT_EQ(first.victim, nullptr);
     EXPECT_EQ(second.victim, nullptr);
@@ -364,8 +364,8 @@ TEST_F(Bx3Test, TheConnectionIsClosedWhenTheClientEnds)
 {
     connect();
     Bx3Manager::reset();
-    EXPECT_EQ(log.count(QStringLiteral("Connection closed.")), 1);
-    EXPECT_TRUE(waitUntil([&] { return !daemon.isConnected(); }));
+    EXPECT_EQ(log_.count(QStringLiteral("Connection closed.")), 1);
+    EXPECT_TRUE(waitUntil([&] { return !daemon_.isConnected(); }));
     EXPECT_EQ(Bx3Manager::existingInstance(), nullptr);
 }
 

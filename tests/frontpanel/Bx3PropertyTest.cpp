@@ -99,7 +99,7 @@ TEST(Bx3PropertyTest, CopiesRegisterNothingAndNoDestroyedPropertyStaysInTheMap)
 TEST_F(Bx3Test, WritingADisplayTextSetsOrCallsItsValue)
 {
     connect();
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     RecordingSink sink;
     const Bx3Property serial = enabledProperty(QStringLiteral("/T/SERIAL.Enabled"));
     sink.write(serial, QStringLiteral("Enabled"));
@@ -109,7 +109,7 @@ TEST_F(Bx3Test, WritingADisplayTextSetsOrCallsItsValue)
     sink.write(Bx3Property(), QStringLiteral("Enabled"));
     // A text that is not an option passes unchanged.
     sink.write(serial, QStringLiteral("maybe"));
-    ASSERT_TRUE(daemon.waitForLines(3));
+    ASSERT_TRUE(daemon_.waitForLines(3));
     EXPECT_EQ(takeRequests(),
               (QStringList{"0000#SET /T/SERIAL.Enabled=true", "0001#CALL /T/LEVEL:change(false)",
                            "0002#SET /T/SERIAL.Enabled=maybe"}));

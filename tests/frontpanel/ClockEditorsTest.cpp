@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = openRootMenu(QStringLiteral("Time and Date"));
+        root_ = openRootMenu(QStringLiteral("Time and Date"));
     }
     void openClock(ScreenClockEditor* editor, const QString& title)
     {
@@ -34,7 +34,7 @@ protected:
     // The daemon's notification, once the editor has taken it.
     void tick(ScreenClockEditor* editor, const QString& value, const QString& kept)
     {
-        daemon.send("CHG " + kClock + "=" + value + "\r\n");
+        daemon_.send("CHG " + kClock + "=" + value + "\r\n");
         ASSERT_TRUE(waitUntil([&] { return editor->keptHalf() == kept; }))
             << editor->keptHalf().toStdString();
     }
@@ -44,7 +44,7 @@ protected:
             << editor->shownTexts().join(' ').toStdString();
     }
 
-    ScreenData* root = nullptr;
+    ScreenData* root_ = nullptr;
 };
 
 struct ClockCase
@@ -90,12 +90,12 @@ class ClockEditorKeys : public ClockEditorsTest, public ::testing::WithParamInte
 TEST_P(ClockEditorKeys, SaveWritesTheEditedHalfWithTheNotifiedOne)
 {
     const ClockCase& c = GetParam();
-    daemon.setValue(kClock, QString::fromLatin1(c.value), false);
+    daemon_.setValue(kClock, QString::fromLatin1(c.value), false);
     std::unique_ptr<ScreenClockEditor> editor;
     if (c.date) {
-        editor = std::make_unique<ScreenSetDate>(display.get());
+        editor = std::make_unique<ScreenSetDate>(display_.get());
     } else {
-        editor = std::make_unique<ScreenSetTime>(display.get());
+        editor = std::make_unique<ScreenSetTime>(display_.get());
     }
     openClock(editor.get(), QStringLiteral("Clock"));
     EXPECT_EQ(requestsSent(2), QStringList({"NNNN#GET " + kClock, "OPEN /MANAGEMENT/DATETIME"}));
@@ -109,7 +109,7 @@ TEST_P(ClockEditorKeys, SaveWritesTheEditedHalfWithTheNotifiedOne)
     pressKeys(QString::fromLatin1(c.keys));
     EXPECT_EQ(requestsBeforeWitness(), QStringList({kSetTime.arg(QString::fromLatin1(c.written)),
                                                     "CLOSE /MANAGEMENT/DATETIME"}));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 }
 
 INSTANTIATE_TEST_SUITE_P(, ClockEditorKeys, ::testing::ValuesIn(kClockCases),
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(, ClockEditorKeys, ::testing::ValuesIn(kClockCases),
 
 TEST_F(ClockEditorsTest, TheFieldsStayWhileTheNotificationsRenewTheKeptHalf)
 {
-    daemon.setValue(kClock, QStringLiteral("2024-03-05T14:07:09"), false);
-    ScreenSetTime time(display.get());
+    daemon_.setValue(kClock, QStringLiteral("2024-03-05T14:07:09"), false);
+    ScreenSetTime time(display_.get());
     openClock(&time, QStringLiteral("Time"));
     waitForFields(&time, {"14", "07", "09"});
     tick(&time, QStringLiteral("2024-03-05T14:07:10"), QStringLiteral("2024-03-05"));
@@ -141,7 +141,7 @@ TEST_F(ClockEditorsTest, TheFieldsStayWhileTheNotificationsRenewTheKeptHalf)
     }
     EXPECT_EQ(time.shownTexts(), QStringList({"14", "07", "09"}));
 
-    ScreenSetDate date(display.get());
+    ScreenSetDate date(display_.get());
     date.setProperty(&propCurrentTime);
     date.propertyChanged(kClock, QStringLiteral("2024-03-05T14:07:09"));
     date.propertyChanged(kClock, QStringLiteral("2024-03-06"));
@@ -154,8 +154,8 @@ TEST_F(ClockEditorsTest, TheFieldsStayWhileTheNotificationsRenewTheKeptHalf)
 
 TEST_F(ClockEditorsTest, SaveWritesNothingUntilTheFieldsAndTheKeptHalfAreKnown)
 {
-    daemon.setAnswering(false);
-    ScreenSetTime time(display.get());
+    daemon_.setAnswering(false);
+    ScreenSetTime time(display_.get());
     openClock(&time, QStringLiteral("Time"));
     // Stepped before any value, a field starts from its minimum.
     pressKeys(QStringLiteral("Return D Return"));
@@ -194,8 +194,8 @@ TEST_F(ClockEditorsTest, SaveWritesNothingUntilTheFieldsAndTheKeptHalfAreKnown)
 
 TEST_F(ClockEditorsTest, TheDateEditorWritesTheTimeOfTheLastNotification)
 {
-    daemon.setValue(kClock, QStringLiteral("2025-01-02T09:00:00"), false);
-    ScreenSetDate date(display.get());
+    daemon_.setValue(kClock, QStringLiteral("2025-01-02T09:00:00"), false);
+    ScreenSetDate date(display_.get());
     openClock(&date, QStringLiteral("Date"));
     waitForFields(&date, {"2025", "01", "02"});
     EXPECT_EQ(topTexts(), QStringList({"DATE", "2025", "-", "01", "-", "02", "Back", "Save"}));
@@ -216,15 +216,15 @@ TEST_F(ClockEditorsTest, TheDateEditorWritesTheTimeOfTheLastNotification)
                   QStringList({"NNNN#GET " + kClock, "OPEN /MANAGEMENT/DATETIME",
                                "CLOSE /MANAGEMENT/DATETIME"}))
             << keys;
-        EXPECT_EQ(top(), root);
+        EXPECT_EQ(top(), root_);
         waitForSlide(&date);
     }
 }
 
 TEST_F(ClockEditorsTest, TheYearStartsFromItsMinimumBeforeAnyValue)
 {
-    daemon.setAnswering(false);
-    ScreenSetDate date(display.get());
+    daemon_.setAnswering(false);
+    ScreenSetDate date(display_.get());
     openClock(&date, QStringLiteral("Date"));
     pressKeys(QStringLiteral("Return D Return D Return A Return D Return D Return"));
     EXPECT_EQ(date.shownTexts(), QStringList({"1971", "01", "02"}));

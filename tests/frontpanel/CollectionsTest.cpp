@@ -24,20 +24,20 @@ class CursorTest : public ::testing::Test
 protected:
     void make(int count, bool wrap)
     {
-        cursor = std::make_unique<CollectionCursor>(wrap);
+        cursor_ = std::make_unique<CollectionCursor>(wrap);
         for (int i = 0; i < count; ++i) {
-            labels.push_back(std::make_unique<ItemLabel>(nullptr, false, false));
-            collections.push_back(std::make_unique<Collection>());
-            collections.back()->add(labels.back().get());
-            cursor->append(collections.back().get());
+            labels_.push_back(std::make_unique<ItemLabel>(nullptr, false, false));
+            collections_.push_back(std::make_unique<Collection>());
+            collections_.back()->add(labels_.back().get());
+            cursor_->append(collections_.back().get());
         }
     }
     // The index of the one hovered collection, -1 for none, -2 for several.
     int hovered() const
     {
         int found = -1;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            if (labels[i]->property("state").toString() == QLatin1String("hovered")) {
+        for (size_t i = 0; i < labels_.size(); ++i) {
+            if (labels_[i]->property("state").toString() == QLatin1String("hovered")) {
                 found = found == -1 ? static_cast<int>(i) : -2;
             }
         }
@@ -45,17 +45,17 @@ protected:
     }
     int current() const
     {
-        for (size_t i = 0; i < collections.size(); ++i) {
-            if (cursor->current() == collections[i].get()) {
+        for (size_t i = 0; i < collections_.size(); ++i) {
+            if (cursor_->current() == collections_[i].get()) {
                 return static_cast<int>(i);
             }
         }
         return -1;
     }
 
-    std::vector<std::unique_ptr<ItemLabel>> labels;
-    std::vector<std::unique_ptr<Collection>> collections;
-    std::unique_ptr<CollectionCursor> cursor;
+    std::vector<std::unique_ptr<ItemLabel>> labels_;
+    std::vector<std::unique_ptr<Collection>> collections_;
+    std::unique_ptr<CollectionCursor> cursor_;
 };
 
 }  // namespace
@@ -64,82 +64,82 @@ TEST_F(CursorTest, HiddenCollectionsAreSkipped)
 {
     make(3, false);
     EXPECT_EQ(hovered(), 0);
-    cursor->hideCollection(collections[1].get());
-    cursor->next();
+    cursor_->hideCollection(collections_[1].get());
+    cursor_->next();
     EXPECT_EQ(hovered(), 2);
-    QSignalSpy hoveredAgain(labels[2].get(), &ItemLabel::signalHovered);
-    cursor->next();
+    QSignalSpy hoveredAgain(labels_[2].get(), &ItemLabel::signalHovered);
+    cursor_->next();
     EXPECT_EQ(hovered(), 2);
     EXPECT_EQ(hoveredAgain.count(), 1);
-    cursor->previous();
+    cursor_->previous();
     EXPECT_EQ(hovered(), 0);
 }
 
 TEST_F(CursorTest, WrapGoesRoundBothWays)
 {
     make(3, true);
-    cursor->hideCollection(collections[0].get());
+    cursor_->hideCollection(collections_[0].get());
     EXPECT_EQ(hovered(), 1);
-    cursor->next();
-    cursor->next();
+    cursor_->next();
+    cursor_->next();
     EXPECT_EQ(hovered(), 1);
-    cursor->previous();
+    cursor_->previous();
     EXPECT_EQ(hovered(), 2);
 }
 
 TEST_F(CursorTest, HidingTheCurrentCollectionMovesTheMark)
 {
     make(3, false);
-    cursor->hideCollection(collections[0].get());
+    cursor_->hideCollection(collections_[0].get());
     EXPECT_EQ(hovered(), 1);
-    cursor->next();
-    cursor->hideCollection(collections[2].get());
+    cursor_->next();
+    cursor_->hideCollection(collections_[2].get());
     EXPECT_EQ(hovered(), 1);
-    EXPECT_FALSE(labels[2]->isVisible() && labels[2]->isVisibleTo(nullptr));
-    cursor->hideCollection(collections[1].get());
+    EXPECT_FALSE(labels_[2]->isVisible() && labels_[2]->isVisibleTo(nullptr));
+    cursor_->hideCollection(collections_[1].get());
     EXPECT_EQ(hovered(), -1);
-    EXPECT_EQ(cursor->current(), nullptr);
+    EXPECT_EQ(cursor_->current(), nullptr);
     // Nothing to select at the end.
-    QSignalSpy selected(labels[1].get(), &ItemLabel::signalSelected);
-    cursor->selectCurrent();
-    cursor->next();
+    QSignalSpy selected(labels_[1].get(), &ItemLabel::signalSelected);
+    cursor_->selectCurrent();
+    cursor_->next();
     EXPECT_EQ(selected.count(), 0);
 
-    cursor->showCollection(collections[2].get(), false);
+    cursor_->showCollection(collections_[2].get(), false);
     EXPECT_EQ(hovered(), 2);
-    EXPECT_FALSE(collections[2]->isHidden());
+    EXPECT_FALSE(collections_[2]->isHidden());
 }
 
 TEST_F(CursorTest, RemovingKeepsThePositionIndex)
 {
     make(4, false);
-    cursor->next();
-    cursor->next();
+    cursor_->next();
+    cursor_->next();
     EXPECT_EQ(current(), 2);
-    cursor->remove(collections[0].get());
+    cursor_->remove(collections_[0].get());
     // The index stays, so the mark names the collection after the old one.
     EXPECT_EQ(current(), 3);
     EXPECT_EQ(hovered(), 2);
     // Removing the current one moves the mark back first.
-    cursor->remove(collections[3].get());
+    cursor_->remove(collections_[3].get());
     EXPECT_EQ(current(), 2);
     EXPECT_EQ(hovered(), 2);
-    cursor->remove(collections[1].get());
-    EXPECT_EQ(cursor->current(), nullptr);
-    EXPECT_EQ(cursor->collections().size(), 1);
+    cursor_->remove(collections_[1].get());
+    EXPECT_EQ(cursor_->current(), nullptr);
+    EXPECT_EQ(cursor_->collections().size(), 1);
 }
 
 TEST_F(CursorTest, InsertingStartsOverAtTheFirstShownCollection)
 {
     make(2, false);
-    cursor->next();
+    cursor_->next();
     Collection inserted;
     ItemLabel label(nullptr, false, false);
     inserted.add(&label);
-    cursor->insertBefore(collections[1].get(), &inserted);
+    cursor_->insertBefore(collections_[1].get(), &inserted);
     EXPECT_EQ(current(), 0);
     EXPECT_EQ(hovered(), 0);
-    EXPECT_EQ(cursor->collections().at(1), &inserted);
+    EXPECT_EQ(cursor_->collections().at(1), &inserted);
     EXPECT_EQ(label.property("state").toString(), "normal");
 }
 

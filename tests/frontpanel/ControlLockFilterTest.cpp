@@ -21,12 +21,12 @@ class ControlLockFilterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        logic.createLayout(4);
-        logic.setPeriods(3000, 100, kShortHoldMs);
-        qApp->installEventFilter(&filter);
-        ASSERT_TRUE(recorder.takeFocus());
+        logic_.createLayout(4);
+        logic_.setPeriods(3000, 100, kShortHoldMs);
+        qApp->installEventFilter(&filter_);
+        ASSERT_TRUE(recorder_.takeFocus());
     }
-    void TearDown() override { qApp->removeEventFilter(&filter); }
+    void TearDown() override { qApp->removeEventFilter(&filter_); }
     void pressAndRelease(int key)
     {
         postKeyToFocus(QEvent::KeyPress, key);
@@ -34,13 +34,13 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
 
-    FrontLogic logic{FrontLogic::Panels{nullptr, nullptr, nullptr}};
-    ControlLockFilter filter{&logic};
-    KeyRecorder recorder;
-    QSignalSpy warnings{&filter, &ControlLockFilter::lockedWarningAction};
-    QSignalSpy wakeUps{&filter, &ControlLockFilter::wakeUpAction};
+    FrontLogic logic_{FrontLogic::Panels{nullptr, nullptr, nullptr}};
+    ControlLockFilter filter_{&logic_};
+    KeyRecorder recorder_;
+    QSignalSpy warnings_{&filter_, &ControlLockFilter::lockedWarningAction};
+    QSignalSpy wakeUps_{&filter_, &ControlLockFilter::wakeUpAction};
     // A source press reaches the front logic as a selection.
-    QSignalSpy selections{&logic, &FrontLogic::preselectAction};
+    QSignalSpy selections_{&logic_, &FrontLogic::preselectAction};
 };
 
 TEST_F(ControlLockFilterTest, EachConditionSwallowsWhatItMust)
@@ -75,36 +75,36 @@ TEST_F(ControlLockFilterTest, EachConditionSwallowsWhatItMust)
         {"free, Return", true, false, false, false, Qt::Key_Return, 2, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        filter.connectionStatusChanged(c.connected);
-        filter.upgradeStateChanged(c.upgrading, 7);
-        filter.operationStatusChanged(c.standby);
-        filter.lockedStatusChanged(c.locked);
-        recorder.keys.clear();
-        warnings.clear();
-        wakeUps.clear();
-        selections.clear();
+        filter_.connectionStatusChanged(c.connected);
+        filter_.upgradeStateChanged(c.upgrading, 7);
+        filter_.operationStatusChanged(c.standby);
+        filter_.lockedStatusChanged(c.locked);
+        recorder_.keys.clear();
+        warnings_.clear();
+        wakeUps_.clear();
+        selections_.clear();
         pressAndRelease(c.key);
-        EXPECT_EQ(recorder.keys.size(), c.reachesScreen) << c.name;
-        EXPECT_EQ(selections.size(), c.reachesLogic) << c.name;
-        EXPECT_EQ(warnings.size(), c.warnings) << c.name;
-        EXPECT_EQ(wakeUps.size(), c.wakeUps) << c.name;
+        EXPECT_EQ(recorder_.keys.size(), c.reachesScreen) << c.name;
+        EXPECT_EQ(selections_.size(), c.reachesLogic) << c.name;
+        EXPECT_EQ(warnings_.size(), c.warnings) << c.name;
+        EXPECT_EQ(wakeUps_.size(), c.wakeUps) << c.name;
         // Back to idle for the next case.
-        logic.connectionStatusChanged(false);
+        logic_.connectionStatusChanged(false);
     }
 }
 
 TEST_F(ControlLockFilterTest, WhileLockedThePanelLockButtonStillReachesTheLogic)
 {
-    filter.connectionStatusChanged(true);
-    filter.lockedStatusChanged(true);
-    QSignalSpy requests(&logic, &FrontLogic::controlLockStatusChanged);
+    filter_.connectionStatusChanged(true);
+    filter_.lockedStatusChanged(true);
+    QSignalSpy requests(&logic_, &FrontLogic::controlLockStatusChanged);
     postKeyToFocus(QEvent::KeyPress, 742);
     QCoreApplication::sendPostedEvents();
     ASSERT_TRUE(requests.wait(2000));
     postKeyToFocus(QEvent::KeyRelease, 742);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(warnings.size(), 0);
-    EXPECT_TRUE(recorder.keys.isEmpty());
+    EXPECT_EQ(warnings_.size(), 0);
+    EXPECT_TRUE(recorder_.keys.isEmpty());
 }
 
 TEST_F(ControlLockFilterTest, OtherEventsPassInEveryCondition)
@@ -114,27 +114,27 @@ TEST_F(ControlLockFilterTest, OtherEventsPassInEveryCondition)
     QEvent paint(QEvent::Paint);
     QEvent timer(QEvent::Timer);
     for (QEvent* event : {static_cast<QEvent*>(&click), &paint, &timer}) {
-        EXPECT_FALSE(filter.eventFilter(&recorder, event)) << event->type();
+        EXPECT_FALSE(filter_.eventFilter(&recorder_, event)) << event->type();
     }
 }
 
 TEST_F(ControlLockFilterTest, AKeyOfferedAgainOnItsWayToTheParentIsNotDecidedAgain)
 {
-    filter.connectionStatusChanged(true);
+    filter_.connectionStatusChanged(true);
     KeyRecorder parent;
     auto* child = new KeyRecorder(&parent, false);
     ASSERT_TRUE(child->takeFocus());
     // The lock comes on while the child handles the key it passes on.
-    child->onKey = [this] { filter.lockedStatusChanged(true); };
+    child->onKey = [this] { filter_.lockedStatusChanged(true); };
     postKeyToFocus(QEvent::KeyPress, Qt::Key_A);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(child->keys, QStringList{"press 65"});
     EXPECT_EQ(parent.keys, QStringList{"press 65"});
-    EXPECT_EQ(warnings.size(), 0);
+    EXPECT_EQ(warnings_.size(), 0);
     // The next key is a new one.
     postKeyToFocus(QEvent::KeyRelease, Qt::Key_A);
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(warnings.size(), 1);
+    EXPECT_EQ(warnings_.size(), 1);
 }
 
 }  // namespace

@@ -19,19 +19,19 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = new ScreenData(display.get());
-        root->setTitle(QStringLiteral("Menu"));
-        root->addRow(QStringLiteral("EDID"), nullptr);
-        open(root);
-        daemon.setChildren(QStringLiteral("/EDID/F"), {"F48", "F49"});
-        daemon.setChildren(QStringLiteral("/EDID/U"), {"U1", "U2"});
-        daemon.setChildren(QStringLiteral("/EDID/D"), {"D1", "D2"});
-        daemon.setChildren(QStringLiteral("/EDID/E"), {"E2", "E1"});
+        root_ = new ScreenData(display_.get());
+        root_->setTitle(QStringLiteral("Menu"));
+        root_->addRow(QStringLiteral("EDID"), nullptr);
+        open(root_);
+        daemon_.setChildren(QStringLiteral("/EDID/F"), {"F48", "F49"});
+        daemon_.setChildren(QStringLiteral("/EDID/U"), {"U1", "U2"});
+        daemon_.setChildren(QStringLiteral("/EDID/D"), {"D1", "D2"});
+        daemon_.setChildren(QStringLiteral("/EDID/E"), {"E2", "E1"});
         for (const QString node : {"/EDID/F/F48", "/EDID/F/F49", "/EDID/D/D1", "/EDID/D/D2"}) {
-            daemon.setValue(node + QStringLiteral(".PreferredResolution"),
-                            QStringLiteral("1920x1080p60"), false);
-            daemon.setValue(node + QStringLiteral(".MonitorName"), node.section('/', -1), false);
-            daemon.setValue(node + QStringLiteral(".AudioInfo"), QStringLiteral("PCM 2Ch"), false);
+            daemon_.setValue(node + QStringLiteral(".PreferredResolution"),
+                             QStringLiteral("1920x1080p60"), false);
+            daemon_.setValue(node + QStringLiteral(".MonitorName"), node.section('/', -1), false);
+            daemon_.setValue(node + QStringLiteral(".AudioInfo"), QStringLiteral("PCM 2Ch"), false);
         }
         takeRequests();
     }
@@ -43,16 +43,16 @@ protected:
         ScreenTest::TearDown();
     }
 
-    ScreenData* root = nullptr;
+    ScreenData* root_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(EdidScreensTest, TheViewerBrowsesTheGroupItWasOpenedOn)
 {
-    ScreenEdidViewer viewer(display.get());
+    ScreenEdidViewer viewer(display_.get());
     screenEdidViewer = &viewer;
-    ScreenEdidView view(display.get());
+    ScreenEdidView view(display_.get());
     view.setTitle(QStringLiteral("View"));
     open(&view);
     EXPECT_EQ(topTexts(), QStringList({"VIEW", "Factory EDIDs", "Last Attached EDIDs", "User EDIDs",
@@ -87,7 +87,7 @@ TEST_F(EdidScreensTest, TheViewerBrowsesTheGroupItWasOpenedOn)
 
 TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
 {
-    ScreenEdidSaver saver(display.get());
+    ScreenEdidSaver saver(display_.get());
     screenEdidSaver = &saver;
     open(&saver);
     ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
@@ -105,7 +105,7 @@ TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
     settle();
     takeRequests();
     ASSERT_TRUE(QMetaObject::invokeMethod(&saver, "savePressed"));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
     settle();
     EXPECT_EQ(requestsSent(0), QStringList({"NNNN#CALL /EDID:copy(D2:U2)", "CLOSE /EDID/D/D2",
                                             "NNNN#GET /SYS.Witness"}));
@@ -113,7 +113,7 @@ TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
 
 TEST_F(EdidScreensTest, TheSwitcherEmulatesASourceOnOneInputOrOnAll)
 {
-    ScreenEdidSwitcher switcher(display.get());
+    ScreenEdidSwitcher switcher(display_.get());
     screenEdidSwitcher = &switcher;
     for (const bool all : {true, false}) {
         open(&switcher);
@@ -131,7 +131,7 @@ TEST_F(EdidScreensTest, TheSwitcherEmulatesASourceOnOneInputOrOnAll)
         settle();
         takeRequests();
         ASSERT_TRUE(QMetaObject::invokeMethod(&switcher, "savePressed"));
-        EXPECT_EQ(top(), root);
+        EXPECT_EQ(top(), root_);
         settle();
         EXPECT_EQ(requestsSent(0).first(), all ? QStringLiteral("NNNN#CALL /EDID:switchAll(F48)")
                                                : QStringLiteral("NNNN#CALL /EDID:switch(F48:E1)"));
@@ -141,13 +141,13 @@ TEST_F(EdidScreensTest, TheSwitcherEmulatesASourceOnOneInputOrOnAll)
 
 TEST_F(EdidScreensTest, LeavingWithoutAChosenEdidClosesNothing)
 {
-    daemon.setChildren(QStringLiteral("/EDID/D"), {});
-    ScreenEdidSaver saver(display.get());
+    daemon_.setChildren(QStringLiteral("/EDID/D"), {});
+    ScreenEdidSaver saver(display_.get());
     open(&saver);
     settle();
     takeRequests();
     press(Qt::Key_Escape);
-    ASSERT_EQ(top(), root);
+    ASSERT_EQ(top(), root_);
     settle();
     EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
     EXPECT_TRUE(saver.nameWheel()->options().isEmpty());

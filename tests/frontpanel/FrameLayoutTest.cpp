@@ -17,12 +17,12 @@ class FrameLayoutTest : public ::testing::Test
 protected:
     std::unique_ptr<FrontLayout> layout(int frameType)
     {
-        return createFrameLayout(frameType, panels.pointers());
+        return createFrameLayout(frameType, panels_.pointers());
     }
 
-    InputDevicesDouble devices;
-    ButtonPanels panels{devices};
-    LedBoard leds{devices};
+    InputDevicesDouble devices_;
+    ButtonPanels panels_{devices_};
+    LedBoard leds_{devices_};
 };
 
 PanelEvent key(int code, int value = 1, int kind = PanelEvent::kButton)
@@ -121,7 +121,7 @@ TEST_F(FrameLayoutTest, PortAndControlLedsLandOnTheirPanels)
     frame24->setLoadPresetLed(1);
     frame24->setSavePresetLed(0);
     // Each panel's writes in order; the panels are read one after the other.
-    EXPECT_EQ(leds.takeWrites(),
+    EXPECT_EQ(leds_.takeWrites(),
               (QStringList{"event3 2 1", "event3 33 1", "event3 39 1", "event3 40 2", "event3 34 1",
                            "event3 35 0", "event4 8 1", "event4 20 2", "event5 1 2"}));
     auto audio = layout(3);
@@ -131,7 +131,7 @@ TEST_F(FrameLayoutTest, PortAndControlLedsLandOnTheirPanels)
     audio->setTakeLed(1);
     audio->setLoadPresetLed(1);
     audio->setSavePresetLed(1);
-    EXPECT_EQ(leds.takeWrites(),
+    EXPECT_EQ(leds_.takeWrites(),
               (QStringList{"event3 36 1", "event3 37 1", "event3 38 1", "event4 28 1"}));
 }
 
@@ -139,35 +139,36 @@ TEST_F(FrameLayoutTest, ProgressRunsOverTheSourcesThenTheDestinations)
 {
     auto frame8 = layout(7);
     frame8->showProgress(3);
-    EXPECT_TRUE(leds.rangeIs(0, 1, 2, 1));
-    EXPECT_EQ(leds.state(0, 3), 2);
-    EXPECT_TRUE(leds.rangeIs(0, 4, 8, 0));
-    EXPECT_TRUE(leds.rangeIs(0, 17, 24, 0));
+    EXPECT_TRUE(leds_.rangeIs(0, 1, 2, 1));
+    EXPECT_EQ(leds_.state(0, 3), 2);
+    EXPECT_TRUE(leds_.rangeIs(0, 4, 8, 0));
+    EXPECT_TRUE(leds_.rangeIs(0, 17, 24, 0));
     frame8->showProgress(10);
-    EXPECT_TRUE(leds.rangeIs(0, 1, 8, 1));
-    EXPECT_EQ(leds.state(0, 17), 1);
-    EXPECT_EQ(leds.state(0, 18), 2);
-    EXPECT_TRUE(leds.rangeIs(0, 19, 24, 0));
+    EXPECT_TRUE(leds_.rangeIs(0, 1, 8, 1));
+    EXPECT_EQ(leds_.state(0, 17), 1);
+    EXPECT_EQ(leds_.state(0, 18), 2);
+    EXPECT_TRUE(leds_.rangeIs(0, 19, 24, 0));
     frame8->showProgress(17);
-    EXPECT_TRUE(leds.rangeIs(0, 1, 8, 1) && leds.rangeIs(0, 17, 24, 1));
-    leds.takeWrites();
+    EXPECT_TRUE(leds_.rangeIs(0, 1, 8, 1) && leds_.rangeIs(0, 17, 24, 1));
+    leds_.takeWrites();
     // Zero is every port LED off, as a clear.
     frame8->showProgress(0);
-    const QStringList progressZero = leds.takeWrites();
+    const QStringList progressZero = leds_.takeWrites();
     frame8->clearPortLeds();
-    EXPECT_EQ(leds.takeWrites(), progressZero);
+    EXPECT_EQ(leds_.takeWrites(), progressZero);
     EXPECT_EQ(progressZero.size(), 16);
 
     auto frame24 = layout(4);
     frame24->showProgress(30);
-    EXPECT_TRUE(leds.rangeIs(0, 1, 8, 1) && leds.rangeIs(0, 17, 24, 1) && leds.rangeIs(1, 1, 8, 1));
-    EXPECT_TRUE(leds.rangeIs(1, 17, 21, 1));
-    EXPECT_EQ(leds.state(1, 22), 2);
-    EXPECT_TRUE(leds.rangeIs(1, 23, 24, 0) && leds.rangeIs(2, 1, 8, 0) &&
-                leds.rangeIs(2, 17, 24, 0));
+    EXPECT_TRUE(leds_.rangeIs(0, 1, 8, 1) && leds_.rangeIs(0, 17, 24, 1) &&
+                leds_.rangeIs(1, 1, 8, 1));
+    EXPECT_TRUE(leds_.rangeIs(1, 17, 21, 1));
+    EXPECT_EQ(leds_.state(1, 22), 2);
+    EXPECT_TRUE(leds_.rangeIs(1, 23, 24, 0) && leds_.rangeIs(2, 1, 8, 0) &&
+                leds_.rangeIs(2, 17, 24, 0));
     frame24->clearSourceLeds();
-    EXPECT_TRUE(leds.rangeIs(0, 1, 8, 0) && leds.rangeIs(1, 1, 8, 0));
-    EXPECT_EQ(leds.state(1, 17), 1);
+    EXPECT_TRUE(leds_.rangeIs(0, 1, 8, 0) && leds_.rangeIs(1, 1, 8, 0));
+    EXPECT_EQ(leds_.state(1, 17), 1);
 }
 
 }  // namespace

@@ -48,26 +48,26 @@ class FrontLogicTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        logic = std::make_unique<FrontLogic>(panels.pointers());
-        logic->createLayout(4);
-        logic->setPeriods(kIdleMs, kFlashMs, kHoldMs);
+        logic_ = std::make_unique<FrontLogic>(panels_.pointers());
+        logic_->createLayout(4);
+        logic_->setPeriods(kIdleMs, kFlashMs, kHoldMs);
         record();
     }
     void record()
     {
-        FrontLogic* l = logic.get();
+        FrontLogic* l = logic_.get();
         auto text = [this](const char* name) {
-            return [this, name](const QString& value) { said << name + (" " + value); };
+            return [this, name](const QString& value) { said_ << name + (" " + value); };
         };
         auto number = [this](const char* name) {
             return
-                [this, name](int value) { said << QStringLiteral("%1 %2").arg(name).arg(value); };
+                [this, name](int value) { said_ << QStringLiteral("%1 %2").arg(name).arg(value); };
         };
         auto flag = [this](const char* name) {
             return
-                [this, name](bool value) { said << QStringLiteral("%1 %2").arg(name).arg(value); };
+                [this, name](bool value) { said_ << QStringLiteral("%1 %2").arg(name).arg(value); };
         };
-        auto plain = [this](const char* name) { return [this, name] { said << name; }; };
+        auto plain = [this](const char* name) { return [this, name] { said_ << name; }; };
         QObject::connect(l, &FrontLogic::connectCrosspoint, text("connect"));
         QObject::connect(l, &FrontLogic::lockDestination, text("lock"));
         QObject::connect(l, &FrontLogic::unlockDestination, text("unlock"));
@@ -87,14 +87,17 @@ protected:
     }
     void press(int key)
     {
-        logic->buttonEvent(key, true);
-        logic->buttonEvent(key, false);
+        logic_->buttonEvent(key, true);
+        logic_->buttonEvent(key, false);
     }
     void pressSource(int n) { press(keyOf(sourceLed(n))); }
     void pressDestination(int n) { press(keyOf(destinationLed(n))); }
-    int source(int n) { return leds.state(sourceLed(n).panel, sourceLed(n).number); }
-    int destination(int n) { return leds.state(destinationLed(n).panel, destinationLed(n).number); }
-    int control(int button) { return leds.state(0, button); }
+    int source(int n) { return leds_.state(sourceLed(n).panel, sourceLed(n).number); }
+    int destination(int n)
+    {
+        return leds_.state(destinationLed(n).panel, destinationLed(n).number);
+    }
+    int control(int button) { return leds_.state(0, button); }
     bool allPortsOff()
     {
         for (int n = 1; n <= 24; ++n) {
@@ -107,22 +110,22 @@ protected:
     // The signals since the last call that match the prefix.
     QStringList take(const QString& prefix = QString())
     {
-        QStringList matching = said.filter(QRegularExpression("^" + prefix));
-        said.clear();
+        QStringList matching = said_.filter(QRegularExpression("^" + prefix));
+        said_.clear();
         return matching;
     }
 
-    InputDevicesDouble devices;
-    ButtonPanels panels{devices};
-    std::unique_ptr<FrontLogic> logic;
-    LedBoard leds{devices};
-    QStringList said;
-    LogCapture log;
+    InputDevicesDouble devices_;
+    ButtonPanels panels_{devices_};
+    std::unique_ptr<FrontLogic> logic_;
+    LedBoard leds_{devices_};
+    QStringList said_;
+    LogCapture log_;
 };
 
 TEST_F(FrontLogicTest, TakeSwitchesTheCollectedDestinationsInOrder)
 {
-    logic->crosspointStatusChanged(QStringLiteral("0;0;0;0;I1;0;0;0;"));
+    logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;I1;0;0;0;"));
     pressSource(3);
     pressDestination(7);
     pressDestination(5);
@@ -144,7 +147,7 @@ TEST_F(FrontLogicTest, TakeSwitchesTheCollectedDestinationsInOrder)
 
 TEST_F(FrontLogicTest, DestinationPressesToggleAndUndoThePreselection)
 {
-    logic->crosspointStatusChanged(QStringLiteral("0;I3;0;0;0;"));
+    logic_->crosspointStatusChanged(QStringLiteral("0;I3;0;0;0;"));
     pressSource(3);
     EXPECT_EQ(destination(2), 1);
     // Source 3 feeds destination 2: pressed, it is disconnected at TAKE.
@@ -168,8 +171,8 @@ TEST_F(FrontLogicTest, DestinationPressesToggleAndUndoThePreselection)
 
 TEST_F(FrontLogicTest, TheSelectedSourceAgainPreselectsEveryFreeDestination)
 {
-    logic->crosspointStatusChanged(QStringLiteral("I3;0;"));
-    logic->destinationPortStatusChanged(QStringLiteral("T00;L00;T-;"));
+    logic_->crosspointStatusChanged(QStringLiteral("I3;0;"));
+    logic_->destinationPortStatusChanged(QStringLiteral("T00;L00;T-;"));
     pressSource(3);
     pressSource(3);
     EXPECT_EQ(destination(1), 1);
@@ -187,7 +190,7 @@ TEST_F(FrontLogicTest, TheSelectedSourceAgainPreselectsEveryFreeDestination)
 
 TEST_F(FrontLogicTest, ALockedDestinationFlashesTheLockLedAndStaysAsItIs)
 {
-    logic->destinationPortStatusChanged(QStringLiteral("T00;T00;T00;T00;U00;"));
+    logic_->destinationPortStatusChanged(QStringLiteral("T00;T00;T00;T00;U00;"));
     pressSource(1);
     pressDestination(5);
     EXPECT_EQ(control(40), 1);
@@ -199,7 +202,7 @@ TEST_F(FrontLogicTest, ALockedDestinationFlashesTheLockLedAndStaysAsItIs)
 
 TEST_F(FrontLogicTest, LockEditLocksThenUnlocksAndSendsNothingWithoutAChange)
 {
-    logic->destinationPortStatusChanged(QStringLiteral("T00;T00;T00;T00;T00;L00;"));
+    logic_->destinationPortStatusChanged(QStringLiteral("T00;T00;T00;T00;T00;L00;"));
     press(kLock);
     EXPECT_EQ(control(40), 2);
     EXPECT_EQ(destination(6), 1);
@@ -222,15 +225,15 @@ TEST_F(FrontLogicTest, NoButtonForAWhileDropsTheSelection)
     pressSource(3);
     EXPECT_EQ(source(3), 1);
     take();
-    ASSERT_TRUE(waitUntil([&] { return said.contains("preselect idle"); }));
+    ASSERT_TRUE(waitUntil([&] { return said_.contains("preselect idle"); }));
     EXPECT_TRUE(allPortsOff());
     take();
     // In a preset mode the screen hears of it; the mode stays until the
     // screen reports that it closed.
-    logic->loadPresetMenuShowChange(true);
+    logic_->loadPresetMenuShowChange(true);
     EXPECT_EQ(control(34), 1);
     pressSource(5);
-    ASSERT_TRUE(waitUntil([&] { return said.contains("loadTimeout"); }));
+    ASSERT_TRUE(waitUntil([&] { return said_.contains("loadTimeout"); }));
     EXPECT_EQ(take(), (QStringList{"loadNumber 5", "preselect selected source", "loadTimeout",
                                    "preselect idle"}));
     EXPECT_EQ(control(34), 1);
@@ -240,38 +243,38 @@ TEST_F(FrontLogicTest, HoldingTakeOrThePanelLockRequestsTheOtherMode)
 {
     pressSource(1);
     pressDestination(1);
-    logic->buttonEvent(kTake, true);
+    logic_->buttonEvent(kTake, true);
     // The press is a TAKE first.
     EXPECT_EQ(take("connect"), QStringList{"connect I1:-O1;"});
-    ASSERT_TRUE(waitUntil([&] { return said.contains("autotake 1"); }));
-    logic->buttonEvent(kTake, false);
+    ASSERT_TRUE(waitUntil([&] { return said_.contains("autotake 1"); }));
+    logic_->buttonEvent(kTake, false);
     // Released in time: nothing.
     press(kTake);
     press(kControlLock);
     QTest::qWait(3 * kHoldMs);
     EXPECT_EQ(take("autotake|controlLock"), QStringList{"autotake 1"});
-    logic->buttonEvent(kControlLock, true);
-    ASSERT_TRUE(waitUntil([&] { return said.contains("controlLock 1"); }));
-    logic->buttonEvent(kControlLock, false);
+    logic_->buttonEvent(kControlLock, true);
+    ASSERT_TRUE(waitUntil([&] { return said_.contains("controlLock 1"); }));
+    logic_->buttonEvent(kControlLock, false);
     // Only the daemon's report changes the lock, and then the LED.
-    logic->onControlLockStatusChange(true);
+    logic_->onControlLockStatusChange(true);
     EXPECT_EQ(control(39), 1);
     take();
-    logic->buttonEvent(kControlLock, true);
-    ASSERT_TRUE(waitUntil([&] { return said.contains("controlLock 0"); }));
+    logic_->buttonEvent(kControlLock, true);
+    ASSERT_TRUE(waitUntil([&] { return said_.contains("controlLock 0"); }));
 }
 
 TEST_F(FrontLogicTest, AutotakeSwitchesTheSelectedDestinationAtOnce)
 {
-    logic->crosspointStatusChanged(QStringLiteral("I2;0;"));
-    logic->onAutotakeModeChange(true);
+    logic_->crosspointStatusChanged(QStringLiteral("I2;0;"));
+    logic_->onAutotakeModeChange(true);
     EXPECT_EQ(control(33), 1);
     EXPECT_EQ(destination(1), 1);
     EXPECT_EQ(source(2), 1);
     take();
     pressSource(6);
     EXPECT_EQ(take(), QStringList{"connect I6:-O1;"});
-    logic->crosspointStatusChanged(QStringLiteral("I6;0;"));
+    logic_->crosspointStatusChanged(QStringLiteral("I6;0;"));
     EXPECT_EQ(source(6), 1);
     EXPECT_EQ(source(2), 0);
     // The source that feeds it disconnects it.
@@ -280,32 +283,32 @@ TEST_F(FrontLogicTest, AutotakeSwitchesTheSelectedDestinationAtOnce)
     pressDestination(3);
     EXPECT_EQ(destination(3), 1);
     EXPECT_EQ(destination(1), 0);
-    logic->destinationPortStatusChanged(QStringLiteral("T00;T00;L00;"));
+    logic_->destinationPortStatusChanged(QStringLiteral("T00;T00;L00;"));
     EXPECT_EQ(control(40), 1);
     take();
     pressSource(4);
     EXPECT_TRUE(take("connect").isEmpty());
     press(kLock);
     EXPECT_EQ(take(), QStringList{"unlock O3;"});
-    logic->loadPresetMenuShowChange(true);
+    logic_->loadPresetMenuShowChange(true);
     pressSource(3);
     EXPECT_EQ(take(), QStringList{"presetLoad 3"});
     EXPECT_EQ(control(34), 0);
-    logic->onAutotakeModeChange(false);
+    logic_->onAutotakeModeChange(false);
     EXPECT_EQ(control(33), 0);
     EXPECT_TRUE(allPortsOff());
 }
 
 TEST_F(FrontLogicTest, PresetModesTurnSourceButtonsIntoPresetNumbers)
 {
-    logic->loadPresetMenuShowChange(true);
+    logic_->loadPresetMenuShowChange(true);
     pressSource(5);
     press(kTake);
     EXPECT_EQ(take(), (QStringList{"loadNumber 5", "preselect selected source", "presetLoad 5",
                                    "preselect idle"}));
-    EXPECT_EQ(log.count("Load preset 5"), 1);
+    EXPECT_EQ(log_.count("Load preset 5"), 1);
     EXPECT_EQ(control(34), 0);
-    logic->savePresetMenuShowChange(true);
+    logic_->savePresetMenuShowChange(true);
     EXPECT_EQ(control(35), 1);
     pressSource(2);
     press(kTake);
@@ -313,7 +316,7 @@ TEST_F(FrontLogicTest, PresetModesTurnSourceButtonsIntoPresetNumbers)
     // The preset buttons open and leave their modes.
     press(kLoadPreset);
     EXPECT_EQ(take(), QStringList{"loadPushed"});
-    logic->loadPresetMenuShowChange(true);
+    logic_->loadPresetMenuShowChange(true);
     press(kLoadPreset);
     EXPECT_EQ(take(), QStringList{"loadLeave"});
     EXPECT_EQ(control(34), 0);
@@ -321,7 +324,7 @@ TEST_F(FrontLogicTest, PresetModesTurnSourceButtonsIntoPresetNumbers)
 
 TEST_F(FrontLogicTest, StatusTextsGiveEachDestinationItsSource)
 {
-    logic->crosspointStatusChanged(QStringLiteral("0;I12;Ix;I3,I4;"));
+    logic_->crosspointStatusChanged(QStringLiteral("0;I12;Ix;I3,I4;"));
     pressDestination(2);
     EXPECT_EQ(source(12), 1);
     pressDestination(4);
@@ -332,46 +335,46 @@ TEST_F(FrontLogicTest, StatusTextsGiveEachDestinationItsSource)
         EXPECT_EQ(source(s), 0) << s;
     }
     // A shorter text leaves the rest as it was; an empty part is a part.
-    logic->crosspointStatusChanged(QStringLiteral("I5"));
+    logic_->crosspointStatusChanged(QStringLiteral("I5"));
     pressDestination(2);
     EXPECT_EQ(source(12), 1);
 }
 
 TEST_F(FrontLogicTest, StandbyUpgradesAndTheLostConnectionDarkenThePanels)
 {
-    logic->onControlLockStatusChange(true);
+    logic_->onControlLockStatusChange(true);
     pressSource(3);
     take();
-    logic->operationStateChanged(true);
+    logic_->operationStateChanged(true);
     EXPECT_EQ(control(39), 0);
     EXPECT_TRUE(allPortsOff());
     EXPECT_EQ(take(), QStringList{"preselect idle"});
-    logic->onAutotakeModeChange(true);
-    logic->operationStateChanged(false);
+    logic_->onAutotakeModeChange(true);
+    logic_->operationStateChanged(false);
     EXPECT_EQ(control(39), 1);
     EXPECT_EQ(destination(1), 1);
     EXPECT_EQ(control(33), 1);
 
-    logic->upgradeStateChanged(true, 0);
+    logic_->upgradeStateChanged(true, 0);
     EXPECT_EQ(source(1), 2);
     EXPECT_EQ(control(39), 0);
     EXPECT_EQ(control(33), 0);
-    logic->upgradeStateChanged(true, 30);
+    logic_->upgradeStateChanged(true, 30);
     for (int s = 1; s <= 24; ++s) {
         EXPECT_EQ(source(s), 1) << s;
     }
     EXPECT_EQ(destination(5), 1);
     EXPECT_EQ(destination(6), 2);
     EXPECT_EQ(destination(7), 0);
-    logic->upgradeStateChanged(false, 30);
+    logic_->upgradeStateChanged(false, 30);
     EXPECT_EQ(control(39), 1);
     EXPECT_EQ(destination(6), 0);
     EXPECT_EQ(destination(1), 1);
 
-    logic->onAutotakeModeChange(false);
+    logic_->onAutotakeModeChange(false);
     pressSource(3);
     take();
-    logic->connectionStatusChanged(false);
+    logic_->connectionStatusChanged(false);
     EXPECT_EQ(take(), QStringList{"preselect idle"});
     EXPECT_EQ(control(39), 0);
     EXPECT_TRUE(allPortsOff());

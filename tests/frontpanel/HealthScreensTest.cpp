@@ -71,28 +71,28 @@ protected:
     static void announceConnection() { emit Bx3Manager::instance()->connectionStateChanged(true); }
     void loseConnection()
     {
-        daemon.refuse();
-        daemon.drop();
+        daemon_.refuse();
+        daemon_.drop();
     }
     void change(const QString& path, const QString& value)
     {
-        daemon.send(QStringLiteral("CHG ") + path + QLatin1Char('=') + value +
-                    QStringLiteral("\r\n"));
+        daemon_.send(QStringLiteral("CHG ") + path + QLatin1Char('=') + value +
+                     QStringLiteral("\r\n"));
     }
     void setMeasurements()
     {
-        daemon.setValue(kRail1V8, QStringLiteral("1.79 V;1.71;1.89;1.62;1.98;1.70;1.90"), false);
-        daemon.setValue(QStringLiteral("/HEALTH/CECU.Voltage1_1V35"),
-                        QStringLiteral("1.35 V;1.30;1.40;1.25;1.45;1.34;1.36"), false);
-        daemon.setValue(QStringLiteral("/HEALTH/CECU.Temperature0"),
-                        QStringLiteral("41.00 C;0.00;60.00;-5.00;70.00;38.00;45.00"), false);
-        daemon.setValue(QStringLiteral("/HEALTH/CECU.Temperature1"),
-                        QStringLiteral("43.00 C;0.00;60.00;-5.00;70.00;38.00;45.00"), false);
-        daemon.setValue(QStringLiteral("/HEALTH/CECU.Voltage3_0V0"),
-                        QStringLiteral("0.00 V;0.00;0.00;0.00;0.00;0.00;0.00"), false);
-        daemon.setValue(QStringLiteral("/HEALTH/CECU.Status"), QStringLiteral("a;b;c;d"), false);
-        daemon.setValue(QStringLiteral("/HEALTH/CECU.OverallHealthState"), QStringLiteral("OK"),
-                        false);
+        daemon_.setValue(kRail1V8, QStringLiteral("1.79 V;1.71;1.89;1.62;1.98;1.70;1.90"), false);
+        daemon_.setValue(QStringLiteral("/HEALTH/CECU.Voltage1_1V35"),
+                         QStringLiteral("1.35 V;1.30;1.40;1.25;1.45;1.34;1.36"), false);
+        daemon_.setValue(QStringLiteral("/HEALTH/CECU.Temperature0"),
+                         QStringLiteral("41.00 C;0.00;60.00;-5.00;70.00;38.00;45.00"), false);
+        daemon_.setValue(QStringLiteral("/HEALTH/CECU.Temperature1"),
+                         QStringLiteral("43.00 C;0.00;60.00;-5.00;70.00;38.00;45.00"), false);
+        daemon_.setValue(QStringLiteral("/HEALTH/CECU.Voltage3_0V0"),
+                         QStringLiteral("0.00 V;0.00;0.00;0.00;0.00;0.00;0.00"), false);
+        daemon_.setValue(QStringLiteral("/HEALTH/CECU.Status"), QStringLiteral("a;b;c;d"), false);
+        daemon_.setValue(QStringLiteral("/HEALTH/CECU.OverallHealthState"), QStringLiteral("OK"),
+                         false);
     }
 };
 
@@ -179,7 +179,7 @@ TEST(HealthMeasurementTest, AStatusWordIsEmptyUntilItsFirstChange)
 TEST_F(HealthScreensTest, ANodesAnswersBecomeItsRowsAndNotificationsFollowThem)
 {
     setMeasurements();
-    ScreenBasicHealth panel(display.get());
+    ScreenBasicHealth panel(display_.get());
     panel.addHealthNode(kCecu);
     ASSERT_TRUE(waitUntil([&] { return panel.status == HealthItemBase::normal; }));
     EXPECT_EQ(requestsSent(0), QStringList({"OPEN /HEALTH/CECU", "NNNN#GET /HEALTH/CECU.*"}));
@@ -208,10 +208,11 @@ TEST_F(HealthScreensTest, ANodesAnswersBecomeItsRowsAndNotificationsFollowThem)
 TEST_F(HealthScreensTest, TheOverviewRollsUpItsSubScreensAndGoesUnknownWithTheConnection)
 {
     setMeasurements();
-    daemon.setValue(QStringLiteral("/HEALTH/HSMB.Temperature0"),
-                    QStringLiteral("30.00 C;0.00;60.00;-5.00;70.00;28.00;35.00"), false);
-    daemon.setValue(QStringLiteral("/HEALTH/HSMB.OverallHealthState"), QStringLiteral("OK"), false);
-    ScreenHealth health(display.get());
+    daemon_.setValue(QStringLiteral("/HEALTH/HSMB.Temperature0"),
+                     QStringLiteral("30.00 C;0.00;60.00;-5.00;70.00;28.00;35.00"), false);
+    daemon_.setValue(QStringLiteral("/HEALTH/HSMB.OverallHealthState"), QStringLiteral("OK"),
+                     false);
+    ScreenHealth health(display_.get());
     std::unique_ptr<StatusLabel> word(health.createStatusLabel());
     announceConnection();
     ASSERT_TRUE(waitUntil([&] { return health.controlPanel()->status == HealthItemBase::normal; }));
@@ -232,8 +233,8 @@ TEST_F(HealthScreensTest, TheOverviewRollsUpItsSubScreensAndGoesUnknownWithTheCo
     settle();
     EXPECT_EQ(health.status, HealthItemBase::warning);
 
-    daemon.setValue(QStringLiteral("/MANAGEMENT/DATETIME.Uptime"), QStringLiteral("3d 04:05"),
-                    false);
+    daemon_.setValue(QStringLiteral("/MANAGEMENT/DATETIME.Uptime"), QStringLiteral("3d 04:05"),
+                     false);
     health.setTitle(QStringLiteral("Health"));
     // As the main menu row that opens it does.
     health.setInstance(QString());
@@ -256,14 +257,14 @@ TEST_F(HealthScreensTest, TheOverviewRollsUpItsSubScreensAndGoesUnknownWithTheCo
 
 TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCameUp)
 {
-    daemon.setChildren(QStringLiteral("/SYS"), {"IB1", "OB3", "PSU", "LS2"});
-    daemon.setValue(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Booting"), false);
-    daemon.setValue(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Operational"), false);
-    daemon.setValue(QStringLiteral("/SYS/LS2.Status"), QStringLiteral("Empty"), false);
-    daemon.setValue(QStringLiteral("/HEALTH/OB3.OverallHealthState"), QStringLiteral("OK"), false);
-    daemon.setValue(QStringLiteral("/HEALTH/IB1.OverallHealthState"), QStringLiteral("Warning"),
-                    false);
-    ScreenBoardsHealth boards(display.get());
+    daemon_.setChildren(QStringLiteral("/SYS"), {"IB1", "OB3", "PSU", "LS2"});
+    daemon_.setValue(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Booting"), false);
+    daemon_.setValue(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Operational"), false);
+    daemon_.setValue(QStringLiteral("/SYS/LS2.Status"), QStringLiteral("Empty"), false);
+    daemon_.setValue(QStringLiteral("/HEALTH/OB3.OverallHealthState"), QStringLiteral("OK"), false);
+    daemon_.setValue(QStringLiteral("/HEALTH/IB1.OverallHealthState"), QStringLiteral("Warning"),
+                     false);
+    ScreenBoardsHealth boards(display_.get());
     std::unique_ptr<StatusLabel> word(boards.createStatusLabel());
     announceConnection();
     ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("ok"); }));
@@ -289,44 +290,44 @@ TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCam
 
 TEST_F(HealthScreensTest, ABoardGoneWhileItsAnswerIsOnTheWayIsNeverCalled)
 {
-    daemon.setChildren(QStringLiteral("/SYS"), {"OB3"});
-    daemon.setValue(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Operational"), false);
-    daemon.setValue(QStringLiteral("/HEALTH/OB3.Temperature0"),
-                    QStringLiteral("30.00 C;0.00;60.00;-5.00;70.00;28.00;35.00"), false);
-    ScreenBoardsHealth boards(display.get());
-    daemon.setAnswering(false);
+    daemon_.setChildren(QStringLiteral("/SYS"), {"OB3"});
+    daemon_.setValue(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Operational"), false);
+    daemon_.setValue(QStringLiteral("/HEALTH/OB3.Temperature0"),
+                     QStringLiteral("30.00 C;0.00;60.00;-5.00;70.00;28.00;35.00"), false);
+    ScreenBoardsHealth boards(display_.get());
+    daemon_.setAnswering(false);
     announceConnection();
-    ASSERT_TRUE(daemon.waitForLines(1));
-    QStringList requests = daemon.requests();
-    daemon.answer(requests.last(), {QStringLiteral("n- /SYS/OB3")});
-    ASSERT_TRUE(daemon.waitForLines(3));
-    daemon.answer(daemon.requests().last(), {QStringLiteral("pr /SYS/OB3.Status=Operational")});
-    ASSERT_TRUE(daemon.waitForLines(5));
+    ASSERT_TRUE(daemon_.waitForLines(1));
+    QStringList requests = daemon_.requests();
+    daemon_.answer(requests.last(), {QStringLiteral("n- /SYS/OB3")});
+    ASSERT_TRUE(daemon_.waitForLines(3));
+    daemon_.answer(daemon_.requests().last(), {QStringLiteral("pr /SYS/OB3.Status=Operational")});
+    ASSERT_TRUE(daemon_.waitForLines(5));
     ASSERT_EQ(boards.rows().size(), 1);
     const QPointer<ScreenBasicHealth> board = boards.submenu(QStringLiteral("OB3"));
-    const QString inFlight = daemon.requests().last();
+    const QString inFlight = daemon_.requests().last();
     EXPECT_TRUE(inFlight.endsWith(QStringLiteral("#GET /HEALTH/OB3.*")));
 
     change(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Error"));
     ASSERT_TRUE(waitUntil([&] { return board.isNull(); }));
-    daemon.answer(inFlight, {QStringLiteral("pr /HEALTH/OB3.Temperature0=") +
-                             daemon.value(QStringLiteral("/HEALTH/OB3.Temperature0"))});
+    daemon_.answer(inFlight, {QStringLiteral("pr /HEALTH/OB3.Temperature0=") +
+                              daemon_.value(QStringLiteral("/HEALTH/OB3.Temperature0"))});
     // An answer sent after the late one is handled after it.
     RecordingSink witness;
     witness.get(QStringLiteral("/SYS.Witness"));
-    ASSERT_TRUE(daemon.waitForLines(7));
-    daemon.answer(daemon.requests().last(), {QStringLiteral("pr /SYS.Witness=1")});
+    ASSERT_TRUE(daemon_.waitForLines(7));
+    daemon_.answer(daemon_.requests().last(), {QStringLiteral("pr /SYS.Witness=1")});
     ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
-    EXPECT_EQ(daemon.requests().count(QStringLiteral("CLOSE /HEALTH/OB3")), 1);
+    EXPECT_EQ(daemon_.requests().count(QStringLiteral("CLOSE /HEALTH/OB3")), 1);
     EXPECT_TRUE(boards.rows().isEmpty());
 }
 
 TEST_F(HealthScreensTest, TheCombinerShowsTheSecondTrayOnlyWhenItIsEnabled)
 {
     for (const char* enabled : {"false", "true"}) {
-        daemon.setValue(QStringLiteral("/HEALTH/POWERDRAWER2.Enabled"),
-                        QString::fromLatin1(enabled), false);
-        ScreenPowerCombinerHealth combiner(display.get());
+        daemon_.setValue(QStringLiteral("/HEALTH/POWERDRAWER2.Enabled"),
+                         QString::fromLatin1(enabled), false);
+        ScreenPowerCombinerHealth combiner(display_.get());
         announceConnection();
         const QStringList expected = QString::fromLatin1(enabled) == QLatin1String("true")
                                          ? QStringList({"Main Power Tray", "Secondary Power Tray"})
@@ -341,13 +342,13 @@ TEST_F(HealthScreensTest, TheCombinerShowsTheSecondTrayOnlyWhenItIsEnabled)
 TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
 {
     const QString tray = QStringLiteral("/HEALTH/POWERDRAWER1");
-    daemon.setValue(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("Operational"),
-                    false);
-    daemon.setValue(tray + QStringLiteral(".Voltage0_12V0"),
-                    QStringLiteral("12.01 V;11.50;12.50;11.00;13.00;11.90;12.10"), false);
-    daemon.setValue(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("OK"), false);
-    ScreenBasicHealth parent(display.get());
-    ScreenPowerDrawerHealth drawer(display.get());
+    daemon_.setValue(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("Operational"),
+                     false);
+    daemon_.setValue(tray + QStringLiteral(".Voltage0_12V0"),
+                     QStringLiteral("12.01 V;11.50;12.50;11.00;13.00;11.90;12.10"), false);
+    daemon_.setValue(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("OK"), false);
+    ScreenBasicHealth parent(display_.get());
+    ScreenPowerDrawerHealth drawer(display_.get());
     parent.addSubmenu(QStringLiteral("Main Power Tray"), &drawer);
     drawer.addHealthNode(tray);
     QLabel* word = labelOf(parent, QStringLiteral("Main Power Tray"));
@@ -372,8 +373,8 @@ TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
 
     // An overall "OK" reads the tray state again; "Not present" drops the rows.
     takeRequests();
-    daemon.setValue(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("Not present"),
-                    false);
+    daemon_.setValue(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("Not present"),
+                     false);
     change(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("OK"));
     ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("Not present"); }));
     EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /HEALTH/POWERDRAWER1.PowerDrawerState"}));

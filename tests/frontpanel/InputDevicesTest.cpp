@@ -35,24 +35,24 @@ protected:
     {
         for (const char* path :
              {"/dev/input/event1", "/dev/input/event3", "/dev/input/event4", "/dev/input/event5"}) {
-            devices.add(path);
+            devices_.add(path);
         }
-        ASSERT_TRUE(recorder.takeFocus());
+        ASSERT_TRUE(recorder_.takeFocus());
     }
     // Waits for count keys, then for anything that follows them at once.
     QStringList takeKeys(int count)
     {
-        EXPECT_TRUE(waitUntil([&] { return recorder.keys.size() >= count; }))
-            << recorder.keys.join(", ").toStdString();
+        EXPECT_TRUE(waitUntil([&] { return recorder_.keys.size() >= count; }))
+            << recorder_.keys.join(", ").toStdString();
         QTest::qWait(30);
-        QStringList keys = recorder.keys;
-        recorder.keys.clear();
+        QStringList keys = recorder_.keys;
+        recorder_.keys.clear();
         return keys;
     }
 
-    InputDevicesDouble devices;
-    KeyRecorder recorder;
-    LogCapture log;
+    InputDevicesDouble devices_;
+    KeyRecorder recorder_;
+    LogCapture log_;
 };
 
 TEST_F(InputDevicesTest, PanelKeysArriveWithTheirPanelsOffset)
@@ -74,16 +74,16 @@ TEST_F(InputDevicesTest, PanelKeysArriveWithTheirPanelsOffset)
     };
     for (const Case& c : cases) {
         ControlPanelHandler panel(QString::fromLatin1(c.path), c.offset);
-        devices.sendKey(c.path, c.code, c.value);
+        devices_.sendKey(c.path, c.code, c.value);
         EXPECT_EQ(takeKeys(1), QStringList{c.key}) << c.path << " " << c.code;
     }
-    EXPECT_EQ(log.count("Opened /dev/input/event5 as control panel"), 2);
+    EXPECT_EQ(log_.count("Opened /dev/input/event5 as control panel"), 2);
 }
 
 TEST_F(InputDevicesTest, ARecordBurstIsReadAtOnceAndOnlyKeysCount)
 {
     ControlPanelHandler panel(QString::fromStdString(kPanel0), 0);
-    devices.send(
+    devices_.send(
         kPanel0,
         {InputEventRecord::of(InputEventRecord::kTypeKey, 705, 1), InputEventRecord::of(0, 0, 0),
          InputEventRecord::of(InputEventRecord::kTypeLed, 33, 1),
@@ -97,15 +97,15 @@ TEST_F(InputDevicesTest, TornAndOversizedReadsAreDroppedWhole)
     // One and a half records, the first a whole key press.
     std::vector<uint8_t> torn(24);
     InputEventRecord::of(InputEventRecord::kTypeKey, 706, 1).encode(torn.data());
-    devices.sendBytes(kPanel0, torn);
-    ASSERT_TRUE(waitUntil([&] { return log.count("Error reading control panel") == 1; }));
+    devices_.sendBytes(kPanel0, torn);
+    ASSERT_TRUE(waitUntil([&] { return log_.count("Error reading control panel") == 1; }));
     // 65 records: more than one read may take.
-    devices.send(kPanel0, std::vector<InputEventRecord>(65, InputEventRecord::of(1, 706, 1)));
-    ASSERT_TRUE(waitUntil([&] { return log.count("Error reading control panel") == 2; }));
+    devices_.send(kPanel0, std::vector<InputEventRecord>(65, InputEventRecord::of(1, 706, 1)));
+    ASSERT_TRUE(waitUntil([&] { return log_.count("Error reading control panel") == 2; }));
     // Later reads are handled normally.
-    devices.sendKey(kPanel0, 707, 1);
+    devices_.sendKey(kPanel0, 707, 1);
     EXPECT_EQ(takeKeys(1), QStringList{"press 707"});
-    EXPECT_EQ(log.count("Error reading control panel"), 2);
+    EXPECT_EQ(log_.count("Error reading control panel"), 2);
 }
 
 TEST_F(InputDevicesTest, LedStatesGoBackAsOneRecordEach)
@@ -113,7 +113,7 @@ TEST_F(InputDevicesTest, LedStatesGoBackAsOneRecordEach)
     ControlPanelHandler panel(QString::fromStdString(kPanel0), 0);
     panel.setLed(33, 1);
     panel.setLed(20, 2);
-    const std::vector<InputEventRecord> written = devices.takeWritten(kPanel0);
+    const std::vector<InputEventRecord> written = devices_.takeWritten(kPanel0);
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0].describe(), "led 33 1");
     EXPECT_EQ(written[1].describe(), "led 20 2");
@@ -126,19 +126,19 @@ TEST_F(InputDevicesTest, ADeviceThatCannotBeOpenedStaysSilent)
     ControlPanelHandler panel(QStringLiteral("/dev/input/event9"), 0);
     RotaryEncoderHandler encoder(QStringLiteral("/dev/input/event8"));
     panel.setLed(1, 1);
-    EXPECT_EQ(log.count("Cannot open /dev/input/event9: No such file or directory"), 1);
-    EXPECT_EQ(log.count("Cannot open /dev/input/event8: No such file or directory"), 1);
+    EXPECT_EQ(log_.count("Cannot open /dev/input/event9: No such file or directory"), 1);
+    EXPECT_EQ(log_.count("Cannot open /dev/input/event8: No such file or directory"), 1);
 }
 
 TEST_F(InputDevicesTest, DescriptorZeroIsAnOpenDeviceAndIsClosedWithTheHandler)
 {
-    devices.openAsDescriptorZero(kPanel0);
+    devices_.openAsDescriptorZero(kPanel0);
     auto panel = std::make_unique<ControlPanelHandler>(QString::fromStdString(kPanel0), 0);
-    ASSERT_TRUE(devices.isOpen(kPanel0));
-    devices.sendKey(kPanel0, 736, 1);
+    ASSERT_TRUE(devices_.isOpen(kPanel0));
+    devices_.sendKey(kPanel0, 736, 1);
     EXPECT_EQ(takeKeys(1), QStringList{"press 736"});
     panel.reset();
-    EXPECT_FALSE(devices.isOpen(kPanel0));
+    EXPECT_FALSE(devices_.isOpen(kPanel0));
 }
 
 TEST_F(InputDevicesTest, EncoderDetentsStepOnceOrFiveTimesByTheirPace)
@@ -172,9 +172,9 @@ TEST_F(InputDevicesTest, EncoderDetentsStepOnceOrFiveTimesByTheirPace)
                      << QStringLiteral("release %1").arg(key.unicode());
         }
         for (const Detent& d : c.detents) {
-            devices.send(kEncoder,
-                         {InputEventRecord::of(InputEventRecord::kTypeRel, 0, d.direction),
-                          stamped(InputEventRecord::kTypeSyn, 0, d.seconds, d.microseconds)});
+            devices_.send(kEncoder,
+                          {InputEventRecord::of(InputEventRecord::kTypeRel, 0, d.direction),
+                           stamped(InputEventRecord::kTypeSyn, 0, d.seconds, d.microseconds)});
         }
         EXPECT_EQ(takeKeys(expected.size()), expected) << c.name;
     }
@@ -183,9 +183,9 @@ TEST_F(InputDevicesTest, EncoderDetentsStepOnceOrFiveTimesByTheirPace)
 TEST_F(InputDevicesTest, ATornEncoderReadIsDropped)
 {
     RotaryEncoderHandler encoder(QString::fromStdString(kEncoder));
-    devices.sendBytes(kEncoder, std::vector<uint8_t>(8));
-    ASSERT_TRUE(waitUntil([&] { return log.count("Error reading rotary events") == 1; }));
-    EXPECT_TRUE(recorder.keys.isEmpty());
+    devices_.sendBytes(kEncoder, std::vector<uint8_t>(8));
+    ASSERT_TRUE(waitUntil([&] { return log_.count("Error reading rotary events") == 1; }));
+    EXPECT_TRUE(recorder_.keys.isEmpty());
 }
 
 }  // namespace

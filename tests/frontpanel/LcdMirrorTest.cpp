@@ -21,22 +21,22 @@ QString readText(const QString& path)
 class LcdMirrorTest : public ScreenTest
 {
 protected:
-    QString folder = QString::fromStdString(bxr::SystemRoot::get()) + QStringLiteral("/sim");
+    QString folder_ = QString::fromStdString(bxr::SystemRoot::get()) + QStringLiteral("/sim");
 };
 
 }  // namespace
 
 TEST_F(LcdMirrorTest, EveryChangeOfTheWindowReachesThePictureAndTheTexts)
 {
-    LcdMirror mirror(folder);
-    EXPECT_EQ(mirror.picturePath(), folder + QStringLiteral("/lcd.png"));
-    ScreenWarning warning(display.get(), false, true);
+    LcdMirror mirror(folder_);
+    EXPECT_EQ(mirror.picturePath(), folder_ + QStringLiteral("/lcd.png"));
+    ScreenWarning warning(display_.get(), false, true);
     warning.setTitle(QStringLiteral("Warning"));
     warning.setText(QStringLiteral("Front panel is locked."));
     open(&warning);
     const QString texts = QStringLiteral("WARNING\nFront panel is locked.\nBack\n");
     // The mirror follows the window's last repaint, whenever that comes.
-    const QImage shown = screenshot(display.get()).convertToFormat(QImage::Format_RGB32);
+    const QImage shown = screenshot(display_.get()).convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(waitUntil([&] {
         return readText(mirror.textPath()) == texts &&
                QImage(mirror.picturePath()).convertToFormat(QImage::Format_RGB32) == shown;
@@ -46,7 +46,7 @@ TEST_F(LcdMirrorTest, EveryChangeOfTheWindowReachesThePictureAndTheTexts)
     // A repaint that changes nothing writes nothing.
     const int writes = mirror.writeCount();
     const int captures = mirror.captureCount();
-    display->repaint();
+    display_->repaint();
     ASSERT_TRUE(waitUntil([&] { return mirror.captureCount() > captures; }));
     EXPECT_EQ(mirror.writeCount(), writes);
 

@@ -41,26 +41,26 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = new ScreenData(display.get());
-        root->setTitle(QStringLiteral("Menu"));
-        root->addRow(QStringLiteral("Network"), nullptr);
-        open(root);
-        daemon.setAnswering(false);
+        root_ = new ScreenData(display_.get());
+        root_->setTitle(QStringLiteral("Menu"));
+        root_->addRow(QStringLiteral("Network"), nullptr);
+        open(root_);
+        daemon_.setAnswering(false);
         takeRequests();
     }
-    ScreenData* root = nullptr;
-    Bx3Property ipAddress = propertyAt(kIpAddress);
-    Bx3Property networkMask = propertyAt(kNetworkMask);
+    ScreenData* root_ = nullptr;
+    Bx3Property ipAddress_ = propertyAt(kIpAddress);
+    Bx3Property networkMask_ = propertyAt(kNetworkMask);
 };
 
 }  // namespace
 
 TEST_F(ListScreenTest, AListReadsAndFollowsItsValuesWhileOnTop)
 {
-    CountingList network(display.get());
+    CountingList network(display_.get());
     network.setTitle(QStringLiteral("Network"));
-    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
-    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress_, nullptr);
+    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask_, nullptr);
     network.showBackItem();
     network.setInstance(QString());
     open(&network);
@@ -76,7 +76,7 @@ TEST_F(ListScreenTest, AListReadsAndFollowsItsValuesWhileOnTop)
               QStringList({"NETWORK", "IP Address", "10.0.0.7", "Network Mask", "TBD", "Back"}));
     EXPECT_TRUE(matchesReference(screenshot(&network), QStringLiteral("network-list")));
 
-    ScreenData cover(display.get());
+    ScreenData cover(display_.get());
     open(&cover);
     EXPECT_EQ(requestsSent(1), QStringList({"CLOSE /MANAGEMENT/NETWORK"}));
 }
@@ -84,10 +84,10 @@ TEST_F(ListScreenTest, AListReadsAndFollowsItsValuesWhileOnTop)
 TEST_F(ListScreenTest, OneGetPerPathAndOneOpenPerNodeInEachPass)
 {
     Bx3Property sameAddress = propertyAt(kIpAddress);
-    ScreenData network(display.get());
-    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    ScreenData network(display_.get());
+    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress_, nullptr);
     network.addPropertyRow(QStringLiteral("Address again"), &sameAddress, nullptr);
-    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask_, nullptr);
     network.setInstance(QString());
     open(&network);
     EXPECT_EQ(requestsSent(3), QStringList({"NNNN#GET /MANAGEMENT/NETWORK.IpAddress",
@@ -107,7 +107,7 @@ TEST_F(ListScreenTest, OneGetPerPathAndOneOpenPerNodeInEachPass)
 
 TEST_F(ListScreenTest, AListWithoutValuesSendsNothing)
 {
-    ScreenData menu(display.get());
+    ScreenData menu(display_.get());
     menu.addRow(QStringLiteral("Network"), nullptr);
     menu.addHeadingRow(QStringLiteral("Settings"));
     open(&menu);
@@ -120,36 +120,36 @@ TEST_F(ListScreenTest, AListWithoutValuesSendsNothing)
 
 TEST_F(ListScreenTest, ValuesReachOnlyVisibleWidgetsOfTheirCurrentPath)
 {
-    ScreenData network(display.get());
-    DataLine* address = network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    ScreenData network(display_.get());
+    DataLine* address = network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress_, nullptr);
     DataLine* added = nullptr;
     network.setInstance(QString());
     // A row added after setInstance shows nothing until the next one.
-    added = network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    added = network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask_, nullptr);
     open(&network);
     requestsSent(3);
     address->valueWidgets.first()->hide();
-    daemon.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\nCHG ") +
-                kNetworkMask + QStringLiteral("=255.0.0.0\r\n"));
+    daemon_.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\nCHG ") +
+                 kNetworkMask + QStringLiteral("=255.0.0.0\r\n"));
     const auto* mask = static_cast<QLabel*>(added->valueWidgets.first());
     const auto* addressLabel = static_cast<QLabel*>(address->valueWidgets.first());
 
     // Lines are handled in order: once the mask shows this, the others have
     // been handled.
     network.setInstance(QString());
-    daemon.send(QStringLiteral("CHG ") + kNetworkMask + QStringLiteral("=255.255.0.0\r\n"));
+    daemon_.send(QStringLiteral("CHG ") + kNetworkMask + QStringLiteral("=255.255.0.0\r\n"));
     ASSERT_TRUE(waitUntil([&] { return mask->text() == QLatin1String("255.255.0.0"); }));
     EXPECT_EQ(addressLabel->text(), "TBD");
     address->valueWidgets.first()->show();
-    daemon.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
+    daemon_.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
     ASSERT_TRUE(waitUntil([&] { return addressLabel->text() == QLatin1String("10.0.0.9"); }));
 }
 
 TEST_F(ListScreenTest, ARowRemovedWhileItsAnswerIsInFlightIsNeverUpdated)
 {
-    ScreenData network(display.get());
-    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
-    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask, nullptr);
+    ScreenData network(display_.get());
+    network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress_, nullptr);
+    network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask_, nullptr);
     network.setInstance(QString());
     open(&network);
     requestsSent(3);
@@ -170,17 +170,17 @@ TEST_F(ListScreenTest, ARowRemovedWhileItsAnswerIsInFlightIsNeverUpdated)
 
 TEST_F(ListScreenTest, AScreenDestroyedWhileItsAnswerIsInFlightIsNeverCalled)
 {
-    auto* network = new ScreenData(display.get());
-    network->addPropertyRow(QStringLiteral("IP Address"), &ipAddress, nullptr);
+    auto* network = new ScreenData(display_.get());
+    network->addPropertyRow(QStringLiteral("IP Address"), &ipAddress_, nullptr);
     network->setInstance(QString());
     open(network);
     requestsSent(2);
     delete network;
-    EXPECT_EQ(NavigationManager::instance()->topScreen(), root);
+    EXPECT_EQ(NavigationManager::instance()->topScreen(), root_);
     RecordingSink witness;
     witness.open(QStringLiteral("/MANAGEMENT/NETWORK"));
     answer(kIpAddress, QStringLiteral("10.0.0.7"));
-    daemon.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
+    daemon_.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
     // Handled after the answer: nothing reached the destroyed screen.
     ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
     EXPECT_EQ(witness.calls, QStringList({"changed /MANAGEMENT/NETWORK.IpAddress=10.0.0.9"}));
@@ -188,7 +188,7 @@ TEST_F(ListScreenTest, AScreenDestroyedWhileItsAnswerIsInFlightIsNeverCalled)
 
 TEST_F(ListScreenTest, RemovingRowsByNameTakesTheFirstAndTheCursorSkipsIt)
 {
-    ScreenData menu(display.get());
+    ScreenData menu(display_.get());
     for (const char* caption : {"A", "B", "B", "C"}) {
         menu.addRow(QString::fromLatin1(caption), nullptr);
     }
@@ -209,7 +209,7 @@ TEST_F(ListScreenTest, APlaceholderVersionAnswerRenewsTheInstanceOncePerNumber)
     Bx3Property version3 = propertyAt(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion3"));
     Bx3Property version5 = propertyAt(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion5"));
     Bx3Property name = propertyAt(QStringLiteral("/MANAGEMENT/UID.Name"));
-    CountingList identity(display.get());
+    CountingList identity(display_.get());
     identity.addPropertyRow(QStringLiteral("Add-on 3"), &version3, nullptr);
     identity.addPropertyRow(QStringLiteral("Add-on 5"), &version5, nullptr);
     identity.addPropertyRow(QStringLiteral("Name"), &name, nullptr);
@@ -225,7 +225,7 @@ TEST_F(ListScreenTest, APlaceholderVersionAnswerRenewsTheInstanceOncePerNumber)
     answer(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion5"), QStringLiteral("0.0.0b0"));
     answer(QStringLiteral("/MANAGEMENT/UID.Name"), QStringLiteral("0.0.0b0"));
     // A change notification with that value renews nothing.
-    daemon.send(
+    daemon_.send(
         QStringLiteral("CHG /MANAGEMENT/UID.AddonHwVersion7=0.0.0b0\r\n"
                        "CHG /MANAGEMENT/UID.Name=Panel\r\n"));
     ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("Panel")); }));

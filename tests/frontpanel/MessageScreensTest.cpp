@@ -19,30 +19,30 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = new ScreenData(display.get());
-        root->setTitle(QStringLiteral("Menu"));
-        root->addRow(QStringLiteral("System Settings"), nullptr);
-        root->setNotClosable();
-        open(root);
+        root_ = new ScreenData(display_.get());
+        root_->setTitle(QStringLiteral("Menu"));
+        root_->addRow(QStringLiteral("System Settings"), nullptr);
+        root_->setNotClosable();
+        open(root_);
         takeRequests();
     }
     Screen* top() const { return NavigationManager::instance()->topScreen(); }
 
-    ScreenData* root = nullptr;
+    ScreenData* root_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(MessageScreensTest, YesOnTheFactoryDefaultsQuestionCallsTheDaemonOnce)
 {
-    ScreenResetToFactoryDefaults question(display.get());
+    ScreenResetToFactoryDefaults question(display_.get());
     open(&question);
     EXPECT_EQ(topTexts(), QStringList({"WARNING", "Reset to Factory Deafults?", "No", "Yes"}));
     EXPECT_TRUE(matchesReference(screenshot(&question), QStringLiteral("factory-defaults")));
 
     press(Qt::Key_Return);
-    EXPECT_EQ(top(), root);
-    ASSERT_TRUE(daemon.waitForLines(1));
+    EXPECT_EQ(top(), root_);
+    ASSERT_TRUE(daemon_.waitForLines(1));
     const QStringList requests = takeRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(QRegExp(QStringLiteral("\\d{4}#CALL /SYS:factoryDefaults\\(\\)"))
@@ -52,25 +52,25 @@ TEST_F(MessageScreensTest, YesOnTheFactoryDefaultsQuestionCallsTheDaemonOnce)
 
 TEST_F(MessageScreensTest, NoAndEscapeCloseTheQuestionWithoutARequest)
 {
-    ScreenResetToFactoryDefaults question(display.get());
+    ScreenResetToFactoryDefaults question(display_.get());
     open(&question);
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
     waitForSlide(&question);
     open(&question);
     press(Qt::Key_Escape);
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
     // A request the daemon sees after ours would have come before it.
     RecordingSink witness;
     witness.get(QStringLiteral("/SYS.Witness"));
-    ASSERT_TRUE(daemon.waitForLines(1));
+    ASSERT_TRUE(daemon_.waitForLines(1));
     EXPECT_TRUE(takeRequests().first().endsWith(QStringLiteral("#GET /SYS.Witness")));
 }
 
 TEST_F(MessageScreensTest, TheOverlaysIgnoreEveryKeyButDelete)
 {
-    ScreenReconnecting reconnecting(display.get());
+    ScreenReconnecting reconnecting(display_.get());
     reconnecting.setTitle(QStringLiteral("Restarting..."));
     reconnecting.setText(QStringLiteral("Please wait..."));
     open(&reconnecting);
@@ -86,7 +86,7 @@ TEST_F(MessageScreensTest, TheOverlaysIgnoreEveryKeyButDelete)
 
 TEST_F(MessageScreensTest, TheBootFailureOverlayShowsItsHintOnSeveralLines)
 {
-    ScreenFail fail(display.get());
+    ScreenFail fail(display_.get());
     fail.setTitle(QStringLiteral("Booting Failed"));
     fail.setText(QStringLiteral("Log files:\nip/support\nFirmware upgrade:\nip/firmware"));
     open(&fail);
@@ -101,7 +101,7 @@ TEST_F(MessageScreensTest, TheBootFailureOverlayShowsItsHintOnSeveralLines)
 TEST_F(MessageScreensTest, DeleteOnAScreenAndAltOnAFocusedItemEndTheProgram)
 {
     EXPECT_EXIT(press(Qt::Key_Delete), ::testing::ExitedWithCode(0), "");
-    ItemWheelListLabel wheel(root, false);
+    ItemWheelListLabel wheel(root_, false);
     wheel.setOptions({"on", "off"});
     wheel.show();
     wheel.select();

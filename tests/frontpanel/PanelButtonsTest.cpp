@@ -32,40 +32,40 @@ protected:
         Bx3Test::SetUp();
         for (const char* path :
              {"/dev/input/event1", "/dev/input/event3", "/dev/input/event4", "/dev/input/event5"}) {
-            devices.add(path);
+            devices_.add(path);
         }
-        objects = std::make_unique<FrontPanelObjects>();
-        qApp->installEventFilter(objects->lockFilter());
-        objects->connectSignals();
-        objects->frontLogic()->createLayout(4);
+        objects_ = std::make_unique<FrontPanelObjects>();
+        qApp->installEventFilter(objects_->lockFilter());
+        objects_->connectSignals();
+        objects_->frontLogic()->createLayout(4);
         // The holds shortened; the idle time and the flashes as shipped.
-        objects->frontLogic()->setPeriods(3000, 100, kButtonHoldMs);
-        ASSERT_TRUE(recorder.takeFocus());
-        setPanelLogicValues(daemon);
+        objects_->frontLogic()->setPeriods(3000, 100, kButtonHoldMs);
+        ASSERT_TRUE(recorder_.takeFocus());
+        setPanelLogicValues(daemon_);
         connect();
         // Every first value read, and the presets listed.
-        ASSERT_TRUE(waitUntil([&] { return log.messages().filter("wire: < }").size() == 10; }));
+        ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("wire: < }").size() == 10; }));
         takeRequests();
     }
     void TearDown() override
     {
-        qApp->removeEventFilter(objects->lockFilter());
-        objects.reset();
+        qApp->removeEventFilter(objects_->lockFilter());
+        objects_.reset();
         Bx3Test::TearDown();
     }
     void setValue(const char* path, const char* value)
     {
-        daemon.setValue(QString::fromLatin1(path), QString::fromLatin1(value));
+        daemon_.setValue(QString::fromLatin1(path), QString::fromLatin1(value));
     }
     // The button's record on its panel's device: key 703 + b + 40 p.
     void send(int key, int value)
     {
         const int panel = (key - 704) / 40;
         const std::string path = "/dev/input/event" + std::to_string(panel + 3);
-        devices.sendKey(path, key - 40 * panel, value);
+        devices_.sendKey(path, key - 40 * panel, value);
         // Read before the next record, which may come from another panel:
         // the panels are read each on its own.
-        EXPECT_TRUE(waitUntil([&] { return devices.isDrained(path); }));
+        EXPECT_TRUE(waitUntil([&] { return devices_.isDrained(path); }));
     }
     void press(int key)
     {
@@ -75,7 +75,7 @@ protected:
     // The requests that reach the daemon next, without signatures.
     QStringList nextRequests(int count)
     {
-        EXPECT_TRUE(daemon.waitForLines(count)) << daemon.requests().join(", ").toStdString();
+        EXPECT_TRUE(daemon_.waitForLines(count)) << daemon_.requests().join(", ").toStdString();
         QStringList requests = takeRequests();
         for (QString& request : requests) {
             request = request.mid(request.indexOf(QLatin1Char('#')) + 1);
@@ -84,13 +84,13 @@ protected:
     }
     bool ledBecomes(int panel, int led, int state)
     {
-        return waitUntil([&] { return leds.state(panel, led) == state; });
+        return waitUntil([&] { return leds_.state(panel, led) == state; });
     }
 
-    InputDevicesDouble devices;
-    std::unique_ptr<FrontPanelObjects> objects;
-    KeyRecorder recorder;
-    LedBoard leds{devices};
+    InputDevicesDouble devices_;
+    std::unique_ptr<FrontPanelObjects> objects_;
+    KeyRecorder recorder_;
+    LedBoard leds_{devices_};
 };
 
 TEST_F(PanelButtonsTest, SourceDestinationsAndTakeSwitchTheCrosspoint)
@@ -105,18 +105,18 @@ TEST_F(PanelButtonsTest, SourceDestinationsAndTakeSwitchTheCrosspoint)
     EXPECT_EQ(nextRequests(1), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I2:-O4;I2:-O9;)"});
     EXPECT_TRUE(ledBecomes(0, 33, 1));
     EXPECT_TRUE(ledBecomes(0, 33, 0));
-    EXPECT_EQ(leds.state(0, 2), 0);
-    EXPECT_EQ(leds.state(1, 20), 0);
-    EXPECT_EQ(leds.state(2, 1), 0);
+    EXPECT_EQ(leds_.state(0, 2), 0);
+    EXPECT_EQ(leds_.state(1, 20), 0);
+    EXPECT_EQ(leds_.state(2, 1), 0);
     // No panel key reached the focused widget.
-    EXPECT_TRUE(recorder.keys.isEmpty());
+    EXPECT_TRUE(recorder_.keys.isEmpty());
 }
 
 TEST_F(PanelButtonsTest, ALockEditLocksAndUnlocksAndWithoutAChangeSendsNothing)
 {
-    daemon.send(QStringLiteral(
+    daemon_.send(QStringLiteral(
         "CHG /MEDIA/XP/VIDEO.DestinationPortStatus=T00;T00;T00;T00;T00;T00;T00;T00;L00;\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return log.messages().filter("L00;").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("L00;").size() == 1; }));
     press(743);
     press(743);
     press(736);
@@ -133,18 +133,18 @@ TEST_F(PanelButtonsTest, HoldingTakeTurnsAutotakeOnAndASourceSwitchesAtOnce)
     send(736, 1);
     EXPECT_EQ(nextRequests(1), QStringList{"SET /SYS/CECU/LCD.AutoTake=1"});
     send(736, 0);
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.AutoTake=true\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.AutoTake=true\r\n"));
     EXPECT_TRUE(ledBecomes(0, 33, 1));
     EXPECT_TRUE(ledBecomes(1, 17, 1));
     press(709);
     EXPECT_EQ(nextRequests(1), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I6:-O1;)"});
-    EXPECT_EQ(leds.state(0, 33), 1);
+    EXPECT_EQ(leds_.state(0, 33), 1);
 }
 
 TEST_F(PanelButtonsTest, ALockedPanelWarnsAndOnlyThePanelLockButtonActs)
 {
-    QSignalSpy warnings(objects->lockFilter(), &ControlLockFilter::lockedWarningAction);
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
+    QSignalSpy warnings(objects_->lockFilter(), &ControlLockFilter::lockedWarningAction);
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
     EXPECT_TRUE(ledBecomes(0, 39, 1));
     press(705);
     ASSERT_TRUE(waitUntil([&] { return warnings.size() == 2; }));
@@ -158,23 +158,23 @@ TEST_F(PanelButtonsTest, ALockedPanelWarnsAndOnlyThePanelLockButtonActs)
 
 TEST_F(PanelButtonsTest, StandbyWakesOnReturnAndADisconnectedPanelIgnoresEverything)
 {
-    daemon.send(QStringLiteral("CHG /MANAGEMENT/POWER.Operation=STANDBY\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return log.messages().filter("STANDBY").size() == 1; }));
+    daemon_.send(QStringLiteral("CHG /MANAGEMENT/POWER.Operation=STANDBY\r\n"));
+    ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("STANDBY").size() == 1; }));
     press(705);
-    QTest::keyClick(&recorder, Qt::Key_Return);
+    QTest::keyClick(&recorder_, Qt::Key_Return);
     EXPECT_EQ(nextRequests(1), QStringList{"CALL /MANAGEMENT/POWER:wakeUp()"});
-    EXPECT_TRUE(recorder.keys.isEmpty());
+    EXPECT_TRUE(recorder_.keys.isEmpty());
 
-    QSignalSpy warnings(objects->lockFilter(), &ControlLockFilter::lockedWarningAction);
-    daemon.refuse();
-    daemon.drop();
-    ASSERT_TRUE(waitUntil([&] { return log.count("Disonnected.") == 1; }));
+    QSignalSpy warnings(objects_->lockFilter(), &ControlLockFilter::lockedWarningAction);
+    daemon_.refuse();
+    daemon_.drop();
+    ASSERT_TRUE(waitUntil([&] { return log_.count("Disonnected.") == 1; }));
     press(705);
-    QTest::keyClick(&recorder, Qt::Key_A);
+    QTest::keyClick(&recorder_, Qt::Key_A);
     QTest::qWait(50);
-    EXPECT_TRUE(recorder.keys.isEmpty());
+    EXPECT_TRUE(recorder_.keys.isEmpty());
     EXPECT_EQ(warnings.size(), 0);
-    EXPECT_EQ(leds.state(0, 2), 0);
+    EXPECT_EQ(leds_.state(0, 2), 0);
 }
 
 TEST_F(PanelButtonsTest, EncoderDetentsReachTheFocusedWidget)
@@ -183,19 +183,19 @@ TEST_F(PanelButtonsTest, EncoderDetentsReachTheFocusedWidget)
     step.type = bxr::InputEventRecord::kTypeRel;
     step.value = 1;
     bxr::InputEventRecord sync;
-    devices.send("/dev/input/event1", {step, sync});
-    ASSERT_TRUE(waitUntil([&] { return recorder.keys.size() == 2; }));
-    EXPECT_EQ(recorder.keys, (QStringList{"press 68", "release 68"}));
+    devices_.send("/dev/input/event1", {step, sync});
+    ASSERT_TRUE(waitUntil([&] { return recorder_.keys.size() == 2; }));
+    EXPECT_EQ(recorder_.keys, (QStringList{"press 68", "release 68"}));
 }
 
 }  // namespace
 
 TEST_F(PanelButtonsTest, APresetSaveGoesIntoTheButtonsPresetAndCreatesOnlyAMissingOne)
 {
-    daemon.setValue(QStringLiteral("/.PartNumber"), QStringLiteral("73402203"), false);
-    daemon.setChildren(QStringLiteral("/MEDIA/PRESET"), {QStringLiteral("Button7")});
-    objects->variants()->connectionStateChanged(true);
-    ASSERT_TRUE(waitUntil([&] { return objects->presets()->buttonPresetExists(7); }));
+    daemon_.setValue(QStringLiteral("/.PartNumber"), QStringLiteral("73402203"), false);
+    daemon_.setChildren(QStringLiteral("/MEDIA/PRESET"), {QStringLiteral("Button7")});
+    objects_->variants()->connectionStateChanged(true);
+    ASSERT_TRUE(waitUntil([&] { return objects_->presets()->buttonPresetExists(7); }));
     takeRequests();
     // The save list is shown: source buttons 7 and 8, each with TAKE.
     const struct
@@ -210,9 +210,9 @@ TEST_F(PanelButtonsTest, APresetSaveGoesIntoTheButtonsPresetAndCreatesOnlyAMissi
     };
     for (const auto& c : cases) {
         if (c.save) {
-            objects->frontLogic()->savePresetMenuShowChange(true);
+            objects_->frontLogic()->savePresetMenuShowChange(true);
         } else {
-            objects->frontLogic()->loadPresetMenuShowChange(true);
+            objects_->frontLogic()->loadPresetMenuShowChange(true);
         }
         press(703 + c.source);
         press(736);

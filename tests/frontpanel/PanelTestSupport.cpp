@@ -77,7 +77,7 @@ void Bx3Test::SetUp()
     PresetManager::destroyInstance();
     Bx3Manager::reset();
     VariantManager::reset();
-    ASSERT_TRUE(daemon.listen());
+    ASSERT_TRUE(daemon_.listen());
     Bx3Manager::instance()->setPeriods(kReconnectMs, kConnectTimeoutMs);
 }
 
@@ -98,8 +98,8 @@ void Bx3Test::connect()
 
 QStringList Bx3Test::takeRequests()
 {
-    QStringList requests = daemon.requests();
-    daemon.clearLines();
+    QStringList requests = daemon_.requests();
+    daemon_.clearLines();
     return requests;
 }
 

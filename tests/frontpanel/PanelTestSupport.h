@@ -81,6 +81,6 @@ protected:
     // line ends.
     QStringList takeRequests();
 
-    FakeBx3Daemon daemon;
-    LogCapture log{true};
+    FakeBx3Daemon daemon_;
+    LogCapture log_{true};
 };

@@ -34,13 +34,13 @@ class PortScreensTest : public ScreenTest
 
 TEST_F(PortScreensTest, AnAudioOutputListReadsAndFollowsEveryPort)
 {
-    ScreenPortLayer outputs(display.get(), false);
+    ScreenPortLayer outputs(display_.get(), false);
     outputs.setTitle(QStringLiteral("Output Ports"));
     open(&outputs);
     EXPECT_EQ(topTexts(),
               QStringList({"OUTPUT PORTS", "Video Output Ports", "Audio Output Ports", "Back"}));
     takeRequests();
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     ScreenInOutPorts& list = *outputs.audioPorts();
@@ -57,11 +57,11 @@ TEST_F(PortScreensTest, AnAudioOutputListReadsAndFollowsEveryPort)
     for (int n = 1; n <= 88; ++n) {
         expected << QStringLiteral("OPEN /MEDIA/XP/AUDIO/O%1").arg(n);
     }
-    ASSERT_TRUE(daemon.waitForLines(177 + 89));
+    ASSERT_TRUE(daemon_.waitForLines(177 + 89));
     EXPECT_EQ(requestsSent(0), expected);
 
-    daemon.send(QStringLiteral("CHG /MEDIA/XP/AUDIO.DestinationPortStatus=U00;T00;M01;\r\n"));
-    daemon.send(QStringLiteral("CHG /MEDIA/XP/AUDIO/O40.SignalPresent=1\r\n"));
+    daemon_.send(QStringLiteral("CHG /MEDIA/XP/AUDIO.DestinationPortStatus=U00;T00;M01;\r\n"));
+    daemon_.send(QStringLiteral("CHG /MEDIA/XP/AUDIO/O40.SignalPresent=1\r\n"));
     ASSERT_TRUE(waitUntil([&] { return isWhite(list, 40, ScreenInOutPorts::kSignalIcon); }));
     EXPECT_EQ(iconsOf(list, 1), QStringLiteral("000011"));
     EXPECT_EQ(iconsOf(list, 2), QStringLiteral("000000"));
@@ -74,7 +74,7 @@ TEST_F(PortScreensTest, AnAudioOutputListReadsAndFollowsEveryPort)
     EXPECT_TRUE(matchesReference(screenshot(&list), QStringLiteral("port-list")));
 
     // A port row opens nothing and asks nothing.
-    daemon.setAnswering(true);
+    daemon_.setAnswering(true);
     press(Qt::Key_Return);
     EXPECT_EQ(NavigationManager::instance()->topScreen(), &list);
     settle();
@@ -83,8 +83,8 @@ TEST_F(PortScreensTest, AnAudioOutputListReadsAndFollowsEveryPort)
 
 TEST_F(PortScreensTest, StatusItemsAndPortValuesLightTheirIcons)
 {
-    ScreenPortLayer inputs(display.get(), true);
-    ScreenPortLayer outputs(display.get(), false);
+    ScreenPortLayer inputs(display_.get(), true);
+    ScreenPortLayer outputs(display_.get(), false);
     ScreenInOutPorts& list = *inputs.videoPorts();
     ASSERT_EQ(list.portCount(), 24);
     EXPECT_EQ(inputs.audioPorts()->portCount(), 88);

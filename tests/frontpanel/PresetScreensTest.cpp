@@ -60,15 +60,15 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = openRootMenu(QStringLiteral("Menu"));
-        menu = buildPresetScreens(display.get());
-        daemon.setChildren(kPresetNode, kListing);
+        root_ = openRootMenu(QStringLiteral("Menu"));
+        menu_ = buildPresetScreens(display_.get());
+        daemon_.setChildren(kPresetNode, kListing);
     }
     // The daemon answers the part number; every request of the
     // identification has been answered on return.
     void identify(const QString& partNumber)
     {
-        daemon.setValue(QStringLiteral("/.PartNumber"), partNumber, false);
+        daemon_.setValue(QStringLiteral("/.PartNumber"), partNumber, false);
         QSignalSpy identified(VariantManager::instance(), &VariantManager::variantIdentified);
         VariantManager::instance()->connectionStateChanged(true);
         ASSERT_TRUE(identified.wait(5000) || !identified.isEmpty());
@@ -78,7 +78,7 @@ protected:
     // Opens a list from the presets menu, as the user does.
     void openList(bool save)
     {
-        open(menu);
+        open(menu_);
         pressKeys(save ? QStringLiteral("D Return") : QStringLiteral("Return"));
         waitForSlide(save ? static_cast<Screen*>(screenSavePreset) : screenLoadPreset);
     }
@@ -103,15 +103,15 @@ protected:
     QStringList question() const { return topTexts().mid(0, 3); }
     void sendLine(const QString& line)
     {
-        daemon.send(line + QStringLiteral("\r\n"));
+        daemon_.send(line + QStringLiteral("\r\n"));
         settle();
         // Only the witness of settle(), which later requests must not meet.
         const QStringList taken = takeRequests();
         EXPECT_EQ(taken.filter(QStringLiteral("#GET /SYS.Witness")), taken);
     }
 
-    ScreenData* root = nullptr;
-    ScreenPreset* menu = nullptr;
+    ScreenData* root_ = nullptr;
+    ScreenPreset* menu_ = nullptr;
 };
 
 }  // namespace
@@ -120,8 +120,8 @@ TEST_F(PresetScreensTest, ButtonPresetsComeFirstByNumberWithTheirBadgesThenTheOt
 {
     // Both lists wait for the variant; the menu hears when both are done.
     EXPECT_EQ(Screen::pendingScreenCount(), 2);
-    QSignalSpy finished(menu, &Screen::pendingEntriesFinished);
-    daemon.setValue(QStringLiteral("/.PartNumber"), kButtonFrame, false);
+    QSignalSpy finished(menu_, &Screen::pendingEntriesFinished);
+    daemon_.setValue(QStringLiteral("/.PartNumber"), kButtonFrame, false);
     VariantManager::instance()->connectionStateChanged(true);
     EXPECT_EQ(requestsSent(4), QStringList({"NNNN#GET /.PartNumber"}) + kIdentification);
     settle();
@@ -212,7 +212,7 @@ TEST_F(PresetScreensTest, AButtonEntryAsksToCreateItsPresetAndOnceItExistsToOver
         press(Qt::Key_Down);
     }
     press(Qt::Key_Return);
-    EXPECT_EQ(top(), menu);
+    EXPECT_EQ(top(), menu_);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().first().toBool(), false);
 }
@@ -290,7 +290,7 @@ TEST_F(PresetScreensTest, ALossOfTheConnectionEmptiesTheLoadListUntilTheNextIden
 {
     identify(kButtonFrame);
     QSignalSpy changes(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
-    daemon.drop();
+    daemon_.drop();
     ASSERT_TRUE(waitUntil([&] { return changes.size() >= 2; }));
     EXPECT_EQ(changes.first().first().toBool(), false);
     EXPECT_EQ(rowTexts(*screenLoadPreset), QStringList());
@@ -358,8 +358,8 @@ TEST_F(PresetScreensTest, ANameThatWouldChangeTheRequestIsListedButNeverSent)
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(top(), screenLoadPreset);
     waitForSlide(screenConfirmLoadPreset);
-    EXPECT_EQ(log.count(QStringLiteral("Refused to send a preset call for the name \"A(1)\"")), 1)
-        << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log_.count(QStringLiteral("Refused to send a preset call for the name \"A(1)\"")), 1)
+        << log_.messages().join(QLatin1Char('\n')).toStdString();
 
     // Overwriting it, and creating a preset of that name, are refused too.
     for (const bool exists : {true, false}) {
@@ -368,8 +368,8 @@ TEST_F(PresetScreensTest, ANameThatWouldChangeTheRequestIsListedButNeverSent)
         pressKeys(QStringLiteral("Return"));
         waitForSlide(screenConfirmSavePreset);
     }
-    EXPECT_EQ(log.count(QStringLiteral("Refused to send a preset call for the name \"A(1)\"")), 2);
-    EXPECT_EQ(log.count(QStringLiteral("Refused to create a preset named \"A(1)\"")), 1);
+    EXPECT_EQ(log_.count(QStringLiteral("Refused to send a preset call for the name \"A(1)\"")), 2);
+    EXPECT_EQ(log_.count(QStringLiteral("Refused to create a preset named \"A(1)\"")), 1);
     EXPECT_EQ(requestsBeforeWitness(), QStringList());
 
     for (const char* name : {"A(1)", "a b", "a\tb", "a\rb", "a\nb", "a)", "a:b", "a.b", "a#b",

@@ -80,12 +80,12 @@ TEST(PropertyTableTest, PathsAndOptionsAreTheDaemons)
 TEST_F(Bx3Test, TableEntriesWriteTheDaemonsValues)
 {
     connect();
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     RecordingSink sink;
     sink.write(propDhcpEnabled, QStringLiteral("Disabled"));
     sink.write(propLcdBrightness, QStringLiteral("7"));
     sink.write(propSerialEnabled, QStringLiteral("Enabled"));
-    ASSERT_TRUE(daemon.waitForLines(3));
+    ASSERT_TRUE(daemon_.waitForLines(3));
     EXPECT_EQ(takeRequests(), (QStringList{"0000#SET /MANAGEMENT/NETWORK.DhcpEnabled=false",
                                            "0001#CALL /SYS/CECU/LCD:changeBrightness(7)",
                                            "0002#SET /MANAGEMENT/SERIAL.Enabled=true"}));

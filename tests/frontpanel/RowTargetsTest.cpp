@@ -27,36 +27,36 @@ protected:
     {
         ScreenTest::SetUp();
         openRootMenu(QStringLiteral("Root"));
-        menu = new ScreenData(display.get());
-        menu->setTitle(QStringLiteral("Settings"));
-        property.setPath(QStringLiteral("/X/AUDIO.Gain"));
-        open(menu);
+        menu_ = new ScreenData(display_.get());
+        menu_->setTitle(QStringLiteral("Settings"));
+        property_.setPath(QStringLiteral("/X/AUDIO.Gain"));
+        open(menu_);
         takeRequests();
     }
     // Selects the first row and waits for its target's slide.
     void selectFirstRow()
     {
         press(Qt::Key_Return);
-        ASSERT_NE(top(), menu);
+        ASSERT_NE(top(), menu_);
         waitForSlide(top());
     }
 
-    ScreenData* menu = nullptr;
-    Bx3Property property;
+    ScreenData* menu_ = nullptr;
+    Bx3Property property_;
 };
 
 }  // namespace
 
 TEST_F(RowTargetsTest, TheSliderHasTheRowsPropertyAndOptionsBeforeItsSlideStarts)
 {
-    ScreenSlider slider(display.get());
-    DataLine* row = menu->addPropertyRow(QStringLiteral("Gain"), &property, &slider);
+    ScreenSlider slider(display_.get());
+    DataLine* row = menu_->addPropertyRow(QStringLiteral("Gain"), &property_, &slider);
     row->setValueText(QStringLiteral("MinValue"), QStringLiteral("-20"));
     row->setValueText(QStringLiteral("MaxValue"), QStringLiteral("20"));
     selectFirstRow();
     EXPECT_EQ(top(), &slider);
     EXPECT_EQ(slider.title(), "Gain");
-    EXPECT_EQ(slider.property(), &property);
+    EXPECT_EQ(slider.property(), &property_);
     EXPECT_EQ(slider.axisTexts(),
               QStringList({"-20", "-16", "-12", "-8", "-4", "0", "4", "8", "12", "16", "20"}));
     // Its first request on becoming the top screen, right after the menu
@@ -85,33 +85,33 @@ TEST_F(RowTargetsTest, EveryEditorGetsTheRowsProperty)
          [](Screen* s) { return static_cast<ScreenWheel*>(s)->property(); }},
     };
     for (const auto& editor : editors) {
-        Screen* screen = editor.make(display.get());
-        menu->addPropertyRow(QString::fromLatin1(editor.name), &property, screen);
+        Screen* screen = editor.make(display_.get());
+        menu_->addPropertyRow(QString::fromLatin1(editor.name), &property_, screen);
         selectFirstRow();
         EXPECT_EQ(top(), screen) << editor.name;
-        EXPECT_EQ(editor.property(screen), &property) << editor.name;
+        EXPECT_EQ(editor.property(screen), &property_) << editor.name;
         EXPECT_EQ(screen->title(), QString::fromLatin1(editor.name));
         close(screen);
-        menu->removeAllRows();
+        menu_->removeAllRows();
         delete screen;
     }
 }
 
 TEST_F(RowTargetsTest, TheLoadQuestionTakesTheRowsNameAndTheSaveQuestionOnlyAPresetRowsData)
 {
-    ScreenConfirmLoadPreset load(display.get());
-    menu->addRow(QStringLiteral("Evening"), &load);
+    ScreenConfirmLoadPreset load(display_.get());
+    menu_->addRow(QStringLiteral("Evening"), &load);
     selectFirstRow();
     EXPECT_EQ(load.presetName(), "Evening");
     EXPECT_EQ(topTexts().mid(0, 2),
               QStringList({"EVENING", "Do you want to load preset\n\"Evening\"?"}));
     close(&load);
-    menu->removeAllRows();
+    menu_->removeAllRows();
 
     // A row of a save list that is no preset row: shown as it was, but titled.
-    ScreenConfirmSavePreset save(display.get());
+    ScreenConfirmSavePreset save(display_.get());
     save.setPreset(QStringLiteral("Studio"), true, 0);
-    menu->addRow(QStringLiteral("Other"), &save);
+    menu_->addRow(QStringLiteral("Other"), &save);
     selectFirstRow();
     EXPECT_EQ(save.presetName(), "Studio");
     EXPECT_TRUE(save.existing());

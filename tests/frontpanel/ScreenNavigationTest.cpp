@@ -55,19 +55,19 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = new MenuScreen(display.get(), QStringLiteral("Menu"),
-                              {"Network", "Time and Date", "System"});
-        root->setNotClosable();
-        open(root);
+        root_ = new MenuScreen(display_.get(), QStringLiteral("Menu"),
+                               {"Network", "Time and Date", "System"});
+        root_->setNotClosable();
+        open(root_);
     }
-    MenuScreen* root = nullptr;
+    MenuScreen* root_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(ScreenNavigationTest, AScreenSlidesInFromTheRightAndHidesTheOneBelowWhenDone)
 {
-    MenuScreen time(display.get(), QStringLiteral("Time and Date"), {"Time", "Date"});
+    MenuScreen time(display_.get(), QStringLiteral("Time and Date"), {"Time", "Date"});
     EXPECT_FALSE(time.isVisible());
     EXPECT_EQ(time.geometry(), QRect(320, 0, 320, 240));
     EXPECT_EQ(time.slideAnimation()->duration(), 300);
@@ -81,18 +81,18 @@ TEST_F(ScreenNavigationTest, AScreenSlidesInFromTheRightAndHidesTheOneBelowWhenD
     ASSERT_TRUE(waitUntil([&] {
         if (time.slideAnimation()->state() == QAbstractAnimation::Running) {
             ++positions;
-            coveredWhileSliding = coveredWhileSliding && root->isVisible();
+            coveredWhileSliding = coveredWhileSliding && root_->isVisible();
         }
         return time.slideAnimation()->state() == QAbstractAnimation::Stopped;
     }));
     EXPECT_TRUE(coveredWhileSliding);
     EXPECT_GT(positions, 0);
     EXPECT_EQ(time.geometry(), QRect(0, 0, 320, 240));
-    EXPECT_FALSE(root->isVisible());
+    EXPECT_FALSE(root_->isVisible());
     EXPECT_EQ(drawnTexts(&time), QStringList({"TIME AND DATE", "Time", "Date"}));
     EXPECT_EQ(time.title(), "Time and Date");
     // The screen below was deactivated before this one was activated.
-    EXPECT_EQ(root->deactivations, 1);
+    EXPECT_EQ(root_->deactivations, 1);
     EXPECT_EQ(time.activations, 1);
 }
 
@@ -100,18 +100,18 @@ TEST_F(ScreenNavigationTest, TheRevealedScreenKeepsItsHoveredRow)
 {
     press(Qt::Key_Down);
     press(Qt::Key_D);
-    EXPECT_EQ(root->hoveredCaption(), "System");
-    MenuScreen system(display.get(), QStringLiteral("System"), {"Brightness", "Reset"});
+    EXPECT_EQ(root_->hoveredCaption(), "System");
+    MenuScreen system(display_.get(), QStringLiteral("System"), {"Brightness", "Reset"});
     open(&system);
     press(Qt::Key_Down);
     EXPECT_EQ(system.hoveredCaption(), "Reset");
 
     press(Qt::Key_Escape);
     // The keys reach the revealed screen while the other still slides.
-    EXPECT_EQ(QApplication::focusWidget(), root);
-    EXPECT_EQ(root->hoveredCaption(), "System");
+    EXPECT_EQ(QApplication::focusWidget(), root_);
+    EXPECT_EQ(root_->hoveredCaption(), "System");
     press(Qt::Key_Up);
-    EXPECT_EQ(root->hoveredCaption(), "Time and Date");
+    EXPECT_EQ(root_->hoveredCaption(), "Time and Date");
     waitForSlide(&system);
     EXPECT_FALSE(system.isVisible());
     EXPECT_EQ(system.geometry(), QRect(320, 0, 320, 240));
@@ -123,16 +123,16 @@ TEST_F(ScreenNavigationTest, TheRevealedScreenKeepsItsHoveredRow)
 
 TEST_F(ScreenNavigationTest, ScreensOpenOnceAndCloseFromTheTopOnly)
 {
-    MenuScreen first(display.get(), QStringLiteral("First"), {"A"});
-    MenuScreen second(display.get(), QStringLiteral("Second"), {"B"});
+    MenuScreen first(display_.get(), QStringLiteral("First"), {"A"});
+    MenuScreen second(display_.get(), QStringLiteral("Second"), {"B"});
     first.showMe();
     first.showMe();
     // A second slide starts at once, while the first one still runs.
     second.showMe();
-    EXPECT_EQ(NavigationManager::instance()->screens(), QList<Screen*>({root, &first, &second}));
+    EXPECT_EQ(NavigationManager::instance()->screens(), QList<Screen*>({root_, &first, &second}));
     waitForSlide(&first);
     waitForSlide(&second);
-    EXPECT_FALSE(root->isVisible());
+    EXPECT_FALSE(root_->isVisible());
     EXPECT_FALSE(first.isVisible());
 
     first.hideMe();
@@ -142,25 +142,25 @@ TEST_F(ScreenNavigationTest, ScreensOpenOnceAndCloseFromTheTopOnly)
     close(&second);
     close(&first);
     press(Qt::Key_Escape);
-    EXPECT_EQ(NavigationManager::instance()->screens(), QList<Screen*>({root}));
-    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(NavigationManager::instance()->screens(), QList<Screen*>({root_}));
+    EXPECT_TRUE(root_->isVisible());
 }
 
 TEST_F(ScreenNavigationTest, PageKeysMoveFiveRowsAndStopAtTheLastItem)
 {
     press(Qt::Key_PageDown);
-    EXPECT_EQ(root->hoveredCaption(), "System");
+    EXPECT_EQ(root_->hoveredCaption(), "System");
     press(Qt::Key_Q);
-    EXPECT_EQ(root->hoveredCaption(), "Network");
+    EXPECT_EQ(root_->hoveredCaption(), "Network");
     // Other keys do nothing.
     press(Qt::Key_X);
     press(Qt::Key_Space);
-    EXPECT_EQ(root->hoveredCaption(), "Network");
+    EXPECT_EQ(root_->hoveredCaption(), "Network");
 }
 
 TEST_F(ScreenNavigationTest, AWheelTakesTheKeysUntilReturnGivesThemBack)
 {
-    MenuScreen editor(display.get(), QStringLiteral("Day"), {});
+    MenuScreen editor(display_.get(), QStringLiteral("Day"), {});
     DataLine* row = editor.addRow(QStringLiteral("Day"), nullptr);
     auto* wheel = new ItemWheelRangeLabel(&editor, 1, 31, false, true, QString());
     wheel->setValue(QStringLiteral("05"));
@@ -187,32 +187,32 @@ TEST_F(ScreenNavigationTest, AWheelTakesTheKeysUntilReturnGivesThemBack)
 
 TEST_F(ScreenNavigationTest, APopBelowTheTopOfTheFocusStackChangesNothing)
 {
-    ItemLabel item(root, true, true);
+    ItemLabel item(root_, true, true);
     item.show();
     NavigationManager::instance()->pushFocus(&item);
     NavigationManager::instance()->pushFocus(nullptr);
-    NavigationManager::instance()->popFocus(root);
-    EXPECT_EQ(NavigationManager::instance()->focusStack(), QList<QWidget*>({root, &item}));
+    NavigationManager::instance()->popFocus(root_);
+    EXPECT_EQ(NavigationManager::instance()->focusStack(), QList<QWidget*>({root_, &item}));
     EXPECT_EQ(QApplication::focusWidget(), &item);
     NavigationManager::instance()->popFocus(&item);
-    EXPECT_EQ(QApplication::focusWidget(), root);
+    EXPECT_EQ(QApplication::focusWidget(), root_);
 }
 
 TEST_F(ScreenNavigationTest, AWarningWithoutItemsShowsTitleAndTextAndEscapeClosesIt)
 {
-    ScreenWarning warning(display.get(), false, false);
+    ScreenWarning warning(display_.get(), false, false);
     warning.setTitle(QStringLiteral("Warning"));
     warning.setText(QStringLiteral("Front panel is locked."));
     open(&warning);
     EXPECT_EQ(topTexts(), QStringList({"WARNING", "Front panel is locked."}));
     EXPECT_EQ(warning.cursor().current(), nullptr);
     press(Qt::Key_Escape);
-    EXPECT_EQ(NavigationManager::instance()->topScreen(), root);
+    EXPECT_EQ(NavigationManager::instance()->topScreen(), root_);
 }
 
 TEST_F(ScreenNavigationTest, PendingEntriesAreSignalledByTheLastScreenToFinish)
 {
-    MenuScreen presets(display.get(), QStringLiteral("Presets"), {});
+    MenuScreen presets(display_.get(), QStringLiteral("Presets"), {});
     MenuScreen load(&presets, QStringLiteral("Load"), {});
     MenuScreen save(&presets, QStringLiteral("Save"), {});
     presets.addRow(QStringLiteral("Load"), &load);

@@ -100,17 +100,17 @@ void ScreenTest::SetUp()
 {
     Bx3Test::SetUp();
     NavigationManager::instance()->reset();
-    display = std::make_unique<MyWidget>(nullptr, Qt::FramelessWindowHint);
-    display->setGeometry(0, 0, kLcdWidth, kLcdHeight);
-    display->show();
-    QApplication::setActiveWindow(display.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(display.get()));
+    display_ = std::make_unique<MyWidget>(nullptr, Qt::FramelessWindowHint);
+    display_->setGeometry(0, 0, kLcdWidth, kLcdHeight);
+    display_->show();
+    QApplication::setActiveWindow(display_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(display_.get()));
     connect();
 }
 
 void ScreenTest::TearDown()
 {
-    display.reset();
+    display_.reset();
     NavigationManager::instance()->reset();
     Bx3Test::TearDown();
 }
@@ -147,7 +147,7 @@ Screen* ScreenTest::top() const
 
 ScreenData* ScreenTest::openRootMenu(const QString& title)
 {
-    auto* menu = new ScreenData(display.get());
+    auto* menu = new ScreenData(display_.get());
     menu->setTitle(title);
     menu->addRow(QStringLiteral("Entry"), nullptr);
     menu->setNotClosable();
@@ -163,10 +163,10 @@ QStringList ScreenTest::topTexts() const
 
 QStringList ScreenTest::requestsSent(int count)
 {
-    EXPECT_TRUE(daemon.waitForLines(count)) << daemon.requests().join(" | ").toStdString();
+    EXPECT_TRUE(daemon_.waitForLines(count)) << daemon_.requests().join(" | ").toStdString();
     QStringList requests;
     const QStringList taken = takeRequests();
-    history += taken;
+    history_ += taken;
     for (QString line : taken) {
         requests.append(line.replace(QRegExp(QStringLiteral("^\\d{4}#")), QStringLiteral("NNNN#")));
     }
@@ -175,11 +175,11 @@ QStringList ScreenTest::requestsSent(int count)
 
 void ScreenTest::answer(const QString& path, const QString& value)
 {
-    const QStringList requests = history + daemon.requests();
+    const QStringList requests = history_ + daemon_.requests();
     for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
         const QString& request = *it;
         if (request.endsWith(QStringLiteral("GET ") + path)) {
-            daemon.answer(request, {QStringLiteral("pr ") + path + QLatin1Char('=') + value});
+            daemon_.answer(request, {QStringLiteral("pr ") + path + QLatin1Char('=') + value});
             return;
         }
     }
@@ -208,7 +208,7 @@ QStringList ScreenTest::requestsBeforeWitness()
     RecordingSink witness;
     witness.get(QStringLiteral("/SYS.Witness"));
     EXPECT_TRUE(waitUntil(
-        [&] { return !daemon.requests().filter(QStringLiteral("#GET /SYS.Witness")).isEmpty(); }));
+        [&] { return !daemon_.requests().filter(QStringLiteral("#GET /SYS.Witness")).isEmpty(); }));
     QStringList sent = requestsSent(1);
     sent.removeAll(witnessed);
     return sent;

@@ -63,7 +63,7 @@ protected:
     void settle();
 
     // Every request taken by requestsSent, signatures and all.
-    QStringList history;
+    QStringList history_;
 
-    std::unique_ptr<MyWidget> display;
+    std::unique_ptr<MyWidget> display_;
 };

@@ -35,27 +35,27 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = openRootMenu(QStringLiteral("System Settings"));
-        slider = new ScreenSlider(display.get());
-        volume.setPath(kVolume);
+        root_ = openRootMenu(QStringLiteral("System Settings"));
+        slider_ = new ScreenSlider(display_.get());
+        volume_.setPath(kVolume);
     }
     // As the entry opens the slider: title, property, configuration, push.
     void openSlider(Bx3Property* property, const Parameters& parameters)
     {
-        slider->setTitle(QStringLiteral("Display Brightness"));
-        slider->setProperty(property);
-        slider->configure(parameters);
-        open(slider);
+        slider_->setTitle(QStringLiteral("Display Brightness"));
+        slider_->setProperty(property);
+        slider_->configure(parameters);
+        open(slider_);
     }
     void waitForValue(const QString& text)
     {
-        ASSERT_TRUE(waitUntil([&] { return slider->valueText() == text; }))
-            << slider->valueText().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return slider_->valueText() == text; }))
+            << slider_->valueText().toStdString();
     }
 
-    ScreenData* root = nullptr;
-    ScreenSlider* slider = nullptr;
-    Bx3Property volume;
+    ScreenData* root_ = nullptr;
+    ScreenSlider* slider_ = nullptr;
+    Bx3Property volume_;
 };
 
 struct StepCase
@@ -81,7 +81,7 @@ class BrightnessSteps : public SliderEditorTest, public ::testing::WithParamInte
 TEST_P(BrightnessSteps, StepThroughTheMethodWithinTheRange)
 {
     const StepCase& c = GetParam();
-    daemon.setValue(kBrightness, QString::fromLatin1(c.value));
+    daemon_.setValue(kBrightness, QString::fromLatin1(c.value));
     openSlider(&propLcdBrightness, kBrightnessEntry);
     EXPECT_EQ(requestsSent(2), QStringList({"NNNN#GET " + kBrightness, "OPEN /SYS/CECU/LCD"}));
     waitForValue(QString::fromLatin1(c.value) + " ");
@@ -90,7 +90,7 @@ TEST_P(BrightnessSteps, StepThroughTheMethodWithinTheRange)
     EXPECT_EQ(requestsBeforeWitness(),
               call.isEmpty() ? QStringList() : QStringList({kChangeBrightness.arg(call)}));
     // The bar waits for the daemon's word.
-    EXPECT_EQ(slider->bar()->valueText(), QString::fromLatin1(c.value));
+    EXPECT_EQ(slider_->bar()->valueText(), QString::fromLatin1(c.value));
 }
 
 INSTANTIATE_TEST_SUITE_P(, BrightnessSteps, ::testing::ValuesIn(kBrightnessSteps),
@@ -100,27 +100,27 @@ INSTANTIATE_TEST_SUITE_P(, BrightnessSteps, ::testing::ValuesIn(kBrightnessSteps
 
 TEST_F(SliderEditorTest, TheBarFollowsTheDaemonAndTheKeysThatEndItClose)
 {
-    daemon.setValue(kBrightness, QStringLiteral("7"));
+    daemon_.setValue(kBrightness, QStringLiteral("7"));
     openSlider(&propLcdBrightness, kBrightnessEntry);
     waitForValue(QStringLiteral("7 "));
     EXPECT_EQ(topTexts(), QStringList({"DISPLAY BRIGHTNESS", "7 ", "0", "1", "2", "3", "4", "5",
                                        "6", "7", "8", "9", "10"}));
-    EXPECT_TRUE(matchesReference(screenshot(slider), QStringLiteral("slider-editor")));
+    EXPECT_TRUE(matchesReference(screenshot(slider_), QStringLiteral("slider-editor")));
 
-    daemon.send("CHG " + kBrightness + "=6\r\n");
+    daemon_.send("CHG " + kBrightness + "=6\r\n");
     waitForValue(QStringLiteral("6 "));
-    EXPECT_EQ(slider->bar()->value(), 6);
+    EXPECT_EQ(slider_->bar()->value(), 6);
 
     // Return, Enter and Escape close without writing; the menu below has
     // the keys again.
     for (const char* key : {"Return", "Enter", "Escape"}) {
-        if (top() != slider) {
-            open(slider);
+        if (top() != slider_) {
+            open(slider_);
         }
         pressKeys(QString::fromLatin1(key));
-        EXPECT_EQ(top(), root) << key;
-        EXPECT_EQ(NavigationManager::instance()->focusStack().last(), root) << key;
-        waitForSlide(slider);
+        EXPECT_EQ(top(), root_) << key;
+        EXPECT_EQ(NavigationManager::instance()->focusStack().last(), root_) << key;
+        waitForSlide(slider_);
     }
     // Each opening read the value again; the node was opened once.
     EXPECT_EQ(requestsBeforeWitness(),
@@ -130,8 +130,8 @@ TEST_F(SliderEditorTest, TheBarFollowsTheDaemonAndTheKeysThatEndItClose)
 
 TEST_F(SliderEditorTest, WithoutMethodOrWritePathAStepWritesTheNewValue)
 {
-    daemon.setAnswering(false);
-    openSlider(&volume, {{"MinValue", "0"}, {"MaxValue", "100"}, {"StepSize", "1"}});
+    daemon_.setAnswering(false);
+    openSlider(&volume_, {{"MinValue", "0"}, {"MaxValue", "100"}, {"StepSize", "1"}});
     requestsSent(2);
     answer(kVolume, QStringLiteral("5"));
     waitForValue(QStringLiteral("5 "));
@@ -144,35 +144,35 @@ TEST_F(SliderEditorTest, WithoutMethodOrWritePathAStepWritesTheNewValue)
 
 TEST_F(SliderEditorTest, BeforeItsFirstValueTheBarStandsAtItsMinimum)
 {
-    daemon.setAnswering(false);
+    daemon_.setAnswering(false);
     // The bar's value at construction lies below this range.
-    openSlider(&volume, {{"MinValue", "5"}, {"MaxValue", "10"}, {"StepSize", "2"}});
-    EXPECT_EQ(slider->bar()->value(), 5);
+    openSlider(&volume_, {{"MinValue", "5"}, {"MaxValue", "10"}, {"StepSize", "2"}});
+    EXPECT_EQ(slider_->bar()->value(), 5);
     pressKeys(QStringLiteral("A D"));
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#GET " + kVolume, "OPEN /X/ANALOGAUDIO",
                                                     "NNNN#SET " + kVolume + "=7"}));
     answer(kVolume, QStringLiteral("9"));
     waitForValue(QStringLiteral("9 "));
     pressKeys(QStringLiteral("Escape"));
-    waitForSlide(slider);
+    waitForSlide(slider_);
 
     // Another property starts from the bottom again, the same one keeps
     // the value it knows.
     openSlider(&propLcdBrightness, kBrightnessEntry);
-    EXPECT_EQ(slider->bar()->value(), 0);
+    EXPECT_EQ(slider_->bar()->value(), 0);
     pressKeys(QStringLiteral("Escape"));
-    waitForSlide(slider);
-    slider->showValue(QStringLiteral("4"));
+    waitForSlide(slider_);
+    slider_->showValue(QStringLiteral("4"));
     openSlider(&propLcdBrightness, kBrightnessEntry);
-    EXPECT_EQ(slider->bar()->value(), 4);
+    EXPECT_EQ(slider_->bar()->value(), 4);
 }
 
 TEST_F(SliderEditorTest, TheEntryConfiguresTheAxisAndTheCaptions)
 {
-    slider->setProperty(&volume);
-    slider->configure({{"MinValue", "0"}, {"MaxValue", "255"}, {"MiddleCaption", "%"}});
-    EXPECT_EQ(slider->axisTexts(), QStringList({"0", "26", "51", "77", "102", "128", "153", "179",
-                                                "204", "230", "255"}));
+    slider_->setProperty(&volume_);
+    slider_->configure({{"MinValue", "0"}, {"MaxValue", "255"}, {"MiddleCaption", "%"}});
+    EXPECT_EQ(slider_->axisTexts(), QStringList({"0", "26", "51", "77", "102", "128", "153", "179",
+                                                 "204", "230", "255"}));
     const struct
     {
         const char* value;
@@ -180,79 +180,79 @@ TEST_F(SliderEditorTest, TheEntryConfiguresTheAxisAndTheCaptions)
     } values[] = {{"7.5", "8 %"},     {"-0.5", "-1 %"}, {"-0.4", "0 %"},  {"12.5", "13 %"},
                   {"-12.5", "-13 %"}, {"x1", "x1 %"},   {"abc", "abc %"}, {"", " %"}};
     for (const auto& v : values) {
-        slider->showValue(QString::fromLatin1(v.value));
-        EXPECT_EQ(slider->valueText(), v.shown) << v.value;
+        slider_->showValue(QString::fromLatin1(v.value));
+        EXPECT_EQ(slider_->valueText(), v.shown) << v.value;
     }
 
-    slider->configure({{"MinValue", "-12"}, {"MaxValue", "35"}});
-    EXPECT_EQ(slider->axisTexts(),
+    slider_->configure({{"MinValue", "-12"}, {"MaxValue", "35"}});
+    EXPECT_EQ(slider_->axisTexts(),
               QStringList({"-12", "-7", "-3", "2", "7", "12", "16", "21", "26", "30", "35"}));
     // Absent keys keep the range; the caption is cleared.
-    slider->configure({{"MaxValue", "100"}});
-    EXPECT_EQ(slider->bar()->minimum(), -12);
-    slider->configure({{"MinValue", "0"}});
-    EXPECT_EQ(slider->axisTexts(),
+    slider_->configure({{"MaxValue", "100"}});
+    EXPECT_EQ(slider_->bar()->minimum(), -12);
+    slider_->configure({{"MinValue", "0"}});
+    EXPECT_EQ(slider_->axisTexts(),
               QStringList({"0", "10", "20", "30", "40", "50", "60", "70", "80", "90", "100"}));
-    slider->showValue(QStringLiteral("50"));
-    EXPECT_EQ(slider->valueText(), "50 ");
+    slider_->showValue(QStringLiteral("50"));
+    EXPECT_EQ(slider_->valueText(), "50 ");
 
     // Growing from zero, the bar starts at the zero point of the range.
-    slider->configure({{"MinValue", "-10"}, {"MaxValue", "10"}, {"GrowFromZero", ""}});
-    slider->showValue(QStringLiteral("5"));
-    EXPECT_EQ(slider->bar()->bar()->x(), slider->bar()->width() / 2);
-    slider->configure({});
-    slider->showValue(QStringLiteral("5"));
-    EXPECT_EQ(slider->bar()->bar()->x(), 0);
+    slider_->configure({{"MinValue", "-10"}, {"MaxValue", "10"}, {"GrowFromZero", ""}});
+    slider_->showValue(QStringLiteral("5"));
+    EXPECT_EQ(slider_->bar()->bar()->x(), slider_->bar()->width() / 2);
+    slider_->configure({});
+    slider_->showValue(QStringLiteral("5"));
+    EXPECT_EQ(slider_->bar()->bar()->x(), 0);
 }
 
 TEST_F(SliderEditorTest, TheSecondaryValueComesFromTheSameNode)
 {
-    daemon.setValue(kVolume, QStringLiteral("40"));
-    daemon.setValue(kVolumeDb, QStringLiteral("-7.5"));
-    EXPECT_TRUE(slider->isSecondaryShown());
-    openSlider(&volume, {{"MiddleCaption", "%"},
-                         {"SecondaryPropName", "VolumedB"},
-                         {"SecondaryPropCaption", "dB"}});
-    EXPECT_EQ(slider->secondaryPath(), kVolumeDb);
+    daemon_.setValue(kVolume, QStringLiteral("40"));
+    daemon_.setValue(kVolumeDb, QStringLiteral("-7.5"));
+    EXPECT_TRUE(slider_->isSecondaryShown());
+    openSlider(&volume_, {{"MiddleCaption", "%"},
+                          {"SecondaryPropName", "VolumedB"},
+                          {"SecondaryPropCaption", "dB"}});
+    EXPECT_EQ(slider_->secondaryPath(), kVolumeDb);
     EXPECT_EQ(requestsSent(3),
               QStringList({"NNNN#GET " + kVolume, "NNNN#GET " + kVolumeDb, "OPEN /X/ANALOGAUDIO"}));
     waitForValue(QStringLiteral("40 %"));
-    ASSERT_TRUE(waitUntil([&] { return slider->secondaryValueText() == "-8 dB"; }));
-    daemon.send("CHG " + kVolumeDb + "=-3\r\n");
-    ASSERT_TRUE(waitUntil([&] { return slider->secondaryValueText() == "-3 dB"; }));
-    EXPECT_EQ(slider->valueText(), "40 %");
-    EXPECT_EQ(slider->bar()->value(), 40);
+    ASSERT_TRUE(waitUntil([&] { return slider_->secondaryValueText() == "-8 dB"; }));
+    daemon_.send("CHG " + kVolumeDb + "=-3\r\n");
+    ASSERT_TRUE(waitUntil([&] { return slider_->secondaryValueText() == "-3 dB"; }));
+    EXPECT_EQ(slider_->valueText(), "40 %");
+    EXPECT_EQ(slider_->bar()->value(), 40);
     pressKeys(QStringLiteral("Escape"));
-    waitForSlide(slider);
+    waitForSlide(slider_);
 
     // Without the keys the second value is neither read nor shown.
-    openSlider(&volume, {});
-    EXPECT_FALSE(slider->isSecondaryShown());
-    EXPECT_TRUE(slider->secondaryPath().isEmpty());
-    EXPECT_EQ(slider->secondaryValueText(), " ");
+    openSlider(&volume_, {});
+    EXPECT_FALSE(slider_->isSecondaryShown());
+    EXPECT_TRUE(slider_->secondaryPath().isEmpty());
+    EXPECT_EQ(slider_->secondaryValueText(), " ");
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#GET " + kVolume}));
 }
 
 TEST_F(SliderEditorTest, ARenewalOnTopKeepsOneSelectionOfTheBar)
 {
-    daemon.setValue(kBrightness, QStringLiteral("5"));
+    daemon_.setValue(kBrightness, QStringLiteral("5"));
     openSlider(&propLcdBrightness, kBrightnessEntry);
     NavigationManager::instance()->connectionStateChanged(true);
     const QList<QWidget*> focus = NavigationManager::instance()->focusStack();
-    EXPECT_EQ(std::count(focus.cbegin(), focus.cend(), slider->bar()), 1);
+    EXPECT_EQ(std::count(focus.cbegin(), focus.cend(), slider_->bar()), 1);
     pressKeys(QStringLiteral("Return"));
-    EXPECT_EQ(top(), root);
-    EXPECT_EQ(NavigationManager::instance()->focusStack().last(), root);
+    EXPECT_EQ(top(), root_);
+    EXPECT_EQ(NavigationManager::instance()->focusStack().last(), root_);
 }
 
 TEST_F(SliderEditorTest, AValueBeyondTheIntegersLeavesTheBarAtItsEnd)
 {
-    openSlider(&volume, {{"MinValue", "0"}, {"MaxValue", "100"}});
-    slider->showValue(QStringLiteral("1e30"));
-    EXPECT_EQ(slider->bar()->value(), std::numeric_limits<int>::max());
-    slider->showValue(QStringLiteral("-inf"));
-    EXPECT_EQ(slider->bar()->value(), 0);
-    EXPECT_EQ(slider->valueText(), "-inf ");
+    openSlider(&volume_, {{"MinValue", "0"}, {"MaxValue", "100"}});
+    slider_->showValue(QStringLiteral("1e30"));
+    EXPECT_EQ(slider_->bar()->value(), std::numeric_limits<int>::max());
+    slider_->showValue(QStringLiteral("-inf"));
+    EXPECT_EQ(slider_->bar()->value(), 0);
+    EXPECT_EQ(slider_->valueText(), "-inf ");
 }
 
 TEST_F(SliderEditorTest, TheLastingSubscriptionLeavesTheNodeToTheOthersAfterARestart)
@@ -261,25 +261,25 @@ TEST_F(SliderEditorTest, TheLastingSubscriptionLeavesTheNodeToTheOthersAfterARes
     QObject::connect(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged, &panelState,
                      &FrontPanelStateManager::connectionStateChanged);
     panelState.connectionStateChanged(true);
-    daemon.setValue(kBrightness, QStringLiteral("5"));
+    daemon_.setValue(kBrightness, QStringLiteral("5"));
     openSlider(&propLcdBrightness, kBrightnessEntry);
     waitForValue(QStringLiteral("5 "));
     pressKeys(QStringLiteral("Escape"));
-    waitForSlide(slider);
+    waitForSlide(slider_);
     takeRequests();
 
     // The daemon restarts: the panel reconnects and opens the node once.
-    daemon.drop();
-    ASSERT_TRUE(daemon.waitForConnection(2));
+    daemon_.drop();
+    ASSERT_TRUE(daemon_.waitForConnection(2));
     EXPECT_EQ(requestsSent(3),
               QStringList({"OPEN /SYS/CECU/LCD", "NNNN#GET /SYS/CECU/LCD.ControlLock",
                            "NNNN#GET /SYS/CECU/LCD.AutoTake"}));
 
     QSignalSpy locked(&panelState, &FrontPanelStateManager::controlLockStateChanged);
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
     ASSERT_TRUE(locked.wait(5000) || !locked.isEmpty());
     EXPECT_EQ(locked.last().first().toBool(), true);
     // The hidden slider still follows its value.
-    daemon.send("CHG " + kBrightness + "=3\r\n");
+    daemon_.send("CHG " + kBrightness + "=3\r\n");
     waitForValue(QStringLiteral("3 "));
 }

@@ -41,37 +41,37 @@ protected:
     void SetUp() override
     {
         Bx3Test::SetUp();
-        objects = std::make_unique<FrontPanelObjects>();
-        objects->connectSignals();
+        objects_ = std::make_unique<FrontPanelObjects>();
+        objects_->connectSignals();
         record();
     }
     void TearDown() override
     {
-        objects.reset();
+        objects_.reset();
         Bx3Test::TearDown();
     }
     // Connected with every node opened and every first value read.
     void connectAndSettle()
     {
         connect();
-        ASSERT_TRUE(daemon.waitForLines(kConnectionLines.size()));
-        ASSERT_TRUE(waitUntil([&] { return log.messages().filter("wire: < }").size() == 10; }));
-        daemon.clearLines();
+        ASSERT_TRUE(daemon_.waitForLines(kConnectionLines.size()));
+        ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("wire: < }").size() == 10; }));
+        daemon_.clearLines();
         signals_.clear();
     }
     void record()
     {
-        QObject::connect(objects->crosspoint(), &CrosspointManager::connectionChanged,
+        QObject::connect(objects_->crosspoint(), &CrosspointManager::connectionChanged,
                          [this](const QString& v) { signals_ << "connection " + v; });
-        QObject::connect(objects->crosspoint(), &CrosspointManager::lockStateChanged,
+        QObject::connect(objects_->crosspoint(), &CrosspointManager::lockStateChanged,
                          [this](const QString& v) { signals_ << "locks " + v; });
-        QObject::connect(objects->panelState(), &FrontPanelStateManager::controlLockStateChanged,
+        QObject::connect(objects_->panelState(), &FrontPanelStateManager::controlLockStateChanged,
                          [this](bool on) { signals_ << QStringLiteral("lock %1").arg(on); });
-        QObject::connect(objects->panelState(), &FrontPanelStateManager::autotakeModeChanged,
+        QObject::connect(objects_->panelState(), &FrontPanelStateManager::autotakeModeChanged,
                          [this](bool on) { signals_ << QStringLiteral("autotake %1").arg(on); });
-        QObject::connect(objects->operation(), &OperationStateManager::operationStateChanged,
+        QObject::connect(objects_->operation(), &OperationStateManager::operationStateChanged,
                          [this](bool on) { signals_ << QStringLiteral("standby %1").arg(on); });
-        QObject::connect(objects->upgrade(), &UpgradeStateManager::upgradeStateChanged,
+        QObject::connect(objects_->upgrade(), &UpgradeStateManager::upgradeStateChanged,
                          [this](bool on, uint8_t progress) {
                              signals_ << QStringLiteral("upgrade %1 %2").arg(on).arg(progress);
                          });
@@ -86,7 +86,7 @@ protected:
         return taken;
     }
 
-    std::unique_ptr<FrontPanelObjects> objects;
+    std::unique_ptr<FrontPanelObjects> objects_;
     QStringList signals_;
 };
 
@@ -95,22 +95,22 @@ protected:
 TEST_F(StateManagersTest, AConnectionOpensAndReadsInTheOrderOfTheWiring)
 {
     connect();
-    ASSERT_TRUE(daemon.waitForLines(kConnectionLines.size()));
+    ASSERT_TRUE(daemon_.waitForLines(kConnectionLines.size()));
     QTest::qWait(50);
-    EXPECT_EQ(daemon.lines(), kConnectionLines);
+    EXPECT_EQ(daemon_.lines(), kConnectionLines);
 }
 
 TEST_F(StateManagersTest, EveryConnectionOpensAndReadsAgain)
 {
     connect();
-    ASSERT_TRUE(daemon.waitForLines(kConnectionLines.size()));
-    daemon.clearLines();
-    daemon.drop();
-    ASSERT_TRUE(daemon.waitForConnection(2));
-    ASSERT_TRUE(daemon.waitForLines(kConnectionLines.size()));
+    ASSERT_TRUE(daemon_.waitForLines(kConnectionLines.size()));
+    daemon_.clearLines();
+    daemon_.drop();
+    ASSERT_TRUE(daemon_.waitForConnection(2));
+    ASSERT_TRUE(daemon_.waitForLines(kConnectionLines.size()));
     QTest::qWait(50);
     // The closes of the loss went nowhere; the new connection starts over.
-    EXPECT_EQ(withoutSignatures(daemon.lines()), withoutSignatures(kConnectionLines));
+    EXPECT_EQ(withoutSignatures(daemon_.lines()), withoutSignatures(kConnectionLines));
 }
 
 TEST_F(StateManagersTest, ValuesGiveTheirSignals)
@@ -144,7 +144,7 @@ TEST_F(StateManagersTest, ValuesGiveTheirSignals)
         {"CHG /MEDIA/XP/VIDEO.DestinationPortStatus=T00;L-;", "locks T00;L-;"},
     };
     for (const Case& c : cases) {
-        daemon.send(QString::fromLatin1(c.line) + QStringLiteral("\r\n"));
+        daemon_.send(QString::fromLatin1(c.line) + QStringLiteral("\r\n"));
         EXPECT_EQ(takeSignals(1), QStringList{c.signal}) << c.line;
     }
 }
@@ -152,34 +152,34 @@ TEST_F(StateManagersTest, ValuesGiveTheirSignals)
 TEST_F(StateManagersTest, TheAnswerToASetIsReportedLikeAChange)
 {
     connectAndSettle();
-    daemon.setAnswering(false);
-    objects->panelState()->setAutotakeMode(true);
-    objects->panelState()->setControlLock(true);
-    objects->panelState()->setControlLock(false);
-    ASSERT_TRUE(daemon.waitForLines(3));
+    daemon_.setAnswering(false);
+    objects_->panelState()->setAutotakeMode(true);
+    objects_->panelState()->setControlLock(true);
+    objects_->panelState()->setControlLock(false);
+    ASSERT_TRUE(daemon_.waitForLines(3));
     const QStringList requests = takeRequests();
     EXPECT_EQ(requests, (QStringList{"0010#SET /SYS/CECU/LCD.AutoTake=1",
                                      "0011#SET /SYS/CECU/LCD.ControlLock=1",
                                      "0012#SET /SYS/CECU/LCD.ControlLock=0"}));
-    daemon.answer(requests[0], {"pw /SYS/CECU/LCD.AutoTake=true"});
+    daemon_.answer(requests[0], {"pw /SYS/CECU/LCD.AutoTake=true"});
     EXPECT_EQ(takeSignals(1), QStringList{"autotake 1"});
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.AutoTake=True\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.AutoTake=True\r\n"));
     EXPECT_EQ(takeSignals(1), QStringList{"autotake 0"});
-    daemon.answer(requests[1], {"pw /SYS/CECU/LCD.ControlLock=true"});
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
+    daemon_.answer(requests[1], {"pw /SYS/CECU/LCD.ControlLock=true"});
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
     EXPECT_EQ(takeSignals(2), (QStringList{"lock 1", "lock 1"}));
 }
 
 TEST_F(StateManagersTest, CommandsPassTheirTextsUnchanged)
 {
     connectAndSettle();
-    daemon.setAnswering(false);
-    objects->crosspoint()->connect(QStringLiteral("I2:-O4;I2:-O9;"));
-    objects->crosspoint()->connect(QString());
-    objects->crosspoint()->lockDestination(QStringLiteral("O2;"));
-    objects->crosspoint()->unlockDestination(QStringLiteral("O9;"));
-    objects->operation()->wakeUp();
-    ASSERT_TRUE(daemon.waitForLines(5));
+    daemon_.setAnswering(false);
+    objects_->crosspoint()->connect(QStringLiteral("I2:-O4;I2:-O9;"));
+    objects_->crosspoint()->connect(QString());
+    objects_->crosspoint()->lockDestination(QStringLiteral("O2;"));
+    objects_->crosspoint()->unlockDestination(QStringLiteral("O9;"));
+    objects_->operation()->wakeUp();
+    ASSERT_TRUE(daemon_.waitForLines(5));
     EXPECT_EQ(
         withoutSignatures(takeRequests()),
         (QStringList{"CALL /MEDIA/XP/VIDEO:connect(I2:-O4;I2:-O9;)",
@@ -190,19 +190,19 @@ TEST_F(StateManagersTest, CommandsPassTheirTextsUnchanged)
 
 TEST_F(StateManagersTest, PathsTheDaemonRefusesChangeNothing)
 {
-    daemon.setValue(QStringLiteral("/MANAGEMENT/BOOTLOADER.Progress"), QStringLiteral("12"));
-    daemon.setError(QStringLiteral("/SYS/UPDATE.UpdateInProgress"),
-                    QStringLiteral("pE /SYS/UPDATE.UpdateInProgress %E002: Not exists"));
+    daemon_.setValue(QStringLiteral("/MANAGEMENT/BOOTLOADER.Progress"), QStringLiteral("12"));
+    daemon_.setError(QStringLiteral("/SYS/UPDATE.UpdateInProgress"),
+                     QStringLiteral("pE /SYS/UPDATE.UpdateInProgress %E002: Not exists"));
     connect();
     // Only the progress has a value: the upgrade state stays false.
     EXPECT_EQ(takeSignals(1), QStringList{"upgrade 0 12"});
-    daemon.setError(QStringLiteral("/MANAGEMENT/BOOTLOADER.Progress"),
-                    QStringLiteral("pE /MANAGEMENT/BOOTLOADER.Progress %E002: Not exists"));
-    daemon.drop();
-    ASSERT_TRUE(daemon.waitForConnection(2));
-    ASSERT_TRUE(daemon.waitForLines(2 * kConnectionLines.size()));
+    daemon_.setError(QStringLiteral("/MANAGEMENT/BOOTLOADER.Progress"),
+                     QStringLiteral("pE /MANAGEMENT/BOOTLOADER.Progress %E002: Not exists"));
+    daemon_.drop();
+    ASSERT_TRUE(daemon_.waitForConnection(2));
+    ASSERT_TRUE(daemon_.waitForLines(2 * kConnectionLines.size()));
     QTest::qWait(100);
     EXPECT_TRUE(signals_.isEmpty());
-    daemon.send(QStringLiteral("CHG /SYS/UPDATE.UpdateInProgress=true\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/UPDATE.UpdateInProgress=true\r\n"));
     EXPECT_EQ(takeSignals(1), QStringList{"upgrade 1 12"});
 }

@@ -30,14 +30,14 @@ protected:
         ScreenTest::SetUp();
         openRootMenu(QStringLiteral("Main Menu"));
         // The shared editors exist before the menus, as the pool makes them.
-        screenChoose = new ScreenChoose(display.get());
-        screenSlider = new ScreenSlider(display.get());
-        screenSetDate = new ScreenSetDate(display.get());
-        screenSetIp = new ScreenSetIp(display.get());
-        screenSetTime = new ScreenSetTime(display.get());
-        screenResetToFactoryDefaults = new ScreenResetToFactoryDefaults(display.get());
-        settings = new ScreenSystemSettings(display.get());
-        settings->setTitle(QStringLiteral("System Settings"));
+        screenChoose = new ScreenChoose(display_.get());
+        screenSlider = new ScreenSlider(display_.get());
+        screenSetDate = new ScreenSetDate(display_.get());
+        screenSetIp = new ScreenSetIp(display_.get());
+        screenSetTime = new ScreenSetTime(display_.get());
+        screenResetToFactoryDefaults = new ScreenResetToFactoryDefaults(display_.get());
+        settings_ = new ScreenSystemSettings(display_.get());
+        settings_->setTitle(QStringLiteral("System Settings"));
     }
     void TearDown() override
     {
@@ -51,21 +51,21 @@ protected:
     }
     void setNetwork(const char* dhcp, const char* ip, const char* mask, const char* gateway)
     {
-        daemon.setValue(QStringLiteral("/MANAGEMENT/NETWORK.DhcpEnabled"),
-                        QString::fromLatin1(dhcp));
-        daemon.setValue(QStringLiteral("/MANAGEMENT/NETWORK.StaticIpAddress"),
-                        QString::fromLatin1(ip));
-        daemon.setValue(QStringLiteral("/MANAGEMENT/NETWORK.StaticNetworkMask"),
-                        QString::fromLatin1(mask));
-        daemon.setValue(QStringLiteral("/MANAGEMENT/NETWORK.StaticGatewayAddress"),
-                        QString::fromLatin1(gateway));
+        daemon_.setValue(QStringLiteral("/MANAGEMENT/NETWORK.DhcpEnabled"),
+                         QString::fromLatin1(dhcp));
+        daemon_.setValue(QStringLiteral("/MANAGEMENT/NETWORK.StaticIpAddress"),
+                         QString::fromLatin1(ip));
+        daemon_.setValue(QStringLiteral("/MANAGEMENT/NETWORK.StaticNetworkMask"),
+                         QString::fromLatin1(mask));
+        daemon_.setValue(QStringLiteral("/MANAGEMENT/NETWORK.StaticGatewayAddress"),
+                         QString::fromLatin1(gateway));
     }
     // Opens the sub-menu of the settings' row and waits until every
     // value of it has been shown.
     ScreenData* openSubMenu(int row)
     {
-        open(settings);
-        auto* menu = static_cast<ScreenData*>(settings->rows().at(row)->target);
+        open(settings_);
+        auto* menu = static_cast<ScreenData*>(settings_->rows().at(row)->target);
         open(menu);
         settle();
         requestsSent(1);
@@ -91,16 +91,16 @@ protected:
         return hidden;
     }
 
-    ScreenSystemSettings* settings = nullptr;
+    ScreenSystemSettings* settings_ = nullptr;
 };
 
 TEST_F(SystemMenusTest, TheSettingsMenuListsItsEntriesAndConfiguresTheBrightnessSlider)
 {
-    open(settings);
+    open(settings_);
     EXPECT_EQ(topTexts().mid(0, 5),
               QStringList({"SYSTEM SETTINGS", "Network", "Time and Date",
                            "Restore Factory Defaults", "Display Brightness"}));
-    DataLine* brightness = settings->rows().at(3);
+    DataLine* brightness = settings_->rows().at(3);
     EXPECT_EQ(brightness->target, screenSlider);
     const QString sun = QString(QChar(0xf185));
     EXPECT_EQ(brightness->valueTexts(), (QMap<QString, QString>{{"SmallIcon", sun},
@@ -108,13 +108,13 @@ TEST_F(SystemMenusTest, TheSettingsMenuListsItsEntriesAndConfiguresTheBrightness
                                                                 {"MinValue", "0"},
                                                                 {"MaxValue", "10"},
                                                                 {"StepSize", "1"}}));
-    EXPECT_EQ(settings->rows().at(2)->target, screenResetToFactoryDefaults);
+    EXPECT_EQ(settings_->rows().at(2)->target, screenResetToFactoryDefaults);
 }
 
 TEST_F(SystemMenusTest, TimeAndDateShowTheTwoHalvesOfTheClock)
 {
-    daemon.setValue(QStringLiteral("/MANAGEMENT/DATETIME.CurrentTime"),
-                    QStringLiteral("2026-12-16T05:30:12"));
+    daemon_.setValue(QStringLiteral("/MANAGEMENT/DATETIME.CurrentTime"),
+                     QStringLiteral("2026-12-16T05:30:12"));
     ScreenData* menu = openSubMenu(1);
     ASSERT_TRUE(waitUntil([&] { return shown(menu, QStringLiteral("Time")) == "05:30:12"; }));
     EXPECT_EQ(shown(menu, QStringLiteral("Date")), QStringLiteral("2026-12-16"));
@@ -128,7 +128,7 @@ TEST_F(SystemMenusTest, DhcpOnHidesTheStaticRowsAndOffShowsThemAgain)
     ScreenData* menu = openSubMenu(0);
     ASSERT_TRUE(waitUntil([&] { return shown(menu, QStringLiteral("DHCP")) == "Enabled"; }));
     EXPECT_EQ(hiddenRows(menu), QStringList({"Static IP", "Static Subnet", "Static Gateway"}));
-    daemon.send(QStringLiteral("CHG /MANAGEMENT/NETWORK.DhcpEnabled=false\r\n"));
+    daemon_.send(QStringLiteral("CHG /MANAGEMENT/NETWORK.DhcpEnabled=false\r\n"));
     ASSERT_TRUE(waitUntil([&] { return shown(menu, QStringLiteral("DHCP")) == "Disabled"; }));
     EXPECT_EQ(hiddenRows(menu), QStringList());
 }
@@ -167,7 +167,7 @@ TEST_P(NetworkSaveTest, SaveAppliesOnlyAGatewayInTheStaticSubnet)
                   QStringList({"NNNN#CALL /MANAGEMENT/NETWORK:applySettings()",
                                "NNNN#CALL /MANAGEMENT/NETWORK/SECURITY:applySettings()"}));
         waitForSlide(menu);
-        EXPECT_EQ(top(), settings);
+        EXPECT_EQ(top(), settings_);
     } else {
         EXPECT_EQ(requestsBeforeWitness().filter(QStringLiteral("CALL")),
                   QStringList({"NNNN#CALL /MANAGEMENT/NETWORK/SECURITY:applySettings()"}));

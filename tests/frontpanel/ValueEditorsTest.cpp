@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        root = openRootMenu(QStringLiteral("Network Settings"));
+        root_ = openRootMenu(QStringLiteral("Network Settings"));
     }
     // As the entry opens its editor: title, property, push.
     template <typename Editor>
@@ -62,7 +62,7 @@ protected:
         return texts;
     }
 
-    ScreenData* root = nullptr;
+    ScreenData* root_ = nullptr;
 };
 
 struct AddressCase
@@ -95,8 +95,8 @@ class AddressEditorKeys : public ValueEditorsTest, public ::testing::WithParamIn
 TEST_P(AddressEditorKeys, WriteTheShownAddressOnSaveOnly)
 {
     const AddressCase& c = GetParam();
-    daemon.setValue(kGateway, QString::fromLatin1(c.value));
-    ScreenSetIp editor(display.get());
+    daemon_.setValue(kGateway, QString::fromLatin1(c.value));
+    ScreenSetIp editor(display_.get());
     openEditor(&editor, QStringLiteral("Static Gateway"), &propStaticGatewayAddress);
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#GET " + kGateway}));
     ASSERT_TRUE(waitUntil([&] {
@@ -108,7 +108,7 @@ TEST_P(AddressEditorKeys, WriteTheShownAddressOnSaveOnly)
     const QStringList expected =
         written.isEmpty() ? QStringList() : QStringList({"NNNN#SET " + kGateway + "=" + written});
     EXPECT_EQ(requestsBeforeWitness(), expected);
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 }
 
 INSTANTIATE_TEST_SUITE_P(, AddressEditorKeys, ::testing::ValuesIn(kAddressCases),
@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(, AddressEditorKeys, ::testing::ValuesIn(kAddressCases)
 
 TEST_F(ValueEditorsTest, TheAddressEditorShowsTheOctetsOfTheAnswer)
 {
-    daemon.setValue(kGateway, QStringLiteral("192.168.0.1"));
-    ScreenSetIp editor(display.get());
+    daemon_.setValue(kGateway, QStringLiteral("192.168.0.1"));
+    ScreenSetIp editor(display_.get());
     openEditor(&editor, QStringLiteral("Static Gateway"), &propStaticGatewayAddress);
     ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("192")); }));
     EXPECT_EQ(topTexts(), QStringList({"STATIC GATEWAY", "192", ".", "168", ".", "0", ".", "1",
@@ -129,7 +129,7 @@ TEST_F(ValueEditorsTest, TheAddressEditorShowsTheOctetsOfTheAnswer)
 
 TEST_F(ValueEditorsTest, TheAddressEditorIgnoresAnswersThatAreNoAddressOfItsPath)
 {
-    ScreenSetIp editor(display.get());
+    ScreenSetIp editor(display_.get());
     editor.setProperty(&propStaticIpAddress);
     editor.propertyReceived(kStaticIp, QStringLiteral("10.0.0.7"));
     for (const char* wrong : {"10.0.0", "1.2.3.4.5", ""}) {
@@ -144,8 +144,8 @@ TEST_F(ValueEditorsTest, TheAddressEditorIgnoresAnswersThatAreNoAddressOfItsPath
 
 TEST_F(ValueEditorsTest, TheAddressEditorSavesOnlyOnceTheAnswerOfThisOpeningArrived)
 {
-    daemon.setAnswering(false);
-    ScreenSetIp editor(display.get());
+    daemon_.setAnswering(false);
+    ScreenSetIp editor(display_.get());
     // Before any value an octet steps from 0, within its bounds.
     openEditor(&editor, QStringLiteral("Static IP"), &propStaticIpAddress);
     pressKeys(QStringLiteral("Return A Return Return D Return"));
@@ -169,13 +169,13 @@ TEST_F(ValueEditorsTest, TheAddressEditorSavesOnlyOnceTheAnswerOfThisOpeningArri
     ASSERT_TRUE(waitUntil([&] { return editor.shownTexts().join('.') == "255.255.255.0"; }));
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#SET " + kStaticMask + "=255.255.255.0"}));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 }
 
 TEST_F(ValueEditorsTest, TheDhcpChooserMarksTheValueAndWritesTheSelectedOption)
 {
-    daemon.setValue(kDhcp, QStringLiteral("false"));
-    ScreenChoose chooser(display.get());
+    daemon_.setValue(kDhcp, QStringLiteral("false"));
+    ScreenChoose chooser(display_.get());
     openEditor(&chooser, QStringLiteral("DHCP"), &propDhcpEnabled);
     EXPECT_EQ(requestsSent(2), QStringList({"OPEN /MANAGEMENT/NETWORK", "NNNN#GET " + kDhcp}));
     ASSERT_TRUE(waitUntil([&] { return !markedRows(chooser).isEmpty(); }));
@@ -195,21 +195,21 @@ TEST_F(ValueEditorsTest, TheDhcpChooserMarksTheValueAndWritesTheSelectedOption)
 
     // A change from elsewhere moves the mark too; one for no option marks
     // no row.
-    daemon.send("CHG " + kDhcp + "=false\r\n");
+    daemon_.send("CHG " + kDhcp + "=false\r\n");
     ASSERT_TRUE(waitUntil([&] { return markedRows(chooser) == QStringList({"Disabled"}); }));
-    daemon.send("CHG " + kDhcp + "=maybe\r\n");
+    daemon_.send("CHG " + kDhcp + "=maybe\r\n");
     ASSERT_TRUE(waitUntil([&] { return markedRows(chooser).isEmpty(); }));
 
     pressKeys(QStringLiteral("D Return"));
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"CLOSE /MANAGEMENT/NETWORK"}));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 }
 
 TEST_F(ValueEditorsTest, TheChooserShowsOnlyTheRowsOfTheCurrentProperty)
 {
-    daemon.setValue(kBaudrate, QStringLiteral("115200"));
-    daemon.setValue(kDhcp, QStringLiteral("true"));
-    ScreenChoose chooser(display.get());
+    daemon_.setValue(kBaudrate, QStringLiteral("115200"));
+    daemon_.setValue(kDhcp, QStringLiteral("true"));
+    ScreenChoose chooser(display_.get());
     openEditor(&chooser, QStringLiteral("Baudrate"), &propSerialBaudrate);
     EXPECT_EQ(shownRows(chooser), QStringList({"9600", "19200", "38400", "57600", "115200"}));
     ASSERT_TRUE(waitUntil([&] { return markedRows(chooser) == QStringList({"115200"}); }));
@@ -228,7 +228,7 @@ TEST_F(ValueEditorsTest, TheChooserShowsOnlyTheRowsOfTheCurrentProperty)
     pressKeys(QStringLiteral("D D D D Return"));
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"OPEN /MANAGEMENT/NETWORK", "NNNN#GET " + kDhcp,
                                                     "CLOSE /MANAGEMENT/NETWORK"}));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 
     // Without options only Back is left.
     Bx3Property bare;
@@ -236,13 +236,13 @@ TEST_F(ValueEditorsTest, TheChooserShowsOnlyTheRowsOfTheCurrentProperty)
     openEditor(&chooser, QStringLiteral("Bare"), &bare);
     EXPECT_TRUE(shownRows(chooser).isEmpty());
     pressKeys(QStringLiteral("Return"));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 }
 
 TEST_F(ValueEditorsTest, TheWheelWritesTheChosenOptionAndStaysOpen)
 {
-    daemon.setValue(kBaudrate, QStringLiteral("57600"));
-    ScreenWheel wheel(display.get());
+    daemon_.setValue(kBaudrate, QStringLiteral("57600"));
+    ScreenWheel wheel(display_.get());
     openEditor(&wheel, QStringLiteral("Baudrate"), &propSerialBaudrate);
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#GET " + kBaudrate}));
     ASSERT_TRUE(waitUntil([&] { return wheel.shownText() == QLatin1String("57600"); }));
@@ -257,5 +257,5 @@ TEST_F(ValueEditorsTest, TheWheelWritesTheChosenOptionAndStaysOpen)
     EXPECT_EQ(wheel.shownText(), "115200");
     pressKeys(QStringLiteral("D Return"));
     EXPECT_TRUE(requestsBeforeWitness().isEmpty());
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 }

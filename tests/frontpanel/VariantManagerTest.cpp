@@ -21,15 +21,15 @@ protected:
     const FrameVariant* identifyWith(const char* value)
     {
         if (value == nullptr) {
-            daemon.setError(QStringLiteral("/.PartNumber"),
-                            QStringLiteral("pE /.PartNumber %E002: Not exists"));
+            daemon_.setError(QStringLiteral("/.PartNumber"),
+                             QStringLiteral("pE /.PartNumber %E002: Not exists"));
         } else {
-            daemon.setError(QStringLiteral("/.PartNumber"), QString());
-            daemon.setValue(QStringLiteral("/.PartNumber"), QString::fromLatin1(value), false);
+            daemon_.setError(QStringLiteral("/.PartNumber"), QString());
+            daemon_.setValue(QStringLiteral("/.PartNumber"), QString::fromLatin1(value), false);
         }
         QSignalSpy identified(VariantManager::instance(), &VariantManager::variantIdentified);
-        if (daemon.isConnected()) {
-            daemon.drop();
+        if (daemon_.isConnected()) {
+            daemon_.drop();
         } else {
             connect();
         }

@@ -70,9 +70,9 @@ public:
             devices.add(path);
         }
         setValue("/.PartNumber", kPresetButtonFrame);
-        setPanelLogicValues(daemon);
+        setPanelLogicValues(daemon_);
         setValue("/SYS/CECU/LCD.Brightness", "8");
-        daemon.setChildren(QStringLiteral("/MEDIA/PRESET"), {QStringLiteral("Button5")});
+        daemon_.setChildren(QStringLiteral("/MEDIA/PRESET"), {QStringLiteral("Button5")});
 
         objects = std::make_unique<FrontPanelObjects>();
         pool = Pool::instance();
@@ -93,7 +93,7 @@ public:
     }
     void setValue(const char* path, const QString& value)
     {
-        daemon.setValue(QString::fromLatin1(path), value);
+        daemon_.setValue(QString::fromLatin1(path), value);
     }
     void setValue(const char* path, const char* value)
     {
@@ -137,7 +137,7 @@ public:
     }
     bool sent(const QString& request)
     {
-        return waitUntil([&] { return withoutSignatures(daemon.requests()).contains(request); });
+        return waitUntil([&] { return withoutSignatures(daemon_.requests()).contains(request); });
     }
     // Whether any of the pool's overlays is still on the stack.
     bool overlayOnStack() const
@@ -174,7 +174,7 @@ TEST_F(WholePanelTest, TheMainMenuAppearsOnlyOnceTheHealthScreensAndTheVariantHa
     });
     EXPECT_TRUE(matchesReference(screenshot(pool), QStringLiteral("main-menu")));
 
-    const QStringList requests = daemon.requests();
+    const QStringList requests = daemon_.requests();
     ASSERT_GE(requests.size(), 4);
     EXPECT_EQ(requests.mid(0, 4), QStringList({"OPEN /HEALTH/HSMB", "0000#GET /HEALTH/HSMB.*",
                                                "OPEN /HEALTH/CECU", "0001#GET /HEALTH/CECU.*"}));
@@ -195,21 +195,21 @@ TEST_F(WholePanelTest, TheMainMenuAppearsOnlyOnceTheHealthScreensAndTheVariantHa
 
 TEST_F(WholePanelTest, ARefusedPartNumberStillBringsTheMainMenuOnTheDefaultVariant)
 {
-    daemon.setError(QStringLiteral("/.PartNumber"),
-                    QStringLiteral("pE /.PartNumber %E002: Not exists"));
+    daemon_.setError(QStringLiteral("/.PartNumber"),
+                     QStringLiteral("pE /.PartNumber %E002: Not exists"));
     connectAndShowMenu();
     EXPECT_EQ(topTexts().mid(0, kMainMenu.size()), kMainMenu);
 }
 
 TEST_F(WholePanelTest, WithoutADaemonTheBootFailureAsksForACableInANamespaceWithOnlyLoopback)
 {
-    daemon.refuse();
+    daemon_.refuse();
     Bx3Manager::instance()->connectToServer();
     // The client gives up after its (shortened) time.
     ASSERT_TRUE(shows(pool->failScreen()));
     EXPECT_EQ(topTexts(), QStringList({"BOOTING FAILED", Pool::kNoAddressText}));
     // A daemon that comes up later takes the failure away.
-    ASSERT_TRUE(daemon.listen());
+    ASSERT_TRUE(daemon_.listen());
     ASSERT_TRUE(shows(pool->rootMenu(), 10000));
 }
 
@@ -224,12 +224,12 @@ TEST_F(WholePanelTest, LeavingALoadPresetModeLeavesNoModeBehind)
     ASSERT_TRUE(shows(screenPresetWarning));
     pressButton(kLoadPreset);
     ASSERT_TRUE(shows(pool->rootMenu()));
-    daemon.clearLines();
+    daemon_.clearLines();
     pressButton(sourceKey(2));
     pressButton(destinationKey(4));
     pressButton(kTake);
     EXPECT_TRUE(sent(QStringLiteral("CALL /MEDIA/XP/VIDEO:connect(I2:-O4;)")))
-        << daemon.requests().join(" | ").toStdString();
+        << daemon_.requests().join(" | ").toStdString();
     EXPECT_TRUE(waitUntil([&] { return leds.state(0, kLoadPresetLed) == 0; }));
 }
 
@@ -243,7 +243,7 @@ TEST_F(WholePanelTest, PresetButtonsAskBeforeSavingAndWarnOfAButtonWithoutPreset
     ASSERT_TRUE(shows(screenConfirmSavePreset));
     EXPECT_TRUE(topTexts().contains(QStringLiteral("Do you want to create preset\n\"Button12\"?")))
         << topTexts().join(" | ").toStdString();
-    daemon.clearLines();
+    daemon_.clearLines();
     pressButton(kTake);
     EXPECT_TRUE(sent(QStringLiteral("CALL /MEDIA/PRESET:create(Button12,AUDIO,VIDEO)")));
     // Both the question and the list close.
@@ -260,7 +260,7 @@ TEST_F(WholePanelTest, PresetButtonsAskBeforeSavingAndWarnOfAButtonWithoutPreset
 TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)
 {
     connectAndShowMenu();
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
     ASSERT_TRUE(waitUntil([&] { return leds.state(0, 39) == 1; }));
     turnEncoder(1);
     ASSERT_TRUE(shows(pool->lockedWarning()));
@@ -268,8 +268,8 @@ TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)
     // It leaves 3 s after the last key.
     EXPECT_TRUE(shows(pool->rootMenu(), 3 * Pool::kLockedWarningMs));
 
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=\r\n"));
-    daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=Hello\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=Hello\r\n"));
     ASSERT_TRUE(waitUntil([&] { return pool->toast()->isVisible(); }));
     EXPECT_EQ(pool->toast()->text(), QStringLiteral("Hello"));
     EXPECT_TRUE(waitUntil([&] { return !pool->toast()->isVisible(); }, 3 * Pool::kToastMs));
@@ -284,11 +284,11 @@ TEST_F(WholePanelTest, ADaemonRestartCoversTheListAndBringsItBackWithItsRequests
     Screen* settings = top();
     ASSERT_TRUE(shows(settings));
     // Down for a while, as a restarting daemon is.
-    daemon.refuse();
-    daemon.drop();
+    daemon_.refuse();
+    daemon_.drop();
     ASSERT_TRUE(shows(pool->reconnectingScreen()));
-    daemon.clearLines();
-    ASSERT_TRUE(daemon.listen());
+    daemon_.clearLines();
+    ASSERT_TRUE(daemon_.listen());
     ASSERT_TRUE(shows(settings, 10000));
     EXPECT_TRUE(sent(QStringLiteral("GET /SYS/CECU/LCD.Brightness")));
     EXPECT_TRUE(sent(QStringLiteral("OPEN /SYS/CECU/LCD")));
@@ -312,24 +312,24 @@ class OverlayOrderTest : public WholePanelTest, public ::testing::WithParamInter
 public:
     void lockAndTouch()
     {
-        daemon.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
+        daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
         ASSERT_TRUE(waitUntil([&] { return leds.state(0, 39) == 1; }));
         turnEncoder(1);
         ASSERT_TRUE(shows(pool->lockedWarning()));
     }
     void loseAndRegainTheDaemon()
     {
-        daemon.refuse();
-        daemon.drop();
+        daemon_.refuse();
+        daemon_.drop();
         ASSERT_TRUE(shows(pool->reconnectingScreen()));
-        ASSERT_TRUE(daemon.listen());
+        ASSERT_TRUE(daemon_.listen());
         ASSERT_TRUE(waitUntil([&] { return top() != pool->reconnectingScreen(); }, 10000));
     }
     void upgrade(bool on)
     {
         setValue("/SYS/UPDATE.UpdateInProgress", on ? "true" : "false");
-        daemon.send(QStringLiteral("CHG /SYS/UPDATE.UpdateInProgress=%1\r\n")
-                        .arg(on ? QStringLiteral("true") : QStringLiteral("false")));
+        daemon_.send(QStringLiteral("CHG /SYS/UPDATE.UpdateInProgress=%1\r\n")
+                         .arg(on ? QStringLiteral("true") : QStringLiteral("false")));
     }
 };
 

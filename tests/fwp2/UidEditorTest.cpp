@@ -63,16 +63,16 @@ class UidEditorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ns.isReady());
-        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
-        ASSERT_TRUE(updater.start());
-        updater.setIdentity(fullRecord());
+        ASSERT_TRUE(ns_.isReady());
+        ASSERT_TRUE(ns_.addLoopbackAddress("172.16.255.254", 16));
+        ASSERT_TRUE(updater_.start());
+        updater_.setIdentity(fullRecord());
     }
 
     std::string value(const char* name)
     {
         std::string text;
-        Property* property = editor.getProperty(name);
+        Property* property = editor_.getProperty(name);
         EXPECT_NE(property, nullptr) << name;
         if (property != nullptr) {
             property->getValueText(text);
@@ -83,12 +83,12 @@ protected:
     {
         std::vector<char> buffer(Bx3Node::kEchoSize, '\0');
         text.copy(buffer.data(), buffer.size() - 1);
-        return editor.setPropertyValue(name, buffer.data(), Bx3Node::kEchoSize);
+        return editor_.setPropertyValue(name, buffer.data(), Bx3Node::kEchoSize);
     }
     Bx3ErrorCodes_t call(const char* method, const char* arguments = "")
     {
         char result[256] = {};
-        return editor.callMethod(method, arguments, result, sizeof result);
+        return editor_.callMethod(method, arguments, result, sizeof result);
     }
     void silence(bool bare = false, const std::string& error = "")
     {
@@ -96,12 +96,12 @@ protected:
         faults.silent = !bare && error.empty();
         faults.failBare = bare;
         faults.failWith = error;
-        updater.setFaults(faults);
+        updater_.setFaults(faults);
     }
     std::vector<std::string> received() const
     {
         std::vector<std::string> requests;
-        for (const std::string& datagram : updater.getReceived()) {
+        for (const std::string& datagram : updater_.getReceived()) {
             requests.push_back(hex(datagram));
         }
         return requests;
@@ -110,14 +110,14 @@ protected:
     std::string storedText() const
     {
         const ProgramRun run = fwp2_test::protoc().decode(
-            "Brennix.Uid2.Uid2", updater.getIdentity().SerializeAsString());
+            "Brennix.Uid2.Uid2", updater_.getIdentity().SerializeAsString());
         EXPECT_TRUE(run.succeeded()) << run.output;
         return oneLine(run.output);
     }
 
-    TestNetworkNamespace ns;
-    sim::BoardUpdater updater{"IB1", kEditedBoard, ns.getPath(), nullptr};
-    UidEditor editor{IpV4Address(kEditedBoard), ns.getPath(), kReplyTimeoutSeconds};
+    TestNetworkNamespace ns_;
+    sim::BoardUpdater updater_{"IB1", kEditedBoard, ns_.getPath(), nullptr};
+    UidEditor editor_{IpV4Address(kEditedBoard), ns_.getPath(), kReplyTimeoutSeconds};
 };
 
 TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
@@ -127,12 +127,12 @@ TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
         EXPECT_EQ(value(name), "Press read to get information about the board!") << name;
     }
     EXPECT_EQ(value("PartNumber"), "0");
-    EXPECT_STREQ(editor.getName(), "FWP2");
-    EXPECT_TRUE(editor.getProperty("Mode")->isReadOnly());
-    EXPECT_FALSE(editor.getProperty("SerialNumber")->isReadOnly());
+    EXPECT_STREQ(editor_.getName(), "FWP2");
+    EXPECT_TRUE(editor_.getProperty("Mode")->isReadOnly());
+    EXPECT_FALSE(editor_.getProperty("SerialNumber")->isReadOnly());
 
     PropertyDescriptorList properties;
-    ASSERT_EQ(editor.getPropertyList(&properties), BX3_OK);
+    ASSERT_EQ(editor_.getPropertyList(&properties), BX3_OK);
     const char* const propertyOrder[] = {"Mode",       "PartNumber", "SerialNumber",
                                          "HwVersion",  "DeviceName", "ManufacturerName",
                                          "MacAddress", "EolTestId"};
@@ -141,14 +141,14 @@ TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
         EXPECT_STREQ(properties.getPropertyDescriptorByIndex(i)->name, propertyOrder[i]);
     }
     MethodNameList methods;
-    ASSERT_EQ(editor.getMethodList(&methods), BX3_OK);
+    ASSERT_EQ(editor_.getMethodList(&methods), BX3_OK);
     ASSERT_EQ(methods.getElementCount(), 3U);
     EXPECT_STREQ(methods.getElement(0), "read");
     EXPECT_STREQ(methods.getElement(1), "writeUid");
     EXPECT_STREQ(methods.getElement(2), "setMode");
-    EXPECT_STREQ(editor.getMethod("setMode")->getManual(), UidEditor::kSetModeManual);
-    EXPECT_STREQ(editor.getMethod("read")->getManual(), "");
-    EXPECT_TRUE(updater.getReceived().empty());
+    EXPECT_STREQ(editor_.getMethod("setMode")->getManual(), UidEditor::kSetModeManual);
+    EXPECT_STREQ(editor_.getMethod("read")->getManual(), "");
+    EXPECT_TRUE(updater_.getReceived().empty());
 }
 
 TEST_F(UidEditorTest, TheTestIdReadsAsLowerCaseHexAndNullPointersWriteNothing)
@@ -185,8 +185,8 @@ TEST_F(UidEditorTest, ARecordWithoutMacOrTestIdShowsThemEmpty)
 {
     Brennix::Uid2::Uid2 bare = sim::BoardUpdater::seatIdentity(73402208, "S-2");
     bare.add_macaddress(bytes("0A 0B"));
-    updater.setIdentity(bare);
-    updater.setMode(Brennix::Fwp2Protocol::UPDATE_MODE);
+    updater_.setIdentity(bare);
+    updater_.setMode(Brennix::Fwp2Protocol::UPDATE_MODE);
     EXPECT_EQ(call("read"), BX3_OK);
     EXPECT_EQ(value("Mode"), "UPDATE MODE");
     EXPECT_EQ(value("PartNumber"), "73402208");
@@ -251,13 +251,13 @@ TEST_F(UidEditorTest, WriteUidChangesOnlyWhatTheNodeShowsDifferently)
     // A major of 10 reads "V102_AAAA", which the text form cannot give back.
     Brennix::Uid2::Uid2 board = fullRecord();
     board.mutable_hwversion()->set_majorversion(10);
-    updater.setIdentity(board);
+    updater_.setIdentity(board);
     ASSERT_EQ(call("read"), BX3_OK);
     ASSERT_EQ(value("HwVersion"), "V102_AAAA");
 
     // Unchanged, the board gets its own record back, to the bit.
     EXPECT_EQ(call("writeUid"), BX3_OK);
-    EXPECT_EQ(updater.getIdentity().SerializeAsString(), board.SerializeAsString());
+    EXPECT_EQ(updater_.getIdentity().SerializeAsString(), board.SerializeAsString());
 
     ASSERT_EQ(set("SerialNumber", "S-0002"), BX3_OK);
     ASSERT_EQ(set("MacAddress", "02:00:00:00:00:01"), BX3_OK);
@@ -267,7 +267,7 @@ TEST_F(UidEditorTest, WriteUidChangesOnlyWhatTheNodeShowsDifferently)
     expected.set_serialnumber("S-0002");
     expected.set_macaddress(0, bytes("02 00 00 00 00 01"));
     expected.set_eoltestid(bytes("00 FF"));
-    EXPECT_EQ(updater.getIdentity().SerializeAsString(), expected.SerializeAsString())
+    EXPECT_EQ(updater_.getIdentity().SerializeAsString(), expected.SerializeAsString())
         << storedText();
 }
 
@@ -276,26 +276,26 @@ TEST_F(UidEditorTest, ATextLongerThanTheNodeHoldsStaysWholeUnlessEdited)
     Brennix::Uid2::Uid2 board = fullRecord();
     const std::string longName(80, 'n');
     board.set_devicename(longName);
-    updater.setIdentity(board);
+    updater_.setIdentity(board);
     ASSERT_EQ(call("read"), BX3_OK);
     ASSERT_EQ(value("DeviceName"), std::string(UidEditor::kTextLength, 'n'));
     EXPECT_EQ(call("writeUid"), BX3_OK);
-    EXPECT_EQ(updater.getIdentity().devicename(), longName);
+    EXPECT_EQ(updater_.getIdentity().devicename(), longName);
 }
 
 TEST_F(UidEditorTest, APartNumberKeepsTheBoardsUpperHalf)
 {
     Brennix::Uid2::Uid2 board = fullRecord();
     board.set_partnumber(0x00000001FFFFFFFFULL);
-    updater.setIdentity(board);
+    updater_.setIdentity(board);
     ASSERT_EQ(call("read"), BX3_OK);
     ASSERT_EQ(value("PartNumber"), "-1");
     EXPECT_EQ(call("writeUid"), BX3_OK);
-    EXPECT_EQ(updater.getIdentity().partnumber(), 0x00000001FFFFFFFFULL);
+    EXPECT_EQ(updater_.getIdentity().partnumber(), 0x00000001FFFFFFFFULL);
 
     ASSERT_EQ(set("PartNumber", "-2"), BX3_OK);
     EXPECT_EQ(call("writeUid"), BX3_OK);
-    EXPECT_EQ(updater.getIdentity().partnumber(), 0x00000001FFFFFFFEULL);
+    EXPECT_EQ(updater_.getIdentity().partnumber(), 0x00000001FFFFFFFEULL);
 }
 
 struct BadText
@@ -314,7 +314,7 @@ TEST_P(UidEditorBadTextTest, ATextThatDoesNotParseWritesNothing)
     ASSERT_EQ(set(GetParam().property, GetParam().text), BX3_OK);
     EXPECT_EQ(call("writeUid"), BX3_INVALID_VALUE);
     EXPECT_EQ(received(), (std::vector<std::string>{kGetMode, kGetUid, kGetUid}));
-    EXPECT_EQ(updater.getIdentity().SerializeAsString(), fullRecord().SerializeAsString());
+    EXPECT_EQ(updater_.getIdentity().SerializeAsString(), fullRecord().SerializeAsString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,9 +343,9 @@ TEST_F(UidEditorTest, AWriteTheBoardDidNotConfirmAnswersTen)
         silence(c.bare, c.error);
         EXPECT_EQ(call("writeUid"), c.result) << c.bare << c.error;
     }
-    updater.setFaults({});
+    updater_.setFaults({});
     EXPECT_EQ(call("writeUid"), BX3_OK);
-    EXPECT_EQ(updater.getIdentity().serialnumber(), "S-0003");
+    EXPECT_EQ(updater_.getIdentity().serialnumber(), "S-0003");
 }
 
 TEST_F(UidEditorTest, SetModeTakesOnlyABootModeNumber)
@@ -358,7 +358,7 @@ TEST_F(UidEditorTest, SetModeTakesOnlyABootModeNumber)
     EXPECT_EQ(value("Mode"), "APPLICATION MODE");
 
     EXPECT_EQ(call("setMode", "20"), BX3_OK);
-    EXPECT_EQ(updater.getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
+    EXPECT_EQ(updater_.getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
     EXPECT_EQ(received().back(), "04 2A 02 08 14");
     EXPECT_EQ(value("PartNumber"), "0");
     for (const char* name : {"Mode", "SerialNumber", "HwVersion", "DeviceName", "ManufacturerName",
@@ -391,7 +391,7 @@ TEST_F(UidEditorTest, ANamespaceThatCannotBeHadAnswersTenAndSendsNothing)
         unreachable.getProperty("Mode")->getValueText(mode);
         EXPECT_EQ(mode, UidEditor::kPrompt);
     }
-    EXPECT_TRUE(updater.getReceived().empty());
+    EXPECT_TRUE(updater_.getReceived().empty());
 }
 
 }  // namespace

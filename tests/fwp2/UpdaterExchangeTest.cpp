@@ -54,24 +54,24 @@ class UpdaterExchangeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ns.isReady());
-        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
-        board = std::make_unique<sim::BoardEmulator>(sim::BoardEmulator::Kind::IB, 1, kBoardAddress,
-                                                     ns.getPath());
-        board->updater().setTransactionLog(&log);
-        ASSERT_TRUE(board->start());
+        ASSERT_TRUE(ns_.isReady());
+        ASSERT_TRUE(ns_.addLoopbackAddress("172.16.255.254", 16));
+        board_ = std::make_unique<sim::BoardEmulator>(sim::BoardEmulator::Kind::IB, 1,
+                                                      kBoardAddress, ns_.getPath());
+        board_->updater().setTransactionLog(&log_);
+        ASSERT_TRUE(board_->start());
     }
 
     std::unique_ptr<MessageHandler> handler(long timeoutSeconds = kTimeoutSeconds)
     {
         return std::make_unique<MessageHandler>(
-            new Udptransceiver(IpV4Address(kBoardAddress), 50000, ns.getPath(), timeoutSeconds));
+            new Udptransceiver(IpV4Address(kBoardAddress), 50000, ns_.getPath(), timeoutSeconds));
     }
 
     std::vector<std::string> logLines(const std::string& prefix) const
     {
         std::vector<std::string> lines;
-        std::ifstream in(log.getPath());
+        std::ifstream in(log_.getPath());
         for (std::string line; std::getline(in, line);) {
             if (line.compare(0, prefix.size(), prefix) == 0) {
                 lines.push_back(line.substr(prefix.size()));
@@ -95,10 +95,10 @@ protected:
         return texts;
     }
 
-    TestNetworkNamespace ns;
-    TemporaryDirectory directory;
-    sim::TransactionLog log{directory.file("transactions.log")};
-    std::unique_ptr<sim::BoardEmulator> board;
+    TestNetworkNamespace ns_;
+    TemporaryDirectory directory_;
+    sim::TransactionLog log_{directory_.file("transactions.log")};
+    std::unique_ptr<sim::BoardEmulator> board_;
 };
 
 TEST_F(UpdaterExchangeTest, ABoardAnswersTheCommandsOfAnUpdate)
@@ -114,7 +114,7 @@ TEST_F(UpdaterExchangeTest, ABoardAnswersTheCommandsOfAnUpdate)
 
     SetMode toUpdate(Brennix::Fwp2Protocol::UPDATE_MODE);
     EXPECT_FALSE(client->sendCommandSync(&toUpdate).getResult().hasError());
-    EXPECT_EQ(board->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
+    EXPECT_EQ(board_->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
 
     GetUid getUid(0);
     reply = client->sendCommandSync(&getUid);
@@ -127,7 +127,7 @@ TEST_F(UpdaterExchangeTest, ABoardAnswersTheCommandsOfAnUpdate)
     identity.setSerialNumber("NEW-1");
     SetUid setUid(identity, 0);
     EXPECT_FALSE(client->sendCommandSync(&setUid).getResult().hasError());
-    EXPECT_EQ(board->updater().getIdentity().serialnumber(), "NEW-1");
+    EXPECT_EQ(board_->updater().getIdentity().serialnumber(), "NEW-1");
 
     GetFirmwareVersion getVersion(kFile);
     reply = client->sendCommandSync(&getVersion);
@@ -206,7 +206,7 @@ TEST_F(UpdaterExchangeTest, FaultsOfTheBoardReachTheCallerAsTheirReplies)
     auto client = handler();
     GetFirmwareVersion getVersion(kFile);
     for (const FaultCase& c : cases) {
-        board->updater().setFaults(c.faults);
+        board_->updater().setFaults(c.faults);
         const PbResponseBase reply = client->sendCommandSync(&getVersion);
         EXPECT_EQ(reply.hasResult(), c.hasResult) << c.what;
         EXPECT_EQ(reply.hasFirmwarelist(), c.hasList) << c.what;
@@ -224,7 +224,7 @@ TEST_F(UpdaterExchangeTest, FaultsOfTheBoardReachTheCallerAsTheirReplies)
         }
     }
     // An unlisted mode makes the mode reply undecodable.
-    board->updater().setFaults(faults([](auto& f) { f.unlistedEnum = true; }));
+    board_->updater().setFaults(faults([](auto& f) { f.unlistedEnum = true; }));
     GetMode getMode;
     EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
     EXPECT_EQ(decodedRequests().size(), 7U);
@@ -232,7 +232,7 @@ TEST_F(UpdaterExchangeTest, FaultsOfTheBoardReachTheCallerAsTheirReplies)
 
 TEST_F(UpdaterExchangeTest, ASilentBoardGivesAnEmptyReplyAfterOneRequest)
 {
-    board->updater().setFaults([] {
+    board_->updater().setFaults([] {
         sim::BoardUpdater::Faults f;
         f.silent = true;
         return f;
@@ -240,7 +240,7 @@ TEST_F(UpdaterExchangeTest, ASilentBoardGivesAnEmptyReplyAfterOneRequest)
     auto client = handler();
     GetMode getMode;
     EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
-    EXPECT_EQ(board->updater().getReceived().size(), 1U);
+    EXPECT_EQ(board_->updater().getReceived().size(), 1U);
 }
 
 // A board whose application image broke stays in its updater when asked
@@ -288,11 +288,11 @@ TEST_F(UpdaterExchangeTest, AReplyLatePastTheTimeOutIsTheReplyOfTheNextExchange)
 {
     sim::BoardUpdater::Faults late;
     late.delayMs = 1500;
-    board->updater().setFaults(late);
+    board_->updater().setFaults(late);
     auto client = handler();
     SetMode toUpdate(Brennix::Fwp2Protocol::UPDATE_MODE);
     EXPECT_FALSE(client->sendCommandSync(&toUpdate).hasResult());
-    board->updater().setFaults(sim::BoardUpdater::Faults());
+    board_->updater().setFaults(sim::BoardUpdater::Faults());
     GetMode getMode;
     const PbResponseBase reply = client->sendCommandSync(&getMode);
     // The set-mode reply (no member) came first.
@@ -302,20 +302,20 @@ TEST_F(UpdaterExchangeTest, AReplyLatePastTheTimeOutIsTheReplyOfTheNextExchange)
 
 TEST_F(UpdaterExchangeTest, ABoardInResetRefusesAndADatagramFromAnotherPortIsNotTaken)
 {
-    board->stop();
+    board_->stop();
     auto client = handler();
     GetMode getMode;
     EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
-    ASSERT_TRUE(board->start());
+    ASSERT_TRUE(board_->start());
 
     sim::BoardUpdater::Faults silent;
     silent.silent = true;
-    board->updater().setFaults(silent);
+    board_->updater().setFaults(silent);
     EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
-    const unsigned short clientPort = board->updater().getLastSenderPort();
+    const unsigned short clientPort = board_->updater().getLastSenderPort();
     ASSERT_NE(clientPort, 0);
     // A stranger on the board's address but another port answers for it.
-    ns.runInside([&] {
+    ns_.runInside([&] {
         const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in local = SocketAddress(IpV4Address(kBoardAddress), 50001).getRawAddress();
         sockaddr_in to = SocketAddress(IpV4Address(kBoardAddress), clientPort).getRawAddress();
@@ -339,17 +339,17 @@ TEST_F(UpdaterExchangeTest, ANamespaceThatCannotBeEnteredGivesNoSocketAndOneLogL
         EXPECT_EQ(transport.receive(buffer, sizeof buffer), -1) << path;
         EXPECT_NE(syslog.waitFor(std::string("Can't enter network namespace ") + path), "") << path;
     }
-    EXPECT_TRUE(board->updater().getReceived().empty());
+    EXPECT_TRUE(board_->updater().getReceived().empty());
 }
 
 TEST_F(UpdaterExchangeTest, ABoardSeatedInTheChassisAnswersInTheControlNamespace)
 {
-    sim::SimChassis chassis(directory.path());
+    sim::SimChassis chassis(directory_.path());
     chassis.populateStandard();
-    chassis.boardSlots()->configure({{"IB2", "172.16.1.102", 1, 2}}, ns.getPath());
+    chassis.boardSlots()->configure({{"IB2", "172.16.1.102", 1, 2}}, ns_.getPath());
     ASSERT_EQ(chassis.boardSlots()->seat("IB2", "IB"), "");
     PbFwp2Protocol::Linux::MessageHandler client(
-        new Udptransceiver(IpV4Address("172.16.1.102"), 50000, ns.getPath(), kTimeoutSeconds));
+        new Udptransceiver(IpV4Address("172.16.1.102"), 50000, ns_.getPath(), kTimeoutSeconds));
     GetMode getMode;
     EXPECT_TRUE(client.sendCommandSync(&getMode).hasMode());
     std::ifstream in(chassis.log().getPath());
@@ -371,7 +371,7 @@ int openDescriptors()
 
 TEST_F(UpdaterExchangeTest, ThePoolNumbersSessionsWithTheLowestFreeId)
 {
-    Fwp2MessageHandlerManager pool(1000, ns.getPath());
+    Fwp2MessageHandlerManager pool(1000, ns_.getPath());
     EXPECT_EQ(pool.getSessionId(), 1U);
     const int descriptors = openDescriptors();
     auto first = pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress));
@@ -391,7 +391,7 @@ TEST_F(UpdaterExchangeTest, ThePoolNumbersSessionsWithTheLowestFreeId)
 
 TEST_F(UpdaterExchangeTest, AFullPoolMakesTheNextAcquisitionWait)
 {
-    Fwp2MessageHandlerManager pool(1, ns.getPath());
+    Fwp2MessageHandlerManager pool(1, ns_.getPath());
     auto first = pool.acquireNewFwp2MessageHandler(IpV4Address(kBoardAddress));
     std::atomic<unsigned> secondId{0};
     std::thread waiter([&] {

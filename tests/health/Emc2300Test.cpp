@@ -18,7 +18,7 @@ protected:
     unsigned readsOf(uint32_t reg) const
     {
         unsigned count = 0;
-        for (const RecordingI2cBus::Transfer& t : bus.transfers) {
+        for (const RecordingI2cBus::Transfer& t : bus_.transfers) {
             count += t.isRead && t.registerAddress == reg ? 1u : 0u;
         }
         return count;
@@ -26,7 +26,7 @@ protected:
     std::vector<std::pair<uint32_t, uint8_t>> writes() const
     {
         std::vector<std::pair<uint32_t, uint8_t>> result;
-        for (const RecordingI2cBus::Transfer& t : bus.transfers) {
+        for (const RecordingI2cBus::Transfer& t : bus_.transfers) {
             if (!t.isRead) {
                 result.emplace_back(t.registerAddress, t.data.at(0));
             }
@@ -34,16 +34,16 @@ protected:
         return result;
     }
 
-    RecordingI2cBus bus;
-    I2cDevice device{&bus, 0x5C, &Emc2300::i2cSettings};
-    Emc2300 chip{&device};
+    RecordingI2cBus bus_;
+    I2cDevice device_{&bus_, 0x5C, &Emc2300::i2cSettings};
+    Emc2300 chip_{&device_};
 };
 
 using Writes = std::vector<std::pair<uint32_t, uint8_t>>;
 
 TEST_F(Emc2300Test, AChipThatNeverGetsReadyIsPolledAHundredTimes)
 {
-    ErrorCode result = chip.init();
+    ErrorCode result = chip_.init();
     EXPECT_EQ(result.getValue(), 1u);
     EXPECT_EQ(readsOf(0x40), 100u);
     EXPECT_EQ(writes(), (Writes{{0x7F, 0x90}}));
@@ -51,11 +51,11 @@ TEST_F(Emc2300Test, AChipThatNeverGetsReadyIsPolledAHundredTimes)
 
 TEST_F(Emc2300Test, AReadyChipStartsMonitoringWithTheTachometerModes)
 {
-    bus.registers[0x40] = 0x04;
-    EXPECT_FALSE(chip.init().hasError());
+    bus_.registers[0x40] = 0x04;
+    EXPECT_FALSE(chip_.init().hasError());
     EXPECT_EQ(readsOf(0x40), 1u);
     EXPECT_EQ(writes(), (Writes{{0x7F, 0x90}, {0x40, 0x01}, {0x74, 0x15}}));
-    for (const RecordingI2cBus::Transfer& t : bus.transfers) {
+    for (const RecordingI2cBus::Transfer& t : bus_.transfers) {
         EXPECT_EQ(t.address, 0x5C);
         EXPECT_EQ(t.settings, &Emc2300::i2cSettings);
         EXPECT_EQ(t.lockDepth, 1);  // the whole start-up holds the bus
@@ -64,11 +64,11 @@ TEST_F(Emc2300Test, AReadyChipStartsMonitoringWithTheTachometerModes)
 
 TEST_F(Emc2300Test, FailedAccessesPushThreeOnTheBusWord)
 {
-    bus.answer = [](const RecordingI2cBus::Transfer&) { return 1u; };
-    EXPECT_EQ(chip.init().getValue(), 0x13u);
+    bus_.answer = [](const RecordingI2cBus::Transfer&) { return 1u; };
+    EXPECT_EQ(chip_.init().getValue(), 0x13u);
     float volts = 0;
-    EXPECT_EQ(chip.getVoltage(Emc2300::vcc, &volts).getValue(), 0x13u);
-    EXPECT_EQ(chip.setPwmControlZone(Emc2300::fan1, 7).getValue(), 0x13u);
+    EXPECT_EQ(chip_.getVoltage(Emc2300::vcc, &volts).getValue(), 0x13u);
+    EXPECT_EQ(chip_.setPwmControlZone(Emc2300::fan1, 7).getValue(), 0x13u);
 }
 
 TEST_F(Emc2300Test, BadArgumentsAnswerTwoAndTransferNothing)
@@ -76,70 +76,70 @@ TEST_F(Emc2300Test, BadArgumentsAnswerTwoAndTransferNothing)
     float volts = 0;
     int degrees = 0;
     unsigned short count = 0;
-    EXPECT_EQ(chip.getVoltage(static_cast<Emc2300::Voltage>(5), &volts).getValue(), 2u);
-    EXPECT_EQ(chip.getTemperature(static_cast<Emc2300::TemperatureSensor>(3), &degrees).getValue(),
+    EXPECT_EQ(chip_.getVoltage(static_cast<Emc2300::Voltage>(5), &volts).getValue(), 2u);
+    EXPECT_EQ(chip_.getTemperature(static_cast<Emc2300::TemperatureSensor>(3), &degrees).getValue(),
               2u);
     EXPECT_EQ(
-        chip.getTachometerReading(static_cast<Emc2300::TachometerSensor>(1), &count).getValue(),
+        chip_.getTachometerReading(static_cast<Emc2300::TachometerSensor>(1), &count).getValue(),
         2u);
-    EXPECT_EQ(chip.setPwmControlZone(3u, 7).getValue(), 2u);
-    EXPECT_EQ(chip.setPwmManual(static_cast<Emc2300::Fan>(3), 0).getValue(), 2u);
-    EXPECT_EQ(chip.setTachometerMode(static_cast<Emc2300::TachometerSensor>(3), 1).getValue(), 2u);
-    EXPECT_TRUE(bus.transfers.empty());
-    EXPECT_EQ(chip.getTachometerMode(static_cast<Emc2300::TachometerSensor>(3)), 4);
-    EXPECT_EQ(chip.getTachometerAccuracy(static_cast<Emc2300::TachometerSensor>(3)), 0);
+    EXPECT_EQ(chip_.setPwmControlZone(3u, 7).getValue(), 2u);
+    EXPECT_EQ(chip_.setPwmManual(static_cast<Emc2300::Fan>(3), 0).getValue(), 2u);
+    EXPECT_EQ(chip_.setTachometerMode(static_cast<Emc2300::TachometerSensor>(3), 1).getValue(), 2u);
+    EXPECT_TRUE(bus_.transfers.empty());
+    EXPECT_EQ(chip_.getTachometerMode(static_cast<Emc2300::TachometerSensor>(3)), 4);
+    EXPECT_EQ(chip_.getTachometerAccuracy(static_cast<Emc2300::TachometerSensor>(3)), 0);
 }
 
 TEST_F(Emc2300Test, ManualZoneTakesTheOutputAndBackToAnAutomaticZone)
 {
-    bus.registers[0x5D] = 0x02;
-    bus.registers[0x62] = 0xFF;
-    EXPECT_FALSE(chip.setPwmControlZone(Emc2300::fan1, 7).hasError());
-    EXPECT_EQ(bus.registers[0x5D], 0xE2);
+    bus_.registers[0x5D] = 0x02;
+    bus_.registers[0x62] = 0xFF;
+    EXPECT_FALSE(chip_.setPwmControlZone(Emc2300::fan1, 7).hasError());
+    EXPECT_EQ(bus_.registers[0x5D], 0xE2);
     for (uint32_t reg : {0x67u, 0x68u, 0x69u}) {
-        EXPECT_EQ(bus.registers[reg], 0x81) << reg;
+        EXPECT_EQ(bus_.registers[reg], 0x81) << reg;
     }
-    EXPECT_EQ(bus.registers[0x62], 0x77);
+    EXPECT_EQ(bus_.registers[0x62], 0x77);
 
-    EXPECT_FALSE(chip.setPwmControlZone(1u, 0).hasError());
-    EXPECT_EQ(bus.registers[0x5D], 0x02);
-    EXPECT_EQ(bus.registers[0x62], 0xFF);
+    EXPECT_FALSE(chip_.setPwmControlZone(1u, 0).hasError());
+    EXPECT_EQ(bus_.registers[0x5D], 0x02);
+    EXPECT_EQ(bus_.registers[0x62], 0xFF);
 }
 
 TEST_F(Emc2300Test, FrequencyAndDutyGoToTheOutputsRegisters)
 {
-    bus.registers[0x61] = 0xA3;
-    EXPECT_FALSE(chip.setPwmFrequency(Emc2300::fan2, 14).hasError());
-    EXPECT_EQ(bus.registers[0x61], 0xAE);
-    EXPECT_FALSE(chip.setPwmManual(Emc2300::fan2, 200).hasError());
-    EXPECT_EQ(bus.registers[0x32], 200);
+    bus_.registers[0x61] = 0xA3;
+    EXPECT_FALSE(chip_.setPwmFrequency(Emc2300::fan2, 14).hasError());
+    EXPECT_EQ(bus_.registers[0x61], 0xAE);
+    EXPECT_FALSE(chip_.setPwmManual(Emc2300::fan2, 200).hasError());
+    EXPECT_EQ(bus_.registers[0x32], 200);
 }
 
 TEST_F(Emc2300Test, TheFourthTachometersModeSharesTheThirdsField)
 {
-    EXPECT_FALSE(chip.setTachometerMode(Emc2300::tachometer4, 1).hasError());
+    EXPECT_FALSE(chip_.setTachometerMode(Emc2300::tachometer4, 1).hasError());
     EXPECT_EQ(writes(), (Writes{{0x74, 0x15}}));
-    EXPECT_FALSE(chip.setTachometerMode(Emc2300::tachometer2, 2).hasError());
-    EXPECT_EQ(bus.registers[0x74], 0x19);
-    EXPECT_EQ(chip.getTachometerMode(Emc2300::tachometer2), 2);
+    EXPECT_FALSE(chip_.setTachometerMode(Emc2300::tachometer2, 2).hasError());
+    EXPECT_EQ(bus_.registers[0x74], 0x19);
+    EXPECT_EQ(chip_.getTachometerMode(Emc2300::tachometer2), 2);
     // A refused write keeps the driver's copy.
-    bus.answer = [](const RecordingI2cBus::Transfer&) { return 3u; };
-    EXPECT_TRUE(chip.setTachometerMode(Emc2300::tachometer1, 0).hasError());
-    EXPECT_EQ(chip.getTachometerMode(Emc2300::tachometer1), 1);
+    bus_.answer = [](const RecordingI2cBus::Transfer&) { return 3u; };
+    EXPECT_TRUE(chip_.setTachometerMode(Emc2300::tachometer1, 0).hasError());
+    EXPECT_EQ(chip_.getTachometerMode(Emc2300::tachometer1), 1);
 }
 
 TEST_F(Emc2300Test, TachometersReadLsbThenMsbAndKeepTheirAccuracyBits)
 {
-    bus.registers[0x2C] = 0x1B;  // tachometer 3: 0x151B, accuracy 3
-    bus.registers[0x2D] = 0x15;
+    bus_.registers[0x2C] = 0x1B;  // tachometer 3: 0x151B, accuracy 3
+    bus_.registers[0x2D] = 0x15;
     unsigned short count = 0;
-    EXPECT_FALSE(chip.getTachometerReading(Emc2300::tachometer3, &count).hasError());
+    EXPECT_FALSE(chip_.getTachometerReading(Emc2300::tachometer3, &count).hasError());
     EXPECT_EQ(count, 0x151B);
-    ASSERT_EQ(bus.transfers.size(), 2u);
-    EXPECT_EQ(bus.transfers[0].registerAddress, 0x2Cu);
-    EXPECT_EQ(bus.transfers[1].registerAddress, 0x2Du);
-    EXPECT_EQ(chip.getTachometerAccuracy(Emc2300::tachometer3), 3);
-    EXPECT_EQ(chip.getTachometerAccuracy(Emc2300::tachometer1), 0);
+    ASSERT_EQ(bus_.transfers.size(), 2u);
+    EXPECT_EQ(bus_.transfers[0].registerAddress, 0x2Cu);
+    EXPECT_EQ(bus_.transfers[1].registerAddress, 0x2Du);
+    EXPECT_EQ(chip_.getTachometerAccuracy(Emc2300::tachometer3), 3);
+    EXPECT_EQ(chip_.getTachometerAccuracy(Emc2300::tachometer1), 0);
 }
 
 TEST_F(Emc2300Test, ReadingsConvertWithTheirScales)
@@ -156,24 +156,24 @@ TEST_F(Emc2300Test, ReadingsConvertWithTheirScales)
         {Emc2300::input5V, 0x23, 192, 5.0f},
     };
     for (const auto& c : cases) {
-        bus.registers[c.reg] = c.raw;
+        bus_.registers[c.reg] = c.raw;
         float volts = 0;
-        EXPECT_FALSE(chip.getVoltage(c.input, &volts).hasError());
+        EXPECT_FALSE(chip_.getVoltage(c.input, &volts).hasError());
         EXPECT_NEAR(volts, c.volts, 1e-5) << unsigned(c.reg);
     }
-    bus.registers[0x25] = 0xE7;
-    bus.registers[0x26] = 0x80;
+    bus_.registers[0x25] = 0xE7;
+    bus_.registers[0x26] = 0x80;
     int degrees = 0;
-    EXPECT_FALSE(chip.getTemperature(Emc2300::remote1, &degrees).hasError());
+    EXPECT_FALSE(chip_.getTemperature(Emc2300::remote1, &degrees).hasError());
     EXPECT_EQ(degrees, -25);
-    EXPECT_FALSE(chip.getTemperature(Emc2300::local, &degrees).hasError());
+    EXPECT_FALSE(chip_.getTemperature(Emc2300::local, &degrees).hasError());
     EXPECT_EQ(degrees, INT_MIN);
 
-    bus.registers[0x43] = 0x13;
+    bus_.registers[0x43] = 0x13;
     unsigned char bit = 9;
-    EXPECT_FALSE(chip.getVidReading(0x0C, &bit).hasError());
+    EXPECT_FALSE(chip_.getVidReading(0x0C, &bit).hasError());
     EXPECT_EQ(bit, 0);
-    EXPECT_FALSE(chip.getVidReading(0x10, &bit).hasError());
+    EXPECT_FALSE(chip_.getVidReading(0x10, &bit).hasError());
     EXPECT_EQ(bit, 1);
 }
 
@@ -187,48 +187,48 @@ TEST(Emc2300Address, TheStrapsPickTheAddress)
 class ZarnLm96000ReaderTest : public Emc2300Test
 {
 protected:
-    ZarnLm96000Reader reader{chip};
+    ZarnLm96000Reader reader_{chip_};
 };
 
 TEST_F(ZarnLm96000ReaderTest, ReadsOnlyWhatItMeasuresAndKeepsOldValuesOfFailedItems)
 {
-    bus.registers[0x43] = 0x13;
-    bus.registers[0x24] = 96;
-    bus.registers[0x28] = 0x18;  // 5400
-    bus.registers[0x29] = 0x15;
-    bus.registers[0x2A] = 0xFF;  // a stalled fan
-    bus.registers[0x2B] = 0xFF;
-    reader.setMeasureVoltage12V(true);
-    reader.setMeasureTachometer1(true);
-    reader.setMeasureTachometer2(true);
-    reader.setMeasureVid(true);
-    reader.readValues();
+    bus_.registers[0x43] = 0x13;
+    bus_.registers[0x24] = 96;
+    bus_.registers[0x28] = 0x18;  // 5400
+    bus_.registers[0x29] = 0x15;
+    bus_.registers[0x2A] = 0xFF;  // a stalled fan
+    bus_.registers[0x2B] = 0xFF;
+    reader_.setMeasureVoltage12V(true);
+    reader_.setMeasureTachometer1(true);
+    reader_.setMeasureTachometer2(true);
+    reader_.setMeasureVid(true);
+    reader_.readValues();
     // 12 V, two tachometers and VID: one, four and one reads.
-    EXPECT_EQ(bus.transfers.size(), 6u);
+    EXPECT_EQ(bus_.transfers.size(), 6u);
 
     float value = 0;
-    EXPECT_TRUE(reader.getVoltage12V(value));
+    EXPECT_TRUE(reader_.getVoltage12V(value));
     EXPECT_FLOAT_EQ(value, 6.0f);
-    EXPECT_TRUE(reader.getTachometer1(value));
+    EXPECT_TRUE(reader_.getTachometer1(value));
     EXPECT_FLOAT_EQ(value, 2000.0f);
-    EXPECT_FALSE(reader.getTachometer2(value));
-    EXPECT_FALSE(reader.getVoltageVccp(value));
-    EXPECT_FALSE(reader.getTemperatureRemote1(value));
+    EXPECT_FALSE(reader_.getTachometer2(value));
+    EXPECT_FALSE(reader_.getVoltageVccp(value));
+    EXPECT_FALSE(reader_.getTemperatureRemote1(value));
     bool bit = false;
     const bool expected[] = {true, true, false, false, true};
     bool (ZarnLm96000Reader::*vid[])(bool&) const = {
         &ZarnLm96000Reader::getVid0, &ZarnLm96000Reader::getVid1, &ZarnLm96000Reader::getVid2,
         &ZarnLm96000Reader::getVid3, &ZarnLm96000Reader::getVid4};
     for (unsigned i = 0; i < 5; ++i) {
-        EXPECT_TRUE((reader.*vid[i])(bit));
+        EXPECT_TRUE((reader_.*vid[i])(bit));
         EXPECT_EQ(bit, expected[i]) << i;
     }
 
-    bus.answer = [](const RecordingI2cBus::Transfer&) { return 1u; };
-    reader.readValues();
-    EXPECT_FALSE(reader.getVoltage12V(value));
+    bus_.answer = [](const RecordingI2cBus::Transfer&) { return 1u; };
+    reader_.readValues();
+    EXPECT_FALSE(reader_.getVoltage12V(value));
     EXPECT_FLOAT_EQ(value, 6.0f);
-    EXPECT_FALSE(reader.getVid4(bit));
+    EXPECT_FALSE(reader_.getVid4(bit));
     EXPECT_TRUE(bit);
 }
 

@@ -32,7 +32,7 @@ public:
 class MeasurementTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { HealthLog::set(&log); }
+    void SetUp() override { HealthLog::set(&log_); }
     void TearDown() override { HealthLog::set(nullptr); }
 
     static std::string nameOf(const Measurement& m)
@@ -49,12 +49,12 @@ protected:
     }
     void read(AnalogMeasurement& m, float value)
     {
-        readings.values[m.getMeasurementIndex()] = value;
+        readings_.values[m.getMeasurementIndex()] = value;
         m.handler();
     }
 
-    RecordingLog log;
-    Readings readings;
+    RecordingLog log_;
+    Readings readings_;
 };
 
 // Six voltages in a chain, as the motherboard node chains them.
@@ -77,19 +77,19 @@ struct Chain
 
 TEST_F(MeasurementTest, NamesComeFromTypeGroupAndNominalVoltage)
 {
-    Chain chain(&readings);
+    Chain chain(&readings_);
     EXPECT_EQ(nameOf(*chain.rails[0]), "Voltage0_1V0");  // 1.05 in single precision
     EXPECT_EQ(nameOf(*chain.rails[2]), "Voltage2_1V5");
     EXPECT_EQ(nameOf(*chain.rails[3]), "Voltage3_3V3");
     EXPECT_EQ(nameOf(*chain.rails[5]), "Voltage5_12V0");
 
-    ZarnAnalogMeasurement first(Measurement::Voltage, &readings, 0, 1.5f, 0, 0, 0, 0, 0, nullptr);
+    ZarnAnalogMeasurement first(Measurement::Voltage, &readings_, 0, 1.5f, 0, 0, 0, 0, 0, nullptr);
     EXPECT_EQ(nameOf(first), "Voltage0_1V5");
-    ZarnAnalogMeasurement temperature(Measurement::Temperature, &readings, 1, 55, 0, 75, 0, 85, 0,
+    ZarnAnalogMeasurement temperature(Measurement::Temperature, &readings_, 1, 55, 0, 75, 0, 85, 0,
                                       nullptr);
-    ZarnAnalogMeasurement fan(Measurement::FanSpeed, &readings, 2, 0, 10, 65535, 0, 65535, 0,
+    ZarnAnalogMeasurement fan(Measurement::FanSpeed, &readings_, 2, 0, 10, 65535, 0, 65535, 0,
                               nullptr);
-    ZarnAnalogMeasurement second(Measurement::Temperature, &readings, 3, 55, 0, 75, 0, 85, 0,
+    ZarnAnalogMeasurement second(Measurement::Temperature, &readings_, 3, 55, 0, 75, 0, 85, 0,
                                  nullptr);
     first.appendNewMeasurement(&temperature);
     temperature.appendNewMeasurement(&fan);
@@ -98,14 +98,14 @@ TEST_F(MeasurementTest, NamesComeFromTypeGroupAndNominalVoltage)
     EXPECT_EQ(nameOf(fan), "FanSpeed0");
     EXPECT_EQ(nameOf(second), "Temperature1");
 
-    ZarnAnalogMeasurement fixed(Measurement::Voltage, &readings, 4, 12, 0, 0, 0, 0, 0, "Rail");
+    ZarnAnalogMeasurement fixed(Measurement::Voltage, &readings_, 4, 12, 0, 0, 0, 0, 0, "Rail");
     EXPECT_EQ(nameOf(fixed), "Rail");
 }
 
 TEST_F(MeasurementTest, AppendingToAMeasurementThatHasANextOneChangesNothing)
 {
-    Chain chain(&readings);
-    ZarnAnalogMeasurement extra(Measurement::Voltage, &readings, 6, 48, 0, 0, 0, 0, 0, nullptr);
+    Chain chain(&readings_);
+    ZarnAnalogMeasurement extra(Measurement::Voltage, &readings_, 6, 48, 0, 0, 0, 0, 0, nullptr);
     EXPECT_FALSE(chain.rails[0]->appendNewMeasurement(&extra));
     EXPECT_EQ(chain.rails[0]->getNextMeasurement(), chain.rails[1].get());
     EXPECT_FALSE(extra.hasNextMeasurement());
@@ -116,7 +116,7 @@ TEST_F(MeasurementTest, AppendingToAMeasurementThatHasANextOneChangesNothing)
 
 TEST_F(MeasurementTest, ValueTextShowsValueLimitsAndExtremes)
 {
-    ZarnAnalogMeasurement rail(Measurement::Voltage, &readings, 0, 12, 11.5f, 12.6f, 11, 13, 0,
+    ZarnAnalogMeasurement rail(Measurement::Voltage, &readings_, 0, 12, 11.5f, 12.6f, 11, 13, 0,
                                nullptr);
     EXPECT_EQ(textOf(rail).substr(0, 31), "0.00 V;11.50;12.60;11.00;13.00;");
     EXPECT_NE(textOf(rail).find(";340282346638528859811704183484516925440.00;-3402823"),
@@ -125,7 +125,7 @@ TEST_F(MeasurementTest, ValueTextShowsValueLimitsAndExtremes)
     read(rail, 12.10f);
     read(rail, 12.03f);
     EXPECT_EQ(textOf(rail), "12.03 V;11.50;12.60;11.00;13.00;11.98;12.10");
-    ZarnAnalogMeasurement fan(Measurement::FanSpeed, &readings, 1, 0, 10, 65535, 0, 65535, 0,
+    ZarnAnalogMeasurement fan(Measurement::FanSpeed, &readings_, 1, 0, 10, 65535, 0, 65535, 0,
                               nullptr);
     read(fan, 2000);
     EXPECT_EQ(textOf(fan), "2000.00 RPM;10.00;65535.00;0.00;65535.00;2000.00;2000.00");
@@ -133,7 +133,7 @@ TEST_F(MeasurementTest, ValueTextShowsValueLimitsAndExtremes)
 
 TEST_F(MeasurementTest, ChangedFlagNeedsAMoveOfAHundredth)
 {
-    ZarnAnalogMeasurement rail(Measurement::Voltage, &readings, 0, 12, 0, 100, 0, 100, 0, nullptr);
+    ZarnAnalogMeasurement rail(Measurement::Voltage, &readings_, 0, 12, 0, 100, 0, 100, 0, nullptr);
     read(rail, 12.0f);
     EXPECT_TRUE(rail.getChangedFlag());
     read(rail, 12.009f);
@@ -145,7 +145,8 @@ TEST_F(MeasurementTest, ChangedFlagNeedsAMoveOfAHundredth)
 TEST_F(MeasurementTest, HysteresisDelaysTheWarningBothWays)
 {
     // The controller module's temperature: warning 0-65, error 0-70, 2 degrees.
-    ZarnAnalogMeasurement soc(Measurement::Temperature, &readings, 0, 40, 0, 65, 0, 70, 2, nullptr);
+    ZarnAnalogMeasurement soc(Measurement::Temperature, &readings_, 0, 40, 0, 65, 0, 70, 2,
+                              nullptr);
     const struct
     {
         float value;
@@ -163,14 +164,14 @@ TEST_F(MeasurementTest, HysteresisDelaysTheWarningBothWays)
 
 TEST_F(MeasurementTest, LeavingTheErrorBandIntoTheWarningBandLogsOnceAtWarning)
 {
-    Chain chain(&readings);
+    Chain chain(&readings_);
     ZarnAnalogMeasurement& rail = *chain.rails[5];
     read(rail, 13.0f);
     EXPECT_TRUE(rail.isErrorActive());
     read(rail, 12.99f);
     EXPECT_FALSE(rail.isErrorActive());
     EXPECT_TRUE(rail.isWarningActive());
-    const std::vector<RecordingLog::Entry> entries = log.entries();
+    const std::vector<RecordingLog::Entry> entries = log_.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].level, Log::Error);
     EXPECT_EQ(entries[0].text, "Voltage5_12V0,13.00");
@@ -180,13 +181,13 @@ TEST_F(MeasurementTest, LeavingTheErrorBandIntoTheWarningBandLogsOnceAtWarning)
 
 TEST_F(MeasurementTest, TransitionsLogTheirGroupTagAndCode)
 {
-    Chain chain(&readings);
+    Chain chain(&readings_);
     ZarnAnalogMeasurement& rail = *chain.rails[5];
     read(rail, 12.01f);
     read(rail, 13.05f);
     read(rail, 13.05f);
     read(rail, 11.98f);
-    const std::vector<RecordingLog::Entry> entries = log.entries();
+    const std::vector<RecordingLog::Entry> entries = log_.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].level, Log::Error);
     EXPECT_EQ(entries[0].tag, "HSMB");
@@ -198,14 +199,14 @@ TEST_F(MeasurementTest, TransitionsLogTheirGroupTagAndCode)
 
 TEST_F(MeasurementTest, LogMessagesKeepTo39CharactersAndCountSpeeds)
 {
-    ZarnAnalogMeasurement fan(Measurement::FanSpeed, &readings, 0, 0, 10, 65535, 0, 65535, 0,
+    ZarnAnalogMeasurement fan(Measurement::FanSpeed, &readings_, 0, 0, 10, 65535, 0, 65535, 0,
                               nullptr);
     read(fan, 0.0f);  // a fan that cannot be read
     read(fan, 2000.0f);
     read(fan, INFINITY);  // a tachometer count of 0
     fan.setIdentifier("AVeryLongIdentifierOfSomeModuleOrOther");
     read(fan, 2000.0f);
-    const std::vector<RecordingLog::Entry> entries = log.entries();
+    const std::vector<RecordingLog::Entry> entries = log_.entries();
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[0].text, "FanSpeed0,0");
     EXPECT_EQ(entries[0].level, Log::Error);
@@ -217,7 +218,8 @@ TEST_F(MeasurementTest, LogMessagesKeepTo39CharactersAndCountSpeeds)
 
 TEST_F(MeasurementTest, NanChangesNoFlagAndNoExtreme)
 {
-    ZarnAnalogMeasurement soc(Measurement::Temperature, &readings, 0, 40, 0, 65, 0, 70, 2, nullptr);
+    ZarnAnalogMeasurement soc(Measurement::Temperature, &readings_, 0, 40, 0, 65, 0, 70, 2,
+                              nullptr);
     read(soc, 80.0f);
     ASSERT_TRUE(soc.isErrorActive());
     read(soc, NAN);
@@ -232,7 +234,8 @@ TEST_F(MeasurementTest, NanChangesNoFlagAndNoExtreme)
 
 TEST_F(MeasurementTest, AnAlertTimeoutDelaysATransitionByItsCount)
 {
-    ZarnAnalogMeasurement soc(Measurement::Temperature, &readings, 0, 40, 0, 65, 0, 70, 0, nullptr);
+    ZarnAnalogMeasurement soc(Measurement::Temperature, &readings_, 0, 40, 0, 65, 0, 70, 0,
+                              nullptr);
     soc.setAlertTimeout(2);
     read(soc, 66);
     read(soc, 66);
@@ -286,7 +289,7 @@ TEST_F(MeasurementTest, TwoValuedStatusShowsItsReferences)
 TEST_F(MeasurementTest, PropertyShowsTheMeasurementAndRefusesEverySet)
 {
     Mutex lock;
-    ZarnAnalogMeasurement rail(Measurement::Voltage, &readings, 0, 12, 11.5f, 12.6f, 11, 13, 0,
+    ZarnAnalogMeasurement rail(Measurement::Voltage, &readings_, 0, 12, 11.5f, 12.6f, 11, 13, 0,
                                nullptr);
     PropertyMeasurement property(&rail, &lock);
     EXPECT_STREQ(property.getName(), "Voltage0_12V0");

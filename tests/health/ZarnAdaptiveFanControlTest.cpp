@@ -26,16 +26,16 @@ class ZarnAdaptiveFanControlTest : public ::testing::Test
 {
 protected:
     ZarnAdaptiveFanControlTest()
-        : health(std::make_shared<Bx3Node>("HEALTH")),
-          hsmb(*health, "HSMB"),
-          cecu(*health, "CECU"),
-          drawer1(*health, "POWERDRAWER1"),
-          control(health)
+        : health_(std::make_shared<Bx3Node>("HEALTH")),
+          hsmb_(*health_, "HSMB"),
+          cecu_(*health_, "CECU"),
+          drawer1_(*health_, "POWERDRAWER1"),
+          control_(health_)
     {
-        hsmb.set("Temperature0", reading(35)).set("Temperature1", reading(35));
-        cecu.set("Temperature0", "45.00 C;0.00;65.00;0.00;70.00;45.00;45.00");
-        drawer1.set("Temperature0", "35.70 C;0.00;100.00;0.00;110.00;35.70;35.70");
-        HealthLog::set(&log);
+        hsmb_.set("Temperature0", reading(35)).set("Temperature1", reading(35));
+        cecu_.set("Temperature0", "45.00 C;0.00;65.00;0.00;70.00;45.00;45.00");
+        drawer1_.set("Temperature0", "35.70 C;0.00;100.00;0.00;110.00;35.70;35.70");
+        HealthLog::set(&log_);
         ZarnAdaptiveFanControl::resetReportedState();
     }
     ~ZarnAdaptiveFanControlTest() override
@@ -46,20 +46,20 @@ protected:
     std::vector<std::string> messages() const
     {
         std::vector<std::string> texts;
-        for (const RecordingLog::Entry& entry : log.entries()) {
+        for (const RecordingLog::Entry& entry : log_.entries()) {
             EXPECT_EQ(entry.tag, "FANCONTROL");
             texts.push_back(entry.text);
         }
         return texts;
     }
 
-    FakeBoardSource boards;
-    RecordingLog log;
-    std::shared_ptr<Bx3Node> health;
-    HealthChild hsmb;
-    HealthChild cecu;
-    HealthChild drawer1;
-    ZarnAdaptiveFanControl control;
+    FakeBoardSource boards_;
+    RecordingLog log_;
+    std::shared_ptr<Bx3Node> health_;
+    HealthChild hsmb_;
+    HealthChild cecu_;
+    HealthChild drawer1_;
+    ZarnAdaptiveFanControl control_;
 };
 
 TEST(ZarnAdaptiveFanControlDrive, TemperaturesRampInsideTheWarningBand)
@@ -112,40 +112,40 @@ TEST(ZarnAdaptiveFanControlDrive, OnlyTemperatureZeroToFifteenCount)
 
 TEST_F(ZarnAdaptiveFanControlTest, CoolChassisRunsTheFansAtTheirLowestDuties)
 {
-    EXPECT_EQ(control.calculateHsmbPwm(), 48);
-    EXPECT_EQ(control.calculatePsu1Pwm(), 64);
+    EXPECT_EQ(control_.calculateHsmbPwm(), 48);
+    EXPECT_EQ(control_.calculatePsu1Pwm(), 64);
     // No child POWERDRAWER2: nothing drives.
-    EXPECT_EQ(control.calculatePsu2Pwm(), 64);
+    EXPECT_EQ(control_.calculatePsu2Pwm(), 64);
     EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(ZarnAdaptiveFanControlTest, TheWarmestTemperatureOfTheMonitoredChildrenWins)
 {
-    boards.states[1] = HealthBoardSource::kOperational;
-    HealthChild ib2(*health, "IB2");
+    boards_.states[1] = HealthBoardSource::kOperational;
+    HealthChild ib2(*health_, "IB2");
     ib2.set("Temperature3", reading(67.5f)).set("TemperatureState", "OK");
-    EXPECT_EQ(control.calculateHsmbPwm(), 120);
+    EXPECT_EQ(control_.calculateHsmbPwm(), 120);
     // A board that is only connected is not asked.
-    boards.states[1] = 4;
-    EXPECT_EQ(control.calculateHsmbPwm(), 48);
+    boards_.states[1] = 4;
+    EXPECT_EQ(control_.calculateHsmbPwm(), 48);
     // Neither are children that are not listed.
-    HealthChild other(*health, "OTHER");
+    HealthChild other(*health_, "OTHER");
     other.set("Temperature0", reading(90));
-    EXPECT_EQ(control.calculateHsmbPwm(), 48);
-    cecu.set("Temperature0", "0 C;0.00;65.00;0.00;70.00;0;0");
-    EXPECT_EQ(control.calculateHsmbPwm(), 192);
+    EXPECT_EQ(control_.calculateHsmbPwm(), 48);
+    cecu_.set("Temperature0", "0 C;0.00;65.00;0.00;70.00;0;0");
+    EXPECT_EQ(control_.calculateHsmbPwm(), 192);
 }
 
 TEST_F(ZarnAdaptiveFanControlTest, UnreachableBoardsForceFullDriveOncePerChange)
 {
-    boards.states[2] = HealthBoardSource::kError;
-    EXPECT_EQ(control.calculateHsmbPwm(), 192);
-    EXPECT_EQ(control.calculateHsmbPwm(), 192);
-    boards.states[7] = HealthBoardSource::kError;
-    EXPECT_EQ(control.calculateHsmbPwm(), 192);
-    boards.states[2] = boards.states[7] = HealthBoardSource::kOperational;
-    EXPECT_EQ(control.calculateHsmbPwm(), 48);
-    EXPECT_EQ(control.calculateHsmbPwm(), 48);
+    boards_.states[2] = HealthBoardSource::kError;
+    EXPECT_EQ(control_.calculateHsmbPwm(), 192);
+    EXPECT_EQ(control_.calculateHsmbPwm(), 192);
+    boards_.states[7] = HealthBoardSource::kError;
+    EXPECT_EQ(control_.calculateHsmbPwm(), 192);
+    boards_.states[2] = boards_.states[7] = HealthBoardSource::kOperational;
+    EXPECT_EQ(control_.calculateHsmbPwm(), 48);
+    EXPECT_EQ(control_.calculateHsmbPwm(), 48);
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "Forcing maximum fan drive due to unreacheable board(s) (IB3)",
                               "Forcing maximum fan drive due to unreacheable board(s) (IB3, OB2)",
@@ -154,21 +154,21 @@ TEST_F(ZarnAdaptiveFanControlTest, UnreachableBoardsForceFullDriveOncePerChange)
 
 TEST_F(ZarnAdaptiveFanControlTest, ALostBoardLinkForcesFullDriveUntilItIsBack)
 {
-    boards.communicationGood = false;
-    EXPECT_EQ(control.calculateHsmbPwm(), 192);
-    EXPECT_EQ(control.calculateHsmbPwm(), 192);
+    boards_.communicationGood = false;
+    EXPECT_EQ(control_.calculateHsmbPwm(), 192);
+    EXPECT_EQ(control_.calculateHsmbPwm(), 192);
     // The trays follow their own temperature only.
-    EXPECT_EQ(control.calculatePsu1Pwm(), 64);
-    boards.communicationGood = true;
-    EXPECT_EQ(control.calculateHsmbPwm(), 48);
+    EXPECT_EQ(control_.calculatePsu1Pwm(), 64);
+    boards_.communicationGood = true;
+    EXPECT_EQ(control_.calculateHsmbPwm(), 48);
     EXPECT_EQ(messages(), (std::vector<std::string>{
                               "Forcing maximum fan drive due to error with board communication",
                               "Releasing maximum fan drive, board communication is restored"}));
-    for (const RecordingLog::Entry& entry : log.entries()) {
+    for (const RecordingLog::Entry& entry : log_.entries()) {
         EXPECT_EQ(entry.code, 0u);
     }
-    EXPECT_EQ(log.entries()[0].level, Log::Warning);
-    EXPECT_EQ(log.entries()[1].level, Log::Notice);
+    EXPECT_EQ(log_.entries()[0].level, Log::Warning);
+    EXPECT_EQ(log_.entries()[1].level, Log::Notice);
 }
 
 }  // namespace

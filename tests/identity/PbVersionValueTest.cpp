@@ -37,8 +37,8 @@ class PbVersionValueTest : public ::testing::Test
 {
 protected:
     using Message = typename MessageOf<Value>::type;
-    Message message;
-    Value wrapped{&message};
+    Message message_;
+    Value wrapped_{&message_};
 };
 
 using VersionValues = ::testing::Types<PbPackageVersion, PbFirmwareVersion>;
@@ -70,22 +70,22 @@ TYPED_TEST(PbVersionValueTest, WithoutAMessageItReadsDefaultsAndIgnoresEveryChan
 
 TYPED_TEST(PbVersionValueTest, NumbersAreCutToTheirInterfaceWidth)
 {
-    this->message.set_majorversion(0x1234);
-    this->message.set_hotfixnumber(0x101);
-    this->message.set_length(0xFFFFFFFF);
-    EXPECT_EQ(this->wrapped.getMajorVersion(), 0x34);
-    EXPECT_EQ(this->wrapped.getHotfixNumber(), 1);
-    EXPECT_EQ(this->wrapped.getLength(), 0xFFFFFFFFu);
-    EXPECT_FALSE(this->wrapped.hasRcNumber());
-    EXPECT_EQ(this->wrapped.getRcNumber(), 0);
+    this->message_.set_majorversion(0x1234);
+    this->message_.set_hotfixnumber(0x101);
+    this->message_.set_length(0xFFFFFFFF);
+    EXPECT_EQ(this->wrapped_.getMajorVersion(), 0x34);
+    EXPECT_EQ(this->wrapped_.getHotfixNumber(), 1);
+    EXPECT_EQ(this->wrapped_.getLength(), 0xFFFFFFFFu);
+    EXPECT_FALSE(this->wrapped_.hasRcNumber());
+    EXPECT_EQ(this->wrapped_.getRcNumber(), 0);
 }
 
 TYPED_TEST(PbVersionValueTest, SettingAVersionControlMemberDropsTheOthers)
 {
-    TypeParam& v = this->wrapped;
+    TypeParam& v = this->wrapped_;
     v.setSvnRevision(7);
     v.setGitHash(5);
-    EXPECT_EQ(this->message.versionControlSystem_case(), 7);
+    EXPECT_EQ(this->message_.versionControlSystem_case(), 7);
     EXPECT_FALSE(v.hasSvnRevision());
     EXPECT_EQ(v.getSvnRevision(), 0u);
     EXPECT_EQ(v.getGitHash(), 5u);
@@ -100,7 +100,7 @@ TYPED_TEST(PbVersionValueTest, SettingAVersionControlMemberDropsTheOthers)
     EXPECT_EQ(std::memcmp(v.getMd5Sum(), kMd5, 16), 0);
     v.setMd5Sum(nullptr);
     EXPECT_FALSE(v.hasMd5Sum());
-    EXPECT_EQ(this->message.versionControlSystem_case(), 0);
+    EXPECT_EQ(this->message_.versionControlSystem_case(), 0);
     EXPECT_STREQ(reinterpret_cast<const char*>(v.getMd5Sum()), "");
     v.setGitHash(0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(v.getGitHash(), 0xFFFFFFFFFFFFFFFFull);
@@ -108,59 +108,59 @@ TYPED_TEST(PbVersionValueTest, SettingAVersionControlMemberDropsTheOthers)
 
 TYPED_TEST(PbVersionValueTest, ANullReferenceNameClearsIt)
 {
-    this->wrapped.setReferenceName("x");
-    EXPECT_TRUE(this->wrapped.hasReferenceName());
-    this->wrapped.setReferenceName(nullptr);
-    EXPECT_FALSE(this->wrapped.hasReferenceName());
-    EXPECT_STREQ(this->wrapped.getReferenceName(), "");
+    this->wrapped_.setReferenceName("x");
+    EXPECT_TRUE(this->wrapped_.hasReferenceName());
+    this->wrapped_.setReferenceName(nullptr);
+    EXPECT_FALSE(this->wrapped_.hasReferenceName());
+    EXPECT_STREQ(this->wrapped_.getReferenceName(), "");
 }
 
 TYPED_TEST(PbVersionValueTest, ReadingAnAbsentDateOrJobCreatesNothing)
 {
-    PbDate date = this->wrapped.getDateOfUpdate();
+    PbDate date = this->wrapped_.getDateOfUpdate();
     EXPECT_EQ(date.getYear(), 0);
     EXPECT_FALSE(date.hasHour());
     date.setYear(2020);
-    EXPECT_FALSE(this->wrapped.hasDateOfUpdate());
-    PbBuildJob job = this->wrapped.getBuildJob();
+    EXPECT_FALSE(this->wrapped_.hasDateOfUpdate());
+    PbBuildJob job = this->wrapped_.getBuildJob();
     job.setJobNumber(3);
-    EXPECT_FALSE(this->wrapped.hasBuildJob());
-    EXPECT_EQ(encode(this->message), "");
+    EXPECT_FALSE(this->wrapped_.hasBuildJob());
+    EXPECT_EQ(encode(this->message_), "");
 }
 
 TYPED_TEST(PbVersionValueTest, APresentDateIsWrittenThroughItsView)
 {
     PbDate date;
     date.set(2020, 2, 3, 4, 5);
-    this->wrapped.setDateOfUpdate(&date);
-    ASSERT_TRUE(this->wrapped.hasDateOfUpdate());
-    this->wrapped.getDateOfUpdate().setYear(2021);
-    EXPECT_EQ(this->message.dateofupdate().year(), 2021u);
+    this->wrapped_.setDateOfUpdate(&date);
+    ASSERT_TRUE(this->wrapped_.hasDateOfUpdate());
+    this->wrapped_.getDateOfUpdate().setYear(2021);
+    EXPECT_EQ(this->message_.dateofupdate().year(), 2021u);
     EXPECT_EQ(date.getYear(), 2020);
 
     // A full copy: parts absent in the given date become absent.
     PbDate dayOnly;
     dayOnly.setDay(9);
-    this->wrapped.setDateOfUpdate(&dayOnly);
-    EXPECT_FALSE(this->message.dateofupdate().has_year());
-    EXPECT_FALSE(this->wrapped.getDateOfUpdate().hasHour());
-    EXPECT_EQ(this->wrapped.getDateOfUpdate().getDay(), 9);
+    this->wrapped_.setDateOfUpdate(&dayOnly);
+    EXPECT_FALSE(this->message_.dateofupdate().has_year());
+    EXPECT_FALSE(this->wrapped_.getDateOfUpdate().hasHour());
+    EXPECT_EQ(this->wrapped_.getDateOfUpdate().getDay(), 9);
 
     // Its own date given back changes nothing.
-    PbDate own = this->wrapped.getDateOfUpdate();
-    this->wrapped.setDateOfUpdate(&own);
-    EXPECT_EQ(this->wrapped.getDateOfUpdate().getDay(), 9);
+    PbDate own = this->wrapped_.getDateOfUpdate();
+    this->wrapped_.setDateOfUpdate(&own);
+    EXPECT_EQ(this->wrapped_.getDateOfUpdate().getDay(), 9);
 }
 
 TYPED_TEST(PbVersionValueTest, TheBuildJobIsCopiedIn)
 {
     PbBuildJob job;
     job.set("nightly", 42);
-    this->wrapped.setBuildJob(&job);
-    ASSERT_TRUE(this->wrapped.hasBuildJob());
-    EXPECT_EQ(this->wrapped.getBuildJob().getJobNumber(), 42u);
-    EXPECT_STREQ(this->wrapped.getBuildJob().getJobName(), "nightly");
-    EXPECT_EQ(hex(encode(this->message.buildjob())), "08 2A 12 07 6E 69 67 68 74 6C 79");
+    this->wrapped_.setBuildJob(&job);
+    ASSERT_TRUE(this->wrapped_.hasBuildJob());
+    EXPECT_EQ(this->wrapped_.getBuildJob().getJobNumber(), 42u);
+    EXPECT_STREQ(this->wrapped_.getBuildJob().getJobName(), "nightly");
+    EXPECT_EQ(hex(encode(this->message_.buildjob())), "08 2A 12 07 6E 69 67 68 74 6C 79");
 }
 
 TYPED_TEST(PbVersionValueTest, EqualityReadsThroughTheGettersAndSkipsTheMd5Sum)
@@ -188,20 +188,20 @@ TYPED_TEST(PbVersionValueTest, EqualityReadsThroughTheGettersAndSkipsTheMd5Sum)
 
 TYPED_TEST(PbVersionValueTest, ACopyOwnsItsMessageAndAssignmentWritesThrough)
 {
-    this->wrapped.setMajorVersion(4);
-    this->wrapped.setReferenceName("keep");
-    TypeParam copy(this->wrapped);
+    this->wrapped_.setMajorVersion(4);
+    this->wrapped_.setReferenceName("keep");
+    TypeParam copy(this->wrapped_);
     copy.setMajorVersion(5);
-    EXPECT_EQ(this->wrapped.getMajorVersion(), 4);
+    EXPECT_EQ(this->wrapped_.getMajorVersion(), 4);
     EXPECT_STREQ(copy.getReferenceName(), "keep");
 
     // Assigning into a wrapping value changes the wrapped message, whole.
     TypeParam source;
     source.setMinorVersion(9);
-    this->wrapped = source;
-    EXPECT_EQ(this->message.minorversion(), 9u);
-    EXPECT_FALSE(this->message.has_majorversion());
-    EXPECT_FALSE(this->message.has_referencename());
+    this->wrapped_ = source;
+    EXPECT_EQ(this->message_.minorversion(), 9u);
+    EXPECT_FALSE(this->message_.has_majorversion());
+    EXPECT_FALSE(this->message_.has_referencename());
 
     // A value without a message leaves the target unchanged, and a copy
     // of it holds none either.

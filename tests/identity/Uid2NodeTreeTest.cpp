@@ -75,33 +75,33 @@ class Uid2NodeTreeTest : public ::testing::Test
 protected:
     std::shared_ptr<Bx3Node> build()
     {
-        Uid2::NodeTreeCreator creator(&record, "PRODUCT");
-        EXPECT_FALSE(creator.addOptionHandler(&offered).hasError());
-        EXPECT_FALSE(creator.addOptionHandler(&eolTest).hasError());
-        EXPECT_FALSE(creator.addOptionHandler(&addon).hasError());
-        EXPECT_EQ(creator.addOptionHandler(&offered).getValue(), 1u);
-        EXPECT_FALSE(creator.build(parent).hasError());
-        return parent->getChildNode("UID");
+        Uid2::NodeTreeCreator creator(&record_, "PRODUCT");
+        EXPECT_FALSE(creator.addOptionHandler(&offered_).hasError());
+        EXPECT_FALSE(creator.addOptionHandler(&eolTest_).hasError());
+        EXPECT_FALSE(creator.addOptionHandler(&addon_).hasError());
+        EXPECT_EQ(creator.addOptionHandler(&offered_).getValue(), 1u);
+        EXPECT_FALSE(creator.build(parent_).hasError());
+        return parent_->getChildNode("UID");
     }
 
-    RecordingStorage storage{kEepromSize};
-    Uid record{&storage};
-    std::shared_ptr<Bx3Node> parent = std::make_shared<Bx3Node>("MANAGEMENT");
-    CountingHandler offered;
-    Uid2::EolTestNodeOptionHandler eolTest;
-    Uid2::AddonBoardNodeOptionHandler<Boards> addon;
+    RecordingStorage storage_{kEepromSize};
+    Uid record_{&storage_};
+    std::shared_ptr<Bx3Node> parent_ = std::make_shared<Bx3Node>("MANAGEMENT");
+    CountingHandler offered_;
+    Uid2::EolTestNodeOptionHandler eolTest_;
+    Uid2::AddonBoardNodeOptionHandler<Boards> addon_;
 };
 
 TEST_F(Uid2NodeTreeTest, AValidRecordShowsItsHeadMacAndOptions)
 {
-    writeHead(storage, 4);
-    uint32_t at = writeOption(storage, kOptionArea, 20, 0, counting(16));
+    writeHead(storage_, 4);
+    uint32_t at = writeOption(storage_, kOptionArea, 20, 0, counting(16));
     std::vector<uint8_t> boards(288, 0);
     boards[32 + 8] = 7;  // entry 1's part number
-    at = writeOption(storage, at, 1, 3, boards);
-    at = writeOption(storage, at, 10, 0, std::vector<uint8_t>(96, 0));
+    at = writeOption(storage_, at, 1, 3, boards);
+    at = writeOption(storage_, at, 10, 0, std::vector<uint8_t>(96, 0));
     // A second list: its entries join the same ADDON node.
-    writeOption(storage, at, 1, 1, boards);
+    writeOption(storage_, at, 1, 1, boards);
 
     const std::shared_ptr<Bx3Node> uid = build();
     ASSERT_TRUE(uid);
@@ -114,7 +114,7 @@ TEST_F(Uid2NodeTreeTest, AValidRecordShowsItsHeadMacAndOptions)
     EXPECT_TRUE(uid->getPropertyPointer("HwVersion")->isReadOnly());
     // Option 10 has no handler here; every option was offered once.
     EXPECT_EQ(children(uid), (Names{"MACADDRESS", "EOLTEST", "ADDON"}));
-    EXPECT_EQ(offered.asked, 4);
+    EXPECT_EQ(offered_.asked, 4);
     EXPECT_EQ(value(uid->getChildNode("MACADDRESS"), "0"), "00:1A:2B:3C:4D:5E");
     EXPECT_EQ(value(uid->getChildNode("EOLTEST"), "EolTestId"), "000102030405060708090a0b0c0d0e0f");
 
@@ -136,9 +136,9 @@ TEST_F(Uid2NodeTreeTest, TheAddonCountIsCappedAtNine)
     };
     for (const Case c : {Case{0, 0}, Case{9, 9}, Case{12, 9}, Case{200, 9}}) {
         SCOPED_TRACE(int(c.shortData));
-        parent = std::make_shared<Bx3Node>("MANAGEMENT");
-        writeHead(storage, 1);
-        writeOption(storage, kOptionArea, 1, c.shortData, std::vector<uint8_t>(288, 0));
+        parent_ = std::make_shared<Bx3Node>("MANAGEMENT");
+        writeHead(storage_, 1);
+        writeOption(storage_, kOptionArea, 1, c.shortData, std::vector<uint8_t>(288, 0));
         const std::shared_ptr<Bx3Node> uid = build();
         ASSERT_TRUE(uid->getChildNode("ADDON"));
         EXPECT_EQ(children(uid->getChildNode("ADDON")).size(), c.nodes);
@@ -148,9 +148,9 @@ TEST_F(Uid2NodeTreeTest, TheAddonCountIsCappedAtNine)
 // Entries beyond a short data length load as zeros; the node is still made.
 TEST_F(Uid2NodeTreeTest, AnEntryOutsideItsOptionShowsZeros)
 {
-    writeHead(storage, 1);
+    writeHead(storage_, 1);
     std::vector<uint8_t> data(40, 0x11);
-    writeOption(storage, kOptionArea, 1, 2, data);
+    writeOption(storage_, kOptionArea, 1, 2, data);
     const std::shared_ptr<Bx3Node> board = build()->getChildNode("ADDON")->getChildNode("B1");
     ASSERT_TRUE(board);
     EXPECT_EQ(value(board, "PartNumber"), "0 ");
@@ -166,13 +166,13 @@ TEST_F(Uid2NodeTreeTest, AnInvalidRecordShowsItOnEveryProperty)
     }
     // No MAC can be read from it and no option is walked.
     EXPECT_EQ(children(uid), Names{});
-    EXPECT_EQ(offered.asked, 0);
+    EXPECT_EQ(offered_.asked, 0);
 }
 
 TEST_F(Uid2NodeTreeTest, TheMacFieldThatCannotBeReadDropsMacAddress)
 {
-    writeHead(storage, 0);
-    storage.failRead = [](uint32_t offset, uint32_t) { return offset == 40; };
+    writeHead(storage_, 0);
+    storage_.failRead = [](uint32_t offset, uint32_t) { return offset == 40; };
     const std::shared_ptr<Bx3Node> uid = build();
     EXPECT_EQ(children(uid), Names{});
     EXPECT_EQ(value(uid, "SerialNumber"), "A1B2C3");

@@ -54,7 +54,7 @@ class ZarnUidTest : public ::testing::Test
 protected:
     ZarnUidTest()
     {
-        root.prepare("/etc/lighttpd/x");
+        root_.prepare("/etc/lighttpd/x");
         ZarnNodeStructure::init();
     }
     ~ZarnUidTest() override
@@ -65,7 +65,7 @@ protected:
     }
     Eeprom24xx eeprom()
     {
-        return Eeprom24xx(chassis.chassis.findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
+        return Eeprom24xx(chassis_.chassis.findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
     }
     std::vector<uint8_t> macField()
     {
@@ -74,9 +74,9 @@ protected:
         return bytes;
     }
 
-    FreshSystemRoot root;
-    SettingsDatabase database;
-    SimulatedChassis chassis;
+    FreshSystemRoot root_;
+    SettingsDatabase database_;
+    SimulatedChassis chassis_;
 };
 
 TEST_F(ZarnUidTest, AValidRecordBuildsTheBranchAndTheRootMirrors)
@@ -157,7 +157,7 @@ TEST_F(ZarnUidTest, ThePackageNodeComesFromTheInstalledDescription)
     } factory;
     ZarnUid::setPackageNodeFactory(&factory);
     ASSERT_TRUE(ZarnUid::init());
-    EXPECT_EQ(factory.descriptionPath, root.path() + "/var/ioBoardFirmwares/version.xml");
+    EXPECT_EQ(factory.descriptionPath, root_.path() + "/var/ioBoardFirmwares/version.xml");
     EXPECT_EQ(children("/MANAGEMENT/UID/PACKAGE"), Names{"FROM"});
 }
 

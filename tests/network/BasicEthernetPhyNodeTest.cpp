@@ -27,34 +27,34 @@ protected:
     void SetUp() override
     {
         std::remove(bxr::SystemRoot::resolve("/settings.sqlite3").c_str());
-        database = std::make_unique<SettingsDatabase>();
-        BasicEthernetPhyNode::log = &log;
+        database_ = std::make_unique<SettingsDatabase>();
+        BasicEthernetPhyNode::log = &log_;
     }
     void TearDown() override
     {
         BasicEthernetPhyNode::log = nullptr;
-        node.reset();
-        database.reset();
+        node_.reset();
+        database_.reset();
     }
 
     void build(bool changeable)
     {
-        node = std::make_shared<BasicEthernetPhyNode>(&phy, changeable, "UP1");
-        parent.addChildNode(node);
+        node_ = std::make_shared<BasicEthernetPhyNode>(&phy_, changeable, "UP1");
+        parent_.addChildNode(node_);
     }
     std::string get(const char* name)
     {
         std::string value;
-        const Bx3ErrorCodes_t result = node->getPropertyPointer(name)->getValueText(value);
+        const Bx3ErrorCodes_t result = node_->getPropertyPointer(name)->getValueText(value);
         return result == BX3_OK ? value : "E" + std::to_string(result);
     }
     Bx3ErrorCodes_t set(const char* name, const char* text)
     {
         char value[128] = {};
         std::strncpy(value, text, sizeof(value) - 1);
-        return node->setPropertyValue(name, value, sizeof(value));
+        return node_->setPropertyValue(name, value, sizeof(value));
     }
-    bool changed(const char* name) { return node->getPropertyPointer(name)->hasChanged(); }
+    bool changed(const char* name) { return node_->getPropertyPointer(name)->hasChanged(); }
     void clearChanges()
     {
         for (const char* name : {"Link", "Speed", "Duplexity"}) {
@@ -64,7 +64,7 @@ protected:
     Strings propertyNames()
     {
         PropertyDescriptorList list;
-        EXPECT_EQ(node->getPropertyList(&list), BX3_OK);
+        EXPECT_EQ(node_->getPropertyList(&list), BX3_OK);
         Strings names;
         for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
             names.push_back(list.getPropertyDescriptorByIndex(i)->name);
@@ -77,55 +77,55 @@ protected:
         status.linkUp = up;
         status.speed = speed;
         status.fullDuplex = fullDuplex;
-        node->handleEthernetLinkStatusChange(&status);
+        node_->handleEthernetLinkStatusChange(&status);
     }
     Strings logged()
     {
         Strings texts;
-        for (const RecordingLog::Entry& entry : log.entries()) {
+        for (const RecordingLog::Entry& entry : log_.entries()) {
             EXPECT_EQ(entry.tag, "BasicEthPhy");
             texts.push_back(entry.text);
         }
         return texts;
     }
 
-    std::unique_ptr<SettingsDatabase> database;
-    RecordingLog log;
-    FakeEthernetPhy phy;
-    Bx3Node parent{"ETHERNET"};
-    std::shared_ptr<BasicEthernetPhyNode> node;
+    std::unique_ptr<SettingsDatabase> database_;
+    RecordingLog log_;
+    FakeEthernetPhy phy_;
+    Bx3Node parent_{"ETHERNET"};
+    std::shared_ptr<BasicEthernetPhyNode> node_;
 };
 
 TEST_F(PhyNodeTest, ANodeNotChangeableShowsTheLinkAndTextOnly)
 {
     build(false);
     EXPECT_EQ(propertyNames(), (Strings{"Link", "Speed", "Duplexity", "Text"}));
-    EXPECT_STREQ(node->getPropertyPointer("Text")->getManual(),
+    EXPECT_STREQ(node_->getPropertyPointer("Text")->getManual(),
                  "[<port_text>] User defined  port text.");
-    EXPECT_STREQ(node->getMethodPointer("factoryDefaults")->getManual(), "Factory reset");
-    EXPECT_EQ(node->init(), 0);
+    EXPECT_STREQ(node_->getMethodPointer("factoryDefaults")->getManual(), "Factory reset");
+    EXPECT_EQ(node_->init(), 0);
     EXPECT_EQ(get("Link"), "false");
     EXPECT_EQ(get("Speed"), "0");
     EXPECT_EQ(get("Duplexity"), "0");
     char result[16] = "x";
-    EXPECT_EQ(node->callMethod("factoryDefaults", "", result, sizeof(result)), BX3_OK);
+    EXPECT_EQ(node_->callMethod("factoryDefaults", "", result, sizeof(result)), BX3_OK);
     EXPECT_STREQ(result, "");
-    EXPECT_TRUE(phy.calls.empty());
+    EXPECT_TRUE(phy_.calls.empty());
 }
 
 TEST_F(PhyNodeTest, TheTextStartsAsTheNameUnderTheNodesPathAndIsReadBack)
 {
     build(false);
-    node->init();
+    node_->init();
     EXPECT_EQ(get("Text"), "UP1");
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Text"), "UP1");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Text"), "UP1");
     EXPECT_EQ(set("Text", "Uplink A"), BX3_OK);
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Text"), "Uplink A");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Text"), "Uplink A");
 
     // Another run: the stored text wins over the name.
-    parent.removeChildNode(node);
+    parent_.removeChildNode(node_);
     build(false);
-    node->init();
+    node_->init();
     EXPECT_EQ(get("Text"), "Uplink A");
 }
 
@@ -190,7 +190,7 @@ TEST_F(PhyNodeTest, AReaderNeverSeesHalfOfAReport)
     });
     unsigned torn = 0;
     while (!done) {
-        const EthernetLinkStatus status = node->getLinkStatus();
+        const EthernetLinkStatus status = node_->getLinkStatus();
         const bool first = status.linkUp && status.speed == 1000 && status.fullDuplex;
         const bool second = !status.linkUp && status.speed == 10 && !status.fullDuplex;
         const bool cleared = !status.linkUp && status.speed == 0 && !status.fullDuplex;
@@ -203,53 +203,53 @@ TEST_F(PhyNodeTest, AReaderNeverSeesHalfOfAReport)
 TEST_F(PhyNodeTest, ModeOutsideTheTableIsRefusedAndTouchesNothing)
 {
     build(true);
-    node->init();
-    phy.calls.clear();
+    node_->init();
+    phy_.calls.clear();
     for (const char* value : {"6", "-1"}) {
         EXPECT_EQ(set("Mode", value), BX3_INVALID_VALUE) << value;
     }
-    EXPECT_TRUE(phy.calls.empty());
+    EXPECT_TRUE(phy_.calls.empty());
     EXPECT_EQ(get("Mode"), "0");
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Mode"), "0");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Mode"), "0");
 }
 
 TEST_F(PhyNodeTest, AModeConfiguresThePhyThenIsStored)
 {
     build(true);
-    node->init();
-    phy.calls.clear();
+    node_->init();
+    phy_.calls.clear();
     changed("Mode");
     EXPECT_EQ(set("Mode", "4"), BX3_OK);
-    EXPECT_EQ(phy.calls, Strings{"setPhyMode 0 1 100"});
+    EXPECT_EQ(phy_.calls, Strings{"setPhyMode 0 1 100"});
     EXPECT_EQ(get("Mode"), "4");
     EXPECT_TRUE(changed("Mode"));
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Mode"), "4");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Mode"), "4");
 
     // A PHY that refuses: logged, answered 10, nothing stored.
-    phy.failMode = true;
+    phy_.failMode = true;
     EXPECT_EQ(set("Mode", "5"), BX3_INTERNAL_ERROR);
     EXPECT_EQ(get("Mode"), "4");
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Mode"), "4");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Mode"), "4");
     EXPECT_EQ(logged(), Strings{"Setting mode 5 failed with errorCode 2"});
 }
 
 TEST_F(PhyNodeTest, EnabledDrivesThePowerDownBitOnlyWhenItDiffers)
 {
     build(true);
-    node->init();
-    phy.calls.clear();
+    node_->init();
+    phy_.calls.clear();
     EXPECT_EQ(set("Enabled", "false"), BX3_OK);
-    EXPECT_EQ(phy.calls, Strings{"setPowerDown 1"});
+    EXPECT_EQ(phy_.calls, Strings{"setPowerDown 1"});
     EXPECT_EQ(get("Enabled"), "false");
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Enabled"), "false");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Enabled"), "false");
 
-    phy.calls.clear();
-    phy.powerDown = false;  // powered up behind the node's back
+    phy_.calls.clear();
+    phy_.powerDown = false;  // powered up behind the node's back
     EXPECT_EQ(set("Enabled", "true"), BX3_OK);
-    EXPECT_TRUE(phy.calls.empty());
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Enabled"), "true");
+    EXPECT_TRUE(phy_.calls.empty());
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Enabled"), "true");
 
-    phy.failPowerDown = true;
+    phy_.failPowerDown = true;
     EXPECT_EQ(get("Enabled"), "E10");
     EXPECT_EQ(set("Enabled", "false"), BX3_INTERNAL_ERROR);
     EXPECT_EQ(logged(), (Strings{"Getting power down state failed with errorCode 2",
@@ -259,26 +259,26 @@ TEST_F(PhyNodeTest, EnabledDrivesThePowerDownBitOnlyWhenItDiffers)
 TEST_F(PhyNodeTest, InitFallsBackToTheDefaultsAndLoadsWhatIsStored)
 {
     build(true);
-    EXPECT_TRUE(phy.calls.empty());  // nothing touched before init
-    phy.powerDown = true;
-    node->init();
-    EXPECT_EQ(phy.calls, (Strings{"setPowerDown 0", "setPhyMode 1 1 100"}));
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Enabled"), "true");
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Mode"), "0");
+    EXPECT_TRUE(phy_.calls.empty());  // nothing touched before init
+    phy_.powerDown = true;
+    node_->init();
+    EXPECT_EQ(phy_.calls, (Strings{"setPowerDown 0", "setPhyMode 1 1 100"}));
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Enabled"), "true");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Mode"), "0");
 
-    database->store("ETHERNET/UP1", "Mode", "3");
-    parent.removeChildNode(node);
+    database_->store("ETHERNET/UP1", "Mode", "3");
+    parent_.removeChildNode(node_);
     build(true);
-    phy.calls.clear();
-    node->init();
-    EXPECT_EQ(phy.calls, Strings{"setPhyMode 0 0 100"});
+    phy_.calls.clear();
+    node_->init();
+    EXPECT_EQ(phy_.calls, Strings{"setPhyMode 0 0 100"});
     EXPECT_EQ(get("Mode"), "3");
 
     // factoryDefaults puts both back and stores them.
     char result[16] = {};
-    EXPECT_EQ(node->callMethod("factoryDefaults", "", result, sizeof(result)), BX3_OK);
+    EXPECT_EQ(node_->callMethod("factoryDefaults", "", result, sizeof(result)), BX3_OK);
     EXPECT_EQ(get("Mode"), "0");
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Mode"), "0");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Mode"), "0");
 }
 
 TEST_F(PhyNodeTest, CreateNodeIsNamedAfterTheNodesBuiltBefore)
@@ -287,9 +287,9 @@ TEST_F(PhyNodeTest, CreateNodeIsNamedAfterTheNodesBuiltBefore)
     std::vector<std::unique_ptr<BasicEthernetPhyNode>> seven;
     seven.reserve(7);
     for (int i = 0; i < 7; ++i) {
-        seven.push_back(std::make_unique<BasicEthernetPhyNode>(&phy, false, "P"));
+        seven.push_back(std::make_unique<BasicEthernetPhyNode>(&phy_, false, "P"));
     }
-    std::unique_ptr<BasicEthernetPhyNode> created(BasicEthernetPhyNode::createNode(&phy, false));
+    std::unique_ptr<BasicEthernetPhyNode> created(BasicEthernetPhyNode::createNode(&phy_, false));
     EXPECT_STREQ(created->getName(), "Phy7");
     EXPECT_EQ(BasicEthernetPhyNode::instanceCounter, 8);
 }

@@ -33,9 +33,9 @@ class BxrAvahiClientOnAvahi : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(network.addVethPair("mc0", peer, "mc1"));
-        ASSERT_TRUE(network.ip({"addr", "add", "10.77.0.1/24", "dev", "mc0"}));
-        ASSERT_TRUE(avahi.startAvahi(network.getPath(), "zarn-test", "mc0")) << avahi.log();
+        ASSERT_TRUE(network_.addVethPair("mc0", peer_, "mc1"));
+        ASSERT_TRUE(network_.ip({"addr", "add", "10.77.0.1/24", "dev", "mc0"}));
+        ASSERT_TRUE(avahi_.startAvahi(network_.getPath(), "zarn-test", "mc0")) << avahi_.log();
     }
 
     // The bus's folder, from the address the test program set.
@@ -48,12 +48,12 @@ protected:
     template <typename Check>
     bool published(Check check)
     {
-        return avahi.waitForService(network.getPath(), kType, "Test Service", check);
+        return avahi_.waitForService(network_.getPath(), kType, "Test Service", check);
     }
 
-    TestNetworkNamespace network;
-    TestNetworkNamespace peer;
-    MdnsNetwork avahi{busDirectory()};
+    TestNetworkNamespace network_;
+    TestNetworkNamespace peer_;
+    MdnsNetwork avahi_{busDirectory()};
 };
 
 TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
@@ -73,7 +73,7 @@ TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
     }
     EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
         return s.host == "zarn-one.local" && s.text.count("label=first") == 1;
-    })) << avahi.log();
+    })) << avahi_.log();
 
     // Each host-name change has the poll's thread reset and re-create the
     // group under the client's mutex, while another thread updates the TXT
@@ -93,7 +93,7 @@ TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
             return s.host == name + ".local";
         })) << name
             << "\n"
-            << avahi.log();
+            << avahi_.log();
     }
     changing = false;
     labels.join();

@@ -33,55 +33,55 @@ private:
 class EthernetLinkHandlerThreadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { EthernetLinkHandlerThread::log = &log; }
+    void SetUp() override { EthernetLinkHandlerThread::log = &log_; }
     void TearDown() override
     {
-        thread.stop();
+        thread_.stop();
         EthernetLinkHandlerThread::log = nullptr;
     }
 
-    RecordingLog log;
-    FakeEthernetPhy phy;
-    RecordingLinkHandler handler;
-    EthernetLinkHandlerThread thread;
+    RecordingLog log_;
+    FakeEthernetPhy phy_;
+    RecordingLinkHandler handler_;
+    EthernetLinkHandlerThread thread_;
 };
 
 TEST_F(EthernetLinkHandlerThreadTest, AChangeIsReportedOnceAndTheRegisteredStatusCountsAsReported)
 {
-    thread.addChangeHandler(&phy, &handler);
+    thread_.addChangeHandler(&phy_, &handler_);
     // Down at the first poll, as registered: nothing to tell.
-    thread.pollAll();
-    EXPECT_TRUE(handler.reports().empty());
+    thread_.pollAll();
+    EXPECT_TRUE(handler_.reports().empty());
 
-    phy.setLink(true, 1000, true);
-    thread.pollAll();
-    thread.pollAll();
-    ASSERT_EQ(handler.reports().size(), 1u);
-    EXPECT_TRUE(handler.reports()[0].linkUp);
+    phy_.setLink(true, 1000, true);
+    thread_.pollAll();
+    thread_.pollAll();
+    ASSERT_EQ(handler_.reports().size(), 1u);
+    EXPECT_TRUE(handler_.reports()[0].linkUp);
 
     // Speed alone changes while the link stays up.
-    phy.setLink(true, 100, true);
-    thread.pollAll();
-    ASSERT_EQ(handler.reports().size(), 2u);
-    EXPECT_EQ(handler.reports()[1].speed, 100);
+    phy_.setLink(true, 100, true);
+    thread_.pollAll();
+    ASSERT_EQ(handler_.reports().size(), 2u);
+    EXPECT_EQ(handler_.reports()[1].speed, 100);
 
     // Down and up again between two polls: unseen.
-    phy.setLink(false, 100, true);
-    phy.setLink(true, 100, true);
-    thread.pollAll();
-    EXPECT_EQ(handler.reports().size(), 2u);
+    phy_.setLink(false, 100, true);
+    phy_.setLink(true, 100, true);
+    thread_.pollAll();
+    EXPECT_EQ(handler_.reports().size(), 2u);
 }
 
 TEST_F(EthernetLinkHandlerThreadTest, AFailingPhyIsLoggedAtEveryVisitAndItsHandlerNotCalled)
 {
-    thread.addChangeHandler(&phy, &handler);
-    phy.setLink(true, 1000, true);
-    phy.failUpdates(true);
+    thread_.addChangeHandler(&phy_, &handler_);
+    phy_.setLink(true, 1000, true);
+    phy_.failUpdates(true);
     for (int visit = 0; visit < 3; ++visit) {
-        thread.pollAll();
+        thread_.pollAll();
     }
-    EXPECT_TRUE(handler.reports().empty());
-    const std::vector<RecordingLog::Entry> entries = log.entries();
+    EXPECT_TRUE(handler_.reports().empty());
+    const std::vector<RecordingLog::Entry> entries = log_.entries();
     ASSERT_EQ(entries.size(), 3u);
     for (const RecordingLog::Entry& entry : entries) {
         EXPECT_EQ(entry.level, Log::Error);
@@ -90,20 +90,20 @@ TEST_F(EthernetLinkHandlerThreadTest, AFailingPhyIsLoggedAtEveryVisitAndItsHandl
         EXPECT_EQ(entry.text, "Updating link status failed with errorCode 2");
     }
     // Readable again: the link is reported as it is now.
-    phy.failUpdates(false);
-    thread.pollAll();
-    EXPECT_EQ(handler.reports().size(), 1u);
+    phy_.failUpdates(false);
+    thread_.pollAll();
+    EXPECT_EQ(handler_.reports().size(), 1u);
 }
 
 TEST_F(EthernetLinkHandlerThreadTest, ASecondRegistrationOfAPhyKeepsTheFirstHandler)
 {
     RecordingLinkHandler second;
-    thread.addChangeHandler(&phy, &handler);
-    thread.addChangeHandler(&phy, &second);
-    EXPECT_EQ(thread.getPhyCount(), 1u);
-    phy.setLink(true, 1000, true);
-    thread.pollAll();
-    EXPECT_EQ(handler.reports().size(), 1u);
+    thread_.addChangeHandler(&phy_, &handler_);
+    thread_.addChangeHandler(&phy_, &second);
+    EXPECT_EQ(thread_.getPhyCount(), 1u);
+    phy_.setLink(true, 1000, true);
+    thread_.pollAll();
+    EXPECT_EQ(handler_.reports().size(), 1u);
     EXPECT_TRUE(second.reports().empty());
 }
 
@@ -111,26 +111,26 @@ TEST_F(EthernetLinkHandlerThreadTest, TheRunningThreadReportsChangesAndStops)
 {
     FakeEthernetPhy other;
     RecordingLinkHandler otherHandler;
-    thread.addChangeHandler(&phy, &handler);
-    thread.addChangeHandler(&other, &otherHandler);
-    ASSERT_EQ(thread.start(), 0);
-    phy.setLink(true, 1000, true);
+    thread_.addChangeHandler(&phy_, &handler_);
+    thread_.addChangeHandler(&other, &otherHandler);
+    ASSERT_EQ(thread_.start(), 0);
+    phy_.setLink(true, 1000, true);
     other.setLink(true, 10, false);
-    EXPECT_TRUE(waitUntil([&] { return handler.reports().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return handler_.reports().size() == 1; }));
     EXPECT_TRUE(waitUntil([&] { return otherHandler.reports().size() == 1; }));
-    EXPECT_EQ(thread.stop(), 0);
-    const unsigned polled = phy.updates();
-    EXPECT_FALSE(thread.isRunning());
-    EXPECT_EQ(phy.updates(), polled);
+    EXPECT_EQ(thread_.stop(), 0);
+    const unsigned polled = phy_.updates();
+    EXPECT_FALSE(thread_.isRunning());
+    EXPECT_EQ(phy_.updates(), polled);
 }
 
 TEST_F(EthernetLinkHandlerThreadTest, AThreadWithoutPhysStillStops)
 {
-    ASSERT_EQ(thread.start(), 0);
-    EXPECT_EQ(thread.stop(), 0);
+    ASSERT_EQ(thread_.start(), 0);
+    EXPECT_EQ(thread_.stop(), 0);
     // And starts again after a stop.
-    ASSERT_EQ(thread.start(), 0);
-    EXPECT_EQ(thread.stop(), 0);
+    ASSERT_EQ(thread_.start(), 0);
+    EXPECT_EQ(thread_.stop(), 0);
 }
 
 }  // namespace

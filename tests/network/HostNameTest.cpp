@@ -42,24 +42,24 @@ protected:
     {
         std::vector<char> value(text.begin(), text.end());
         value.push_back('\0');
-        return node->setPropertyValue("HostName", value.data(),
-                                      static_cast<unsigned int>(value.size()));
+        return node_->setPropertyValue("HostName", value.data(),
+                                       static_cast<unsigned int>(value.size()));
     }
     std::string get()
     {
         std::string value;
-        EXPECT_EQ(node->getPropertyPointer("HostName")->getValueText(value), BX3_OK);
+        EXPECT_EQ(node_->getPropertyPointer("HostName")->getValueText(value), BX3_OK);
         return value;
     }
-    void onChanged(const std::string& name) { announced.push_back(name); }
+    void onChanged(const std::string& name) { announced_.push_back(name); }
 
-    std::shared_ptr<Bx3Node> node = std::make_shared<Bx3Node>("NETWORK");
-    std::vector<std::string> announced;
+    std::shared_ptr<Bx3Node> node_ = std::make_shared<Bx3Node>("NETWORK");
+    std::vector<std::string> announced_;
 };
 
 TEST_F(HostNameTest, AcceptsOnlyNamesOfTheRule)
 {
-    HostName::getInstance().init(node, "brennix-A1B2C3");
+    HostName::getInstance().init(node_, "brennix-A1B2C3");
     const std::string longest(HostName::kMaxLength, 'a');
     struct Case
     {
@@ -75,7 +75,7 @@ TEST_F(HostNameTest, AcceptsOnlyNamesOfTheRule)
     };
     std::string current = "brennix-A1B2C3";
     for (const Case& c : cases) {
-        announced.clear();
+        announced_.clear();
         writeFile("before\n");
         EXPECT_EQ(set(c.name), c.accepted ? BX3_OK : BX3_INVALID_VALUE) << c.name;
         EXPECT_EQ(HostName::isValidHostName(c.name), c.accepted) << c.name;
@@ -83,28 +83,28 @@ TEST_F(HostNameTest, AcceptsOnlyNamesOfTheRule)
             current = c.name;
             EXPECT_EQ(get(), c.name);
             EXPECT_EQ(fileText(), c.name + "\n");
-            EXPECT_EQ(announced, std::vector<std::string>{c.name});
+            EXPECT_EQ(announced_, std::vector<std::string>{c.name});
         } else {
             // Nothing changes: a name past the limit is not cut into the file.
             EXPECT_EQ(get(), current) << c.name;
             EXPECT_EQ(fileText(), "before\n") << c.name;
-            EXPECT_TRUE(announced.empty()) << c.name;
+            EXPECT_TRUE(announced_.empty()) << c.name;
         }
     }
 }
 
 TEST_F(HostNameTest, SettingTheSameNameRewritesAndAnnouncesWithoutAChange)
 {
-    HostName::getInstance().init(node, "brennix-A1B2C3");
-    const std::shared_ptr<Property> property = node->getPropertyPointer("HostName");
+    HostName::getInstance().init(node_, "brennix-A1B2C3");
+    const std::shared_ptr<Property> property = node_->getPropertyPointer("HostName");
     ASSERT_EQ(set("studio-1"), BX3_OK);
     property->hasChanged();  // reads and clears the change mark
     writeFile("overwritten\n");
-    announced.clear();
+    announced_.clear();
     ASSERT_EQ(set("studio-1"), BX3_OK);
     EXPECT_FALSE(property->hasChanged());
     EXPECT_EQ(fileText(), "studio-1\n");
-    EXPECT_EQ(announced, std::vector<std::string>{"studio-1"});
+    EXPECT_EQ(announced_, std::vector<std::string>{"studio-1"});
     EXPECT_STREQ(property->getManual(), "[<text>] User configurable host name of the device.");
 }
 
@@ -139,10 +139,10 @@ TEST_F(HostNameTest, LoadsTheStoredNameOrStoresTheDefault)
 
 TEST_F(HostNameTest, LeavesTheNodeItWasAddedTo)
 {
-    HostName::getInstance().init(node, "brennix-A1B2C3");
-    ASSERT_NE(node->getPropertyPointer("HostName"), nullptr);
+    HostName::getInstance().init(node_, "brennix-A1B2C3");
+    ASSERT_NE(node_->getPropertyPointer("HostName"), nullptr);
     HostName::resetInstance();
-    EXPECT_EQ(node->getPropertyPointer("HostName"), nullptr);
+    EXPECT_EQ(node_->getPropertyPointer("HostName"), nullptr);
 }
 
 }  // namespace

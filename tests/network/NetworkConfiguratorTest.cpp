@@ -32,20 +32,20 @@ class NetworkConfiguratorTest : public ::testing::Test
 protected:
     NetworkConfiguratorTest()
     {
-        const std::string program = root.prepare("/bin/systemctl");
-        std::ofstream(program) << "#!/bin/sh\necho \"$@\" >> '" << root.path()
-                               << "/systemctl.log'\nexit $(cat '" << root.path()
+        const std::string program = root_.prepare("/bin/systemctl");
+        std::ofstream(program) << "#!/bin/sh\necho \"$@\" >> '" << root_.path()
+                               << "/systemctl.log'\nexit $(cat '" << root_.path()
                                << "/systemctl.status' 2>/dev/null || echo 0)\n";
         chmod(program.c_str(), 0755);
-        root.prepare("/mnt/config/x");
+        root_.prepare("/mnt/config/x");
         writeSettings("DHCP=ON\nIPADDR=10.0.0.5\nNETMASK=255.0.0.0\nGATEWAY=10.0.0.1\n");
     }
     ~NetworkConfiguratorTest() override { NetworkConfigurator::destroyInstance(); }
 
     void writeSettings(const std::string& text) { std::ofstream(settingsPath()) << text; }
-    std::string settingsPath() const { return root.prepare(NetworkConfigurator::kSettingsFile); }
-    std::string systemctlCalls() const { return readText(root.path() + "/systemctl.log"); }
-    bool init() { return NetworkConfigurator::init(parent, "usr0", nullptr); }
+    std::string settingsPath() const { return root_.prepare(NetworkConfigurator::kSettingsFile); }
+    std::string systemctlCalls() const { return readText(root_.path() + "/systemctl.log"); }
+    bool init() { return NetworkConfigurator::init(parent_, "usr0", nullptr); }
     std::string get(const char* name)
     {
         std::string value;
@@ -56,8 +56,8 @@ protected:
         return value;
     }
 
-    FreshSystemRoot root;
-    std::shared_ptr<Bx3Node> parent = std::make_shared<Bx3Node>("MANAGEMENT");
+    FreshSystemRoot root_;
+    std::shared_ptr<Bx3Node> parent_ = std::make_shared<Bx3Node>("MANAGEMENT");
 };
 
 TEST_F(NetworkConfiguratorTest, ReadsTheFileAsFarAsItGoes)
@@ -96,7 +96,7 @@ TEST_F(NetworkConfiguratorTest, ReadsTheFileAsFarAsItGoes)
 TEST_F(NetworkConfiguratorTest, InitShowsTheFileInTheNetworkNode)
 {
     ASSERT_TRUE(init());
-    EXPECT_EQ(parent->getChildNode("NETWORK"),
+    EXPECT_EQ(parent_->getChildNode("NETWORK"),
               NetworkConfigurator::getInstance()->getNetworkNode());
     EXPECT_EQ(get("DhcpEnabled"), "true");
     EXPECT_EQ(get("StaticIpAddress"), "10.0.0.5");
@@ -139,7 +139,7 @@ TEST_F(NetworkConfiguratorTest, SetNetworkReplacesTheFileRestartsTheServiceAndRe
 TEST_F(NetworkConfiguratorTest, AFailedRestartOrAMissingFileIsAnInternalError)
 {
     ASSERT_TRUE(init());
-    std::ofstream(root.path() + "/systemctl.status") << "1\n";
+    std::ofstream(root_.path() + "/systemctl.status") << "1\n";
     Settings settings;
     settings.dhcp = true;
     EXPECT_EQ(NetworkConfigurator::getInstance()->setNetwork(&settings), BX3_INTERNAL_ERROR);
@@ -148,7 +148,7 @@ TEST_F(NetworkConfiguratorTest, AFailedRestartOrAMissingFileIsAnInternalError)
     EXPECT_EQ(get("StaticIpAddress"), "0.0.0.0");
 
     std::remove(settingsPath().c_str());
-    std::remove((root.path() + "/systemctl.log").c_str());
+    std::remove((root_.path() + "/systemctl.log").c_str());
     EXPECT_EQ(NetworkConfigurator::getInstance()->setNetwork(&settings), BX3_INTERNAL_ERROR);
     struct stat info;
     EXPECT_NE(stat(settingsPath().c_str(), &info), 0);

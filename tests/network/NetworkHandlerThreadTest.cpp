@@ -144,63 +144,63 @@ using Lines = std::vector<std::string>;
 class NetworkHandlerThreadTest : public ::testing::Test
 {
 protected:
-    NetworkHandlerThreadTest() { monitor.addChangeHandler(&handler); }
+    NetworkHandlerThreadTest() { monitor_.addChangeHandler(&handler_); }
 
-    TestMonitor monitor;
-    RecordingHandler handler;
+    TestMonitor monitor_;
+    RecordingHandler handler_;
 };
 
 TEST_F(NetworkHandlerThreadTest, TheAddressThatIsNotLinkLocalWinsWhateverTheOrder)
 {
-    addressMessage(RTM_NEWADDR, "169.254.7.8", 16).deliverTo(monitor);
-    addressMessage(RTM_NEWADDR, "192.168.0.100", 24).deliverTo(monitor);
+    addressMessage(RTM_NEWADDR, "169.254.7.8", 16).deliverTo(monitor_);
+    addressMessage(RTM_NEWADDR, "192.168.0.100", 24).deliverTo(monitor_);
     TestMonitor other;
-    other.addChangeHandler(&handler);
+    other.addChangeHandler(&handler_);
     addressMessage(RTM_NEWADDR, "192.168.0.100", 24).deliverTo(other);
     addressMessage(RTM_NEWADDR, "169.254.7.8", 16).deliverTo(other);
-    EXPECT_EQ(handler.networks, (Lines{"169.254.7.8/255.255.0.0 via 0.0.0.0",
-                                       "192.168.0.100/255.255.255.0 via 0.0.0.0",
-                                       "192.168.0.100/255.255.255.0 via 0.0.0.0"}));
+    EXPECT_EQ(handler_.networks, (Lines{"169.254.7.8/255.255.0.0 via 0.0.0.0",
+                                        "192.168.0.100/255.255.255.0 via 0.0.0.0",
+                                        "192.168.0.100/255.255.255.0 via 0.0.0.0"}));
 }
 
 TEST_F(NetworkHandlerThreadTest, DeletingTheLastAddressReportsZeroAndOtherInterfacesAreIgnored)
 {
-    addressMessage(RTM_NEWADDR, "10.1.2.3", 8, "usr1").deliverTo(monitor);
-    addressMessage(RTM_NEWADDR, "169.254.7.8", 16).deliverTo(monitor);
-    addressMessage(RTM_DELADDR, "169.254.7.8", 16).deliverTo(monitor);
-    EXPECT_EQ(handler.networks,
+    addressMessage(RTM_NEWADDR, "10.1.2.3", 8, "usr1").deliverTo(monitor_);
+    addressMessage(RTM_NEWADDR, "169.254.7.8", 16).deliverTo(monitor_);
+    addressMessage(RTM_DELADDR, "169.254.7.8", 16).deliverTo(monitor_);
+    EXPECT_EQ(handler_.networks,
               (Lines{"169.254.7.8/255.255.0.0 via 0.0.0.0", "0.0.0.0/0.0.0.0 via 0.0.0.0"}));
 }
 
 TEST_F(NetworkHandlerThreadTest, OnlyTheDefaultRouteThroughTheGatewayChangesIt)
 {
-    routeMessage(RTM_NEWROUTE, 8, "10.0.0.1").deliverTo(monitor);
-    routeMessage(RTM_NEWROUTE, 0, "192.168.0.1").deliverTo(monitor);
-    routeMessage(RTM_NEWROUTE, 0, "192.168.0.1").deliverTo(monitor);
-    routeMessage(RTM_DELROUTE, 8, "10.0.0.1").deliverTo(monitor);
-    routeMessage(RTM_DELROUTE, 0, "192.168.0.9").deliverTo(monitor);
-    EXPECT_EQ(monitor.getNetworkStatus().gateway.getAsString(), "192.168.0.1");
-    routeMessage(RTM_DELROUTE, 0, "192.168.0.1").deliverTo(monitor);
-    EXPECT_EQ(handler.networks,
+    routeMessage(RTM_NEWROUTE, 8, "10.0.0.1").deliverTo(monitor_);
+    routeMessage(RTM_NEWROUTE, 0, "192.168.0.1").deliverTo(monitor_);
+    routeMessage(RTM_NEWROUTE, 0, "192.168.0.1").deliverTo(monitor_);
+    routeMessage(RTM_DELROUTE, 8, "10.0.0.1").deliverTo(monitor_);
+    routeMessage(RTM_DELROUTE, 0, "192.168.0.9").deliverTo(monitor_);
+    EXPECT_EQ(monitor_.getNetworkStatus().gateway.getAsString(), "192.168.0.1");
+    routeMessage(RTM_DELROUTE, 0, "192.168.0.1").deliverTo(monitor_);
+    EXPECT_EQ(handler_.networks,
               (Lines{"0.0.0.0/0.0.0.0 via 192.168.0.1", "0.0.0.0/0.0.0.0 via 0.0.0.0"}));
 }
 
 TEST_F(NetworkHandlerThreadTest, TheLinkOfOurInterfaceSetsTheSpeedAndEveryLinkCallsTheHandlers)
 {
-    linkMessage("usr1", 6).deliverTo(monitor);
-    EXPECT_FALSE(monitor.isLinkUp());
-    linkMessage("usr0", 6).deliverTo(monitor);
-    EXPECT_TRUE(monitor.isLinkUp());
-    linkMessage("usr0", 5).deliverTo(monitor);
-    EXPECT_TRUE(monitor.isLinkUp());
-    linkMessage("usr0", 2).deliverTo(monitor);
-    EXPECT_FALSE(monitor.isLinkUp());
-    EXPECT_EQ(handler.interfaces, (Lines{"0 half", "1000 full", "1000 full", "0 half"}));
+    linkMessage("usr1", 6).deliverTo(monitor_);
+    EXPECT_FALSE(monitor_.isLinkUp());
+    linkMessage("usr0", 6).deliverTo(monitor_);
+    EXPECT_TRUE(monitor_.isLinkUp());
+    linkMessage("usr0", 5).deliverTo(monitor_);
+    EXPECT_TRUE(monitor_.isLinkUp());
+    linkMessage("usr0", 2).deliverTo(monitor_);
+    EXPECT_FALSE(monitor_.isLinkUp());
+    EXPECT_EQ(handler_.interfaces, (Lines{"0 half", "1000 full", "1000 full", "0 half"}));
 }
 
 TEST_F(NetworkHandlerThreadTest, OnlyTheThreeDumpRequestsAreSent)
 {
-    EXPECT_EQ(monitor.sendQuery(RTM_GETNEIGH), -1);
+    EXPECT_EQ(monitor_.sendQuery(RTM_GETNEIGH), -1);
 }
 
 // The real thread in a namespace of the test's own: the dumps report what

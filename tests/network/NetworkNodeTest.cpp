@@ -22,30 +22,30 @@ protected:
     std::string get(const char* name)
     {
         std::string value;
-        EXPECT_EQ(node.getPropertyPointer(name)->getValueText(value), BX3_OK) << name;
+        EXPECT_EQ(node_.getPropertyPointer(name)->getValueText(value), BX3_OK) << name;
         return value;
     }
     Bx3ErrorCodes_t set(const char* name, const char* text)
     {
         char value[64] = {};
         std::strncpy(value, text, sizeof(value) - 1);
-        return node.setPropertyValue(name, value, sizeof(value));
+        return node_.setPropertyValue(name, value, sizeof(value));
     }
     Bx3ErrorCodes_t call(const char* name, const char* arguments = "")
     {
         char result[64] = {};
-        return node.callMethod(name, arguments, result, sizeof(result));
+        return node_.callMethod(name, arguments, result, sizeof(result));
     }
-    bool changed(const char* name) { return node.getPropertyPointer(name)->hasChanged(); }
+    bool changed(const char* name) { return node_.getPropertyPointer(name)->hasChanged(); }
 
-    FakeConfigurator configurator;
-    NetworkNode node{"NETWORK", &configurator};
+    FakeConfigurator configurator_;
+    NetworkNode node_{"NETWORK", &configurator_};
 };
 
 TEST_F(NetworkNodeTest, ListsSevenPropertiesAndTwoMethodsInOrder)
 {
     PropertyDescriptorList properties;
-    ASSERT_EQ(node.getPropertyList(&properties), BX3_OK);
+    ASSERT_EQ(node_.getPropertyList(&properties), BX3_OK);
     std::vector<std::string> names;
     for (unsigned int i = 0; i < properties.getPropertyCount(); ++i) {
         names.push_back(properties.getPropertyDescriptorByIndex(i)->name);
@@ -53,33 +53,33 @@ TEST_F(NetworkNodeTest, ListsSevenPropertiesAndTwoMethodsInOrder)
     EXPECT_EQ(names, (std::vector<std::string>{"DhcpEnabled", "StaticIpAddress",
                                                "StaticNetworkMask", "StaticGatewayAddress",
                                                "IpAddress", "NetworkMask", "GatewayAddress"}));
-    EXPECT_STREQ(node.getPropertyPointer("DhcpEnabled")->getManual(), "[bool] Use DHCP?");
-    EXPECT_STREQ(node.getPropertyPointer("StaticNetworkMask")->getManual(),
+    EXPECT_STREQ(node_.getPropertyPointer("DhcpEnabled")->getManual(), "[bool] Use DHCP?");
+    EXPECT_STREQ(node_.getPropertyPointer("StaticNetworkMask")->getManual(),
                  "[<subnet_mask>] The subnet mask.");
-    EXPECT_STREQ(node.getMethodPointer("applySettings")->getManual(),
+    EXPECT_STREQ(node_.getMethodPointer("applySettings")->getManual(),
                  "Apply the new network settings.");
-    EXPECT_STREQ(node.getMethodPointer("factoryDefault")->getManual(),
+    EXPECT_STREQ(node_.getMethodPointer("factoryDefault")->getManual(),
                  "Set network settings to factory default.");
     EXPECT_EQ(get("IpAddress"), "0.0.0.0");
 }
 
 TEST_F(NetworkNodeTest, LoadsTheSettingsAndKeepsTheMaskWhenTheStoredOneIsNotContiguous)
 {
-    configurator.stored = settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1");
-    ASSERT_EQ(node.init(), 0);
+    configurator_.stored = settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1");
+    ASSERT_EQ(node_.init(), 0);
     EXPECT_EQ(get("DhcpEnabled"), "true");
     EXPECT_EQ(get("StaticIpAddress"), "10.0.0.5");
     EXPECT_EQ(get("StaticNetworkMask"), "255.0.0.0");
     EXPECT_EQ(get("StaticGatewayAddress"), "10.0.0.1");
 
-    configurator.stored = settings(false, "192.168.0.9", "255.0.255.0", "192.168.0.1");
-    ASSERT_EQ(node.updateProperties(), 0);
+    configurator_.stored = settings(false, "192.168.0.9", "255.0.255.0", "192.168.0.1");
+    ASSERT_EQ(node_.updateProperties(), 0);
     EXPECT_EQ(get("DhcpEnabled"), "false");
     EXPECT_EQ(get("StaticIpAddress"), "192.168.0.9");
     EXPECT_EQ(get("StaticNetworkMask"), "255.0.0.0");
 
-    configurator.getResult = BX3_INTERNAL_ERROR;
-    EXPECT_EQ(node.init(), BX3_INTERNAL_ERROR);
+    configurator_.getResult = BX3_INTERNAL_ERROR;
+    EXPECT_EQ(node_.init(), BX3_INTERNAL_ERROR);
 }
 
 TEST_F(NetworkNodeTest, SetsRefuseWhatIsNoAddressOrNoMaskAndTheReadOnlyValues)
@@ -109,7 +109,7 @@ TEST_F(NetworkNodeTest, SetsRefuseWhatIsNoAddressOrNoMaskAndTheReadOnlyValues)
         EXPECT_EQ(set(c.property, c.text), c.result) << c.property << "=" << c.text;
         EXPECT_EQ(get(c.property), c.shown) << c.property << "=" << c.text;
     }
-    EXPECT_TRUE(configurator.applied.empty());
+    EXPECT_TRUE(configurator_.applied.empty());
 }
 
 TEST_F(NetworkNodeTest, ApplySettingsHandsOverTheFourValuesWhateverTheArgument)
@@ -122,12 +122,12 @@ TEST_F(NetworkNodeTest, ApplySettingsHandsOverTheFourValuesWhateverTheArgument)
     EXPECT_EQ(call("applySettings"), BX3_OK);
     EXPECT_EQ(call("applySettings", "now"), BX3_OK);
     const Settings expected = settings(true, "192.168.0.50", "255.255.255.0", "192.168.0.1");
-    EXPECT_EQ(configurator.applied, (std::vector<Settings>{expected, expected}));
+    EXPECT_EQ(configurator_.applied, (std::vector<Settings>{expected, expected}));
 
-    configurator.setResult = BX3_INTERNAL_ERROR;
+    configurator_.setResult = BX3_INTERNAL_ERROR;
     EXPECT_EQ(call("applySettings"), BX3_INTERNAL_ERROR);
     EXPECT_EQ(call("factoryDefault"), BX3_OK);
-    EXPECT_EQ(configurator.factoryDefaults, 1);
+    EXPECT_EQ(configurator_.factoryDefaults, 1);
 }
 
 TEST_F(NetworkNodeTest, AStatusReportAnnouncesOnlyTheValuesThatChanged)
@@ -136,7 +136,7 @@ TEST_F(NetworkNodeTest, AStatusReportAnnouncesOnlyTheValuesThatChanged)
     status.address = IpV4Address("192.168.0.100");
     status.netmask = IpV4Address("255.255.255.0");
     status.gateway = IpV4Address("192.168.0.1");
-    node.handleNetworkStatusChange(&status);
+    node_.handleNetworkStatusChange(&status);
     EXPECT_EQ(get("IpAddress"), "192.168.0.100");
     EXPECT_EQ(get("NetworkMask"), "255.255.255.0");
     EXPECT_EQ(get("GatewayAddress"), "192.168.0.1");
@@ -145,7 +145,7 @@ TEST_F(NetworkNodeTest, AStatusReportAnnouncesOnlyTheValuesThatChanged)
     EXPECT_TRUE(changed("GatewayAddress"));
 
     status.address = IpV4Address("192.168.0.101");
-    node.handleNetworkStatusChange(&status);
+    node_.handleNetworkStatusChange(&status);
     EXPECT_TRUE(changed("IpAddress"));
     EXPECT_FALSE(changed("NetworkMask"));
     EXPECT_FALSE(changed("GatewayAddress"));

@@ -62,35 +62,36 @@ class RemoteIpListenerTest : public ::testing::Test
 protected:
     RemoteIpListenerTest()
     {
-        configurator.stored = settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1");
+        configurator_.stored = settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1");
     }
 
-    FreshSystemRoot root;
-    FakeConfigurator configurator;
-    NetworkHandlerThread monitor{"usr0", nullptr};
-    TestListener listener{&configurator, &monitor};
+    FreshSystemRoot root_;
+    FakeConfigurator configurator_;
+    NetworkHandlerThread monitor_{"usr0", nullptr};
+    TestListener listener_{&configurator_, &monitor_};
 };
 
 TEST_F(RemoteIpListenerTest, TheLongFormSetsStaticAddressesAndTheShortFormTurnsDhcpOn)
 {
     const Bytes longForm = datagram(kSignature, 0, kMac, kStatic);
-    EXPECT_TRUE(listener.processDatagram(longForm.data(), longForm.size()));
-    EXPECT_EQ(configurator.stored, settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1"));
+    EXPECT_TRUE(listener_.processDatagram(longForm.data(), longForm.size()));
+    EXPECT_EQ(configurator_.stored,
+              settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1"));
 
     // Read as its first 24 bytes.
     Bytes longer = datagram(kSignature, 0, kMac, {192, 168, 0, 60, 255, 255, 0, 0, 0, 0, 0, 0});
     longer.push_back(0x55);
-    EXPECT_TRUE(listener.processDatagram(longer.data(), 24));
-    EXPECT_EQ(configurator.stored, settings(false, "192.168.0.60", "255.255.0.0", "0.0.0.0"));
+    EXPECT_TRUE(listener_.processDatagram(longer.data(), 24));
+    EXPECT_EQ(configurator_.stored, settings(false, "192.168.0.60", "255.255.0.0", "0.0.0.0"));
 
     const Bytes shortForm = datagram(kSignature, 1, kMac, {});
-    EXPECT_TRUE(listener.processDatagram(shortForm.data(), shortForm.size()));
-    EXPECT_EQ(configurator.stored, settings(true, "192.168.0.60", "255.255.0.0", "0.0.0.0"));
-    EXPECT_EQ(configurator.applied.size(), 3u);
+    EXPECT_TRUE(listener_.processDatagram(shortForm.data(), shortForm.size()));
+    EXPECT_EQ(configurator_.stored, settings(true, "192.168.0.60", "255.255.0.0", "0.0.0.0"));
+    EXPECT_EQ(configurator_.applied.size(), 3u);
 
     // The same again changes nothing and restarts nothing.
-    EXPECT_FALSE(listener.processDatagram(shortForm.data(), shortForm.size()));
-    EXPECT_EQ(configurator.applied.size(), 3u);
+    EXPECT_FALSE(listener_.processDatagram(shortForm.data(), shortForm.size()));
+    EXPECT_EQ(configurator_.applied.size(), 3u);
 }
 
 TEST_F(RemoteIpListenerTest, DatagramsThatAreNotForThisControllerOrNotValidChangeNothing)
@@ -123,18 +124,18 @@ TEST_F(RemoteIpListenerTest, DatagramsThatAreNotForThisControllerOrNotValidChang
          datagram(kSignature, 0, kMac, {192, 168, 0, 50, 255, 255, 255, 0, 224, 0, 0, 1})},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(listener.processDatagram(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_FALSE(listener_.processDatagram(c.bytes.data(), c.bytes.size())) << c.what;
     }
-    EXPECT_EQ(configurator.applied.size(), 0u);
-    EXPECT_EQ(configurator.stored, settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1"));
+    EXPECT_EQ(configurator_.applied.size(), 0u);
+    EXPECT_EQ(configurator_.stored, settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1"));
 }
 
 TEST_F(RemoteIpListenerTest, TheInstallationNamesItsOwnSignature)
 {
     EXPECT_EQ(RemoteIpListener::loadSignature(), RemoteIpListener::kDefaultSignature);
-    std::ofstream(root.prepare(RemoteIpListener::kSignatureSetting)) << "0BADCAFE\n";
+    std::ofstream(root_.prepare(RemoteIpListener::kSignatureSetting)) << "0BADCAFE\n";
     EXPECT_EQ(RemoteIpListener::loadSignature(), 0x0BADCAFEu);
-    std::ofstream(root.prepare(RemoteIpListener::kSignatureSetting)) << "cafe\n";
+    std::ofstream(root_.prepare(RemoteIpListener::kSignatureSetting)) << "cafe\n";
     EXPECT_EQ(RemoteIpListener::loadSignature(), RemoteIpListener::kDefaultSignature);
 }
 

@@ -120,17 +120,17 @@ public:
 class Bx3NodeTest : public ::testing::Test
 {
 protected:
-    Bx3NodeTest() : root(std::make_shared<Bx3Node>("")), t(std::make_shared<Bx3Node>("T"))
+    Bx3NodeTest() : root_(std::make_shared<Bx3Node>("")), t_(std::make_shared<Bx3Node>("T"))
     {
-        root->addChildNode(t);
+        root_->addChildNode(t_);
     }
     ~Bx3NodeTest() override { Bx3Node::isSetCallAccessDisabledGlobal = false; }
 
-    std::vector<Notification> notifications() { return generator.recorder.notifications(); }
+    std::vector<Notification> notifications() { return generator_.recorder.notifications(); }
 
-    ScopedRecordingGenerator generator;
-    std::shared_ptr<Bx3Node> root;
-    std::shared_ptr<Bx3Node> t;
+    ScopedRecordingGenerator generator_;
+    std::shared_ptr<Bx3Node> root_;
+    std::shared_ptr<Bx3Node> t_;
 };
 
 }  // namespace
@@ -138,10 +138,10 @@ protected:
 TEST_F(Bx3NodeTest, PathRunsFromTheRoot)
 {
     auto a = std::make_shared<Bx3Node>("A");
-    t->addChildNode(a);
+    t_->addChildNode(a);
     EXPECT_STREQ("/T/A", a->getPath().getFullPath().data());
-    EXPECT_STREQ("/T", t->getPath().getFullPath().data());
-    EXPECT_EQ(t.get(), a->getParent());
+    EXPECT_STREQ("/T", t_->getPath().getFullPath().data());
+    EXPECT_EQ(t_.get(), a->getParent());
 
     Bx3Node detached("D/E");  // a name holding "/" gives several elements
     EXPECT_EQ(2u, detached.getPath().getElementCount());
@@ -152,10 +152,10 @@ TEST_F(Bx3NodeTest, NameIsFixedOnceAttached)
     auto a = std::make_shared<Bx3Node>("A");
     a->setName("B");
     EXPECT_STREQ("B", a->getName());
-    t->addChildNode(a);
+    t_->addChildNode(a);
     a->setName("C");
     EXPECT_STREQ("B", a->getName());
-    EXPECT_EQ(a, t->getChildNode("B"));
+    EXPECT_EQ(a, t_->getChildNode("B"));
 }
 
 TEST_F(Bx3NodeTest, ChildListingKeepsOrderAndHidesHiddenChildren)
@@ -164,14 +164,14 @@ TEST_F(Bx3NodeTest, ChildListingKeepsOrderAndHidesHiddenChildren)
     auto a = std::make_shared<Bx3Node>("A");
     auto h = std::make_shared<Bx3Node>("H");
     h->setHidden(true);
-    t->addChildNode(b);
-    t->addChildNode(h);
-    t->addChildNode(a);
+    t_->addChildNode(b);
+    t_->addChildNode(h);
+    t_->addChildNode(a);
 
     ChildNodeNameList visible;
     ChildNodeNameList all;
-    EXPECT_EQ(BX3_OK, t->getChildNodeList(&visible, false));
-    EXPECT_EQ(BX3_OK, t->getChildNodeList(&all, true));
+    EXPECT_EQ(BX3_OK, t_->getChildNodeList(&visible, false));
+    EXPECT_EQ(BX3_OK, t_->getChildNodeList(&all, true));
     EXPECT_EQ((std::vector<std::string>{"B", "A"}), namesOf(visible));
     EXPECT_EQ((std::vector<std::string>{"B", "H", "A"}), namesOf(all));
 }
@@ -182,38 +182,38 @@ TEST_F(Bx3NodeTest, ChildrenOfAnOpenNodeAreAnnounced)
     auto h = std::make_shared<Bx3Node>("H");
     h->setHidden(true);
 
-    t->addChildNode(a);  // closed: nothing
+    t_->addChildNode(a);  // closed: nothing
     EXPECT_TRUE(notifications().empty());
-    t->removeChildNode(a);
+    t_->removeChildNode(a);
     EXPECT_TRUE(notifications().empty());
-    EXPECT_EQ((std::vector<std::string>{"/T/A"}), generator.recorder.removedNodes());
+    EXPECT_EQ((std::vector<std::string>{"/T/A"}), generator_.recorder.removedNodes());
 
-    t->openNode();
-    t->addChildNode(a);
-    t->addChildNode(h);
-    t->removeChildNode(h);
-    t->removeChildNode(a);
+    t_->openNode();
+    t_->addChildNode(a);
+    t_->addChildNode(h);
+    t_->removeChildNode(h);
+    t_->removeChildNode(a);
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_NEW, "/T/A", "", ""},
                                          {NOTIFICATION_DEL, "/T/A", "", ""}}),
               notifications());
     // Subscriptions are dropped while the child still has its whole path.
     EXPECT_EQ((std::vector<std::string>{"/T/A", "/T/H", "/T/A"}),
-              generator.recorder.removedNodes());
+              generator_.recorder.removedNodes());
     EXPECT_EQ(nullptr, a->getParent());
-    EXPECT_EQ(nullptr, t->getChildNode("A"));
+    EXPECT_EQ(nullptr, t_->getChildNode("A"));
 }
 
 TEST_F(Bx3NodeTest, RemovingByNameOrPlainPointer)
 {
     auto a = std::make_shared<Bx3Node>("A");
     Bx3Node member("M");
-    t->addChildNode(a);
-    t->addChild(&member);
-    t->removeChildNode("nope");
-    t->removeChildNode("A");
-    t->removeChild(&member);
+    t_->addChildNode(a);
+    t_->addChild(&member);
+    t_->removeChildNode("nope");
+    t_->removeChildNode("A");
+    t_->removeChild(&member);
     ChildNodeNameList list;
-    t->getChildNodeList(&list, true);
+    t_->getChildNodeList(&list, true);
     EXPECT_EQ(0u, list.getElementCount());
     EXPECT_EQ(1, a.use_count());
 }
@@ -222,25 +222,25 @@ TEST_F(Bx3NodeTest, PropertiesOfAnOpenNodeAreAnnounced)
 {
     auto closedOne = std::make_shared<PropertyText>("Quiet", "q", 8);
     auto openOne = std::make_shared<PropertyText>("Loud", "l", 8);
-    t->addProperty(closedOne);
+    t_->addProperty(closedOne);
     EXPECT_TRUE(notifications().empty());
 
-    t->openNode();
-    t->addProperty(openOne);
-    t->removeProperty(openOne);
+    t_->openNode();
+    t_->addProperty(openOne);
+    t_->removeProperty(openOne);
     // The DEL still carries the node's path: it was queued before the
     // property lost its parent.
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_NEW, "/T", "Loud", "l"},
                                          {NOTIFICATION_DEL, "/T", "Loud", "l"}}),
               notifications());
     EXPECT_EQ(nullptr, openOne->getParentNode());
-    EXPECT_EQ(t.get(), closedOne->getParentNode());
+    EXPECT_EQ(t_.get(), closedOne->getParentNode());
 }
 
 TEST_F(Bx3NodeTest, MethodsAreNeverAnnounced)
 {
     auto calc = std::make_shared<CalculatorNode>();
-    t->addChildNode(calc);
+    t_->addChildNode(calc);
     calc->openNode();
     MethodNameList methods;
     calc->getMethodList(&methods);
@@ -252,77 +252,77 @@ TEST_F(Bx3NodeTest, MethodsAreNeverAnnounced)
 TEST_F(Bx3NodeTest, OpenAndCloseAreCountedAndToldToPropertiesAtTheEdges)
 {
     SpyProperty spy("Spy");
-    t->addProperty(&spy);
-    EXPECT_EQ(BX3_OK, t->openNode());
-    EXPECT_EQ(BX3_OK, t->openNode());
-    EXPECT_EQ(BX3_OK, t->closeNode());
-    EXPECT_EQ(1u, t->getOpenCount());
+    t_->addProperty(&spy);
+    EXPECT_EQ(BX3_OK, t_->openNode());
+    EXPECT_EQ(BX3_OK, t_->openNode());
+    EXPECT_EQ(BX3_OK, t_->closeNode());
+    EXPECT_EQ(1u, t_->getOpenCount());
     EXPECT_EQ(1, spy.opened);
     EXPECT_EQ(0, spy.closed);
-    EXPECT_EQ(BX3_OK, t->closeNode());
-    EXPECT_EQ(BX3_OK, t->closeNode());  // closed already
-    EXPECT_EQ(0u, t->getOpenCount());
+    EXPECT_EQ(BX3_OK, t_->closeNode());
+    EXPECT_EQ(BX3_OK, t_->closeNode());  // closed already
+    EXPECT_EQ(0u, t_->getOpenCount());
     EXPECT_EQ(1, spy.closed);
-    t->removeProperty(&spy);
+    t_->removeProperty(&spy);
 }
 
 TEST_F(Bx3NodeTest, SetStoresAndEchoesTheStoredText)
 {
     PropertyInteger number("N", 1);
-    t->addProperty(&number);
+    t_->addProperty(&number);
     char value[64] = "  42xyz";
-    EXPECT_EQ(BX3_OK, t->setPropertyValue("N", value, sizeof(value)));
+    EXPECT_EQ(BX3_OK, t_->setPropertyValue("N", value, sizeof(value)));
     EXPECT_STREQ("42", value);
     EXPECT_EQ(42, number.getValue());
 
     char refused[64] = "x";
-    EXPECT_EQ(BX3_INVALID_VALUE, t->setPropertyValue("N", refused, sizeof(refused)));
+    EXPECT_EQ(BX3_INVALID_VALUE, t_->setPropertyValue("N", refused, sizeof(refused)));
     EXPECT_STREQ("x", refused);  // no echo on a refusal
     EXPECT_EQ(42, number.getValue());
 
     char unknown[8] = "1";
-    EXPECT_EQ(BX3_NOT_EXISTS, t->setPropertyValue("M", unknown, sizeof(unknown)));
-    t->removeProperty(&number);
+    EXPECT_EQ(BX3_NOT_EXISTS, t_->setPropertyValue("M", unknown, sizeof(unknown)));
+    t_->removeProperty(&number);
 }
 
 TEST_F(Bx3NodeTest, SetOfAReadOnlyPropertyNeverConvertsTheText)
 {
     SpyProperty spy("Spy");
     spy.setReadOnly(true);
-    t->addProperty(&spy);
+    t_->addProperty(&spy);
     char value[16] = "new";
-    EXPECT_EQ(BX3_ACCESS_DENIED, t->setPropertyValue("Spy", value, sizeof(value)));
+    EXPECT_EQ(BX3_ACCESS_DENIED, t_->setPropertyValue("Spy", value, sizeof(value)));
     EXPECT_EQ(0, spy.reads);
     EXPECT_STREQ("new", value);
-    t->removeProperty(&spy);
+    t_->removeProperty(&spy);
 }
 
 TEST_F(Bx3NodeTest, TheEchoIsBoundedByTheCallersBuffer)
 {
     std::string longText(3000, 'z');
     PropertyText text("Long", "", 4000);
-    t->addProperty(&text);
+    t_->addProperty(&text);
     std::vector<char> value(longText.begin(), longText.end());
     value.resize(4096, '\0');
     EXPECT_EQ(BX3_OK,
-              t->setPropertyValue("Long", value.data(), static_cast<unsigned int>(value.size())));
+              t_->setPropertyValue("Long", value.data(), static_cast<unsigned int>(value.size())));
     EXPECT_EQ(longText, std::string(value.data()));
 
     // An echo longer than its request ("1" reads "true") stays within the
     // caller's buffer.
     PropertyBool flag("Flag");
-    t->addProperty(&flag);
+    t_->addProperty(&flag);
     struct
     {
         char value[3];
         char guard[6];
     } buffer = {"1", "GUARD"};
-    EXPECT_EQ(BX3_OK, t->setPropertyValue("Flag", buffer.value, sizeof(buffer.value)));
+    EXPECT_EQ(BX3_OK, t_->setPropertyValue("Flag", buffer.value, sizeof(buffer.value)));
     EXPECT_STREQ("tr", buffer.value);
     EXPECT_STREQ("GUARD", buffer.guard);
     EXPECT_TRUE(flag.getValue());
-    t->removeProperty(&flag);
-    t->removeProperty(&text);
+    t_->removeProperty(&flag);
+    t_->removeProperty(&text);
 }
 
 TEST_F(Bx3NodeTest, CallChecksTheArgumentCountBeforeCalling)
@@ -410,7 +410,7 @@ TEST_F(Bx3NodeTest, WalkFindsNodesAndLeavesTheCursorAtZero)
 {
     auto a = std::make_shared<Bx3Node>("A");
     auto b = std::make_shared<Bx3Node>("B");
-    t->addChildNode(a);
+    t_->addChildNode(a);
     a->addChildNode(b);
 
     struct Case
@@ -421,8 +421,8 @@ TEST_F(Bx3NodeTest, WalkFindsNodesAndLeavesTheCursorAtZero)
     const Case cases[] = {
         {"/T/A/B", b.get()},
         {"/T/A", a.get()},
-        {"/T", t.get()},
-        {"", root.get()},
+        {"/T", t_.get()},
+        {"", root_.get()},
         {"/T/X", nullptr},
         {"/T/A/B/C", nullptr},
         {"/t", nullptr},            // names are
@@ -431,9 +431,9 @@ TEST_F(Bx3NodeTest, WalkFindsNodesAndLeavesTheCursorAtZero)
     };
     for (const Case& c : cases) {
         NodePath path(c.path);
-        EXPECT_EQ(c.expected, root->getNodePointer(path).get()) << c.path;
+        EXPECT_EQ(c.expected, root_->getNodePointer(path).get()) << c.path;
         EXPECT_EQ(0u, path.getCurrentDepth()) << c.path;
-        EXPECT_EQ(c.expected, root->getNode(&path)) << c.path;
+        EXPECT_EQ(c.expected, root_->getNode(&path)) << c.path;
     }
 }
 
@@ -472,7 +472,7 @@ TEST_F(Bx3NodeTest, ChangesGoToSubscribersThenMirrorsThenTheHook)
 {
     std::vector<std::string> log;
     auto hook = std::make_shared<HookNode>();
-    root->addChildNode(hook);
+    root_->addChildNode(hook);
     MirrorNode first("M1", &log);
     MirrorNode second("M2", &log);
     hook->addSymlink(&first);
@@ -499,13 +499,13 @@ TEST_F(Bx3NodeTest, NothingIsQueuedWithoutAGenerator)
     Bx3Node::setNotificationGenerator(nullptr);
     auto a = std::make_shared<Bx3Node>("A");
     PropertyInteger number("N", 0);
-    t->openNode();
-    t->addChildNode(a);
-    t->addProperty(&number);
+    t_->openNode();
+    t_->addChildNode(a);
+    t_->addProperty(&number);
     EXPECT_EQ(BX3_OK, number.setValue(5));
-    t->removeProperty(&number);
-    t->removeChildNode(a);
-    Bx3Node::setNotificationGenerator(&generator.recorder);
+    t_->removeProperty(&number);
+    t_->removeChildNode(a);
+    Bx3Node::setNotificationGenerator(&generator_.recorder);
     EXPECT_TRUE(notifications().empty());
 }
 
@@ -545,20 +545,20 @@ TEST_F(Bx3NodeTest, ChildrenChangeWhileAnotherThreadWalks)
     std::thread walker([&] {
         NodePath path("/T/W");
         while (!done.load()) {
-            std::shared_ptr<Bx3Node> found = root->getNodePointer(path);
+            std::shared_ptr<Bx3Node> found = root_->getNodePointer(path);
             if (found) {
                 EXPECT_STREQ("W", found->getName());
             }
             ChildNodeNameList list;
-            t->getChildNodeList(&list, true);
+            t_->getChildNodeList(&list, true);
         }
     });
     for (int i = 0; i < 2000; ++i) {
         auto w = std::make_shared<Bx3Node>("W");
-        t->addChildNode(w);
-        t->removeChildNode(w);
+        t_->addChildNode(w);
+        t_->removeChildNode(w);
     }
     done = true;
     walker.join();
-    Bx3Node::setNotificationGenerator(&generator.recorder);
+    Bx3Node::setNotificationGenerator(&generator_.recorder);
 }

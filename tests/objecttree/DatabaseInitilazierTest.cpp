@@ -51,8 +51,8 @@ protected:
     // The first datagram that holds text, or "".
     std::string received(const char* text)
     {
-        for (std::string datagram = syslog.receive(); !datagram.empty();
-             datagram = syslog.receive(200)) {
+        for (std::string datagram = syslog_.receive(); !datagram.empty();
+             datagram = syslog_.receive(200)) {
             if (datagram.find(text) != std::string::npos) {
                 return datagram;
             }
@@ -60,15 +60,15 @@ protected:
         return std::string();
     }
 
-    TemporaryDirectory dir;
-    DatagramReader syslog{bxr::SystemRoot::resolve("/dev/log")};
+    TemporaryDirectory dir_;
+    DatagramReader syslog_{bxr::SystemRoot::resolve("/dev/log")};
 };
 
 }  // namespace
 
 TEST_F(DatabaseInitilazierTest, NewFileGetsEveryRegisteredTable)
 {
-    const std::string path = dir.file("db.sqlite3");
+    const std::string path = dir_.file("db.sqlite3");
     ErrorCode result = DatabaseInitilazier::init(path.c_str(), false);
     EXPECT_FALSE(result.hasError());
     Database* database = DatabaseInitilazier::getInstance()->getDatabase();
@@ -84,7 +84,7 @@ TEST_F(DatabaseInitilazierTest, NewFileGetsEveryRegisteredTable)
 
 TEST_F(DatabaseInitilazierTest, ExistingFileKeepsItsRows)
 {
-    const std::string path = dir.file("db.sqlite3");
+    const std::string path = dir_.file("db.sqlite3");
     {
         Database database;
         ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
@@ -98,7 +98,8 @@ TEST_F(DatabaseInitilazierTest, ExistingFileKeepsItsRows)
 
 TEST_F(DatabaseInitilazierTest, UnopenableDatabaseIsReported)
 {
-    ErrorCode result = DatabaseInitilazier::init(dir.file("no/such/dir/db.sqlite3").c_str(), false);
+    ErrorCode result =
+        DatabaseInitilazier::init(dir_.file("no/such/dir/db.sqlite3").c_str(), false);
     EXPECT_EQ(1u, result.getValue());
     const std::string line = received("Opening database failed.");
     EXPECT_NE(std::string::npos, line.find("DatabaseInitilazier[")) << line;
@@ -109,7 +110,7 @@ TEST_F(DatabaseInitilazierTest, UnopenableDatabaseIsReported)
 
 TEST_F(DatabaseInitilazierTest, CorruptFileIsReportedNotOverwritten)
 {
-    const std::string path = dir.file("db.sqlite3");
+    const std::string path = dir_.file("db.sqlite3");
     {
         FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(nullptr, file);
@@ -140,7 +141,7 @@ TEST_F(DatabaseInitilazierTest, MissingPathIsRefusedNotMadeATemporaryDatabase)
 TEST_F(DatabaseInitilazierTest, FailingModelStopsTheSequence)
 {
     // A props table of another shape: the property model cannot prepare.
-    const std::string path = dir.file("db.sqlite3");
+    const std::string path = dir_.file("db.sqlite3");
     {
         Database database;
         ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
@@ -167,7 +168,7 @@ TEST_F(DatabaseInitilazierTest, RegistryKeepsItsOrderAndFirstRegistration)
 
 TEST_F(DatabaseInitilazierTest, DestroyReleasesModelsLogAndDatabase)
 {
-    const std::string path = dir.file("db.sqlite3");
+    const std::string path = dir_.file("db.sqlite3");
     ASSERT_FALSE(DatabaseInitilazier::init(path.c_str(), false).hasError());
     EXPECT_NE(nullptr, LogPool::getInstance()->findStoredLog("DatabaseInitilazier"));
     DatabaseInitilazier::destroyInstance();
@@ -192,7 +193,7 @@ using DatabaseInitilazierDeathTest = DatabaseInitilazierTest;
 
 TEST_F(DatabaseInitilazierDeathTest, SecondInitStopsTheProcess)
 {
-    const std::string path = dir.file("db.sqlite3");
+    const std::string path = dir_.file("db.sqlite3");
     EXPECT_DEATH(
         {
             // The second call stops the process: no result to look at.

@@ -38,14 +38,14 @@ class DatabaseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = dir.file("test.sqlite3");
-        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
-        ASSERT_EQ(0, database.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a, b);"));
+        path_ = dir_.file("test.sqlite3");
+        ASSERT_EQ(0, database_.open(path_.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, database_.exec("CREATE TABLE t (id INTEGER PRIMARY KEY, a, b);"));
     }
 
-    TemporaryDirectory dir;
-    std::string path;
-    Database database;
+    TemporaryDirectory dir_;
+    std::string path_;
+    Database database_;
 };
 
 }  // namespace
@@ -138,16 +138,16 @@ TEST(DatabaseOpenTest, CloseRefusedWhileAStatementIsOpen)
 
 TEST_F(DatabaseTest, ExecRunsEveryStatementOfTheText)
 {
-    EXPECT_EQ(0, database.exec("INSERT INTO t (a) VALUES (1);INSERT INTO t (a) VALUES (2);"));
-    SqlProbe probe(path);
+    EXPECT_EQ(0, database_.exec("INSERT INTO t (a) VALUES (1);INSERT INTO t (a) VALUES (2);"));
+    SqlProbe probe(path_);
     EXPECT_EQ("2", probe.scalar("SELECT COUNT(*) FROM t;"));
-    EXPECT_EQ(-1, database.exec("INSERT INTO nowhere VALUES (1);"));
+    EXPECT_EQ(-1, database_.exec("INSERT INTO nowhere VALUES (1);"));
 }
 
 TEST_F(DatabaseTest, BoundValuesRoundTrip)
 {
     Database::Statement insert;
-    ASSERT_EQ(0, insert.prepare(&database, "INSERT INTO t (a, b) VALUES (?, ?);"));
+    ASSERT_EQ(0, insert.prepare(&database_, "INSERT INTO t (a, b) VALUES (?, ?);"));
     std::string text = "it's; DROP TABLE t;--";
     ASSERT_EQ(0, insert.bindString(1, text.c_str()));
     ASSERT_EQ(0, insert.bindInt(2, -42));
@@ -161,7 +161,7 @@ TEST_F(DatabaseTest, BoundValuesRoundTrip)
     ASSERT_EQ(0, insert.executeAndReset());
 
     Database::Statement select;
-    ASSERT_EQ(0, select.prepare(&database, "SELECT a, b FROM t ORDER BY id;"));
+    ASSERT_EQ(0, select.prepare(&database_, "SELECT a, b FROM t ORDER BY id;"));
     ASSERT_EQ(1, select.executeStep());
     EXPECT_STREQ(text.c_str(), select.getColumnString(0));
     EXPECT_EQ(-42, select.getColumnInt(1));
@@ -175,15 +175,15 @@ TEST_F(DatabaseTest, BoundValuesRoundTrip)
     EXPECT_EQ(0, std::memcmp(bytes, out, 3));
     EXPECT_EQ(0, select.executeStep());
     EXPECT_EQ(0, select.reset());
-    EXPECT_EQ(&database, select.getDatabase());
+    EXPECT_EQ(&database_, select.getDatabase());
 }
 
 TEST_F(DatabaseTest, ExecuteAndResetOnARowFailsButResets)
 {
-    ASSERT_EQ(0, database.exec(
+    ASSERT_EQ(0, database_.exec(
                      "INSERT INTO t (a) VALUES ('first');INSERT INTO t (a) VALUES ('second');"));
     Database::Statement select;
-    ASSERT_EQ(0, select.prepare(&database, "SELECT a FROM t ORDER BY id;"));
+    ASSERT_EQ(0, select.prepare(&database_, "SELECT a FROM t ORDER BY id;"));
     EXPECT_EQ(-1, select.executeAndReset());
     // Reset: the next step starts again at the first row.
     ASSERT_EQ(1, select.executeStep());
@@ -192,9 +192,9 @@ TEST_F(DatabaseTest, ExecuteAndResetOnARowFailsButResets)
 
 TEST_F(DatabaseTest, ColumnBinaryIsCutToTheBuffer)
 {
-    ASSERT_EQ(0, database.exec("INSERT INTO t (a, b) VALUES (x'0102030405', NULL);"));
+    ASSERT_EQ(0, database_.exec("INSERT INTO t (a, b) VALUES (x'0102030405', NULL);"));
     Database::Statement select;
-    ASSERT_EQ(0, select.prepare(&database, "SELECT a, b FROM t;"));
+    ASSERT_EQ(0, select.prepare(&database_, "SELECT a, b FROM t;"));
     ASSERT_EQ(1, select.executeStep());
     unsigned char out[3] = {};
     EXPECT_EQ(3, select.getColumnBinary(0, out, sizeof out));
@@ -214,9 +214,9 @@ TEST_F(DatabaseTest, LastInsertIdKeepsTheLow32Bits)
     };
     const Case cases[] = {{7, 7}, {(1LL << 32) + 5, 5}, {1LL << 31, INT_MIN}};
     Database::Statement insert;
-    ASSERT_EQ(0, insert.prepare(&database, "INSERT INTO t (id) VALUES (?);"));
+    ASSERT_EQ(0, insert.prepare(&database_, "INSERT INTO t (id) VALUES (?);"));
     for (const Case& c : cases) {
-        ASSERT_EQ(0, database.exec(
+        ASSERT_EQ(0, database_.exec(
                          ("INSERT INTO t (id) VALUES (" + std::to_string(c.rowId) + ");").c_str()));
         EXPECT_EQ(c.expected, insert.getLastInsertId()) << c.rowId;
     }
@@ -231,7 +231,7 @@ TEST_F(DatabaseTest, UnpreparedStatementFailsEverything)
     EXPECT_EQ(-1, statement.executeAndReset());
     EXPECT_EQ(-1, statement.reset());
     EXPECT_EQ(nullptr, statement.getColumnString(0));
-    EXPECT_EQ(-1, statement.prepare(&database, "SELECT nothing FROM nowhere;"));
+    EXPECT_EQ(-1, statement.prepare(&database_, "SELECT nothing FROM nowhere;"));
     EXPECT_FALSE(statement.isPrepared());
     Database closed;
     EXPECT_EQ(-1, statement.prepare(&closed, "SELECT 1;"));
@@ -241,8 +241,8 @@ TEST_F(DatabaseTest, UnpreparedStatementFailsEverything)
 TEST_F(DatabaseTest, PreparingAgainReplacesTheStatement)
 {
     Database::Statement statement;
-    ASSERT_EQ(0, statement.prepare(&database, "SELECT 1;"));
-    ASSERT_EQ(0, statement.prepare(&database, "SELECT 2;"));
+    ASSERT_EQ(0, statement.prepare(&database_, "SELECT 1;"));
+    ASSERT_EQ(0, statement.prepare(&database_, "SELECT 2;"));
     ASSERT_EQ(1, statement.executeStep());
     EXPECT_EQ(2, statement.getColumnInt(0));
     statement.reset();
@@ -251,54 +251,54 @@ TEST_F(DatabaseTest, PreparingAgainReplacesTheStatement)
 TEST_F(DatabaseTest, CommittedTransactionKeepsItsRows)
 {
     {
-        Database::Transaction transaction(&database);
-        ASSERT_EQ(0, database.exec("INSERT INTO t (a) VALUES ('kept');"));
+        Database::Transaction transaction(&database_);
+        ASSERT_EQ(0, database_.exec("INSERT INTO t (a) VALUES ('kept');"));
         EXPECT_EQ(0, transaction.commit());
         // A second commit runs nothing: the transaction begun here stays open.
-        ASSERT_EQ(0, database.exec("BEGIN;INSERT INTO t (a) VALUES ('later');"));
+        ASSERT_EQ(0, database_.exec("BEGIN;INSERT INTO t (a) VALUES ('later');"));
         EXPECT_EQ(-1, transaction.commit());
-        ASSERT_EQ(0, database.exec("ROLLBACK;"));
+        ASSERT_EQ(0, database_.exec("ROLLBACK;"));
     }
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ((SqlProbe::Rows{{"kept"}}), probe.query("SELECT a FROM t;"));
 }
 
 TEST_F(DatabaseTest, TransactionWithoutCommitRollsBack)
 {
     {
-        Database::Transaction transaction(&database);
-        ASSERT_EQ(0, database.exec("INSERT INTO t (a) VALUES ('gone');"));
+        Database::Transaction transaction(&database_);
+        ASSERT_EQ(0, database_.exec("INSERT INTO t (a) VALUES ('gone');"));
     }
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM t;"));
 }
 
 TEST_F(DatabaseTest, FailedCommitStaysUncommittedAndRollsBack)
 {
     ASSERT_EQ(0,
-              database.exec(
+              database_.exec(
                   "CREATE TABLE parent (id INTEGER PRIMARY KEY);"
                   "CREATE TABLE child (p REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"));
     {
-        Database::Transaction transaction(&database);
-        ASSERT_EQ(0, database.exec("INSERT INTO child VALUES (99);"));
+        Database::Transaction transaction(&database_);
+        ASSERT_EQ(0, database_.exec("INSERT INTO child VALUES (99);"));
         EXPECT_EQ(-1, transaction.commit());  // deferred foreign key fails at COMMIT
     }
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM child;"));
 }
 
 TEST_F(DatabaseTest, OtherThreadWaitsForATransactionInsteadOfJoiningIt)
 {
     Database::Statement insert;
-    ASSERT_EQ(0, insert.prepare(&database, "INSERT INTO t (a) VALUES ('other');"));
+    ASSERT_EQ(0, insert.prepare(&database_, "INSERT INTO t (a) VALUES ('other');"));
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     int result = -2;
     std::thread other;
     {
-        Database::Transaction transaction(&database);
-        ASSERT_EQ(0, database.exec("INSERT INTO t (a) VALUES ('own');"));
+        Database::Transaction transaction(&database_);
+        ASSERT_EQ(0, database_.exec("INSERT INTO t (a) VALUES ('own');"));
         other = std::thread([&] {
             started = true;
             result = insert.executeAndReset();
@@ -313,24 +313,24 @@ TEST_F(DatabaseTest, OtherThreadWaitsForATransactionInsteadOfJoiningIt)
     }  // rolled back
     other.join();
     EXPECT_EQ(0, result);
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ((SqlProbe::Rows{{"other"}}), probe.query("SELECT a FROM t;"));
 }
 
 TEST_F(DatabaseTest, BackupCopiesTheDatabase)
 {
-    ASSERT_EQ(0, database.exec("INSERT INTO t (a) VALUES ('saved');"));
-    const std::string copy = dir.file("copy.sqlite3");
-    EXPECT_EQ(0, database.backup(copy.c_str()));
+    ASSERT_EQ(0, database_.exec("INSERT INTO t (a) VALUES ('saved');"));
+    const std::string copy = dir_.file("copy.sqlite3");
+    EXPECT_EQ(0, database_.backup(copy.c_str()));
     SqlProbe probe(copy);
     EXPECT_EQ("saved", probe.scalar("SELECT a FROM t;"));
 }
 
 TEST_F(DatabaseTest, BackupToAnUnwritablePathFailsAndLeavesTheDatabase)
 {
-    ASSERT_EQ(0, database.exec("INSERT INTO t (a) VALUES ('live');"));
-    EXPECT_NE(0, database.backup(dir.file("no/such/dir/copy.sqlite3").c_str()));
-    SqlProbe probe(path);
+    ASSERT_EQ(0, database_.exec("INSERT INTO t (a) VALUES ('live');"));
+    EXPECT_NE(0, database_.backup(dir_.file("no/such/dir/copy.sqlite3").c_str()));
+    SqlProbe probe(path_);
     EXPECT_EQ("live", probe.scalar("SELECT a FROM t;"));
 }
 
@@ -358,9 +358,9 @@ private:
 TEST_F(DatabaseTest, ModelCreatesThenPreparesAndMayRunAgain)
 {
     CountingModel model("CREATE TABLE IF NOT EXISTS m (x);");
-    ASSERT_EQ(0, model.init(&database));
-    ASSERT_EQ(0, database.exec("INSERT INTO m VALUES (1);"));
-    ASSERT_EQ(0, model.init(&database));
+    ASSERT_EQ(0, model.init(&database_));
+    ASSERT_EQ(0, database_.exec("INSERT INTO m VALUES (1);"));
+    ASSERT_EQ(0, model.init(&database_));
     EXPECT_EQ(2, model.prepared);
     ASSERT_EQ(1, model.statement.executeStep());
     EXPECT_EQ(1, model.statement.getColumnInt(0));  // rows kept
@@ -370,7 +370,7 @@ TEST_F(DatabaseTest, ModelCreatesThenPreparesAndMayRunAgain)
 TEST_F(DatabaseTest, ModelWithAFailingCreatePreparesNothing)
 {
     CountingModel model("CREATE TABLE broken (;");
-    EXPECT_EQ(-1, model.init(&database));
+    EXPECT_EQ(-1, model.init(&database_));
     EXPECT_EQ(0, model.prepared);
     EXPECT_EQ(-1, model.init(nullptr));
 }

@@ -44,23 +44,23 @@ protected:
     {
         char response[64] = "junk";
         Bx3ErrorCodes_t result =
-            node.callMethod("GetActiveLogInstances", "", response, sizeof response);
+            node_.callMethod("GetActiveLogInstances", "", response, sizeof response);
         EXPECT_STREQ("", response);
         return result;
     }
 
-    DatagramReader syslog{bxr::SystemRoot::resolve("/dev/log")};
-    LogSettingsNode node;
+    DatagramReader syslog_{bxr::SystemRoot::resolve("/dev/log")};
+    LogSettingsNode node_;
 };
 
 }  // namespace
 
 TEST_F(LogSettingsNodeTest, MinimalLevelStartsAtDebug)
 {
-    EXPECT_STREQ("LOGSETTINGS", node.getName());
-    EXPECT_EQ("Debug", get(node, "MinimalLogLevel"));
-    EXPECT_NE(nullptr, node.getChildNode("LOGS"));
-    EXPECT_NE(nullptr, node.getMethod("GetActiveLogInstances"));
+    EXPECT_STREQ("LOGSETTINGS", node_.getName());
+    EXPECT_EQ("Debug", get(node_, "MinimalLogLevel"));
+    EXPECT_NE(nullptr, node_.getChildNode("LOGS"));
+    EXPECT_NE(nullptr, node_.getMethod("GetActiveLogInstances"));
 }
 
 TEST_F(LogSettingsNodeTest, LevelNamesInAnyCaseSetTheLevel)
@@ -79,17 +79,17 @@ TEST_F(LogSettingsNodeTest, LevelNamesInAnyCaseSetTheLevel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(BX3_OK, set(node, "MinimalLogLevel", c.text));
+        EXPECT_EQ(BX3_OK, set(node_, "MinimalLogLevel", c.text));
         EXPECT_EQ(c.level, SystemLog::getMinimalLogLevel());
-        EXPECT_EQ(c.shown, get(node, "MinimalLogLevel"));
+        EXPECT_EQ(c.shown, get(node_, "MinimalLogLevel"));
     }
 }
 
 TEST_F(LogSettingsNodeTest, OtherTextsAreRefusedAndChangeNothing)
 {
-    ASSERT_EQ(BX3_OK, set(node, "MinimalLogLevel", "Warning"));
+    ASSERT_EQ(BX3_OK, set(node_, "MinimalLogLevel", "Warning"));
     for (const char* text : {"Warn", "", "Info", "Error ", "3"}) {
-        EXPECT_EQ(BX3_INVALID_VALUE, set(node, "MinimalLogLevel", text)) << text;
+        EXPECT_EQ(BX3_INVALID_VALUE, set(node_, "MinimalLogLevel", text)) << text;
         EXPECT_EQ(Log::Warning, SystemLog::getMinimalLogLevel());
     }
 }
@@ -97,19 +97,19 @@ TEST_F(LogSettingsNodeTest, OtherTextsAreRefusedAndChangeNothing)
 TEST_F(LogSettingsNodeTest, ShowsTheLevelInForceWhoeverSetIt)
 {
     SystemLog::setMinimalLogLevel(Log::Notice);
-    EXPECT_EQ("Notice", get(node, "MinimalLogLevel"));
+    EXPECT_EQ("Notice", get(node_, "MinimalLogLevel"));
     EXPECT_STREQ("Unknown", LogSettingsNode::errorLevelTtoString(7));
 }
 
 TEST_F(LogSettingsNodeTest, MessagesBelowTheLevelStop)
 {
     Log* log = LogPool::getInstance()->getLog("LevelProbe", SystemLog::kFacilityLocal0);
-    ASSERT_EQ(BX3_OK, set(node, "MinimalLogLevel", "error"));
+    ASSERT_EQ(BX3_OK, set(node_, "MinimalLogLevel", "error"));
     log->log(Log::Notice, "SW", 0, "dropped");
     log->log(Log::Error, "SW", 0, "sent");
-    const std::string datagram = syslog.receive();
+    const std::string datagram = syslog_.receive();
     EXPECT_NE(std::string::npos, datagram.find("sent")) << datagram;
-    EXPECT_TRUE(syslog.nothingArrives());
+    EXPECT_TRUE(syslog_.nothingArrives());
 }
 
 TEST_F(LogSettingsNodeTest, EveryInstanceIsListedOnceUnderAReachableName)
@@ -118,7 +118,7 @@ TEST_F(LogSettingsNodeTest, EveryInstanceIsListedOnceUnderAReachableName)
     LogPool::getInstance()->getLog("Plain_1", SystemLog::kFacilityLocal0);
     EXPECT_EQ(BX3_OK, listInstances());
     EXPECT_EQ(BX3_OK, listInstances());
-    Bx3Node* logs = node.getLogsNode();
+    Bx3Node* logs = node_.getLogsNode();
     EXPECT_EQ("false", get(*logs, "ZARN_Controller"));
     EXPECT_EQ("false", get(*logs, "Plain_1"));
 
@@ -142,7 +142,7 @@ TEST_F(LogSettingsNodeTest, FlagSwitchesAnInstanceBetweenDatagramsAndStdout)
 {
     Log* log = LogPool::getInstance()->getLog("Switched", SystemLog::kFacilityLocal0);
     ASSERT_EQ(BX3_OK, listInstances());
-    Bx3Node* logs = node.getLogsNode();
+    Bx3Node* logs = node_.getLogsNode();
 
     ASSERT_EQ(BX3_OK, set(*logs, "Switched", "true"));
     EXPECT_TRUE(log->getEnabldLoggingToStdOut());
@@ -151,18 +151,18 @@ TEST_F(LogSettingsNodeTest, FlagSwitchesAnInstanceBetweenDatagramsAndStdout)
     log->log(Log::Notice, "SW", 0, "on stdout");
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, printed.find("Switched;NOTICE;SW;00000000;on stdout")) << printed;
-    EXPECT_TRUE(syslog.nothingArrives());
+    EXPECT_TRUE(syslog_.nothingArrives());
 
     ASSERT_EQ(BX3_OK, set(*logs, "Switched", "false"));
     log->log(Log::Notice, "SW", 0, "as datagram");
-    EXPECT_NE(std::string::npos, syslog.receive().find("as datagram"));
+    EXPECT_NE(std::string::npos, syslog_.receive().find("as datagram"));
 }
 
 TEST_F(LogSettingsNodeTest, RemovedInstanceLeavesAHarmlessProperty)
 {
     Log* task = LogPool::getInstance()->getLog("Update-IB3", SystemLog::kFacilityLocal0);
     ASSERT_EQ(BX3_OK, listInstances());
-    Bx3Node* logs = node.getLogsNode();
+    Bx3Node* logs = node_.getLogsNode();
     ASSERT_EQ("false", get(*logs, "Update_IB3"));
 
     // An update task ends: it takes its instance out and deletes it.

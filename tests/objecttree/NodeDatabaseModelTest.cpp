@@ -29,42 +29,42 @@ class NodeDatabaseModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = dir.file("rooms.sqlite3");
-        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
-        ASSERT_EQ(0, model.init(&database));
+        path_ = dir_.file("rooms.sqlite3");
+        ASSERT_EQ(0, database_.open(path_.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, model_.init(&database_));
     }
 
-    TemporaryDirectory dir;
-    std::string path;
-    Database database;
-    NodeDatabaseModel model;
+    TemporaryDirectory dir_;
+    std::string path_;
+    Database database_;
+    NodeDatabaseModel model_;
 };
 
 }  // namespace
 
 TEST_F(NodeDatabaseModelTest, ListsTheChildrenOfAParent)
 {
-    ASSERT_EQ(0, model.addChildNode("/MEDIA/PRESET/", "Morning"));
-    ASSERT_EQ(0, model.addChildNode("/MEDIA/PRESET/", "Evening"));
-    ASSERT_EQ(0, model.addChildNode("/MEDIA/SALVO/", "Other"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "Morning"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "Evening"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/SALVO/", "Other"));
     ChildNodeNameList list;
-    EXPECT_EQ(0, model.getChildNodes("/MEDIA/PRESET/", &list));
+    EXPECT_EQ(0, model_.getChildNodes("/MEDIA/PRESET/", &list));
     EXPECT_EQ((std::vector<std::string>{"Morning", "Evening"}), elements(list));
 
     ChildNodeNameList none;
-    EXPECT_EQ(0, model.getChildNodes("/MEDIA/XP/", &none));
+    EXPECT_EQ(0, model_.getChildNodes("/MEDIA/XP/", &none));
     EXPECT_EQ(0u, none.getElementCount());
 }
 
 TEST_F(NodeDatabaseModelTest, RemovingANodeRemovesItsStoredProperties)
 {
-    ASSERT_EQ(0, model.addChildNode("/MEDIA/PRESET/", "Morning"));
-    ASSERT_EQ(0, model.addChildNode("/MEDIA/PRESET/", "Evening"));
-    SqlProbe probe(path);
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "Morning"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "Evening"));
+    SqlProbe probe(path_);
     ASSERT_TRUE(probe.run("INSERT INTO props SELECT id, 'Name', name FROM nodes;"));
     ASSERT_EQ("2", probe.scalar("SELECT COUNT(*) FROM props;"));
 
-    EXPECT_EQ(0, model.removeChildNode("/MEDIA/PRESET/", "Morning"));
+    EXPECT_EQ(0, model_.removeChildNode("/MEDIA/PRESET/", "Morning"));
     EXPECT_EQ((SqlProbe::Rows{{"Evening"}}), probe.query("SELECT value FROM props;"));
     EXPECT_EQ("1", probe.scalar("SELECT COUNT(*) FROM nodes;"));
 }
@@ -73,16 +73,16 @@ TEST_F(NodeDatabaseModelTest, PropertiesOfEveryRowWithThePathAreListed)
 {
     // One row made by the property model, one by the room model, same path.
     PropertyDatabaseModel* properties = PropertyDatabaseModel::getInstance();
-    ASSERT_EQ(0, properties->init(&database));
+    ASSERT_EQ(0, properties->init(&database_));
     const unsigned int first = properties->getNodeId("/MEDIA/PRESET/P1");
-    ASSERT_EQ(0, model.addChildNode("/MEDIA/PRESET/", "P1"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "P1"));
     ASSERT_EQ(0, properties->setValue(first, "VIDEO", "1;2;"));
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     ASSERT_TRUE(probe.run("INSERT INTO props SELECT MAX(id), 'AUDIO', '3;' FROM nodes;"));
 
     EXPECT_EQ(first, properties->getNodeId("/MEDIA/PRESET/P1"));  // the first row wins
     StringList list;
-    EXPECT_EQ(0, model.getProperties("/MEDIA/PRESET/P1", &list));
+    EXPECT_EQ(0, model_.getProperties("/MEDIA/PRESET/P1", &list));
     std::vector<std::string> names = elements(list);
     std::sort(names.begin(), names.end());
     EXPECT_EQ((std::vector<std::string>{"AUDIO", "VIDEO"}), names);

@@ -23,29 +23,29 @@ class NodeStructureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = std::make_shared<Bx3Node>("");
-        a = std::make_shared<Bx3Node>("A");
-        b = std::make_shared<Bx3Node>("B");
-        k = std::make_shared<Bx3Node>("K");
-        l = std::make_shared<Bx3Node>("L");
-        h = std::make_shared<Bx3Node>("H");
-        h->setHidden(true);
-        a->addChildNode(k);
-        a->addChildNode(h);
-        a->addChildNode(l);
-        root->addChildNode(a);
-        root->addChildNode(b);
-        x = std::make_shared<PropertyText>("x", "one", 4000);
-        a->addProperty(x);
-        a->setManual("node A");
-        tree()->setRootNode(root);
+        root_ = std::make_shared<Bx3Node>("");
+        a_ = std::make_shared<Bx3Node>("A");
+        b_ = std::make_shared<Bx3Node>("B");
+        k_ = std::make_shared<Bx3Node>("K");
+        l_ = std::make_shared<Bx3Node>("L");
+        h_ = std::make_shared<Bx3Node>("H");
+        h_->setHidden(true);
+        a_->addChildNode(k_);
+        a_->addChildNode(h_);
+        a_->addChildNode(l_);
+        root_->addChildNode(a_);
+        root_->addChildNode(b_);
+        x_ = std::make_shared<PropertyText>("x", "one", 4000);
+        a_->addProperty(x_);
+        a_->setManual("node A");
+        tree()->setRootNode(root_);
     }
     void TearDown() override { tree()->resetRootNode(); }
 
     static NodeStructure* tree() { return NodeStructure::getInstance(); }
 
-    std::shared_ptr<Bx3Node> root, a, b, k, l, h;
-    std::shared_ptr<PropertyText> x;
+    std::shared_ptr<Bx3Node> root_, a_, b_, k_, l_, h_;
+    std::shared_ptr<PropertyText> x_;
 };
 
 TEST_F(NodeStructureTest, FindsNodesByPath)
@@ -55,9 +55,9 @@ TEST_F(NodeStructureTest, FindsNodesByPath)
         const char* path;
         Bx3Node* expected;
     } cases[] = {
-        {"/", root.get()},  {"/A", a.get()},
-        {"/A/K", k.get()},  {"/A/H", h.get()},  // hidden nodes are reachable, only not listed
-        {"A/B", b.get()},                       // the first element stands for the root, unread
+        {"/", root_.get()}, {"/A", a_.get()},
+        {"/A/K", k_.get()}, {"/A/H", h_.get()},  // hidden nodes are reachable, only not listed
+        {"A/B", b_.get()},                       // the first element stands for the root, unread
         {"", nullptr},      {"A", nullptr},
         {"*", nullptr},     {"/A/", nullptr},  // no child with the empty name
         {"/Nope", nullptr}, {"/A/K/Z", nullptr},
@@ -138,18 +138,18 @@ TEST_F(NodeStructureTest, OpenAndCloseWithAndWithoutStar)
         NodePath path(c.path);
         EXPECT_EQ(tree()->openNode(path), c.result) << c.path;
         std::vector<unsigned int> counts;
-        for (auto& node : {root, a, b, k, l, h}) {
+        for (auto& node : {root_, a_, b_, k_, l_, h_}) {
             counts.push_back(node->getOpenCount());
         }
         EXPECT_EQ(counts, c.counts) << c.path;
         EXPECT_EQ(tree()->closeNode(path), c.result) << c.path;
-        for (auto& node : {root, a, b, k, l, h}) {
+        for (auto& node : {root_, a_, b_, k_, l_, h_}) {
             EXPECT_EQ(node->getOpenCount(), 0u) << c.path << " " << node->getName();
         }
         EXPECT_EQ(path.getCurrentDepth(), 0u);
     }
     EXPECT_EQ(tree()->closeNode(NodePath("/A")), BX3_OK);
-    EXPECT_EQ(a->getOpenCount(), 0u);
+    EXPECT_EQ(a_->getOpenCount(), 0u);
 }
 
 TEST_F(NodeStructureTest, ListsThroughTheNodeFound)

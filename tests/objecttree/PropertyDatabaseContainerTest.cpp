@@ -50,18 +50,18 @@ class PropertyDatabaseContainerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = dir.file("settings.sqlite3");
-        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
-        ASSERT_EQ(0, PropertyDatabaseModel::getInstance()->init(&database));
-        PropertyDatabaseModel::log = &log;
-        root->addChildNode(node);
-        previous = Bx3Node::getNotificationGenerator();
-        Bx3Node::setNotificationGenerator(&generator);
-        node->openNode();
+        path_ = dir_.file("settings.sqlite3");
+        ASSERT_EQ(0, database_.open(path_.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, PropertyDatabaseModel::getInstance()->init(&database_));
+        PropertyDatabaseModel::log = &log_;
+        root_->addChildNode(node_);
+        previous_ = Bx3Node::getNotificationGenerator();
+        Bx3Node::setNotificationGenerator(&generator_);
+        node_->openNode();
     }
     void TearDown() override
     {
-        Bx3Node::setNotificationGenerator(previous);
+        Bx3Node::setNotificationGenerator(previous_);
         PropertyDatabaseModel::log = nullptr;
         delete PropertyDatabaseModel::getInstance();
     }
@@ -70,7 +70,7 @@ protected:
     std::shared_ptr<P> attach(Args&&... args)
     {
         auto property = std::make_shared<P>(std::forward<Args>(args)...);
-        node->addProperty(property);
+        node_->addProperty(property);
         return property;
     }
 
@@ -79,7 +79,7 @@ protected:
         char value[Bx3Node::kEchoSize];
         std::strncpy(value, text, sizeof value - 1);
         value[sizeof value - 1] = '\0';
-        return node->setPropertyValue(name, value, sizeof value);
+        return node_->setPropertyValue(name, value, sizeof value);
     }
 
     std::string text(Property& property)
@@ -91,7 +91,7 @@ protected:
 
     SqlProbe::Rows storedRows()
     {
-        SqlProbe probe(path);
+        SqlProbe probe(path_);
         return probe.query(
             "SELECT nodes.parent || nodes.name, props.prop, props.value FROM props "
             "JOIN nodes ON nodes.id = props.nodeid ORDER BY props.prop;");
@@ -99,7 +99,7 @@ protected:
 
     void refuseWrites()
     {
-        SqlProbe probe(path);
+        SqlProbe probe(path_);
         ASSERT_TRUE(
             probe.run("CREATE TRIGGER refuse BEFORE INSERT ON props BEGIN SELECT RAISE(ABORT, "
                       "'full'); END;"));
@@ -107,7 +107,7 @@ protected:
 
     void countWrites()
     {
-        SqlProbe probe(path);
+        SqlProbe probe(path_);
         ASSERT_TRUE(
             probe.run("CREATE TABLE writes (n INTEGER); INSERT INTO writes VALUES (0);"
                       "CREATE TRIGGER counted AFTER INSERT ON props BEGIN UPDATE writes SET n = n "
@@ -116,18 +116,18 @@ protected:
 
     std::string writeCount()
     {
-        SqlProbe probe(path);
+        SqlProbe probe(path_);
         return probe.scalar("SELECT n FROM writes;");
     }
 
-    TemporaryDirectory dir;
-    std::string path;
-    Database database;
-    RecordingLog log;
-    StoreCheckingGenerator generator{dir.file("settings.sqlite3")};
-    NotificationGeneratorInterface* previous = nullptr;
-    std::shared_ptr<Bx3Node> root = std::make_shared<Bx3Node>("");
-    std::shared_ptr<Bx3Node> node = std::make_shared<Bx3Node>("P");
+    TemporaryDirectory dir_;
+    std::string path_;
+    Database database_;
+    RecordingLog log_;
+    StoreCheckingGenerator generator_{dir_.file("settings.sqlite3")};
+    NotificationGeneratorInterface* previous_ = nullptr;
+    std::shared_ptr<Bx3Node> root_ = std::make_shared<Bx3Node>("");
+    std::shared_ptr<Bx3Node> node_ = std::make_shared<Bx3Node>("P");
 };
 
 }  // namespace
@@ -142,14 +142,14 @@ TEST_F(PropertyDatabaseContainerTest, PropertyOnNoNodeTouchesNoRow)
     // Nowhere to store it, so nothing to disagree with: the value stays.
     EXPECT_EQ(BX3_OK, loose.setValue("kept"));
     EXPECT_EQ("kept", text(loose));
-    ASSERT_EQ(1u, log.entries().size());
-    const RecordingLog::Entry entry = log.entries()[0];
+    ASSERT_EQ(1u, log_.entries().size());
+    const RecordingLog::Entry entry = log_.entries()[0];
     EXPECT_EQ(Log::Error, entry.level);
     EXPECT_EQ("DB", entry.tag);
     EXPECT_EQ(unsigned(BX3_INTERNAL_ERROR), entry.code);
     EXPECT_EQ("Failed to save property to database: INVALID_NODE_PATH 0 Text", entry.text);
 
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM nodes;"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(PropertyDatabaseContainerTest, FirstLoadMakesTheNodeRowAndFindsNoValue)
     auto property = attach<PersistedText>("Text", nullptr, 64u);
     EXPECT_EQ(BX3_NOT_EXISTS, property->load());
     EXPECT_EQ(BX3_OK, property->loadWithNotFoundDontCare());
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ((SqlProbe::Rows{{"/", "P"}}), probe.query("SELECT parent, name FROM nodes;"));
 }
 
@@ -170,29 +170,30 @@ TEST_F(PropertyDatabaseContainerTest, SetStoresOneRowUnderTheNodesPath)
         EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", value}}), storedRows());
     }
     // Stored, then announced; an unchanged value is neither.
-    EXPECT_EQ((std::vector<std::string>{"hello", "world", "hello"}), generator.storedWhenAnnounced);
+    EXPECT_EQ((std::vector<std::string>{"hello", "world", "hello"}),
+              generator_.storedWhenAnnounced);
 }
 
 TEST_F(PropertyDatabaseContainerTest, SetWhoseSaveFailsIsRefusedAndChangesNothing)
 {
     auto property = attach<PersistedText>("Text", nullptr, 64u);
     ASSERT_EQ(BX3_OK, set("Text", "old"));
-    generator.clear();
+    generator_.clear();
     refuseWrites();
 
     EXPECT_EQ(BX3_INTERNAL_ERROR, set("Text", "new"));
     EXPECT_EQ("old", text(*property));
-    EXPECT_TRUE(generator.notifications().empty());
+    EXPECT_TRUE(generator_.notifications().empty());
     EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", "old"}}), storedRows());
-    ASSERT_EQ(1u, log.entries().size());
-    EXPECT_EQ("Failed to save property to database: /P 1 Text", log.entries()[0].text);
+    ASSERT_EQ(1u, log_.entries().size());
+    EXPECT_EQ("Failed to save property to database: /P 1 Text", log_.entries()[0].text);
 
     // The database takes writes again: so does the property.
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     ASSERT_TRUE(probe.run("DROP TRIGGER refuse;"));
     EXPECT_EQ(BX3_OK, set("Text", "new"));
     EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", "new"}}), storedRows());
-    EXPECT_EQ(1u, generator.notifications().size());
+    EXPECT_EQ(1u, generator_.notifications().size());
 }
 
 TEST_F(PropertyDatabaseContainerTest, InternalChangeWhoseSaveFailsIsPutBack)
@@ -200,15 +201,15 @@ TEST_F(PropertyDatabaseContainerTest, InternalChangeWhoseSaveFailsIsPutBack)
     auto flag = attach<PersistedBool>("Enabled");
     auto level = attach<PersistedLimitedInteger>("Brightness", 0, 10);
     ASSERT_EQ(BX3_OK, level->setValue(3));
-    generator.clear();
+    generator_.clear();
     refuseWrites();
 
     flag->setValue(true);
     level->setValue(7);
     EXPECT_FALSE(flag->getValue());
     EXPECT_EQ(3, level->getValue());
-    EXPECT_TRUE(generator.notifications().empty());
-    EXPECT_EQ(2u, log.entries().size());
+    EXPECT_TRUE(generator_.notifications().empty());
+    EXPECT_EQ(2u, log_.entries().size());
 }
 
 TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
@@ -231,7 +232,7 @@ TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
         SCOPED_TRACE(c.stored);
         auto flag = attach<PersistedBool>("Flag");
         flag->setValue(c.before);
-        SqlProbe probe(path);
+        SqlProbe probe(path_);
         ASSERT_TRUE(probe.run(std::string("UPDATE props SET value='") + c.stored +
                               "' WHERE prop='Flag';"
                               "UPDATE writes SET n = 0;"));
@@ -239,12 +240,12 @@ TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
             ASSERT_TRUE(probe.run(std::string("INSERT INTO props SELECT id, 'Flag', '") + c.stored +
                                   "' FROM nodes; UPDATE writes SET n = 0;"));
         }
-        generator.clear();
+        generator_.clear();
         EXPECT_EQ(BX3_OK, flag->load());
         EXPECT_EQ(c.after, flag->getValue());
         EXPECT_EQ(c.writes, writeCount());
-        EXPECT_EQ(c.announced, generator.notifications().size());
-        node->removeProperty(flag);
+        EXPECT_EQ(c.announced, generator_.notifications().size());
+        node_->removeProperty(flag);
         ASSERT_TRUE(probe.run("DELETE FROM props;"));
     }
 }
@@ -254,7 +255,7 @@ TEST_F(PropertyDatabaseContainerTest, StoredTextTheTypeRefusesLeavesTheValue)
     auto level = attach<PersistedLimitedInteger>("Brightness", 0, 10);
     EXPECT_EQ(BX3_OK, level->loadWithNotFoundDontCare());  // no row
     ASSERT_EQ(BX3_OK, level->setValue(5));
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     for (const char* stored : {"11", "bright"}) {
         ASSERT_TRUE(probe.run(std::string("UPDATE props SET value='") + stored + "';"));
         EXPECT_EQ(BX3_INVALID_VALUE, level->load()) << stored;
@@ -267,7 +268,7 @@ TEST_F(PropertyDatabaseContainerTest, LongStoredTextIsCut)
 {
     auto property = attach<PersistedText>("Text", nullptr, 4000u);
     ASSERT_EQ(BX3_NOT_EXISTS, property->load());
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     ASSERT_TRUE(
         probe.run("INSERT INTO props SELECT id, 'Text', printf('%.3000c', 'x') FROM nodes;"));
     EXPECT_EQ(BX3_OK, property->load());
@@ -290,20 +291,22 @@ TEST_F(PropertyDatabaseContainerTest, RemoveDropsTheRowAndKeepsTheValue)
 TEST_F(PropertyDatabaseContainerTest, ConcurrentFirstUseMakesOneNodeRow)
 {
     // The checking generator's own reads would make a write busy.
-    node->closeNode();
+    node_->closeNode();
     std::vector<std::shared_ptr<PersistedText>> properties;
+    properties.reserve(8);
     for (int i = 0; i < 8; ++i) {
         properties.push_back(
             attach<PersistedText>(("T" + std::to_string(i)).c_str(), nullptr, 64u));
     }
     std::vector<std::thread> threads;
+    threads.reserve(properties.size());
     for (auto& property : properties) {
         threads.emplace_back([&property] { property->setValue("v"); });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ("1", probe.scalar("SELECT COUNT(*) FROM nodes;"));
     EXPECT_EQ("8",
               probe.scalar("SELECT COUNT(*) FROM props JOIN nodes ON nodes.id = props.nodeid;"));

@@ -19,25 +19,25 @@ class PropertyDatabaseModelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        path = dir.file("settings.sqlite3");
-        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
-        model = PropertyDatabaseModel::getInstance();
-        ASSERT_EQ(0, model->init(&database));
+        path_ = dir_.file("settings.sqlite3");
+        ASSERT_EQ(0, database_.open(path_.c_str(), false, nullptr, false));
+        model_ = PropertyDatabaseModel::getInstance();
+        ASSERT_EQ(0, model_->init(&database_));
     }
     // The model refers to the database; it goes first.
     void TearDown() override { delete PropertyDatabaseModel::getInstance(); }
 
-    TemporaryDirectory dir;
-    std::string path;
-    Database database;
-    PropertyDatabaseModel* model = nullptr;
+    TemporaryDirectory dir_;
+    std::string path_;
+    Database database_;
+    PropertyDatabaseModel* model_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(PropertyDatabaseModelTest, CreatesBothTablesWithTheStoredSchemaText)
 {
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ(
         (SqlProbe::Rows{
             {"nodes", "CREATE TABLE 'nodes' (   id INTEGER PRIMARY KEY ASC,   parent,   name)"},
@@ -47,15 +47,15 @@ TEST_F(PropertyDatabaseModelTest, CreatesBothTablesWithTheStoredSchemaText)
              "REPLACE)"},
         }),
         probe.query("SELECT name, sql FROM sqlite_master WHERE type='table' ORDER BY name;"));
-    EXPECT_STREQ(NodeDatabaseModel::createCommand, model->getCreateCommand());
+    EXPECT_STREQ(NodeDatabaseModel::createCommand, model_->getCreateCommand());
 }
 
 TEST_F(PropertyDatabaseModelTest, NodeIdIsMadeOnceAndFoundAfterwards)
 {
-    const unsigned int id = model->getNodeId("/MANAGEMENT/LABEL");
+    const unsigned int id = model_->getNodeId("/MANAGEMENT/LABEL");
     EXPECT_NE(0u, id);
-    EXPECT_EQ(id, model->getNodeId("/MANAGEMENT/LABEL"));
-    SqlProbe probe(path);
+    EXPECT_EQ(id, model_->getNodeId("/MANAGEMENT/LABEL"));
+    SqlProbe probe(path_);
     EXPECT_EQ((SqlProbe::Rows{{std::to_string(id), "/MANAGEMENT/", "LABEL"}}),
               probe.query("SELECT id, parent, name FROM nodes;"));
 }
@@ -80,9 +80,9 @@ TEST_F(PropertyDatabaseModelTest, NodeIdOfOddPaths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        SqlProbe probe(path);
+        SqlProbe probe(path_);
         const std::string before = probe.scalar("SELECT COUNT(*) FROM nodes;");
-        const unsigned int id = model->getNodeId(c.path.c_str());
+        const unsigned int id = model_->getNodeId(c.path.c_str());
         if (!c.made) {
             EXPECT_EQ(0u, id);
             EXPECT_EQ(before, probe.scalar("SELECT COUNT(*) FROM nodes;"));
@@ -99,46 +99,46 @@ TEST_F(PropertyDatabaseModelTest, NodeIdOfOddPaths)
 
 TEST_F(PropertyDatabaseModelTest, ValueIsStoredReplacedReadAndRemoved)
 {
-    const unsigned int id = model->getNodeId("/P");
+    const unsigned int id = model_->getNodeId("/P");
     char buffer[2048] = "junk";
-    EXPECT_EQ(0, model->getValue(id, "Text", buffer, sizeof buffer));
+    EXPECT_EQ(0, model_->getValue(id, "Text", buffer, sizeof buffer));
     EXPECT_STREQ("", buffer);
 
     // Bound, never spliced into the SQL text.
     const char* tricky = "a'); DELETE FROM props; --";
-    EXPECT_EQ(0, model->setValue(id, "Text", "first"));
-    EXPECT_EQ(0, model->setValue(id, "Text", tricky));
-    EXPECT_EQ(0, model->setValue(id, "Other", "x"));
-    EXPECT_EQ(1, model->getValue(id, "Text", buffer, sizeof buffer));
+    EXPECT_EQ(0, model_->setValue(id, "Text", "first"));
+    EXPECT_EQ(0, model_->setValue(id, "Text", tricky));
+    EXPECT_EQ(0, model_->setValue(id, "Other", "x"));
+    EXPECT_EQ(1, model_->getValue(id, "Text", buffer, sizeof buffer));
     EXPECT_STREQ(tricky, buffer);
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ("1", probe.scalar("SELECT COUNT(*) FROM props WHERE prop='Text';"));
 
-    EXPECT_EQ(0, model->removeProperty(id, "Text"));
-    EXPECT_EQ(0, model->removeProperty(id, "Text"));  // already gone
-    EXPECT_EQ(0, model->getValue(id, "Text", buffer, sizeof buffer));
+    EXPECT_EQ(0, model_->removeProperty(id, "Text"));
+    EXPECT_EQ(0, model_->removeProperty(id, "Text"));  // already gone
+    EXPECT_EQ(0, model_->getValue(id, "Text", buffer, sizeof buffer));
     EXPECT_EQ((SqlProbe::Rows{{"Other", "x"}}), probe.query("SELECT prop, value FROM props;"));
 }
 
 TEST_F(PropertyDatabaseModelTest, LongAndNullValuesComeBackSafely)
 {
-    const unsigned int id = model->getNodeId("/P");
+    const unsigned int id = model_->getNodeId("/P");
     const std::string longText(3000, 'v');
-    ASSERT_EQ(0, model->setValue(id, "Long", longText.c_str()));
+    ASSERT_EQ(0, model_->setValue(id, "Long", longText.c_str()));
     char buffer[2048];
-    EXPECT_EQ(1, model->getValue(id, "Long", buffer, sizeof buffer));
+    EXPECT_EQ(1, model_->getValue(id, "Long", buffer, sizeof buffer));
     EXPECT_EQ(std::string(2047, 'v'), buffer);
 
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     ASSERT_TRUE(probe.run("INSERT INTO props VALUES (" + std::to_string(id) + ", 'Null', NULL);"));
-    EXPECT_EQ(1, model->getValue(id, "Null", buffer, sizeof buffer));
+    EXPECT_EQ(1, model_->getValue(id, "Null", buffer, sizeof buffer));
     EXPECT_STREQ("", buffer);
 }
 
 TEST_F(PropertyDatabaseModelTest, ValueForAMissingNodeRowIsRefused)
 {
-    EXPECT_EQ(-1, model->setValue(4711, "Text", "orphan"));
-    SqlProbe probe(path);
+    EXPECT_EQ(-1, model_->setValue(4711, "Text", "orphan"));
+    SqlProbe probe(path_);
     EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM props;"));
 }
 
@@ -159,9 +159,9 @@ TEST_F(PropertyDatabaseModelTest, RepeatedInitNeverPullsStatementsFromUnderAnoth
     // A second database with the same node row, so that every write succeeds
     // whichever database the model is on at that moment.
     Database other;
-    ASSERT_EQ(0, other.open(dir.file("other.sqlite3").c_str(), false, nullptr, false));
+    ASSERT_EQ(0, other.open(dir_.file("other.sqlite3").c_str(), false, nullptr, false));
     ASSERT_EQ(0, other.exec(NodeDatabaseModel::createCommand));
-    const unsigned int id = model->getNodeId("/P");
+    const unsigned int id = model_->getNodeId("/P");
     ASSERT_EQ(0, other.exec("INSERT INTO nodes (id, parent, name) VALUES (1, '/', 'P');"));
     ASSERT_EQ(1u, id);
 
@@ -171,35 +171,35 @@ TEST_F(PropertyDatabaseModelTest, RepeatedInitNeverPullsStatementsFromUnderAnoth
         char buffer[64];
         for (int i = 0; !stop; ++i) {
             const std::string value = std::to_string(i);
-            if (model->setValue(id, "Counter", value.c_str()) != 0 ||
-                model->getValue(id, "Counter", buffer, sizeof buffer) < 0) {
+            if (model_->setValue(id, "Counter", value.c_str()) != 0 ||
+                model_->getValue(id, "Counter", buffer, sizeof buffer) < 0) {
                 ++failures;
             }
         }
     });
     for (int i = 0; i < 200; ++i) {
-        EXPECT_EQ(0, model->init(i % 2 == 0 ? &other : &database));
-        EXPECT_EQ(0, model->init(i % 2 == 0 ? &other : &database));  // same database: left alone
+        EXPECT_EQ(0, model_->init(i % 2 == 0 ? &other : &database_));
+        EXPECT_EQ(0, model_->init(i % 2 == 0 ? &other : &database_));  // same database: left alone
     }
     stop = true;
     writer.join();
     EXPECT_EQ(0, failures.load());
     // Back on the first database before the second one closes.
-    EXPECT_EQ(0, model->init(&database));
+    EXPECT_EQ(0, model_->init(&database_));
 }
 
 TEST_F(PropertyDatabaseModelTest, WriteFromAnotherThreadSurvivesARolledBackTransaction)
 {
-    const unsigned int id = model->getNodeId("/P");
+    const unsigned int id = model_->getNodeId("/P");
     std::atomic<bool> started{false};
     std::atomic<bool> done{false};
     std::thread other;
     {
-        Database::Transaction transaction(&database);
-        ASSERT_EQ(0, model->setValue(id, "Mine", "rolled back"));
+        Database::Transaction transaction(&database_);
+        ASSERT_EQ(0, model_->setValue(id, "Mine", "rolled back"));
         other = std::thread([&] {
             started = true;
-            EXPECT_EQ(0, model->setValue(id, "Theirs", "kept"));
+            EXPECT_EQ(0, model_->setValue(id, "Theirs", "kept"));
             done = true;
         });
         while (!started) {
@@ -210,6 +210,6 @@ TEST_F(PropertyDatabaseModelTest, WriteFromAnotherThreadSurvivesARolledBackTrans
         EXPECT_FALSE(done);
     }
     other.join();
-    SqlProbe probe(path);
+    SqlProbe probe(path_);
     EXPECT_EQ((SqlProbe::Rows{{"Theirs", "kept"}}), probe.query("SELECT prop, value FROM props;"));
 }

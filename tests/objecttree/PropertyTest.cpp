@@ -20,82 +20,82 @@ class PropertyChangeTest : public ::testing::Test
 {
 protected:
     PropertyChangeTest()
-        : root(std::make_shared<Bx3Node>("")),
-          own(std::make_shared<Bx3Node>("OWN")),
-          m1(std::make_shared<Bx3Node>("M1")),
-          m2(std::make_shared<Bx3Node>("M2")),
-          value(std::make_shared<PropertyInteger>("Value", 0))
+        : root_(std::make_shared<Bx3Node>("")),
+          own_(std::make_shared<Bx3Node>("OWN")),
+          m1_(std::make_shared<Bx3Node>("M1")),
+          m2_(std::make_shared<Bx3Node>("M2")),
+          value_(std::make_shared<PropertyInteger>("Value", 0))
     {
-        for (auto& node : {own, m1, m2}) {
-            root->addChildNode(node);
+        for (auto& node : {own_, m1_, m2_}) {
+            root_->addChildNode(node);
             node->openNode();
         }
-        own->addProperty(value);
-        generator.recorder.clear();
+        own_->addProperty(value_);
+        generator_.recorder.clear();
     }
 
-    std::vector<Notification> notifications() { return generator.recorder.notifications(); }
+    std::vector<Notification> notifications() { return generator_.recorder.notifications(); }
 
-    ScopedRecordingGenerator generator;
-    std::shared_ptr<Bx3Node> root;
-    std::shared_ptr<Bx3Node> own;
-    std::shared_ptr<Bx3Node> m1;
-    std::shared_ptr<Bx3Node> m2;
-    std::shared_ptr<PropertyInteger> value;
+    ScopedRecordingGenerator generator_;
+    std::shared_ptr<Bx3Node> root_;
+    std::shared_ptr<Bx3Node> own_;
+    std::shared_ptr<Bx3Node> m1_;
+    std::shared_ptr<Bx3Node> m2_;
+    std::shared_ptr<PropertyInteger> value_;
 };
 
 }  // namespace
 
 TEST_F(PropertyChangeTest, OwnNodeFirstThenTheMirrorsInRegistrationOrder)
 {
-    auto first = std::make_shared<SymlinkProperty>("First", value);
-    auto second = std::make_shared<SymlinkProperty>("Second", value);
-    m2->addProperty(first);
-    m1->addProperty(second);
-    generator.recorder.clear();
+    auto first = std::make_shared<SymlinkProperty>("First", value_);
+    auto second = std::make_shared<SymlinkProperty>("Second", value_);
+    m2_->addProperty(first);
+    m1_->addProperty(second);
+    generator_.recorder.clear();
 
-    value->setValue(5);
+    value_->setValue(5);
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/OWN", "Value", "5"},
                                          {NOTIFICATION_CHG, "/M2", "First", "5"},
                                          {NOTIFICATION_CHG, "/M1", "Second", "5"}}),
               notifications());
-    m2->removeProperty(first);
-    m1->removeProperty(second);
+    m2_->removeProperty(first);
+    m1_->removeProperty(second);
 }
 
 TEST_F(PropertyChangeTest, AnEqualValueChangesNothing)
 {
-    value->setValue(3);
-    EXPECT_TRUE(value->hasChanged());
-    EXPECT_FALSE(value->hasChanged());
-    generator.recorder.clear();
+    value_->setValue(3);
+    EXPECT_TRUE(value_->hasChanged());
+    EXPECT_FALSE(value_->hasChanged());
+    generator_.recorder.clear();
 
-    value->setValue(3);
+    value_->setValue(3);
     EXPECT_TRUE(notifications().empty());
-    EXPECT_FALSE(value->hasChanged());
+    EXPECT_FALSE(value_->hasChanged());
 
-    value->setValue(4);
-    value->setValue(5);
-    EXPECT_TRUE(value->hasChanged());  // once for any number of changes
-    EXPECT_FALSE(value->hasChanged());
+    value_->setValue(4);
+    value_->setValue(5);
+    EXPECT_TRUE(value_->hasChanged());  // once for any number of changes
+    EXPECT_FALSE(value_->hasChanged());
 }
 
 TEST_F(PropertyChangeTest, ADetachedPropertyStillReachesItsMirrors)
 {
     auto loose = std::make_shared<PropertyInteger>("Loose", 0);
     auto mirror = std::make_shared<SymlinkProperty>("Loose", loose);
-    m1->addProperty(mirror);
-    generator.recorder.clear();
+    m1_->addProperty(mirror);
+    generator_.recorder.clear();
 
     loose->setValue(9);
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/M1", "Loose", "9"}}),
               notifications());
-    m1->removeProperty(mirror);
+    m1_->removeProperty(mirror);
 }
 
 TEST_F(PropertyChangeTest, OwnersMayAnnounceAValueDirectly)
 {
-    value->requestUpdate();
+    value_->requestUpdate();
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/OWN", "Value", "0"}}),
               notifications());
 }

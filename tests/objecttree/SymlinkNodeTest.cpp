@@ -63,52 +63,52 @@ class SymlinkNodeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = std::make_shared<Bx3Node>("");
-        t = std::make_shared<EchoNode>("T");
-        a = std::make_shared<Bx3Node>("A");
-        b = std::make_shared<Bx3Node>("B");
-        x = std::make_shared<PropertyInteger>("x", 1);
-        y = std::make_shared<PropertyText>("y", "why", 32);
-        z = std::make_shared<PropertyInteger>("z", 7);
-        t->addProperty(x);
-        t->addProperty(y);
-        t->setManual("manual of T");
-        a->addProperty(z);
-        a->addChildNode(b);
-        t->addChildNode(a);
-        root->addChildNode(t);
-        mirror = std::make_shared<SymlinkNode>("M", t);
-        root->addChildNode(mirror);
-        tree()->setRootNode(root);
+        root_ = std::make_shared<Bx3Node>("");
+        t_ = std::make_shared<EchoNode>("T");
+        a_ = std::make_shared<Bx3Node>("A");
+        b_ = std::make_shared<Bx3Node>("B");
+        x_ = std::make_shared<PropertyInteger>("x", 1);
+        y_ = std::make_shared<PropertyText>("y", "why", 32);
+        z_ = std::make_shared<PropertyInteger>("z", 7);
+        t_->addProperty(x_);
+        t_->addProperty(y_);
+        t_->setManual("manual of T");
+        a_->addProperty(z_);
+        a_->addChildNode(b_);
+        t_->addChildNode(a_);
+        root_->addChildNode(t_);
+        mirror_ = std::make_shared<SymlinkNode>("M", t_);
+        root_->addChildNode(mirror_);
+        tree()->setRootNode(root_);
     }
     void TearDown() override { tree()->resetRootNode(); }
 
     static NodeStructure* tree() { return NodeStructure::getInstance(); }
     std::shared_ptr<Bx3Node> walk(const char* path) { return tree()->getNode(NodePath(path)); }
-    std::vector<Notification> notifications() { return generator.recorder.notifications(); }
+    std::vector<Notification> notifications() { return generator_.recorder.notifications(); }
 
-    ScopedRecordingGenerator generator;
-    std::shared_ptr<Bx3Node> root, t, a, b;
-    std::shared_ptr<PropertyInteger> x, z;
-    std::shared_ptr<PropertyText> y;
-    std::shared_ptr<SymlinkNode> mirror;
+    ScopedRecordingGenerator generator_;
+    std::shared_ptr<Bx3Node> root_, t_, a_, b_;
+    std::shared_ptr<PropertyInteger> x_, z_;
+    std::shared_ptr<PropertyText> y_;
+    std::shared_ptr<SymlinkNode> mirror_;
 };
 
 TEST_F(SymlinkNodeTest, WalksBelowTheMirrorThroughSubMirrors)
 {
-    EXPECT_EQ(walk("/M"), mirror);
+    EXPECT_EQ(walk("/M"), mirror_);
 
     struct Case
     {
         const char* path;
         Bx3Node* linked;
-    } cases[] = {{"/M/A", a.get()}, {"/M/A/B", b.get()}};
+    } cases[] = {{"/M/A", a_.get()}, {"/M/A/B", b_.get()}};
     for (const Case& c : cases) {
         auto sub = std::dynamic_pointer_cast<SymlinkNode>(walk(c.path));
         ASSERT_NE(sub, nullptr) << c.path;
         EXPECT_EQ(sub->getLinkedNode().get(), c.linked);
         EXPECT_STREQ(sub->getPath().getFullPath().data(), c.path);
-        EXPECT_EQ(sub->getParent(), mirror.get());
+        EXPECT_EQ(sub->getParent(), mirror_.get());
     }
     PropertyDescriptorList list;
     ASSERT_EQ(tree()->getProperty(NodePath("/M/A"), "z", &list), BX3_OK);
@@ -140,7 +140,7 @@ TEST_F(SymlinkNodeTest, ForwardsRequestsToTheLinkedNode)
     std::vector<char> value(2048, '\0');
     value[0] = '9';
     ASSERT_EQ(tree()->setPropertyValue(NodePath("/M"), "x", value.data(), 2048), BX3_OK);
-    EXPECT_EQ(x->getValue(), 9);
+    EXPECT_EQ(x_->getValue(), 9);
     EXPECT_STREQ(value.data(), "9");
 
     char result[64] = "";
@@ -154,17 +154,17 @@ TEST_F(SymlinkNodeTest, ForwardsRequestsToTheLinkedNode)
     value.assign(2048, '\0');
     value[0] = '3';
     ASSERT_EQ(tree()->setPropertyValue(NodePath("/M/A"), "z", value.data(), 2048), BX3_OK);
-    EXPECT_EQ(z->getValue(), 3);
+    EXPECT_EQ(z_->getValue(), 3);
     EXPECT_EQ(tree()->setPropertyValue(NodePath("/M"), "nope", value.data(), 2048), BX3_NOT_EXISTS);
 }
 
 TEST_F(SymlinkNodeTest, LocalPropertiesComeAfterAndBehindTheLinkedOnes)
 {
-    mirror->addProperty(std::make_shared<PropertyText>("x", "local x", 32));
-    mirror->addProperty(std::make_shared<PropertyText>("own", "mine", 32));
+    mirror_->addProperty(std::make_shared<PropertyText>("x", "local x", 32));
+    mirror_->addProperty(std::make_shared<PropertyText>("own", "mine", 32));
 
     PropertyDescriptorList list;
-    ASSERT_EQ(mirror->getPropertyList(&list), BX3_OK);
+    ASSERT_EQ(mirror_->getPropertyList(&list), BX3_OK);
     EXPECT_EQ(describe(list), (std::vector<std::string>{"w x=1", "w y=why", "w own=mine"}));
 
     char value[2048] = "changed";
@@ -175,14 +175,14 @@ TEST_F(SymlinkNodeTest, LocalPropertiesComeAfterAndBehindTheLinkedOnes)
     // The linked property of the same name wins.
     std::strcpy(value, "5");
     ASSERT_EQ(tree()->setPropertyValue(NodePath("/M"), "x", value, sizeof(value)), BX3_OK);
-    EXPECT_EQ(x->getValue(), 5);
+    EXPECT_EQ(x_->getValue(), 5);
 }
 
 TEST_F(SymlinkNodeTest, ReadOnlyMirrorRefusesWritesButLeavesTheLinkedNodeWritable)
 {
-    mirror->setReadOnly(true);
+    mirror_->setReadOnly(true);
     auto own = std::make_shared<PropertyText>("own", "mine", 32);
-    mirror->addProperty(own);
+    mirror_->addProperty(own);
 
     ChildNodeNameList children;
     PropertyDescriptorList properties;
@@ -205,10 +205,10 @@ TEST_F(SymlinkNodeTest, ReadOnlyMirrorRefusesWritesButLeavesTheLinkedNodeWritabl
     EXPECT_EQ(tree()->setPropertyValue(NodePath("/M"), "own", value, sizeof(value)), BX3_OK);
 
     // Reading through the read-only view must not change the property itself.
-    EXPECT_FALSE(x->isReadOnly());
+    EXPECT_FALSE(x_->isReadOnly());
     std::strcpy(value, "4");
     EXPECT_EQ(tree()->setPropertyValue(NodePath("/T"), "x", value, sizeof(value)), BX3_OK);
-    EXPECT_EQ(x->getValue(), 4);
+    EXPECT_EQ(x_->getValue(), 4);
 
     // A sub-mirror starts writable.
     std::strcpy(value, "8");
@@ -218,14 +218,14 @@ TEST_F(SymlinkNodeTest, ReadOnlyMirrorRefusesWritesButLeavesTheLinkedNodeWritabl
 TEST_F(SymlinkNodeTest, ChangesReachClientsThatOpenedTheMirroredPath)
 {
     ASSERT_EQ(tree()->openNode(NodePath("/M")), BX3_OK);
-    EXPECT_EQ(t->getOpenCount(), 1u);
-    x->setValue(2);
+    EXPECT_EQ(t_->getOpenCount(), 1u);
+    x_->setValue(2);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T", "x", "2"},
                                                           {NOTIFICATION_CHG, "/M", "x", "2"}}));
     ASSERT_EQ(tree()->closeNode(NodePath("/M")), BX3_OK);
-    EXPECT_EQ(t->getOpenCount(), 0u);
-    generator.recorder.clear();
-    x->setValue(3);
+    EXPECT_EQ(t_->getOpenCount(), 0u);
+    generator_.recorder.clear();
+    x_->setValue(3);
     EXPECT_TRUE(notifications().empty());
 }
 
@@ -236,9 +236,9 @@ TEST_F(SymlinkNodeTest, AnOpenSubMirrorIsHeldUntilItIsClosed)
     ASSERT_EQ(tree()->openNode(NodePath("/M/A")), BX3_OK);
     std::weak_ptr<Bx3Node> held = walk("/M/A");
     ASSERT_FALSE(held.expired());
-    EXPECT_EQ(a->getOpenCount(), 2u);
+    EXPECT_EQ(a_->getOpenCount(), 2u);
 
-    z->setValue(8);
+    z_->setValue(8);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "8"},
                                                           {NOTIFICATION_CHG, "/M/A", "z", "8"}}));
 
@@ -246,10 +246,10 @@ TEST_F(SymlinkNodeTest, AnOpenSubMirrorIsHeldUntilItIsClosed)
     EXPECT_FALSE(held.expired());
     ASSERT_EQ(tree()->closeNode(NodePath("/M/A")), BX3_OK);
     EXPECT_TRUE(held.expired());
-    EXPECT_EQ(a->getOpenCount(), 0u);
+    EXPECT_EQ(a_->getOpenCount(), 0u);
 
-    generator.recorder.clear();
-    z->setValue(9);
+    generator_.recorder.clear();
+    z_->setValue(9);
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ(tree()->closeNode(NodePath("/M/A")), BX3_OK);
 }
@@ -257,40 +257,40 @@ TEST_F(SymlinkNodeTest, AnOpenSubMirrorIsHeldUntilItIsClosed)
 TEST_F(SymlinkNodeTest, StarOpensEveryChildThroughTheMirror)
 {
     ASSERT_EQ(tree()->openNode(NodePath("/M/*")), BX3_OK);
-    EXPECT_EQ(a->getOpenCount(), 1u);
-    z->setValue(4);
+    EXPECT_EQ(a_->getOpenCount(), 1u);
+    z_->setValue(4);
     EXPECT_EQ(notifications().size(), 2u);
     ASSERT_EQ(tree()->closeNode(NodePath("/M/*")), BX3_OK);
-    EXPECT_EQ(a->getOpenCount(), 0u);
+    EXPECT_EQ(a_->getOpenCount(), 0u);
 }
 
 TEST_F(SymlinkNodeTest, SubMirrorsOutliveTheirMirrorSafely)
 {
     std::shared_ptr<Bx3Node> sub = walk("/M/A");
     ASSERT_EQ(sub->openNode(), BX3_OK);
-    root->removeChildNode(mirror);
-    mirror.reset();
+    root_->removeChildNode(mirror_);
+    mirror_.reset();
     EXPECT_EQ(sub->getParent(), nullptr);
     EXPECT_STREQ(sub->getPath().getFullPath().data(), "A");
-    z->setValue(5);
+    z_->setValue(5);
     EXPECT_EQ(sub->closeNode(), BX3_OK);
     sub.reset();
-    EXPECT_EQ(a->getOpenCount(), 0u);
+    EXPECT_EQ(a_->getOpenCount(), 0u);
 }
 
 TEST_F(SymlinkNodeTest, AssignsAnotherLinkedNodeKeepingItsOpens)
 {
-    ASSERT_EQ(mirror->openNode(), BX3_OK);
-    mirror->assignLinkedNode(a);
-    EXPECT_EQ(t->getOpenCount(), 0u);
-    EXPECT_EQ(a->getOpenCount(), 1u);
-    generator.recorder.clear();
-    x->setValue(11);
-    z->setValue(12);
+    ASSERT_EQ(mirror_->openNode(), BX3_OK);
+    mirror_->assignLinkedNode(a_);
+    EXPECT_EQ(t_->getOpenCount(), 0u);
+    EXPECT_EQ(a_->getOpenCount(), 1u);
+    generator_.recorder.clear();
+    x_->setValue(11);
+    z_->setValue(12);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "12"},
                                                           {NOTIFICATION_CHG, "/M", "z", "12"}}));
-    ASSERT_EQ(mirror->closeNode(), BX3_OK);
-    EXPECT_EQ(a->getOpenCount(), 0u);
+    ASSERT_EQ(mirror_->closeNode(), BX3_OK);
+    EXPECT_EQ(a_->getOpenCount(), 0u);
 }
 
 // Sub-mirrors are made, opened, closed and dropped on the request thread
@@ -300,8 +300,8 @@ TEST_F(SymlinkNodeTest, SubMirrorsSurviveConcurrentChanges)
     std::atomic<bool> stop{false};
     std::thread changer([&] {
         for (int i = 0; !stop.load(); ++i) {
-            z->setValue(i);
-            x->setValue(i);
+            z_->setValue(i);
+            x_->setValue(i);
         }
     });
     for (int i = 0; i < 2000; ++i) {
@@ -312,18 +312,18 @@ TEST_F(SymlinkNodeTest, SubMirrorsSurviveConcurrentChanges)
     }
     stop.store(true);
     changer.join();
-    EXPECT_EQ(a->getOpenCount(), 0u);
-    EXPECT_EQ(b->getOpenCount(), 0u);
+    EXPECT_EQ(a_->getOpenCount(), 0u);
+    EXPECT_EQ(b_->getOpenCount(), 0u);
 }
 
 TEST_F(SymlinkNodeTest, PlainPointerLinkSharesOwnership)
 {
     {
         // Already shared: the mirror joins the owners instead of a second one.
-        SymlinkNode shared("S", t.get());
-        EXPECT_EQ(shared.getLinkedNode(), t);
+        SymlinkNode shared("S", t_.get());
+        EXPECT_EQ(shared.getLinkedNode(), t_);
     }
-    EXPECT_EQ(walk("/T"), t);
+    EXPECT_EQ(walk("/T"), t_);
 
     std::weak_ptr<Bx3Node> alone;
     {

@@ -29,113 +29,113 @@ class SymlinkPropertyTest : public ::testing::Test
 {
 protected:
     SymlinkPropertyTest()
-        : root(std::make_shared<Bx3Node>("")),
-          home(std::make_shared<Bx3Node>("HOME")),
-          shown(std::make_shared<Bx3Node>("SHOWN")),
-          target(std::make_shared<PropertyText>("Label", "old", 16))
+        : root_(std::make_shared<Bx3Node>("")),
+          home_(std::make_shared<Bx3Node>("HOME")),
+          shown_(std::make_shared<Bx3Node>("SHOWN")),
+          target_(std::make_shared<PropertyText>("Label", "old", 16))
     {
-        root->addChildNode(home);
-        root->addChildNode(shown);
-        home->addProperty(target);
+        root_->addChildNode(home_);
+        root_->addChildNode(shown_);
+        home_->addProperty(target_);
     }
 
-    ScopedRecordingGenerator generator;
-    std::shared_ptr<Bx3Node> root;
-    std::shared_ptr<Bx3Node> home;
-    std::shared_ptr<Bx3Node> shown;
-    std::shared_ptr<PropertyText> target;
+    ScopedRecordingGenerator generator_;
+    std::shared_ptr<Bx3Node> root_;
+    std::shared_ptr<Bx3Node> home_;
+    std::shared_ptr<Bx3Node> shown_;
+    std::shared_ptr<PropertyText> target_;
 };
 
 }  // namespace
 
 TEST_F(SymlinkPropertyTest, ShowsTheTargetUnderItsOwnName)
 {
-    auto mirror = std::make_shared<SymlinkProperty>("Name", target);
-    shown->addProperty(mirror);
+    auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
+    shown_->addProperty(mirror);
     PropertyDescriptorList list;
-    shown->getPropertyList(&list);
+    shown_->getPropertyList(&list);
     ASSERT_EQ(1u, list.getPropertyCount());
     EXPECT_STREQ("Name", list.getPropertyDescriptorByIndex(0)->name);
     EXPECT_EQ("old", list.getPropertyDescriptorByIndex(0)->value);
     EXPECT_TRUE(list.getPropertyDescriptorByIndex(0)->filterForbiddenCharacters);
 
     char value[16] = "new";
-    EXPECT_EQ(BX3_OK, shown->setPropertyValue("Name", value, sizeof(value)));
+    EXPECT_EQ(BX3_OK, shown_->setPropertyValue("Name", value, sizeof(value)));
     char stored[16];
-    target->getValue(stored, sizeof(stored));
+    target_->getValue(stored, sizeof(stored));
     EXPECT_STREQ("new", stored);
-    shown->removeProperty(mirror);
+    shown_->removeProperty(mirror);
 }
 
 TEST_F(SymlinkPropertyTest, EveryOpenNodeHearsOfAChangeTargetFirst)
 {
-    auto mirror = std::make_shared<SymlinkProperty>("Name", target);
-    shown->addProperty(mirror);
-    home->openNode();
-    shown->openNode();
-    target->setValue("new");
+    auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
+    shown_->addProperty(mirror);
+    home_->openNode();
+    shown_->openNode();
+    target_->setValue("new");
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/HOME", "Label", "new"},
                                          {NOTIFICATION_CHG, "/SHOWN", "Name", "new"}}),
-              generator.recorder.notifications());
-    shown->removeProperty(mirror);
+              generator_.recorder.notifications());
+    shown_->removeProperty(mirror);
 }
 
 TEST_F(SymlinkPropertyTest, ReadOnlyAndManualAreTheTargets)
 {
-    auto mirror = std::make_shared<SymlinkProperty>("Name", target);
-    shown->addProperty(mirror);
-    target->setManual("the label");
+    auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
+    shown_->addProperty(mirror);
+    target_->setManual("the label");
     mirror->setManual("ignored");
     EXPECT_STREQ("the label", mirror->getManual());
 
     mirror->setReadOnly(true);  // the mirror's own flag is not what SET asks
     char value[16] = "a";
-    EXPECT_EQ(BX3_OK, shown->setPropertyValue("Name", value, sizeof(value)));
+    EXPECT_EQ(BX3_OK, shown_->setPropertyValue("Name", value, sizeof(value)));
 
-    target->setReadOnly(true);
+    target_->setReadOnly(true);
     char refused[16] = "b";
-    EXPECT_EQ(BX3_ACCESS_DENIED, shown->setPropertyValue("Name", refused, sizeof(refused)));
-    shown->removeProperty(mirror);
+    EXPECT_EQ(BX3_ACCESS_DENIED, shown_->setPropertyValue("Name", refused, sizeof(refused)));
+    shown_->removeProperty(mirror);
 }
 
 TEST_F(SymlinkPropertyTest, ADestroyedMirrorHearsNoMore)
 {
-    shown->openNode();
+    shown_->openNode();
     {
-        auto mirror = std::make_shared<SymlinkProperty>("Name", target);
-        shown->addProperty(mirror);
-        shown->removeProperty(mirror);
+        auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
+        shown_->addProperty(mirror);
+        shown_->removeProperty(mirror);
     }
-    generator.recorder.clear();
-    target->setValue("later");
-    EXPECT_TRUE(generator.recorder.notifications().empty());
+    generator_.recorder.clear();
+    target_->setValue("later");
+    EXPECT_TRUE(generator_.recorder.notifications().empty());
 }
 
 TEST_F(SymlinkPropertyTest, OpeningTheShowingNodeReachesTheTarget)
 {
     auto spy = std::make_shared<OpenSpy>();
     auto mirror = std::make_shared<SymlinkProperty>("Spy", spy);
-    shown->addProperty(mirror);
-    shown->openNode();
-    shown->closeNode();
+    shown_->addProperty(mirror);
+    shown_->openNode();
+    shown_->closeNode();
     EXPECT_EQ(1, spy->opened);
     EXPECT_EQ(1, spy->closed);
-    shown->removeProperty(mirror);
+    shown_->removeProperty(mirror);
 }
 
 TEST_F(SymlinkPropertyTest, AMirrorOfAMirrorFollowsToo)
 {
-    auto mirror = std::make_shared<SymlinkProperty>("Name", target);
+    auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
     auto second = std::make_shared<SymlinkProperty>("Again", mirror);
-    shown->addProperty(mirror);
-    home->addProperty(second);
-    home->openNode();
-    shown->openNode();
-    target->setValue("deep");
+    shown_->addProperty(mirror);
+    home_->addProperty(second);
+    home_->openNode();
+    shown_->openNode();
+    target_->setValue("deep");
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/HOME", "Label", "deep"},
                                          {NOTIFICATION_CHG, "/SHOWN", "Name", "deep"},
                                          {NOTIFICATION_CHG, "/HOME", "Again", "deep"}}),
-              generator.recorder.notifications());
-    home->removeProperty(second);
-    shown->removeProperty(mirror);
+              generator_.recorder.notifications());
+    home_->removeProperty(second);
+    shown_->removeProperty(mirror);
 }

@@ -29,23 +29,23 @@ using Lines = std::vector<std::string>;
 class CrosspointInitializerTest : public ::testing::Test
 {
 protected:
-    CrosspointInitializerTest() : audio(std::make_shared<RecordingRouter>(&log, 36, 36))
+    CrosspointInitializerTest() : audio_(std::make_shared<RecordingRouter>(&log_, 36, 36))
     {
         // The room hangs under the skeleton's root.
         ZarnNodeStructure::init();
-        hooks.inputSlots = 1;
-        hooks.outputSlots = 1;
-        hooks.lowspeedSlots = 2;
-        hooks.portsBuilder = &builder;
-        hooks.videoPortConfigurator = [this](PhysicalCrosspoint* crosspoint, bool elevationOff) {
-            log.push_back(std::string("video configurator") +
-                          (elevationOff ? " elevation off" : ""));
-            videoCrosspoint = crosspoint;
-            return std::make_unique<RecordingPortConfigurator>(&log);
+        hooks_.inputSlots = 1;
+        hooks_.outputSlots = 1;
+        hooks_.lowspeedSlots = 2;
+        hooks_.portsBuilder = &builder_;
+        hooks_.videoPortConfigurator = [this](PhysicalCrosspoint* crosspoint, bool elevationOff) {
+            log_.push_back(std::string("video configurator") +
+                           (elevationOff ? " elevation off" : ""));
+            videoCrosspoint_ = crosspoint;
+            return std::make_unique<RecordingPortConfigurator>(&log_);
         };
-        hooks.audioPortConfigurator = [this](PhysicalCrosspoint*) {
-            log.push_back("audio configurator");
-            return std::make_unique<RecordingPortConfigurator>(&log);
+        hooks_.audioPortConfigurator = [this](PhysicalCrosspoint*) {
+            log_.push_back("audio configurator");
+            return std::make_unique<RecordingPortConfigurator>(&log_);
         };
     }
     ~CrosspointInitializerTest() override
@@ -57,21 +57,21 @@ protected:
     bool init(bool chipSwitch = false)
     {
         CrosspointInitializer* initializer = CrosspointInitializer::getInstance();
-        initializer->setFrameHooks(hooks);
-        return initializer->init(nullptr, nullptr, nullptr, nullptr, nullptr, audio, nullptr, true,
+        initializer->setFrameHooks(hooks_);
+        return initializer->init(nullptr, nullptr, nullptr, nullptr, nullptr, audio_, nullptr, true,
                                  chipSwitch);
     }
     size_t indexOf(const std::string& entry) const
     {
-        return static_cast<size_t>(std::find(log.begin(), log.end(), entry) - log.begin());
+        return static_cast<size_t>(std::find(log_.begin(), log_.end(), entry) - log_.begin());
     }
 
-    RoutingDatabase db;
-    Lines log;
-    std::shared_ptr<RecordingRouter> audio;
-    PlainPortsBuilder builder;
-    PhysicalCrosspoint* videoCrosspoint = nullptr;
-    CrosspointInitializer::FrameHooks hooks;
+    RoutingDatabase db_;
+    Lines log_;
+    std::shared_ptr<RecordingRouter> audio_;
+    PlainPortsBuilder builder_;
+    PhysicalCrosspoint* videoCrosspoint_ = nullptr;
+    CrosspointInitializer::FrameHooks hooks_;
 };
 
 TEST_F(CrosspointInitializerTest, WiresTheFramesHooksAndBuildsTheRoomLast)
@@ -81,16 +81,16 @@ TEST_F(CrosspointInitializerTest, WiresTheFramesHooksAndBuildsTheRoomLast)
     EXPECT_EQ(initializer->getCrosspoint(), nullptr);
     EXPECT_EQ(initializer->getM21148Crosspoint(), nullptr);
     PhysicalCrosspointManager* manager = PhysicalCrosspointManager::getInstance();
-    EXPECT_EQ(videoCrosspoint, manager->getPhysicalCrosspoint(LAYER_VIDEO));
+    EXPECT_EQ(videoCrosspoint_, manager->getPhysicalCrosspoint(LAYER_VIDEO));
     EXPECT_NE(VideoLayer::portConfigInterface, nullptr);
     EXPECT_NE(ForwardAudioLayer::portConfigInterface, nullptr);
-    EXPECT_EQ(RoomConfig::getRoomPortsBuilder(), &builder);
+    EXPECT_EQ(RoomConfig::getRoomPortsBuilder(), &builder_);
     // Without the chips VIDEO starts on the diagonal, through the
     // configurator that was there first.
-    ASSERT_LT(indexOf("video configurator elevation off"), log.size());
+    ASSERT_LT(indexOf("video configurator elevation off"), log_.size());
     EXPECT_LT(indexOf("video configurator elevation off"), indexOf("setPortConfig(O1,I1)"));
-    EXPECT_LT(indexOf("setPortConfig(O4,I4)"), log.size());
-    EXPECT_GE(indexOf("setPortConfig(O5,I5)"), log.size());
+    EXPECT_LT(indexOf("setPortConfig(O4,I4)"), log_.size());
+    EXPECT_GE(indexOf("setPortConfig(O5,I5)"), log_.size());
     // One input, one output and two low-speed slots: 4 x 4 and 36 x 36; the
     // 16-slot frame's 6, 6 and 4: 24 x 24 and 88 x 88.
     EXPECT_EQ(manager->getInputPortCount(LAYER_VIDEO), 4);

@@ -47,7 +47,7 @@ std::shared_ptr<Bx3Node> buildRoom(const char* name, std::unique_ptr<RoomConfig>
 class CrosspointManagementTest : public ::testing::Test
 {
 protected:
-    CrosspointManagementTest() : videoRouter(&log), audioRouter(&log, 88, 88) {}
+    CrosspointManagementTest() : videoRouter_(&log_), audioRouter_(&log_, 88, 88) {}
     ~CrosspointManagementTest() override
     {
         CrosspointManagement::setRoomNodeBuilder(nullptr);
@@ -59,9 +59,9 @@ protected:
     void setUpLayers(CrosspointManagement& management, unsigned short videoPorts = 24)
     {
         management.initPhysicalCrosspointManagement(nullptr, nullptr, nullptr);
-        management.setVideoCrosspointHardwareInterface(&videoRouter);
+        management.setVideoCrosspointHardwareInterface(&videoRouter_);
         management.setPortNumbers(LAYER_VIDEO, videoPorts, videoPorts);
-        management.setAudioCrosspointHardwareInterface(&audioRouter);
+        management.setAudioCrosspointHardwareInterface(&audioRouter_);
         management.setPortNumbers(LAYER_AUDIO, 88, 88);
         management.updateLayers(false);
     }
@@ -72,48 +72,48 @@ protected:
             PhysicalCrosspointManager::getInstance()->getLayer(type));
     }
 
-    std::vector<std::string> log;
-    RecordingRouter videoRouter;
-    RecordingRouter audioRouter;
-    RecordingTimerService timers;
-    RoutingDatabase db;
+    std::vector<std::string> log_;
+    RecordingRouter videoRouter_;
+    RecordingRouter audioRouter_;
+    RecordingTimerService timers_;
+    RoutingDatabase db_;
 };
 
 TEST_F(CrosspointManagementTest, CreatesTheTwoLayersOnceAndRegistersOneTick)
 {
-    CrosspointManagement management(db.management()->getDatabase(), &timers);
+    CrosspointManagement management(db_.management()->getDatabase(), &timers_);
     EXPECT_EQ(CrosspointManagement::getInstance(), &management);
     setUpLayers(management);
     ASSERT_NE(layer(LAYER_VIDEO), nullptr);
-    EXPECT_EQ(layer(LAYER_VIDEO)->getXpHardwareInterface(), &videoRouter);
-    EXPECT_EQ(layer(LAYER_AUDIO)->getXpHardwareInterface(), &audioRouter);
+    EXPECT_EQ(layer(LAYER_VIDEO)->getXpHardwareInterface(), &videoRouter_);
+    EXPECT_EQ(layer(LAYER_AUDIO)->getXpHardwareInterface(), &audioRouter_);
     for (LayerType_t type : {LAYER_RETAUDIO, LAYER_SERIAL, LAYER_IR, LAYER_USBKVM}) {
         EXPECT_EQ(PhysicalCrosspointManager::getInstance()->getPhysicalCrosspoint(type), nullptr);
     }
     const Layer* video = layer(LAYER_VIDEO);
     management.updateLayers(false);
     EXPECT_EQ(layer(LAYER_VIDEO), video);
-    EXPECT_EQ(timers.registered, std::vector<unsigned>{1000});
+    EXPECT_EQ(timers_.registered, std::vector<unsigned>{1000});
 
     management.tick();
-    EXPECT_EQ(videoRouter.signalReads, 1u);
-    EXPECT_EQ(audioRouter.signalReads, 1u);
+    EXPECT_EQ(videoRouter_.signalReads, 1u);
+    EXPECT_EQ(audioRouter_.signalReads, 1u);
 }
 
 TEST_F(CrosspointManagementTest, LeavingUnregistersTheTickAndForgetsTheDatabase)
 {
-    Database* database = db.management()->getDatabase();
+    Database* database = db_.management()->getDatabase();
     {
-        CrosspointManagement management(database, &timers);
+        CrosspointManagement management(database, &timers_);
         setUpLayers(management);
     }
-    EXPECT_EQ(timers.unregistered, 1);
+    EXPECT_EQ(timers_.unregistered, 1);
     EXPECT_EQ(CrosspointManagement::getDatabase(), nullptr);
 }
 
 TEST_F(CrosspointManagementTest, BuildsTheRouterRoomUnderTheRoot)
 {
-    CrosspointManagement management(db.management()->getDatabase(), &timers);
+    CrosspointManagement management(db_.management()->getDatabase(), &timers_);
     setUpLayers(management);
     CrosspointManagement::setRoomNodeBuilder(&buildRoom);
     Bx3Node root("");
@@ -127,7 +127,7 @@ TEST_F(CrosspointManagementTest, BuildsTheRouterRoomUnderTheRoot)
 
 TEST_F(CrosspointManagementTest, RoomWithoutDatabaseIsNotBuilt)
 {
-    CrosspointManagement management(nullptr, &timers);
+    CrosspointManagement management(nullptr, &timers_);
     setUpLayers(management);
     CrosspointManagement::setRoomNodeBuilder(&buildRoom);
     Bx3Node root("");
@@ -141,13 +141,13 @@ TEST_F(CrosspointManagementTest, StartOrderFaultsStopTheProcess)
     Bx3Node root("");
     EXPECT_DEATH(
         {
-            CrosspointManagement management(nullptr, &timers);
+            CrosspointManagement management(nullptr, &timers_);
             management.initLogicalCrosspointManagement(&root);
         },
         "not initialized");
     EXPECT_DEATH(
         {
-            CrosspointManagement management(nullptr, &timers);
+            CrosspointManagement management(nullptr, &timers_);
             setUpLayers(management, 0);
             management.initLogicalCrosspointManagement(&root);
         },

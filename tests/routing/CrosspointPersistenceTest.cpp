@@ -66,12 +66,12 @@ protected:
     // The daemon stops and starts again: the crosspoints are new and empty.
     void restart()
     {
-        db.close();
+        db_.close();
         PhysicalCrosspointManager::destroyInstance();
         buildEngine();
-        db.open();
-        videoLog.clear();
-        audioLog.clear();
+        db_.open();
+        videoLog_.clear();
+        audioLog_.clear();
     }
 
     // The hardware router's calls of a layer, without the configurator's.
@@ -86,7 +86,7 @@ protected:
         return calls;
     }
 
-    RoutingDatabase db;
+    RoutingDatabase db_;
 };
 
 TEST_F(CrosspointStoreTest, TablesAreCreatedWithTheirStoredSchema)
@@ -113,8 +113,8 @@ TEST_F(CrosspointStoreTest, TablesAreCreatedWithTheirStoredSchema)
          "KEY (`port`, `layer`) ON CONFLICT REPLACE)"},
     };
     for (const auto& schema : schemas) {
-        EXPECT_EQ(db.rows(std::string("SELECT sql FROM sqlite_master WHERE name='") + schema.table +
-                          "';"),
+        EXPECT_EQ(db_.rows(std::string("SELECT sql FROM sqlite_master WHERE name='") +
+                           schema.table + "';"),
                   Rows{schema.sql})
             << schema.table;
     }
@@ -129,8 +129,8 @@ TEST_F(CrosspointStoreTest, SavedStateComesBackAfterARestart)
     const std::string audio_ = state(audio());
     ASSERT_TRUE(save());
     ASSERT_TRUE(save(audio()));
-    EXPECT_EQ(storedState(db, "VIDEO"), video_);
-    EXPECT_EQ(db.rows("SELECT count(*) FROM crosspoint_port_settings WHERE layer='AUDIO';"),
+    EXPECT_EQ(storedState(db_, "VIDEO"), video_);
+    EXPECT_EQ(db_.rows("SELECT count(*) FROM crosspoint_port_settings WHERE layer='AUDIO';"),
               Rows{"176"});
 
     restart();
@@ -140,12 +140,12 @@ TEST_F(CrosspointStoreTest, SavedStateComesBackAfterARestart)
     EXPECT_EQ(state(), video_);
     EXPECT_EQ(state(audio()), audio_);
     // The muted output O2 never passed signal, not even between two commits.
-    EXPECT_EQ(routerCalls(videoLog), (Rows{"connect(7,1)", "connect(2,5)", "commit()"}));
+    EXPECT_EQ(routerCalls(videoLog_), (Rows{"connect(7,1)", "connect(2,5)", "commit()"}));
 }
 
 TEST_F(CrosspointStoreTest, StoredFlagsMakeThePortMutedAndLockedInBothRoles)
 {
-    ASSERT_TRUE(db.run("INSERT INTO crosspoint_port_settings VALUES ('VIDEO',3,'OUT',1,1,1,1);"));
+    ASSERT_TRUE(db_.run("INSERT INTO crosspoint_port_settings VALUES ('VIDEO',3,'OUT',1,1,1,1);"));
     ASSERT_TRUE(video()->load());
     EXPECT_EQ(state(), "O3:md O3:ms O3:ld O3:ls");
 }
@@ -154,7 +154,7 @@ TEST_F(CrosspointStoreTest, EmptyTablesGiveAnEmptyCrosspointAndNoRouterCall)
 {
     EXPECT_TRUE(video()->loadStartupCrosspointState(CROSSPOINT_STATE_STORED));
     EXPECT_EQ(state(), "");
-    EXPECT_EQ(routerCalls(videoLog), Rows{});
+    EXPECT_EQ(routerCalls(videoLog_), Rows{});
 }
 
 TEST_F(CrosspointStoreTest, DefaultStateFeedsEveryOutputFromTheInputOfItsNumber)
@@ -171,40 +171,40 @@ TEST_F(CrosspointStoreTest, DefaultStateFeedsEveryOutputFromTheInputOfItsNumber)
 TEST_F(CrosspointStoreTest, DamagedRowsAreSkippedAndStayInTheTable)
 {
     ASSERT_TRUE(
-        db.run("INSERT INTO crosspoint_state VALUES ('VIDEO',1,'OUT',2,'IN'),"
-               "('VIDEO',99,'OUT',1,'IN'),"     // a port this frame lacks
-               "('VIDEO',4,'OUT',65537,'IN'),"  // would wrap onto input 1
-               "('VIDEO',5,'OUT',NULL,'IN'),"   // no source
-               "('VIDEO',6,'OUT',2,'OUT'),"     // an output cannot be a source here
-               "('VIDEO',8,'OUT','abc','IN'),"  // not a number
-               "('VIDEO',3,'IN',4,'IN'),"       // an input cannot be a destination here
-               "('VIDEO',7,'XYZ',3,'IN'),"      // any type text but IN is an output
-               "('AUDIO',1,'OUT',1,'IN');"
-               "INSERT INTO crosspoint_port_settings VALUES ('VIDEO',-1,'IN',1,1,1,1),"
-               // Flags that are no number read as false.
-               "('VIDEO',2,'OUT',NULL,'x',0,1);"));
+        db_.run("INSERT INTO crosspoint_state VALUES ('VIDEO',1,'OUT',2,'IN'),"
+                "('VIDEO',99,'OUT',1,'IN'),"     // a port this frame lacks
+                "('VIDEO',4,'OUT',65537,'IN'),"  // would wrap onto input 1
+                "('VIDEO',5,'OUT',NULL,'IN'),"   // no source
+                "('VIDEO',6,'OUT',2,'OUT'),"     // an output cannot be a source here
+                "('VIDEO',8,'OUT','abc','IN'),"  // not a number
+                "('VIDEO',3,'IN',4,'IN'),"       // an input cannot be a destination here
+                "('VIDEO',7,'XYZ',3,'IN'),"      // any type text but IN is an output
+                "('AUDIO',1,'OUT',1,'IN');"
+                "INSERT INTO crosspoint_port_settings VALUES ('VIDEO',-1,'IN',1,1,1,1),"
+                // Flags that are no number read as false.
+                "('VIDEO',2,'OUT',NULL,'x',0,1);"));
     EXPECT_TRUE(video()->load());
     EXPECT_EQ(state(), "O1<I2 O2:ld O7<I3");
 
     // Nothing the crosspoint does not own is lost by the next save.
     ASSERT_TRUE(save());
-    EXPECT_EQ(db.rows("SELECT src_port_id FROM crosspoint_state WHERE layer='VIDEO' AND "
-                      "dst_port_id=99;"),
+    EXPECT_EQ(db_.rows("SELECT src_port_id FROM crosspoint_state WHERE layer='VIDEO' AND "
+                       "dst_port_id=99;"),
               Rows{"1"});
-    EXPECT_EQ(db.rows("SELECT dst_port_id FROM crosspoint_state WHERE layer='AUDIO';"), Rows{"1"});
+    EXPECT_EQ(db_.rows("SELECT dst_port_id FROM crosspoint_state WHERE layer='AUDIO';"), Rows{"1"});
 }
 
 TEST_F(CrosspointStoreTest, MissingTableIsReportedAndTheOtherTableStillLoads)
 {
     ASSERT_TRUE(
-        db.run("INSERT INTO crosspoint_state VALUES ('VIDEO',1,'OUT',2,'IN');"
-               "DROP TABLE crosspoint_port_settings;"));
+        db_.run("INSERT INTO crosspoint_state VALUES ('VIDEO',1,'OUT',2,'IN');"
+                "DROP TABLE crosspoint_port_settings;"));
     EXPECT_TRUE(video()->load());
     EXPECT_EQ(state(), "O1<I2");
     // The row of O1 cannot be stored with its port settings, so nothing is.
     run("Connect I3 O2");
     EXPECT_FALSE(save());
-    EXPECT_EQ(db.rows("SELECT dst_port_id FROM crosspoint_state WHERE layer='VIDEO';"), Rows{"1"});
+    EXPECT_EQ(db_.rows("SELECT dst_port_id FROM crosspoint_state WHERE layer='VIDEO';"), Rows{"1"});
 }
 
 TEST_F(CrosspointStoreTest, ReloadProgramsTheRoutesOfTheInputsAgainAndChangesNothingElse)
@@ -212,18 +212,18 @@ TEST_F(CrosspointStoreTest, ReloadProgramsTheRoutesOfTheInputsAgainAndChangesNot
     run("Connect I1 O3; Connect I5 O1; Connect I5 O2", audio());
     ASSERT_TRUE(save(audio()));
     const std::string before = state(audio());
-    const Rows rows = db.rows("SELECT * FROM crosspoint_state ORDER BY dst_port_id;");
-    audioLog.clear();
+    const Rows rows = db_.rows("SELECT * FROM crosspoint_state ORDER BY dst_port_id;");
+    audioLog_.clear();
 
     EXPECT_TRUE(audio()->reload(1, 1));
-    EXPECT_EQ(routerCalls(audioLog),
+    EXPECT_EQ(routerCalls(audioLog_),
               (Rows{"disconnect(0,3)", "commit()", "connect(1,3)", "commit()"}));
-    audioLog.clear();
+    audioLog_.clear();
     EXPECT_TRUE(audio()->reload(5, 8));
-    EXPECT_EQ(routerCalls(audioLog), (Rows{"disconnect(0,1)", "disconnect(0,2)", "commit()",
-                                           "connect(5,1)", "connect(5,2)", "commit()"}));
+    EXPECT_EQ(routerCalls(audioLog_), (Rows{"disconnect(0,1)", "disconnect(0,2)", "commit()",
+                                            "connect(5,1)", "connect(5,2)", "commit()"}));
     EXPECT_EQ(state(audio()), before);
-    EXPECT_EQ(db.rows("SELECT * FROM crosspoint_state ORDER BY dst_port_id;"), rows);
+    EXPECT_EQ(db_.rows("SELECT * FROM crosspoint_state ORDER BY dst_port_id;"), rows);
 }
 
 // The router room over a real database: every command stores the layer.
@@ -232,26 +232,26 @@ class RoomPersistenceTest : public RoomFixture
 protected:
     RoomPersistenceTest()
     {
-        EXPECT_EQ(room.setAssignment(PORT_OUTPUT, "O1;O2;O3;O4;O5;O6;O7;O8"), BX3_OK);
+        EXPECT_EQ(room_.setAssignment(PORT_OUTPUT, "O1;O2;O3;O4;O5;O6;O7;O8"), BX3_OK);
         clearLogs();
     }
 
-    RoutingDatabase db;
+    RoutingDatabase db_;
 };
 
 TEST_F(RoomPersistenceTest, SwitchAndDisconnectAreStored)
 {
     ASSERT_EQ(command("sw I1:O5"), BX3_OK);
     ASSERT_EQ(command("sw I2:O5"), BX3_OK);
-    EXPECT_EQ(db.rows("SELECT * FROM crosspoint_state WHERE layer='VIDEO';"),
+    EXPECT_EQ(db_.rows("SELECT * FROM crosspoint_state WHERE layer='VIDEO';"),
               Rows{"VIDEO|5|OUT|2|IN"});
     ASSERT_EQ(command("sw 0:O5"), BX3_OK);
-    EXPECT_EQ(db.rows("SELECT * FROM crosspoint_state WHERE layer='VIDEO' AND dst_port_id=5;"),
+    EXPECT_EQ(db_.rows("SELECT * FROM crosspoint_state WHERE layer='VIDEO' AND dst_port_id=5;"),
               Rows{});
-    EXPECT_EQ(db.rows("SELECT count(*) FROM crosspoint_port_settings WHERE layer='VIDEO';"),
+    EXPECT_EQ(db_.rows("SELECT count(*) FROM crosspoint_port_settings WHERE layer='VIDEO';"),
               Rows{"48"});
-    EXPECT_EQ(db.rows("SELECT * FROM crosspoint_port_settings WHERE layer='VIDEO' AND "
-                      "port_id=5 AND port_type='OUT';"),
+    EXPECT_EQ(db_.rows("SELECT * FROM crosspoint_port_settings WHERE layer='VIDEO' AND "
+                       "port_id=5 AND port_type='OUT';"),
               Rows{"VIDEO|5|OUT|0|0|0|0"});
 }
 
@@ -259,16 +259,16 @@ TEST_F(RoomPersistenceTest, CommandWhoseStateCannotBeStoredAnswersInternalError)
 {
     ASSERT_EQ(command("sw I1:O1"), BX3_OK);
     ASSERT_TRUE(
-        db.run("CREATE TRIGGER refuse BEFORE INSERT ON crosspoint_port_settings "
-               "BEGIN SELECT RAISE(ABORT, 'full'); END;"));
+        db_.run("CREATE TRIGGER refuse BEFORE INSERT ON crosspoint_port_settings "
+                "BEGIN SELECT RAISE(ABORT, 'full'); END;"));
     EXPECT_EQ(command("sw I2:O2"), BX3_INTERNAL_ERROR);
     // Nothing of it was stored; the switch itself stands.
-    EXPECT_EQ(storedState(db, "VIDEO"), "O1<I1");
+    EXPECT_EQ(storedState(db_, "VIDEO"), "O1<I1");
     EXPECT_EQ(state(), "O1<I1 O2<I2");
 
-    ASSERT_TRUE(db.run("DROP TRIGGER refuse;"));
+    ASSERT_TRUE(db_.run("DROP TRIGGER refuse;"));
     EXPECT_EQ(command("muteDst O3"), BX3_OK);
-    EXPECT_EQ(storedState(db, "VIDEO"), "O1<I1 O2<I2 O3:md");
+    EXPECT_EQ(storedState(db_, "VIDEO"), "O1<I1 O2<I2 O3:md");
 }
 
 TEST_F(RoomPersistenceTest, ReloadAndSwitchesOnTwoThreadsLoseNoRoute)
@@ -280,16 +280,16 @@ TEST_F(RoomPersistenceTest, ReloadAndSwitchesOnTwoThreadsLoseNoRoute)
         }
     });
     for (int i = 0; i < 30; ++i) {
-        const std::string n = std::to_string(i % 8 + 1);
-        const std::string source = std::to_string((i * 3) % 8 + 1);
-        EXPECT_EQ(command("sw I" + source + ":O" + n), BX3_OK);
+        std::string line = "sw I";
+        line.append(std::to_string((i * 3) % 8 + 1)).append(":O").append(std::to_string(i % 8 + 1));
+        EXPECT_EQ(command(line), BX3_OK);
     }
     switching.store(false);
     board.join();
     for (unsigned n = 1; n <= 24; ++n) {
         EXPECT_LE(video()->getSourcesConnectedToPort(port("O" + std::to_string(n))).size(), 1u);
     }
-    EXPECT_EQ(storedState(db, "VIDEO"), state());
+    EXPECT_EQ(storedState(db_, "VIDEO"), state());
 }
 
 }  // namespace

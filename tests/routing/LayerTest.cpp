@@ -132,13 +132,13 @@ public:
 class LayerTest : public RoutingFixture
 {
 protected:
-    LayerTest() : room("A", video())
+    LayerTest() : room_("A", video())
     {
         for (uint16_t n = 1; n <= 4; ++n) {
-            room.bind(PORT_INPUT, n);
-            room.bind(PORT_OUTPUT, n);
+            room_.bind(PORT_INPUT, n);
+            room_.bind(PORT_OUTPUT, n);
         }
-        room.setXpPropertyUpdateInterface(&receiver);
+        room_.setXpPropertyUpdateInterface(&receiver_);
     }
 
     // Ports whose boards cannot measure signal presence show the
@@ -155,8 +155,8 @@ protected:
         return port(id)->getPortStatus().getPortStatusXP();
     }
 
-    RecordingXpPropertyUpdate receiver;
-    RecordingRoom room;
+    RecordingXpPropertyUpdate receiver_;
+    RecordingRoom room_;
 };
 
 TEST_F(LayerTest, ATransactionWithoutChangesCallsNothing)
@@ -164,28 +164,28 @@ TEST_F(LayerTest, ATransactionWithoutChangesCallsNothing)
     run("Connect I1 O1");
     unmeasured({"I1", "O1"});
     port("I1")->getPortStatus().setPortStatusXP(true);
-    videoLog.clear();
-    receiver.log.clear();
-    const unsigned reads = videoRouter.signalReads;
+    videoLog_.clear();
+    receiver_.log.clear();
+    const unsigned reads = videoRouter_.signalReads;
 
     EXPECT_EQ(run("Connect I1 O1; Disconnect I2 O2"), (std::vector<unsigned>{3, 3, 3}));
 
-    EXPECT_EQ(videoLog, Lines());
-    EXPECT_EQ(receiver.log, Lines());
+    EXPECT_EQ(videoLog_, Lines());
+    EXPECT_EQ(receiver_.log, Lines());
     // No status refresh ran: the output still shows no signal.
     EXPECT_FALSE(signal("O1"));
-    EXPECT_EQ(videoRouter.signalReads, reads);
+    EXPECT_EQ(videoRouter_.signalReads, reads);
 }
 
 TEST_F(LayerTest, InPassiveRedundancyModeOnlyTheSoftwareStateChanges)
 {
     PassiveRedundancy passive;
     PhysicalCrosspoint crosspoint(std::unique_ptr<Layer>(new VideoLayer(&passive, nullptr)), 4, 4);
-    static_cast<HighSpeedLayer*>(crosspoint.getLayer())->setRouter(&videoRouter);
+    static_cast<HighSpeedLayer*>(crosspoint.getLayer())->setRouter(&videoRouter_);
 
     EXPECT_EQ(run("Connect I1 O1", &crosspoint), (std::vector<unsigned>{0, 0}));
 
-    EXPECT_EQ(videoLog, Lines());
+    EXPECT_EQ(videoLog_, Lines());
     EXPECT_EQ(state(&crosspoint), "O1<I1");
 }
 
@@ -195,7 +195,7 @@ TEST_F(LayerTest, WithoutARouterNeitherBoardsNorHardwareAreTouched)
 
     EXPECT_EQ(run("Connect I1 O1"), (std::vector<unsigned>{0, 0}));
 
-    EXPECT_EQ(videoLog, Lines());
+    EXPECT_EQ(videoLog_, Lines());
     EXPECT_EQ(state(), "O1<I1");
 }
 
@@ -205,7 +205,7 @@ TEST_F(LayerTest, WithoutAConfiguratorOnlyTheRouterIsCalled)
 
     run("Connect I2 O3; DestinationMute O3 on; Connect I1 O4");
 
-    EXPECT_EQ(videoLog, (Lines{"disconnect(0,3)", "connect(1,4)", "commit()"}));
+    EXPECT_EQ(videoLog_, (Lines{"disconnect(0,3)", "connect(1,4)", "commit()"}));
 }
 
 TEST_F(LayerTest, ANameFindsOnlyAnExistingLayerSpelledExactly)
@@ -222,17 +222,17 @@ TEST_F(LayerTest, ANameFindsOnlyAnExistingLayerSpelledExactly)
 TEST_F(LayerTest, AChangedSourceConfigurationReachesEveryDestinationItFeeds)
 {
     run("Connect I1 O1; Connect I1 O3; Connect I2 O2");
-    videoLog.clear();
+    videoLog_.clear();
 
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 1);
-    EXPECT_EQ(videoLog, (Lines{"setPortConfig(O1,I1)", "setPortConfig(O3,I1)"}));
+    EXPECT_EQ(videoLog_, (Lines{"setPortConfig(O1,I1)", "setPortConfig(O3,I1)"}));
 
-    videoLog.clear();
+    videoLog_.clear();
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 99);
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 4);
     VideoLayer::portConfigInterface = nullptr;
     videoLayer()->sourcePortConfigChanged(PORT_INPUT, 1);
-    EXPECT_EQ(videoLog, Lines());
+    EXPECT_EQ(videoLog_, Lines());
 }
 
 // A VIDEO crosspoint of four ports with an HDCP manager that counts, and a
@@ -241,26 +241,26 @@ class LayerStatusRefresh : public LayerTest
 {
 protected:
     LayerStatusRefresh()
-        : crosspoint(std::unique_ptr<Layer>(new VideoLayer(nullptr, &hdcp)), 4, 4),
-          layer(static_cast<HighSpeedLayer*>(crosspoint.getLayer())),
-          shown("A", &crosspoint)
+        : crosspoint_(std::unique_ptr<Layer>(new VideoLayer(nullptr, &hdcp_)), 4, 4),
+          layer_(static_cast<HighSpeedLayer*>(crosspoint_.getLayer())),
+          shown_("A", &crosspoint_)
     {
-        layer->setRouter(&videoRouter);
-        shown.bind(PORT_INPUT, 2);
-        shown.bind(PORT_OUTPUT, 3);
-        shown.setXpPropertyUpdateInterface(&shownReceiver);
-        run("Connect I2 O3", &crosspoint);
-        shownReceiver.log.clear();
-        hdcp.calls = 0;
+        layer_->setRouter(&videoRouter_);
+        shown_.bind(PORT_INPUT, 2);
+        shown_.bind(PORT_OUTPUT, 3);
+        shown_.setXpPropertyUpdateInterface(&shownReceiver_);
+        run("Connect I2 O3", &crosspoint_);
+        shownReceiver_.log.clear();
+        hdcp_.calls = 0;
     }
 
-    PhysicalPort* at(const std::string& id) { return port(id, &crosspoint); }
+    PhysicalPort* at(const std::string& id) { return port(id, &crosspoint_); }
 
-    RecordingHdcpManager hdcp;
-    PhysicalCrosspoint crosspoint;
-    HighSpeedLayer* layer;
-    RecordingXpPropertyUpdate shownReceiver;
-    RecordingRoom shown;
+    RecordingHdcpManager hdcp_;
+    PhysicalCrosspoint crosspoint_;
+    HighSpeedLayer* layer_;
+    RecordingXpPropertyUpdate shownReceiver_;
+    RecordingRoom shown_;
 };
 
 TEST_F(LayerStatusRefresh, ASourcePassThatChangesNoShownStatusEndsThere)
@@ -268,38 +268,38 @@ TEST_F(LayerStatusRefresh, ASourcePassThatChangesNoShownStatusEndsThere)
     // The input's board reports (0xFFFF), so its shown status never changes;
     // the output would show a change if the pass went on to it.
     at("O3")->getPortStatus().setPortStatusIOCard(0);
-    videoRouter.signals[1] = 1;
+    videoRouter_.signals[1] = 1;
 
-    layer->updatePortStatusCrosspoint(true);
+    layer_->updatePortStatusCrosspoint(true);
 
     EXPECT_TRUE(at("I2")->getPortStatus().getPortStatusXP());
     EXPECT_FALSE(at("O3")->getPortStatus().getPortStatusXP());
-    EXPECT_EQ(shownReceiver.log, Lines());
-    EXPECT_EQ(hdcp.calls, 0u);
+    EXPECT_EQ(shownReceiver_.log, Lines());
+    EXPECT_EQ(hdcp_.calls, 0u);
 }
 
 TEST_F(LayerStatusRefresh, ASignalOnASourceReachesTheOutputsItFeedsAndTheirRooms)
 {
     at("I2")->getPortStatus().setPortStatusIOCard(0);
     at("O3")->getPortStatus().setPortStatusIOCard(0);
-    videoRouter.signals[1] = 1;
+    videoRouter_.signals[1] = 1;
 
-    layer->updatePortStatusCrosspoint(true);
+    layer_->updatePortStatusCrosspoint(true);
 
     EXPECT_TRUE(at("I2")->getPortStatus().getPortStatusXP());
     EXPECT_TRUE(at("O3")->getPortStatus().getPortStatusXP());
     EXPECT_EQ(at("O3")->getPortStatus().getAggregatedPortStatus(), 0x000C);
     // Once for the input, once for the output.
-    EXPECT_EQ(shownReceiver.log,
+    EXPECT_EQ(shownReceiver_.log,
               (Lines{"sourceStatus(VIDEO)", "destinationStatus(VIDEO)", "bx2()",
                      "sourceStatus(VIDEO)", "destinationStatus(VIDEO)", "bx2()"}));
-    EXPECT_EQ(hdcp.calls, 1u);
+    EXPECT_EQ(hdcp_.calls, 1u);
 
     // Nothing changed since: the second pass ends at the sources.
-    shownReceiver.log.clear();
-    layer->updatePortStatusCrosspoint(true);
-    EXPECT_EQ(shownReceiver.log, Lines());
-    EXPECT_EQ(hdcp.calls, 1u);
+    shownReceiver_.log.clear();
+    layer_->updatePortStatusCrosspoint(true);
+    EXPECT_EQ(shownReceiver_.log, Lines());
+    EXPECT_EQ(hdcp_.calls, 1u);
 }
 
 TEST_F(LayerTest, AMutedDestinationOrSourceShowsNoSignal)
@@ -307,8 +307,8 @@ TEST_F(LayerTest, AMutedDestinationOrSourceShowsNoSignal)
     run("Connect I1 O1; Connect I2 O2; Connect I1 O3");
     unmeasured({"I1", "I2", "O1", "O2", "O3"});
     run("DestinationMute O1 on; SourceMute I2 on");
-    videoRouter.signals[0] = 1;
-    videoRouter.signals[1] = 1;
+    videoRouter_.signals[0] = 1;
+    videoRouter_.signals[1] = 1;
 
     videoLayer()->updatePortStatusCrosspoint(true);
 
@@ -324,7 +324,7 @@ TEST_F(LayerTest, AMutedDestinationOrSourceShowsNoSignal)
 
 TEST_F(LayerTest, InputsTheRouterDoesNotReportOnHaveNoSignal)
 {
-    RecordingRouter small(&videoLog, 2, 24);
+    RecordingRouter small(&videoLog_, 2, 24);
     small.signals = {1, 1};
     videoLayer()->setRouter(&small);
     unmeasured({"I1", "I2", "I3"});
@@ -343,7 +343,7 @@ TEST_F(LayerTest, TheAudioLayerRefreshesWithoutAnHdcpManager)
     for (const char* id : {"I5", "O7"}) {
         port(id, audio())->getPortStatus().setPortStatusIOCard(0);
     }
-    audioRouter.signals[4] = 1;
+    audioRouter_.signals[4] = 1;
 
     audioLayer()->updatePortStatusCrosspoint(true);
 

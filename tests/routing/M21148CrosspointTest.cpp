@@ -69,21 +69,21 @@ class M21148CrosspointTest : public ::testing::Test
 protected:
     explicit M21148CrosspointTest(bool withLine = true)
     {
-        M21148Driver* drivers[2] = {&driver0, &driver1};
+        M21148Driver* drivers[2] = {&driver0_, &driver1_};
         Qel24x24CrosspointMap maps;
         const unsigned long long all = (1ull << 24) - 1;
         unsigned char* inputBase = maps.getBaseMap(true, false);
         unsigned char* input = maps.getMap(true, all, false);
         unsigned char* outputBase = maps.getBaseMap(false, false);
         unsigned char* output = maps.getMap(false, all, false);
-        crosspoint = std::make_unique<M21148Crosspoint>(drivers, withLine ? &line : nullptr,
-                                                        inputBase, input, outputBase, output, &log);
+        crosspoint_ = std::make_unique<M21148Crosspoint>(
+            drivers, withLine ? &line_ : nullptr, inputBase, input, outputBase, output, &log_);
     }
     // The writes into the crosspoint pages and the line, page selections left out.
     Lines programming() const
     {
         Lines result;
-        for (const std::string& entry : writes) {
+        for (const std::string& entry : writes_) {
             if (entry.find(":FF=") == std::string::npos) {
                 result.push_back(entry);
             }
@@ -91,58 +91,58 @@ protected:
         return result;
     }
 
-    Lines writes;
-    NamedChip chip0{"#0", &writes};
-    NamedChip chip1{"#1", &writes};
-    RecordingLog log;
-    M21148Driver driver0{&chip0, &log};
-    M21148Driver driver1{&chip1, &log};
-    RecordingLine line{&writes};
-    std::unique_ptr<M21148Crosspoint> crosspoint;
+    Lines writes_;
+    NamedChip chip0_{"#0", &writes_};
+    NamedChip chip1_{"#1", &writes_};
+    RecordingLog log_;
+    M21148Driver driver0_{&chip0_, &log_};
+    M21148Driver driver1_{&chip1_, &log_};
+    RecordingLine line_{&writes_};
+    std::unique_ptr<M21148Crosspoint> crosspoint_;
 };
 
 TEST_F(M21148CrosspointTest, ACommitProgramsBothChipsThenPulsesTheLine)
 {
-    crosspoint->connect(5, 1);
-    crosspoint->connect(1, 2);
-    crosspoint->commit();
+    crosspoint_->connect(5, 1);
+    crosspoint_->connect(1, 2);
+    crosspoint_->commit();
     EXPECT_EQ(programming(), (Lines{"#0 W 03:15=23", "#0 W 03:14=22", "#0 W 03:17=2E",
                                     "#0 W 03:16=2F", "#1 W 03:15=23", "#1 W 03:14=22",
                                     "#1 W 03:17=2E", "#1 W 03:16=2F", "line clear", "line set"}));
 
-    writes.clear();
-    crosspoint->disconnect(0, 1);
-    crosspoint->commit();
+    writes_.clear();
+    crosspoint_->disconnect(0, 1);
+    crosspoint_->commit();
     EXPECT_EQ(programming(), (Lines{"#0 W 03:15=3F", "#0 W 03:14=3F", "#1 W 03:15=3F",
                                     "#1 W 03:14=3F", "line clear", "line set"}));
 }
 
 TEST_F(M21148CrosspointTest, WhatIsNotAConnectionOfThisCrosspointStagesNothing)
 {
-    crosspoint->connect(5, 1);
-    crosspoint->commit();
-    writes.clear();
-    crosspoint->disconnect(3, 1);  // output 1 carries input 5
-    crosspoint->connect(25, 1);
-    crosspoint->connect(1, 0);
-    crosspoint->connect(0, 1);
-    crosspoint->disconnect(0, 25);
-    crosspoint->disconnect(25, 1);
-    crosspoint->commit();
+    crosspoint_->connect(5, 1);
+    crosspoint_->commit();
+    writes_.clear();
+    crosspoint_->disconnect(3, 1);  // output 1 carries input 5
+    crosspoint_->connect(25, 1);
+    crosspoint_->connect(1, 0);
+    crosspoint_->connect(0, 1);
+    crosspoint_->disconnect(0, 25);
+    crosspoint_->disconnect(25, 1);
+    crosspoint_->commit();
     // Still the pulse, on every commit.
     EXPECT_EQ(programming(), (Lines{"line clear", "line set"}));
-    EXPECT_EQ(crosspoint->getInputPortCount(), 24u);
-    EXPECT_EQ(crosspoint->getOutputPortCount(), 24u);
+    EXPECT_EQ(crosspoint_->getInputPortCount(), 24u);
+    EXPECT_EQ(crosspoint_->getOutputPortCount(), 24u);
 }
 
 TEST_F(M21148CrosspointTest, AFailingLaneIsLoggedAndTheRestIsProgrammed)
 {
-    crosspoint->connect(5, 1);
-    chip0.failing = 1;  // the page selection of chip #0
-    crosspoint->commit();
+    crosspoint_->connect(5, 1);
+    chip0_.failing = 1;  // the page selection of chip #0
+    crosspoint_->commit();
     EXPECT_EQ(programming(),
               (Lines{"#0 W 03:14=22", "#1 W 03:15=23", "#1 W 03:14=22", "line clear", "line set"}));
-    const std::vector<RecordingLog::Entry> entries = log.entries();
+    const std::vector<RecordingLog::Entry> entries = log_.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].text, "XP: Cannot connect input #35 to output #21 on Xp chip #0 (red)");
     EXPECT_EQ(entries[1].tag, "HW");
@@ -153,42 +153,42 @@ TEST_F(M21148CrosspointTest, AnInputHasASignalWhenNoneOfItsFourLanesLostIt)
     // Input 1 is lanes 46 and 47; every other lane lost.
     const unsigned long long others = ~((1ull << 46) | (1ull << 47)) & ((1ull << 48) - 1);
     for (PagedRegisterAccess* chip :
-         {static_cast<PagedRegisterAccess*>(&chip0), static_cast<PagedRegisterAccess*>(&chip1)}) {
+         {static_cast<PagedRegisterAccess*>(&chip0_), static_cast<PagedRegisterAccess*>(&chip1_)}) {
         for (unsigned char n = 0; n < 6; ++n) {
             chip->registers[0][static_cast<unsigned char>(0x50 + n)] =
                 static_cast<unsigned char>(others >> (8 * n));
         }
     }
-    crosspoint->handler();
-    const unsigned char* status = crosspoint->getInputSignalStatus();
+    crosspoint_->handler();
+    const unsigned char* status = crosspoint_->getInputSignalStatus();
     EXPECT_EQ(status[0], 1);
     for (unsigned p = 1; p < 24; ++p) {
         EXPECT_EQ(status[p], 0) << p;
     }
-    chip1.registers[0][0x55] = 0x80;  // lane 47 on chip #1
-    crosspoint->handler();
+    chip1_.registers[0][0x55] = 0x80;  // lane 47 on chip #1
+    crosspoint_->handler();
     EXPECT_EQ(status[0], 0);
     // A chip that cannot be read keeps its last word.
-    chip1.registers[0][0x55] = 0x00;
-    chip1.failing = 1;
-    crosspoint->handler();
+    chip1_.registers[0][0x55] = 0x00;
+    chip1_.failing = 1;
+    crosspoint_->handler();
     EXPECT_EQ(status[0], 0);
-    crosspoint->handler();
+    crosspoint_->handler();
     EXPECT_EQ(status[0], 1);
 }
 
 TEST_F(M21148CrosspointTest, APortsLanesAreSwitchedOnBothChips)
 {
-    crosspoint->switchOffInput(0);
+    crosspoint_->switchOffInput(0);
     EXPECT_EQ(programming(),
               (Lines{"#0 W 08:2E=40", "#0 W 08:2F=40", "#1 W 08:2E=40", "#1 W 08:2F=40"}));
-    writes.clear();
-    crosspoint->switchOnOutput(0);  // lanes 21 and 20, swing 3
+    writes_.clear();
+    crosspoint_->switchOnOutput(0);  // lanes 21 and 20, swing 3
     EXPECT_EQ(programming(),
               (Lines{"#0 W 0E:15=30", "#0 W 0E:14=30", "#1 W 0E:15=30", "#1 W 0E:14=30"}));
-    writes.clear();
-    crosspoint->switchOffOutput(24);
-    EXPECT_TRUE(writes.empty());
+    writes_.clear();
+    crosspoint_->switchOffOutput(24);
+    EXPECT_TRUE(writes_.empty());
 }
 
 class M21148CrosspointWithoutLineTest : public M21148CrosspointTest
@@ -199,7 +199,7 @@ protected:
 
 TEST_F(M21148CrosspointWithoutLineTest, EachChipIsStrobedInstead)
 {
-    crosspoint->commit();
+    crosspoint_->commit();
     EXPECT_EQ(programming(), (Lines{"#0 W 00:04=55", "#1 W 00:04=55"}));
 }
 

@@ -18,29 +18,29 @@ protected:
     Lines messages() const
     {
         Lines texts;
-        for (const RecordingLog::Entry& entry : log.entries()) {
+        for (const RecordingLog::Entry& entry : log_.entries()) {
             texts.push_back(entry.tag + " " + std::to_string(entry.code) + " " + entry.text);
         }
         return texts;
     }
 
-    PagedRegisterAccess chip;
-    RecordingLog log;
-    M21148Driver driver{&chip, &log};
+    PagedRegisterAccess chip_;
+    RecordingLog log_;
+    M21148Driver driver_{&chip_, &log_};
 };
 
 TEST_F(M21148DriverTest, StartUpProgramsPageZeroAlsoWithAnUnknownChipCode)
 {
-    chip.registers[0][0x01] = 0x0B;
-    chip.registers[0][0x03] = 0x07;
-    chip.registers[0][0x10] = 0x3D;
-    ASSERT_FALSE(driver.initM21148Driver().hasError());
+    chip_.registers[0][0x01] = 0x0B;
+    chip_.registers[0][0x03] = 0x07;
+    chip_.registers[0][0x10] = 0x3D;
+    ASSERT_FALSE(driver_.initM21148Driver().hasError());
     EXPECT_EQ(messages(), (Lines{"HW 1 M21148: invalid M21148 chip code"}));
-    EXPECT_EQ(chip.registers[0][0x0F], 0x10);
-    EXPECT_EQ(chip.registers[0][0x03], 0x9F);  // bits 2-0 kept
-    EXPECT_EQ(chip.registers[0][0x10], 0xBF);  // bits 7, 6, 1 = 1, 0, 1
-    EXPECT_EQ(chip.accessesOf("W").back(), "W 00:0F=10");
-    EXPECT_TRUE(chip.accessesOf("W 00:FF").empty());
+    EXPECT_EQ(chip_.registers[0][0x0F], 0x10);
+    EXPECT_EQ(chip_.registers[0][0x03], 0x9F);  // bits 2-0 kept
+    EXPECT_EQ(chip_.registers[0][0x10], 0xBF);  // bits 7, 6, 1 = 1, 0, 1
+    EXPECT_EQ(chip_.accessesOf("W").back(), "W 00:0F=10");
+    EXPECT_TRUE(chip_.accessesOf("W 00:FF").empty());
 }
 
 TEST_F(M21148DriverTest, AFailingStartUpStepEndsTheSequenceWithItsMessage)
@@ -74,130 +74,130 @@ TEST_F(M21148DriverTest, AFailingStartUpStepEndsTheSequenceWithItsMessage)
 
 TEST_F(M21148DriverTest, APageIsSelectedOnlyWhenItChanges)
 {
-    ASSERT_FALSE(driver.setReceiverEnabled(4, true).hasError());
-    ASSERT_FALSE(driver.setReceiverEnabled(5, false).hasError());
-    EXPECT_EQ(chip.accessesOf("W 00:FF"), (Lines{"W 00:FF=08"}));
-    EXPECT_EQ(chip.registers[8][4] & 0xC0, 0xC0);
-    EXPECT_EQ(chip.registers[8][5] & 0xC0, 0x40);
-    ASSERT_FALSE(driver.forcePage(8).hasError());
-    EXPECT_EQ(chip.accessesOf("W 08:FF"), (Lines{"W 08:FF=08"}));
+    ASSERT_FALSE(driver_.setReceiverEnabled(4, true).hasError());
+    ASSERT_FALSE(driver_.setReceiverEnabled(5, false).hasError());
+    EXPECT_EQ(chip_.accessesOf("W 00:FF"), (Lines{"W 00:FF=08"}));
+    EXPECT_EQ(chip_.registers[8][4] & 0xC0, 0xC0);
+    EXPECT_EQ(chip_.registers[8][5] & 0xC0, 0x40);
+    ASSERT_FALSE(driver_.forcePage(8).hasError());
+    EXPECT_EQ(chip_.accessesOf("W 08:FF"), (Lines{"W 08:FF=08"}));
 }
 
 TEST_F(M21148DriverTest, AFailedPageWriteIsWrittenAgainOnTheNextAccess)
 {
-    chip.failing = 1;
-    EXPECT_TRUE(driver.setCrosspoint(0, 46, 23).hasError());
+    chip_.failing = 1;
+    EXPECT_TRUE(driver_.setCrosspoint(0, 46, 23).hasError());
     EXPECT_EQ(messages(), (Lines{"HW 3 M21148: Cannot select page"}));
     // The chip is still on page 0: the next access must select page 3 first.
-    ASSERT_FALSE(driver.setCrosspoint(0, 46, 23).hasError());
-    EXPECT_EQ(chip.accessesOf("W"), (Lines{"W 00:FF=03", "W 00:FF=03", "W 03:17=2E"}));
-    EXPECT_TRUE(chip.registers[0].count(0x17) == 0);
+    ASSERT_FALSE(driver_.setCrosspoint(0, 46, 23).hasError());
+    EXPECT_EQ(chip_.accessesOf("W"), (Lines{"W 00:FF=03", "W 00:FF=03", "W 03:17=2E"}));
+    EXPECT_TRUE(chip_.registers[0].count(0x17) == 0);
 }
 
 TEST_F(M21148DriverTest, ArgumentsOutOfRangeAreRefusedWithoutAnAccess)
 {
-    EXPECT_EQ(driver.setCrosspoint(0, 48, 5).getLastError(), 2u);
-    EXPECT_EQ(driver.setCrosspoint(0, 5, 48).getLastError(), 2u);
-    EXPECT_EQ(driver.setReceiverEnabled(48, true).getLastError(), 2u);
-    EXPECT_EQ(driver.setTransmitterEnabled(48, true).getLastError(), 2u);
-    EXPECT_EQ(driver.setInputEqu(48, 8).getLastError(), 2u);
-    EXPECT_EQ(driver.setInputEqu(0, 16).getLastError(), 2u);
-    EXPECT_EQ(driver.setOutputSwing(48, 2, true).getLastError(), 2u);
-    EXPECT_EQ(driver.setOutputBuffer(48, {0, false}).getLastError(), 2u);
-    EXPECT_TRUE(chip.accesses.empty());
-    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(driver_.setCrosspoint(0, 48, 5).getLastError(), 2u);
+    EXPECT_EQ(driver_.setCrosspoint(0, 5, 48).getLastError(), 2u);
+    EXPECT_EQ(driver_.setReceiverEnabled(48, true).getLastError(), 2u);
+    EXPECT_EQ(driver_.setTransmitterEnabled(48, true).getLastError(), 2u);
+    EXPECT_EQ(driver_.setInputEqu(48, 8).getLastError(), 2u);
+    EXPECT_EQ(driver_.setInputEqu(0, 16).getLastError(), 2u);
+    EXPECT_EQ(driver_.setOutputSwing(48, 2, true).getLastError(), 2u);
+    EXPECT_EQ(driver_.setOutputBuffer(48, {0, false}).getLastError(), 2u);
+    EXPECT_TRUE(chip_.accesses.empty());
+    EXPECT_TRUE(log_.entries().empty());
 }
 
 TEST_F(M21148DriverTest, CrosspointRegistersTakeALaneOrNone)
 {
-    ASSERT_FALSE(driver.setCrosspoint(0, 63, 5).hasError());
-    ASSERT_FALSE(driver.setCrosspoint(1, 7, 5).hasError());
-    EXPECT_EQ(chip.registers[3][5], 63);
-    EXPECT_EQ(chip.registers[5][5], 7);
-    ASSERT_FALSE(driver.updateCrosspoint(0).hasError());
-    ASSERT_FALSE(driver.updateCrosspoint(1).hasError());
-    EXPECT_EQ(chip.accessesOf("W 00:04"), (Lines{"W 00:04=55", "W 00:04=D5"}));
+    ASSERT_FALSE(driver_.setCrosspoint(0, 63, 5).hasError());
+    ASSERT_FALSE(driver_.setCrosspoint(1, 7, 5).hasError());
+    EXPECT_EQ(chip_.registers[3][5], 63);
+    EXPECT_EQ(chip_.registers[5][5], 7);
+    ASSERT_FALSE(driver_.updateCrosspoint(0).hasError());
+    ASSERT_FALSE(driver_.updateCrosspoint(1).hasError());
+    EXPECT_EQ(chip_.accessesOf("W 00:04"), (Lines{"W 00:04=55", "W 00:04=D5"}));
 }
 
 TEST_F(M21148DriverTest, ATransmitterRemembersItsSwingLevel)
 {
-    chip.registers[14][7] = 0x8F;
-    ASSERT_FALSE(driver.setOutputSwing(7, 2, true).hasError());
-    EXPECT_EQ(chip.registers[14][7], 0xAF);
-    ASSERT_FALSE(driver.setTransmitterEnabled(7, false).hasError());
-    EXPECT_EQ(chip.registers[14][7], 0x8F);
-    ASSERT_FALSE(driver.setTransmitterEnabled(7, true).hasError());
-    EXPECT_EQ(chip.registers[14][7], 0xAF);
+    chip_.registers[14][7] = 0x8F;
+    ASSERT_FALSE(driver_.setOutputSwing(7, 2, true).hasError());
+    EXPECT_EQ(chip_.registers[14][7], 0xAF);
+    ASSERT_FALSE(driver_.setTransmitterEnabled(7, false).hasError());
+    EXPECT_EQ(chip_.registers[14][7], 0x8F);
+    ASSERT_FALSE(driver_.setTransmitterEnabled(7, true).hasError());
+    EXPECT_EQ(chip_.registers[14][7], 0xAF);
     // Stored without apply: nothing written until the next enable.
-    const size_t before = chip.accesses.size();
-    ASSERT_FALSE(driver.setOutputSwing(7, 5, false).hasError());
-    EXPECT_EQ(chip.accesses.size(), before);
-    ASSERT_FALSE(driver.setOutputBuffer(7, {2, true}).hasError());
-    EXPECT_EQ(chip.registers[14][7], 0xAD);
-    ASSERT_FALSE(driver.setInputEqu(0, 8).hasError());
-    EXPECT_EQ(chip.registers[12][0], 0x37);
+    const size_t before = chip_.accesses.size();
+    ASSERT_FALSE(driver_.setOutputSwing(7, 5, false).hasError());
+    EXPECT_EQ(chip_.accesses.size(), before);
+    ASSERT_FALSE(driver_.setOutputBuffer(7, {2, true}).hasError());
+    EXPECT_EQ(chip_.registers[14][7], 0xAD);
+    ASSERT_FALSE(driver_.setInputEqu(0, 8).hasError());
+    EXPECT_EQ(chip_.registers[12][0], 0x37);
 }
 
 TEST_F(M21148DriverTest, LossOfSignalAndTemperatureAreReadWhole)
 {
     const unsigned char los[6] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x80};
     for (unsigned char n = 0; n < 6; ++n) {
-        chip.registers[0][static_cast<unsigned char>(0x50 + n)] = los[n];
+        chip_.registers[0][static_cast<unsigned char>(0x50 + n)] = los[n];
     }
     unsigned long long word = 0;
-    ASSERT_FALSE(driver.getLos(&word).hasError());
+    ASSERT_FALSE(driver_.getLos(&word).hasError());
     EXPECT_EQ(word, (1ull << 47) | 1ull);
 
-    chip.registers[0x21][0x01] = 0x67;
-    chip.registers[0x21][0x02] = 0x89;
+    chip_.registers[0x21][0x01] = 0x67;
+    chip_.registers[0x21][0x02] = 0x89;
     unsigned short temperature = 0;
-    ASSERT_FALSE(driver.readTemperature(&temperature).hasError());
+    ASSERT_FALSE(driver_.readTemperature(&temperature).hasError());
     EXPECT_EQ(temperature, 0x6789);
     // A rising edge of the strobe, bit 0 of register 0x10.
-    EXPECT_EQ(chip.accessesOf("W 00:10"), (Lines{"W 00:10=00", "W 00:10=01"}));
+    EXPECT_EQ(chip_.accessesOf("W 00:10"), (Lines{"W 00:10=00", "W 00:10=01"}));
 
     // A failed read leaves both words as they were.
-    chip.failing = 10;
+    chip_.failing = 10;
     word = 5;
     temperature = 7;
-    EXPECT_TRUE(driver.getLos(&word).hasError());
-    EXPECT_TRUE(driver.readTemperature(&temperature).hasError());
+    EXPECT_TRUE(driver_.getLos(&word).hasError());
+    EXPECT_TRUE(driver_.readTemperature(&temperature).hasError());
     EXPECT_EQ(word, 5u);
     EXPECT_EQ(temperature, 7);
 }
 
 TEST_F(M21148DriverTest, StandbyAndWakeUpTouchOnlyTheirBits)
 {
-    chip.registers[0][0x03] = 0x06;
-    ASSERT_FALSE(driver.setStandby().hasError());
-    EXPECT_EQ(chip.registers[0][0x03], 0x07);
-    ASSERT_FALSE(driver.setWakeUp().hasError());
-    EXPECT_EQ(chip.registers[0][0x03], 0x9E);
+    chip_.registers[0][0x03] = 0x06;
+    ASSERT_FALSE(driver_.setStandby().hasError());
+    EXPECT_EQ(chip_.registers[0][0x03], 0x07);
+    ASSERT_FALSE(driver_.setWakeUp().hasError());
+    EXPECT_EQ(chip_.registers[0][0x03], 0x9E);
 }
 
 TEST_F(M21148DriverTest, TheDebugProtocolReachesAnyPageAndKeepsTheDriverOnTrack)
 {
-    EXPECT_STREQ(driver.DebugProtocol__ChipName(static_cast<unsigned char>(0),
-                                                static_cast<unsigned char>(0)),
+    EXPECT_STREQ(driver_.DebugProtocol__ChipName(static_cast<unsigned char>(0),
+                                                 static_cast<unsigned char>(0)),
                  "M21148");
     unsigned char data[2] = {0x11, 0x22};
-    EXPECT_EQ(driver.DebugProtocol__Write(0u, 0u, 3u, 0x10u, 2, data), 2u);
-    EXPECT_EQ(chip.registers[3][0x11], 0x22);
+    EXPECT_EQ(driver_.DebugProtocol__Write(0u, 0u, 3u, 0x10u, 2, data), 2u);
+    EXPECT_EQ(chip_.registers[3][0x11], 0x22);
     unsigned char back[2] = {};
-    EXPECT_EQ(driver.DebugProtocol__Read(0u, 0u, 3u, 0x10u, 2, back), 2u);
+    EXPECT_EQ(driver_.DebugProtocol__Read(0u, 0u, 3u, 0x10u, 2, back), 2u);
     EXPECT_EQ(back[1], 0x22);
     // Nothing to move is refused by the driver itself, before any access.
-    const size_t before = chip.accesses.size();
-    EXPECT_EQ(driver.DebugProtocol__Write(0u, 0u, 5u, 0x10u, 0, data), 0u);
-    EXPECT_EQ(driver.DebugProtocol__Read(0u, 0u, 5u, 0x10u, 0, back), 0u);
-    EXPECT_EQ(chip.accesses.size(), before);
+    const size_t before = chip_.accesses.size();
+    EXPECT_EQ(driver_.DebugProtocol__Write(0u, 0u, 5u, 0x10u, 0, data), 0u);
+    EXPECT_EQ(driver_.DebugProtocol__Read(0u, 0u, 5u, 0x10u, 0, back), 0u);
+    EXPECT_EQ(chip_.accesses.size(), before);
     // A write over the page register moves the chip: the driver selects
     // its page again.
     unsigned char page[1] = {0x0E};
-    EXPECT_EQ(driver.DebugProtocol__Write(0u, 0u, 3u, 0xFFu, 1, page), 1u);
-    ASSERT_FALSE(driver.setCrosspoint(0, 1, 2).hasError());
-    EXPECT_EQ(chip.registers[3][2], 1);
-    EXPECT_TRUE(chip.registers[14].count(2) == 0);
+    EXPECT_EQ(driver_.DebugProtocol__Write(0u, 0u, 3u, 0xFFu, 1, page), 1u);
+    ASSERT_FALSE(driver_.setCrosspoint(0, 1, 2).hasError());
+    EXPECT_EQ(chip_.registers[3][2], 1);
+    EXPECT_TRUE(chip_.registers[14].count(2) == 0);
 }
 
 }  // namespace

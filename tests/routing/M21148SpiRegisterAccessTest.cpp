@@ -60,31 +60,31 @@ public:
 class M21148SpiRegisterAccessTest : public ::testing::Test
 {
 protected:
-    M21148SpiRegisterAccessTest() { glitchBus.other = &chipBus; }
+    M21148SpiRegisterAccessTest() { glitchBus_.other = &chipBus_; }
 
-    AnsweringSpiBus chipBus;
-    AnsweringSpiBus glitchBus;
-    const SpiBus::CommonSettings settings = {nullptr, 2500000, 1};
-    SpiDevice chip{&chipBus, &settings};
-    SpiDevice glitch{&glitchBus, &settings};
-    M21148SpiRegisterAccess access{&chip, &glitch};
+    AnsweringSpiBus chipBus_;
+    AnsweringSpiBus glitchBus_;
+    const SpiBus::CommonSettings settings_ = {nullptr, 2500000, 1};
+    SpiDevice chip_{&chipBus_, &settings_};
+    SpiDevice glitch_{&glitchBus_, &settings_};
+    M21148SpiRegisterAccess access_{&chip_, &glitch_};
 };
 
 TEST_F(M21148SpiRegisterAccessTest, AReadSendsTheAddressAndTakesTheDataAfterTheTurnaroundBit)
 {
     // 0x0C from bit 11 on: 000 01100 in the second byte's low five bits and
     // the third byte's top three.
-    chipBus.answer = {0x00, 0x01, 0x80};
+    chipBus_.answer = {0x00, 0x01, 0x80};
     unsigned char value = 0;
-    ASSERT_FALSE(access.readByte(0x01, &value).hasError());
+    ASSERT_FALSE(access_.readByte(0x01, &value).hasError());
     EXPECT_EQ(value, 0x0C);
-    ASSERT_EQ(chipBus.sent.size(), 1u);
-    EXPECT_EQ(chipBus.sent[0], (std::vector<std::string>{"C0 40 00"}));
+    ASSERT_EQ(chipBus_.sent.size(), 1u);
+    EXPECT_EQ(chipBus_.sent[0], (std::vector<std::string>{"C0 40 00"}));
     // Then the glitch byte, without buffers, while the chip's bus is held.
-    ASSERT_EQ(glitchBus.sent.size(), 1u);
-    EXPECT_EQ(glitchBus.sent[0], (std::vector<std::string>{"- 1"}));
-    EXPECT_EQ(glitchBus.heldDuring[0], 1);
-    EXPECT_EQ(chipBus.depth, 0);
+    ASSERT_EQ(glitchBus_.sent.size(), 1u);
+    EXPECT_EQ(glitchBus_.sent[0], (std::vector<std::string>{"- 1"}));
+    EXPECT_EQ(glitchBus_.heldDuring[0], 1);
+    EXPECT_EQ(chipBus_.depth, 0);
 }
 
 TEST_F(M21148SpiRegisterAccessTest, WritesPutTheDataRightAfterTheAddressBits)
@@ -101,62 +101,62 @@ TEST_F(M21148SpiRegisterAccessTest, WritesPutTheDataRightAfterTheAddressBits)
         {0x00, {0x37, 0x0F}, {"80 0D", "C3 C0"}},
     };
     for (const Case& c : cases) {
-        chipBus.sent.clear();
+        chipBus_.sent.clear();
         std::vector<unsigned char> data = c.data;
-        ASSERT_FALSE(access.writeBytes(c.address, data.data(), static_cast<unsigned>(data.size()))
+        ASSERT_FALSE(access_.writeBytes(c.address, data.data(), static_cast<unsigned>(data.size()))
                          .hasError());
-        ASSERT_EQ(chipBus.sent.size(), 1u);
-        EXPECT_EQ(chipBus.sent[0], c.sent) << int(c.address);
+        ASSERT_EQ(chipBus_.sent.size(), 1u);
+        EXPECT_EQ(chipBus_.sent[0], c.sent) << int(c.address);
     }
-    EXPECT_EQ(glitchBus.sent.size(), 5u);
+    EXPECT_EQ(glitchBus_.sent.size(), 5u);
 }
 
 TEST_F(M21148SpiRegisterAccessTest, CountsOutsideAFrameAreRefusedWithoutATransfer)
 {
     unsigned char data[M21148SpiRegisterAccess::kMaxFrame] = {};
-    EXPECT_EQ(access.writeBytes(0x10, data, 0).getLastError(), 2u);
-    EXPECT_EQ(access.writeBytes(0x10, data, 257).getLastError(), 2u);
-    EXPECT_EQ(access.readBytes(0x10, data, 0).getLastError(), 2u);
-    EXPECT_EQ(access.readBytes(0x10, data, 511).getLastError(), 2u);
-    EXPECT_TRUE(chipBus.sent.empty());
-    EXPECT_TRUE(glitchBus.sent.empty());
-    EXPECT_FALSE(access.readBytes(0x00, data, 510).hasError());
-    EXPECT_EQ(chipBus.messages.at(0).at(0).length, 512u);
+    EXPECT_EQ(access_.writeBytes(0x10, data, 0).getLastError(), 2u);
+    EXPECT_EQ(access_.writeBytes(0x10, data, 257).getLastError(), 2u);
+    EXPECT_EQ(access_.readBytes(0x10, data, 0).getLastError(), 2u);
+    EXPECT_EQ(access_.readBytes(0x10, data, 511).getLastError(), 2u);
+    EXPECT_TRUE(chipBus_.sent.empty());
+    EXPECT_TRUE(glitchBus_.sent.empty());
+    EXPECT_FALSE(access_.readBytes(0x00, data, 510).hasError());
+    EXPECT_EQ(chipBus_.messages.at(0).at(0).length, 512u);
 }
 
 TEST_F(M21148SpiRegisterAccessTest, AFailedTransferIsReportedAndStillGlitched)
 {
-    chipBus.result = SpiBus::transferFailed;
+    chipBus_.result = SpiBus::transferFailed;
     unsigned char value = 0;
-    EXPECT_TRUE(access.readByte(0x01, &value).hasError());
-    EXPECT_TRUE(access.writeByte(0x01, 0x10).hasError());
-    EXPECT_EQ(glitchBus.sent.size(), 2u);
+    EXPECT_TRUE(access_.readByte(0x01, &value).hasError());
+    EXPECT_TRUE(access_.writeByte(0x01, 0x10).hasError());
+    EXPECT_EQ(glitchBus_.sent.size(), 2u);
     // A read-modify-write whose read failed writes nothing.
-    chipBus.sent.clear();
-    EXPECT_EQ(access.modifyBits(0x03, 0xF8, 0x98).getLastError(), 1u);
-    EXPECT_EQ(chipBus.sent.size(), 1u);
+    chipBus_.sent.clear();
+    EXPECT_EQ(access_.modifyBits(0x03, 0xF8, 0x98).getLastError(), 1u);
+    EXPECT_EQ(chipBus_.sent.size(), 1u);
 }
 
 TEST_F(M21148SpiRegisterAccessTest, AVerifiedWriteTriesFiveTimesThenGivesUp)
 {
     // Every read-back shows 0x00.
-    EXPECT_EQ(access.writeAndVerifyByte(0x0F, 0x10).getLastError(), 1u);
-    EXPECT_EQ(chipBus.sent.size(), 10u);
+    EXPECT_EQ(access_.writeAndVerifyByte(0x0F, 0x10).getLastError(), 1u);
+    EXPECT_EQ(chipBus_.sent.size(), 10u);
     // 0x10 read back: 000 10000 from bit 11.
-    chipBus.sent.clear();
-    chipBus.answer = {0x00, 0x02, 0x00};
-    EXPECT_FALSE(access.writeAndVerifyByte(0x0F, 0x10).hasError());
-    EXPECT_EQ(chipBus.sent.size(), 2u);
+    chipBus_.sent.clear();
+    chipBus_.answer = {0x00, 0x02, 0x00};
+    EXPECT_FALSE(access_.writeAndVerifyByte(0x0F, 0x10).hasError());
+    EXPECT_EQ(chipBus_.sent.size(), 2u);
 }
 
 TEST_F(M21148SpiRegisterAccessTest, ModifyBitsKeepsTheBitsOutsideTheMask)
 {
     // 0x0C read back; 0x0C & ~0xF8 | 0x98 = 0x9C.
-    chipBus.answer = {0x00, 0x01, 0x80};
-    ASSERT_FALSE(access.modifyBits(0x03, 0xF8, 0x98).hasError());
-    ASSERT_EQ(chipBus.sent.size(), 2u);
+    chipBus_.answer = {0x00, 0x01, 0x80};
+    ASSERT_FALSE(access_.modifyBits(0x03, 0xF8, 0x98).hasError());
+    ASSERT_EQ(chipBus_.sent.size(), 2u);
     // 0x9C after address 0x03: 80 | 0x9C >> 2 = E7, then (0x9C & 3) << 6 = 00.
-    EXPECT_EQ(chipBus.sent[1], (std::vector<std::string>{"80 E7", "00"}));
+    EXPECT_EQ(chipBus_.sent[1], (std::vector<std::string>{"80 E7", "00"}));
 }
 
 }  // namespace

@@ -38,10 +38,10 @@ TEST_P(PhysicalCrosspointCase, PerformsTheListAndSwitchesTheHardwareOnce)
 {
     const Case& c = GetParam();
     run(c.setup);
-    videoLog.clear();
+    videoLog_.clear();
 
     EXPECT_EQ(run(c.operations), c.results);
-    EXPECT_EQ(videoLog, c.log);
+    EXPECT_EQ(videoLog_, c.log);
     EXPECT_EQ(state(), c.state);
 }
 
@@ -189,31 +189,31 @@ INSTANTIATE_TEST_SUITE_P(Lists, PhysicalCrosspointCase, ::testing::ValuesIn(kLis
 class PhysicalCrosspointRooms : public RoutingFixture
 {
 protected:
-    PhysicalCrosspointRooms() : roomA("A", video()), roomB("B", video())
+    PhysicalCrosspointRooms() : roomA_("A", video()), roomB_("B", video())
     {
         for (uint16_t n = 1; n <= 4; ++n) {
-            roomA.bind(PORT_INPUT, n);
-            roomA.bind(PORT_OUTPUT, n);
+            roomA_.bind(PORT_INPUT, n);
+            roomA_.bind(PORT_OUTPUT, n);
         }
-        roomB.bind(PORT_INPUT, 3);
-        roomB.bind(PORT_OUTPUT, 1);
-        roomA.setXpPropertyUpdateInterface(&receiverA);
-        roomB.setXpPropertyUpdateInterface(&receiverB);
+        roomB_.bind(PORT_INPUT, 3);
+        roomB_.bind(PORT_OUTPUT, 1);
+        roomA_.setXpPropertyUpdateInterface(&receiverA_);
+        roomB_.setXpPropertyUpdateInterface(&receiverB_);
     }
 
     void clearLogs()
     {
-        videoLog.clear();
-        roomA.log.clear();
-        roomB.log.clear();
-        receiverA.log.clear();
-        receiverB.log.clear();
+        videoLog_.clear();
+        roomA_.log.clear();
+        roomB_.log.clear();
+        receiverA_.log.clear();
+        receiverB_.log.clear();
     }
 
-    RecordingXpPropertyUpdate receiverA;
-    RecordingXpPropertyUpdate receiverB;
-    RecordingRoom roomA;
-    RecordingRoom roomB;
+    RecordingXpPropertyUpdate receiverA_;
+    RecordingXpPropertyUpdate receiverB_;
+    RecordingRoom roomA_;
+    RecordingRoom roomB_;
 };
 
 TEST_F(PhysicalCrosspointRooms, SwitchingAnOutputTellsTheRoomsOneDisconnectAndOneConnect)
@@ -223,13 +223,13 @@ TEST_F(PhysicalCrosspointRooms, SwitchingAnOutputTellsTheRoomsOneDisconnectAndOn
 
     EXPECT_EQ(run("DisconnectAllSrc O1; Connect I3 O1"), (std::vector<unsigned>{0, 0, 0}));
 
-    EXPECT_EQ(videoLog, (Lines{"setPortConfig(O1,I3)", "connect(3,1)", "commit()"}));
-    EXPECT_EQ(roomA.log, (Lines{"disconnect(I2,O1)", "connect(I3,O1)"}));
+    EXPECT_EQ(videoLog_, (Lines{"setPortConfig(O1,I3)", "connect(3,1)", "commit()"}));
+    EXPECT_EQ(roomA_.log, (Lines{"disconnect(I2,O1)", "connect(I3,O1)"}));
     // Room B shows input 3 and output 1, but not input 2.
-    EXPECT_EQ(roomB.log, (Lines{"connect(I1,O1)"}));
-    const LogicalPort* output = roomA.getMatrix(PORT_OUTPUT)->getPortByIndex(0);
-    ASSERT_EQ(roomA.getMatrix(PORT_OUTPUT)->getSourcesConnectedToPort(output).size(), 1u);
-    EXPECT_STREQ(roomA.getMatrix(PORT_OUTPUT)->getSourcesConnectedToPort(output)[0]->getPortId(),
+    EXPECT_EQ(roomB_.log, (Lines{"connect(I1,O1)"}));
+    const LogicalPort* output = roomA_.getMatrix(PORT_OUTPUT)->getPortByIndex(0);
+    ASSERT_EQ(roomA_.getMatrix(PORT_OUTPUT)->getSourcesConnectedToPort(output).size(), 1u);
+    EXPECT_STREQ(roomA_.getMatrix(PORT_OUTPUT)->getSourcesConnectedToPort(output)[0]->getPortId(),
                  "I3");
 }
 
@@ -240,8 +240,8 @@ TEST_F(PhysicalCrosspointRooms, RoomsLearnNothingOfMutesLocksRefusalsOrPortsThey
 
     run("DestinationMute O1 on; SourceLock I1 on; Connect I2 O1; Connect I5 O6");
 
-    EXPECT_EQ(roomA.log, Lines());
-    EXPECT_EQ(roomB.log, Lines());
+    EXPECT_EQ(roomA_.log, Lines());
+    EXPECT_EQ(roomB_.log, Lines());
 }
 
 TEST_F(PhysicalCrosspointRooms, ConnectionsMadeWithoutTheRoomsStayUnknownToThem)
@@ -253,7 +253,7 @@ TEST_F(PhysicalCrosspointRooms, ConnectionsMadeWithoutTheRoomsStayUnknownToThem)
     crosspoint->updateLogicalLevel();
     crosspoint->endTransaction();
 
-    EXPECT_EQ(roomA.log, Lines());
+    EXPECT_EQ(roomA_.log, Lines());
     EXPECT_EQ(state(), "O1<I1");
 }
 
@@ -264,9 +264,9 @@ TEST_F(PhysicalCrosspointRooms, EachRoomRefreshesEachTouchedTextOnce)
     run("Connect I1 O1; Connect I2 O2; SourceMute I1 on; DestinationLock O2 on; "
         "Connect I1 O1");
 
-    EXPECT_EQ(receiverA.log,
+    EXPECT_EQ(receiverA_.log,
               (Lines{"connections(VIDEO)", "sourceStatus(VIDEO)", "destinationStatus(VIDEO)"}));
-    EXPECT_EQ(receiverB.log, (Lines{"connections(VIDEO)"}));
+    EXPECT_EQ(receiverB_.log, (Lines{"connections(VIDEO)"}));
 }
 
 TEST_F(PhysicalCrosspointRooms, FailedOperationsAndForeignPortsMarkNothing)
@@ -276,8 +276,8 @@ TEST_F(PhysicalCrosspointRooms, FailedOperationsAndForeignPortsMarkNothing)
 
     run("Connect I2 O1; DestinationLock O9 on; SourceMute I9 on");
 
-    EXPECT_EQ(receiverA.log, Lines());
-    EXPECT_EQ(receiverB.log, Lines());
+    EXPECT_EQ(receiverA_.log, Lines());
+    EXPECT_EQ(receiverB_.log, Lines());
 }
 
 TEST_F(PhysicalCrosspointRooms, WhileUpdateIsOffTheMarksWaitForTheNextRefresh)
@@ -287,25 +287,25 @@ TEST_F(PhysicalCrosspointRooms, WhileUpdateIsOffTheMarksWaitForTheNextRefresh)
 
     run("Connect I1 O1");
     run("DestinationMute O4 on");
-    EXPECT_EQ(receiverA.log, Lines());
-    EXPECT_EQ(roomA.log, (Lines{"connect(I1,O1)"}));
+    EXPECT_EQ(receiverA_.log, Lines());
+    EXPECT_EQ(roomA_.log, (Lines{"connect(I1,O1)"}));
 
     video()->updateStatusProperties();
-    EXPECT_EQ(receiverA.log, (Lines{"connections(VIDEO)", "destinationStatus(VIDEO)"}));
-    receiverA.log.clear();
+    EXPECT_EQ(receiverA_.log, (Lines{"connections(VIDEO)", "destinationStatus(VIDEO)"}));
+    receiverA_.log.clear();
     video()->updateStatusProperties();
-    EXPECT_EQ(receiverA.log, Lines());
+    EXPECT_EQ(receiverA_.log, Lines());
 }
 
 TEST_F(PhysicalCrosspointRooms, ARoomWithoutReceiverIsSkipped)
 {
-    roomA.setXpPropertyUpdateInterface(nullptr);
+    roomA_.setXpPropertyUpdateInterface(nullptr);
     clearLogs();
 
     run("Connect I3 O1");
 
-    EXPECT_EQ(receiverA.log, Lines());
-    EXPECT_EQ(receiverB.log, (Lines{"connections(VIDEO)"}));
+    EXPECT_EQ(receiverA_.log, Lines());
+    EXPECT_EQ(receiverB_.log, (Lines{"connections(VIDEO)"}));
 }
 
 TEST_F(PhysicalCrosspointRooms, ARoomPortThatGoesLeavesItsPhysicalPort)
@@ -375,9 +375,9 @@ TEST_F(PhysicalCrosspointTest, AudioSwitchesThroughItsOwnRouterAndConfigurator)
 {
     EXPECT_EQ(run("Connect I88 O1; Connect I1 O88", audio()), (std::vector<unsigned>{0, 0, 0}));
 
-    EXPECT_EQ(audioLog, (Lines{"setPortConfig(O1,I88)", "connect(88,1)", "setPortConfig(O88,I1)",
-                               "connect(1,88)", "commit()"}));
-    EXPECT_EQ(videoLog, Lines());
+    EXPECT_EQ(audioLog_, (Lines{"setPortConfig(O1,I88)", "connect(88,1)", "setPortConfig(O88,I1)",
+                                "connect(1,88)", "commit()"}));
+    EXPECT_EQ(videoLog_, Lines());
 }
 
 TEST_F(PhysicalCrosspointTest, PortCountsAreCutToTheHighestMainPortNumber)

@@ -13,102 +13,102 @@ class PortAssignmentMatrixTest : public ::testing::Test
 {
 protected:
     PortAssignmentMatrixTest()
-        : o1(PORT_OUTPUT, 1, 0),
-          o2(PORT_OUTPUT, 2, 0),
-          i1(PORT_INPUT, 1, 0),
-          i2(PORT_INPUT, 2, 0),
-          matrix(PORT_OUTPUT, 2)
+        : o1_(PORT_OUTPUT, 1, 0),
+          o2_(PORT_OUTPUT, 2, 0),
+          i1_(PORT_INPUT, 1, 0),
+          i2_(PORT_INPUT, 2, 0),
+          matrix_(PORT_OUTPUT, 2)
     {
-        matrix.addPort(&o1);
-        matrix.addPort(&o2);
+        matrix_.addPort(&o1_);
+        matrix_.addPort(&o2_);
     }
 
-    PhysicalPort o1, o2, i1, i2;
-    PortAssignmentMatrix<PhysicalPort> matrix;
+    PhysicalPort o1_, o2_, i1_, i2_;
+    PortAssignmentMatrix<PhysicalPort> matrix_;
 };
 
 TEST_F(PortAssignmentMatrixTest, KeepsItsDestinationsInInsertionOrder)
 {
-    EXPECT_FALSE(matrix.addPort(&o1));
-    EXPECT_EQ(matrix.getPortCount(), 2u);
-    EXPECT_EQ(matrix.getPortByIndex(0), &o1);
-    EXPECT_EQ(matrix.getPortByIndex(1), &o2);
-    EXPECT_EQ(matrix.getPortByIndex(2), nullptr);
-    EXPECT_EQ(matrix.getPortType(), PORT_OUTPUT);
+    EXPECT_FALSE(matrix_.addPort(&o1_));
+    EXPECT_EQ(matrix_.getPortCount(), 2u);
+    EXPECT_EQ(matrix_.getPortByIndex(0), &o1_);
+    EXPECT_EQ(matrix_.getPortByIndex(1), &o2_);
+    EXPECT_EQ(matrix_.getPortByIndex(2), nullptr);
+    EXPECT_EQ(matrix_.getPortType(), PORT_OUTPUT);
 }
 
 TEST_F(PortAssignmentMatrixTest, ConnectsOnlyToItsOwnDestinationsAndEachSourceOnce)
 {
-    EXPECT_TRUE(matrix.connectSourceToDestination(&i1, &o1));
-    EXPECT_FALSE(matrix.connectSourceToDestination(&i1, &o1));
-    EXPECT_FALSE(matrix.connectSourceToDestination(&i1, &i2));
-    EXPECT_TRUE(matrix.connectSourceToDestination(&i1, &o2));
-    EXPECT_TRUE(matrix.connectSourceToDestination(&i2, &o1));
+    EXPECT_TRUE(matrix_.connectSourceToDestination(&i1_, &o1_));
+    EXPECT_FALSE(matrix_.connectSourceToDestination(&i1_, &o1_));
+    EXPECT_FALSE(matrix_.connectSourceToDestination(&i1_, &i2_));
+    EXPECT_TRUE(matrix_.connectSourceToDestination(&i1_, &o2_));
+    EXPECT_TRUE(matrix_.connectSourceToDestination(&i2_, &o1_));
 
-    EXPECT_EQ(matrix.getSourcesConnectedToPort(&o1), (Ports{&i1, &i2}));
-    EXPECT_EQ(matrix.getNumberOfSourcesConnectedToPort(&o1), 2u);
-    EXPECT_EQ(matrix.getSourcesConnectedToPort(&i2), Ports());
-    EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i1), (Ports{&o1, &o2}));
-    EXPECT_EQ(matrix.getNumberOfSourcePresenceInConnections(&i1), 2);
-    EXPECT_EQ(matrix.getNumberOfSourcePresenceInConnections(&o1), 0);
-    EXPECT_TRUE(matrix.isSourceConnectedToPort(&i2, &o1));
-    EXPECT_FALSE(matrix.isSourceConnectedToPort(&i2, &o2));
-    EXPECT_EQ(matrix.getNumberOfConnections(), 3u);
+    EXPECT_EQ(matrix_.getSourcesConnectedToPort(&o1_), (Ports{&i1_, &i2_}));
+    EXPECT_EQ(matrix_.getNumberOfSourcesConnectedToPort(&o1_), 2u);
+    EXPECT_EQ(matrix_.getSourcesConnectedToPort(&i2_), Ports());
+    EXPECT_EQ(matrix_.getDestinationsConnectedToPort(&i1_), (Ports{&o1_, &o2_}));
+    EXPECT_EQ(matrix_.getNumberOfSourcePresenceInConnections(&i1_), 2);
+    EXPECT_EQ(matrix_.getNumberOfSourcePresenceInConnections(&o1_), 0);
+    EXPECT_TRUE(matrix_.isSourceConnectedToPort(&i2_, &o1_));
+    EXPECT_FALSE(matrix_.isSourceConnectedToPort(&i2_, &o2_));
+    EXPECT_EQ(matrix_.getNumberOfConnections(), 3u);
 }
 
 TEST_F(PortAssignmentMatrixTest, DisconnectingUpdatesBothDirectionsAndTheCounts)
 {
-    matrix.connectSourceToDestination(&i1, &o1);
-    matrix.connectSourceToDestination(&i1, &o2);
+    matrix_.connectSourceToDestination(&i1_, &o1_);
+    matrix_.connectSourceToDestination(&i1_, &o2_);
 
-    EXPECT_TRUE(matrix.disconnectSourceFromDestination(&i1, &o1));
-    EXPECT_FALSE(matrix.disconnectSourceFromDestination(&i1, &o1));
-    EXPECT_FALSE(matrix.disconnectSourceFromDestination(&i2, &o2));
-    EXPECT_FALSE(matrix.disconnectSourceFromDestination(&i1, &i2));
+    EXPECT_TRUE(matrix_.disconnectSourceFromDestination(&i1_, &o1_));
+    EXPECT_FALSE(matrix_.disconnectSourceFromDestination(&i1_, &o1_));
+    EXPECT_FALSE(matrix_.disconnectSourceFromDestination(&i2_, &o2_));
+    EXPECT_FALSE(matrix_.disconnectSourceFromDestination(&i1_, &i2_));
 
-    EXPECT_EQ(matrix.getSourcesConnectedToPort(&o1), Ports());
-    EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i1), (Ports{&o2}));
-    EXPECT_EQ(matrix.getNumberOfItem(&i1), 1);
-    EXPECT_EQ(matrix.getNumberOfConnections(), 1u);
+    EXPECT_EQ(matrix_.getSourcesConnectedToPort(&o1_), Ports());
+    EXPECT_EQ(matrix_.getDestinationsConnectedToPort(&i1_), (Ports{&o2_}));
+    EXPECT_EQ(matrix_.getNumberOfItem(&i1_), 1);
+    EXPECT_EQ(matrix_.getNumberOfConnections(), 1u);
 
     // Connected again, the source lists its destinations in the new order.
-    matrix.disconnectSourceFromDestination(&i1, &o2);
-    matrix.connectSourceToDestination(&i1, &o2);
-    matrix.connectSourceToDestination(&i1, &o1);
-    EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i1), (Ports{&o2, &o1}));
+    matrix_.disconnectSourceFromDestination(&i1_, &o2_);
+    matrix_.connectSourceToDestination(&i1_, &o2_);
+    matrix_.connectSourceToDestination(&i1_, &o1_);
+    EXPECT_EQ(matrix_.getDestinationsConnectedToPort(&i1_), (Ports{&o2_, &o1_}));
 }
 
 TEST_F(PortAssignmentMatrixTest, RemovingADestinationReleasesItsSources)
 {
-    matrix.connectSourceToDestination(&i1, &o1);
-    matrix.connectSourceToDestination(&i2, &o1);
-    matrix.connectSourceToDestination(&i1, &o2);
+    matrix_.connectSourceToDestination(&i1_, &o1_);
+    matrix_.connectSourceToDestination(&i2_, &o1_);
+    matrix_.connectSourceToDestination(&i1_, &o2_);
 
-    EXPECT_FALSE(matrix.removePortByIndex(2));
-    EXPECT_TRUE(matrix.removePortByIndex(0));
+    EXPECT_FALSE(matrix_.removePortByIndex(2));
+    EXPECT_TRUE(matrix_.removePortByIndex(0));
 
-    EXPECT_EQ(matrix.getPortCount(), 1u);
-    EXPECT_EQ(matrix.getPortByIndex(0), &o2);
-    EXPECT_EQ(matrix.getNumberOfItem(&i1), 1);
-    EXPECT_EQ(matrix.getNumberOfItem(&i2), 0);
+    EXPECT_EQ(matrix_.getPortCount(), 1u);
+    EXPECT_EQ(matrix_.getPortByIndex(0), &o2_);
+    EXPECT_EQ(matrix_.getNumberOfItem(&i1_), 1);
+    EXPECT_EQ(matrix_.getNumberOfItem(&i2_), 0);
     // The removed destination is never handed out again.
-    EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i1), (Ports{&o2}));
-    EXPECT_EQ(matrix.getDestinationsConnectedToPort(&i2), Ports());
-    EXPECT_FALSE(matrix.removeTarget(&o1));
+    EXPECT_EQ(matrix_.getDestinationsConnectedToPort(&i1_), (Ports{&o2_}));
+    EXPECT_EQ(matrix_.getDestinationsConnectedToPort(&i2_), Ports());
+    EXPECT_FALSE(matrix_.removeTarget(&o1_));
 }
 
 TEST_F(PortAssignmentMatrixTest, FindsADestinationByItsExactIdentifier)
 {
-    EXPECT_EQ(matrix.getPortByPortID("O2"), &o2);
-    EXPECT_EQ(matrix.getPortByPortID("o2"), nullptr);
-    EXPECT_EQ(matrix.getPortByPortID("O"), nullptr);
-    EXPECT_EQ(matrix.getPortByPortID("O22"), nullptr);
+    EXPECT_EQ(matrix_.getPortByPortID("O2"), &o2_);
+    EXPECT_EQ(matrix_.getPortByPortID("o2"), nullptr);
+    EXPECT_EQ(matrix_.getPortByPortID("O"), nullptr);
+    EXPECT_EQ(matrix_.getPortByPortID("O22"), nullptr);
 
     Ports walked;
-    for (const auto& entry : matrix) {
+    for (const auto& entry : matrix_) {
         walked.push_back(entry.first);
     }
-    EXPECT_EQ(walked, (Ports{&o1, &o2}));
+    EXPECT_EQ(walked, (Ports{&o1_, &o2_}));
 }
 
 }  // namespace

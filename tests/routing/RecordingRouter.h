@@ -11,9 +11,9 @@
 class RecordingRouter : public CrosspointHardwareInterface
 {
 public:
-    explicit RecordingRouter(std::vector<std::string>* log, unsigned inputs = 24,
+    explicit RecordingRouter(std::vector<std::string>* calls, unsigned inputs = 24,
                              unsigned outputs = 24)
-        : log_(log), signals(inputs, 0), outputs_(outputs)
+        : log(calls), signals(inputs, 0), outputs_(outputs)
     {}
 
     const unsigned char* getInputSignalStatus() override
@@ -25,16 +25,16 @@ public:
     unsigned getOutputPortCount() override { return outputs_; }
     void connect(unsigned int input, unsigned int output) override
     {
-        log_->push_back("connect(" + std::to_string(input) + "," + std::to_string(output) + ")");
+        log->push_back("connect(" + std::to_string(input) + "," + std::to_string(output) + ")");
     }
     void disconnect(unsigned int input, unsigned int output) override
     {
-        log_->push_back("disconnect(" + std::to_string(input) + "," + std::to_string(output) + ")");
+        log->push_back("disconnect(" + std::to_string(input) + "," + std::to_string(output) + ")");
     }
-    void commit() override { log_->push_back("commit()"); }
+    void commit() override { log->push_back("commit()"); }
     void handleSignalPresentChanged(unsigned int /*input*/, bool /*present*/) override {}
 
-    std::vector<std::string>* log_;
+    std::vector<std::string>* log;
     // One byte per input, input 1 first.
     std::vector<unsigned char> signals;
     unsigned signalReads = 0;

@@ -17,18 +17,18 @@ protected:
     RoomConfigTest()
     {
         EXPECT_TRUE(RoomModel::initDatabaseConnection());
-        config.createRouterRoomConfig("MEDIA");
+        config_.createRouterRoomConfig("MEDIA");
     }
 
     Rows storedLayers()
     {
-        return db.rows("SELECT parent, name FROM nodes WHERE parent='/MEDIA/XP/';");
+        return db_.rows("SELECT parent, name FROM nodes WHERE parent='/MEDIA/XP/';");
     }
     std::string presentLayers() const
     {
         std::string text;
         for (unsigned t = 0; t <= kLayerTypeCount; ++t) {
-            if (config.isLayerPresent(static_cast<LayerType_t>(t))) {
+            if (config_.isLayerPresent(static_cast<LayerType_t>(t))) {
                 text += (text.empty() ? "" : " ") +
                         std::string(getLayerTypeName(static_cast<LayerType_t>(t)));
             }
@@ -36,28 +36,28 @@ protected:
         return text;
     }
 
-    RoutingDatabase db;
-    RoomConfig config;
+    RoutingDatabase db_;
+    RoomConfig config_;
 };
 
 TEST_F(RoomConfigTest, RouterRoomIsFixed)
 {
-    EXPECT_STREQ(config.getRoomName().data(), "MEDIA");
-    EXPECT_TRUE(config.isRouterRoom());
-    EXPECT_FALSE(config.areLayersEditable());
-    EXPECT_EQ(config.getRoomType(), ROOM_TYPE_FREE);
+    EXPECT_STREQ(config_.getRoomName().data(), "MEDIA");
+    EXPECT_TRUE(config_.isRouterRoom());
+    EXPECT_FALSE(config_.areLayersEditable());
+    EXPECT_EQ(config_.getRoomType(), ROOM_TYPE_FREE);
     EXPECT_FALSE(RoomConfig::isRoomManagementAvailable());
-    ASSERT_NE(config.getModel(), nullptr);
-    EXPECT_EQ(config.getModel()->getXpPath(), "/MEDIA/XP/");
-    EXPECT_EQ(config.getPortNumbers(LAYER_VIDEO, PORT_INPUT), 0);
-    config.setPortNumbers(LAYER_VIDEO, PORT_INPUT, 8);
-    EXPECT_EQ(config.getPortNumbers(LAYER_VIDEO, PORT_INPUT), 8);
-    EXPECT_EQ(config.getPortNumbers(LAYER_NONE, PORT_INPUT), 0);
+    ASSERT_NE(config_.getModel(), nullptr);
+    EXPECT_EQ(config_.getModel()->getXpPath(), "/MEDIA/XP/");
+    EXPECT_EQ(config_.getPortNumbers(LAYER_VIDEO, PORT_INPUT), 0);
+    config_.setPortNumbers(LAYER_VIDEO, PORT_INPUT, 8);
+    EXPECT_EQ(config_.getPortNumbers(LAYER_VIDEO, PORT_INPUT), 8);
+    EXPECT_EQ(config_.getPortNumbers(LAYER_NONE, PORT_INPUT), 0);
 }
 
 TEST_F(RoomConfigTest, FirstStartStoresTheLayersOfTheBuild)
 {
-    config.loadBackAvailableLayers();
+    config_.loadBackAvailableLayers();
     EXPECT_EQ(presentLayers(), "VIDEO AUDIO");
     EXPECT_EQ(storedLayers(), (Rows{"/MEDIA/XP/|VIDEO", "/MEDIA/XP/|AUDIO"}));
 
@@ -79,9 +79,10 @@ TEST_F(RoomConfigTest, StoredNamesGiveOnlyTheLayersTheBuildCreates)
         {"VIDEO", "VIDEO"}, {"AUDIO", "AUDIO"}, {"SERIAL", ""}, {"video", ""}, {"VIDEO ", ""},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(db.run("DELETE FROM nodes;"));
-        ASSERT_TRUE(db.run(std::string("INSERT INTO nodes (parent, name) VALUES ('/MEDIA/XP/', '") +
-                           c.stored + "');"));
+        ASSERT_TRUE(db_.run("DELETE FROM nodes;"));
+        ASSERT_TRUE(
+            db_.run(std::string("INSERT INTO nodes (parent, name) VALUES ('/MEDIA/XP/', '") +
+                    c.stored + "');"));
         RoomConfig room;
         room.createRouterRoomConfig("MEDIA");
         room.loadBackAvailableLayers();
@@ -94,19 +95,19 @@ TEST_F(RoomConfigTest, StoredNamesGiveOnlyTheLayersTheBuildCreates)
         EXPECT_EQ(present, c.present) << c.stored;
         EXPECT_EQ(storedLayers().size(), 1u) << c.stored;
     }
-    EXPECT_FALSE(config.isLayerPresent(static_cast<LayerType_t>(6)));
+    EXPECT_FALSE(config_.isLayerPresent(static_cast<LayerType_t>(6)));
 }
 
 TEST_F(RoomConfigTest, DatabaseFailuresKeepTheFlags)
 {
-    ASSERT_TRUE(db.run(
+    ASSERT_TRUE(db_.run(
         "CREATE TRIGGER refuse BEFORE INSERT ON nodes BEGIN SELECT RAISE(ABORT, 'full'); END;"));
-    EXPECT_TRUE(config.setLayerPresent(LAYER_VIDEO, true, false));
-    EXPECT_FALSE(config.setLayerPresent(LAYER_AUDIO, true, true));
+    EXPECT_TRUE(config_.setLayerPresent(LAYER_VIDEO, true, false));
+    EXPECT_FALSE(config_.setLayerPresent(LAYER_AUDIO, true, true));
     EXPECT_EQ(presentLayers(), "VIDEO");
 
     // A failed read leaves the room as it was.
-    ASSERT_TRUE(db.run("DROP TABLE props; DROP TABLE nodes;"));
+    ASSERT_TRUE(db_.run("DROP TABLE props; DROP TABLE nodes;"));
     RoomConfig room;
     room.createRouterRoomConfig("MEDIA");
     room.loadBackAvailableLayers();

@@ -16,12 +16,12 @@ class RoomFixture : public RoutingFixture
 protected:
     using Log = std::vector<std::string>;
 
-    RoomFixture() : room("ROUTER", video())
+    RoomFixture() : room_("ROUTER", video())
     {
-        receiver.room = &room;
-        room.setXpPropertyUpdateInterface(&receiver);
-        EXPECT_EQ(room.setAssignment(PORT_INPUT, "I1;I2;I3;I4;I5;I6;I7;I8"), BX3_OK);
-        EXPECT_EQ(room.setAssignment(PORT_OUTPUT, "O1;O2;O3;O4"), BX3_OK);
+        receiver_.room = &room_;
+        room_.setXpPropertyUpdateInterface(&receiver_);
+        EXPECT_EQ(room_.setAssignment(PORT_INPUT, "I1;I2;I3;I4;I5;I6;I7;I8"), BX3_OK);
+        EXPECT_EQ(room_.setAssignment(PORT_OUTPUT, "O1;O2;O3;O4"), BX3_OK);
         clearLogs();
     }
 
@@ -61,7 +61,7 @@ protected:
         const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
         for (const auto& v : verbs) {
             if (verb == v.verb) {
-                return v.call(room, argument);
+                return v.call(room_, argument);
             }
         }
         ADD_FAILURE() << "no such command: " << line;
@@ -83,7 +83,7 @@ protected:
     Log routerLog() const
     {
         Log calls;
-        for (const std::string& entry : videoLog) {
+        for (const std::string& entry : videoLog_) {
             if (entry.compare(0, 13, "setPortConfig") != 0) {
                 calls.push_back(entry);
             }
@@ -93,12 +93,12 @@ protected:
 
     void clearLogs()
     {
-        videoLog.clear();
-        receiver.log.clear();
-        room.log.clear();
-        room.queues.clear();
+        videoLog_.clear();
+        receiver_.log.clear();
+        room_.log.clear();
+        room_.queues.clear();
     }
 
-    RecordingXpPropertyUpdate receiver;
-    RecordingRoom room;
+    RecordingXpPropertyUpdate receiver_;
+    RecordingRoom room_;
 };

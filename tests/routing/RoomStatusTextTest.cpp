@@ -12,13 +12,13 @@ protected:
     std::string portStatus(Role role) const
     {
         String text("stale");
-        room.getPortStatus(role, text);
+        room_.getPortStatus(role, text);
         return text.data();
     }
     std::string connections() const
     {
         String text("stale");
-        EXPECT_EQ(room.getDestinationConnectionStatus(text), BX3_OK);
+        EXPECT_EQ(room_.getDestinationConnectionStatus(text), BX3_OK);
         return text.data();
     }
 };
@@ -46,9 +46,9 @@ TEST_F(RoomStatusText, AMutedAndLockedDestinationShowsU)
     ASSERT_EQ(command("lockDst O2"), BX3_OK);
     ASSERT_EQ(command("muteSrc I3"), BX3_OK);
 
-    EXPECT_EQ(receiver.destinationPortStatus, "T-;U-;T-;T-;");
+    EXPECT_EQ(receiver_.destinationPortStatus, "T-;U-;T-;T-;");
     EXPECT_EQ(portStatus(ROLE_DESTINATION), "T-;U-;T-;T-;");
-    EXPECT_EQ(receiver.sourcePortStatus, "T-;T-;M-;T-;T-;T-;T-;T-;");
+    EXPECT_EQ(receiver_.sourcePortStatus, "T-;T-;M-;T-;T-;T-;T-;T-;");
     EXPECT_EQ(portStatus(static_cast<Role>(2)), "");
 }
 
@@ -69,7 +69,7 @@ TEST_F(RoomStatusText, ConnectionsInTheRoomsIdentifiers)
     EXPECT_EQ(connections(), "0;0;0;0;");
 
     ASSERT_EQ(command("sw I3:O1"), BX3_OK);
-    EXPECT_EQ(receiver.destinationConnectionStatus, "I3;0;0;0;");
+    EXPECT_EQ(receiver_.destinationConnectionStatus, "I3;0;0;0;");
 
     // Input 9 is not in the room.
     run("Connect I9 O4");
@@ -78,21 +78,21 @@ TEST_F(RoomStatusText, ConnectionsInTheRoomsIdentifiers)
 
 TEST_F(RoomStatusText, TheRoomsOwnNumberingIsShown)
 {
-    ASSERT_EQ(room.setAssignment(PORT_INPUT, "I3x;I 4"), BX3_OK);
+    ASSERT_EQ(room_.setAssignment(PORT_INPUT, "I3x;I 4"), BX3_OK);
     run("Connect I4 O2; Connect I3 O3");
 
     EXPECT_EQ(connections(), "0;I2;I1;0;");
-    EXPECT_EQ(room.getSourcePortStatusPortCount(), 2u);
+    EXPECT_EQ(room_.getSourcePortStatusPortCount(), 2u);
 }
 
 TEST_F(RoomStatusText, CountsFollowTheAssignedPorts)
 {
-    EXPECT_EQ(room.getSourcePortStatusPortCount(), 8u);
-    EXPECT_EQ(room.getDestinationPortStatusPortCount(), 4u);
-    EXPECT_EQ(room.getDestinationConnectionStatusPortCount(), 4u);
+    EXPECT_EQ(room_.getSourcePortStatusPortCount(), 8u);
+    EXPECT_EQ(room_.getDestinationPortStatusPortCount(), 4u);
+    EXPECT_EQ(room_.getDestinationConnectionStatusPortCount(), 4u);
 
-    ASSERT_EQ(room.setAssignment(PORT_OUTPUT, ""), BX3_OK);
-    EXPECT_EQ(room.getDestinationConnectionStatusPortCount(), 0u);
+    ASSERT_EQ(room_.setAssignment(PORT_OUTPUT, ""), BX3_OK);
+    EXPECT_EQ(room_.getDestinationConnectionStatusPortCount(), 0u);
     EXPECT_EQ(connections(), "");
 }
 

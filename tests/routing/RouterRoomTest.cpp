@@ -42,7 +42,7 @@ public:
 class RouterRoomTest : public ::testing::Test
 {
 protected:
-    RouterRoomTest() : videoRouter(&log, 24, 24), audioRouter(&log, 88, 88) { start(); }
+    RouterRoomTest() : videoRouter_(&log_, 24, 24), audioRouter_(&log_, 88, 88) { start(); }
     ~RouterRoomTest() override
     {
         stop();
@@ -52,14 +52,14 @@ protected:
 
     void start()
     {
-        root = std::make_shared<Bx3Node>("");
-        CrosspointManagement* management = db.management();
+        root_ = std::make_shared<Bx3Node>("");
+        CrosspointManagement* management = db_.management();
         management->initPhysicalCrosspointManagement(nullptr, nullptr, nullptr);
-        management->setVideoCrosspointHardwareInterface(&videoRouter);
+        management->setVideoCrosspointHardwareInterface(&videoRouter_);
         management->setPortNumbers(LAYER_VIDEO, 24, 24);
-        management->setAudioCrosspointHardwareInterface(&audioRouter);
+        management->setAudioCrosspointHardwareInterface(&audioRouter_);
         management->setPortNumbers(LAYER_AUDIO, 88, 88);
-        RoomConfig::setRoomPortsBuilder(&builder);
+        RoomConfig::setRoomPortsBuilder(&builder_);
         management->updateLayers(false);
         for (LayerType_t layer : {LAYER_VIDEO, LAYER_AUDIO}) {
             PhysicalCrosspointManager::getInstance()
@@ -67,28 +67,28 @@ protected:
                 ->loadStartupCrosspointState(CROSSPOINT_STATE_STORED);
         }
         CrosspointManagement::setRoomNodeBuilder(&RoomNameNode::build);
-        management->initLogicalCrosspointManagement(root.get());
-        room = dynamic_cast<RoomNameNode*>(CrosspointManagement::getRoomBase().get());
-        ASSERT_NE(room, nullptr);
+        management->initLogicalCrosspointManagement(root_.get());
+        room_ = dynamic_cast<RoomNameNode*>(CrosspointManagement::getRoomBase().get());
+        ASSERT_NE(room_, nullptr);
     }
     void stop()
     {
-        root.reset();
-        room = nullptr;
-        db.close();
+        root_.reset();
+        room_ = nullptr;
+        db_.close();
         PhysicalCrosspointManager::destroyInstance();
     }
     void restart()
     {
         stop();
-        db.open();
+        db_.open();
         start();
     }
 
     // "/MEDIA/XP/VIDEO" and the like.
     Bx3Node* node(const std::string& path)
     {
-        std::shared_ptr<Bx3Node> current = root;
+        std::shared_ptr<Bx3Node> current = root_;
         size_t begin = 1;
         while (current != nullptr && begin < path.size()) {
             const size_t end = path.find('/', begin);
@@ -133,13 +133,13 @@ protected:
         return names;
     }
 
-    std::vector<std::string> log;
-    RecordingRouter videoRouter;
-    RecordingRouter audioRouter;
-    FixedResetBuilder builder;
-    RoutingDatabase db;
-    std::shared_ptr<Bx3Node> root;
-    RoomNameNode* room = nullptr;
+    std::vector<std::string> log_;
+    RecordingRouter videoRouter_;
+    RecordingRouter audioRouter_;
+    FixedResetBuilder builder_;
+    RoutingDatabase db_;
+    std::shared_ptr<Bx3Node> root_;
+    RoomNameNode* room_ = nullptr;
 };
 
 TEST_F(RouterRoomTest, TheRoomIsBuiltWithEveryLayerAndItsPorts)
@@ -150,9 +150,9 @@ TEST_F(RouterRoomTest, TheRoomIsBuiltWithEveryLayerAndItsPorts)
     for (const char* parent : {"/MEDIA/XP", "/MEDIA/SETTINGS", "/MEDIA/NAMES", "/MEDIA/PORTS"}) {
         EXPECT_EQ(children(parent), (Lines{"VIDEO", "AUDIO"})) << parent;
     }
-    room->getXpNode()->addLayer(LAYER_VIDEO);  // present already: nothing new
+    room_->getXpNode()->addLayer(LAYER_VIDEO);  // present already: nothing new
     EXPECT_EQ(children("/MEDIA/XP"), (Lines{"VIDEO", "AUDIO"}));
-    EXPECT_EQ(room->getPortsNode()->getLayer(LAYER_SERIAL), nullptr);
+    EXPECT_EQ(room_->getPortsNode()->getLayer(LAYER_SERIAL), nullptr);
     EXPECT_EQ(get("/MEDIA", "Size"), "88;88;");
     EXPECT_EQ(get("/MEDIA", "Name"), "ROUTER");
     EXPECT_EQ(set("/MEDIA", "Name", "X"), BX3_ACCESS_DENIED);
@@ -162,7 +162,7 @@ TEST_F(RouterRoomTest, TheRoomIsBuiltWithEveryLayerAndItsPorts)
     EXPECT_EQ(ports.front(), "I1");
     EXPECT_EQ(ports[88], "O1");
     EXPECT_EQ(call("/MEDIA/PORTS", "factoryDefaults", ""), "0 Ok");
-    EXPECT_EQ(builder.resets, 2 * 24 + 2 * 88);
+    EXPECT_EQ(builder_.resets, 2 * 24 + 2 * 88);
 
     // What the layer offers, and the generated assign lists.
     EXPECT_EQ(get("/MEDIA/SETTINGS/VIDEO", "MaxSrcToDst"), "1");
@@ -180,9 +180,9 @@ TEST_F(RouterRoomTest, TheRoomIsBuiltWithEveryLayerAndItsPorts)
 
 TEST_F(RouterRoomTest, FactoryDefaultsStopAtTheFirstRealFailureAndNameItsLayer)
 {
-    builder.code = BX3_NOT_EXISTS;  // a port without a board does not count
+    builder_.code = BX3_NOT_EXISTS;  // a port without a board does not count
     EXPECT_EQ(call("/MEDIA/PORTS/VIDEO", "factoryDefaults", ""), "0");
-    builder.code = BX3_TIMEOUT;
+    builder_.code = BX3_TIMEOUT;
     EXPECT_EQ(call("/MEDIA/PORTS", "factoryDefaults", ""), "8 FactoryDefaults failed for VIDEO");
 }
 
@@ -223,7 +223,7 @@ TEST_F(RouterRoomTest, PortNamesAreCheckedStoredAndReadBack)
         EXPECT_EQ(set("/MEDIA/NAMES/VIDEO", "I1", c.text), c.code) << c.text;
         EXPECT_EQ(get("/MEDIA/NAMES/VIDEO", "I1"), c.shown) << c.text;
     }
-    EXPECT_EQ(db.rows("SELECT port, layer, value FROM ionames"), (Lines{"2049|0|2;Camera"}));
+    EXPECT_EQ(db_.rows("SELECT port, layer, value FROM ionames"), (Lines{"2049|0|2;Camera"}));
     EXPECT_EQ(get("/MEDIA/NAMES/AUDIO", "O88"), "0;Output 88");
     restart();
     EXPECT_EQ(get("/MEDIA/NAMES/VIDEO", "I1"), "2;Camera");
@@ -233,11 +233,11 @@ TEST_F(RouterRoomTest, AFailedStoreOfANameKeepsTheStoredOne)
 {
     ASSERT_EQ(set("/MEDIA/NAMES/VIDEO", "O2", "1;Monitor"), BX3_OK);
     ASSERT_TRUE(
-        db.run("CREATE TRIGGER refuse BEFORE INSERT ON ionames "
-               "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        db_.run("CREATE TRIGGER refuse BEFORE INSERT ON ionames "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     EXPECT_EQ(set("/MEDIA/NAMES/VIDEO", "O2", "4;Projector"), BX3_OK);
     EXPECT_EQ(get("/MEDIA/NAMES/VIDEO", "O2"), "4;Projector");
-    EXPECT_EQ(db.rows("SELECT value FROM ionames"), (Lines{"1;Monitor"}));
+    EXPECT_EQ(db_.rows("SELECT value FROM ionames"), (Lines{"1;Monitor"}));
     restart();
     EXPECT_EQ(get("/MEDIA/NAMES/VIDEO", "O2"), "1;Monitor");
 }
@@ -245,10 +245,10 @@ TEST_F(RouterRoomTest, AFailedStoreOfANameKeepsTheStoredOne)
 TEST_F(RouterRoomTest, StoredNamesTooShortForTheFormStillNameThePort)
 {
     stop();
-    db.open();
-    ASSERT_TRUE(db.run("INSERT INTO ionames VALUES (2049, 0, '5'), (2050, 0, '7;')"));
-    db.close();
-    db.open();
+    db_.open();
+    ASSERT_TRUE(db_.run("INSERT INTO ionames VALUES (2049, 0, '5'), (2050, 0, '7;')"));
+    db_.close();
+    db_.open();
     start();
     EXPECT_EQ(get("/MEDIA/NAMES/VIDEO", "I1"), "5;");
     EXPECT_EQ(get("/MEDIA/NAMES/VIDEO", "I2"), "7;");
@@ -263,8 +263,8 @@ TEST_F(RouterRoomTest, PresetNamesMustBeNodeNames)
     EXPECT_EQ(call("/MEDIA/PRESET", "create", std::string(65, 'p') + ",VIDEO"), "4");
     EXPECT_EQ(call("/MEDIA/PRESET", "create", "Day-1_a,VIDEO"), "0");
     EXPECT_EQ(call("/MEDIA/PRESET", "copy", "Day-1_a,b/c"), "4");
-    EXPECT_EQ(db.rows("SELECT name FROM nodes WHERE parent LIKE '/MEDIA/PRESET/%' OR parent LIKE "
-                      "'/MEDIA/SALVO/%'"),
+    EXPECT_EQ(db_.rows("SELECT name FROM nodes WHERE parent LIKE '/MEDIA/PRESET/%' OR parent LIKE "
+                       "'/MEDIA/SALVO/%'"),
               (Lines{"Day-1_a"}));
 }
 

@@ -31,10 +31,10 @@ class RoutingFixture : public ::testing::Test
 {
 protected:
     RoutingFixture()
-        : videoRouter(&videoLog),
-          audioRouter(&audioLog, 88, 88),
-          videoConfigurator(&videoLog),
-          audioConfigurator(&audioLog)
+        : videoRouter_(&videoLog_),
+          audioRouter_(&audioLog_, 88, 88),
+          videoConfigurator_(&videoLog_),
+          audioConfigurator_(&audioLog_)
     {
         buildEngine();
     }
@@ -55,10 +55,10 @@ protected:
         manager->setPortNumbers(LAYER_AUDIO, 88, 88);
         manager->initLayer(LAYER_VIDEO);
         manager->initLayer(LAYER_AUDIO);
-        videoLayer()->setRouter(&videoRouter);
-        audioLayer()->setRouter(&audioRouter);
-        VideoLayer::portConfigInterface = &videoConfigurator;
-        ForwardAudioLayer::portConfigInterface = &audioConfigurator;
+        videoLayer()->setRouter(&videoRouter_);
+        audioLayer()->setRouter(&audioRouter_);
+        VideoLayer::portConfigInterface = &videoConfigurator_;
+        ForwardAudioLayer::portConfigInterface = &audioConfigurator_;
     }
 
     static PhysicalCrosspoint* video()
@@ -167,10 +167,10 @@ protected:
         return text;
     }
 
-    std::vector<std::string> videoLog;
-    std::vector<std::string> audioLog;
-    RecordingRouter videoRouter;
-    RecordingRouter audioRouter;
-    RecordingPortConfigurator videoConfigurator;
-    RecordingPortConfigurator audioConfigurator;
+    std::vector<std::string> videoLog_;
+    std::vector<std::string> audioLog_;
+    RecordingRouter videoRouter_;
+    RecordingRouter audioRouter_;
+    RecordingPortConfigurator videoConfigurator_;
+    RecordingPortConfigurator audioConfigurator_;
 };

@@ -36,68 +36,68 @@ protected:
         return rows;
     }
 
-    RoutingDatabase db;
-    IoSettingsDatabaseModel* settings = IoSettingsDatabaseModel::getInstance();
-    IoNamesDatabaseModel* portNames = IoNamesDatabaseModel::getInstance();
-    RecordingReload board;
+    RoutingDatabase db_;
+    IoSettingsDatabaseModel* settings_ = IoSettingsDatabaseModel::getInstance();
+    IoNamesDatabaseModel* portNames_ = IoNamesDatabaseModel::getInstance();
+    RecordingReload board_;
 };
 
 TEST_F(RoutingTablesTest, SettingWrittenTwiceKeepsOneRowWithTheSecondBoardType)
 {
-    ASSERT_EQ(settings->setValue(2051, "A", 0, "/MEDIA/VIDEO/I3", "P", "1"), 0);
-    ASSERT_EQ(settings->setValue(2051, "B", 0, "/MEDIA/VIDEO/I3", "P", "2"), 0);
-    EXPECT_EQ(db.rows("SELECT port, boardType, layer, node, property, value FROM iosettings;"),
+    ASSERT_EQ(settings_->setValue(2051, "A", 0, "/MEDIA/VIDEO/I3", "P", "1"), 0);
+    ASSERT_EQ(settings_->setValue(2051, "B", 0, "/MEDIA/VIDEO/I3", "P", "2"), 0);
+    EXPECT_EQ(db_.rows("SELECT port, boardType, layer, node, property, value FROM iosettings;"),
               Rows{"2051|B|0|/MEDIA/VIDEO/I3|P|2"});
-    EXPECT_EQ(settings->reloadValuesForRange(2051, 1, "A", 0, &board), 0);
-    EXPECT_EQ(board.handed, Rows{});
-    EXPECT_EQ(settings->reloadValuesForRange(2051, 1, "B", 0, &board), 0);
-    EXPECT_EQ(board.handed, Rows{"/MEDIA/VIDEO/I3|P|2"});
+    EXPECT_EQ(settings_->reloadValuesForRange(2051, 1, "A", 0, &board_), 0);
+    EXPECT_EQ(board_.handed, Rows{});
+    EXPECT_EQ(settings_->reloadValuesForRange(2051, 1, "B", 0, &board_), 0);
+    EXPECT_EQ(board_.handed, Rows{"/MEDIA/VIDEO/I3|P|2"});
 }
 
 TEST_F(RoutingTablesTest, ReloadVisitsExactlyTheRangeOfItsBoardTypeAndLayer)
 {
     for (uint32_t port = 0x803; port <= 0x808; ++port) {
-        ASSERT_EQ(settings->setValue(port, "B", 1, "/N", "P", std::to_string(port).c_str()), 0);
+        ASSERT_EQ(settings_->setValue(port, "B", 1, "/N", "P", std::to_string(port).c_str()), 0);
     }
-    ASSERT_EQ(settings->setValue(0x805, "B", 0, "/N", "P", "video"), 0);
-    ASSERT_EQ(settings->setValue(0x805, "C", 1, "/M", "P", "other board"), 0);
-    EXPECT_EQ(settings->reloadValuesForRange(0x804, 4, "B", 1, &board), 0);
-    EXPECT_EQ(board.handed, (Rows{"/N|P|2052", "/N|P|2053", "/N|P|2054", "/N|P|2055"}));
+    ASSERT_EQ(settings_->setValue(0x805, "B", 0, "/N", "P", "video"), 0);
+    ASSERT_EQ(settings_->setValue(0x805, "C", 1, "/M", "P", "other board"), 0);
+    EXPECT_EQ(settings_->reloadValuesForRange(0x804, 4, "B", 1, &board_), 0);
+    EXPECT_EQ(board_.handed, (Rows{"/N|P|2052", "/N|P|2053", "/N|P|2054", "/N|P|2055"}));
 
     // Every setting of the port on that layer, whatever the board type.
-    ASSERT_EQ(settings->removeAllProperties(0x805, 1), 0);
-    EXPECT_EQ(db.rows("SELECT layer, value FROM iosettings WHERE port=2053;"), Rows{"0|video"});
+    ASSERT_EQ(settings_->removeAllProperties(0x805, 1), 0);
+    EXPECT_EQ(db_.rows("SELECT layer, value FROM iosettings WHERE port=2053;"), Rows{"0|video"});
 }
 
 TEST_F(RoutingTablesTest, ReloadStopsAtARowWithoutItsTexts)
 {
     ASSERT_TRUE(
-        db.run("INSERT INTO iosettings VALUES (1,'B',0,'/N','P1','a'),"
-               "(2,'B',0,'/N',NULL,'b'),(3,'B',0,'/N','P3','c');"));
-    EXPECT_EQ(settings->reloadValuesForRange(1, 3, "B", 0, &board), -1);
-    EXPECT_EQ(board.handed, Rows{"/N|P1|a"});
+        db_.run("INSERT INTO iosettings VALUES (1,'B',0,'/N','P1','a'),"
+                "(2,'B',0,'/N',NULL,'b'),(3,'B',0,'/N','P3','c');"));
+    EXPECT_EQ(settings_->reloadValuesForRange(1, 3, "B", 0, &board_), -1);
+    EXPECT_EQ(board_.handed, Rows{"/N|P1|a"});
 }
 
 TEST_F(RoutingTablesTest, PortNamesAreFoundCutAndRemoved)
 {
     char name[8] = "junk";
-    EXPECT_FALSE(portNames->hasPortName(3, 0));
-    EXPECT_EQ(portNames->getPortName(3, 0, name, sizeof(name)), 0);
+    EXPECT_FALSE(portNames_->hasPortName(3, 0));
+    EXPECT_EQ(portNames_->getPortName(3, 0, name, sizeof(name)), 0);
     EXPECT_STREQ(name, "");
 
-    ASSERT_EQ(portNames->setPortName(3, 0, "0;Camera left"), 0);
-    ASSERT_EQ(portNames->setPortName(3, 1, "0;Mic"), 0);
-    EXPECT_TRUE(portNames->hasPortName(3, 0));
-    EXPECT_EQ(portNames->getPortName(3, 0, name, sizeof(name)), 1);
+    ASSERT_EQ(portNames_->setPortName(3, 0, "0;Camera left"), 0);
+    ASSERT_EQ(portNames_->setPortName(3, 1, "0;Mic"), 0);
+    EXPECT_TRUE(portNames_->hasPortName(3, 0));
+    EXPECT_EQ(portNames_->getPortName(3, 0, name, sizeof(name)), 1);
     EXPECT_STREQ(name, "0;Camer");
     // Quotes are data, never SQL.
-    ASSERT_EQ(portNames->setPortName(3, 0, "0;it's'); DROP TABLE ionames;--"), 0);
-    EXPECT_EQ(db.rows("SELECT value FROM ionames WHERE port=3 AND layer=0;"),
+    ASSERT_EQ(portNames_->setPortName(3, 0, "0;it's'); DROP TABLE ionames;--"), 0);
+    EXPECT_EQ(db_.rows("SELECT value FROM ionames WHERE port=3 AND layer=0;"),
               Rows{"0;it's'); DROP TABLE ionames;--"});
 
-    ASSERT_EQ(portNames->removePortName(3, 0), 0);
-    EXPECT_FALSE(portNames->hasPortName(3, 0));
-    EXPECT_TRUE(portNames->hasPortName(3, 1));
+    ASSERT_EQ(portNames_->removePortName(3, 0), 0);
+    EXPECT_FALSE(portNames_->hasPortName(3, 0));
+    EXPECT_TRUE(portNames_->hasPortName(3, 1));
 }
 
 TEST_F(RoutingTablesTest, RoomRowsHoldLayersPresetsAndSalvos)
@@ -111,13 +111,13 @@ TEST_F(RoutingTablesTest, RoomRowsHoldLayersPresetsAndSalvos)
     EXPECT_EQ(names(layers), Rows{"VIDEO"});
 
     ASSERT_TRUE(
-        db.run("INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'p1');"
-               "INSERT INTO props VALUES (last_insert_rowid(), 'VideoSource', 'm');"
-               "INSERT INTO props SELECT id, 'AudioDestination', 'u' FROM nodes "
-               "WHERE name='p1';"
-               "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'empty');"
-               "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/SALVO/', 'p1');"
-               "INSERT INTO props VALUES (last_insert_rowid(), 'VideoSource', 's');"));
+        db_.run("INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'p1');"
+                "INSERT INTO props VALUES (last_insert_rowid(), 'VideoSource', 'm');"
+                "INSERT INTO props SELECT id, 'AudioDestination', 'u' FROM nodes "
+                "WHERE name='p1';"
+                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'empty');"
+                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/SALVO/', 'p1');"
+                "INSERT INTO props VALUES (last_insert_rowid(), 'VideoSource', 's');"));
     EXPECT_EQ(model.getPresetLayers("/MEDIA/PRESET/p1"), 3);
     EXPECT_EQ(model.getPresetLayers("/MEDIA/PRESET/empty"), 0);
     ChildNodeNameList presets;
@@ -125,9 +125,9 @@ TEST_F(RoutingTablesTest, RoomRowsHoldLayersPresetsAndSalvos)
     EXPECT_EQ(names(presets), (Rows{"p1", "empty"}));
 
     ASSERT_TRUE(model.deletePresetFromDatabase(RoomModel::PRESET, "p1"));
-    EXPECT_EQ(db.rows("SELECT parent || name FROM nodes WHERE name='p1';"),
+    EXPECT_EQ(db_.rows("SELECT parent || name FROM nodes WHERE name='p1';"),
               Rows{"/MEDIA/SALVO/p1"});
-    EXPECT_EQ(db.rows("SELECT prop, value FROM props;"), Rows{"VideoSource|s"});
+    EXPECT_EQ(db_.rows("SELECT prop, value FROM props;"), Rows{"VideoSource|s"});
 }
 
 }  // namespace

@@ -212,15 +212,15 @@ TEST_F(SwitchingQueue, ASwitchOntoTheSameSourceDisconnectsThenConnects)
     clearLogs();
 
     EXPECT_EQ(command("sw I1:O1"), BX3_OK);
-    EXPECT_EQ(room.queues, (Lines{"DisconnectAllSrc O1; Connect I1 O1"}));
+    EXPECT_EQ(room_.queues, (Lines{"DisconnectAllSrc O1; Connect I1 O1"}));
     EXPECT_EQ(routerLog(), (Lines{"connect(1,1)", "commit()"}));
 }
 
 TEST_F(SwitchingQueue, ADisconnectQueuedAfterAConnectIsPerformedFirst)
 {
-    EXPECT_EQ(room.execute(ops("Connect I1 O1; Disconnect I2 O2")), BX3_OK);
+    EXPECT_EQ(room_.execute(ops("Connect I1 O1; Disconnect I2 O2")), BX3_OK);
 
-    EXPECT_EQ(room.queues, (Lines{"Disconnect I2 O2; Connect I1 O1"}));
+    EXPECT_EQ(room_.queues, (Lines{"Disconnect I2 O2; Connect I1 O1"}));
 }
 
 TEST_F(SwitchingQueue, APresetRecallIsDisconnectsConnectsDestinationMutesThenSourceMutes)
@@ -230,17 +230,17 @@ TEST_F(SwitchingQueue, APresetRecallIsDisconnectsConnectsDestinationMutesThenSou
 
     EXPECT_EQ(command("preset m;m;u;u;u;u;u;u|mI3;mI4;uI1;uI2"), BX3_OK);
 
-    EXPECT_EQ(room.queues, (Lines{"DisconnectAllSrc O1; DisconnectAllSrc O2; Connect I3 O1; "
-                                  "Connect I4 O2; Connect I1 O3; Connect I2 O4; "
-                                  "DestinationMute O1 on; DestinationMute O2 on; "
-                                  "SourceMute I1 on; SourceMute I2 on"}));
+    EXPECT_EQ(room_.queues, (Lines{"DisconnectAllSrc O1; DisconnectAllSrc O2; Connect I3 O1; "
+                                   "Connect I4 O2; Connect I1 O3; Connect I2 O4; "
+                                   "DestinationMute O1 on; DestinationMute O2 on; "
+                                   "SourceMute I1 on; SourceMute I2 on"}));
 }
 
 TEST_F(SwitchingQueue, DuplicatesThatMeetAfterSortingAreDropped)
 {
-    EXPECT_EQ(room.execute(ops("Connect I1 O1; DisconnectAllSrc O1; Connect I1 O1")), BX3_OK);
+    EXPECT_EQ(room_.execute(ops("Connect I1 O1; DisconnectAllSrc O1; Connect I1 O1")), BX3_OK);
 
-    EXPECT_EQ(room.queues, (Lines{"DisconnectAllSrc O1; Connect I1 O1"}));
+    EXPECT_EQ(room_.queues, (Lines{"DisconnectAllSrc O1; Connect I1 O1"}));
 }
 
 // A recall that fails after it queued mutes leaves nothing behind for the
@@ -251,7 +251,7 @@ TEST_F(SwitchingQueue, AFailedRecallLeavesNoMutesForTheNextCommand)
 
     EXPECT_EQ(command("sw I1:O1"), BX3_OK);
 
-    EXPECT_EQ(room.queues, (Lines{"Connect I1 O1"}));
+    EXPECT_EQ(room_.queues, (Lines{"Connect I1 O1"}));
     EXPECT_EQ(state(), "O1<I1");
 }
 
@@ -263,8 +263,8 @@ TEST_F(SwitchingQueue, MutingAMutedPortHandsNothingOver)
     EXPECT_EQ(command("muteDst O1"), BX3_OK);
     EXPECT_EQ(command("unmuteSrc I1"), BX3_OK);
 
-    EXPECT_EQ(room.queues, Lines());
-    EXPECT_EQ(videoLog, Lines());
+    EXPECT_EQ(room_.queues, Lines());
+    EXPECT_EQ(videoLog_, Lines());
 }
 
 // A command of several queues refreshes the texts once, at its end, and
@@ -272,18 +272,18 @@ TEST_F(SwitchingQueue, MutingAMutedPortHandsNothingOver)
 TEST_F(SwitchingQueue, ACommandOfSeveralItemsRefreshesOnceAtItsEnd)
 {
     EXPECT_EQ(command("sw I1:O1;I2:O2;I3:O3"), BX3_OK);
-    EXPECT_EQ(room.queues.size(), 3u);
-    EXPECT_EQ(receiver.log, (Lines{"connections(VIDEO)"}));
+    EXPECT_EQ(room_.queues.size(), 3u);
+    EXPECT_EQ(receiver_.log, (Lines{"connections(VIDEO)"}));
     EXPECT_TRUE(PhysicalCrosspointOperation::update);
 
-    receiver.log.clear();
+    receiver_.log.clear();
     EXPECT_EQ(command("connect I4:O4;I9:O1"), BX3_NOT_EXISTS);
-    EXPECT_EQ(receiver.log, (Lines{"connections(VIDEO)"}));
+    EXPECT_EQ(receiver_.log, (Lines{"connections(VIDEO)"}));
     EXPECT_TRUE(PhysicalCrosspointOperation::update);
 
-    receiver.log.clear();
+    receiver_.log.clear();
     EXPECT_EQ(command("sw I9:O1"), BX3_NOT_EXISTS);
-    EXPECT_EQ(receiver.log, Lines());
+    EXPECT_EQ(receiver_.log, Lines());
     EXPECT_TRUE(PhysicalCrosspointOperation::update);
 }
 
@@ -293,7 +293,7 @@ TEST_F(SwitchingQueue, OneQueueCommandsRefreshAfterTheQueue)
     EXPECT_EQ(command("muteDst O1"), BX3_OK);
     EXPECT_EQ(command("lockSrc I2"), BX3_OK);
 
-    EXPECT_EQ(receiver.log,
+    EXPECT_EQ(receiver_.log,
               (Lines{"connections(VIDEO)", "destinationStatus(VIDEO)", "sourceStatus(VIDEO)"}));
 }
 
@@ -303,10 +303,10 @@ TEST_F(SwitchingQueue, TheRoomLearnsEveryConnectionChange)
     command("sw I1:O1");
     command("sw I2:O1");
 
-    EXPECT_EQ(room.log, (Lines{"connect(I1,O1)", "disconnect(I1,O1)", "connect(I2,O1)"}));
-    EXPECT_EQ(
-        room.getMatrix(PORT_OUTPUT)->getSourcesConnectedToPort(room.getLogicalPort(PORT_OUTPUT, 1)),
-        (LogicalCrosspoint::PortList{room.getLogicalPort(PORT_INPUT, 2)}));
+    EXPECT_EQ(room_.log, (Lines{"connect(I1,O1)", "disconnect(I1,O1)", "connect(I2,O1)"}));
+    EXPECT_EQ(room_.getMatrix(PORT_OUTPUT)
+                  ->getSourcesConnectedToPort(room_.getLogicalPort(PORT_OUTPUT, 1)),
+              (LogicalCrosspoint::PortList{room_.getLogicalPort(PORT_INPUT, 2)}));
 }
 
 TEST(SwitchingTokens, ExplodeStringKeepsEmptyPiecesButNoTrailingOne)

@@ -157,7 +157,7 @@ int FakeDeviceIo::ioctlValue(int fd, unsigned long request, unsigned long value)
         return -1;
     }
     call.value = value;
-    return answer(std::move(call), nullptr);
+    return answer(call, nullptr);
 }
 
 int FakeDeviceIo::ioctlPointer(int fd, unsigned long request, void* argument)
@@ -190,6 +190,8 @@ int FakeDeviceIo::ioctlPointer(int fd, unsigned long request, void* argument)
             copy.speedHz = r.speed_hz;
             copy.bitsPerWord = r.bits_per_word;
             if (r.tx_buf != 0) {
+                // The kernel's record carries the caller's pointer as a number.
+                // NOLINTNEXTLINE(performance-no-int-to-ptr)
                 const auto* tx = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(r.tx_buf));
                 copy.tx.assign(tx, tx + r.len);
             }
@@ -199,7 +201,7 @@ int FakeDeviceIo::ioctlPointer(int fd, unsigned long request, void* argument)
         const auto* bytes = static_cast<const uint8_t*>(argument);
         call.bytes.assign(bytes, bytes + _IOC_SIZE(call.request));
     }
-    return answer(std::move(call), argument);
+    return answer(call, argument);
 }
 
 bool FakeDeviceIo::findNode(int fd, std::string& path) const
@@ -227,7 +229,7 @@ bool FakeDeviceIo::startIoctl(int fd, unsigned long request, bool byPointer, Ioc
     return true;
 }
 
-int FakeDeviceIo::answer(Ioctl call, void* argument)
+int FakeDeviceIo::answer(const Ioctl& call, void* argument)
 {
     Handler handler;
     {

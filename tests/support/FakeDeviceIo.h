@@ -98,7 +98,7 @@ private:
     bool findNode(int fd, std::string& path) const;
     // The path, request and argument kind of an ioctl on an open node.
     bool startIoctl(int fd, unsigned long request, bool byPointer, Ioctl& call);
-    int answer(Ioctl call, void* argument);
+    int answer(const Ioctl& call, void* argument);
 
     mutable std::mutex mutex_;
     std::set<std::string> nodes_;

@@ -103,6 +103,7 @@ pid_t MdnsNetwork::run(const std::string& namespacePath, const std::vector<std::
     // system calls until exec.
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(&word[0]);
     }
@@ -110,6 +111,7 @@ pid_t MdnsNetwork::run(const std::string& namespacePath, const std::vector<std::
     std::vector<std::string> environment = {"DBUS_SYSTEM_BUS_ADDRESS=" + busAddress(),
                                             "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);
     }
@@ -216,7 +218,7 @@ std::string MdnsNetwork::capture(const std::string& namespacePath,
     }
     const pid_t pid = run(namespacePath, arguments, output[1]);
     close(output[1]);
-    const std::string text = readAll(output[0]);
+    std::string text = readAll(output[0]);
     close(output[0]);
     if (pid > 0) {
         waitpid(pid, nullptr, 0);

@@ -22,6 +22,7 @@ pid_t spawn(const std::vector<std::string>& argv, int in, int out)
 {
     std::vector<std::string> words = argv;
     std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
     for (std::string& word : words) {
         pointers.push_back(&word[0]);
     }

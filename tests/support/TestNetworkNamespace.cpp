@@ -136,6 +136,7 @@ bool TestNetworkNamespace::ip(const std::vector<std::string>& arguments) const
     std::vector<std::string> words = {"ip"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(&word[0]);
     }

@@ -28,15 +28,15 @@ protected:
     void SetUp() override
     {
         ScreenOnCoreTest::SetUp();
-        root = openRootMenu(QStringLiteral("System Settings"));
+        root_ = openRootMenu(QStringLiteral("System Settings"));
     }
     std::string lastTransaction(const std::string& prefix) const
     {
-        const std::vector<std::string> lines = core.transactions(prefix);
+        const std::vector<std::string> lines = core_.transactions(prefix);
         return lines.empty() ? std::string() : lines.back();
     }
 
-    ScreenData* root = nullptr;
+    ScreenData* root_ = nullptr;
 };
 
 }  // namespace
@@ -47,7 +47,7 @@ TEST_F(EditorsOnCoreTest, ABrightnessStepDownReachesTheBacklightAndSurvivesARest
     QObject::connect(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged, &panelState,
                      &FrontPanelStateManager::connectionStateChanged);
     panelState.connectionStateChanged(true);
-    ScreenSlider slider(display.get());
+    ScreenSlider slider(display_.get());
     slider.setTitle(QStringLiteral("Display Brightness"));
     slider.setProperty(&propLcdBrightness);
     slider.configure({{"MinValue", "0"}, {"MaxValue", "10"}, {"StepSize", "1"}});
@@ -62,33 +62,33 @@ TEST_F(EditorsOnCoreTest, ABrightnessStepDownReachesTheBacklightAndSurvivesARest
     EXPECT_TRUE(waitUntil([&] { return lastTransaction(kBacklight) == kBacklight + "90"; }))
         << lastTransaction(kBacklight);
     pressKeys(QStringLiteral("Escape"));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 
     // The slider keeps the node open; after a restart of core the panel's
     // state manager still hears of the lock, which a controller sets.
     const QString autoTake = QStringLiteral("wire: < pw /SYS/CECU/LCD.AutoTake=");
-    const int autoTakeAnswers = log.messages().filter(autoTake).size();
+    const int autoTakeAnswers = log_.messages().filter(autoTake).size();
     QSignalSpy changes(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
-    ASSERT_EQ(core.terminate(), 0);
-    ASSERT_TRUE(core.start());
-    ASSERT_TRUE(core.waitForPort()) << core.output();
+    ASSERT_EQ(core_.terminate(), 0);
+    ASSERT_TRUE(core_.start());
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
     ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }, 10000));
     // Its subscription renewed: the answer to its own read has come.
     ASSERT_TRUE(
-        waitUntil([&] { return log.messages().filter(autoTake).size() > autoTakeAnswers; }));
+        waitUntil([&] { return log_.messages().filter(autoTake).size() > autoTakeAnswers; }));
     QSignalSpy locked(&panelState, &FrontPanelStateManager::controlLockStateChanged);
-    std::unique_ptr<TcpTestPeer> controller = core.connect();
+    std::unique_ptr<TcpTestPeer> controller = core_.connect();
     ASSERT_TRUE(controller->isConnected());
     ASSERT_TRUE(controller->send("SET /SYS/CECU/LCD.ControlLock=true\r\n"));
     EXPECT_EQ(controller->receiveUntil("\n"), "pw /SYS/CECU/LCD.ControlLock=true\r\n");
     ASSERT_TRUE(waitUntil([&] { return !locked.isEmpty(); }));
     EXPECT_EQ(locked.last().first().toBool(), true);
-    EXPECT_TRUE(log.messages().contains("wire: < CHG /SYS/CECU/LCD.ControlLock=true"));
+    EXPECT_TRUE(log_.messages().contains("wire: < CHG /SYS/CECU/LCD.ControlLock=true"));
 }
 
 TEST_F(EditorsOnCoreTest, ATimeSaveSetsTheClock)
 {
-    ScreenSetTime time(display.get());
+    ScreenSetTime time(display_.get());
     time.setTitle(QStringLiteral("Time"));
     time.setProperty(&propCurrentTime);
     open(&time);
@@ -98,13 +98,13 @@ TEST_F(EditorsOnCoreTest, ATimeSaveSetsTheClock)
     pressKeys(QStringLiteral("Return D Return D D D"));
     const QString written = time.keptHalf() + QLatin1Char('T') + time.shownTexts().join(':');
     pressKeys(QStringLiteral("Return"));
-    EXPECT_EQ(top(), root);
+    EXPECT_EQ(top(), root_);
 
     QDateTime when = QDateTime::fromString(written, Qt::ISODate);
     when.setTimeSpec(Qt::UTC);
     ASSERT_TRUE(when.isValid()) << written.toStdString();
     const std::string set = "clock set " + std::to_string(when.toSecsSinceEpoch()) + " ";
-    ASSERT_TRUE(waitUntil([&] { return !core.transactions("clock set ").empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !core_.transactions("clock set ").empty(); }));
     EXPECT_EQ(lastTransaction("clock set ").compare(0, set.size(), set), 0)
         << lastTransaction("clock set ") << " for " << written.toStdString();
 }

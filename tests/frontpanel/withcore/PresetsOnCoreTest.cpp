@@ -29,10 +29,10 @@ protected:
     void SetUp() override
     {
         ScreenOnCoreTest::SetUp();
-        controller = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(controller->isConnected());
+        controller_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(controller_->isConnected());
         openRootMenu(QStringLiteral("Menu"));
-        menu = buildPresetScreens(display.get());
+        menu_ = buildPresetScreens(display_.get());
         // Built after the connection: they hear of it now.
         QSignalSpy identified(VariantManager::instance(), &VariantManager::variantIdentified);
         emit Bx3Manager::instance()->connectionStateChanged(true);
@@ -43,24 +43,24 @@ protected:
     // The value of a property, as the second client reads it.
     std::string value(const std::string& path)
     {
-        const std::string answer = controller->ask("GET " + path);
+        const std::string answer = controller_->ask("GET " + path);
         const size_t equals = answer.find('=');
         return equals == std::string::npos ? answer : answer.substr(equals + 1);
     }
 
-    std::unique_ptr<Bx3Client> controller;
-    ScreenPreset* menu = nullptr;
+    std::unique_ptr<Bx3Client> controller_;
+    ScreenPreset* menu_ = nullptr;
 };
 
 }  // namespace
 
 TEST_F(PresetsOnCoreTest, APresetOfAnotherClientIsListedAndItsLoadQuestionRestoresTheCrosspoint)
 {
-    EXPECT_EQ(controller->ask("CALL /MEDIA/XP/VIDEO:switch(I4:O1)"),
+    EXPECT_EQ(controller_->ask("CALL /MEDIA/XP/VIDEO:switch(I4:O1)"),
               "mO /MEDIA/XP/VIDEO:switch=OK");
-    EXPECT_EQ(controller->ask("CALL /MEDIA/PRESET:create(Studio,AUDIO,VIDEO)"),
+    EXPECT_EQ(controller_->ask("CALL /MEDIA/PRESET:create(Studio,AUDIO,VIDEO)"),
               "mO /MEDIA/PRESET:create=");
-    EXPECT_EQ(controller->ask("CALL /MEDIA/PRESET/Studio:save()"),
+    EXPECT_EQ(controller_->ask("CALL /MEDIA/PRESET/Studio:save()"),
               "mO /MEDIA/PRESET/Studio:save=Ok");
     const std::string saved = value(kConnections);
 
@@ -73,11 +73,11 @@ TEST_F(PresetsOnCoreTest, APresetOfAnotherClientIsListedAndItsLoadQuestionRestor
         10000));
     EXPECT_TRUE(PresetManager::instance()->presetExists(QStringLiteral("Studio")));
 
-    EXPECT_EQ(controller->ask("CALL /MEDIA/XP/VIDEO:switch(I9:O1)"),
+    EXPECT_EQ(controller_->ask("CALL /MEDIA/XP/VIDEO:switch(I9:O1)"),
               "mO /MEDIA/XP/VIDEO:switch=OK");
     ASSERT_NE(value(kConnections), saved);
 
-    open(menu);
+    open(menu_);
     pressKeys(QStringLiteral("Return"));
     waitForSlide(screenLoadPreset);
     ASSERT_EQ(top(), screenLoadPreset);

@@ -17,12 +17,12 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
+        ASSERT_TRUE(core_.start());
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
         QSignalSpy changes(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
-        daemon.refuse();
-        daemon.drop();
-        ASSERT_TRUE(core.bridgeBx3Port());
+        daemon_.refuse();
+        daemon_.drop();
+        ASSERT_TRUE(core_.bridgeBx3Port());
         ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }, 10000));
     }
     static bool reconnected(const QSignalSpy& changes)
@@ -30,5 +30,5 @@ protected:
         return changes.size() >= 2 && changes.last().first().toBool();
     }
 
-    CoreProcess core;
+    CoreProcess core_;
 };

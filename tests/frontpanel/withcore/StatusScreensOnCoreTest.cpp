@@ -42,8 +42,8 @@ protected:
     void SetUp() override
     {
         ScreenOnCoreTest::SetUp();
-        controller = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(controller->isConnected());
+        controller_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(controller_->isConnected());
     }
     // Until the panel has handled the answer to a read of the path.
     bool panelHasRead(const QString& path)
@@ -51,7 +51,7 @@ protected:
         const QString answer = QStringLiteral("wire: < pr ") + path + QLatin1Char('=');
         return waitUntil(
             [&] {
-                for (const QString& message : log.messages()) {
+                for (const QString& message : log_.messages()) {
                     if (message.startsWith(answer)) {
                         return true;
                     }
@@ -60,16 +60,16 @@ protected:
             },
             10000);
     }
-    ChassisControl chassis() const { return ChassisControl(core.sandbox()); }
+    ChassisControl chassis() const { return ChassisControl(core_.sandbox()); }
 
-    std::unique_ptr<Bx3Client> controller;
+    std::unique_ptr<Bx3Client> controller_;
 };
 
 }  // namespace
 
 TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInTheOrderTheyBecameOperational)
 {
-    ScreenHealth health(display.get());
+    ScreenHealth health(display_.get());
     health.setTitle(QStringLiteral("Health"));
     // Built after the connection: it hears of it now, and the boards screen
     // reads /SYS.
@@ -94,7 +94,7 @@ TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInTheOrderTheyBecameOperat
         listed.append(QLatin1String(slot));
         ASSERT_TRUE(waitUntil([&] { return captionsOf(boards) == listed; }, kBoardPatienceMs))
             << slot << ": " << captionsOf(boards).join(QLatin1Char(' ')).toStdString() << "; "
-            << controller->ask("GET /SYS/" + name + ".Status");
+            << controller_->ask("GET /SYS/" + name + ".Status");
     }
 
     ASSERT_EQ(chassis().send("unseat IB2"), "ok");
@@ -106,7 +106,7 @@ TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInTheOrderTheyBecameOperat
 
 TEST_F(StatusScreensOnCoreTest, ALockFromAnotherClientWhitensTheLockIconOfItsRow)
 {
-    ScreenPortLayer outputs(display.get(), false);
+    ScreenPortLayer outputs(display_.get(), false);
     outputs.setTitle(QStringLiteral("Output Ports"));
     open(&outputs);
     press(Qt::Key_Return);
@@ -120,7 +120,7 @@ TEST_F(StatusScreensOnCoreTest, ALockFromAnotherClientWhitensTheLockIconOfItsRow
         EXPECT_FALSE(isWhite(list, port, ScreenInOutPorts::kLockedIcon)) << port;
     }
 
-    EXPECT_EQ(controller->ask("CALL /MEDIA/XP/VIDEO:lockDestination(O3;)"),
+    EXPECT_EQ(controller_->ask("CALL /MEDIA/XP/VIDEO:lockDestination(O3;)"),
               "mO /MEDIA/XP/VIDEO:lockDestination=OK");
     EXPECT_TRUE(waitUntil([&] { return isWhite(list, 3, ScreenInOutPorts::kLockedIcon); }, 10000));
     EXPECT_FALSE(isWhite(list, 2, ScreenInOutPorts::kLockedIcon));
