@@ -247,15 +247,15 @@ TEST_F(UpdaterExchangeTest, ASilentBoardGivesAnEmptyReplyAfterOneRequest)
 // for its application, until the image in its flash holds new bytes.
 TEST_F(UpdaterExchangeTest, ABrokenApplicationStartsOnlyOnceItsImageIsRewritten)
 {
-    const std::string flash = directory.file("flash");
+    const std::string flash = directory_.file("flash");
     ASSERT_TRUE(std::filesystem::create_directory(flash));
     const std::string image = flash + "/" + sim::BoardUpdater::kApplicationFile;
     std::ofstream(image, std::ios::binary) << "application";
     std::atomic<int> starts{0};
-    board->updater().setFlashFolder(flash);
-    board->updater().setApplicationStarter([&starts] { ++starts; });
-    board->updater().breakApplication();
-    EXPECT_TRUE(board->updater().hasBrokenApplication());
+    board_->updater().setFlashFolder(flash);
+    board_->updater().setApplicationStarter([&starts] { ++starts; });
+    board_->updater().breakApplication();
+    EXPECT_TRUE(board_->updater().hasBrokenApplication());
     std::ifstream stored(image, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(stored), {}),
               std::string(1, static_cast<char>(~'a')) + "pplication");
@@ -263,25 +263,25 @@ TEST_F(UpdaterExchangeTest, ABrokenApplicationStartsOnlyOnceItsImageIsRewritten)
     auto client = handler();
     SetMode toApplication(Brennix::Fwp2Protocol::APPLICATION_MODE);
     EXPECT_FALSE(client->sendCommandSync(&toApplication).getResult().hasError());
-    EXPECT_EQ(board->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
+    EXPECT_EQ(board_->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
     EXPECT_EQ(starts.load(), 0);
 
     // Erased, it is no better.
     std::filesystem::remove(image);
-    EXPECT_TRUE(board->updater().hasBrokenApplication());
+    EXPECT_TRUE(board_->updater().hasBrokenApplication());
     std::ofstream(image, std::ios::binary | std::ios::trunc) << "application";
     EXPECT_FALSE(client->sendCommandSync(&toApplication).getResult().hasError());
-    EXPECT_EQ(board->updater().getMode(), Brennix::Fwp2Protocol::APPLICATION_MODE);
+    EXPECT_EQ(board_->updater().getMode(), Brennix::Fwp2Protocol::APPLICATION_MODE);
     EXPECT_TRUE(waitUntil([&] { return starts.load() == 1; }, std::chrono::seconds(5)));
-    EXPECT_FALSE(board->updater().hasBrokenApplication());
+    EXPECT_FALSE(board_->updater().hasBrokenApplication());
 
     // Without a flash folder only clearing the fault mends it.
-    board->updater().setFlashFolder("");
-    board->updater().breakApplication();
+    board_->updater().setFlashFolder("");
+    board_->updater().breakApplication();
     EXPECT_FALSE(client->sendCommandSync(&toApplication).getResult().hasError());
-    EXPECT_EQ(board->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
-    board->updater().repairApplication();
-    EXPECT_FALSE(board->updater().hasBrokenApplication());
+    EXPECT_EQ(board_->updater().getMode(), Brennix::Fwp2Protocol::UPDATE_MODE);
+    board_->updater().repairApplication();
+    EXPECT_FALSE(board_->updater().hasBrokenApplication());
 }
 
 TEST_F(UpdaterExchangeTest, AReplyLatePastTheTimeOutIsTheReplyOfTheNextExchange)
