@@ -35,8 +35,11 @@ void ZarNPowerTrayFanControlNode::tick()
         status->isPsu2Enabled() && status->getPsu2State() != ZarnHealthStatus::notPresent
             ? control.calculatePsu2Pwm()
             : 0;
-    showFanPwm(1, duty1);
-    showFanPwm(2, duty2);
-    status->setPsu1FanPWM(duty1);
-    status->setPsu2FanPWM(duty2);
+    // Switched off meanwhile: the next tick applies the values as they stand.
+    if (showFanPwm(1, duty1)) {
+        status->setPsu1FanPWM(duty1);
+    }
+    if (showFanPwm(2, duty2)) {
+        status->setPsu2FanPWM(duty2);
+    }
 }

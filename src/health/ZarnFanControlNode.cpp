@@ -1,5 +1,7 @@
 #include "health/ZarnFanControlNode.h"
 
+#include "runtime/LockGuard.h"
+
 #include <string>
 
 ZarnFanControlNode::ZarnFanControlNode(unsigned int fanCount, uint8_t defaultPwm,
@@ -51,9 +53,18 @@ uint8_t ZarnFanControlNode::getFanPwm(unsigned int fan)
     return static_cast<uint8_t>(fans_[fan - 1]->getValue());
 }
 
-void ZarnFanControlNode::showFanPwm(unsigned int fan, uint8_t duty)
+bool ZarnFanControlNode::showFanPwm(unsigned int fan, uint8_t duty)
 {
-    if (fan > 0 && fan <= fans_.size()) {
-        fans_[fan - 1]->setValue(duty);
+    if (fan == 0 || fan > fans_.size()) {
+        return false;
     }
+    FanPwm& property = *fans_[fan - 1];
+    // Lock order: a fan property, then the switch (nothing holds the switch
+    // while it takes a fan property).
+    LockGuard guard(property.getLock());
+    if (isAutoFanControlDisabled()) {
+        return false;
+    }
+    property.setValue(duty);
+    return true;
 }

@@ -13,8 +13,10 @@
 // What the two FANCONTROL nodes share: the persisted switch
 // AutoFanControlDisabled and one persisted duty "Fan<n>Pwm" (0-255) per
 // fan, and a tick every second on the "TimerService" thread from init on.
-// In automatic mode the tick shows and saves the duties it applies, so
-// switching automatic control off keeps the fans where they were.
+// In automatic mode the tick shows and saves the duties it applies (a
+// database write only when a duty changes), so switching automatic control
+// off keeps the fans where they were. A controller may switch it off while
+// a tick computes: a duty it sets afterwards is never overwritten.
 class ZarnFanControlNode : public Bx3Node, public TimerService::CallbackInterface
 {
 public:
@@ -34,8 +36,11 @@ public:
 protected:
     // The service is the process's when null.
     ZarnFanControlNode(unsigned int fanCount, uint8_t defaultPwm, TimerService* timerService);
-    // Shows and saves a duty the automatic control applies.
-    void showFanPwm(unsigned int fan, uint8_t duty);
+    // Shows and saves a duty the automatic control applies; false, and the
+    // value stays, when automatic control is off by now. The switch is read
+    // under the fan property's lock, which a controller's SET of that fan
+    // holds too: a duty set after the switch went off lands after this.
+    bool showFanPwm(unsigned int fan, uint8_t duty);
 
 private:
     using FanPwm = PropertyDatabaseContainer<PropertyLimitedInteger>;

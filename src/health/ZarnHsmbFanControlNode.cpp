@@ -27,8 +27,12 @@ void ZarnHsmbFanControlNode::tick()
         return;
     }
     const uint8_t duty = ZarnAdaptiveFanControl().calculateHsmbPwm();
+    bool shown = true;
     for (unsigned int fan = 1; fan <= kFanCount; ++fan) {
-        showFanPwm(fan, duty);
+        shown = showFanPwm(fan, duty) && shown;
     }
-    status->setHsmbFansPWM(duty);
+    // Switched off meanwhile: the next tick applies the values as they stand.
+    if (shown) {
+        status->setHsmbFansPWM(duty);
+    }
 }
