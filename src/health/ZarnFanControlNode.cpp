@@ -53,18 +53,37 @@ uint8_t ZarnFanControlNode::getFanPwm(unsigned int fan)
     return static_cast<uint8_t>(fans_[fan - 1]->getValue());
 }
 
+bool ZarnFanControlNode::beginAutomaticTick()
+{
+    tickSetCounts_.clear();
+    for (const std::shared_ptr<FanPwm>& fan : fans_) {
+        LockGuard guard(fan->getLock());
+        tickSetCounts_.push_back(fan->getSetCount());
+    }
+    // Read after the counts: a controller switches automatic control off
+    // before it sets a duty, so a duty it set before the counts were taken
+    // shows here as the switch being off.
+    return !isAutoFanControlDisabled();
+}
+
 bool ZarnFanControlNode::showFanPwm(unsigned int fan, uint8_t duty)
 {
-    if (fan == 0 || fan > fans_.size()) {
+    if (fan == 0 || fan > fans_.size() || fan > tickSetCounts_.size()) {
         return false;
     }
     FanPwm& property = *fans_[fan - 1];
-    // Lock order: a fan property, then the switch (nothing holds the switch
-    // while it takes a fan property).
     LockGuard guard(property.getLock());
-    if (isAutoFanControlDisabled()) {
+    if (property.getSetCount() != tickSetCounts_[fan - 1]) {
         return false;
     }
     property.setValue(duty);
     return true;
+}
+
+Bx3ErrorCodes_t ZarnFanControlNode::FanPwm::readValueFromString(const char* text,
+                                                                unsigned int length)
+{
+    LockGuard guard(getLock());
+    ++setCount_;
+    return PropertyDatabaseContainer<PropertyLimitedInteger>::readValueFromString(text, length);
 }
