@@ -21,7 +21,7 @@ void ZarNPowerTrayFanControlNode::tick()
     if (status == nullptr) {
         return;
     }
-    if (isAutoFanControlDisabled()) {
+    if (!beginAutomaticTick()) {
         status->setPsu1FanPWM(getFanPwm(1));
         status->setPsu2FanPWM(getFanPwm(2));
         return;
@@ -35,8 +35,11 @@ void ZarNPowerTrayFanControlNode::tick()
         status->isPsu2Enabled() && status->getPsu2State() != ZarnHealthStatus::notPresent
             ? control.calculatePsu2Pwm()
             : 0;
-    showFanPwm(1, duty1);
-    showFanPwm(2, duty2);
-    status->setPsu1FanPWM(duty1);
-    status->setPsu2FanPWM(duty2);
+    // A fan a controller set meanwhile keeps its duty; the next tick applies it.
+    if (showFanPwm(1, duty1)) {
+        status->setPsu1FanPWM(duty1);
+    }
+    if (showFanPwm(2, duty2)) {
+        status->setPsu2FanPWM(duty2);
+    }
 }

@@ -1,5 +1,7 @@
 #include "health/ZarnFanControlNode.h"
 
+#include "runtime/LockGuard.h"
+
 #include <string>
 
 ZarnFanControlNode::ZarnFanControlNode(unsigned int fanCount, uint8_t defaultPwm,
@@ -51,9 +53,37 @@ uint8_t ZarnFanControlNode::getFanPwm(unsigned int fan)
     return static_cast<uint8_t>(fans_[fan - 1]->getValue());
 }
 
-void ZarnFanControlNode::showFanPwm(unsigned int fan, uint8_t duty)
+bool ZarnFanControlNode::beginAutomaticTick()
 {
-    if (fan > 0 && fan <= fans_.size()) {
-        fans_[fan - 1]->setValue(duty);
+    tickSetCounts_.clear();
+    for (const std::shared_ptr<FanPwm>& fan : fans_) {
+        LockGuard guard(fan->getLock());
+        tickSetCounts_.push_back(fan->getSetCount());
     }
+    // Read after the counts: a controller switches automatic control off
+    // before it sets a duty, so a duty it set before the counts were taken
+    // shows here as the switch being off.
+    return !isAutoFanControlDisabled();
+}
+
+bool ZarnFanControlNode::showFanPwm(unsigned int fan, uint8_t duty)
+{
+    if (fan == 0 || fan > fans_.size() || fan > tickSetCounts_.size()) {
+        return false;
+    }
+    FanPwm& property = *fans_[fan - 1];
+    LockGuard guard(property.getLock());
+    if (property.getSetCount() != tickSetCounts_[fan - 1]) {
+        return false;
+    }
+    property.setValue(duty);
+    return true;
+}
+
+Bx3ErrorCodes_t ZarnFanControlNode::FanPwm::readValueFromString(const char* text,
+                                                                unsigned int length)
+{
+    LockGuard guard(getLock());
+    ++setCount_;
+    return PropertyDatabaseContainer<PropertyLimitedInteger>::readValueFromString(text, length);
 }

@@ -14,7 +14,9 @@
 
 #include "FrameDevicesFixture.h"
 #include "app/SettingsDatabase.h"
+#include "app/ZarnNodeStructure.h"
 #include "objecttree/PropertyDescriptorList.h"
+#include "objecttree/PropertyText.h"
 #include "objecttree/RecordingLog.h"
 #include "routing/ZarnCrosspoint.h"
 #include "runtime/SystemRoot.h"
@@ -23,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -371,6 +376,135 @@ TEST_F(FanControlNodesTest, ManualDutiesApplyAsTheyAre)
     EXPECT_EQ(newLinesOf("i2c-2 2E W 30"), Lines{"i2c-2 2E W 30 C8"});
     EXPECT_EQ(database.stored("/HSMB/FANCONTROL", "Fan2Pwm"), "200");
 }
+
+// A /HEALTH child with a temperature not measured yet (full drive), whose
+// property list waits at a gate the first time: it holds a tick inside its
+// duty computation, after the tick found automatic control on.
+class GatedHealthChild : public Bx3Node
+{
+public:
+    explicit GatedHealthChild(const char* name) : Bx3Node(name)
+    {
+        auto reading = std::make_shared<PropertyText>("Temperature0", "", 100);
+        reading->setValue("0.00 C;0.00;75.00;0.00;85.00;0.00;0.00");
+        addProperty(reading);
+    }
+    Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            entered_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        return Bx3Node::getPropertyList(list);
+    }
+    // False when the tick ended without reaching the gate.
+    bool waitUntilEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return entered_ || ended_; });
+        return entered_;
+    }
+    void tickEnded()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ended_ = true;
+        changed_.notify_all();
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+    bool ended_ = false;
+};
+
+struct TakeOver
+{
+    const char* name;
+    bool tray;
+    // The /HEALTH child the node's duty comes from.
+    const char* source;
+    const char* fan;
+    // The chip output of that fan.
+    uint8_t output;
+};
+
+void PrintTo(const TakeOver& take, std::ostream* out)
+{
+    *out << take.name;
+}
+
+class FanControlTakeOverTest : public FanControlNodesTest,
+                               public ::testing::WithParamInterface<TakeOver>
+{
+protected:
+    void TearDown() override
+    {
+        ZarnNodeStructure::destroyInstance();
+        FanControlNodesTest::TearDown();
+    }
+};
+
+// A controller that switches automatic control off and sets a duty while a
+// tick computes its own: the controller's duty stays, stored and applied.
+TEST_P(FanControlTakeOverTest, AControllersDutyOutlivesTheTickItInterrupted)
+{
+    const TakeOver& take = GetParam();
+    auto gated = std::make_shared<GatedHealthChild>(take.source);
+    health->addChildNode(gated);
+    ASSERT_TRUE(ZarnNodeStructure::init(health));
+    std::shared_ptr<ZarnFanControlNode> fans;
+    std::shared_ptr<sim::Emc2300Chip> chip = hsmbChip;
+    std::string path = "/HSMB/FANCONTROL";
+    if (take.tray) {
+        status->getPowerDrawer1().tick();
+        status->readValues();
+        ASSERT_NE(status->getPsu1State(), ZarnHealthStatus::notPresent);
+        fans = std::make_shared<ZarNPowerTrayFanControlNode>(&service);
+        combiner->addChildNode(fans);
+        chip = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
+        path = "/POWERCOMBINER/FANCONTROL";
+    } else {
+        fans = std::make_shared<ZarnHsmbFanControlNode>(&service);
+        hsmbNode->addChildNode(fans);
+    }
+    fans->init();
+    char off[] = "false";
+    ASSERT_EQ(fans->setPropertyValue("AutoFanControlDisabled", off, sizeof off), BX3_OK);
+
+    std::thread tick([&fans, &gated] {
+        fans->tick();
+        gated->tickEnded();
+    });
+    const bool entered = gated->waitUntilEntered();
+    EXPECT_TRUE(entered) << "the tick did not compute a duty";
+    char on[] = "true";
+    char value[] = "200";
+    EXPECT_EQ(fans->setPropertyValue("AutoFanControlDisabled", on, sizeof on), BX3_OK);
+    EXPECT_EQ(fans->setPropertyValue(take.fan, value, sizeof value), BX3_OK);
+    gated->release();
+    tick.join();
+
+    EXPECT_EQ(valueOf(*fans, take.fan), "200");
+    EXPECT_EQ(database.stored(path, take.fan), "200");
+    fans->tick();
+    EXPECT_EQ(duty(chip, take.output), 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, FanControlTakeOverTest,
+    ::testing::Values(TakeOver{"Motherboard", false, "HSMB", "Fan2Pwm", 0},
+                      TakeOver{"Tray", true, "POWERDRAWER1", "Fan1Pwm", 0}),
+    [](const ::testing::TestParamInfo<TakeOver>& param) { return std::string(param.param.name); });
 
 class SupervisedSecondDrawerTest : public FrameDevicesFixture
 {
