@@ -27,9 +27,9 @@ void ZarnHsmbFanControlNode::tick()
         return;
     }
     const uint8_t duty = ZarnAdaptiveFanControl().calculateHsmbPwm();
-    bool (ZarnHealthStatus::*const apply[kFanCount])(uint8_t) = {
-        &ZarnHealthStatus::setHsmbFan1PWM, &ZarnHealthStatus::setHsmbFan2PWM,
-        &ZarnHealthStatus::setHsmbFan3PWM};
+    bool (ZarnHealthStatus::*const apply[kFanCount])(uint8_t) = {&ZarnHealthStatus::setHsmbFan1PWM,
+                                                                 &ZarnHealthStatus::setHsmbFan2PWM,
+                                                                 &ZarnHealthStatus::setHsmbFan3PWM};
     // A fan a controller set meanwhile keeps its duty; the next tick applies it.
     for (unsigned int fan = 1; fan <= kFanCount; ++fan) {
         if (showFanPwm(fan, duty)) {

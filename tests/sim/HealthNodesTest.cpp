@@ -500,11 +500,12 @@ TEST_P(FanControlTakeOverTest, AControllersDutyOutlivesTheTickItInterrupted)
     EXPECT_EQ(duty(chip, take.output), 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nodes, FanControlTakeOverTest,
-    ::testing::Values(TakeOver{"Motherboard", false, "HSMB", "Fan2Pwm", 0},
-                      TakeOver{"Tray", true, "POWERDRAWER1", "Fan1Pwm", 0}),
-    [](const ::testing::TestParamInfo<TakeOver>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Nodes, FanControlTakeOverTest,
+                         ::testing::Values(TakeOver{"Motherboard", false, "HSMB", "Fan2Pwm", 0},
+                                           TakeOver{"Tray", true, "POWERDRAWER1", "Fan1Pwm", 0}),
+                         [](const ::testing::TestParamInfo<TakeOver>& param) {
+                             return std::string(param.param.name);
+                         });
 
 class SupervisedSecondDrawerTest : public FrameDevicesFixture
 {
