@@ -1,7 +1,12 @@
 #pragma once
 
+#include "DaemonSession.h"
+
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 // tftpd-hpa's transfers to the emulated boards time out inside a user
 // namespace (unshare -r): a test whose task sends or fetches images runs
@@ -18,3 +23,20 @@ inline std::string whyBoardTransfersCannotRun()
     }
     return "";
 }
+
+// A session with the boards at the table's addresses, as tools/run starts
+// the daemon: where the update engine reaches them.
+class BoardTransferSession : public DaemonSession
+{
+protected:
+    void startAtTableAddresses()
+    {
+        std::vector<std::string> arguments = core.defaultArguments();
+        arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"),
+                        arguments.end());
+        ASSERT_TRUE(core.startWith(arguments));
+        ASSERT_TRUE(core.waitForPort()) << core.output();
+        client = std::make_unique<Bx3Client>(core.connect());
+        ASSERT_TRUE(client->isConnected());
+    }
+};

@@ -29,19 +29,9 @@ std::string readWhole(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class BoardUpdateQueueTest : public DaemonSession
+class BoardUpdateQueueTest : public BoardTransferSession
 {
 protected:
-    void startAtTableAddresses()
-    {
-        std::vector<std::string> arguments = core.defaultArguments();
-        arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"),
-                        arguments.end());
-        ASSERT_TRUE(core.startWith(arguments));
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
     void seatOperational(const std::string& slot)
     {
         ASSERT_EQ(chassis().send("seat " + slot + " IB"), "ok");

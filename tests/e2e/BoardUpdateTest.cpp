@@ -1,6 +1,6 @@
 // A controller asks the daemon to update a board's firmware and follows the
 // progress under /SYS/UPDATE and the board's UPDATE node.
-#include "DaemonSession.h"
+#include "BoardTransfers.h"
 #include "sim/DemoPackage.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace {
 
-class BoardUpdateTest : public DaemonSession
+class BoardUpdateTest : public BoardTransferSession
 {
 protected:
     void seatIb1()
@@ -23,33 +23,7 @@ protected:
             << ask("GET /SYS/IB1.Status");
     }
     std::string ask(const std::string& line) { return client->ask(line); }
-    // As tools/run starts it: the boards at the table's addresses.
-    void startAtTableAddresses()
-    {
-        std::vector<std::string> arguments = core.defaultArguments();
-        arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"),
-                        arguments.end());
-        ASSERT_TRUE(core.startWith(arguments));
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
-    }
 };
-
-// tftpd-hpa's transfers time out inside a user namespace (unshare -r): the
-// updates that send images run only as real root, as tools/test runs the
-// suite. Empty when they can run here.
-std::string whyTransfersCannotRun()
-{
-    std::ifstream map("/proc/self/uid_map");
-    unsigned long long inside = 0, outside = 0, count = 0;
-    if (!(map >> inside >> outside >> count) || inside != 0 || outside != 0 ||
-        count != 4294967295ULL) {
-        return "in a user namespace, where tftpd-hpa's transfers time out; run as root under "
-               "unshare -n (tools/test does)";
-    }
-    return "";
-}
 
 // Under "--boardemu" the boards answer 100 above their slot addresses, but
 // the update engine keeps the table's: it finds no reset line for the
@@ -89,7 +63,7 @@ TEST_F(BoardUpdateTest, UnderBoardEmulationAnUpdateFindsNoResources)
 // checks them and starts the application again; the board connects anew.
 TEST_F(BoardUpdateTest, AnUpdateRunsBothStepsAndTheBoardComesBackOperational)
 {
-    const std::string reason = whyTransfersCannotRun();
+    const std::string reason = whyBoardTransfersCannotRun();
     if (!reason.empty()) {
         GTEST_SKIP() << reason;
     }
@@ -140,7 +114,7 @@ TEST_F(BoardUpdateTest, AnUpdateRunsBothStepsAndTheBoardComesBackOperational)
 // again once its application runs.
 TEST_F(BoardUpdateTest, TheFramesUpdateMethodQueuesATaskPastTheBoardsStateMachine)
 {
-    const std::string reason = whyTransfersCannotRun();
+    const std::string reason = whyBoardTransfersCannotRun();
     if (!reason.empty()) {
         GTEST_SKIP() << reason;
     }
@@ -195,7 +169,7 @@ TEST_F(BoardUpdateTest, ABoardStuckInItsUpdaterIsQueuedToRevive)
 // board connects and is Operational.
 TEST_F(BoardUpdateTest, ARevivedBoardComesBackOperational)
 {
-    const std::string reason = whyTransfersCannotRun();
+    const std::string reason = whyBoardTransfersCannotRun();
     if (!reason.empty()) {
         GTEST_SKIP() << reason;
     }
@@ -220,7 +194,7 @@ TEST_F(BoardUpdateTest, ARevivedBoardComesBackOperational)
 // soon as it is initialised, and then carries the chassis's.
 TEST_F(BoardUpdateTest, ABoardOfAnotherPackageIsUpdatedByItself)
 {
-    const std::string reason = whyTransfersCannotRun();
+    const std::string reason = whyBoardTransfersCannotRun();
     if (!reason.empty()) {
         GTEST_SKIP() << reason;
     }
