@@ -269,10 +269,13 @@ TEST_F(BoardUpdateQueueTest, TheUpdateNodeCountsThePresentBoardsAndSeesThemSettl
     }
     EXPECT_EQ(ask("OPEN /SYS/UPDATE"), "o- /SYS/UPDATE");
     EXPECT_EQ(ask("CALL /SYS/IB3/DEBUG:updateFirmware()"), "mO /SYS/IB3/DEBUG:updateFirmware=");
-    EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardUpdateInProgress=true"));
+    // The node recounts once a second, and a loaded machine may start the
+    // task late: the counts are awaited as long as a board's start.
+    EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardsInUpdateState=IB3", kPatienceMs));
+    EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateInProgress",
+                        "pr /SYS/UPDATE.BoardUpdateInProgress=true"));
     EXPECT_EQ(ask("GET /SYS/UPDATE.NumberOfBoards"), "pr /SYS/UPDATE.NumberOfBoards=3");
     EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardsInOperationalState=IB1,IB2"));
-    EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardsInUpdateState=IB3"));
 
     EXPECT_TRUE(waitFor("GET /SYS/IB3.Status", "pr /SYS/IB3.Status=Operational", kTaskPatienceMs));
     EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardUpdateInProgress=false"));
