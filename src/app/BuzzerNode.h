@@ -15,8 +15,7 @@ public:
 
     // Blocks the command processor for the length of the beep; answers
     // success also when the beeper is not usable or a write failed.
-    [[nodiscard]] Bx3ErrorCodes_t beepMethodCallback(ArgumentList* arguments, char* out,
-                                                     unsigned int outLength);
+    Bx3ErrorCodes_t beepMethodCallback(ArgumentList* arguments, char* out, unsigned int outLength);
 
 private:
     ObjectMethod<BuzzerNode> beep_;

@@ -28,9 +28,8 @@ public:
     {
     public:
         PropertyDateTime();
-        [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
-                                                          unsigned int length) override;
-        [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+        Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+        Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     };
 
     class PropertyUptime : public Property
@@ -38,9 +37,8 @@ public:
     public:
         // The uptime counts from the moment the property is made.
         explicit PropertyUptime(Timer* monotonic);
-        [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
-                                                          unsigned int length) override;
-        [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+        Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+        Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
 
         // "1 days 01:01:01" for 90061 seconds.
         static std::string format(unsigned int seconds);
@@ -56,8 +54,7 @@ public:
         explicit MethodSetTime(DateTimeNode* node);
         unsigned int getArgumentCount() const override;
         const char* getManual() const override;
-        [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
-                                           unsigned int size) override;
+        Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override;
 
     private:
         DateTimeNode* node_;
@@ -74,7 +71,7 @@ public:
 
     // 0; 4 for a text that is not a real local time; 10 when the RTC cannot
     // be opened or written or the clock cannot be set.
-    [[nodiscard]] Bx3ErrorCodes_t setTime(const char* text);
+    Bx3ErrorCodes_t setTime(const char* text);
 
     // The local time the text names, checked against the calendar: false for
     // a malformed text or a date such as 2025-02-31, and for a wall time that

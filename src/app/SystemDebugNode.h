@@ -27,7 +27,7 @@ public:
     {
     public:
         explicit PropertyAutoUpdate(SystemDebugNode* owner);
-        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
+        Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:
@@ -38,7 +38,7 @@ public:
     {
     public:
         explicit PropertyDoNotRevive(SystemDebugNode* owner);
-        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
+        Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:

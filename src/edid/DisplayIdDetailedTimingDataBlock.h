@@ -16,8 +16,7 @@ public:
     unsigned getDetailedTimingDescriptorCount() const;
     // Code 2 when the descriptor does not fit the payload length byte or the
     // block's buffer.
-    [[nodiscard]] ErrorCode addDetailedTimingDescriptor(
-        DisplayIdTypeIDetailedTimingDescriptor descriptor);
+    ErrorCode addDetailedTimingDescriptor(DisplayIdTypeIDetailedTimingDescriptor descriptor);
     DisplayIdTypeIDetailedTimingDescriptor getDetailedTimingDescriptor(unsigned i) const;
     DisplayIdTypeIDetailedTimingDescriptor getPreferredDetailedTimingDescriptor() const;
     DisplayIdDataBlockBase getBase() const { return base_; }

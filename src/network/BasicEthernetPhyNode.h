@@ -52,8 +52,8 @@ public:
     {
     public:
         explicit PropertyEnabled(BasicEthernetPhyNode* node);
-        [[nodiscard]] Bx3ErrorCodes_t getValue(bool* value) override;
-        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
+        Bx3ErrorCodes_t getValue(bool* value) override;
+        Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:
@@ -64,8 +64,8 @@ public:
     {
     public:
         explicit PropertyMode(BasicEthernetPhyNode* node);
-        [[nodiscard]] Bx3ErrorCodes_t getValue(int* value) override;
-        [[nodiscard]] Bx3ErrorCodes_t setValue(int value) override;
+        Bx3ErrorCodes_t getValue(int* value) override;
+        Bx3ErrorCodes_t setValue(int value) override;
         using PropertyInteger::getValue;
 
     private:
@@ -76,7 +76,7 @@ public:
     {
     public:
         explicit PropertyLink(BasicEthernetPhyNode* node);
-        [[nodiscard]] Bx3ErrorCodes_t getValue(bool* value) override;
+        Bx3ErrorCodes_t getValue(bool* value) override;
         using PropertyBool::getValue;
 
     private:
@@ -88,7 +88,7 @@ public:
     {
     public:
         explicit PropertySpeed(BasicEthernetPhyNode* node);
-        [[nodiscard]] Bx3ErrorCodes_t getValue(int* value) override;
+        Bx3ErrorCodes_t getValue(int* value) override;
         using PropertyInteger::getValue;
 
     private:
@@ -100,7 +100,7 @@ public:
     {
     public:
         explicit PropertyDuplexity(BasicEthernetPhyNode* node);
-        [[nodiscard]] Bx3ErrorCodes_t getValue(int* value) override;
+        Bx3ErrorCodes_t getValue(int* value) override;
         using PropertyInteger::getValue;
 
     private:
@@ -121,7 +121,7 @@ public:
     void handleEthernetLinkStatusChange(EthernetLinkStatus* status) override;
     // The mode table applied to the PHY; the applied mode stays. A mode
     // outside the table asks nothing.
-    [[nodiscard]] ErrorCode setPhyMode(PhyMode mode);
+    ErrorCode setPhyMode(PhyMode mode);
     // Enabled and auto-negotiation, when changeable. Always 0.
     int loadDefaultSettings();
     bool isPhyModeAndEnableChangable() const { return changeable_; }
@@ -133,8 +133,7 @@ protected:
     static Log* getLog();
 
 private:
-    [[nodiscard]] Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result,
-                                                  unsigned int size);
+    Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result, unsigned int size);
     void saveSettings();
 
     BasicEthernetPhy* phy_;

@@ -17,11 +17,10 @@ protected:
         : registerInterface_(switchInterface)
     {}
 
-    [[nodiscard]] ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
-    [[nodiscard]] ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
+    ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
+    ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
     // Under the lock: read, replace the bits of mask, write back.
-    [[nodiscard]] ErrorCode modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask,
-                                           uint16_t bits);
+    ErrorCode modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask, uint16_t bits);
 
 private:
     SmiInterface* registerInterface_;

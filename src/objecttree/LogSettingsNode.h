@@ -27,9 +27,9 @@ public:
     public:
         MinimalLogLevelProperty();
         // A level name sets the level in force; anything else is 4.
-        [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
+        Bx3ErrorCodes_t setValue(const char* text) override;
         // Always the level in force, whoever set it.
-        [[nodiscard]] Bx3ErrorCodes_t getValue(char* buffer, unsigned int size) override;
+        Bx3ErrorCodes_t getValue(char* buffer, unsigned int size) override;
     };
 
     LogSettingsNode();
@@ -52,9 +52,8 @@ public:
     static std::string logPropertyName(const char* instanceName);
 
     // Adds a flag to "LOGS" for every instance not listed yet.
-    [[nodiscard]] Bx3ErrorCodes_t methodGetActiveLogInstancesCallback(ArgumentList* arguments,
-                                                                      char* response,
-                                                                      unsigned int size);
+    Bx3ErrorCodes_t methodGetActiveLogInstancesCallback(ArgumentList* arguments, char* response,
+                                                        unsigned int size);
 
     Bx3Node* getLogsNode() { return &logs_; }
 

@@ -28,8 +28,7 @@ public:
 
     unsigned int getArgumentCount() const override { return argumentCount_; }
     const char* getManual() const override { return manual_ ? manual_.get() : ""; }
-    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
-                                       unsigned int size) override
+    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override
     {
         if (object_ == nullptr || callback_ == nullptr) {
             return BX3_INTERNAL_ERROR;

@@ -143,8 +143,7 @@ public:
     }
 
     // A SET whose value could not be stored is refused.
-    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
-                                                      unsigned int length) override
+    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override
     {
         LockGuard guard(this->getLock());
         saveFailed_ = false;

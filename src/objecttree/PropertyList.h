@@ -31,10 +31,9 @@ public:
     // Every item ends in ";"; 4 for a missing final ";", an item wider than
     // the width, or a wrong count while the count may not change. A refused
     // text changes nothing.
-    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
-                                                      unsigned int length) override;
+    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
     // 4 for a null buffer, 10 when size cannot hold the whole text.
-    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     unsigned int getValueTextSize() override;
 
 private:

@@ -14,17 +14,16 @@ public:
 
     // Compares the whole new text with the stored one, so a text that only
     // differs beyond the maximum length still counts as a change.
-    [[nodiscard]] virtual Bx3ErrorCodes_t setValue(const char* text);
+    virtual Bx3ErrorCodes_t setValue(const char* text);
     // Copies at most size - 1 characters and terminates.
-    [[nodiscard]] virtual Bx3ErrorCodes_t getValue(char* buffer, unsigned int size);
+    virtual Bx3ErrorCodes_t getValue(char* buffer, unsigned int size);
 
     // Does not notify, even when the text is cut.
     void setMaxLength(unsigned int maxLength);
     unsigned int getMaxLength() const;
 
-    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
-                                                      unsigned int length) override;
-    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     bool filterForbiddenCharacters() const override;
     unsigned int getValueTextSize() override;
 

@@ -13,8 +13,7 @@ public:
 
     unsigned int getArgumentCount() const override;
     const char* getManual() const override;
-    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
-                                       unsigned int size) override;
+    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override;
 
 private:
     std::shared_ptr<Method> target_;

@@ -26,21 +26,18 @@ public:
 
     bool isReadOnly() const override { return true; }
     const char* getManual() const override { return target_->getManual(); }
-    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char*, unsigned int) override
+    Bx3ErrorCodes_t readValueFromString(const char*, unsigned int) override
     {
         return BX3_ACCESS_DENIED;
     }
-    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
+    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
     {
         return target_->writeValueToString(buffer, size);
     }
     bool filterForbiddenCharacters() const override { return target_->filterForbiddenCharacters(); }
     unsigned int getValueTextSize() override { return target_->getValueTextSize(); }
-    [[nodiscard]] Bx3ErrorCodes_t getValueText(std::string& text) override
-    {
-        return target_->getValueText(text);
-    }
-    [[nodiscard]] Bx3ErrorCodes_t getNoticeValueText(std::string& text) override
+    Bx3ErrorCodes_t getValueText(std::string& text) override { return target_->getValueText(text); }
+    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override
     {
         return target_->getNoticeValueText(text);
     }

@@ -11,5 +11,5 @@ public:
     void generateChildNodes(LogicalPortNode*) override {}
     void generateProperties(LogicalPortNode*) override {}
     void generateMethods(LogicalPortNode*) override {}
-    [[nodiscard]] Bx3ErrorCodes_t factoryReset(PhysicalPort*) override { return BX3_OK; }
+    Bx3ErrorCodes_t factoryReset(PhysicalPort*) override { return BX3_OK; }
 };

@@ -14,8 +14,7 @@ public:
 
     // Each layer's factoryDefaults in layer order; the first failure names
     // its layer in the result text.
-    [[nodiscard]] Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result,
-                                                  unsigned int size);
+    Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result, unsigned int size);
 
 protected:
     void internalInit() override;

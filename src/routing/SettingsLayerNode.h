@@ -35,8 +35,7 @@ public:
         AssignmentProperty(LogicalCrosspoint* crosspoint, PortType type, RoomConfig* config,
                            SettingsLayerNode* owner);
 
-        [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
-                                                          unsigned int length) override;
+        Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
 
     private:
         PortType type_;

@@ -81,7 +81,10 @@ TEST_F(BoardUpdateTest, AnUpdateRunsBothStepsAndTheBoardComesBackOperational)
               "mE /SYS/IB1/DEBUG:updateFirmware %E006: Illegal operation");
     EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepName=FwuUpdateEthernetStep"));
     EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Initialize"));
-    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepName=UpdateStep", 120000))
+    // Read rather than heard: a notice's text is read when it is written, so
+    // under load a quick run of changes may show only its last value.
+    EXPECT_TRUE(
+        waitFor("GET /SYS/IB1/UPDATE.StepName", "pr /SYS/IB1/UPDATE.StepName=UpdateStep", 120000))
         << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
     EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.FinishedSteps=1"));
     EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Success", 120000))

@@ -29,7 +29,7 @@ public:
 
     // Hands over modding, product, THD and SMD variant, then major and minor
     // version; a part the object refuses ends it with 2 pushed.
-    [[nodiscard]] ErrorCode getHardwareVersion(HardwareVersionInterface* value) const override
+    ErrorCode getHardwareVersion(HardwareVersionInterface* value) const override
     {
         using Setter = ErrorCode (HardwareVersionInterface::*)(unsigned char);
         const Setter setters[] = {
@@ -49,18 +49,18 @@ public:
         }
         return ErrorCode::ok;
     }
-    [[nodiscard]] ErrorCode getPartNumber(PartNumberInterface* value) const override
+    ErrorCode getPartNumber(PartNumberInterface* value) const override
     {
         unsigned long long raw = 0;
         std::memcpy(&raw, entry_ + kPartNumber, sizeof(raw));
         return passed(value->setRaw(raw));
     }
-    [[nodiscard]] ErrorCode getSerialNumber(SerialNumberInterface* value) const override
+    ErrorCode getSerialNumber(SerialNumberInterface* value) const override
     {
         return passed(value->setRaw(entry_ + kSerialNumber));
     }
 
-    [[nodiscard]] ErrorCode setHardwareVersion(const HardwareVersionInterface* value)
+    ErrorCode setHardwareVersion(const HardwareVersionInterface* value)
     {
         using Getter = ErrorCode (HardwareVersionInterface::*)(unsigned char*) const;
         const Getter getters[] = {
@@ -80,7 +80,7 @@ public:
         }
         return ErrorCode::ok;
     }
-    [[nodiscard]] ErrorCode setPartNumber(const PartNumberInterface* value)
+    ErrorCode setPartNumber(const PartNumberInterface* value)
     {
         unsigned long long raw = 0;
         ErrorCode taken = value->getRaw(&raw);
@@ -90,7 +90,7 @@ public:
         std::memcpy(entry_ + kPartNumber, &raw, sizeof(raw));
         return ErrorCode::ok;
     }
-    [[nodiscard]] ErrorCode setSerialNumber(const SerialNumberInterface* value)
+    ErrorCode setSerialNumber(const SerialNumberInterface* value)
     {
         return passed(value->getRaw(entry_ + kSerialNumber));
     }
@@ -100,7 +100,7 @@ public:
     unsigned char getShortData() const override { return static_cast<unsigned char>(index_); }
 
     // The entry's 32 bytes; an entry beyond the data fails (code 1 pushed).
-    [[nodiscard]] ErrorCode load(RandomAccessStorageInterface* data) override
+    ErrorCode load(RandomAccessStorageInterface* data) override
     {
         ErrorCode read = data->read(dataOffset(), entry_, kEntrySize);
         if (read.hasError()) {
@@ -110,8 +110,7 @@ public:
     }
     // The header counts this entry in (keeping a larger stored count), then
     // the entry goes to its place.
-    [[nodiscard]] ErrorCode save(RandomAccessStorageInterface* data,
-                                 HeaderAccessor* header) const override
+    ErrorCode save(RandomAccessStorageInterface* data, HeaderAccessor* header) const override
     {
         unsigned char stored = 0;
         ErrorCode read = header->getMember(&OptionHeader::shortData, &stored);
@@ -144,7 +143,7 @@ private:
     };
 
     uint32_t dataOffset() const { return kEntrySize * static_cast<uint32_t>(index_); }
-    [[nodiscard]] static ErrorCode passed(ErrorCode result)
+    static ErrorCode passed(ErrorCode result)
     {
         if (result.hasError()) {
             return result.addError(kValueFailed);
