@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <condition_variable>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -222,10 +224,22 @@ TEST_F(UpdateManagerTest, TasksQueuedInOnePeriodStartInAddressOrderAfterTheirRes
     ASSERT_TRUE(manager.addTask(kIb2, makeTask(kIb2, "UpdateTaskIB2")));
     gate.release();
     ASSERT_TRUE(reaped(2));
-    EXPECT_EQ(journal.lines(),
+    // The steps run on their tasks' own threads: each begins after its task
+    // was started, but may do so before the next task is.
+    const std::vector<std::string> lines = journal.lines();
+    std::vector<std::string> managerLines;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(managerLines),
+                 [](const std::string& line) { return line.rfind("start 172.", 0) != 0; });
+    EXPECT_EQ(managerLines,
               (std::vector<std::string>{"added UpdateTaskIB2", "added UpdateTaskIB1", "pin 5 low",
-                                        "pin 10 low", "start UpdateTaskIB1", "start UpdateTaskIB2",
-                                        "start 172.16.16.0", "start 172.16.16.1"}));
+                                        "pin 10 low", "start UpdateTaskIB1",
+                                        "start UpdateTaskIB2"}));
+    const auto at = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_LT(at("start UpdateTaskIB1"), at("start 172.16.16.0"));
+    EXPECT_LT(at("start UpdateTaskIB2"), at("start 172.16.16.1"));
+    EXPECT_LT(at("start 172.16.16.1"), static_cast<std::ptrdiff_t>(lines.size()));
 }
 
 TEST_F(UpdateManagerTest, OneTaskPerBoardWhateverItsKind)
