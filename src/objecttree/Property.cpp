@@ -72,6 +72,12 @@ void Property::requestUpdate()
     changed_ = true;
 }
 
+Bx3ErrorCodes_t Property::commitChange()
+{
+    requestUpdate();
+    return BX3_OK;
+}
+
 void Property::handleParentOpened() {}
 
 void Property::handleParentClosed() {}

@@ -95,9 +95,12 @@ protected:
             return BX3_OK;
         }
         stored = value;
-        requestUpdate();
-        return BX3_OK;
+        return commitChange();
     }
+    // Announces a change just made under the lock. A property whose changes
+    // are stored answers whether the store kept it; if not, the change is
+    // already undone.
+    virtual Bx3ErrorCodes_t commitChange();
 
 private:
     mutable RecursiveMutex lock_;

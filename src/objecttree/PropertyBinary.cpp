@@ -20,8 +20,7 @@ Bx3ErrorCodes_t PropertyBinary::setValue(const unsigned char* data, unsigned int
         return BX3_OK;
     }
     data_.assign(data, data + length);
-    requestUpdate();
-    return BX3_OK;
+    return commitChange();
 }
 
 Bx3ErrorCodes_t PropertyBinary::getValue(unsigned char* buffer, unsigned int* length)

@@ -155,6 +155,20 @@ public:
         return result;
     }
 
+protected:
+    // A typed setter whose value could not be stored answers so, like a SET.
+    Bx3ErrorCodes_t commitChange() override
+    {
+        LockGuard guard(this->getLock());
+        const bool earlier = saveFailed_;
+        saveFailed_ = false;
+        requestUpdate();
+        const bool failed = saveFailed_;
+        // An enclosing SET still hears of it.
+        saveFailed_ = earlier || failed;
+        return failed ? BX3_INTERNAL_ERROR : BX3_OK;
+    }
+
 private:
     int store(char* text)
     {

@@ -39,10 +39,9 @@ int PropertyList::setItem(unsigned int index, const char* text)
     std::memcpy(stored, text, std::strlen(text));
     if (multipleSetActive_) {
         multipleSetPending_ = true;
-    } else {
-        requestUpdate();
+        return 0;
     }
-    return 0;
+    return commitChange() == BX3_OK ? 0 : -1;
 }
 
 int PropertyList::getItem(unsigned int index, char* buffer, unsigned int size)
@@ -169,6 +168,5 @@ Bx3ErrorCodes_t PropertyList::readValueFromString(const char* text, unsigned int
         itemCount_ = count;
     }
     items_ = std::move(records);
-    requestUpdate();
-    return BX3_OK;
+    return commitChange();
 }

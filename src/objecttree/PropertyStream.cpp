@@ -12,6 +12,5 @@ Bx3ErrorCodes_t PropertyStream::setValue(const char* text)
 {
     LockGuard guard(getLock());
     storeText(text != nullptr ? text : "");
-    requestUpdate();
-    return BX3_OK;
+    return commitChange();
 }

@@ -34,8 +34,7 @@ Bx3ErrorCodes_t PropertyText::setValue(const char* text)
         return BX3_OK;
     }
     storeText(text);
-    requestUpdate();
-    return BX3_OK;
+    return commitChange();
 }
 
 Bx3ErrorCodes_t PropertyText::getValue(char* buffer, unsigned int size)

@@ -18,11 +18,18 @@ Bx3Client::Bx3Client(std::unique_ptr<TcpTestPeer> peer) : peer_(std::move(peer))
 
 bool Bx3Client::readLine(std::string* line, int timeoutMs)
 {
-    *line = peer_->receiveUntil("\r\n", timeoutMs);
-    if (line->size() < 2 || line->compare(line->size() - 2, 2, "\r\n") != 0) {
-        return false;
+    // What a time-out cut off stays for the next read: dropping it would
+    // lose that line and garble the one after.
+    size_t end = pending_.find("\r\n");
+    if (end == std::string::npos) {
+        pending_ += peer_->receiveUntil("\r\n", timeoutMs);
+        end = pending_.find("\r\n");
+        if (end == std::string::npos) {
+            return false;
+        }
     }
-    line->resize(line->size() - 2);
+    line->assign(pending_, 0, end);
+    pending_.erase(0, end + 2);
     return true;
 }
 

@@ -32,4 +32,6 @@ private:
     std::unique_ptr<TcpTestPeer> peer_;
     unsigned int signature_ = 0x1000;
     std::vector<std::string> notifications_;
+    // Received bytes of a line not yet whole.
+    std::string pending_;
 };

@@ -196,20 +196,27 @@ TEST_F(PropertyDatabaseContainerTest, SetWhoseSaveFailsIsRefusedAndChangesNothin
     EXPECT_EQ(1u, generator_.notifications().size());
 }
 
-TEST_F(PropertyDatabaseContainerTest, InternalChangeWhoseSaveFailsIsPutBack)
+TEST_F(PropertyDatabaseContainerTest, InternalChangeWhoseSaveFailsIsPutBackAndAnswersSo)
 {
     auto flag = attach<PersistedBool>("Enabled");
     auto level = attach<PersistedLimitedInteger>("Brightness", 0, 10);
+    auto label = attach<PersistedText>("Label", nullptr, 64u);
     ASSERT_EQ(BX3_OK, level->setValue(3));
+    ASSERT_EQ(BX3_OK, label->setValue("old"));
     generator_.clear();
     refuseWrites();
 
-    flag->setValue(true);
-    level->setValue(7);
+    // The typed setters answer as a SET would, not OK for a value that is gone.
+    EXPECT_EQ(BX3_INTERNAL_ERROR, flag->setValue(true));
+    EXPECT_EQ(BX3_INTERNAL_ERROR, level->setValue(7));
+    EXPECT_EQ(BX3_INTERNAL_ERROR, label->setValue("new"));
     EXPECT_FALSE(flag->getValue());
     EXPECT_EQ(3, level->getValue());
+    EXPECT_EQ("old", text(*label));
     EXPECT_TRUE(generator_.notifications().empty());
-    EXPECT_EQ(2u, log_.entries().size());
+    EXPECT_EQ(3u, log_.entries().size());
+    // An unchanged value stores nothing, so nothing can fail.
+    EXPECT_EQ(BX3_OK, level->setValue(3));
 }
 
 TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
