@@ -12,15 +12,9 @@
 //   unshare -n sh -c 'ip link set lo up && build/bench/bench_update_ethernet'
 //
 #include "support/SimSandbox.h"
-#include "support/TestNetworkNamespace.h"
+#include "update/UpdateBenchChassis.h"
 
 #include "app/ZarnGpio.h"
-#include "boards/BoardDescriptor.h"
-#include "runtime/SystemRoot.h"
-#include "runtime/hw/Platform.h"
-#include "sim/BoardSlots.h"
-#include "sim/SimChassis.h"
-#include "sim/SimPlatform.h"
 #include "update/FwuUpdateEthernetStep.h"
 #include "update/Task.h"
 #include "update/UpdateStep.h"
@@ -38,7 +32,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,45 +45,18 @@ constexpr std::size_t kImageSize = 1024 * 1024;
 constexpr std::size_t kBlockSize = 512;
 constexpr std::size_t kHeaderSize = 4;
 
-std::string image(char seed, std::size_t size)
-{
-    std::string bytes(size, seed);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(seed + static_cast<char>(i % 97));
-    }
-    return bytes;
-}
-
 // The simulated frame with IB1 seated, and what the steps run on.
 class Bench
 {
 public:
     bool setUp(const std::string& sandbox)
     {
-        if (!ns.isReady() || !ns.addLoopbackAddress("172.16.255.254", 16)) {
+        if (!frame.setUp(sandbox, 1, kImageSize)) {
             return false;
         }
-        root = sandbox;
-        bxr::SystemRoot::set(root);
-        // "ip netns exec ctrl" finds the control network here, as on the
-        // device.
-        std::filesystem::create_symlink(ns.getPath(), root + "/var/run/netns/ctrl");
-        chassis = std::make_unique<sim::SimChassis>(root);
-        chassis->populateStandard();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
-        chassis->boardSlots()->configure({{"IB1", kIb1, zarnBoards[0].pin, 1}}, ns.getPath());
-        gpio = std::make_unique<ZarnGpio>();
-        if (gpio->initMax7314(bxr::Platform::get().i2cBus("/dev/i2c-2")) != 0) {
-            return false;
-        }
-        resetPins = std::make_unique<ResetPinControlManager>(
-            gpio->getMax7314(),
-            std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount));
-        bootModes = std::make_unique<BootModeControlManager>(gpio->getGpio(ZarnGpio::IoBootRs),
-                                                             gpio->getGpio(ZarnGpio::IoBootEth));
-        sessions = std::make_unique<Fwp2MessageHandlerManager>(4, ns.getPath());
-        writePackage();
+        bootModes = std::make_unique<BootModeControlManager>(
+            frame.gpio->getGpio(ZarnGpio::IoBootRs), frame.gpio->getGpio(ZarnGpio::IoBootEth));
+        sessions = std::make_unique<Fwp2MessageHandlerManager>(4, frame.ns.getPath());
         return seat();
     }
 
@@ -98,72 +64,20 @@ public:
     {
         sessions.reset();
         bootModes.reset();
-        resetPins.reset();
-        gpio.reset();
-        chassis.reset();
-        bxr::Platform::select(nullptr);
-        platform.reset();
+        frame.tearDown();
     }
 
     // A fresh, empty board in the slot.
     bool seat()
     {
-        chassis->boardSlots()->unseat("IB1");
-        sim::BoardEmulator::Identity identity;
-        identity.serialNumber = "A1B2C3";
-        identity.partNumber = "73402208";
-        if (!chassis->boardSlots()->seat("IB1", "IB", identity).empty()) {
-            return false;
-        }
-        flash = chassis->boardSlots()->flashFolder("IB1");
+        flash = frame.seat("IB1", "A1B2C3");
         return !flash.empty();
     }
 
-    void writePackage()
-    {
-        package = root + "/pkg";
-        boards = package + "/boards";
-        versionFile = package + "/version.xml";
-        std::filesystem::create_directories(boards);
-        std::filesystem::create_directories(package + "/images");
-        std::ofstream(package + "/images/app.bin", std::ios::binary) << image('A', kImageSize);
-        std::ofstream(package + "/images/dsp.bin", std::ios::binary) << image('D', 3000);
-        std::ofstream(package + "/images/fwu.bin", std::ios::binary) << image('F', 2000);
-        const std::string record =
-            "<version><major>2</major><minor>1</minor><hotfix>0</hotfix><rc>3</rc></version>"
-            "<date><year>2026</year><month>11</month><day>2</day><hour>8</hour>"
-            "<minute>15</minute></date>";
-        std::string files;
-        for (const char* name : {"app.bin", "dsp.bin", "fwu.bin"}) {
-            files += std::string("<file><name>") + name + "</name><firmwareVersion>" + record +
-                     "</firmwareVersion></file>";
-        }
-        std::ofstream(versionFile) << "<?xml version=\"1.0\"?><package><packageVersion>" + record +
-                                          "</packageVersion>" + files + "</package>";
-        std::ofstream(boards + "/73402208.xml")
-            << "<?xml version=\"1.0\"?><board><productName>ZARN-4IB-T</productName>"
-               "<fileSets><update>"
-               "<file><title>CPU Application</title><localPath>images/app.bin</localPath>"
-               "<remoteName>cpu_application.bin</remoteName></file>"
-               "<file><title>DSP</title><localPath>images/dsp.bin</localPath>"
-               "<remoteName>dsp.bin</remoteName></file></update>"
-               "<firmwareUpdaterUpdateEthernet><file><title>Firmware updater</title>"
-               "<localPath>images/fwu.bin</localPath><remoteName>fwu_stage.bin</remoteName>"
-               "</file></firmwareUpdaterUpdateEthernet></fileSets></board>";
-    }
-
-    TestNetworkNamespace ns;
-    std::string root;
+    UpdateBenchChassis frame;
     std::string flash;
-    std::unique_ptr<sim::SimChassis> chassis;
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::unique_ptr<ZarnGpio> gpio;
-    std::unique_ptr<ResetPinControlManager> resetPins;
     std::unique_ptr<BootModeControlManager> bootModes;
     std::unique_ptr<Fwp2MessageHandlerManager> sessions;
-    std::string package;
-    std::string boards;
-    std::string versionFile;
 };
 
 Bench* bench = nullptr;
@@ -188,14 +102,15 @@ void BM_EthernetUploadAndVerify1MiB(benchmark::State& state)
 {
     Task task(IpV4Address(kIb1), "UploadBench");
     UpdateStep step(task.getLog(), task.getWorkDirectory().c_str(), IpV4Address(kIb1),
-                    bench->package.c_str(), bench->boards.c_str(), bench->versionFile.c_str(),
-                    *bench->sessions, *bench->bootModes, *bench->resetPins, false);
+                    bench->frame.package.c_str(), bench->frame.boards.c_str(),
+                    bench->frame.versionFile.c_str(), *bench->sessions, *bench->bootModes,
+                    *bench->frame.resetPins, false);
     std::filesystem::create_directories(task.getWorkDirectory());
     FirmwareFileDescriptor file;
     file.title = "CPU Application";
     file.localPath = "images/app.bin";
     file.remoteName = "cpu_application.bin";
-    std::shared_ptr<Gpio> resetPin = bench->resetPins->acquireResetPin(IpV4Address(kIb1));
+    std::shared_ptr<Gpio> resetPin = bench->frame.resetPins->acquireResetPin(IpV4Address(kIb1));
     if (resetPin == nullptr) {
         state.SkipWithError("no reset pin");
         return;
@@ -222,7 +137,7 @@ BENCHMARK(BM_EthernetUploadAndVerify1MiB)->Unit(benchmark::kMillisecond)->UseRea
 // goes (a last short block ends it), from one socket to the other and back.
 bool lockStepOnce(int from, int to, std::vector<char>& received)
 {
-    const std::string bytes = image('A', kImageSize);
+    const std::string bytes = updateBenchImage('A', kImageSize);
     std::thread receiver([&] {
         char block[kHeaderSize + kBlockSize];
         std::size_t length = 0;
@@ -284,7 +199,7 @@ void BM_EthernetLockStepUdpFloor1MiB(benchmark::State& state)
 {
     bool ok = false;
     std::vector<char> received(kImageSize + kBlockSize);
-    const bool inside = bench->ns.runInside([&] {
+    const bool inside = bench->frame.ns.runInside([&] {
         sockaddr_in controllerAddress{};
         sockaddr_in boardAddress{};
         const int controller = boundSocket("172.16.255.254", controllerAddress);
@@ -323,16 +238,17 @@ void BM_EthernetTwoStepTask(benchmark::State& state)
         state.PauseTiming();
         const bool seated = bench->seat();
         auto task = std::make_shared<Task>(IpV4Address(kIb1), "UpdateTaskIB1");
-        const bool added = !task->addStep<PauseCounting<FwuUpdateEthernetStep>>(
-                                    IpV4Address(kIb1), bench->package.c_str(),
-                                    bench->boards.c_str(), bench->versionFile.c_str(),
-                                    *bench->sessions, *bench->bootModes, *bench->resetPins, false)
-                                .hasError() &&
-                           !task->addStep<PauseCounting<UpdateStep>>(
-                                    IpV4Address(kIb1), bench->package.c_str(),
-                                    bench->boards.c_str(), bench->versionFile.c_str(),
-                                    *bench->sessions, *bench->bootModes, *bench->resetPins, false)
-                                .hasError();
+        const bool added =
+            !task->addStep<PauseCounting<FwuUpdateEthernetStep>>(
+                     IpV4Address(kIb1), bench->frame.package.c_str(), bench->frame.boards.c_str(),
+                     bench->frame.versionFile.c_str(), *bench->sessions, *bench->bootModes,
+                     *bench->frame.resetPins, false)
+                 .hasError() &&
+            !task->addStep<PauseCounting<UpdateStep>>(
+                     IpV4Address(kIb1), bench->frame.package.c_str(), bench->frame.boards.c_str(),
+                     bench->frame.versionFile.c_str(), *bench->sessions, *bench->bootModes,
+                     *bench->frame.resetPins, false)
+                 .hasError();
         pausedMs = 0;
         state.ResumeTiming();
         if (!seated || !added || task->start() != 0) {

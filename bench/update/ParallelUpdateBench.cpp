@@ -12,16 +12,10 @@
 //
 #include "support/RatioReporter.h"
 #include "support/SimSandbox.h"
-#include "support/TestNetworkNamespace.h"
+#include "update/UpdateBenchChassis.h"
 
 #include "app/ZarnGpio.h"
 #include "boards/BoardDescriptor.h"
-#include "runtime/SystemRoot.h"
-#include "runtime/hw/Platform.h"
-#include "sim/BoardSlots.h"
-#include "sim/SimChassis.h"
-#include "sim/SimPlatform.h"
-#include "update/ResetPinControlManager.h"
 #include "update/UpdateManager.h"
 
 #include <benchmark/benchmark.h>
@@ -29,31 +23,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
 constexpr unsigned int kBoards = 4;
 constexpr std::size_t kApplicationSize = 256 * 1024;
-
-std::string image(char seed, std::size_t size)
-{
-    std::string bytes(size, seed);
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>(seed + static_cast<char>(i % 97));
-    }
-    return bytes;
-}
-
-std::string slotName(unsigned int index)
-{
-    return "IB" + std::to_string(index + 1);
-}
 
 // Counts the ends the update manager reports, and the successes among them.
 class Ends
@@ -81,34 +58,12 @@ class Bench
 public:
     bool setUp(const std::string& sandbox)
     {
-        if (!ns.isReady() || !ns.addLoopbackAddress("172.16.255.254", 16)) {
+        if (!frame.setUp(sandbox, kBoards, kApplicationSize)) {
             return false;
         }
-        root = sandbox;
-        bxr::SystemRoot::set(root);
-        // "ip netns exec ctrl" finds the control network here, as on the
-        // device.
-        std::filesystem::create_symlink(ns.getPath(), root + "/var/run/netns/ctrl");
-        chassis = std::make_unique<sim::SimChassis>(root);
-        chassis->populateStandard();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
-        std::vector<sim::BoardSlots::Slot> slots;
-        for (unsigned int i = 0; i < kBoards; ++i) {
-            slots.push_back({slotName(i), zarnBoards[i].ip, zarnBoards[i].pin, zarnBoards[i].slot});
-        }
-        chassis->boardSlots()->configure(slots, ns.getPath());
-        gpio = std::make_unique<ZarnGpio>();
-        if (gpio->initMax7314(bxr::Platform::get().i2cBus("/dev/i2c-2")) != 0) {
-            return false;
-        }
-        resetPins = std::make_unique<ResetPinControlManager>(
-            gpio->getMax7314(),
-            std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount));
-        writePackage();
-        manager = std::make_unique<UpdateManager>(*resetPins, gpio->getGpio(ZarnGpio::IoBootRs),
-                                                  gpio->getGpio(ZarnGpio::IoBootEth),
-                                                  package.c_str(), ns.getPath());
+        manager = std::make_unique<UpdateManager>(
+            *frame.resetPins, frame.gpio->getGpio(ZarnGpio::IoBootRs),
+            frame.gpio->getGpio(ZarnGpio::IoBootEth), frame.package.c_str(), frame.ns.getPath());
         manager->taskFinished.addDelegate<Ends, &Ends::onFinished>(&ends);
         return true;
     }
@@ -119,23 +74,14 @@ public:
             manager->taskFinished.removeDelegate<Ends, &Ends::onFinished>(&ends);
         }
         manager.reset();
-        resetPins.reset();
-        gpio.reset();
-        chassis.reset();
-        bxr::Platform::select(nullptr);
-        platform.reset();
+        frame.tearDown();
     }
 
     // Fresh, empty boards in the first `count` slots.
     bool seat(unsigned int count)
     {
         for (unsigned int i = 0; i < count; ++i) {
-            chassis->boardSlots()->unseat(slotName(i));
-            sim::BoardEmulator::Identity identity;
-            identity.serialNumber = "A1B2C" + std::to_string(i);
-            identity.partNumber = "73402208";
-            if (!chassis->boardSlots()->seat(slotName(i), "IB", identity).empty() ||
-                chassis->boardSlots()->flashFolder(slotName(i)).empty()) {
+            if (frame.seat(UpdateBenchChassis::slotName(i), "A1B2C" + std::to_string(i)).empty()) {
                 return false;
             }
         }
@@ -149,7 +95,8 @@ public:
         ends.ended = 0;
         ends.succeeded = 0;
         for (unsigned int i = 0; i < count; ++i) {
-            if (!manager->addUpdateTask(IpV4Address(zarnBoards[i].ip), slotName(i), false, false)) {
+            if (!manager->addUpdateTask(IpV4Address(zarnBoards[i].ip),
+                                        UpdateBenchChassis::slotName(i), false, false)) {
                 return false;
             }
         }
@@ -162,47 +109,7 @@ public:
         return ends.succeeded == count;
     }
 
-    void writePackage()
-    {
-        package = root + "/pkg";
-        const std::string boards = package + "/boards";
-        std::filesystem::create_directories(boards);
-        std::filesystem::create_directories(package + "/images");
-        std::ofstream(package + "/images/app.bin", std::ios::binary)
-            << image('A', kApplicationSize);
-        std::ofstream(package + "/images/dsp.bin", std::ios::binary) << image('D', 3000);
-        std::ofstream(package + "/images/fwu.bin", std::ios::binary) << image('F', 2000);
-        const std::string record =
-            "<version><major>2</major><minor>1</minor><hotfix>0</hotfix><rc>3</rc></version>"
-            "<date><year>2026</year><month>11</month><day>2</day><hour>8</hour>"
-            "<minute>15</minute></date>";
-        std::string files;
-        for (const char* name : {"app.bin", "dsp.bin", "fwu.bin"}) {
-            files += std::string("<file><name>") + name + "</name><firmwareVersion>" + record +
-                     "</firmwareVersion></file>";
-        }
-        std::ofstream(package + "/version.xml")
-            << "<?xml version=\"1.0\"?><package><packageVersion>" + record + "</packageVersion>" +
-                   files + "</package>";
-        std::ofstream(boards + "/73402208.xml")
-            << "<?xml version=\"1.0\"?><board><productName>ZARN-4IB-T</productName>"
-               "<fileSets><update>"
-               "<file><title>CPU Application</title><localPath>images/app.bin</localPath>"
-               "<remoteName>cpu_application.bin</remoteName></file>"
-               "<file><title>DSP</title><localPath>images/dsp.bin</localPath>"
-               "<remoteName>dsp.bin</remoteName></file></update>"
-               "<firmwareUpdaterUpdateEthernet><file><title>Firmware updater</title>"
-               "<localPath>images/fwu.bin</localPath><remoteName>fwu_stage.bin</remoteName>"
-               "</file></firmwareUpdaterUpdateEthernet></fileSets></board>";
-    }
-
-    TestNetworkNamespace ns;
-    std::string root;
-    std::string package;
-    std::unique_ptr<sim::SimChassis> chassis;
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::unique_ptr<ZarnGpio> gpio;
-    std::unique_ptr<ResetPinControlManager> resetPins;
+    UpdateBenchChassis frame;
     std::unique_ptr<UpdateManager> manager;
     Ends ends;
 };

@@ -53,12 +53,19 @@ protected:
 
     // The application over "--usrif usr0 --dbpath <root>/settings.sqlite3"
     // and the extra arguments.
-    void create(std::vector<std::string> extra = {})
+    void create(const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> arguments{"--usrif", "usr0", "--dbpath", databasePath()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        createWith(arguments);
+    }
+    // The application over these arguments alone.
+    void createWith(const std::vector<std::string>& arguments)
     {
         // A case of a table looks only at what its own application logs.
         syslog_.forget();
-        words_ = {"core", "--usrif", "usr0", "--dbpath", databasePath()};
-        words_.insert(words_.end(), extra.begin(), extra.end());
+        words_ = {"core"};
+        words_.insert(words_.end(), arguments.begin(), arguments.end());
         argv_.clear();
         for (std::string& word : words_) {
             argv_.push_back(&word[0]);

@@ -10,6 +10,7 @@
 #include "update/Task.h"
 #include "update/UpdateStep.h"
 
+#include "TaskWatcher.h"
 #include "app/ZarnGpio.h"
 #include "boards/BoardDescriptor.h"
 #include "runtime/SystemRoot.h"
@@ -37,37 +38,6 @@ namespace ethernet_update {
 const char* const kIb1 = "172.16.16.0";
 const char* const kProduct = "ZARN-4IB-T";
 const char* const kDescription = "(172.16.16.0, ZARN-4IB-T, pn: 73402208, sn:A1B2C3)";
-
-class TaskWatcher
-{
-public:
-    void onState(const std::string& name)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        states.push_back(name);
-    }
-    void onStatus(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (!text.empty()) {
-            statuses.push_back(text);
-        }
-    }
-    void onDevice(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        device = text;
-    }
-    bool sawStatus(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        return std::find(statuses.begin(), statuses.end(), text) != statuses.end();
-    }
-    std::mutex mutex;
-    std::vector<std::string> states;
-    std::vector<std::string> statuses;
-    std::string device;
-};
 
 std::string readFile(const std::string& path)
 {

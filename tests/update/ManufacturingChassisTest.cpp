@@ -13,6 +13,7 @@
 #include "update/Task.h"
 #include "update/UpdateManager.h"
 
+#include "TaskWatcher.h"
 #include "app/ZarnGpio.h"
 #include "boards/BoardDescriptor.h"
 #include "fwp2/commands/SetFirmwareVersion.h"
@@ -44,32 +45,6 @@ const char* const kIb2 = "172.16.16.1";
 const char* const kProduct = "ZARN-4IB";
 // SetMode(PRODUCTION_MODE) as it goes out.
 const char* const kSetProductionMode = "04 2A 02 08 0A";
-
-class TaskWatcher
-{
-public:
-    void onState(const std::string& name)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        states.push_back(name);
-    }
-    void onStatus(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (!text.empty()) {
-            statuses.push_back(text);
-        }
-    }
-    void onDevice(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        device = text;
-    }
-    std::mutex mutex;
-    std::vector<std::string> states;
-    std::vector<std::string> statuses;
-    std::string device;
-};
 
 std::string hex(const std::string& bytes)
 {
@@ -302,12 +277,7 @@ protected:
         return bytes;
     }
 
-    bool statusSeen(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(watcher.mutex);
-        return std::find(watcher.statuses.begin(), watcher.statuses.end(), text) !=
-               watcher.statuses.end();
-    }
+    bool statusSeen(const std::string& text) { return watcher.sawStatus(text); }
 
     TestNetworkNamespace ns;
     std::string savedRoot;

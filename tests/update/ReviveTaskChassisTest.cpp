@@ -7,6 +7,7 @@
 #include "update/ReviveFromDeadState.h"
 #include "update/Task.h"
 
+#include "TaskWatcher.h"
 #include "app/ZarnGpio.h"
 #include "boards/BoardDescriptor.h"
 #include "runtime/SystemRoot.h"
@@ -30,27 +31,6 @@
 namespace {
 
 const char* const kIb1 = "172.16.16.0";
-
-// What a controller would see of the task: its state names and status texts.
-class TaskWatcher
-{
-public:
-    void onState(const std::string& name)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        states.push_back(name);
-    }
-    void onStatus(const std::string& text)
-    {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (!text.empty()) {
-            lastStatus = text;
-        }
-    }
-    std::mutex mutex;
-    std::vector<std::string> states;
-    std::string lastStatus;
-};
 
 class ReviveTaskChassisTest : public ::testing::Test
 {
@@ -161,7 +141,7 @@ TEST_F(ReviveTaskChassisTest, ADeadBoardGetsTheProductionImagesAndStartsThem)
                                   "AcquireResources", "SetDfuBootMode", "CheckDfuBootMode",
                                   "Initialize", "GetNextFile", "UploadFirmware", "GetNextFile",
                                   "UploadFirmware", "GetNextFile", "Success"}));
-    EXPECT_EQ(watcher.lastStatus,
+    EXPECT_EQ(watcher.lastStatus(),
               "Updating firmware updater succeeded.(172.16.16.0, ZARN-IO, pn: "
               "73400000, sn:)");
     EXPECT_EQ(transactions("run /usr/bin/stm32flash"),
@@ -191,7 +171,7 @@ TEST_F(ReviveTaskChassisTest, ASilentBootloaderFailsTheProbe)
 
     EXPECT_EQ(revive(), Task::Failed);
 
-    EXPECT_EQ(watcher.lastStatus,
+    EXPECT_EQ(watcher.lastStatus(),
               "ReviveFromDeadStateFailed to set device to DFU mode:(172.16.16.0)");
     EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 1u);
     EXPECT_EQ(watcher.states.back(), "Error");
@@ -203,7 +183,7 @@ TEST_F(ReviveTaskChassisTest, WithoutTheBoardFileNothingIsWritten)
 
     EXPECT_EQ(revive(), Task::Failed);
 
-    EXPECT_EQ(watcher.lastStatus, "Partnumber XLS not found:(172.16.16.0)");
+    EXPECT_EQ(watcher.lastStatus(), "Partnumber XLS not found:(172.16.16.0)");
     EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 1u);
 }
 
