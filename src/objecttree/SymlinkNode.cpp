@@ -135,7 +135,8 @@ void SymlinkNode::assignLinkedNode(const std::shared_ptr<Bx3Node>& linked)
     bool open = getOpenCount() != 0;
     if (linked_) {
         if (open) {
-            linked_->closeNode();
+            // The old target's answer changes nothing: the link leaves it.
+            (void)linked_->closeNode();
         }
         linked_->removeSymlink(this);
     }
@@ -143,7 +144,9 @@ void SymlinkNode::assignLinkedNode(const std::shared_ptr<Bx3Node>& linked)
     if (linked_) {
         linked_->addSymlink(this);
         if (open) {
-            linked_->openNode();
+            // The openings move on, whatever the new target answers: the
+            // link's own count holds them and gives them back on close.
+            (void)linked_->openNode();
         }
     }
 }
