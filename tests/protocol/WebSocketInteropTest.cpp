@@ -106,7 +106,8 @@ TEST_F(ProtocolServerTest, AWebSocketClientWrittenElsewhereIsServed)
     ASSERT_EQ(startServer(), 0);
     // A reply of several frames.
     const std::vector<unsigned char> data(20000, 0xa5);
-    tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size()));
+    EXPECT_EQ(tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())),
+              BX3_OK);
     TcpTestPeer plain;
     ASSERT_TRUE(connect(plain));
     const std::string large = exchange(plain, "GET /T.Blob\r\n", "\r\n");
