@@ -164,7 +164,7 @@ void XPLayerNode::apply(PropertyList* list, const String& text)
     if (list != nullptr) {
         // A text that does not fit the list's count is refused and the list
         // keeps its text; the counts always come before the texts.
-        list->readValueFromString(text.data(), text.size() + 1);
+        (void)list->readValueFromString(text.data(), text.size() + 1);
     }
 }
 
