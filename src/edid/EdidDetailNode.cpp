@@ -63,7 +63,7 @@ std::vector<unsigned char> valueOf(PropertyBinary& property)
 {
     unsigned int length = PropertyBinary::kMaxSetLength;
     std::vector<unsigned char> bytes(length);
-    property.getValue(bytes.data(), &length);
+    (void)property.getValue(bytes.data(), &length);  // refused only without a length
     bytes.resize(length);
     return bytes;
 }
@@ -231,18 +231,20 @@ void EdidDetailNode::requestUpdate()
         EdidHeaderGenerator::getMonitorName(*edid, monitor);
         EdidFeatureList::generate(*edid, info, sizeof info);
     }
-    validity_->setValue(valid);
-    manufacturer_->setValue(reinterpret_cast<const char*>(manufacturer));
-    preferredResolution_->setValue(reinterpret_cast<const char*>(resolution));
-    audioInfo_->setValue(reinterpret_cast<const char*>(audio));
-    monitorName_->setValue(reinterpret_cast<const char*>(monitor));
-    info_->setValue(info);
+    // Shown values of ours: a bool and texts are always taken, and a binary
+    // refuses only a null buffer with a length.
+    (void)validity_->setValue(valid);
+    (void)manufacturer_->setValue(reinterpret_cast<const char*>(manufacturer));
+    (void)preferredResolution_->setValue(reinterpret_cast<const char*>(resolution));
+    (void)audioInfo_->setValue(reinterpret_cast<const char*>(audio));
+    (void)monitorName_->setValue(reinterpret_cast<const char*>(monitor));
+    (void)info_->setValue(info);
     const unsigned dataLength = edid->hasCeaExtension() ? 2 * Edid::kBlockSize : Edid::kBlockSize;
-    data_->setValue(edid->getData(), dataLength);
+    (void)data_->setValue(edid->getData(), dataLength);
     if (edid->hasDisplayIdIgnoreExtensionCount()) {
-        displayId_->setValue(edid->getDisplayIdDataIgnoreExtensionCountConst() + 1,
-                             kDisplayIdSectionSize);
+        (void)displayId_->setValue(edid->getDisplayIdDataIgnoreExtensionCountConst() + 1,
+                                   kDisplayIdSectionSize);
     } else {
-        displayId_->setValue(nullptr, 0);
+        (void)displayId_->setValue(nullptr, 0);
     }
 }
