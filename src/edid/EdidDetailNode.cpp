@@ -28,7 +28,8 @@ std::string nodeName(EdidType::Type type, unsigned index)
 // The argument's hexadecimal digits as bytes, by the rules of a binary
 // property: 4 for an odd count or a pair that is no byte, 10 beyond its
 // limit.
-Bx3ErrorCodes_t decodeArgument(ArgumentList* arguments, std::vector<unsigned char>* bytes)
+[[nodiscard]] Bx3ErrorCodes_t decodeArgument(ArgumentList* arguments,
+                                             std::vector<unsigned char>* bytes)
 {
     const char* text = arguments != nullptr ? arguments->getElement(0) : nullptr;
     if (text == nullptr) {
@@ -82,7 +83,7 @@ public:
     {}
     unsigned int getArgumentCount() const override { return 1; }
     const char* getManual() const override { return manual_; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char*, unsigned int) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char*, unsigned int) override
     {
         std::vector<unsigned char> bytes;
         const Bx3ErrorCodes_t decoded = decodeArgument(arguments, &bytes);
@@ -100,9 +101,9 @@ public:
 
 protected:
     // The new image from the argument's bytes and the sibling's value.
-    virtual Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
-                                  const std::vector<unsigned char>& sibling,
-                                  unsigned char* image) = 0;
+    [[nodiscard]] virtual Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
+                                                const std::vector<unsigned char>& sibling,
+                                                unsigned char* image) = 0;
 
 private:
     const char* manual_;
@@ -120,8 +121,9 @@ public:
     {}
 
 protected:
-    Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
-                          const std::vector<unsigned char>& section, unsigned char* image) override
+    [[nodiscard]] Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
+                                        const std::vector<unsigned char>& section,
+                                        unsigned char* image) override
     {
         const size_t length = bytes.size();
         if (length != Edid::kBlockSize && length != 2 * Edid::kBlockSize) {
@@ -147,8 +149,9 @@ public:
     {}
 
 protected:
-    Bx3ErrorCodes_t build(const std::vector<unsigned char>& section,
-                          const std::vector<unsigned char>& data, unsigned char* image) override
+    [[nodiscard]] Bx3ErrorCodes_t build(const std::vector<unsigned char>& section,
+                                        const std::vector<unsigned char>& data,
+                                        unsigned char* image) override
     {
         if (section.size() > kDisplayIdSectionSize) {
             return BX3_INVALID_VALUE;

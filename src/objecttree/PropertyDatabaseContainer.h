@@ -143,7 +143,8 @@ public:
     }
 
     // A SET whose value could not be stored is refused.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override
     {
         LockGuard guard(this->getLock());
         saveFailed_ = false;

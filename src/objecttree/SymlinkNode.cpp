@@ -26,18 +26,21 @@ public:
 
     bool isReadOnly() const override { return true; }
     const char* getManual() const override { return target_->getManual(); }
-    Bx3ErrorCodes_t readValueFromString(const char*, unsigned int) override
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char*, unsigned int) override
     {
         return BX3_ACCESS_DENIED;
     }
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
     {
         return target_->writeValueToString(buffer, size);
     }
     bool filterForbiddenCharacters() const override { return target_->filterForbiddenCharacters(); }
     unsigned int getValueTextSize() override { return target_->getValueTextSize(); }
-    Bx3ErrorCodes_t getValueText(std::string& text) override { return target_->getValueText(text); }
-    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override
+    [[nodiscard]] Bx3ErrorCodes_t getValueText(std::string& text) override
+    {
+        return target_->getValueText(text);
+    }
+    [[nodiscard]] Bx3ErrorCodes_t getNoticeValueText(std::string& text) override
     {
         return target_->getNoticeValueText(text);
     }

@@ -72,7 +72,8 @@ public:
     bool isPresetOnly() const { return entry_.presetOnly; }
     unsigned int getArgumentCount() const override { return 1; }
     const char* getManual() const override { return entry_.manual; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                       unsigned int size) override
     {
         const char* argument = arguments != nullptr ? arguments->getElement(0) : nullptr;
         const Bx3ErrorCodes_t code = entry_.run(*node_, argument != nullptr ? argument : "");

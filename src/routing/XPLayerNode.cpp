@@ -75,7 +75,8 @@ public:
     bool needsMute() const { return entry_.mute; }
     unsigned int getArgumentCount() const override { return 1; }
     const char* getManual() const override { return entry_.manual; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                       unsigned int size) override
     {
         const char* text = arguments != nullptr ? arguments->getElement(0) : nullptr;
         if (text == nullptr || crosspoint_ == nullptr) {
