@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstddef>
 #include <condition_variable>
+#include <cstddef>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -230,10 +230,9 @@ TEST_F(UpdateManagerTest, TasksQueuedInOnePeriodStartInAddressOrderAfterTheirRes
     std::vector<std::string> managerLines;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(managerLines),
                  [](const std::string& line) { return line.rfind("start 172.", 0) != 0; });
-    EXPECT_EQ(managerLines,
-              (std::vector<std::string>{"added UpdateTaskIB2", "added UpdateTaskIB1", "pin 5 low",
-                                        "pin 10 low", "start UpdateTaskIB1",
-                                        "start UpdateTaskIB2"}));
+    EXPECT_EQ(managerLines, (std::vector<std::string>{
+                                "added UpdateTaskIB2", "added UpdateTaskIB1", "pin 5 low",
+                                "pin 10 low", "start UpdateTaskIB1", "start UpdateTaskIB2"}));
     const auto at = [&lines](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) - lines.begin();
     };
