@@ -15,7 +15,8 @@ public:
 
     // Blocks the command processor for the length of the beep; answers
     // success also when the beeper is not usable or a write failed.
-    Bx3ErrorCodes_t beepMethodCallback(ArgumentList* arguments, char* out, unsigned int outLength);
+    [[nodiscard]] Bx3ErrorCodes_t beepMethodCallback(ArgumentList* arguments, char* out,
+                                                     unsigned int outLength);
 
 private:
     ObjectMethod<BuzzerNode> beep_;

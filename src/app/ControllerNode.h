@@ -20,7 +20,7 @@ public:
     {
     public:
         PropertyProtocol(ControllerNode* node, const EnumItem* items, unsigned int count);
-        Bx3ErrorCodes_t setValue(const char* text) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
 
     private:
         ControllerNode* node_;
@@ -32,7 +32,7 @@ public:
     {
     public:
         explicit PropertyEnabled(ControllerNode* node);
-        Bx3ErrorCodes_t setValue(bool value) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:

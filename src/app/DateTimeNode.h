@@ -28,8 +28,9 @@ public:
     {
     public:
         PropertyDateTime();
-        Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-        Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+        [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                          unsigned int length) override;
+        [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     };
 
     class PropertyUptime : public Property
@@ -37,8 +38,9 @@ public:
     public:
         // The uptime counts from the moment the property is made.
         explicit PropertyUptime(Timer* monotonic);
-        Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-        Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+        [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                          unsigned int length) override;
+        [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
 
         // "1 days 01:01:01" for 90061 seconds.
         static std::string format(unsigned int seconds);
@@ -54,7 +56,8 @@ public:
         explicit MethodSetTime(DateTimeNode* node);
         unsigned int getArgumentCount() const override;
         const char* getManual() const override;
-        Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override;
+        [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                           unsigned int size) override;
 
     private:
         DateTimeNode* node_;
@@ -71,7 +74,7 @@ public:
 
     // 0; 4 for a text that is not a real local time; 10 when the RTC cannot
     // be opened or written or the clock cannot be set.
-    Bx3ErrorCodes_t setTime(const char* text);
+    [[nodiscard]] Bx3ErrorCodes_t setTime(const char* text);
 
     // The local time the text names, checked against the calendar: false for
     // a malformed text or a date such as 2025-02-31, and for a wall time that

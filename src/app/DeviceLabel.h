@@ -23,7 +23,7 @@ public:
     public:
         explicit DeviceLabelProperty(DeviceLabel* owner);
         // Fires the event on every set, also when the text did not change.
-        Bx3ErrorCodes_t setValue(const char* text) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
 
     private:
         DeviceLabel* owner_;

@@ -23,9 +23,9 @@ public:
     ~GpioProperty() override;
 
     // 10 when the pin reports an error; the output is then left alone.
-    Bx3ErrorCodes_t getValue(bool* value) override;
+    [[nodiscard]] Bx3ErrorCodes_t getValue(bool* value) override;
     // Drives the pin on every call, also with an unchanged value.
-    Bx3ErrorCodes_t setValue(bool value) override;
+    [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
     using PropertyBool::getValue;
 
 private:

@@ -38,24 +38,27 @@ public:
 
     // Configuration 0x0C, master intensity 0x0F, every output intensity 0xFF,
     // one register write each; directions and levels stay as the chip has them.
-    ErrorCode init();
+    [[nodiscard]] ErrorCode init();
 
-    virtual ErrorCode configureDirectionPin(unsigned char pin, PortDirection_t direction);
-    virtual ErrorCode configureDirectionMask(unsigned short mask, PortDirection_t direction);
-    virtual ErrorCode getPinDirection(unsigned char pin, PortDirection_t* direction);
-    virtual ErrorCode readPin(unsigned char pin, bool* level);
-    virtual ErrorCode readBus(unsigned short* levels);
-    virtual ErrorCode readOutputStatePin(unsigned char pin, bool* level);
-    virtual ErrorCode readOutputStateBus(unsigned short* levels);
-    virtual ErrorCode writePin(unsigned char pin, bool level);
-    virtual ErrorCode writeBusMask(unsigned short mask, unsigned short value);
+    [[nodiscard]] virtual ErrorCode configureDirectionPin(unsigned char pin,
+                                                          PortDirection_t direction);
+    [[nodiscard]] virtual ErrorCode configureDirectionMask(unsigned short mask,
+                                                           PortDirection_t direction);
+    [[nodiscard]] virtual ErrorCode getPinDirection(unsigned char pin, PortDirection_t* direction);
+    [[nodiscard]] virtual ErrorCode readPin(unsigned char pin, bool* level);
+    [[nodiscard]] virtual ErrorCode readBus(unsigned short* levels);
+    [[nodiscard]] virtual ErrorCode readOutputStatePin(unsigned char pin, bool* level);
+    [[nodiscard]] virtual ErrorCode readOutputStateBus(unsigned short* levels);
+    [[nodiscard]] virtual ErrorCode writePin(unsigned char pin, bool level);
+    [[nodiscard]] virtual ErrorCode writeBusMask(unsigned short mask, unsigned short value);
 
 private:
-    ErrorCode readBit(uint8_t firstRegister, unsigned char pin, bool* bit);
-    ErrorCode readPair(uint8_t firstRegister, unsigned short* value);
-    ErrorCode changeBit(uint8_t firstRegister, unsigned char pin, bool set);
-    ErrorCode changePair(uint8_t firstRegister, unsigned short mask, unsigned short bits);
-    static ErrorCode transferFailed(ErrorCode result);
+    [[nodiscard]] ErrorCode readBit(uint8_t firstRegister, unsigned char pin, bool* bit);
+    [[nodiscard]] ErrorCode readPair(uint8_t firstRegister, unsigned short* value);
+    [[nodiscard]] ErrorCode changeBit(uint8_t firstRegister, unsigned char pin, bool set);
+    [[nodiscard]] ErrorCode changePair(uint8_t firstRegister, unsigned short mask,
+                                       unsigned short bits);
+    [[nodiscard]] static ErrorCode transferFailed(ErrorCode result);
 
     I2cDevice* device_;
     // Users of one chip change different pins of the same register from

@@ -16,7 +16,7 @@ unsigned short low16(uint32_t bits)
     return static_cast<unsigned short>(bits & kAllPins);
 }
 
-ErrorCode fromDriver(ErrorCode result)
+[[nodiscard]] ErrorCode fromDriver(ErrorCode result)
 {
     if (result.hasError()) {
         result.addError(kDriverFailed);

@@ -12,20 +12,20 @@ public:
     // The driver is referenced and must outlive the bus.
     explicit Max7314GpioBus(Max7314* driver);
 
-    ErrorCode configureInputPin(uint8_t pin) override;
-    ErrorCode configureInputMask(uint32_t mask) override;
+    [[nodiscard]] ErrorCode configureInputPin(uint8_t pin) override;
+    [[nodiscard]] ErrorCode configureInputMask(uint32_t mask) override;
     // The level is written before the direction, so the pin starts driving
     // at the requested level; a failed level write leaves the direction alone.
-    ErrorCode configureOutputPin(uint8_t pin, bool level) override;
-    ErrorCode configureOutputMask(uint32_t mask, uint32_t values) override;
-    ErrorCode getDirectionPin(uint8_t pin, Gpio::Direction_t* direction) override;
-    ErrorCode getStatePin(uint8_t pin, bool* level) override;
-    ErrorCode getStateBus(uint32_t* values) override;
-    ErrorCode getOutputStatePin(uint8_t pin, bool* level) override;
-    ErrorCode getOutputStateBus(uint32_t* values) override;
-    ErrorCode setStatePin(uint8_t pin, bool level) override;
-    ErrorCode setStateBus(uint32_t values) override;
-    ErrorCode setStateMask(uint32_t mask, uint32_t values) override;
+    [[nodiscard]] ErrorCode configureOutputPin(uint8_t pin, bool level) override;
+    [[nodiscard]] ErrorCode configureOutputMask(uint32_t mask, uint32_t values) override;
+    [[nodiscard]] ErrorCode getDirectionPin(uint8_t pin, Gpio::Direction_t* direction) override;
+    [[nodiscard]] ErrorCode getStatePin(uint8_t pin, bool* level) override;
+    [[nodiscard]] ErrorCode getStateBus(uint32_t* values) override;
+    [[nodiscard]] ErrorCode getOutputStatePin(uint8_t pin, bool* level) override;
+    [[nodiscard]] ErrorCode getOutputStateBus(uint32_t* values) override;
+    [[nodiscard]] ErrorCode setStatePin(uint8_t pin, bool level) override;
+    [[nodiscard]] ErrorCode setStateBus(uint32_t values) override;
+    [[nodiscard]] ErrorCode setStateMask(uint32_t mask, uint32_t values) override;
 
 private:
     Max7314* driver_;

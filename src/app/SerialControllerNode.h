@@ -32,7 +32,7 @@ public:
 
         PropertyPortSetting(const char* name, const EnumItem* items, unsigned int count,
                             SerialControllerNode* node, Apply apply);
-        Bx3ErrorCodes_t setValue(const char* text) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
 
     private:
         SerialControllerNode* node_;
@@ -61,10 +61,10 @@ public:
     int handleProtocolChanged(unsigned int oldProtocol, unsigned int newProtocol) override;
     int handleEnabledChanged(bool enabled) override;
 
-    Bx3ErrorCodes_t factoryDefaultMethodCallback(ArgumentList* arguments, char* out,
-                                                 unsigned int size);
-    Bx3ErrorCodes_t clearSubscriptionsMethodCallback(ArgumentList* arguments, char* out,
-                                                     unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t factoryDefaultMethodCallback(ArgumentList* arguments, char* out,
+                                                               unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t clearSubscriptionsMethodCallback(ArgumentList* arguments,
+                                                                   char* out, unsigned int size);
 
 private:
     int applyBaudrate(unsigned int value);

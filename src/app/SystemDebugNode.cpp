@@ -82,11 +82,12 @@ void SystemDebugNode::init(const std::shared_ptr<Property>& a, const std::shared
     // Loading sets the value and so informs the board manager as well; a
     // value set here is stored at once, the property being persisted.
     if (autoUpdateBoards_->load() != BX3_OK) {
-        autoUpdateBoards_->setValue(true);
+        // A bool is always taken; a failed store is logged by the container.
+        (void)autoUpdateBoards_->setValue(true);
         autoUpdateBoards_->save();
     }
     if (doNotReviveBoards_->load() != BX3_OK) {
-        doNotReviveBoards_->setValue(false);
+        (void)doNotReviveBoards_->setValue(false);
         doNotReviveBoards_->save();
     }
 }

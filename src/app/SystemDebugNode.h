@@ -27,7 +27,7 @@ public:
     {
     public:
         explicit PropertyAutoUpdate(SystemDebugNode* owner);
-        Bx3ErrorCodes_t setValue(bool value) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:
@@ -38,7 +38,7 @@ public:
     {
     public:
         explicit PropertyDoNotRevive(SystemDebugNode* owner);
-        Bx3ErrorCodes_t setValue(bool value) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:

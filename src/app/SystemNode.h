@@ -27,9 +27,11 @@ public:
     static const char* compilerVersion();
 
 private:
-    Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t softReset(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t reset(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result,
+                                                  unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t softReset(ArgumentList* arguments, char* result,
+                                            unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t reset(ArgumentList* arguments, char* result, unsigned int size);
 
     // Written by the command thread, read by the main loop.
     std::atomic<bool> restartRequired_{false};

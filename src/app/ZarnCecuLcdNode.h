@@ -37,8 +37,8 @@ public:
     // "+" and "-" step by one, a signed number steps by that much; the
     // level never goes below 1 this way. A refused level changes nothing
     // and still answers success; only an argument that is no number is 4.
-    Bx3ErrorCodes_t incrementMethodCallback(ArgumentList* arguments, char* out,
-                                            unsigned int outLength);
+    [[nodiscard]] Bx3ErrorCodes_t incrementMethodCallback(ArgumentList* arguments, char* out,
+                                                          unsigned int outLength);
 
     int getBrightness() { return brightness_.getValue(); }
 

@@ -45,19 +45,19 @@ public:
     ZarnGpio(const ZarnGpio&) = delete;
     ZarnGpio& operator=(const ZarnGpio&) = delete;
 
-    ErrorCode configureInputPin(uint8_t pin) override;
-    ErrorCode configureInputMask(uint32_t mask) override;
-    ErrorCode configureOutputPin(uint8_t pin, bool level) override;
-    ErrorCode configureOutputMask(uint32_t mask, uint32_t values) override;
-    ErrorCode getDirectionPin(uint8_t pin, Gpio::Direction_t* direction) override;
-    ErrorCode getStatePin(uint8_t pin, bool* level) override;
-    ErrorCode getStateBus(uint32_t* values) override;
-    ErrorCode getOutputStatePin(uint8_t pin, bool* level) override;
-    ErrorCode getOutputStateBus(uint32_t* values) override;
-    ErrorCode setStatePin(uint8_t pin, bool level) override;
-    ErrorCode setStateBus(uint32_t values) override;
+    [[nodiscard]] ErrorCode configureInputPin(uint8_t pin) override;
+    [[nodiscard]] ErrorCode configureInputMask(uint32_t mask) override;
+    [[nodiscard]] ErrorCode configureOutputPin(uint8_t pin, bool level) override;
+    [[nodiscard]] ErrorCode configureOutputMask(uint32_t mask, uint32_t values) override;
+    [[nodiscard]] ErrorCode getDirectionPin(uint8_t pin, Gpio::Direction_t* direction) override;
+    [[nodiscard]] ErrorCode getStatePin(uint8_t pin, bool* level) override;
+    [[nodiscard]] ErrorCode getStateBus(uint32_t* values) override;
+    [[nodiscard]] ErrorCode getOutputStatePin(uint8_t pin, bool* level) override;
+    [[nodiscard]] ErrorCode getOutputStateBus(uint32_t* values) override;
+    [[nodiscard]] ErrorCode setStatePin(uint8_t pin, bool level) override;
+    [[nodiscard]] ErrorCode setStateBus(uint32_t values) override;
     // Line by line in ascending order; each line takes the lock on its own.
-    ErrorCode setStateMask(uint32_t mask, uint32_t values) override;
+    [[nodiscard]] ErrorCode setStateMask(uint32_t mask, uint32_t values) override;
 
     // Lines 0 to 4; line 5 and other values do nothing.
     void setPin(Pin pin, bool level);

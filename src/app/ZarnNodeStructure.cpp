@@ -79,7 +79,8 @@ void ZarnNodeStructure::build()
     // A persisted property stores every change, so the default is saved
     // with the set.
     if (buzzerOnStartup_->load() != BX3_OK) {
-        buzzerOnStartup_->setValue(true);
+        // A bool is always taken; a failed store is logged by the container.
+        (void)buzzerOnStartup_->setValue(true);
     }
 }
 

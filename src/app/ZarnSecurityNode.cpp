@@ -75,7 +75,8 @@ int ZarnSecurityNode::init()
                                   userFilePath().c_str());
         }
     }
-    secureMode_->setValue(canRead(secureConfigPath()));
+    // A plain bool: always taken.
+    (void)secureMode_->setValue(canRead(secureConfigPath()));
     return 0;
 }
 

@@ -38,7 +38,7 @@ public:
     // Replaces the user file with the one line "<user>:<password>" (mode
     // 0600). 4 when either text could change the file's meaning, 10 when the
     // file cannot be written.
-    Bx3ErrorCodes_t modifyPassword(const char* user, const char* password);
+    [[nodiscard]] Bx3ErrorCodes_t modifyPassword(const char* user, const char* password);
 
     // Neither empty nor holding a control character or ":", each of which
     // would add a line or a field to the user file.
@@ -52,8 +52,10 @@ public:
     static std::string secureConfigPath();
 
 private:
-    Bx3ErrorCodes_t setUserPassword(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t applySettings(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t setUserPassword(ArgumentList* arguments, char* result,
+                                                  unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t applySettings(ArgumentList* arguments, char* result,
+                                                unsigned int size);
 
     std::shared_ptr<PropertyBool> secureMode_;
 };

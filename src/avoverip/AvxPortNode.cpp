@@ -114,13 +114,15 @@ AvxPortNode::AvxPortNode(const std::shared_ptr<AvxPort>& port, const std::string
     cmdResult_ = readOnly(std::make_shared<PropertyText>("CmdResult", "", kResultLength),
                           "Last method state");
 
-    connected_->setValue(port_->connected.get());
-    remoteConnected_->setValue(port_->remoteConnected.get());
-    claimed_->setValue(info.claimed);
-    isReceiver_->setValue(info.isReceiver);
-    isTransmitter_->setValue(info.isTransmitter);
-    active_->setValue(port_->active.get());
-    audioPresent_->setValue(port_->audioPresent.get());
+    // The port's state shows in plain bools, integers and texts: a value is
+    // always taken (a text cut to its length).
+    (void)connected_->setValue(port_->connected.get());
+    (void)remoteConnected_->setValue(port_->remoteConnected.get());
+    (void)claimed_->setValue(info.claimed);
+    (void)isReceiver_->setValue(info.isReceiver);
+    (void)isTransmitter_->setValue(info.isTransmitter);
+    (void)active_->setValue(port_->active.get());
+    (void)audioPresent_->setValue(port_->audioPresent.get());
     for (const std::shared_ptr<Property>& property :
          std::initializer_list<std::shared_ptr<Property>>{
              deviceId_, connected_, remoteDeviceId_, remoteConnected_, vendorId_, productId_,
@@ -192,36 +194,36 @@ void AvxPortNode::addMethodEntry(const MethodRow& row,
 
 void AvxPortNode::onConnectedChange(bool connected)
 {
-    connected_->setValue(connected);
+    (void)connected_->setValue(connected);
 }
 
 void AvxPortNode::onRemoteDeviceIdChange(const DeviceId& id)
 {
-    remoteDeviceId_->setValue(id.toString().c_str());
+    (void)remoteDeviceId_->setValue(id.toString().c_str());
 }
 
 void AvxPortNode::onRemoteConnectedChange(bool connected)
 {
-    remoteConnected_->setValue(connected);
+    (void)remoteConnected_->setValue(connected);
 }
 
 void AvxPortNode::deviceInfoChanged(const DeviceInfo& info)
 {
-    vendorId_->setValue(static_cast<int>(info.vendorId));
-    productId_->setValue(static_cast<int>(info.productId));
-    claimed_->setValue(info.claimed);
-    isReceiver_->setValue(info.isReceiver);
-    isTransmitter_->setValue(info.isTransmitter);
+    (void)vendorId_->setValue(static_cast<int>(info.vendorId));
+    (void)productId_->setValue(static_cast<int>(info.productId));
+    (void)claimed_->setValue(info.claimed);
+    (void)isReceiver_->setValue(info.isReceiver);
+    (void)isTransmitter_->setValue(info.isTransmitter);
 }
 
 void AvxPortNode::onActiveChange(bool active)
 {
-    active_->setValue(active);
+    (void)active_->setValue(active);
 }
 
 void AvxPortNode::onAudioPresentChange(bool present)
 {
-    audioPresent_->setValue(present);
+    (void)audioPresent_->setValue(present);
 }
 
 template <std::size_t Row>
@@ -260,7 +262,7 @@ Bx3ErrorCodes_t AvxPortNode::methodPropertyCommon(Cmd kind, bool local, const ch
             request = label + " custom " + first;
             break;
     }
-    cmdResult_->setValue(request.c_str());
+    (void)cmdResult_->setValue(request.c_str());
 
     // The node outlives the command: the answer may come after the tree
     // dropped it.
@@ -290,7 +292,7 @@ Bx3ErrorCodes_t AvxPortNode::methodPropertyCommon(Cmd kind, bool local, const ch
         return BX3_OK;
     }
     const std::string message = refused.message();
-    cmdResult_->setValue(message.c_str());
+    (void)cmdResult_->setValue(message.c_str());
     writeOutput(message, output, size);
     return BX3_INTERNAL_ERROR;
 }
@@ -302,13 +304,13 @@ void AvxPortNode::setResultValue(const std::string& tag, bool success, const std
         tag + (success ? " success " : " fail ") + path + " -> " + value + " result: ";
     const std::string compact = bxr::jsonutils::jsonToString(json, false);
     if (compact.size() <= kCompactResultLimit) {
-        cmdResult_->setValue((head + compact).c_str());
+        (void)cmdResult_->setValue((head + compact).c_str());
         return;
     }
-    cmdResult_->setValue(head.c_str());
+    (void)cmdResult_->setValue(head.c_str());
     std::istringstream lines(bxr::jsonutils::jsonToString(json, true));
     for (std::string line; std::getline(lines, line);) {
-        cmdResult_->setValue(line.c_str());
+        (void)cmdResult_->setValue(line.c_str());
     }
 }
 

@@ -66,12 +66,14 @@ private:
     static const MethodRow kMethods[kMethodCount];
 
     template <std::size_t Row>
-    Bx3ErrorCodes_t methodOfRow(ArgumentList* arguments, char* output, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t methodOfRow(ArgumentList* arguments, char* output,
+                                              unsigned int size);
     template <std::size_t... Rows>
     void addMethods(std::index_sequence<Rows...>);
 
-    Bx3ErrorCodes_t methodPropertyCommon(Cmd kind, bool local, const char* tag,
-                                         ArgumentList* arguments, char* output, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t methodPropertyCommon(Cmd kind, bool local, const char* tag,
+                                                       ArgumentList* arguments, char* output,
+                                                       unsigned int size);
     void setResultValue(const std::string& tag, bool success, const std::string& path,
                         const std::string& value, const rapidjson::Value& json);
     void addMethodEntry(const MethodRow& row,

@@ -48,61 +48,64 @@ std::shared_ptr<PropertyText> BoardNode::addText(const char* name, const char* i
     return property;
 }
 
+// The board's texts are plain text properties: a text is always taken, cut
+// to the property's length.
 void BoardNode::updateStatus(const char* status)
 {
-    status_->setValue(status);
+    (void)status_->setValue(status);
 }
 
 void BoardNode::setProductName(const char* text)
 {
-    productName_->setValue(text);
+    (void)productName_->setValue(text);
 }
 
 void BoardNode::setSerialNumber(const char* text)
 {
-    serialNumber_->setValue(text);
+    (void)serialNumber_->setValue(text);
 }
 
 void BoardNode::setPartNumber(const char* text)
 {
-    partNumber_->setValue(text);
+    (void)partNumber_->setValue(text);
 }
 
 void BoardNode::getPartNumber(char* buffer, unsigned int length)
 {
-    partNumber_->getValue(buffer, length);
+    // Refused only for a buffer with no room, which has nothing to fill.
+    (void)partNumber_->getValue(buffer, length);
 }
 
 void BoardNode::setPackageVersion(const ZarnVersion& version)
 {
-    packageVersion_->setValue(version.getVersionAsFormattedString().c_str());
+    (void)packageVersion_->setValue(version.getVersionAsFormattedString().c_str());
 }
 
 ZarnVersion BoardNode::getPackageVersion()
 {
     char text[kVersionTextLength + 1] = {};
-    packageVersion_->getValue(text, sizeof(text));
+    (void)packageVersion_->getValue(text, sizeof(text));  // a buffer of ours: never refused
     return ZarnVersion(std::string(text));
 }
 
 void BoardNode::setVideoInput(const char* text)
 {
-    videoInput_->setValue(text);
+    (void)videoInput_->setValue(text);
 }
 
 void BoardNode::setVideoOutput(const char* text)
 {
-    videoOutput_->setValue(text);
+    (void)videoOutput_->setValue(text);
 }
 
 void BoardNode::setAudioInput(const char* text)
 {
-    audioInput_->setValue(text);
+    (void)audioInput_->setValue(text);
 }
 
 void BoardNode::setAudioOutput(const char* text)
 {
-    audioOutput_->setValue(text);
+    (void)audioOutput_->setValue(text);
 }
 
 void BoardNode::clearProperties()
@@ -110,7 +113,7 @@ void BoardNode::clearProperties()
     for (PropertyText* property :
          {productName_.get(), serialNumber_.get(), partNumber_.get(), packageVersion_.get(),
           videoInput_.get(), videoOutput_.get(), audioInput_.get(), audioOutput_.get()}) {
-        property->setValue("");
+        (void)property->setValue("");
     }
 }
 

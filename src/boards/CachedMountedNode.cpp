@@ -42,7 +42,7 @@ bool CachedMountedNode::init()
             continue;
         }
         auto copy = std::make_shared<PropertyText>(descriptor->name, nullptr, kCopyLength);
-        copy->setValue(cut(descriptor->value).c_str());
+        (void)copy->setValue(cut(descriptor->value).c_str());  // a text is always taken
         copy->setReadOnly(descriptor->readOnly);
         {
             std::lock_guard<std::mutex> guard(copiesMutex_);
@@ -90,6 +90,7 @@ void CachedMountedNode::onPropertyChange(const std::string&, const std::string& 
     // A property the board added after init is not followed.
     if (copy) {
         const std::string text = cut(value);
-        copy->readValueFromString(text.c_str(), static_cast<unsigned int>(text.size() + 1));
+        // Cut to the copy's length: a text it always takes.
+        (void)copy->readValueFromString(text.c_str(), static_cast<unsigned int>(text.size() + 1));
     }
 }

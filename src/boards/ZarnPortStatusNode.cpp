@@ -86,7 +86,7 @@ ZarnPortStatusNode::~ZarnPortStatusNode()
 void ZarnPortStatusNode::initLocalProperties()
 {
     portActive_ = std::make_shared<PropertyBool>(kPortActive);
-    portActive_->setValue(false);
+    (void)portActive_->setValue(false);  // a plain bool: always taken
     portActive_->setReadOnly(true);
     addProperty(portActive_);
     // Without a board the node only says that the port is not active.
@@ -124,8 +124,8 @@ void ZarnPortStatusNode::handlePortActiveChange(bool active)
     // The copies of the last connection go first: a new one reads them afresh.
     removeCopies();
     if (active && init()) {
-        portActive_->setValue(true);
+        (void)portActive_->setValue(true);  // a plain bool: always taken
         return;
     }
-    portActive_->setValue(false);
+    (void)portActive_->setValue(false);
 }

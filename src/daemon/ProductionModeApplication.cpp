@@ -245,7 +245,8 @@ void ProductionModeApplication::startSerialBridge()
                      "port.");
         }
     }
-    productionMode_->setValue(bridgeActive_ ? kBridgeActiveText : kBridgeInactiveText);
+    // A plain text: always taken.
+    (void)productionMode_->setValue(bridgeActive_ ? kBridgeActiveText : kBridgeInactiveText);
 }
 
 void ProductionModeApplication::start()

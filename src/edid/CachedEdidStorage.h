@@ -13,7 +13,7 @@ public:
 
     // The writer's error as it came, with the slot unchanged; else the
     // memory copy and the callbacks.
-    ErrorCode store(unsigned index, const Edid* edid) override;
+    [[nodiscard]] ErrorCode store(unsigned index, const Edid* edid) override;
     // Not owned; null: memory only.
     void setStorage(EdidStorageWriteInterface* writer) { writer_ = writer; }
     EdidStorageWriteInterface* getStorage() const { return writer_; }

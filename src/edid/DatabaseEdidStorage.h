@@ -17,11 +17,11 @@ public:
 
     // Every slot from the tables, in order: a missing row reads as zeros.
     // Code 1 on a database failure; the slots before it are loaded.
-    ErrorCode load();
+    [[nodiscard]] ErrorCode load();
     // Code 2 beyond the count, code 1 when the rows cannot be written (the
     // slot and the tables then keep their old content); else the memory copy
     // and the callbacks.
-    ErrorCode store(unsigned index, const Edid* edid) override;
+    [[nodiscard]] ErrorCode store(unsigned index, const Edid* edid) override;
 
 private:
     bool writeRows(unsigned row, const Edid& edid);

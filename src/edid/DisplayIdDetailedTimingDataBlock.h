@@ -16,7 +16,8 @@ public:
     unsigned getDetailedTimingDescriptorCount() const;
     // Code 2 when the descriptor does not fit the payload length byte or the
     // block's buffer.
-    ErrorCode addDetailedTimingDescriptor(DisplayIdTypeIDetailedTimingDescriptor descriptor);
+    [[nodiscard]] ErrorCode addDetailedTimingDescriptor(
+        DisplayIdTypeIDetailedTimingDescriptor descriptor);
     DisplayIdTypeIDetailedTimingDescriptor getDetailedTimingDescriptor(unsigned i) const;
     DisplayIdTypeIDetailedTimingDescriptor getPreferredDetailedTimingDescriptor() const;
     DisplayIdDataBlockBase getBase() const { return base_; }

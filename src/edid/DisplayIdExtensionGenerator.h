@@ -14,7 +14,7 @@ public:
     static const unsigned char vendorId[3];
 
     // Code 1 when the list is null or a block is refused.
-    ErrorCode getFactoryDisplayIdExtension(
+    [[nodiscard]] ErrorCode getFactoryDisplayIdExtension(
         DisplayIdStructure* section, FactoryEdidFeatures features,
         const FactoryEdidDescriptors::TimingAndColorspace_t* timings) const;
 };

@@ -18,24 +18,30 @@ public:
     void initialize();
     bool isValid() const { return base_.isValid(); }
 
-    ErrorCode getVendorId(unsigned char* out) const { return read(0, 3, out); }
-    ErrorCode setVendorId(const unsigned char* in) { return write(0, 3, in); }
-    ErrorCode getProductId(unsigned char* out) const { return read(3, 2, out); }
-    ErrorCode setProductId(const unsigned char* in) { return write(3, 2, in); }
-    ErrorCode getSerialNumber(unsigned char* out) const { return read(5, 4, out); }
-    ErrorCode setSerialNumber(const unsigned char* in) { return write(5, 4, in); }
-    ErrorCode getWeekOfManufacture(unsigned char* out) const { return read(9, 1, out); }
-    ErrorCode setWeekOfManufacture(unsigned char week) { return write(9, 1, &week); }
-    ErrorCode getYearOfManufacture(unsigned char* out) const { return read(10, 1, out); }
-    ErrorCode setYearOfManufacture(unsigned char year) { return write(10, 1, &year); }
-    ErrorCode setProductName(const unsigned char* name, unsigned char n);
-    ErrorCode getProductName(unsigned char* out, unsigned char* outLength,
-                             unsigned char room) const;
+    [[nodiscard]] ErrorCode getVendorId(unsigned char* out) const { return read(0, 3, out); }
+    [[nodiscard]] ErrorCode setVendorId(const unsigned char* in) { return write(0, 3, in); }
+    [[nodiscard]] ErrorCode getProductId(unsigned char* out) const { return read(3, 2, out); }
+    [[nodiscard]] ErrorCode setProductId(const unsigned char* in) { return write(3, 2, in); }
+    [[nodiscard]] ErrorCode getSerialNumber(unsigned char* out) const { return read(5, 4, out); }
+    [[nodiscard]] ErrorCode setSerialNumber(const unsigned char* in) { return write(5, 4, in); }
+    [[nodiscard]] ErrorCode getWeekOfManufacture(unsigned char* out) const
+    {
+        return read(9, 1, out);
+    }
+    [[nodiscard]] ErrorCode setWeekOfManufacture(unsigned char week) { return write(9, 1, &week); }
+    [[nodiscard]] ErrorCode getYearOfManufacture(unsigned char* out) const
+    {
+        return read(10, 1, out);
+    }
+    [[nodiscard]] ErrorCode setYearOfManufacture(unsigned char year) { return write(10, 1, &year); }
+    [[nodiscard]] ErrorCode setProductName(const unsigned char* name, unsigned char n);
+    [[nodiscard]] ErrorCode getProductName(unsigned char* out, unsigned char* outLength,
+                                           unsigned char room) const;
     DisplayIdDataBlockBase getBase() const { return base_; }
 
 private:
-    ErrorCode read(unsigned offset, unsigned count, unsigned char* out) const;
-    ErrorCode write(unsigned offset, unsigned count, const unsigned char* in);
+    [[nodiscard]] ErrorCode read(unsigned offset, unsigned count, unsigned char* out) const;
+    [[nodiscard]] ErrorCode write(unsigned offset, unsigned count, const unsigned char* in);
 
     DisplayIdDataBlockBase base_;
 };

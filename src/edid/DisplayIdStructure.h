@@ -43,7 +43,7 @@ public:
     unsigned char getProductPrimaryUseCase() const { return data_[3]; }
     void setProductPrimaryUseCase(unsigned char useCase) { data_[3] = useCase; }
 
-    ErrorCode addDataBlock(DisplayIdDataBlockBase block);
+    [[nodiscard]] ErrorCode addDataBlock(DisplayIdDataBlockBase block);
     bool hasDataBlock(DisplayIdDataBlockBase::BlockTag tag) const;
     unsigned getDataBlockOffset(DisplayIdDataBlockBase::BlockTag tag) const;
     DisplayIdProductIdentificationDataBlock getProductIdentificationDataBlock() const;

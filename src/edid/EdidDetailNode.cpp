@@ -28,7 +28,8 @@ std::string nodeName(EdidType::Type type, unsigned index)
 // The argument's hexadecimal digits as bytes, by the rules of a binary
 // property: 4 for an odd count or a pair that is no byte, 10 beyond its
 // limit.
-Bx3ErrorCodes_t decodeArgument(ArgumentList* arguments, std::vector<unsigned char>* bytes)
+[[nodiscard]] Bx3ErrorCodes_t decodeArgument(ArgumentList* arguments,
+                                             std::vector<unsigned char>* bytes)
 {
     const char* text = arguments != nullptr ? arguments->getElement(0) : nullptr;
     if (text == nullptr) {
@@ -63,7 +64,7 @@ std::vector<unsigned char> valueOf(PropertyBinary& property)
 {
     unsigned int length = PropertyBinary::kMaxSetLength;
     std::vector<unsigned char> bytes(length);
-    property.getValue(bytes.data(), &length);
+    (void)property.getValue(bytes.data(), &length);  // refused only without a length
     bytes.resize(length);
     return bytes;
 }
@@ -82,7 +83,7 @@ public:
     {}
     unsigned int getArgumentCount() const override { return 1; }
     const char* getManual() const override { return manual_; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char*, unsigned int) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char*, unsigned int) override
     {
         std::vector<unsigned char> bytes;
         const Bx3ErrorCodes_t decoded = decodeArgument(arguments, &bytes);
@@ -100,9 +101,9 @@ public:
 
 protected:
     // The new image from the argument's bytes and the sibling's value.
-    virtual Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
-                                  const std::vector<unsigned char>& sibling,
-                                  unsigned char* image) = 0;
+    [[nodiscard]] virtual Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
+                                                const std::vector<unsigned char>& sibling,
+                                                unsigned char* image) = 0;
 
 private:
     const char* manual_;
@@ -120,8 +121,9 @@ public:
     {}
 
 protected:
-    Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
-                          const std::vector<unsigned char>& section, unsigned char* image) override
+    [[nodiscard]] Bx3ErrorCodes_t build(const std::vector<unsigned char>& bytes,
+                                        const std::vector<unsigned char>& section,
+                                        unsigned char* image) override
     {
         const size_t length = bytes.size();
         if (length != Edid::kBlockSize && length != 2 * Edid::kBlockSize) {
@@ -147,8 +149,9 @@ public:
     {}
 
 protected:
-    Bx3ErrorCodes_t build(const std::vector<unsigned char>& section,
-                          const std::vector<unsigned char>& data, unsigned char* image) override
+    [[nodiscard]] Bx3ErrorCodes_t build(const std::vector<unsigned char>& section,
+                                        const std::vector<unsigned char>& data,
+                                        unsigned char* image) override
     {
         if (section.size() > kDisplayIdSectionSize) {
             return BX3_INVALID_VALUE;
@@ -231,18 +234,20 @@ void EdidDetailNode::requestUpdate()
         EdidHeaderGenerator::getMonitorName(*edid, monitor);
         EdidFeatureList::generate(*edid, info, sizeof info);
     }
-    validity_->setValue(valid);
-    manufacturer_->setValue(reinterpret_cast<const char*>(manufacturer));
-    preferredResolution_->setValue(reinterpret_cast<const char*>(resolution));
-    audioInfo_->setValue(reinterpret_cast<const char*>(audio));
-    monitorName_->setValue(reinterpret_cast<const char*>(monitor));
-    info_->setValue(info);
+    // Shown values of ours: a bool and texts are always taken, and a binary
+    // refuses only a null buffer with a length.
+    (void)validity_->setValue(valid);
+    (void)manufacturer_->setValue(reinterpret_cast<const char*>(manufacturer));
+    (void)preferredResolution_->setValue(reinterpret_cast<const char*>(resolution));
+    (void)audioInfo_->setValue(reinterpret_cast<const char*>(audio));
+    (void)monitorName_->setValue(reinterpret_cast<const char*>(monitor));
+    (void)info_->setValue(info);
     const unsigned dataLength = edid->hasCeaExtension() ? 2 * Edid::kBlockSize : Edid::kBlockSize;
-    data_->setValue(edid->getData(), dataLength);
+    (void)data_->setValue(edid->getData(), dataLength);
     if (edid->hasDisplayIdIgnoreExtensionCount()) {
-        displayId_->setValue(edid->getDisplayIdDataIgnoreExtensionCountConst() + 1,
-                             kDisplayIdSectionSize);
+        (void)displayId_->setValue(edid->getDisplayIdDataIgnoreExtensionCountConst() + 1,
+                                   kDisplayIdSectionSize);
     } else {
-        displayId_->setValue(nullptr, 0);
+        (void)displayId_->setValue(nullptr, 0);
     }
 }

@@ -23,7 +23,7 @@ EdidGroupNode::EdidGroupNode(EdidType::Type type, EdidStorageReadInterface* stor
         addChildNode(node);
         ++made;
     }
-    count_->setValue(made);
+    (void)count_->setValue(made);  // a plain integer: always taken
     count_->setManual("[<count_of_edids>] Count of EDIDs in this group");
     count_->setReadOnly(true);
     addProperty(count_);

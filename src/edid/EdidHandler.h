@@ -37,7 +37,7 @@ public:
 
     // Code 1 for a port beyond 24 and code 2 when no input board carries
     // the port; the image is kept in either case but the first.
-    ErrorCode store(unsigned portIndex, const Edid* edid) override;
+    [[nodiscard]] ErrorCode store(unsigned portIndex, const Edid* edid) override;
     // Nobody is told of the writes here.
     void setCallbackInterface(EdidStorageWriteCallbackInterface*) override {}
 

@@ -49,24 +49,24 @@ public:
     // Once, after the node hangs under the root: generates the factory
     // EDIDs, loads D and U, builds F, D, U, E and loads "EdidStatus". Code 1
     // added to a load failure.
-    ErrorCode init(bool generatorFlag);
+    [[nodiscard]] ErrorCode init(bool generatorFlag);
     // Attaches the writer of the input ports and emulates every port from
     // "EdidStatus"; an EDID that does not exist gives way to the default.
     // A port the writer refuses still shows its EDID under /EDID/E (the
     // writer keeps it for the board's initialisation); the refusal is
     // logged and its code added to the result.
-    ErrorCode assignInputPortWriteInterface(EdidStorageWriteInterface* writer);
+    [[nodiscard]] ErrorCode assignInputPortWriteInterface(EdidStorageWriteInterface* writer);
 
-    ErrorCode storeDynamicEdid(unsigned index, const Edid* edid);
-    virtual ErrorCode storeUserEdid(unsigned index, const Edid* edid);
-    ErrorCode copy(EdidType::Type type, unsigned index, unsigned userIndex);
+    [[nodiscard]] ErrorCode storeDynamicEdid(unsigned index, const Edid* edid);
+    [[nodiscard]] virtual ErrorCode storeUserEdid(unsigned index, const Edid* edid);
+    [[nodiscard]] ErrorCode copy(EdidType::Type type, unsigned index, unsigned userIndex);
     // Writes an all-zero image into the user slot.
-    ErrorCode remove(unsigned userIndex);
-    ErrorCode reset();
-    ErrorCode switchOne(EdidType::Type type, unsigned index, unsigned port, bool saveAndNotify,
-                        bool notifyUpdater);
-    ErrorCode switchAll(EdidType::Type type, unsigned index);
-    ErrorCode getEmulatedEdid(unsigned port, EdidType::Type* type, unsigned* index);
+    [[nodiscard]] ErrorCode remove(unsigned userIndex);
+    [[nodiscard]] ErrorCode reset();
+    [[nodiscard]] ErrorCode switchOne(EdidType::Type type, unsigned index, unsigned port,
+                                      bool saveAndNotify, bool notifyUpdater);
+    [[nodiscard]] ErrorCode switchAll(EdidType::Type type, unsigned index);
+    [[nodiscard]] ErrorCode getEmulatedEdid(unsigned port, EdidType::Type* type, unsigned* index);
     unsigned getEmulatedEdidCount() const { return portCount_; }
     // Null beyond the store and for X.
     Edid* getStoredEdid(EdidType::Type type, unsigned index);
@@ -76,7 +76,7 @@ public:
     // 0, or -1 for no id (an X letter included).
     static int parseEdidId(const char* text, EdidType::Type* type, unsigned* index);
     // Last code 0 -> 0, 2 -> 4, 3 -> 7, anything else -> 10.
-    static Bx3ErrorCodes_t convertErrorCode(const ErrorCode& error);
+    [[nodiscard]] static Bx3ErrorCodes_t convertErrorCode(const ErrorCode& error);
 
     void onEdidWrite(EdidStorageWriteInterface* writer, unsigned index) override;
 
@@ -88,13 +88,19 @@ private:
     // The items "<id>:<target id>" joined by ";" of copy and switch, each
     // handed to action until one fails: 4 for an item that does not read
     // or names a target of another kind, else the converted failure.
-    static Bx3ErrorCodes_t forEachPair(ArgumentList* arguments, EdidType::Type targetKind,
-                                       const PairAction& action);
-    Bx3ErrorCodes_t methodCopy(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t methodDelete(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t methodReset(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t methodSwitch(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t methodSwitchAll(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] static Bx3ErrorCodes_t forEachPair(ArgumentList* arguments,
+                                                     EdidType::Type targetKind,
+                                                     const PairAction& action);
+    [[nodiscard]] Bx3ErrorCodes_t methodCopy(ArgumentList* arguments, char* result,
+                                             unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t methodDelete(ArgumentList* arguments, char* result,
+                                               unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t methodReset(ArgumentList* arguments, char* result,
+                                              unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t methodSwitch(ArgumentList* arguments, char* result,
+                                               unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t methodSwitchAll(ArgumentList* arguments, char* result,
+                                                  unsigned int size);
     // Source checks of switchOne and switchAll: null for E, a missing slot
     // and an invalid factory image.
     Edid* emulationSource(EdidType::Type type, unsigned index);

@@ -32,9 +32,10 @@ public:
     // every port the text has no item for get the default EDID, so a short
     // or damaged text never fails the boot; factory numbers beyond the
     // catalogue's last one read as the default too. 4 only for no text.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
     // 10 when size cannot hold the whole text.
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     // How many ports the last read gave the default for want of a
     // readable item.
     unsigned getFallbackCount() const;

@@ -10,7 +10,7 @@ class EdidStorageWriteInterface
 {
 public:
     virtual ~EdidStorageWriteInterface() = default;
-    virtual ErrorCode store(unsigned index, const Edid* edid) = 0;
+    [[nodiscard]] virtual ErrorCode store(unsigned index, const Edid* edid) = 0;
     // Appended to the callbacks told of every successful write; not owned.
     virtual void setCallbackInterface(EdidStorageWriteCallbackInterface* callback) = 0;
 };

@@ -16,7 +16,7 @@ public:
     // Copies the image into the slot and tells the callbacks in the order
     // they came. An index beyond the count writes nothing, tells nobody and
     // is still OK.
-    ErrorCode store(unsigned index, const Edid* edid) override;
+    [[nodiscard]] ErrorCode store(unsigned index, const Edid* edid) override;
     void setCallbackInterface(EdidStorageWriteCallbackInterface* callback) override;
 
 private:

@@ -62,8 +62,8 @@ public:
     unsigned getResponseType() const;
 
     // The board's result as codes 0-5 (an unknown one as 1); 6 without one.
-    ErrorCode getResult() const;
-    static ErrorCode pbResultToErrorCode(Brennix::Fwp2Protocol::Result result);
+    [[nodiscard]] ErrorCode getResult() const;
+    [[nodiscard]] static ErrorCode pbResultToErrorCode(Brennix::Fwp2Protocol::Result result);
 
     // Each wraps the member of its kind. A reply holding another member (or
     // none) loses it for an empty member of the asked kind: test the has

@@ -293,7 +293,7 @@ void UidEditor::showRecord(const Shown& shown)
 std::string UidEditor::textOf(PropertyText& property)
 {
     char text[kTextLength + 1] = {};
-    property.getValue(text, sizeof text);
+    (void)property.getValue(text, sizeof text);  // refused only for a buffer with no room
     return text;
 }
 

@@ -60,10 +60,12 @@ public:
     UidEditor(const UidEditor&) = delete;
     UidEditor& operator=(const UidEditor&) = delete;
 
-    Bx3ErrorCodes_t readUidMethodCallback(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t writeUidMethodCallback(ArgumentList* arguments, char* result,
-                                           unsigned int size);
-    Bx3ErrorCodes_t setModeMethodCallback(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t readUidMethodCallback(ArgumentList* arguments, char* result,
+                                                        unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t writeUidMethodCallback(ArgumentList* arguments, char* result,
+                                                         unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t setModeMethodCallback(ArgumentList* arguments, char* result,
+                                                        unsigned int size);
 
     // Mode and the six texts := text, PartNumber := 0.
     void clearPropertiesTo(const char* text);
@@ -94,7 +96,8 @@ private:
     // Carries every property that differs from `shown` (all of them when
     // the record is not the board's) into the record; 4 on a text that
     // does not parse.
-    Bx3ErrorCodes_t applyEdits(PbUid2::PbUid2& record, const Shown& shown, bool fromBoard);
+    [[nodiscard]] Bx3ErrorCodes_t applyEdits(PbUid2::PbUid2& record, const Shown& shown,
+                                             bool fromBoard);
     static std::string textOf(PropertyText& property);
     // The six texts of the record, in the order they are added.
     std::array<PropertyText*, 6> identityTexts();

@@ -62,24 +62,24 @@ public:
 
     // Initialises the chip, waits for ready, starts monitoring and writes the
     // tachometer modes.
-    ErrorCode init();
+    [[nodiscard]] ErrorCode init();
 
-    ErrorCode getCompanyId(unsigned char* value);
-    ErrorCode getChipVersionStepping(unsigned char* value);
+    [[nodiscard]] ErrorCode getCompanyId(unsigned char* value);
+    [[nodiscard]] ErrorCode getChipVersionStepping(unsigned char* value);
     // Degrees as a signed byte; the smallest int when the chip has no reading.
-    ErrorCode getTemperature(TemperatureSensor sensor, int* value);
-    ErrorCode getVoltage(Voltage voltage, float* value);
+    [[nodiscard]] ErrorCode getTemperature(TemperatureSensor sensor, int* value);
+    [[nodiscard]] ErrorCode getVoltage(Voltage voltage, float* value);
     // The 16-bit count, LSB first (it latches the MSB in the chip).
-    ErrorCode getTachometerReading(TachometerSensor sensor, unsigned short* value);
-    ErrorCode getVidReadings(unsigned char* value);
+    [[nodiscard]] ErrorCode getTachometerReading(TachometerSensor sensor, unsigned short* value);
+    [[nodiscard]] ErrorCode getVidReadings(unsigned char* value);
     // 1 when any bit of the mask is set in the VID register, else 0.
-    ErrorCode getVidReading(unsigned char mask, unsigned char* value);
+    [[nodiscard]] ErrorCode getVidReading(unsigned char mask, unsigned char* value);
 
-    ErrorCode setPwmControlZone(Fan fan, unsigned char zone);
-    ErrorCode setPwmControlZone(unsigned int fan, unsigned char zone);
-    ErrorCode setPwmFrequency(Fan fan, unsigned char code);
-    ErrorCode setPwmManual(Fan fan, unsigned char duty);
-    ErrorCode setTachometerMode(TachometerSensor sensor, unsigned char mode);
+    [[nodiscard]] ErrorCode setPwmControlZone(Fan fan, unsigned char zone);
+    [[nodiscard]] ErrorCode setPwmControlZone(unsigned int fan, unsigned char zone);
+    [[nodiscard]] ErrorCode setPwmFrequency(Fan fan, unsigned char code);
+    [[nodiscard]] ErrorCode setPwmManual(Fan fan, unsigned char duty);
+    [[nodiscard]] ErrorCode setTachometerMode(TachometerSensor sensor, unsigned char mode);
 
     // The two bits at the sensor's offset; 0 (accuracy) or 4 (mode) for a
     // sensor that does not exist.
@@ -93,10 +93,10 @@ public:
 
 private:
     static bool isTachometer(unsigned int sensor);
-    static ErrorCode accessFailed(ErrorCode result);
-    ErrorCode readRegister(uint8_t registerAddress, uint8_t* value);
-    ErrorCode writeRegister(uint8_t registerAddress, uint8_t value);
-    ErrorCode modifyRegister(uint8_t registerAddress, uint8_t mask, uint8_t value);
+    [[nodiscard]] static ErrorCode accessFailed(ErrorCode result);
+    [[nodiscard]] ErrorCode readRegister(uint8_t registerAddress, uint8_t* value);
+    [[nodiscard]] ErrorCode writeRegister(uint8_t registerAddress, uint8_t value);
+    [[nodiscard]] ErrorCode modifyRegister(uint8_t registerAddress, uint8_t mask, uint8_t value);
 
     I2cDevice* device_;
     uint8_t accuracyBits_ = 0;

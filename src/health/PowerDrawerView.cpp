@@ -47,5 +47,5 @@ void PowerDrawerView::onSteatedChanged(PowerDrawer::Id id, PowerDrawer::State st
         return;
     }
     uidView_->onSteatedChanged(id, state);
-    seated_->setValue(state == PowerDrawer::present);
+    (void)seated_->setValue(state == PowerDrawer::present);  // a plain bool: always taken
 }

@@ -22,9 +22,9 @@ public:
     PropertyMeasurement(Measurement* measurement, Mutex* measurementLock);
     ~PropertyMeasurement() override;
 
-    Bx3ErrorCodes_t getValue(char* buffer, unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t getValue(char* buffer, unsigned int length) override;
     // Access denied: measurements are never set.
-    Bx3ErrorCodes_t setValue(const char* text) override;
+    [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
     Measurement* getMeasurement() const { return measurement_; }
 
 private:

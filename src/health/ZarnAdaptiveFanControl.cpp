@@ -116,7 +116,9 @@ float ZarnAdaptiveFanControl::calculateFanDrive(const std::vector<std::string>& 
             continue;
         }
         PropertyDescriptorList list;
-        child->getPropertyList(&list);
+        // What was listed still counts: a failed list never slows a fan more
+        // than a missing node does.
+        (void)child->getPropertyList(&list);
         for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
             const PropertyDescriptor* property = list.getPropertyDescriptorByIndex(i);
             if (isTemperatureName(property->name)) {

@@ -33,12 +33,13 @@ ZarnFanControlNode::~ZarnFanControlNode()
 void ZarnFanControlNode::init()
 {
     if (autoFanControlDisabled_->load() != BX3_OK) {
-        autoFanControlDisabled_->setValue(false);
+        // A bool is always taken; a failed store is logged by the container.
+        (void)autoFanControlDisabled_->setValue(false);
         autoFanControlDisabled_->save();
     }
     for (const std::shared_ptr<FanPwm>& fan : fans_) {
         if (fan->load() != BX3_OK) {
-            fan->setValue(defaultPwm_);
+            (void)fan->setValue(defaultPwm_);  // a duty byte: within 0..255
             fan->save();
         }
     }
@@ -76,8 +77,7 @@ bool ZarnFanControlNode::showFanPwm(unsigned int fan, uint8_t duty)
     if (property.getSetCount() != tickSetCounts_[fan - 1]) {
         return false;
     }
-    property.setValue(duty);
-    return true;
+    return property.setValue(duty) == BX3_OK;
 }
 
 Bx3ErrorCodes_t ZarnFanControlNode::FanPwm::readValueFromString(const char* text,

@@ -40,7 +40,8 @@ protected:
     // answers whether automatic control is on. A tick starts with it.
     bool beginAutomaticTick();
     // Shows and saves a duty the automatic control applies; false, and the
-    // value stays, when a controller set this fan since the tick began.
+    // value stays, when a controller set this fan since the tick began or
+    // the property refused the duty.
     // Checked under the property's lock, which a controller's SET holds too,
     // so a duty set after automatic control went off is never overwritten;
     // fans it did not touch take the tick's duty as the last automatic one.

@@ -235,9 +235,10 @@ void ZarnHealthNode::tick()
         processOverallHealthState(drawer.get(), lists);
     }
 
-    overallHealthState_->setValue(kOverallStates[lists.overall]);
+    // Plain texts: always taken, cut to their length.
+    (void)overallHealthState_->setValue(kOverallStates[lists.overall]);
     for (unsigned int category = 0; category < categoryCount; ++category) {
-        warnings_[category]->setValue(lists.warnings[category].c_str());
-        errors_[category]->setValue(lists.errors[category].c_str());
+        (void)warnings_[category]->setValue(lists.warnings[category].c_str());
+        (void)errors_[category]->setValue(lists.errors[category].c_str());
     }
 }

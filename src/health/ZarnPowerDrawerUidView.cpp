@@ -40,18 +40,19 @@ void ZarnPowerDrawerUidView::setProperties()
         clearProperties(kInvalidContent);
         return;
     }
-    uidVersion_->setValue(version.c_str());
-    partNumber_->setValue(uid->getPartNumberAsString().c_str());
-    serialNumber_->setValue(uid->getSerialNumber().c_str());
-    hwVersion_->setValue(uid->getHardwareVersion().c_str());
-    productName_->setValue(uid->getProductName().c_str());
-    manufacturerName_->setValue(uid->getMaufacturerName().c_str());
+    // Plain texts: always taken, cut to their length.
+    (void)uidVersion_->setValue(version.c_str());
+    (void)partNumber_->setValue(uid->getPartNumberAsString().c_str());
+    (void)serialNumber_->setValue(uid->getSerialNumber().c_str());
+    (void)hwVersion_->setValue(uid->getHardwareVersion().c_str());
+    (void)productName_->setValue(uid->getProductName().c_str());
+    (void)manufacturerName_->setValue(uid->getMaufacturerName().c_str());
 }
 
 void ZarnPowerDrawerUidView::clearProperties(const char* text)
 {
     for (const std::shared_ptr<PropertyText>& property :
          {uidVersion_, productName_, manufacturerName_, partNumber_, serialNumber_, hwVersion_}) {
-        property->setValue(text);
+        (void)property->setValue(text);  // a plain text: always taken
     }
 }

@@ -20,11 +20,11 @@ public:
         : storage_(storage)
     {}
 
-    ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) const
+    [[nodiscard]] ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) const
     {
         return storage_->read(offset, data, length);
     }
-    ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length)
+    [[nodiscard]] ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length)
     {
         return storage_->write(offset, data, length);
     }

@@ -42,22 +42,23 @@ public:
 
     // Link from the status register; speed and duplex stay as they are. A
     // failure marks the link down.
-    virtual ErrorCode updateLinkStatus();
+    [[nodiscard]] virtual ErrorCode updateLinkStatus();
     // The last status; no bus access.
     virtual EthernetLinkStatus getLinkStatus();
     // Software reset; does not wait for it to finish.
-    virtual ErrorCode reset();
-    virtual ErrorCode setPowerDown(bool on);
+    [[nodiscard]] virtual ErrorCode reset();
+    [[nodiscard]] virtual ErrorCode setPowerDown(bool on);
     // The output is written only on success.
-    virtual ErrorCode getPowerDown(bool* on);
+    [[nodiscard]] virtual ErrorCode getPowerDown(bool* on);
     // With autonegotiation only its enable bit changes; otherwise speed and
     // duplex are forced (code 1 for a speed above the maximum).
-    virtual ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex, uint16_t speed);
+    [[nodiscard]] virtual ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex,
+                                               uint16_t speed);
     // Mode 0 (and any unknown mode) ends the test modes with a software reset.
-    virtual ErrorCode setTestMode(TestMode mode);
-    virtual ErrorCode getTestMode(uint8_t* mode);
+    [[nodiscard]] virtual ErrorCode setTestMode(TestMode mode);
+    [[nodiscard]] virtual ErrorCode getTestMode(uint8_t* mode);
     // (register 2 << 16) | register 3; written only when both reads succeed.
-    virtual ErrorCode getIdentifier(uint32_t* id);
+    [[nodiscard]] virtual ErrorCode getIdentifier(uint32_t* id);
 
     // 10 below 100, 100 below 1000, 1000 from there on.
     static uint16_t getValidSpeedValue(uint16_t speed);
@@ -75,17 +76,17 @@ protected:
     static constexpr uint16_t kPowerDown = 0x0800;
 
     // One register of this PHY; failures with code 2 pushed.
-    ErrorCode readRegister(uint8_t registerAddress, uint16_t* value);
-    ErrorCode writeRegister(uint8_t registerAddress, uint16_t value);
+    [[nodiscard]] ErrorCode readRegister(uint8_t registerAddress, uint16_t* value);
+    [[nodiscard]] ErrorCode writeRegister(uint8_t registerAddress, uint16_t value);
     // Reads, replaces the bits of mask by those of bits, writes back.
-    ErrorCode modifyRegister(uint8_t registerAddress, uint16_t mask, uint16_t bits);
-    static ErrorCode notSupported() { return ErrorCode(kNotSupported); }
+    [[nodiscard]] ErrorCode modifyRegister(uint8_t registerAddress, uint16_t mask, uint16_t bits);
+    [[nodiscard]] static ErrorCode notSupported() { return ErrorCode(kNotSupported); }
     // Sets the reset bit of the control register.
-    ErrorCode softwareReset();
+    [[nodiscard]] ErrorCode softwareReset();
     // The link as a chip's status register resolves it, with the 2-bit speed
     // code 0 = 10, 1 = 100, 2 = 1000 Mbit/s. The reserved code 3 keeps the
     // speed as it was and answers 3; link and duplex are taken all the same.
-    ErrorCode takeResolvedStatus(bool linkUp, bool fullDuplex, unsigned speedCode);
+    [[nodiscard]] ErrorCode takeResolvedStatus(bool linkUp, bool fullDuplex, unsigned speedCode);
 
     SmiInterface* smi_;
     uint8_t phyAddress_;

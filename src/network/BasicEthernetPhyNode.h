@@ -52,8 +52,8 @@ public:
     {
     public:
         explicit PropertyEnabled(BasicEthernetPhyNode* node);
-        Bx3ErrorCodes_t getValue(bool* value) override;
-        Bx3ErrorCodes_t setValue(bool value) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(bool* value) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:
@@ -64,8 +64,8 @@ public:
     {
     public:
         explicit PropertyMode(BasicEthernetPhyNode* node);
-        Bx3ErrorCodes_t getValue(int* value) override;
-        Bx3ErrorCodes_t setValue(int value) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(int* value) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(int value) override;
         using PropertyInteger::getValue;
 
     private:
@@ -76,7 +76,7 @@ public:
     {
     public:
         explicit PropertyLink(BasicEthernetPhyNode* node);
-        Bx3ErrorCodes_t getValue(bool* value) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(bool* value) override;
         using PropertyBool::getValue;
 
     private:
@@ -88,7 +88,7 @@ public:
     {
     public:
         explicit PropertySpeed(BasicEthernetPhyNode* node);
-        Bx3ErrorCodes_t getValue(int* value) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(int* value) override;
         using PropertyInteger::getValue;
 
     private:
@@ -100,7 +100,7 @@ public:
     {
     public:
         explicit PropertyDuplexity(BasicEthernetPhyNode* node);
-        Bx3ErrorCodes_t getValue(int* value) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(int* value) override;
         using PropertyInteger::getValue;
 
     private:
@@ -121,7 +121,7 @@ public:
     void handleEthernetLinkStatusChange(EthernetLinkStatus* status) override;
     // The mode table applied to the PHY; the applied mode stays. A mode
     // outside the table asks nothing.
-    ErrorCode setPhyMode(PhyMode mode);
+    [[nodiscard]] ErrorCode setPhyMode(PhyMode mode);
     // Enabled and auto-negotiation, when changeable. Always 0.
     int loadDefaultSettings();
     bool isPhyModeAndEnableChangable() const { return changeable_; }
@@ -133,7 +133,8 @@ protected:
     static Log* getLog();
 
 private:
-    Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result,
+                                                  unsigned int size);
     void saveSettings();
 
     BasicEthernetPhy* phy_;

@@ -50,7 +50,7 @@ public:
 
     // Once only. 1 when the poll or the client cannot be created (logged);
     // nothing is published then.
-    ErrorCode init();
+    [[nodiscard]] ErrorCode init();
 
     // Registers the group (owned from here on) and marks it configured;
     // its services are created now when the daemon runs, else when it does.
@@ -63,14 +63,14 @@ public:
     // (logged). The name is also kept and given to avahi whenever its
     // daemon reaches the running state, so a daemon that starts after the
     // client gets it too (0 while the client still waits for it).
-    ErrorCode setHostName(const std::string& name);
+    [[nodiscard]] ErrorCode setHostName(const std::string& name);
     // avahi's current host name; "" when it has none.
     std::string getHostnName() const;
     AvahiClient* getAvahiClient() const;
 
     // 2 for a group registered already, 3 for one that is not.
-    ErrorCode addEntryGroup(BxrAvahiClientEntryGroup* group);
-    ErrorCode removeEntryGroup(BxrAvahiClientEntryGroup* group);
+    [[nodiscard]] ErrorCode addEntryGroup(BxrAvahiClientEntryGroup* group);
+    [[nodiscard]] ErrorCode removeEntryGroup(BxrAvahiClientEntryGroup* group);
 
     void avahiClientStateHndler(AvahiClientState state);
     static void avahiClientCallback(AvahiClient* client, AvahiClientState state, void* userData);
@@ -80,7 +80,7 @@ private:
     static void registerPollThread(AvahiTimeout* timeout, void* userData);
     void assertInitialised() const;
     // Gives avahi the kept host name unless it has it; the poll's lock held.
-    ErrorCode applyHostName();
+    [[nodiscard]] ErrorCode applyHostName();
 
     RecursiveMutex mutex_;
     Log* log_;

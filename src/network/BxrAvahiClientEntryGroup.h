@@ -36,10 +36,10 @@ public:
 
     // Adds every service and commits; 0 also when the group is registering
     // or established already, 2 when avahi refused (logged).
-    ErrorCode createServices();
+    [[nodiscard]] ErrorCode createServices();
     // New TXT records for an established group: 0, 1 when the group is not
     // established (nothing changes), 3 when avahi refused (logged).
-    ErrorCode updateGroup();
+    [[nodiscard]] ErrorCode updateGroup();
     // Withdraws the services; the group can be committed again.
     void resetGroup() const;
 

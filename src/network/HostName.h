@@ -23,7 +23,7 @@ public:
         // The checked assignment: a name against the rule is refused with
         // BX3_INVALID_VALUE and changes nothing; an accepted one is stored,
         // written to the file and announced, also when it did not change.
-        Bx3ErrorCodes_t setValue(const char* text) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
 
     private:
         HostName* owner_;

@@ -106,36 +106,37 @@ public:
     // The SerDes lane of port 0, 9 or 10; null for every other port.
     Marvell88E6193XSerdesPhy* getSerdesPhy(uint8_t port);
 
-    ErrorCode getSwitchDeviceNumber(uint8_t* number);
+    [[nodiscard]] ErrorCode getSwitchDeviceNumber(uint8_t* number);
     // The number is ORed in unmasked.
-    ErrorCode setSwitchDeviceNumber(uint8_t number);
-    ErrorCode getLearn2All(bool* on);
-    ErrorCode setLearn2All(bool on);
-    ErrorCode getFloodBC(bool* on);
-    ErrorCode setFloodBC(bool on);
-    ErrorCode getDeviceMapping(uint8_t device, uint8_t* port);
-    ErrorCode setDeviceMapping(uint8_t device, uint8_t port);
+    [[nodiscard]] ErrorCode setSwitchDeviceNumber(uint8_t number);
+    [[nodiscard]] ErrorCode getLearn2All(bool* on);
+    [[nodiscard]] ErrorCode setLearn2All(bool on);
+    [[nodiscard]] ErrorCode getFloodBC(bool* on);
+    [[nodiscard]] ErrorCode setFloodBC(bool on);
+    [[nodiscard]] ErrorCode getDeviceMapping(uint8_t device, uint8_t* port);
+    [[nodiscard]] ErrorCode setDeviceMapping(uint8_t device, uint8_t port);
 
     // One IMP window access each, with the chip's 1 ms pause under the
     // lock; failures show only as a wrong byte read back.
     void writeImp(uint8_t pointer, uint8_t data);
     uint16_t readImp(uint8_t pointer);
     // Loads a raw memory image into the IMP, verifies it and starts it.
-    ErrorCode runFw(const char* path);
+    [[nodiscard]] ErrorCode runFw(const char* path);
 
-    ErrorCode readCounter(StatsPtr counter, uint8_t port, uint32_t* value);
-    ErrorCode atuLoadEntry(const AtuEntry* entry);
-    ErrorCode vtuLoadEntry(const VtuEntry* entry);
+    [[nodiscard]] ErrorCode readCounter(StatsPtr counter, uint8_t port, uint32_t* value);
+    [[nodiscard]] ErrorCode atuLoadEntry(const AtuEntry* entry);
+    [[nodiscard]] ErrorCode vtuLoadEntry(const VtuEntry* entry);
 
 private:
     static bool isSerdesPort(uint8_t port) { return port == 0 || port == 9 || port == 10; }
-    ErrorCode readBit(uint8_t device, uint8_t registerAddress, uint16_t bit, bool* on);
+    [[nodiscard]] ErrorCode readBit(uint8_t device, uint8_t registerAddress, uint16_t bit,
+                                    bool* on);
     // Reads global 1's register until its busy bit clears; code 9 (or the
     // given code) once the deadline has passed.
-    ErrorCode waitWhileBusy(uint8_t registerAddress, unsigned timeoutCode);
+    [[nodiscard]] ErrorCode waitWhileBusy(uint8_t registerAddress, unsigned timeoutCode);
     // The first read of a table load: busyCode when an operation runs.
-    ErrorCode checkIdle(uint8_t registerAddress, unsigned busyCode);
-    ErrorCode loadImage(const uint8_t* image, size_t size);
+    [[nodiscard]] ErrorCode checkIdle(uint8_t registerAddress, unsigned busyCode);
+    [[nodiscard]] ErrorCode loadImage(const uint8_t* image, size_t size);
 
     SmiInterface* switchInterface_;
     std::array<std::unique_ptr<BasicEthernetPhy>, kPortCount> phys_;

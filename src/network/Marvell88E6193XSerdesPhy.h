@@ -17,19 +17,20 @@ public:
     Marvell88E6193XSerdesPhy(SmiIndirectAccessorC45* accessor, uint8_t port);
     ~Marvell88E6193XSerdesPhy() override;
 
-    ErrorCode updateLinkStatus() override;
-    ErrorCode reset() override;
+    [[nodiscard]] ErrorCode updateLinkStatus() override;
+    [[nodiscard]] ErrorCode reset() override;
     // Only false (power up) is supported.
-    ErrorCode setPowerDown(bool on) override;
-    ErrorCode getPowerDown(bool* on) override;
-    ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex, uint16_t speed) override;
-    ErrorCode setTestMode(TestMode mode) override;
-    ErrorCode getTestMode(uint8_t* mode) override;
-    ErrorCode getIdentifier(uint32_t* id) override;
-    ErrorCode setWorkaround();
+    [[nodiscard]] ErrorCode setPowerDown(bool on) override;
+    [[nodiscard]] ErrorCode getPowerDown(bool* on) override;
+    [[nodiscard]] ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex,
+                                       uint16_t speed) override;
+    [[nodiscard]] ErrorCode setTestMode(TestMode mode) override;
+    [[nodiscard]] ErrorCode getTestMode(uint8_t* mode) override;
+    [[nodiscard]] ErrorCode getIdentifier(uint32_t* id) override;
+    [[nodiscard]] ErrorCode setWorkaround();
 
 private:
-    ErrorCode modifyC45(uint16_t registerAddress, uint16_t clear, uint16_t set);
+    [[nodiscard]] ErrorCode modifyC45(uint16_t registerAddress, uint16_t clear, uint16_t set);
 
     SmiIndirectAccessorC45* accessor_;
     uint8_t port_;

@@ -56,57 +56,60 @@ public:
     Marvell88E6193XSwitchPort(Marvell88E6193X* owner, SmiInterface* switchInterface, uint8_t port);
 
     // fullDuplex and speed must be present.
-    ErrorCode getLinkState(bool* linkUp, bool* fullDuplex, LinkSpeed* speed);
-    ErrorCode getPortState(PortState* state);
-    ErrorCode setPortState(PortState state);
-    ErrorCode getFrameMode(FrameMode* mode);
-    ErrorCode setFrameMode(FrameMode mode);
-    ErrorCode getEgressFloods(EgressFloods* floods);
-    ErrorCode setEgressFloods(EgressFloods floods);
-    ErrorCode getMessagePort(bool* on);
-    ErrorCode setMessagePort(bool on);
-    ErrorCode getPortBasedVLANTable(uint16_t* ports);
-    ErrorCode setPortBasedVLANTable(uint16_t ports);
-    ErrorCode getDefaultVID(uint16_t* vid);
-    ErrorCode setDefaultVID(uint16_t vid);
-    ErrorCode get8021QMode(Ieee8021QMode* mode, bool* discardTagged, bool* discardUntagged);
-    ErrorCode set8021QMode(Ieee8021QMode mode, bool discardTagged, bool discardUntagged);
+    [[nodiscard]] ErrorCode getLinkState(bool* linkUp, bool* fullDuplex, LinkSpeed* speed);
+    [[nodiscard]] ErrorCode getPortState(PortState* state);
+    [[nodiscard]] ErrorCode setPortState(PortState state);
+    [[nodiscard]] ErrorCode getFrameMode(FrameMode* mode);
+    [[nodiscard]] ErrorCode setFrameMode(FrameMode mode);
+    [[nodiscard]] ErrorCode getEgressFloods(EgressFloods* floods);
+    [[nodiscard]] ErrorCode setEgressFloods(EgressFloods floods);
+    [[nodiscard]] ErrorCode getMessagePort(bool* on);
+    [[nodiscard]] ErrorCode setMessagePort(bool on);
+    [[nodiscard]] ErrorCode getPortBasedVLANTable(uint16_t* ports);
+    [[nodiscard]] ErrorCode setPortBasedVLANTable(uint16_t ports);
+    [[nodiscard]] ErrorCode getDefaultVID(uint16_t* vid);
+    [[nodiscard]] ErrorCode setDefaultVID(uint16_t vid);
+    [[nodiscard]] ErrorCode get8021QMode(Ieee8021QMode* mode, bool* discardTagged,
+                                         bool* discardUntagged);
+    [[nodiscard]] ErrorCode set8021QMode(Ieee8021QMode mode, bool discardTagged,
+                                         bool discardUntagged);
     // Bits 11:4 in register 5, bits 3:0 in register 6.
-    ErrorCode getDefaultFID(uint16_t* fid);
+    [[nodiscard]] ErrorCode getDefaultFID(uint16_t* fid);
     // A failure after the first write leaves register 5 changed.
-    ErrorCode setDefaultFID(uint16_t fid);
-    ErrorCode getPortEtype(uint16_t* etherType);
-    ErrorCode setPortEtype(uint16_t etherType);
-    ErrorCode getPortADtype(uint16_t* adType);
-    ErrorCode setPortADtype(uint16_t adType);
-    ErrorCode getPortSchedule(PortScheduleMode* mode);
-    ErrorCode setPortSchedule(PortScheduleMode mode);
+    [[nodiscard]] ErrorCode setDefaultFID(uint16_t fid);
+    [[nodiscard]] ErrorCode getPortEtype(uint16_t* etherType);
+    [[nodiscard]] ErrorCode setPortEtype(uint16_t etherType);
+    [[nodiscard]] ErrorCode getPortADtype(uint16_t* adType);
+    [[nodiscard]] ErrorCode setPortADtype(uint16_t adType);
+    [[nodiscard]] ErrorCode getPortSchedule(PortScheduleMode* mode);
+    [[nodiscard]] ErrorCode setPortSchedule(PortScheduleMode mode);
     // The switch's counter of this port; its word unchanged.
-    ErrorCode readCounter(Marvell88E6193X::StatsPtr counter, uint32_t* value);
+    [[nodiscard]] ErrorCode readCounter(Marvell88E6193X::StatsPtr counter, uint32_t* value);
 
     uint8_t getPortNumber() const { return port_; }
 
 private:
     // The port's own block.
-    ErrorCode readRegister(uint8_t registerAddress, uint16_t* value)
+    [[nodiscard]] ErrorCode readRegister(uint8_t registerAddress, uint16_t* value)
     {
         return MarvellSwitchRegisters::readRegister(port_, registerAddress, value);
     }
-    ErrorCode writeRegister(uint8_t registerAddress, uint16_t value)
+    [[nodiscard]] ErrorCode writeRegister(uint8_t registerAddress, uint16_t value)
     {
         return MarvellSwitchRegisters::writeRegister(port_, registerAddress, value);
     }
     // Masked, so that a value too wide for its field cannot change a neighbour.
-    ErrorCode modifyRegister(uint8_t registerAddress, uint16_t mask, uint16_t bits)
+    [[nodiscard]] ErrorCode modifyRegister(uint8_t registerAddress, uint16_t mask, uint16_t bits)
     {
         return MarvellSwitchRegisters::modifyRegister(port_, registerAddress, mask, bits);
     }
     // One read; the field (value & mask) >> shift to the output on success.
     template <typename Field>
-    ErrorCode readField(uint8_t registerAddress, uint16_t mask, unsigned shift, Field* field);
-    ErrorCode waitExtendedIdle();
-    ErrorCode readExtended(uint8_t index, uint16_t* value);
-    ErrorCode writeExtended(uint8_t index, uint16_t value);
+    [[nodiscard]] ErrorCode readField(uint8_t registerAddress, uint16_t mask, unsigned shift,
+                                      Field* field);
+    [[nodiscard]] ErrorCode waitExtendedIdle();
+    [[nodiscard]] ErrorCode readExtended(uint8_t index, uint16_t* value);
+    [[nodiscard]] ErrorCode writeExtended(uint8_t index, uint16_t value);
 
     Marvell88E6193X* owner_;
     SmiInterface* switchInterface_;

@@ -29,7 +29,7 @@ public:
 
         PropertyLinkText(Field field, Marvell88E6193XSwitchPort* port);
         // A status that cannot be read shows as no link.
-        Bx3ErrorCodes_t getValue(char* buffer, unsigned int size) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(char* buffer, unsigned int size) override;
         using PropertyText::getValue;
 
     private:
@@ -42,7 +42,8 @@ public:
     ~Marvell88E6193XSwitchPortNode() override;
 
 private:
-    Bx3ErrorCodes_t refreshAll(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t refreshAll(ArgumentList* arguments, char* result,
+                                             unsigned int size);
 
     Marvell88E6193XSwitchPort* port_;
     PropertyLinkText link_;

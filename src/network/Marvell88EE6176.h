@@ -137,8 +137,10 @@ public:
         SmiPageAccessor(Marvell88EE6176* owner, uint8_t page) : owner_(owner), page_(page) {}
         void lock() override;
         void unlock() override;
-        ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) override;
-        ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) override;
+        [[nodiscard]] ErrorCode read(uint8_t device, uint8_t registerAddress,
+                                     uint16_t* value) override;
+        [[nodiscard]] ErrorCode write(uint8_t device, uint8_t registerAddress,
+                                      uint16_t value) override;
 
     private:
         Marvell88EE6176* owner_;
@@ -171,82 +173,84 @@ public:
     SmiIndirectAccessor* getPhyAccessorSmi() { return phyAccessorSmi_.get(); }
 
     // A state above 3 is written as 0 (disabled).
-    ErrorCode setPortState(uint8_t port, PortState state);
-    ErrorCode getPortState(uint8_t port, PortState* state);
+    [[nodiscard]] ErrorCode setPortState(uint8_t port, PortState state);
+    [[nodiscard]] ErrorCode getPortState(uint8_t port, PortState* state);
     // For the copper ports 0 to 4 (code 2 otherwise); the PHY's word is
     // passed on.
-    ErrorCode setPhyMdiMode(uint8_t port, Marvell88EE6176Phy::MdiCrossoverMode mode);
-    ErrorCode getPhyMdiMode(uint8_t port, uint8_t* mode);
+    [[nodiscard]] ErrorCode setPhyMdiMode(uint8_t port, Marvell88EE6176Phy::MdiCrossoverMode mode);
+    [[nodiscard]] ErrorCode getPhyMdiMode(uint8_t port, uint8_t* mode);
     // Every PHY object in port order; the first failure ends it.
-    ErrorCode updateLinkStatus();
+    [[nodiscard]] ErrorCode updateLinkStatus();
 
     // enable 1: ageing every seconds (in 15 s steps, 15 s to 3825 s); any
     // other value switches ageing off.
-    ErrorCode setAgeTime(uint8_t enable, uint16_t seconds);
+    [[nodiscard]] ErrorCode setAgeTime(uint8_t enable, uint16_t seconds);
     // °C from the sensor behind PHY 0, page 6: in 5 °C steps and in 1 °C
     // steps. Each output is written only when its read succeeds.
-    ErrorCode getTemperatures(int16_t* coarse, int16_t* fine);
-    ErrorCode setSwitchDeviceNumber(uint8_t number);
-    ErrorCode getFloodBroadcast(bool* on);
-    ErrorCode setFloodBroadcast(bool on);
+    [[nodiscard]] ErrorCode getTemperatures(int16_t* coarse, int16_t* fine);
+    [[nodiscard]] ErrorCode setSwitchDeviceNumber(uint8_t number);
+    [[nodiscard]] ErrorCode getFloodBroadcast(bool* on);
+    [[nodiscard]] ErrorCode setFloodBroadcast(bool on);
     // One write, no lock; the bus's word unchanged.
-    ErrorCode setQueuePriorityMapping(IeeePriMapping mapping);
+    [[nodiscard]] ErrorCode setQueuePriorityMapping(IeeePriMapping mapping);
 
     // PHY addresses 0 to 4 and 15 (code 2 otherwise): the page goes into
     // register 22, then the register is accessed, under one hold of the lock.
-    virtual ErrorCode readPhy(uint8_t phyAddress, uint8_t page, uint8_t registerAddress,
-                              uint16_t* value);
-    virtual ErrorCode writePhy(uint8_t phyAddress, uint8_t page, uint8_t registerAddress,
-                               uint16_t value);
+    [[nodiscard]] virtual ErrorCode readPhy(uint8_t phyAddress, uint8_t page,
+                                            uint8_t registerAddress, uint16_t* value);
+    [[nodiscard]] virtual ErrorCode writePhy(uint8_t phyAddress, uint8_t page,
+                                             uint8_t registerAddress, uint16_t value);
 
     // Creates spanning tree 0 (every port state 0) when the STU holds no
     // valid entry.
-    ErrorCode stuInitializeFirst();
+    [[nodiscard]] ErrorCode stuInitializeFirst();
     // The next spanning tree after sid; an empty table is success with
     // valid false.
-    ErrorCode stuGetNext(uint8_t sid, StuEntry* entry);
-    ErrorCode stuLoadEntry(uint8_t sid, const StuEntry* entry);
+    [[nodiscard]] ErrorCode stuGetNext(uint8_t sid, StuEntry* entry);
+    [[nodiscard]] ErrorCode stuLoadEntry(uint8_t sid, const StuEntry* entry);
     // The next VLAN after vid; code 5 alone past the last one.
-    ErrorCode vtuGetNext(uint16_t vid, VtuEntry* entry);
+    [[nodiscard]] ErrorCode vtuGetNext(uint16_t vid, VtuEntry* entry);
     // Loads a valid entry (in spanning tree 0, created when missing) or
     // purges the VLAN of a not-valid one.
-    ErrorCode vtuLoadEntry(const VtuEntry* entry);
-    ErrorCode vtuPurgeEntry(uint16_t vid);
-    ErrorCode vtuFlushEntries();
+    [[nodiscard]] ErrorCode vtuLoadEntry(const VtuEntry* entry);
+    [[nodiscard]] ErrorCode vtuPurgeEntry(uint16_t vid);
+    [[nodiscard]] ErrorCode vtuFlushEntries();
     // Loads a static multicast entry or purges the entry.
-    ErrorCode atuLoadEntry(const AtuEntry* entry);
+    [[nodiscard]] ErrorCode atuLoadEntry(const AtuEntry* entry);
 
     // One counter of a port (0 to 6) into value; with capture, the port's
     // counters are captured first. Each step's word is returned unchanged.
-    ErrorCode readCounter(StatsPtr counter, bool capture, uint8_t port, uint32_t* value);
-    ErrorCode writeStatsReg(StatsPtr counter, StatsOp operation, uint8_t portField);
+    [[nodiscard]] ErrorCode readCounter(StatsPtr counter, bool capture, uint8_t port,
+                                        uint32_t* value);
+    [[nodiscard]] ErrorCode writeStatsReg(StatsPtr counter, StatsOp operation, uint8_t portField);
     // Register 30 (bits 31:16) and 31 (bits 15:0).
-    ErrorCode readCounterReg(uint32_t* value);
-    ErrorCode waitStatsReg();
+    [[nodiscard]] ErrorCode readCounterReg(uint32_t* value);
+    [[nodiscard]] ErrorCode waitStatsReg();
 
 private:
     // The first read of a table operation: busyCode when an operation runs.
-    ErrorCode checkTableIdle(uint8_t operationRegister, unsigned busyCode);
+    [[nodiscard]] ErrorCode checkTableIdle(uint8_t operationRegister, unsigned busyCode);
     // Writes the operation word and polls until it is done (stuckCode after
     // kTableBusyPolls reads).
-    ErrorCode runTableOperation(uint8_t operationRegister, uint16_t operation, unsigned stuckCode);
-    ErrorCode readVtuData(VtuEntry* entry);
+    [[nodiscard]] ErrorCode runTableOperation(uint8_t operationRegister, uint16_t operation,
+                                              unsigned stuckCode);
+    [[nodiscard]] ErrorCode readVtuData(VtuEntry* entry);
     // A VTU or STU get-next from the start written into startRegister; the
     // VID register (valid bit) read after it.
-    ErrorCode searchVtu(uint8_t startRegister, uint16_t start, uint16_t operation,
-                        uint16_t* vidRegister);
+    [[nodiscard]] ErrorCode searchVtu(uint8_t startRegister, uint16_t start, uint16_t operation,
+                                      uint16_t* vidRegister);
     struct RegisterWrite
     {
         uint8_t registerAddress;
         uint16_t value;
     };
     // Global 1 registers in order; the first failure ends it.
-    ErrorCode writeGlobal1(std::initializer_list<RegisterWrite> writes);
+    [[nodiscard]] ErrorCode writeGlobal1(std::initializer_list<RegisterWrite> writes);
     static bool isPhyAddress(uint8_t phyAddress);
     // Under the lock: the page into register 22 of the PHY, then access();
     // a failure of either with code 1 pushed.
     template <typename Access>
-    ErrorCode onPage(uint8_t phyAddress, uint8_t page, Access access);
+    [[nodiscard]] ErrorCode onPage(uint8_t phyAddress, uint8_t page, Access access);
     Marvell88EE6176Phy* copperPhy(uint8_t port);
 
     SmiInterface* smiInterface_;

@@ -17,12 +17,12 @@ public:
 
     // Link, duplex and speed from register 17. A failed read keeps the last
     // status (the link is not marked down); the reserved speed code gives 3.
-    ErrorCode updateLinkStatus() override;
+    [[nodiscard]] ErrorCode updateLinkStatus() override;
 
     // Takes effect through a software reset; an unknown mode writes MDI.
-    ErrorCode setMdiMode(MdiCrossoverMode mode);
+    [[nodiscard]] ErrorCode setMdiMode(MdiCrossoverMode mode);
     // The field's reserved value leaves the output as it was, with success.
-    ErrorCode getMdiMode(uint8_t* mode);
+    [[nodiscard]] ErrorCode getMdiMode(uint8_t* mode);
 
 protected:
     static constexpr uint8_t kSpecificStatus = 17;

@@ -12,9 +12,11 @@ public:
     Marvell88EE6176SerDesPhy(SmiInterface* smi, uint8_t phyAddress);
     ~Marvell88EE6176SerDesPhy() override;
 
-    ErrorCode reset() override;
-    ErrorCode setPowerDown(bool on) override;
-    ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex, uint16_t speed) override;
-    ErrorCode getIdentifier(uint32_t* id) override;
-    virtual ErrorCode getPhyMode(bool* autonegotiation, bool* fullDuplex, uint16_t* speed);
+    [[nodiscard]] ErrorCode reset() override;
+    [[nodiscard]] ErrorCode setPowerDown(bool on) override;
+    [[nodiscard]] ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex,
+                                       uint16_t speed) override;
+    [[nodiscard]] ErrorCode getIdentifier(uint32_t* id) override;
+    [[nodiscard]] virtual ErrorCode getPhyMode(bool* autonegotiation, bool* fullDuplex,
+                                               uint16_t* speed);
 };

@@ -69,53 +69,56 @@ public:
     Marvell88EE6176SwitchPort(Marvell88EE6176* owner, SmiInterface* smiInterface,
                               uint8_t smiAddress);
 
-    ErrorCode setDefaultFramePriority(uint8_t priority);
-    ErrorCode setDefaultVid(uint16_t vid, bool force);
-    ErrorCode setPhyDetect(bool on);
-    ErrorCode setJumboMode(JumboMode mode);
-    ErrorCode set8021QMode(Ieee8021QMode mode, bool discardTagged, bool discardUntagged);
-    ErrorCode setInitialPriority(InitialPriority priority);
-    ErrorCode setEgressMode(EgressMode mode);
-    ErrorCode setEgressFloods(EgressFloods floods);
-    ErrorCode setFrameMode(FrameMode mode);
-    ErrorCode setSchedulingMode(SchedulingMode mode);
+    [[nodiscard]] ErrorCode setDefaultFramePriority(uint8_t priority);
+    [[nodiscard]] ErrorCode setDefaultVid(uint16_t vid, bool force);
+    [[nodiscard]] ErrorCode setPhyDetect(bool on);
+    [[nodiscard]] ErrorCode setJumboMode(JumboMode mode);
+    [[nodiscard]] ErrorCode set8021QMode(Ieee8021QMode mode, bool discardTagged,
+                                         bool discardUntagged);
+    [[nodiscard]] ErrorCode setInitialPriority(InitialPriority priority);
+    [[nodiscard]] ErrorCode setEgressMode(EgressMode mode);
+    [[nodiscard]] ErrorCode setEgressFloods(EgressFloods floods);
+    [[nodiscard]] ErrorCode setFrameMode(FrameMode mode);
+    [[nodiscard]] ErrorCode setSchedulingMode(SchedulingMode mode);
     // Bit 10 and bit 11 of register 13.
-    ErrorCode setVtuPriOverride(bool first, bool second);
-    ErrorCode enableForcedLink(bool force, bool up);
-    ErrorCode setRgmiiDelay(bool receiveDelay, bool transmitDelay);
+    [[nodiscard]] ErrorCode setVtuPriOverride(bool first, bool second);
+    [[nodiscard]] ErrorCode enableForcedLink(bool force, bool up);
+    [[nodiscard]] ErrorCode setRgmiiDelay(bool receiveDelay, bool transmitDelay);
     // Frames of the port EtherType are trapped to the CPU port.
-    ErrorCode setEtypePolicyOnPort();
+    [[nodiscard]] ErrorCode setEtypePolicyOnPort();
 
     // Outputs are written only on success; a null output is skipped.
-    ErrorCode getDefaultFramePriority(uint8_t* priority);
-    ErrorCode getDefaultVid(uint16_t* vid, bool* force);
-    ErrorCode getPhyDetect(bool* on);
-    ErrorCode getCMode(uint8_t* mode);
-    ErrorCode getJumboMode(JumboMode* mode);
-    ErrorCode get8021QMode(Ieee8021QMode* mode, bool* discardTagged, bool* discardUntagged);
-    ErrorCode getInitialPriority(InitialPriority* priority);
-    ErrorCode getEgressMode(EgressMode* mode);
-    ErrorCode getEgressFloods(EgressFloods* floods);
-    ErrorCode getFrameMode(FrameMode* mode);
-    ErrorCode getSchedulingMode(SchedulingMode* mode);
-    ErrorCode getVtuPriOverride(bool* first, bool* second);
-    ErrorCode getRgmiiDelay(bool* receiveDelay, bool* transmitDelay);
+    [[nodiscard]] ErrorCode getDefaultFramePriority(uint8_t* priority);
+    [[nodiscard]] ErrorCode getDefaultVid(uint16_t* vid, bool* force);
+    [[nodiscard]] ErrorCode getPhyDetect(bool* on);
+    [[nodiscard]] ErrorCode getCMode(uint8_t* mode);
+    [[nodiscard]] ErrorCode getJumboMode(JumboMode* mode);
+    [[nodiscard]] ErrorCode get8021QMode(Ieee8021QMode* mode, bool* discardTagged,
+                                         bool* discardUntagged);
+    [[nodiscard]] ErrorCode getInitialPriority(InitialPriority* priority);
+    [[nodiscard]] ErrorCode getEgressMode(EgressMode* mode);
+    [[nodiscard]] ErrorCode getEgressFloods(EgressFloods* floods);
+    [[nodiscard]] ErrorCode getFrameMode(FrameMode* mode);
+    [[nodiscard]] ErrorCode getSchedulingMode(SchedulingMode* mode);
+    [[nodiscard]] ErrorCode getVtuPriOverride(bool* first, bool* second);
+    [[nodiscard]] ErrorCode getRgmiiDelay(bool* receiveDelay, bool* transmitDelay);
 
     // One write of register 15, no read.
-    ErrorCode setPortEtype(uint16_t etherType);
+    [[nodiscard]] ErrorCode setPortEtype(uint16_t etherType);
     // Traps frames of EtherType 0xC1CA that enter this port to the CPU.
-    ErrorCode setIngressingPortForDSAMGMT();
+    [[nodiscard]] ErrorCode setIngressingPortForDSAMGMT();
     // Makes this port the switch's CPU destination (global 1 register 26).
-    ErrorCode setCpuPort();
+    [[nodiscard]] ErrorCode setCpuPort();
     static void initializeTagRemap(TagRemap* remap);
     // Two plain writes (registers 24, 25): another thread may come between.
-    ErrorCode setTagRemap(const TagRemap* remap);
-    ErrorCode getTagRemap(TagRemap* remap);
+    [[nodiscard]] ErrorCode setTagRemap(const TagRemap* remap);
+    [[nodiscard]] ErrorCode getTagRemap(TagRemap* remap);
     // One write of register 22; the bus's word unchanged.
-    ErrorCode setLedBehavior(Led0Select led0, Led1Select led1);
-    ErrorCode getInDiscardedFrameCount(uint32_t* count);
+    [[nodiscard]] ErrorCode setLedBehavior(Led0Select led0, Led1Select led1);
+    [[nodiscard]] ErrorCode getInDiscardedFrameCount(uint32_t* count);
     // The switch's counter of this port; its word unchanged.
-    ErrorCode readCounter(Marvell88EE6176::StatsPtr counter, bool capture, uint32_t* value);
+    [[nodiscard]] ErrorCode readCounter(Marvell88EE6176::StatsPtr counter, bool capture,
+                                        uint32_t* value);
 
     uint8_t getPortNumber() const
     {
@@ -124,21 +127,22 @@ public:
 
 private:
     // Under the lock: read, replace the field's bits, write back.
-    ErrorCode modifyField(uint8_t device, uint8_t registerAddress, uint16_t mask, uint16_t bits)
+    [[nodiscard]] ErrorCode modifyField(uint8_t device, uint8_t registerAddress, uint16_t mask,
+                                        uint16_t bits)
     {
         return modifyRegister(device, registerAddress, mask, bits);
     }
-    ErrorCode modifyField(uint8_t registerAddress, uint16_t mask, uint16_t bits)
+    [[nodiscard]] ErrorCode modifyField(uint8_t registerAddress, uint16_t mask, uint16_t bits)
     {
         return modifyRegister(smiAddress_, registerAddress, mask, bits);
     }
-    ErrorCode readPortRegister(uint8_t registerAddress, uint16_t* value)
+    [[nodiscard]] ErrorCode readPortRegister(uint8_t registerAddress, uint16_t* value)
     {
         return readRegister(smiAddress_, registerAddress, value);
     }
     // One read of a port register, each field to its output on success.
     template <typename... Targets>
-    ErrorCode readFields(uint8_t registerAddress, Targets... targets);
+    [[nodiscard]] ErrorCode readFields(uint8_t registerAddress, Targets... targets);
 
     Marvell88EE6176* owner_;
     SmiInterface* smiInterface_;

@@ -37,7 +37,8 @@ public:
                             const char* name, EthernetLinkHandlerThread* linkThread);
 
 private:
-    Bx3ErrorCodes_t refreshAll(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t refreshAll(ArgumentList* arguments, char* result,
+                                             unsigned int size);
 
     Marvell88EE6176SwitchPort* port_;
     std::array<std::unique_ptr<SwitchCounterProperty>, kCounterCount> counters_;

@@ -13,13 +13,15 @@ public:
     ~Marvell88EE6176SwitchPortPhy() override;
 
     // A failed read marks the link down; the reserved speed code gives 3.
-    ErrorCode updateLinkStatus() override;
-    ErrorCode reset() override;
-    ErrorCode setPowerDown(bool on) override;
-    ErrorCode getPowerDown(bool* on) override;
-    ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex, uint16_t speed) override;
-    ErrorCode setTestMode(TestMode mode) override;
-    ErrorCode getTestMode(uint8_t* mode) override;
-    ErrorCode getIdentifier(uint32_t* id) override;
-    virtual ErrorCode getPhyMode(bool* autonegotiation, bool* fullDuplex, uint16_t* speed);
+    [[nodiscard]] ErrorCode updateLinkStatus() override;
+    [[nodiscard]] ErrorCode reset() override;
+    [[nodiscard]] ErrorCode setPowerDown(bool on) override;
+    [[nodiscard]] ErrorCode getPowerDown(bool* on) override;
+    [[nodiscard]] ErrorCode setPhyMode(bool autonegotiation, bool fullDuplex,
+                                       uint16_t speed) override;
+    [[nodiscard]] ErrorCode setTestMode(TestMode mode) override;
+    [[nodiscard]] ErrorCode getTestMode(uint8_t* mode) override;
+    [[nodiscard]] ErrorCode getIdentifier(uint32_t* id) override;
+    [[nodiscard]] virtual ErrorCode getPhyMode(bool* autonegotiation, bool* fullDuplex,
+                                               uint16_t* speed);
 };

@@ -17,10 +17,11 @@ protected:
         : registerInterface_(switchInterface)
     {}
 
-    ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
-    ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
+    [[nodiscard]] ErrorCode readRegister(uint8_t device, uint8_t registerAddress, uint16_t* value);
+    [[nodiscard]] ErrorCode writeRegister(uint8_t device, uint8_t registerAddress, uint16_t value);
     // Under the lock: read, replace the bits of mask, write back.
-    ErrorCode modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask, uint16_t bits);
+    [[nodiscard]] ErrorCode modifyRegister(uint8_t device, uint8_t registerAddress, uint16_t mask,
+                                           uint16_t bits);
 
 private:
     SmiInterface* registerInterface_;

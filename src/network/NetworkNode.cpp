@@ -66,7 +66,7 @@ int NetworkNode::updateProperties()
     }
     // A value the property refuses (a mask that is not contiguous) keeps
     // the one shown; the others still load.
-    dhcpEnabled_->setValue(settings.dhcp);
+    (void)dhcpEnabled_->setValue(settings.dhcp);  // a plain bool: always taken
     staticIpAddress_->setAddress(settings.address);
     staticNetworkMask_->setAddress(settings.netmask);
     staticGatewayAddress_->setAddress(settings.gateway);

@@ -60,8 +60,10 @@ public:
 private:
     using NetworkMethod = ObjectMethod<NetworkNode>;
 
-    Bx3ErrorCodes_t applySettings(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t factoryDefault(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t applySettings(ArgumentList* arguments, char* result,
+                                                unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t factoryDefault(ArgumentList* arguments, char* result,
+                                                 unsigned int size);
 
     NetworkConfiguratorInterface* configurator_;
     std::shared_ptr<PropertyBool> dhcpEnabled_;

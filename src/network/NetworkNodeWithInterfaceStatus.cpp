@@ -53,7 +53,7 @@ int NetworkNodeWithInterfaceStatus::init()
         char text[sizeof("00:00:00:00:00:00")];
         std::snprintf(text, sizeof(text), "%.2x:%.2x:%.2x:%.2x:%.2x:%.2x", mac[0], mac[1], mac[2],
                       mac[3], mac[4], mac[5]);
-        macAddress_->setValue(text);
+        (void)macAddress_->setValue(text);  // a plain text: always taken
     }
     return NetworkNode::init();
 }
@@ -67,5 +67,5 @@ void NetworkNodeWithInterfaceStatus::handleInterfaceStatusChange(
     link.speed = status->speed > std::numeric_limits<uint16_t>::max()
                      ? std::numeric_limits<uint16_t>::max()
                      : static_cast<uint16_t>(status->speed);
-    linkStatus_->setValue(link.getHumanReadableStatus());
+    (void)linkStatus_->setValue(link.getHumanReadableStatus());  // a plain text: always taken
 }

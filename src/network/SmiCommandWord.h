@@ -33,7 +33,7 @@ public:
     // success without a read. A failed read ends it with its word, a bit that
     // stays set with code 2.
     template <typename ReadCommand>
-    static ErrorCode waitWhileBusy(uint8_t maxPolls, ReadCommand readCommand)
+    [[nodiscard]] static ErrorCode waitWhileBusy(uint8_t maxPolls, ReadCommand readCommand)
     {
         if (maxPolls == 0) {
             return ErrorCode(ErrorCode::ok);

@@ -34,15 +34,15 @@ public:
     void lock() override;
     void unlock() override;
 
-    ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) override;
-    ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) override;
+    [[nodiscard]] ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) override;
+    [[nodiscard]] ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) override;
 
-    ErrorCode readCommandRegister(uint16_t* value);
-    ErrorCode writeCommandRegisterForRead(uint8_t device, uint8_t registerAddress);
-    ErrorCode writeCommandRegisterForWrite(uint8_t device, uint8_t registerAddress);
-    ErrorCode readDataRegister(uint16_t* value);
-    ErrorCode writeDataRegister(uint16_t value);
-    ErrorCode waitForOperationCompletion();
+    [[nodiscard]] ErrorCode readCommandRegister(uint16_t* value);
+    [[nodiscard]] ErrorCode writeCommandRegisterForRead(uint8_t device, uint8_t registerAddress);
+    [[nodiscard]] ErrorCode writeCommandRegisterForWrite(uint8_t device, uint8_t registerAddress);
+    [[nodiscard]] ErrorCode readDataRegister(uint16_t* value);
+    [[nodiscard]] ErrorCode writeDataRegister(uint16_t value);
+    [[nodiscard]] ErrorCode waitForOperationCompletion();
 
     // The clause-22 command words (busy bit included).
     static uint16_t readCommand(uint8_t device, uint8_t registerAddress);

@@ -27,23 +27,23 @@ public:
 
     SmiIndirectAccessorC45(SmiInterface* lower, const Settings* settings);
 
-    ErrorCode readC45(uint8_t device, uint16_t registerAddress, uint16_t* value);
-    ErrorCode writeC45(uint8_t device, uint16_t registerAddress, uint16_t value);
+    [[nodiscard]] ErrorCode readC45(uint8_t device, uint16_t registerAddress, uint16_t* value);
+    [[nodiscard]] ErrorCode writeC45(uint8_t device, uint16_t registerAddress, uint16_t value);
 
-    ErrorCode readCommandRegister(uint16_t* value);
-    ErrorCode writeCommandRegisterForRead(uint8_t device);
-    ErrorCode writeCommandRegisterForWrite(uint8_t device);
-    ErrorCode writeCommandRegisterForAddressSet(uint8_t device);
-    ErrorCode readDataRegister(uint16_t* value);
-    ErrorCode writeDataRegister(uint16_t value);
-    ErrorCode waitForOperationCompletion();
+    [[nodiscard]] ErrorCode readCommandRegister(uint16_t* value);
+    [[nodiscard]] ErrorCode writeCommandRegisterForRead(uint8_t device);
+    [[nodiscard]] ErrorCode writeCommandRegisterForWrite(uint8_t device);
+    [[nodiscard]] ErrorCode writeCommandRegisterForAddressSet(uint8_t device);
+    [[nodiscard]] ErrorCode readDataRegister(uint16_t* value);
+    [[nodiscard]] ErrorCode writeDataRegister(uint16_t value);
+    [[nodiscard]] ErrorCode waitForOperationCompletion();
 
     const Settings& getSettings() const { return settings_; }
 
 private:
-    ErrorCode writeCommand(uint16_t fixedBits, uint8_t device);
+    [[nodiscard]] ErrorCode writeCommand(uint16_t fixedBits, uint8_t device);
     // The wait every operation begins with, then the address-set command.
-    ErrorCode setAddress(uint8_t device, uint16_t registerAddress);
+    [[nodiscard]] ErrorCode setAddress(uint8_t device, uint16_t registerAddress);
 
     SmiInterface* lower_;
     Settings settings_;

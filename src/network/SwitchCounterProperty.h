@@ -31,7 +31,7 @@ public:
     // The row must outlive the property (a table entry).
     SwitchCounterProperty(const Row* row, Reader reader);
 
-    Bx3ErrorCodes_t getValue(int* value) override;
+    [[nodiscard]] Bx3ErrorCodes_t getValue(int* value) override;
     using PropertyInteger::getValue;
     // Reads the counter anew and stores it; a failed read keeps the value
     // stored before.

@@ -23,6 +23,6 @@ public:
     //      a row the rest from the second one on is the last piece.
     // Nothing is appended on failure. The protocol's field parser offers
     // this as its getMethodArgumentList.
-    static Bx3ErrorCodes_t splitMethodArguments(const Method* method, const char* text,
-                                                ArgumentList* list);
+    [[nodiscard]] static Bx3ErrorCodes_t splitMethodArguments(const Method* method,
+                                                              const char* text, ArgumentList* list);
 };

@@ -46,17 +46,20 @@ public:
     Bx3Node(const Bx3Node&) = delete;
     Bx3Node& operator=(const Bx3Node&) = delete;
 
-    virtual Bx3ErrorCodes_t getManual(ManualType type, const char* name, String& text);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getManual(ManualType type, const char* name,
+                                                    String& text);
     // Called by a property of this node after its value changed, with the
     // property's lock held; takes no node lock.
     virtual void requestUpdate(Property* property);
-    virtual Bx3ErrorCodes_t getChildNodeList(ChildNodeNameList* list, bool includeHidden);
-    virtual Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list);
-    virtual Bx3ErrorCodes_t getMethodList(MethodNameList* list);
-    virtual Bx3ErrorCodes_t getAll(ChildNodeNameList* children, PropertyDescriptorList* properties,
-                                   MethodNameList* methods, bool includeHidden);
-    virtual Bx3ErrorCodes_t getAllPropertiesAndMethods(PropertyDescriptorList* properties,
-                                                       MethodNameList* methods);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getChildNodeList(ChildNodeNameList* list,
+                                                           bool includeHidden);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getMethodList(MethodNameList* list);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getAll(ChildNodeNameList* children,
+                                                 PropertyDescriptorList* properties,
+                                                 MethodNameList* methods, bool includeHidden);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getAllPropertiesAndMethods(
+        PropertyDescriptorList* properties, MethodNameList* methods);
     virtual Bx3Node* getNode(const NodePath* path);
     // The node the rest of the path names below this one. The element under
     // the cursor stands for this node and is not compared; the cursor is 0
@@ -69,11 +72,12 @@ public:
     virtual std::shared_ptr<Method> getMethodPointer(const char* name);
     // value holds the text and is len bytes long; on success the stored
     // value's text is written back over it, within those len bytes.
-    virtual Bx3ErrorCodes_t setPropertyValue(const char* name, char* value, unsigned int len);
-    virtual Bx3ErrorCodes_t callMethod(const char* name, const char* arguments, char* result,
-                                       unsigned int len);
-    virtual Bx3ErrorCodes_t openNode();
-    virtual Bx3ErrorCodes_t closeNode();
+    [[nodiscard]] virtual Bx3ErrorCodes_t setPropertyValue(const char* name, char* value,
+                                                           unsigned int len);
+    [[nodiscard]] virtual Bx3ErrorCodes_t callMethod(const char* name, const char* arguments,
+                                                     char* result, unsigned int len);
+    [[nodiscard]] virtual Bx3ErrorCodes_t openNode();
+    [[nodiscard]] virtual Bx3ErrorCodes_t closeNode();
     virtual bool isSetCallAccessDisabled();
     virtual void handlePropertyChange(Property* property);
     virtual void setParent(Bx3Node* parent);

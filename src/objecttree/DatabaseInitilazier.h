@@ -31,7 +31,7 @@ public:
 
     // 0 on success, 1 when the path is missing, the database cannot be
     // opened or a model fails. A second call stops the process.
-    static ErrorCode init(const char* path, bool withSqliteLog);
+    [[nodiscard]] static ErrorCode init(const char* path, bool withSqliteLog);
     // Stops the process when init has not run.
     static DatabaseInitilazier* getInstance();
     // Shutdown, and a clean start for tests: deletes the models, then the
@@ -53,7 +53,7 @@ public:
     DatabaseInitilazier& operator=(const DatabaseInitilazier&) = delete;
 
     Database* getDatabase() const { return database_.get(); }
-    ErrorCode initDatabaseModels();
+    [[nodiscard]] ErrorCode initDatabaseModels();
 
 private:
     static DatabaseInitilazier* instance;

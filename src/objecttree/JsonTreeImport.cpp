@@ -59,7 +59,10 @@ std::shared_ptr<P> createOrUpdateProperty(Bx3Node* node, const char* name, const
         property->setReadOnly(true);
         node->addProperty(property);
     }
-    property->setValue(value);
+    // A property that refuses the value is no import of it.
+    if (property->setValue(value) != BX3_OK) {
+        return nullptr;
+    }
     return property;
 }
 

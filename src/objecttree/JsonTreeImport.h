@@ -28,7 +28,8 @@ void buildOrUpdateTreeElement(Bx3Node* node, const std::string& key, const rapid
 std::shared_ptr<Bx3Node> createBx3ChildNodeIfNotExists(Bx3Node* node, const char* name);
 
 // The property named name, made read-only and added when there is none,
-// then given the value. Instances: (PropertyText, const char*),
+// then given the value; none when a property of another type has the name or
+// the value is refused. Instances: (PropertyText, const char*),
 // (PropertyBool, bool), (PropertyInteger, int).
 template <class P, class V>
 std::shared_ptr<P> createOrUpdateProperty(Bx3Node* node, const char* name, const V& value);

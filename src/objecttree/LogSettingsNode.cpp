@@ -23,7 +23,7 @@ public:
         : PropertyBool(propertyName.c_str()), instanceName_(instanceName)
     {}
 
-    Bx3ErrorCodes_t getValue(bool* value) override
+    [[nodiscard]] Bx3ErrorCodes_t getValue(bool* value) override
     {
         bool enabled = false;
         LogPool::getInstance()->getLoggingToStdOut(instanceName_.c_str(), &enabled);
@@ -33,7 +33,7 @@ public:
         return BX3_OK;
     }
 
-    Bx3ErrorCodes_t setValue(bool value) override
+    [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override
     {
         LockGuard guard(getLock());
         bool before = false;

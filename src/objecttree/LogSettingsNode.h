@@ -27,9 +27,9 @@ public:
     public:
         MinimalLogLevelProperty();
         // A level name sets the level in force; anything else is 4.
-        Bx3ErrorCodes_t setValue(const char* text) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
         // Always the level in force, whoever set it.
-        Bx3ErrorCodes_t getValue(char* buffer, unsigned int size) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(char* buffer, unsigned int size) override;
     };
 
     LogSettingsNode();
@@ -52,8 +52,9 @@ public:
     static std::string logPropertyName(const char* instanceName);
 
     // Adds a flag to "LOGS" for every instance not listed yet.
-    Bx3ErrorCodes_t methodGetActiveLogInstancesCallback(ArgumentList* arguments, char* response,
-                                                        unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t methodGetActiveLogInstancesCallback(ArgumentList* arguments,
+                                                                      char* response,
+                                                                      unsigned int size);
 
     Bx3Node* getLogsNode() { return &logs_; }
 

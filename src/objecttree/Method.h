@@ -24,7 +24,8 @@ public:
     // Never null.
     virtual const char* getManual() const = 0;
     // Must stay within size bytes of result, terminator included.
-    virtual Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) = 0;
+    [[nodiscard]] virtual Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                               unsigned int size) = 0;
 
     void setParentNode(Bx3Node* node) { parent_.store(node); }
     Bx3Node* getParentNode() const { return parent_.load(); }

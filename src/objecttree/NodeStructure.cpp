@@ -211,7 +211,11 @@ Bx3ErrorCodes_t NodeStructure::findSubscribedNodes(const NodePath& path,
         return BX3_NOT_EXISTS;
     }
     ChildNodeNameList children;
-    parent->getChildNodeList(&children, false);
+    // A link whose target is gone has no children either.
+    const Bx3ErrorCodes_t listed = parent->getChildNodeList(&children, false);
+    if (listed != BX3_OK) {
+        return listed;
+    }
     for (unsigned int i = 0; i < children.getElementCount(); ++i) {
         String childText(prefix);
         childText.append('/');

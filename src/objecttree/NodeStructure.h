@@ -42,50 +42,51 @@ public:
     std::shared_ptr<Method> getMethod(const NodePath& path, const char* name) const;
 
     // Each answers 2 when the path names no node, else the node's code.
-    Bx3ErrorCodes_t getManual(ManualType type, const NodePath& path, const char* name,
-                              String& text);
-    Bx3ErrorCodes_t getChildNodes(const NodePath& path, ChildNodeNameList* list,
-                                  bool includeHidden);
-    Bx3ErrorCodes_t getProperty(const NodePath& path, const char* name,
-                                PropertyDescriptorList* list);
-    Bx3ErrorCodes_t getAll(const NodePath& path, ChildNodeNameList* children,
-                           PropertyDescriptorList* properties, MethodNameList* methods,
-                           bool includeHidden);
-    Bx3ErrorCodes_t getAllPropertiesAndMethods(const NodePath& path,
-                                               PropertyDescriptorList* properties,
-                                               MethodNameList* methods);
-    Bx3ErrorCodes_t getProperties(const NodePath& path, PropertyDescriptorList* list);
-    Bx3ErrorCodes_t getMethods(const NodePath& path, MethodNameList* list);
-    Bx3ErrorCodes_t setPropertyValue(const NodePath& path, const char* name, char* value,
-                                     unsigned int len);
-    Bx3ErrorCodes_t callMethod(const NodePath& path, const char* name, const char* arguments,
-                               char* result, unsigned int len);
+    [[nodiscard]] Bx3ErrorCodes_t getManual(ManualType type, const NodePath& path, const char* name,
+                                            String& text);
+    [[nodiscard]] Bx3ErrorCodes_t getChildNodes(const NodePath& path, ChildNodeNameList* list,
+                                                bool includeHidden);
+    [[nodiscard]] Bx3ErrorCodes_t getProperty(const NodePath& path, const char* name,
+                                              PropertyDescriptorList* list);
+    [[nodiscard]] Bx3ErrorCodes_t getAll(const NodePath& path, ChildNodeNameList* children,
+                                         PropertyDescriptorList* properties,
+                                         MethodNameList* methods, bool includeHidden);
+    [[nodiscard]] Bx3ErrorCodes_t getAllPropertiesAndMethods(const NodePath& path,
+                                                             PropertyDescriptorList* properties,
+                                                             MethodNameList* methods);
+    [[nodiscard]] Bx3ErrorCodes_t getProperties(const NodePath& path, PropertyDescriptorList* list);
+    [[nodiscard]] Bx3ErrorCodes_t getMethods(const NodePath& path, MethodNameList* list);
+    [[nodiscard]] Bx3ErrorCodes_t setPropertyValue(const NodePath& path, const char* name,
+                                                   char* value, unsigned int len);
+    [[nodiscard]] Bx3ErrorCodes_t callMethod(const NodePath& path, const char* name,
+                                             const char* arguments, char* result, unsigned int len);
     // A last element "*" opens or closes every visible child of the node
     // before it instead; "//*" is a syntax error.
-    Bx3ErrorCodes_t openNode(const NodePath& path);
-    Bx3ErrorCodes_t closeNode(const NodePath& path);
+    [[nodiscard]] Bx3ErrorCodes_t openNode(const NodePath& path);
+    [[nodiscard]] Bx3ErrorCodes_t closeNode(const NodePath& path);
     // The nodes an OPEN or CLOSE of the path concerns (the node, or every
     // visible child for a path ending in "*"), without opening them; the
     // code OPEN answers when the path names nothing (2) or is "//*" (1).
-    Bx3ErrorCodes_t findSubscribedNodes(const NodePath& path,
-                                        std::vector<std::shared_ptr<Bx3Node>>& nodes);
+    [[nodiscard]] Bx3ErrorCodes_t findSubscribedNodes(const NodePath& path,
+                                                      std::vector<std::shared_ptr<Bx3Node>>& nodes);
 
-    Bx3ErrorCodes_t checkPropertyExists(const NodePath& path, const char* name);
+    [[nodiscard]] Bx3ErrorCodes_t checkPropertyExists(const NodePath& path, const char* name);
     // The copying forms cut the text to fit the buffer, terminator included.
-    Bx3ErrorCodes_t getNodeManual(const NodePath& path, char* buffer, unsigned int size);
-    Bx3ErrorCodes_t getPropertyValue(const NodePath& path, const char* name, char* buffer,
-                                     unsigned int size);
-    Bx3ErrorCodes_t getPropertyManual(const NodePath& path, const char* name, char* buffer,
-                                      unsigned int size);
-    Bx3ErrorCodes_t getMethodManual(const NodePath& path, const char* name, char* buffer,
-                                    unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t getNodeManual(const NodePath& path, char* buffer,
+                                                unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t getPropertyValue(const NodePath& path, const char* name,
+                                                   char* buffer, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t getPropertyManual(const NodePath& path, const char* name,
+                                                    char* buffer, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t getMethodManual(const NodePath& path, const char* name,
+                                                  char* buffer, unsigned int size);
     // -1 when the node or the method does not exist.
     int getMethodArgumentCount(const NodePath& path, const char* name);
 
 private:
     NodeStructure() = default;
 
-    Bx3ErrorCodes_t subscribeNode(const NodePath& path, bool open);
+    [[nodiscard]] Bx3ErrorCodes_t subscribeNode(const NodePath& path, bool open);
 
     std::shared_ptr<Bx3Node> root_;
 };

@@ -28,7 +28,8 @@ public:
 
     unsigned int getArgumentCount() const override { return argumentCount_; }
     const char* getManual() const override { return manual_ ? manual_.get() : ""; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                       unsigned int size) override
     {
         if (object_ == nullptr || callback_ == nullptr) {
             return BX3_INTERNAL_ERROR;

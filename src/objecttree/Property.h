@@ -46,9 +46,10 @@ public:
     virtual void handleParentOpened();
     virtual void handleParentClosed();
     // text is zero-terminated; length is the size of the buffer holding it.
-    virtual Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) = 0;
+    [[nodiscard]] virtual Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                              unsigned int length) = 0;
     // Writes the text form, zero-terminated within size.
-    virtual Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) = 0;
+    [[nodiscard]] virtual Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) = 0;
     virtual bool filterForbiddenCharacters() const;
 
     // Room writeValueToString needs for the current value, terminator
@@ -56,11 +57,11 @@ public:
     // lists) say so here, so that readers size their buffer from the value.
     virtual unsigned int getValueTextSize();
     // The value's text form, however long; the result of writeValueToString.
-    virtual Bx3ErrorCodes_t getValueText(std::string& text);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getValueText(std::string& text);
     // The value a notice of a change carries, read on the changing thread: by
     // default getValueText. A property whose reads go elsewhere (a board)
     // answers from what the change brought, without a round trip.
-    virtual Bx3ErrorCodes_t getNoticeValueText(std::string& text);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getNoticeValueText(std::string& text);
 
     // Kept by pointer: the text must outlive the property (a literal).
     void setManual(const char* text) { manual_ = text; }
@@ -78,7 +79,7 @@ protected:
     // member: read under the lock; changed and announced only when the new
     // value differs.
     template <typename T>
-    Bx3ErrorCodes_t copyValue(const T& stored, T* value) const
+    [[nodiscard]] Bx3ErrorCodes_t copyValue(const T& stored, T* value) const
     {
         if (value == nullptr) {
             return BX3_INTERNAL_ERROR;
@@ -88,7 +89,7 @@ protected:
         return BX3_OK;
     }
     template <typename T>
-    Bx3ErrorCodes_t changeValue(T& stored, const T& value)
+    [[nodiscard]] Bx3ErrorCodes_t changeValue(T& stored, const T& value)
     {
         LockGuard guard(getLock());
         if (value == stored) {
@@ -100,7 +101,7 @@ protected:
     // Announces a change just made under the lock. A property whose changes
     // are stored answers whether the store kept it; if not, the change is
     // already undone.
-    virtual Bx3ErrorCodes_t commitChange();
+    [[nodiscard]] virtual Bx3ErrorCodes_t commitChange();
 
 private:
     mutable RecursiveMutex lock_;

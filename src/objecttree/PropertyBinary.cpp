@@ -92,7 +92,9 @@ Bx3ErrorCodes_t PropertyBinary::readValueFromString(const char* text, unsigned i
 unsigned int PropertyBinary::getStoredLength()
 {
     unsigned int length = UINT_MAX;
-    getValue(nullptr, &length);
+    if (getValue(nullptr, &length) != BX3_OK) {
+        return 0;  // the read of the value itself then gives the failure
+    }
     return length;
 }
 

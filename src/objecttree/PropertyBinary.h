@@ -15,19 +15,20 @@ public:
     explicit PropertyBinary(const char* name);
     ~PropertyBinary() override;
 
-    virtual Bx3ErrorCodes_t setValue(const unsigned char* data, unsigned int length);
+    [[nodiscard]] virtual Bx3ErrorCodes_t setValue(const unsigned char* data, unsigned int length);
     // *length is the room in buffer on entry and the number of bytes given
     // back on return. A null buffer asks for the stored length only.
-    virtual Bx3ErrorCodes_t getValue(unsigned char* buffer, unsigned int* length);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getValue(unsigned char* buffer, unsigned int* length);
 
     // The hexadecimal text ends at its terminator or after length
     // characters, whichever comes first: callers pass their buffer size.
     // An odd digit count or a pair that is no byte gives 4, more than
     // kMaxSetLength bytes 10.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
     // 10 when size cannot hold the whole text; readers that size the buffer
     // from getValueTextSize always can.
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     unsigned int getValueTextSize() override;
 
     // -1 for a pair that is not a byte.

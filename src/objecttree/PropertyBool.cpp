@@ -17,7 +17,8 @@ Bx3ErrorCodes_t PropertyBool::getValue(bool* value)
 bool PropertyBool::getValue()
 {
     bool value = false;
-    getValue(&value);
+    // A subclass's getter that fails leaves the default, this getter's answer.
+    (void)getValue(&value);
     return value;
 }
 

@@ -9,16 +9,17 @@ public:
     explicit PropertyBool(const char* name);
     ~PropertyBool() override;
 
-    virtual Bx3ErrorCodes_t getValue(bool* value);
-    virtual Bx3ErrorCodes_t setValue(bool value);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getValue(bool* value);
+    [[nodiscard]] virtual Bx3ErrorCodes_t setValue(bool value);
     bool getValue();
 
     // The whole text, in any case: "true" or "1", "false" or "0"; anything
     // else (blanks included) is 4.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
 
-    static Bx3ErrorCodes_t parse(const char* text, unsigned int length, bool& value);
+    [[nodiscard]] static Bx3ErrorCodes_t parse(const char* text, unsigned int length, bool& value);
 
 private:
     bool value_;

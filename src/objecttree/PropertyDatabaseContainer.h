@@ -143,7 +143,8 @@ public:
     }
 
     // A SET whose value could not be stored is refused.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override
     {
         LockGuard guard(this->getLock());
         saveFailed_ = false;
@@ -157,7 +158,7 @@ public:
 
 protected:
     // A typed setter whose value could not be stored answers so, like a SET.
-    Bx3ErrorCodes_t commitChange() override
+    [[nodiscard]] Bx3ErrorCodes_t commitChange() override
     {
         LockGuard guard(this->getLock());
         const bool earlier = saveFailed_;

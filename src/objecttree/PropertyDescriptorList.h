@@ -26,7 +26,7 @@ public:
     // Null when index is not below the count; valid until the list changes.
     PropertyDescriptor* getPropertyDescriptorByIndex(unsigned int index);
     const PropertyDescriptor* getPropertyDescriptorByIndex(unsigned int index) const;
-    Bx3ErrorCodes_t getErrorCode() const { return errorCode_; }
+    [[nodiscard]] Bx3ErrorCodes_t getErrorCode() const { return errorCode_; }
 
 private:
     static void copyName(PropertyDescriptor& descriptor, const char* name);

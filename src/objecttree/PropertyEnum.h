@@ -19,8 +19,8 @@ public:
     ~PropertyEnum() override;
 
     // 4 when no item has the name. The first match in table order wins.
-    Bx3ErrorCodes_t setValue(const char* text) override;
-    Bx3ErrorCodes_t setEnumValue(unsigned int value);
+    [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
+    [[nodiscard]] Bx3ErrorCodes_t setEnumValue(unsigned int value);
     unsigned int getEnumValue() const;
     // The value of the item named text, or defaultValue; changes nothing.
     unsigned int parseValue(const char* text, unsigned int defaultValue) const;
@@ -30,7 +30,7 @@ public:
 private:
     const EnumItem* findByText(const char* text) const;
     const EnumItem* findByValue(unsigned int value) const;
-    Bx3ErrorCodes_t select(const EnumItem& item);
+    [[nodiscard]] Bx3ErrorCodes_t select(const EnumItem& item);
 
     const EnumItem* items_;
     unsigned int count_;

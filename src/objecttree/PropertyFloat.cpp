@@ -17,7 +17,8 @@ Bx3ErrorCodes_t PropertyFloat::getValue(float* value)
 float PropertyFloat::getValue()
 {
     float value = 0.0f;
-    getValue(&value);
+    // A subclass's getter that fails leaves the default, this getter's answer.
+    (void)getValue(&value);
     return value;
 }
 

@@ -9,12 +9,13 @@ public:
     explicit PropertyFloat(const char* name);
     ~PropertyFloat() override;
 
-    virtual Bx3ErrorCodes_t getValue(float* value);
-    virtual Bx3ErrorCodes_t setValue(float value);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getValue(float* value);
+    [[nodiscard]] virtual Bx3ErrorCodes_t setValue(float value);
     float getValue();
 
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
 
 private:
     float value_;

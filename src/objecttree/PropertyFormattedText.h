@@ -19,7 +19,7 @@ public:
 
     // Prints the arguments with the format; announces a different result.
     template <typename... Args>
-    Bx3ErrorCodes_t setValue(Args... args)
+    [[nodiscard]] Bx3ErrorCodes_t setValue(Args... args)
     {
         LockGuard guard(getLock());
         std::unique_ptr<char[]> printed(new char[size_]());
@@ -48,8 +48,9 @@ public:
     void setMaxLength(unsigned int size);
 
     // 4 when isValid refuses the text; a valid text is cut to the buffer.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     bool filterForbiddenCharacters() const override;
     unsigned int getValueTextSize() override;
 

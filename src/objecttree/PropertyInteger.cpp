@@ -24,7 +24,8 @@ Bx3ErrorCodes_t PropertyInteger::getValue(int* value)
 int PropertyInteger::getValue()
 {
     int value = 0;
-    getValue(&value);
+    // A subclass's getter that fails leaves the default, this getter's answer.
+    (void)getValue(&value);
     return value;
 }
 

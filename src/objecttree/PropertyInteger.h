@@ -10,8 +10,8 @@ public:
     PropertyInteger(const char* name, int initial);
     ~PropertyInteger() override;
 
-    virtual Bx3ErrorCodes_t getValue(int* value);
-    virtual Bx3ErrorCodes_t setValue(int value);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getValue(int* value);
+    [[nodiscard]] virtual Bx3ErrorCodes_t setValue(int value);
     int getValue();
 
     void setHexadecimal(bool hexadecimal);
@@ -19,8 +19,9 @@ public:
     // Decimal: leading blanks and a sign, then digits; whatever follows is
     // ignored. Hexadecimal: "0x" and up to eight digits. 4 when no number
     // is there or it does not fit 32 bits.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
 
 private:
     int value_;

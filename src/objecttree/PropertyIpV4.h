@@ -12,9 +12,10 @@ public:
 
     // Exactly four decimal octets; anything else, or an address isValid
     // refuses, is 4 and keeps the old value.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
     // 10 when the buffer cannot hold the text.
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     // Which addresses the property takes; every one here.
     virtual bool isValid(const IpV4Address& address);
 

@@ -10,7 +10,7 @@ public:
     ~PropertyLimitedInteger() override;
 
     // 4 outside the range; the value stays.
-    Bx3ErrorCodes_t setValue(int value) override;
+    [[nodiscard]] Bx3ErrorCodes_t setValue(int value) override;
 
     int getMinimum() const { return minimum_; }
     int getMaximum() const { return maximum_; }

@@ -31,9 +31,10 @@ public:
     // Every item ends in ";"; 4 for a missing final ";", an item wider than
     // the width, or a wrong count while the count may not change. A refused
     // text changes nothing.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
     // 4 for a null buffer, 10 when size cannot hold the whole text.
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     unsigned int getValueTextSize() override;
 
 private:

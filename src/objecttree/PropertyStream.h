@@ -9,5 +9,5 @@ public:
     PropertyStream(const char* name, const char* initial, unsigned int maxLength);
     ~PropertyStream() override;
 
-    Bx3ErrorCodes_t setValue(const char* text) override;
+    [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
 };

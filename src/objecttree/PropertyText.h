@@ -14,16 +14,17 @@ public:
 
     // Compares the whole new text with the stored one, so a text that only
     // differs beyond the maximum length still counts as a change.
-    virtual Bx3ErrorCodes_t setValue(const char* text);
+    [[nodiscard]] virtual Bx3ErrorCodes_t setValue(const char* text);
     // Copies at most size - 1 characters and terminates.
-    virtual Bx3ErrorCodes_t getValue(char* buffer, unsigned int size);
+    [[nodiscard]] virtual Bx3ErrorCodes_t getValue(char* buffer, unsigned int size);
 
     // Does not notify, even when the text is cut.
     void setMaxLength(unsigned int maxLength);
     unsigned int getMaxLength() const;
 
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     bool filterForbiddenCharacters() const override;
     unsigned int getValueTextSize() override;
 

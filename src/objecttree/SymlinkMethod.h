@@ -13,7 +13,8 @@ public:
 
     unsigned int getArgumentCount() const override;
     const char* getManual() const override;
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                       unsigned int size) override;
 
 private:
     std::shared_ptr<Method> target_;

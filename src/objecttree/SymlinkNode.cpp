@@ -26,18 +26,21 @@ public:
 
     bool isReadOnly() const override { return true; }
     const char* getManual() const override { return target_->getManual(); }
-    Bx3ErrorCodes_t readValueFromString(const char*, unsigned int) override
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char*, unsigned int) override
     {
         return BX3_ACCESS_DENIED;
     }
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override
     {
         return target_->writeValueToString(buffer, size);
     }
     bool filterForbiddenCharacters() const override { return target_->filterForbiddenCharacters(); }
     unsigned int getValueTextSize() override { return target_->getValueTextSize(); }
-    Bx3ErrorCodes_t getValueText(std::string& text) override { return target_->getValueText(text); }
-    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override
+    [[nodiscard]] Bx3ErrorCodes_t getValueText(std::string& text) override
+    {
+        return target_->getValueText(text);
+    }
+    [[nodiscard]] Bx3ErrorCodes_t getNoticeValueText(std::string& text) override
     {
         return target_->getNoticeValueText(text);
     }
@@ -135,7 +138,8 @@ void SymlinkNode::assignLinkedNode(const std::shared_ptr<Bx3Node>& linked)
     bool open = getOpenCount() != 0;
     if (linked_) {
         if (open) {
-            linked_->closeNode();
+            // The old target's answer changes nothing: the link leaves it.
+            (void)linked_->closeNode();
         }
         linked_->removeSymlink(this);
     }
@@ -143,7 +147,9 @@ void SymlinkNode::assignLinkedNode(const std::shared_ptr<Bx3Node>& linked)
     if (linked_) {
         linked_->addSymlink(this);
         if (open) {
-            linked_->openNode();
+            // The openings move on, whatever the new target answers: the
+            // link's own count holds them and gives them back on close.
+            (void)linked_->openNode();
         }
     }
 }

@@ -32,23 +32,27 @@ public:
     SymlinkNode(const char* name, Bx3Node* linked);
     ~SymlinkNode() override;
 
-    Bx3ErrorCodes_t getManual(ManualType type, const char* name, String& text) override;
+    [[nodiscard]] Bx3ErrorCodes_t getManual(ManualType type, const char* name,
+                                            String& text) override;
     void requestUpdate(Property* property) override;
-    Bx3ErrorCodes_t getChildNodeList(ChildNodeNameList* list, bool includeHidden) override;
-    Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list) override;
-    Bx3ErrorCodes_t getMethodList(MethodNameList* list) override;
-    Bx3ErrorCodes_t getAll(ChildNodeNameList* children, PropertyDescriptorList* properties,
-                           MethodNameList* methods, bool includeHidden) override;
-    Bx3ErrorCodes_t getAllPropertiesAndMethods(PropertyDescriptorList* properties,
-                                               MethodNameList* methods) override;
+    [[nodiscard]] Bx3ErrorCodes_t getChildNodeList(ChildNodeNameList* list,
+                                                   bool includeHidden) override;
+    [[nodiscard]] Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list) override;
+    [[nodiscard]] Bx3ErrorCodes_t getMethodList(MethodNameList* list) override;
+    [[nodiscard]] Bx3ErrorCodes_t getAll(ChildNodeNameList* children,
+                                         PropertyDescriptorList* properties,
+                                         MethodNameList* methods, bool includeHidden) override;
+    [[nodiscard]] Bx3ErrorCodes_t getAllPropertiesAndMethods(PropertyDescriptorList* properties,
+                                                             MethodNameList* methods) override;
     std::shared_ptr<Bx3Node> getNodePointer(const NodePath& path) override;
     std::shared_ptr<Property> getPropertyPointer(const char* name) override;
     std::shared_ptr<Method> getMethodPointer(const char* name) override;
-    Bx3ErrorCodes_t setPropertyValue(const char* name, char* value, unsigned int len) override;
-    Bx3ErrorCodes_t callMethod(const char* name, const char* arguments, char* result,
-                               unsigned int len) override;
-    Bx3ErrorCodes_t openNode() override;
-    Bx3ErrorCodes_t closeNode() override;
+    [[nodiscard]] Bx3ErrorCodes_t setPropertyValue(const char* name, char* value,
+                                                   unsigned int len) override;
+    [[nodiscard]] Bx3ErrorCodes_t callMethod(const char* name, const char* arguments, char* result,
+                                             unsigned int len) override;
+    [[nodiscard]] Bx3ErrorCodes_t openNode() override;
+    [[nodiscard]] Bx3ErrorCodes_t closeNode() override;
 
     // Subclasses return their own class, so that their sub-mirrors behave
     // like themselves.

@@ -20,12 +20,13 @@ public:
     const char* getManual() const override;
     void handleParentOpened() override;
     void handleParentClosed() override;
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
     bool filterForbiddenCharacters() const override;
     unsigned int getValueTextSize() override;
-    Bx3ErrorCodes_t getValueText(std::string& text) override;
-    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override;
+    [[nodiscard]] Bx3ErrorCodes_t getValueText(std::string& text) override;
+    [[nodiscard]] Bx3ErrorCodes_t getNoticeValueText(std::string& text) override;
 
     const std::shared_ptr<Property>& getTarget() const { return target_; }
 

@@ -256,7 +256,9 @@ void NotificationGenerator::addSubscriber(ProtocolClient* client, const char* pa
     (void)NodeStructure::getInstance()->findSubscribedNodes(NodePath(path), nodes);
     SubscriptionList::OpenedNodes opened;
     for (const auto& node : nodes) {
-        node->openNode();
+        // The client has had the open's answer; this hold counts either way
+        // and closeAll gives it back.
+        (void)node->openNode();
         opened.push_back(node);
     }
     bool added = false;
@@ -285,7 +287,8 @@ void NotificationGenerator::closeAll(const SubscriptionList::OpenedNodes& opened
 {
     for (const auto& weak : opened) {
         if (std::shared_ptr<Bx3Node> node = weak.lock()) {
-            node->closeNode();
+            // The hold goes whatever a mounted board answers.
+            (void)node->closeNode();
         }
     }
 }

@@ -40,8 +40,9 @@ int ProtocolConfigNode::init()
 void ProtocolConfigNode::loadFromDb()
 {
     // Fixed at every start: nothing of them is stored.
-    bx3Port_->setValue(kBx3Port);
-    httpPort_->setValue(kHttpPort);
+    // Both within the port range: nothing to refuse.
+    (void)bx3Port_->setValue(kBx3Port);
+    (void)httpPort_->setValue(kHttpPort);
 }
 
 void ProtocolConfigNode::setPorts()

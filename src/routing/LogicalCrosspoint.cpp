@@ -30,7 +30,7 @@ uint16_t outputCount(const Layer* layer)
                : 0;
 }
 
-Bx3ErrorCodes_t lastOf(const std::vector<Bx3ErrorCodes_t>& errors)
+[[nodiscard]] Bx3ErrorCodes_t lastOf(const std::vector<Bx3ErrorCodes_t>& errors)
 {
     return errors.empty() ? BX3_OK : errors.back();
 }

@@ -80,7 +80,7 @@ public:
     // for the physical port the n-th entry names. 4 for a malformed,
     // out-of-range, repeated or surplus entry, and for a type without matrix;
     // then nothing changes.
-    Bx3ErrorCodes_t setAssignment(PortType type, const char* text);
+    [[nodiscard]] Bx3ErrorCodes_t setAssignment(PortType type, const char* text);
     // The matrix of outputs, inputs or virtual control ports; none for any
     // other type.
     PortAssignmentMatrix<LogicalPort>* getMatrix(PortType type) const;
@@ -107,28 +107,29 @@ public:
 
     // Items "<sources>:<destination>" separated by ";"; sources "0" for none.
     // Every item is performed, committed and saved on its own.
-    Bx3ErrorCodes_t sw(const char* text);
+    [[nodiscard]] Bx3ErrorCodes_t sw(const char* text);
     // One source identifier, or "0": every destination that is not locked.
-    Bx3ErrorCodes_t swAll(const char* text);
+    [[nodiscard]] Bx3ErrorCodes_t swAll(const char* text);
     // Source lists by destination position, separated by ";"; an empty item
     // leaves its destination alone. execute false is the recall's form: the
     // operations stay queued for the recall, which performs them with its
     // mutes in one queue.
-    Bx3ErrorCodes_t swMulti(const char* text, bool execute);
+    [[nodiscard]] Bx3ErrorCodes_t swMulti(const char* text, bool execute);
     // Items of two port lists joined by ":" (connect) or "x" (disconnect);
     // a "-" before a port first clears it.
-    Bx3ErrorCodes_t connect(const char* text);
+    [[nodiscard]] Bx3ErrorCodes_t connect(const char* text);
     // Identifiers separated by ";".
-    Bx3ErrorCodes_t setSourceMute(const char* text, bool mute);
-    Bx3ErrorCodes_t setDestinationMute(const char* text, bool mute);
-    Bx3ErrorCodes_t setSourceLock(const char* text, bool lock);
-    Bx3ErrorCodes_t setDestinationLock(const char* text, bool lock);
+    [[nodiscard]] Bx3ErrorCodes_t setSourceMute(const char* text, bool mute);
+    [[nodiscard]] Bx3ErrorCodes_t setDestinationMute(const char* text, bool mute);
+    [[nodiscard]] Bx3ErrorCodes_t setSourceLock(const char* text, bool lock);
+    [[nodiscard]] Bx3ErrorCodes_t setDestinationLock(const char* text, bool lock);
     // The stored lists of one layer: one entry per source port ("m" or "u")
     // and one per destination port ("m" or "u" and a source list). A salvo
     // may leave entries empty or give a bare source list. 0 once the lists
     // are accepted, whatever the single switches gave.
-    Bx3ErrorCodes_t setPreset(const char* sources, const char* destinations, bool isPreset);
-    Bx3ErrorCodes_t setSalvo(const char* sources, const char* destinations);
+    [[nodiscard]] Bx3ErrorCodes_t setPreset(const char* sources, const char* destinations,
+                                            bool isPreset);
+    [[nodiscard]] Bx3ErrorCodes_t setSalvo(const char* sources, const char* destinations);
 
     // Cuts at every separator. Empty pieces between separators and before a
     // leading one are kept, a trailing separator adds nothing, an empty text
@@ -146,7 +147,7 @@ public:
     void getPortStatus(Role role, String& text) const;
     // One entry per destination: the room's identifiers of its sources, "0"
     // for none, "EE" for a source the room does not contain. Returns 0.
-    Bx3ErrorCodes_t getDestinationConnectionStatus(String& text) const;
+    [[nodiscard]] Bx3ErrorCodes_t getDestinationConnectionStatus(String& text) const;
     // "T", "M" (muted), "L" (locked) or "U" (both) in that role.
     static char getPortStatusFirstChar(const PhysicalPort* port, Role role);
     unsigned getSourcePortStatusPortCount() const;
@@ -160,9 +161,9 @@ protected:
     // crosspoint, saves the layer's state and empties the queue. The result
     // is that of the queue's last operation; 10 when it succeeded but the
     // state could not be stored.
-    Bx3ErrorCodes_t executeCmd();
+    [[nodiscard]] Bx3ErrorCodes_t executeCmd();
     // Where a sorted queue goes: the physical crosspoint's performCommands.
-    virtual Bx3ErrorCodes_t performQueue(OperationQueue::OperationList& operations);
+    [[nodiscard]] virtual Bx3ErrorCodes_t performQueue(OperationQueue::OperationList& operations);
     OperationQueue& getQueue() { return queue_; }
 
 private:
@@ -188,9 +189,10 @@ private:
     PortList collectPorts(std::initializer_list<PortGroup> groups) const;
     PhysicalPort* physicalOf(const LogicalPort* port) const;
 
-    Bx3ErrorCodes_t preprocessAssignList(PortType type, const char* text,
-                                         std::vector<PhysicalPort*>& ports) const;
-    Bx3ErrorCodes_t parseAssignEntry(PortType type, const char* entry, PhysicalPort*& port) const;
+    [[nodiscard]] Bx3ErrorCodes_t preprocessAssignList(PortType type, const char* text,
+                                                       std::vector<PhysicalPort*>& ports) const;
+    [[nodiscard]] Bx3ErrorCodes_t parseAssignEntry(PortType type, const char* entry,
+                                                   PhysicalPort*& port) const;
     void updatePortAssigmentMatrix(PortType type, PortAssignmentMatrix<LogicalPort>* matrix,
                                    const std::vector<PhysicalPort*>& ports);
     void rebind(LogicalPort* port, PhysicalPort* physical);
@@ -206,43 +208,48 @@ private:
     // it names none.
     bool getLogicalPortsByCommandItem(const std::string& token, MarkedPortList& ports) const;
 
-    Bx3ErrorCodes_t switchGetAllPortsFromSourcelist(const std::string& text,
-                                                    const PortList& sourcePorts,
-                                                    PortList& sources) const;
-    Bx3ErrorCodes_t switchVerifySourcePort(const LogicalPort* port) const;
-    Bx3ErrorCodes_t switchVerifyDestinationPort(const LogicalPort* port) const;
-    Bx3ErrorCodes_t switchGetPortFromDestinationID(const std::string& id,
-                                                   const PortList& destinations,
-                                                   LogicalPort*& port) const;
-    Bx3ErrorCodes_t switchSourcesToDestination(const PortList& sources, LogicalPort* destination,
-                                               bool execute);
-    Bx3ErrorCodes_t switchSourceToDestinations(LogicalPort* source, const PortList& destinations,
-                                               bool execute);
-    Bx3ErrorCodes_t switchItem(const std::string& item, const PortList& sourcePorts,
-                               const PortList& destinations);
+    [[nodiscard]] Bx3ErrorCodes_t switchGetAllPortsFromSourcelist(const std::string& text,
+                                                                  const PortList& sourcePorts,
+                                                                  PortList& sources) const;
+    [[nodiscard]] Bx3ErrorCodes_t switchVerifySourcePort(const LogicalPort* port) const;
+    [[nodiscard]] Bx3ErrorCodes_t switchVerifyDestinationPort(const LogicalPort* port) const;
+    [[nodiscard]] Bx3ErrorCodes_t switchGetPortFromDestinationID(const std::string& id,
+                                                                 const PortList& destinations,
+                                                                 LogicalPort*& port) const;
+    [[nodiscard]] Bx3ErrorCodes_t switchSourcesToDestination(const PortList& sources,
+                                                             LogicalPort* destination,
+                                                             bool execute);
+    [[nodiscard]] Bx3ErrorCodes_t switchSourceToDestinations(LogicalPort* source,
+                                                             const PortList& destinations,
+                                                             bool execute);
+    [[nodiscard]] Bx3ErrorCodes_t switchItem(const std::string& item, const PortList& sourcePorts,
+                                             const PortList& destinations);
     bool hasLockedSource(const PhysicalPort* destination) const;
 
-    Bx3ErrorCodes_t connectItem(const std::string& item, ErrorList& errors);
-    Bx3ErrorCodes_t connectVerifySources(const MarkedPortList& sources, bool connecting) const;
-    Bx3ErrorCodes_t connectVerifyDestinations(const MarkedPortList& destinations,
-                                              bool connecting) const;
-    Bx3ErrorCodes_t handleDashDisconnect(const MarkedPortList& sources,
-                                         const MarkedPortList& destinations);
-    Bx3ErrorCodes_t connectSourcesToDestinations(const MarkedPortList& sources,
-                                                 const MarkedPortList& destinations,
-                                                 bool connecting);
+    [[nodiscard]] Bx3ErrorCodes_t connectItem(const std::string& item, ErrorList& errors);
+    [[nodiscard]] Bx3ErrorCodes_t connectVerifySources(const MarkedPortList& sources,
+                                                       bool connecting) const;
+    [[nodiscard]] Bx3ErrorCodes_t connectVerifyDestinations(const MarkedPortList& destinations,
+                                                            bool connecting) const;
+    [[nodiscard]] Bx3ErrorCodes_t handleDashDisconnect(const MarkedPortList& sources,
+                                                       const MarkedPortList& destinations);
+    [[nodiscard]] Bx3ErrorCodes_t connectSourcesToDestinations(const MarkedPortList& sources,
+                                                               const MarkedPortList& destinations,
+                                                               bool connecting);
 
-    Bx3ErrorCodes_t setMute(const std::string& text, bool state, PcpOperation kind,
-                            const PortList& ports, bool execute);
-    Bx3ErrorCodes_t setLock(const std::string& text, bool state, PcpOperation kind,
-                            const PortList& ports);
+    [[nodiscard]] Bx3ErrorCodes_t setMute(const std::string& text, bool state, PcpOperation kind,
+                                          const PortList& ports, bool execute);
+    [[nodiscard]] Bx3ErrorCodes_t setLock(const std::string& text, bool state, PcpOperation kind,
+                                          const PortList& ports);
     // Queues the flag changes the tokens ask for; `guarded`: a port locked in
     // the role refuses (7).
-    Bx3ErrorCodes_t queueFlagChanges(const std::string& text, bool state, PcpOperation kind,
-                                     const PortList& ports, bool guarded);
-    Bx3ErrorCodes_t recallSources(const Texts& entries, const PortList& ports, bool isPreset);
-    Bx3ErrorCodes_t recallDestinations(const Texts& entries, const PortList& ports, bool isPreset,
-                                       std::string& switchText);
+    [[nodiscard]] Bx3ErrorCodes_t queueFlagChanges(const std::string& text, bool state,
+                                                   PcpOperation kind, const PortList& ports,
+                                                   bool guarded);
+    [[nodiscard]] Bx3ErrorCodes_t recallSources(const Texts& entries, const PortList& ports,
+                                                bool isPreset);
+    [[nodiscard]] Bx3ErrorCodes_t recallDestinations(const Texts& entries, const PortList& ports,
+                                                     bool isPreset, std::string& switchText);
 
     std::unique_ptr<PortAssignmentMatrix<LogicalPort>> matrices_[3];
     uint16_t inputCapacity_;

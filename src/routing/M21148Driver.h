@@ -46,30 +46,31 @@ public:
 
     // Writes the page register only when the page differs from the one the
     // chip is known to have selected.
-    ErrorCode selectPage(unsigned char page);
-    ErrorCode forcePage(unsigned char page);
+    [[nodiscard]] ErrorCode selectPage(unsigned char page);
+    [[nodiscard]] ErrorCode forcePage(unsigned char page);
 
     // The start-up sequence on page 0, which the caller has forced.
-    ErrorCode initM21148Driver();
-    ErrorCode setStandby();
-    ErrorCode setWakeUp();
+    [[nodiscard]] ErrorCode initM21148Driver();
+    [[nodiscard]] ErrorCode setStandby();
+    [[nodiscard]] ErrorCode setWakeUp();
     // The raw word of four 4-bit codes; written only on success.
-    ErrorCode readTemperature(unsigned short* word);
+    [[nodiscard]] ErrorCode readTemperature(unsigned short* word);
     // Bit n set: no signal on receive lane n (bits 0-47); unchanged on failure.
-    ErrorCode getLos(unsigned long long* los);
-    ErrorCode setReceiverEnabled(unsigned int lane, bool enable);
+    [[nodiscard]] ErrorCode getLos(unsigned long long* los);
+    [[nodiscard]] ErrorCode setReceiverEnabled(unsigned int lane, bool enable);
     // level 0-15, an index into equLvl.
-    ErrorCode setInputEqu(unsigned char lane, unsigned char level);
+    [[nodiscard]] ErrorCode setInputEqu(unsigned char lane, unsigned char level);
     // On: the lane's stored swing level; off: swing 0.
-    ErrorCode setTransmitterEnabled(unsigned int lane, bool enable);
+    [[nodiscard]] ErrorCode setTransmitterEnabled(unsigned int lane, bool enable);
     // Stores the level; with apply, switches the transmitter on with it.
-    ErrorCode setOutputSwing(unsigned char lane, M21148_SwingLevel level, bool apply);
-    ErrorCode setOutputBuffer(unsigned char lane, M21148_DeemphasisSettings settings);
+    [[nodiscard]] ErrorCode setOutputSwing(unsigned char lane, M21148_SwingLevel level, bool apply);
+    [[nodiscard]] ErrorCode setOutputBuffer(unsigned char lane, M21148_DeemphasisSettings settings);
     // Configuration 0: Intermediate Switch Config #1 (page 3); any other #2
     // (page 5). input kNoInput leaves the output lane without an input.
-    ErrorCode setCrosspoint(unsigned char configuration, unsigned int input, unsigned int output);
+    [[nodiscard]] ErrorCode setCrosspoint(unsigned char configuration, unsigned int input,
+                                          unsigned int output);
     // Applies configuration #1 (0) or #2 (other) through the strobe register.
-    ErrorCode updateCrosspoint(unsigned char configuration);
+    [[nodiscard]] ErrorCode updateCrosspoint(unsigned char configuration);
 
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
@@ -87,12 +88,12 @@ public:
     using DebugProtocolCard::DebugProtocol__Write;
 
 private:
-    ErrorCode writePage(unsigned char page);
+    [[nodiscard]] ErrorCode writePage(unsigned char page);
     // One debug-protocol transfer under the mutex on the page: length, or 0.
     unsigned int debugTransfer(unsigned char page, unsigned char length,
                                const std::function<ErrorCode()>& move);
     // Logs the failure of a step; the result is passed on.
-    ErrorCode logged(ErrorCode result, unsigned int code, const char* message);
+    [[nodiscard]] ErrorCode logged(ErrorCode result, unsigned int code, const char* message);
 
     M21148RegisterAccessInterface* access_;
     Log* log_;

@@ -14,16 +14,19 @@ public:
     M21148RegisterAccessInterface& operator=(const M21148RegisterAccessInterface&) = delete;
 
     // Nothing is written when the read fails (code 1).
-    virtual ErrorCode modifyBits(unsigned char address, unsigned char mask, unsigned char value);
-    virtual ErrorCode setBits(unsigned char address, unsigned char bits);
-    virtual ErrorCode clearBits(unsigned char address, unsigned char bits);
-    virtual ErrorCode readByte(unsigned char address, unsigned char* out) = 0;
-    virtual ErrorCode readBytes(unsigned char address, unsigned char* out, unsigned int count) = 0;
-    virtual ErrorCode writeByte(unsigned char address, unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode modifyBits(unsigned char address, unsigned char mask,
+                                               unsigned char value);
+    [[nodiscard]] virtual ErrorCode setBits(unsigned char address, unsigned char bits);
+    [[nodiscard]] virtual ErrorCode clearBits(unsigned char address, unsigned char bits);
+    [[nodiscard]] virtual ErrorCode readByte(unsigned char address, unsigned char* out) = 0;
+    [[nodiscard]] virtual ErrorCode readBytes(unsigned char address, unsigned char* out,
+                                              unsigned int count) = 0;
+    [[nodiscard]] virtual ErrorCode writeByte(unsigned char address, unsigned char value) = 0;
     // Up to kVerifyAttempts writes, each read back; code 1 when none held.
-    virtual ErrorCode writeAndVerifyByte(unsigned char address, unsigned char value) = 0;
-    virtual ErrorCode writeBytes(unsigned char address, unsigned char* data,
-                                 unsigned int count) = 0;
+    [[nodiscard]] virtual ErrorCode writeAndVerifyByte(unsigned char address,
+                                                       unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode writeBytes(unsigned char address, unsigned char* data,
+                                               unsigned int count) = 0;
 
     static constexpr unsigned int kVerifyAttempts = 5;
 };

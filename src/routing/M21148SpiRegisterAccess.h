@@ -25,11 +25,13 @@ public:
     // Neither device is owned.
     M21148SpiRegisterAccess(SpiDevice* chip, SpiDevice* glitch);
 
-    ErrorCode readByte(unsigned char address, unsigned char* out) override;
-    ErrorCode readBytes(unsigned char address, unsigned char* out, unsigned int count) override;
-    ErrorCode writeByte(unsigned char address, unsigned char value) override;
-    ErrorCode writeAndVerifyByte(unsigned char address, unsigned char value) override;
-    ErrorCode writeBytes(unsigned char address, unsigned char* data, unsigned int count) override;
+    [[nodiscard]] ErrorCode readByte(unsigned char address, unsigned char* out) override;
+    [[nodiscard]] ErrorCode readBytes(unsigned char address, unsigned char* out,
+                                      unsigned int count) override;
+    [[nodiscard]] ErrorCode writeByte(unsigned char address, unsigned char value) override;
+    [[nodiscard]] ErrorCode writeAndVerifyByte(unsigned char address, unsigned char value) override;
+    [[nodiscard]] ErrorCode writeBytes(unsigned char address, unsigned char* data,
+                                       unsigned int count) override;
 
 private:
     void glitch();

@@ -68,8 +68,7 @@ Bx3ErrorCodes_t NamesLayerNode::PropertyPortName::readValueFromString(const char
     }
     LockGuard guard(getLock());
     std::string current;
-    getValueText(current);
-    if (current == text) {
+    if (getValueText(current) == BX3_OK && current == text) {
         return BX3_OK;
     }
     const Bx3ErrorCodes_t result = PropertyFormattedText::readValueFromString(text, length);
@@ -78,7 +77,10 @@ Bx3ErrorCodes_t NamesLayerNode::PropertyPortName::readValueFromString(const char
     }
     // The table replaces the row on conflict: no removal first, so a failed
     // insert never loses the stored name.
-    getValueText(current);
+    const Bx3ErrorCodes_t read = getValueText(current);
+    if (read != BX3_OK) {
+        return read;  // nothing to store or show
+    }
     if (IoNamesDatabaseModel::getInstance()->setPortName(port_->toPhyIOPort(), layer_,
                                                          current.c_str()) != 0) {
         PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(

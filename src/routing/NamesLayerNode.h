@@ -34,7 +34,8 @@ public:
         // Empty, or a bitmap digit 0 to 8 (a non-digit reads 0), ";" and a
         // name.
         bool isValid(const char* text, unsigned int length) override;
-        Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+        [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                          unsigned int length) override;
         // The port's bitmap and name, in the property's form.
         void showPort();
 

@@ -60,7 +60,7 @@ public:
     // The caller must hold roommgm_lock (the process stops otherwise): the
     // rooms' status refresh inside takes it again, which without it would
     // come after this crosspoint's mutex, against the lock order.
-    virtual Bx3ErrorCodes_t performCommands(OperationList& operations);
+    [[nodiscard]] virtual Bx3ErrorCodes_t performCommands(OperationList& operations);
 
     // Start-up, once per layer: true for either state, false for any other
     // value (then nothing is applied).
@@ -84,19 +84,21 @@ public:
     bool reload(unsigned short first, unsigned short last);
 
     // `logical`: the rooms are to learn of the change.
-    Bx3ErrorCodes_t connect(PhysicalPort* source, PhysicalPort* destination, bool logical);
-    Bx3ErrorCodes_t disconnect(PhysicalPort* source, PhysicalPort* destination, bool logical);
+    [[nodiscard]] Bx3ErrorCodes_t connect(PhysicalPort* source, PhysicalPort* destination,
+                                          bool logical);
+    [[nodiscard]] Bx3ErrorCodes_t disconnect(PhysicalPort* source, PhysicalPort* destination,
+                                             bool logical);
     // Sources (or destinations) locked in their own role stay connected.
-    Bx3ErrorCodes_t disconnectAllSrc(PhysicalPort* destination);
-    Bx3ErrorCodes_t disconnectAllDst(PhysicalPort* source);
+    [[nodiscard]] Bx3ErrorCodes_t disconnectAllSrc(PhysicalPort* destination);
+    [[nodiscard]] Bx3ErrorCodes_t disconnectAllDst(PhysicalPort* source);
     // A mute keeps the connections in the matrix and only takes them out of
     // the hardware; unmuting puts back what is connected then. The rooms see
     // no connection change.
-    Bx3ErrorCodes_t setMuteDst(PhysicalPort* port, bool mute);
-    Bx3ErrorCodes_t setMuteSrc(PhysicalPort* port, bool mute);
+    [[nodiscard]] Bx3ErrorCodes_t setMuteDst(PhysicalPort* port, bool mute);
+    [[nodiscard]] Bx3ErrorCodes_t setMuteSrc(PhysicalPort* port, bool mute);
     // No hardware effect: a lock refuses changes of that role.
-    Bx3ErrorCodes_t setLockDst(PhysicalPort* port, bool lock);
-    Bx3ErrorCodes_t setLockSrc(PhysicalPort* port, bool lock);
+    [[nodiscard]] Bx3ErrorCodes_t setLockDst(PhysicalPort* port, bool lock);
+    [[nodiscard]] Bx3ErrorCodes_t setLockSrc(PhysicalPort* port, bool lock);
 
     // None when the crosspoint has no such port.
     PhysicalPort* getPhysicalPort(PortType type, uint16_t number, uint16_t subPort) const;
@@ -139,14 +141,17 @@ private:
         bool destinationStatus = false;
     };
 
-    Bx3ErrorCodes_t perform(const PhysicalCrosspointOperation& operation);
-    Bx3ErrorCodes_t checkConnectPossible(PhysicalPort* source, PhysicalPort* destination) const;
-    Bx3ErrorCodes_t performConnect(PhysicalPort* source, PhysicalPort* destination, bool logical);
-    Bx3ErrorCodes_t checkDisconnectPossible(PhysicalPort* source, PhysicalPort* destination) const;
-    Bx3ErrorCodes_t performDisconnect(PhysicalPort* source, PhysicalPort* destination,
-                                      bool logical);
-    Bx3ErrorCodes_t performSwitch(PhysicalPort* source, PhysicalPort* destination, bool logical,
-                                  bool connect);
+    [[nodiscard]] Bx3ErrorCodes_t perform(const PhysicalCrosspointOperation& operation);
+    [[nodiscard]] Bx3ErrorCodes_t checkConnectPossible(PhysicalPort* source,
+                                                       PhysicalPort* destination) const;
+    [[nodiscard]] Bx3ErrorCodes_t performConnect(PhysicalPort* source, PhysicalPort* destination,
+                                                 bool logical);
+    [[nodiscard]] Bx3ErrorCodes_t checkDisconnectPossible(PhysicalPort* source,
+                                                          PhysicalPort* destination) const;
+    [[nodiscard]] Bx3ErrorCodes_t performDisconnect(PhysicalPort* source, PhysicalPort* destination,
+                                                    bool logical);
+    [[nodiscard]] Bx3ErrorCodes_t performSwitch(PhysicalPort* source, PhysicalPort* destination,
+                                                bool logical, bool connect);
     // The other side of a port: the sources of a destination or the
     // destinations of a source (a copy, which the changes leave intact), and
     // the role they play.
@@ -169,9 +174,9 @@ private:
 
     // `role`: the part the named port plays.
     Partners getPartners(PhysicalPort* port, Role role) const;
-    Bx3ErrorCodes_t disconnectAll(PhysicalPort* port, Role role);
-    Bx3ErrorCodes_t setMute(PhysicalPort* port, bool mute, Role role);
-    Bx3ErrorCodes_t checkMutePossible(const PhysicalPort* port, Role role) const;
+    [[nodiscard]] Bx3ErrorCodes_t disconnectAll(PhysicalPort* port, Role role);
+    [[nodiscard]] Bx3ErrorCodes_t setMute(PhysicalPort* port, bool mute, Role role);
+    [[nodiscard]] Bx3ErrorCodes_t checkMutePossible(const PhysicalPort* port, Role role) const;
     void addPort(PortType type, uint16_t number);
     // The port a stored row names; none for a number outside the main port
     // range or a port this crosspoint lacks.

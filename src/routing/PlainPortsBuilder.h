@@ -11,5 +11,5 @@ public:
     void generateChildNodes(LogicalPortNode*) override {}
     void generateProperties(LogicalPortNode*) override {}
     void generateMethods(LogicalPortNode*) override {}
-    Bx3ErrorCodes_t factoryReset(PhysicalPort*) override { return BX3_OK; }
+    [[nodiscard]] Bx3ErrorCodes_t factoryReset(PhysicalPort*) override { return BX3_OK; }
 };

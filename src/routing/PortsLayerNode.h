@@ -34,7 +34,8 @@ public:
 
     // The builder's reset of every output, then every input; a port that is
     // not there (2) does not stop it.
-    Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result,
+                                                  unsigned int size);
 
 private:
     void removePortNodes(std::shared_ptr<LogicalPortNode>* entries);

@@ -14,7 +14,8 @@ public:
 
     // Each layer's factoryDefaults in layer order; the first failure names
     // its layer in the result text.
-    Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t factoryDefaults(ArgumentList* arguments, char* result,
+                                                  unsigned int size);
 
 protected:
     void internalInit() override;

@@ -26,9 +26,10 @@ public:
     PortsSymlinkNode(PhysicalPort* port, const char* name, RoomPortsBuilderInterface* builder,
                      const std::shared_ptr<Bx3Node>& linked);
 
-    Bx3ErrorCodes_t setPropertyValue(const char* name, char* value, unsigned int len) override;
-    Bx3ErrorCodes_t callMethod(const char* name, const char* arguments, char* result,
-                               unsigned int len) override;
+    [[nodiscard]] Bx3ErrorCodes_t setPropertyValue(const char* name, char* value,
+                                                   unsigned int len) override;
+    [[nodiscard]] Bx3ErrorCodes_t callMethod(const char* name, const char* arguments, char* result,
+                                             unsigned int len) override;
     std::shared_ptr<SymlinkNode> createSubSymlinkNode(
         const char* name, const std::shared_ptr<Bx3Node>& target) override;
 

@@ -52,13 +52,11 @@ std::string propertyName(LayerType_t layer, PresetNameNode::PropertyType type)
            (type == PresetNameNode::SOURCE ? "Source" : "Destination");
 }
 
-std::string listText(Property* property)
+// A list that cannot be read is a failure, never an empty list.
+Bx3ErrorCodes_t listText(Property* property, std::string& text)
 {
-    std::string text;
-    if (property != nullptr) {
-        property->getValueText(text);
-    }
-    return text;
+    text.clear();
+    return property != nullptr ? property->getValueText(text) : BX3_OK;
 }
 
 }  // namespace
@@ -74,7 +72,8 @@ public:
     bool isPresetOnly() const { return entry_.presetOnly; }
     unsigned int getArgumentCount() const override { return 1; }
     const char* getManual() const override { return entry_.manual; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                       unsigned int size) override
     {
         const char* argument = arguments != nullptr ? arguments->getElement(0) : nullptr;
         const Bx3ErrorCodes_t code = entry_.run(*node_, argument != nullptr ? argument : "");
@@ -232,10 +231,13 @@ bool PresetNameNode::init(PropertyDataSource source, const PresetNameNode* copyO
         if (source == FROM_CURRENT_STATE && (layerMask_ & (1u << t)) != 0) {
             texts[t] = currentTexts(static_cast<LayerType_t>(t));
         } else if (source == FROM_COPY && copyOf != nullptr) {
-            texts[t].source =
-                listText(copyOf->getPresetConfigProperty(static_cast<LayerType_t>(t), SOURCE));
-            texts[t].destination =
-                listText(copyOf->getPresetConfigProperty(static_cast<LayerType_t>(t), DESTINATION));
+            const LayerType_t layer = static_cast<LayerType_t>(t);
+            if (listText(copyOf->getPresetConfigProperty(layer, SOURCE), texts[t].source) !=
+                    BX3_OK ||
+                listText(copyOf->getPresetConfigProperty(layer, DESTINATION),
+                         texts[t].destination) != BX3_OK) {
+                return false;
+            }
         }
     }
     Database::Transaction transaction(CrosspointManagement::getDatabase());
@@ -274,12 +276,17 @@ Bx3ErrorCodes_t PresetNameNode::load()
         if ((layerMask_ & (1u << t)) == 0 || crosspoint == nullptr) {
             continue;
         }
-        const std::string sources = listText(properties_[layer][SOURCE].get());
-        const std::string destinations = listText(properties_[layer][DESTINATION].get());
+        std::string sources;
+        std::string destinations;
+        Bx3ErrorCodes_t code = listText(properties_[layer][SOURCE].get(), sources);
+        if (code == BX3_OK) {
+            code = listText(properties_[layer][DESTINATION].get(), destinations);
+        }
         // Every layer is tried; the last failure is the answer.
-        const Bx3ErrorCodes_t code =
-            preset ? crosspoint->setPreset(sources.c_str(), destinations.c_str(), true)
-                   : crosspoint->setSalvo(sources.c_str(), destinations.c_str());
+        if (code == BX3_OK) {
+            code = preset ? crosspoint->setPreset(sources.c_str(), destinations.c_str(), true)
+                          : crosspoint->setSalvo(sources.c_str(), destinations.c_str());
+        }
         if (code != BX3_OK) {
             result = code;
         }

@@ -43,10 +43,10 @@ public:
     uint32_t getLayerMask() const { return layerMask_; }
     ConfigProperty* getPresetConfigProperty(LayerType_t layer, PropertyType type) const;
 
-    Bx3ErrorCodes_t load();
-    Bx3ErrorCodes_t save();
-    Bx3ErrorCodes_t addLayer(const char* layerName);
-    Bx3ErrorCodes_t deleteLayer(const char* layerName);
+    [[nodiscard]] Bx3ErrorCodes_t load();
+    [[nodiscard]] Bx3ErrorCodes_t save();
+    [[nodiscard]] Bx3ErrorCodes_t addLayer(const char* layerName);
+    [[nodiscard]] Bx3ErrorCodes_t deleteLayer(const char* layerName);
 
     // The lists of the layer's current state, each item followed by ";".
     static std::string buildSourceText(const LogicalCrosspoint& crosspoint);
@@ -67,7 +67,7 @@ private:
     // Under roommgm_lock, which comes before any transaction.
     LayerTexts currentTexts(LayerType_t layer) const;
     // 0, 2 without the layer's lists, or a list's refusal of its text.
-    Bx3ErrorCodes_t setTexts(LayerType_t layer, const LayerTexts& texts);
+    [[nodiscard]] Bx3ErrorCodes_t setTexts(LayerType_t layer, const LayerTexts& texts);
     void loadFromDatabase(LayerType_t layer);
 
     RoomConfig* config_;

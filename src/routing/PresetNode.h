@@ -28,19 +28,23 @@ public:
     void init();
     // The snapshots stored for this node.
     virtual void loadBackPresetsFromDatabase();
-    virtual Bx3ErrorCodes_t createPreset(const std::string& name,
-                                         const std::list<std::string>& layerNames);
-    virtual Bx3ErrorCodes_t deletePreset(const std::string& name);
-    virtual Bx3ErrorCodes_t copyPreset(const std::string& source, const std::string& destination);
+    [[nodiscard]] virtual Bx3ErrorCodes_t createPreset(const std::string& name,
+                                                       const std::list<std::string>& layerNames);
+    [[nodiscard]] virtual Bx3ErrorCodes_t deletePreset(const std::string& name);
+    [[nodiscard]] virtual Bx3ErrorCodes_t copyPreset(const std::string& source,
+                                                     const std::string& destination);
 
     // Letters, digits, "_" and "-", at most kMaxNameLength of them.
     static bool isValidName(const std::string& name);
     RoomModel::PresetType getKind() const { return kind_; }
 
 private:
-    Bx3ErrorCodes_t createMethod(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t deleteMethod(ArgumentList* arguments, char* result, unsigned int size);
-    Bx3ErrorCodes_t copyMethod(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t createMethod(ArgumentList* arguments, char* result,
+                                               unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t deleteMethod(ArgumentList* arguments, char* result,
+                                               unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t copyMethod(ArgumentList* arguments, char* result,
+                                             unsigned int size);
 
     RoomConfig* config_;
     RoomModel::PresetType kind_;

@@ -90,7 +90,8 @@ void RoomNameNode::initProperties()
     name_->setManual("[<name>] The full name of the room.");
     description_->setManual("[<description>] A short editable description for the room.");
     size_->setReadOnly(true);
-    size_->readValueFromString("0;0;", sizeof("0;0;"));
+    // Within the list's form and widths.
+    (void)size_->readValueFromString("0;0;", sizeof("0;0;"));
     addProperty(size_);
 }
 
@@ -133,7 +134,8 @@ void RoomNameNode::loadBackLocalDatabaseProperties()
     addProperty(name_);
     addProperty(description_);
     // Stores itself: the row says what the room is called.
-    name_->setValue(kRouterRoomTitle);
+    // A text is always taken; a failed store is logged by the container.
+    (void)name_->setValue(kRouterRoomTitle);
     name_->setReadOnly(true);
     // No row, or one that cannot be read: the description stays empty.
     description_->load();
@@ -145,7 +147,11 @@ void RoomNameNode::updateSizePropertyValue()
     const String text =
         String::createFormattedString("%d;%d;", static_cast<int>(getSize(ROLE_SOURCE, kAllLayers)),
                                       static_cast<int>(getSize(ROLE_DESTINATION, kAllLayers)));
-    size_->readValueFromString(text.data(), text.size() + 1);
+    if (size_->readValueFromString(text.data(), text.size() + 1) != BX3_OK) {
+        // Wider than the list holds: the old size stays shown.
+        PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(
+            Log::Error, "CPU-XP", 0, "Room size %s not shown", text.data());
+    }
 }
 
 uint16_t RoomNameNode::getSize(Role role, uint16_t layerMask) const

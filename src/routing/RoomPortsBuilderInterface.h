@@ -24,6 +24,6 @@ public:
     virtual void generateChildNodes(LogicalPortNode* node) = 0;
     virtual void generateProperties(LogicalPortNode* node) = 0;
     virtual void generateMethods(LogicalPortNode* node) = 0;
-    virtual Bx3ErrorCodes_t factoryReset(PhysicalPort* port) = 0;
+    [[nodiscard]] virtual Bx3ErrorCodes_t factoryReset(PhysicalPort* port) = 0;
     virtual void handleLogicalPortNodeRemoval(LogicalPortNode*) {}
 };

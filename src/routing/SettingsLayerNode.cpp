@@ -140,16 +140,18 @@ void SettingsLayerNode::init()
         "to the destinations;Outputs to the destinations;");
     muteAvailable_->setManual("[0 | 1] Indicates if the mute function is available on the layer");
 
-    maxSrcToDst_->setValue(limitText(layer->getMaxNumberOfSources()).data());
-    maxDstToSrc_->setValue(limitText(layer->getMaxNumberOfDestinations()).data());
-    subports_->setValue(layer->getSubPortCount());
-    vcpPorts_->setValue(layer->getVCPPortCount());
+    // Plain texts, integers and a bool: always taken.
+    (void)maxSrcToDst_->setValue(limitText(layer->getMaxNumberOfSources()).data());
+    (void)maxDstToSrc_->setValue(limitText(layer->getMaxNumberOfDestinations()).data());
+    (void)subports_->setValue(layer->getSubPortCount());
+    (void)vcpPorts_->setValue(layer->getVCPPortCount());
     const String layout = String::createFormattedString(
         "%d;%d;%d;%d;", layer->isInputAvailableAsSource() ? 1 : 0,
         layer->isOutputAvailableAsSource() ? 1 : 0, layer->isInputAvailableAsDestination() ? 1 : 0,
         layer->isOutputAvailableAsDestination() ? 1 : 0);
-    layout_->readValueFromString(layout.data(), layout.size() + 1);
-    muteAvailable_->setValue(layer->isMuteAvailable());
+    // Four one-digit items: the list's own form.
+    (void)layout_->readValueFromString(layout.data(), layout.size() + 1);
+    (void)muteAvailable_->setValue(layer->isMuteAvailable());
 
     const std::shared_ptr<Property> info[] = {maxSrcToDst_, maxDstToSrc_, subports_,
                                               vcpPorts_,    layout_,      muteAvailable_};
@@ -179,11 +181,18 @@ void SettingsLayerNode::loadBackAssignLists()
     const std::string inputText = generatedList('I', inputs);
     const std::string outputText = generatedList('O', outputs);
     // A list the crosspoint refuses leaves the layer without ports of that
-    // type; the other list is applied all the same.
-    inputs_->readValueFromString(inputText.c_str(),
-                                 static_cast<unsigned int>(inputText.size() + 1));
-    outputs_->readValueFromString(outputText.c_str(),
-                                  static_cast<unsigned int>(outputText.size() + 1));
+    // type, which the log says; the other list is applied all the same.
+    for (const auto& assigned :
+         {std::make_pair(inputs_.get(), &inputText), std::make_pair(outputs_.get(), &outputText)}) {
+        const std::string& text = *assigned.second;
+        const Bx3ErrorCodes_t result = assigned.first->readValueFromString(
+            text.c_str(), static_cast<unsigned int>(text.size() + 1));
+        if (result != BX3_OK) {
+            PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(
+                Log::Error, "CPU-XP", static_cast<unsigned int>(result), "%s/%s: ports %s refused",
+                config_->getRoomName().data(), getName(), assigned.first->getName());
+        }
+    }
 }
 
 template <typename Parent>

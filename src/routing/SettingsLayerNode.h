@@ -35,7 +35,8 @@ public:
         AssignmentProperty(LogicalCrosspoint* crosspoint, PortType type, RoomConfig* config,
                            SettingsLayerNode* owner);
 
-        Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
+        [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                          unsigned int length) override;
 
     private:
         PortType type_;

@@ -75,7 +75,8 @@ public:
     bool needsMute() const { return entry_.mute; }
     unsigned int getArgumentCount() const override { return 1; }
     const char* getManual() const override { return entry_.manual; }
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                       unsigned int size) override
     {
         const char* text = arguments != nullptr ? arguments->getElement(0) : nullptr;
         if (text == nullptr || crosspoint_ == nullptr) {
@@ -164,7 +165,7 @@ void XPLayerNode::apply(PropertyList* list, const String& text)
     if (list != nullptr) {
         // A text that does not fit the list's count is refused and the list
         // keeps its text; the counts always come before the texts.
-        list->readValueFromString(text.data(), text.size() + 1);
+        (void)list->readValueFromString(text.data(), text.size() + 1);
     }
 }
 

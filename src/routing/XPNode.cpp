@@ -46,7 +46,7 @@ public:
 
     unsigned int getArgumentCount() const override { return 1; }
     const char* getManual() const override { return entry_.manual; }
-    Bx3ErrorCodes_t call(ArgumentList*, char*, unsigned int) override
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList*, char*, unsigned int) override
     {
         if (config_ != nullptr && config_->getRoomType() == ROOM_TYPE_LINK) {
             return BX3_NOT_IMPLEMENTED;

@@ -50,13 +50,14 @@ void FirmwareUpdateView::setTask(const std::shared_ptr<Task const>& task)
     }
     clearTask();
     task_ = std::const_pointer_cast<Task>(task);
-    ipAddress_->setValue(task_->getIpAddress().getAsString().c_str());
-    deviceInformations_->setValue("");
-    numberOfSteps_->setValue(task_->getNumberOfSteps());
-    finishedSteps_->setValue(0);
-    stepName_->setValue("");
-    stepState_->setValue("");
-    stepStatusMessage_->setValue("");
+    // Plain texts, integers and bools: a value is always taken (a text cut to its length).
+    (void)ipAddress_->setValue(task_->getIpAddress().getAsString().c_str());
+    (void)deviceInformations_->setValue("");
+    (void)numberOfSteps_->setValue(task_->getNumberOfSteps());
+    (void)finishedSteps_->setValue(0);
+    (void)stepName_->setValue("");
+    (void)stepState_->setValue("");
+    (void)stepStatusMessage_->setValue("");
     subscribe(*task_);
 }
 
@@ -98,32 +99,32 @@ void FirmwareUpdateView::unsubscribe(Task& task)
 // NOLINTBEGIN(performance-unnecessary-value-param)
 void FirmwareUpdateView::onStepAdded(std::shared_ptr<Step const>, std::shared_ptr<Task const> task)
 {
-    numberOfSteps_->setValue(task->getNumberOfSteps());
+    (void)numberOfSteps_->setValue(task->getNumberOfSteps());
 }
 
 void FirmwareUpdateView::onNextStep(std::shared_ptr<Step const> step, std::shared_ptr<Task const>)
 {
-    stepName_->setValue(step->getName());
+    (void)stepName_->setValue(step->getName());
 }
 
 void FirmwareUpdateView::onStepFinished(std::shared_ptr<Step const>,
                                         std::shared_ptr<Task const> task)
 {
-    finishedSteps_->setValue(task->getNumberOfCurrentStep());
+    (void)finishedSteps_->setValue(task->getNumberOfCurrentStep());
 }
 // NOLINTEND(performance-unnecessary-value-param)
 
 void FirmwareUpdateView::onStepStateChanged(const std::string& text)
 {
-    stepState_->setValue(text.c_str());
+    (void)stepState_->setValue(text.c_str());
 }
 
 void FirmwareUpdateView::onStatusMessage(const std::string& text)
 {
-    stepStatusMessage_->setValue(text.c_str());
+    (void)stepStatusMessage_->setValue(text.c_str());
 }
 
 void FirmwareUpdateView::onDeviceIndentified(const std::string& text)
 {
-    deviceInformations_->setValue(text.c_str());
+    (void)deviceInformations_->setValue(text.c_str());
 }

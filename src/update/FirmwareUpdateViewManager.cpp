@@ -170,7 +170,8 @@ void FirmwareUpdateViewManager::onStepFinished(std::shared_ptr<Step const>,
 
 void FirmwareUpdateViewManager::showStatus()
 {
-    boardUpdateStatus_->setValue(
+    // Plain texts, integers and bools: a value is always taken (a text cut to its length).
+    (void)boardUpdateStatus_->setValue(
         (std::to_string(finishedSteps_) + "/" + std::to_string(allSteps_)).c_str());
 }
 
@@ -213,11 +214,11 @@ void FirmwareUpdateViewManager::tick()
                 break;
         }
     }
-    boardUpdateInProgress_->setValue(settled != seated);
-    boardsInOperationalState_->setValue(operationalList.c_str());
-    boardsInErrorState_->setValue(errorList.c_str());
-    boardsInUpdateState_->setValue(updateList.c_str());
-    boardsInReviveState_->setValue(reviveList.c_str());
-    boardsInSeatedState_->setValue(seatedList.c_str());
-    numberOfBoards_->setValue(seated);
+    (void)boardUpdateInProgress_->setValue(settled != seated);
+    (void)boardsInOperationalState_->setValue(operationalList.c_str());
+    (void)boardsInErrorState_->setValue(errorList.c_str());
+    (void)boardsInUpdateState_->setValue(updateList.c_str());
+    (void)boardsInReviveState_->setValue(reviveList.c_str());
+    (void)boardsInSeatedState_->setValue(seatedList.c_str());
+    (void)numberOfBoards_->setValue(seated);
 }

@@ -24,8 +24,9 @@ TaskView::TaskView(const std::shared_ptr<Task const>& task, const std::shared_pt
       stepStatusMessage_(readOnlyText("StepStatusMessage", kStatusLength))
 {
     numberOfSteps_->setReadOnly(true);
-    ipAddress_->setValue(task_->getIpAddress().getAsString().c_str());
-    numberOfSteps_->setValue(task_->getNumberOfSteps());
+    // Plain texts, integers and bools: a value is always taken (a text cut to its length).
+    (void)ipAddress_->setValue(task_->getIpAddress().getAsString().c_str());
+    (void)numberOfSteps_->setValue(task_->getNumberOfSteps());
     node->addProperty(ipAddress_);
     node->addProperty(deviceInformations_);
     node->addProperty(numberOfSteps_);
@@ -53,29 +54,29 @@ TaskView::~TaskView()
 // NOLINTBEGIN(performance-unnecessary-value-param)
 void TaskView::onStepAdded(std::shared_ptr<Step const>, std::shared_ptr<Task const> task)
 {
-    numberOfSteps_->setValue(task->getNumberOfSteps());
+    (void)numberOfSteps_->setValue(task->getNumberOfSteps());
 }
 
 void TaskView::onNextStep(std::shared_ptr<Step const> step, std::shared_ptr<Task const> task)
 {
-    stepName_->setValue(step->getName());
-    currentStep_->setValue((std::to_string(task->getNumberOfCurrentStep()) + "/" +
-                            std::to_string(task->getNumberOfSteps()))
-                               .c_str());
+    (void)stepName_->setValue(step->getName());
+    (void)currentStep_->setValue((std::to_string(task->getNumberOfCurrentStep()) + "/" +
+                                  std::to_string(task->getNumberOfSteps()))
+                                     .c_str());
 }
 // NOLINTEND(performance-unnecessary-value-param)
 
 void TaskView::onStepStateChanged(const std::string& text)
 {
-    stepState_->setValue(text.c_str());
+    (void)stepState_->setValue(text.c_str());
 }
 
 void TaskView::onStatusMessage(const std::string& text)
 {
-    stepStatusMessage_->setValue(text.c_str());
+    (void)stepStatusMessage_->setValue(text.c_str());
 }
 
 void TaskView::onDeviceIndentified(const std::string& text)
 {
-    deviceInformations_->setValue(text.c_str());
+    (void)deviceInformations_->setValue(text.c_str());
 }

@@ -119,7 +119,7 @@ protected:
     std::string value(const char* name)
     {
         std::string text;
-        node_.getProperty(name)->getValueText(text);
+        EXPECT_EQ(node_.getProperty(name)->getValueText(text), BX3_OK);
         return text;
     }
     bool opened() const
@@ -265,7 +265,7 @@ TEST_F(DateTimeNodeTest, EveryTickAnnouncesBothValuesToSubscribers)
     plain->tick();
     EXPECT_TRUE(generator.recorder.notifications().empty());
 
-    plain->openNode();
+    EXPECT_EQ(plain->openNode(), BX3_OK);
     clock_.seconds = utc(2025, 2, 5, 14, 21, 16);
     plain->tick();
     using N = RecordingNotificationGenerator::Notification;
@@ -274,7 +274,7 @@ TEST_F(DateTimeNodeTest, EveryTickAnnouncesBothValuesToSubscribers)
         {NOTIFICATION_CHG, "MANAGEMENT/DATETIME", "Uptime", "0 days 00:00:00"},
     };
     EXPECT_EQ(generator.recorder.notifications(), expected);
-    plain->closeNode();
+    EXPECT_EQ(plain->closeNode(), BX3_OK);
     parent->removeChildNode(shared);
 }
 

@@ -70,7 +70,7 @@ TEST_F(DeviceLabelTest, AFreshDatabaseGetsTheModelNameStored)
     EXPECT_EQ(listener_.labels, std::vector<std::string>{"ZARN-QD24K"});
     // LABEL is MANAGEMENT's first child.
     ChildNodeNameList children;
-    management_->getChildNodeList(&children, true);
+    EXPECT_EQ(management_->getChildNodeList(&children, true), BX3_OK);
     ASSERT_GE(children.getElementCount(), 1u);
     EXPECT_STREQ(children.getElement(0), "LABEL");
 }
@@ -104,14 +104,14 @@ TEST_F(DeviceLabelTest, SettingTheSameLabelAgainOnlyFiresTheEvent)
 {
     start();
     ScopedRecordingGenerator generator;
-    management_->getChildNode("LABEL")->openNode();
+    EXPECT_EQ(management_->getChildNode("LABEL")->openNode(), BX3_OK);
     EXPECT_EQ(set("Studio B"), BX3_OK);
     EXPECT_EQ(set("Studio B"), BX3_OK);
     using N = RecordingNotificationGenerator::Notification;
     EXPECT_EQ(generator.recorder.notifications(),
               (std::vector<N>{{NOTIFICATION_CHG, "/MANAGEMENT/LABEL", "DeviceLabel", "Studio B"}}));
     EXPECT_EQ(listener_.labels, (std::vector<std::string>{"ZARN-QD24K", "Studio B", "Studio B"}));
-    management_->getChildNode("LABEL")->closeNode();
+    EXPECT_EQ(management_->getChildNode("LABEL")->closeNode(), BX3_OK);
 }
 
 TEST_F(DeviceLabelTest, TheLabelOutlivesItsParentOnceDetached)

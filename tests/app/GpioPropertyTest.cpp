@@ -50,7 +50,7 @@ public:
 std::string text(GpioProperty& property)
 {
     std::string value;
-    property.getValueText(value);
+    EXPECT_EQ(property.getValueText(value), BX3_OK);
     return value;
 }
 

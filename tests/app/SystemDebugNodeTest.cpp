@@ -98,10 +98,10 @@ TEST_F(SystemDebugNodeTest, HiddenFromTheListingButReachableByPath)
 {
     start();
     ChildNodeNameList visible;
-    sys_->getChildNodeList(&visible, false);
+    EXPECT_EQ(sys_->getChildNodeList(&visible, false), BX3_OK);
     EXPECT_EQ(visible.getElementCount(), 0u);
     ChildNodeNameList all;
-    sys_->getChildNodeList(&all, true);
+    EXPECT_EQ(sys_->getChildNodeList(&all, true), BX3_OK);
     ASSERT_EQ(all.getElementCount(), 1u);
     EXPECT_STREQ(all.getElement(0), "DEBUG");
     NodeStructure::getInstance()->setRootNode(root_);

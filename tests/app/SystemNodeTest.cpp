@@ -13,7 +13,7 @@ namespace {
 std::string valueOf(SystemNode& node, const char* name)
 {
     std::string text;
-    node.getProperty(name)->getValueText(text);
+    EXPECT_EQ(node.getProperty(name)->getValueText(text), BX3_OK);
     return text;
 }
 

@@ -23,7 +23,7 @@ namespace {
 std::vector<std::string> children(const std::shared_ptr<Bx3Node>& node)
 {
     ChildNodeNameList list;
-    node->getChildNodeList(&list, false);
+    EXPECT_EQ(node->getChildNodeList(&list, false), BX3_OK);
     std::vector<std::string> names;
     for (unsigned int i = 0; i < list.getElementCount(); ++i) {
         names.push_back(list.getElement(i));
@@ -177,7 +177,7 @@ TEST_F(ZarnNodeStructureTest, ModuleNodesComeFromTheFactoryInTheirOrder)
 
     // Status follows the tray's PowerDrawerState.
     char value[80] = "";
-    factory.state->setValue("Operational");
+    EXPECT_EQ(factory.state->setValue("Operational"), BX3_OK);
     EXPECT_EQ(tree->getPropertyValue(NodePath("/SYS/POWERCOMBINER/POWERDRAWER2"), "Status", value,
                                      sizeof(value)),
               BX3_OK);

@@ -62,7 +62,7 @@ protected:
     std::string secureMode()
     {
         std::string value;
-        node_.getProperty("SecureMode")->getValueText(value);
+        EXPECT_EQ(node_.getProperty("SecureMode")->getValueText(value), BX3_OK);
         return value;
     }
 
@@ -165,7 +165,7 @@ TEST_F(ZarnSecurityNodeTest, SecureModeTakesEffectOnlyWithApplySettings)
     ZarnSecurityNode restarted;
     restarted.init();
     std::string value;
-    restarted.getProperty("SecureMode")->getValueText(value);
+    EXPECT_EQ(restarted.getProperty("SecureMode")->getValueText(value), BX3_OK);
     EXPECT_EQ(value, "true");
 
     EXPECT_EQ(setSecureMode("false"), BX3_OK);

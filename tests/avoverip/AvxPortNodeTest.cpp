@@ -32,7 +32,7 @@ protected:
         std::string text;
         const std::shared_ptr<Property> found = node_->getPropertyPointer(property.c_str());
         if (found) {
-            found->getValueText(text);
+            EXPECT_EQ(found->getValueText(text), BX3_OK);
         }
         return text;
     }

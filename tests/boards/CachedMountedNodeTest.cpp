@@ -6,6 +6,8 @@
 #include "objecttree/PropertyDescriptorList.h"
 #include "objecttree/PropertyText.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 
@@ -20,7 +22,7 @@ protected:
         std::shared_ptr<Property> property = health_->getPropertyPointer(name);
         std::string text;
         if (property) {
-            property->getValueText(text);
+            EXPECT_EQ(property->getValueText(text), BX3_OK);
         }
         return text;
     }
@@ -43,7 +45,7 @@ TEST_F(CachedMountedNodeTest, CopiesEveryPropertyAsAShortText)
     board_->addProperty("/SYS/HEALTH", "Note", std::string(100, 'n'), false);
     ASSERT_TRUE(health_->init());
     PropertyDescriptorList copies;
-    health_->getPropertyList(&copies);
+    EXPECT_EQ(health_->getPropertyList(&copies), BX3_OK);
     ASSERT_EQ(copies.getPropertyCount(), 5U);
     EXPECT_STREQ(copies.getPropertyDescriptorByIndex(0)->name, "Temp");
     EXPECT_EQ(value("Temp"), "41");
@@ -56,7 +58,7 @@ TEST_F(CachedMountedNodeTest, FollowsChangesAndAnnouncesOnlyRealOnes)
     RecordingNotifications notifications;
     ASSERT_TRUE(health_->init());
     ASSERT_TRUE(board_->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
-    health_->openNode();
+    EXPECT_EQ(health_->openNode(), BX3_OK);
     board_->send("CHG /SYS/HEALTH.Temp=41\r\nCHG /SYS/HEALTH.Unknown=1\r\n");
     board_->setValue("/SYS/HEALTH", "Temp", "42");
     ASSERT_TRUE(eventually([&] { return value("Temp") == "42"; }));
@@ -69,7 +71,7 @@ TEST_F(CachedMountedNodeTest, FollowsChangesAndAnnouncesOnlyRealOnes)
     board_->setValue("/SYS/HEALTH", "Voltage12", "11.9");
     ASSERT_TRUE(eventually([&] { return value("Voltage12") == "11.9"; }));
     EXPECT_EQ(notifications.lines().size(), 3U);
-    health_->closeNode();
+    EXPECT_EQ(health_->closeNode(), BX3_OK);
 }
 
 TEST_F(CachedMountedNodeTest, AReadOnlyRemotePropertyGivesAReadOnlyCopy)
@@ -92,7 +94,7 @@ TEST_F(CachedMountedNodeTest, AnEmptyRemoteNodeIsCopiedAsNothing)
     }
     ASSERT_TRUE(health_->init());
     PropertyDescriptorList copies;
-    health_->getPropertyList(&copies);
+    EXPECT_EQ(health_->getPropertyList(&copies), BX3_OK);
     EXPECT_EQ(copies.getPropertyCount(), 0U);
     EXPECT_TRUE(board_->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
 }
@@ -102,7 +104,7 @@ TEST_F(CachedMountedNodeTest, WithoutABoardNothingIsCopiedOrSubscribed)
     link_.dropStream();
     EXPECT_FALSE(health_->init());
     PropertyDescriptorList copies;
-    health_->getPropertyList(&copies);
+    EXPECT_EQ(health_->getPropertyList(&copies), BX3_OK);
     EXPECT_EQ(copies.getPropertyCount(), 0U);
     EXPECT_TRUE(device_->getSubscriptionHandler()->getOpenNodesList().empty());
 }
@@ -119,7 +121,7 @@ TEST_F(CachedMountedNodeTest, AfterDeinitTheCopiesStayUntilRemoved)
     EXPECT_EQ(value("Voltage12"), "12.02");
     health_->removeCopies();
     PropertyDescriptorList left;
-    health_->getPropertyList(&left);
+    EXPECT_EQ(health_->getPropertyList(&left), BX3_OK);
     ASSERT_EQ(left.getPropertyCount(), 1U);
     EXPECT_STREQ(left.getPropertyDescriptorByIndex(0)->name, "Temp");
     ASSERT_TRUE(health_->init());

@@ -6,6 +6,8 @@
 #include "objecttree/NotificationGeneratorInterface.h"
 #include "objecttree/Property.h"
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,7 +25,7 @@ public:
     {
         static const char* const kinds[] = {"", "CHG ", "NEW ", "DEL "};
         std::string value;
-        property->getNoticeValueText(value);
+        EXPECT_EQ(property->getNoticeValueText(value), BX3_OK);
         std::string path = property->getParentNode() != nullptr
                                ? property->getParentNode()->getPath().getFullPath().data()
                                : "";

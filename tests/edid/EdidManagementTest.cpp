@@ -87,7 +87,7 @@ TEST_F(EdidManagementTest, AnEmptyUserSlotShowsAnInvalidImage)
 TEST_F(EdidManagementTest, SwitchEmulatesEachItemAndAnnouncesTheStatusOnce)
 {
     RecordingNotifications notifications;
-    memory_.management->openNode();
+    EXPECT_EQ(memory_.management->openNode(), BX3_OK);
     memory_.writer.writes.clear();
     EXPECT_EQ(memory_.call("switch", "F48:E1;U1:E2"), BX3_OK);
     EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{0, 1}));
@@ -102,7 +102,7 @@ TEST_F(EdidManagementTest, SwitchEmulatesEachItemAndAnnouncesTheStatusOnce)
 TEST_F(EdidManagementTest, SwitchStopsAtTheFirstBadItemAndStillAnnounces)
 {
     RecordingNotifications notifications;
-    memory_.management->openNode();
+    EXPECT_EQ(memory_.management->openNode(), BX3_OK);
     EXPECT_EQ(memory_.call("switch", "U2:E1;X1:E2"), BX3_INVALID_VALUE);
     EXPECT_EQ(memory_.status(), "U2;" + repeated("F48", 23));
     EXPECT_EQ(statusChanges(notifications).size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(EdidManagementTest, ChangedUserEdidsReachTheirPortsWithoutAStatusChange)
     ASSERT_EQ(memory_.call("copy", "F1:U1"), BX3_OK);
     ASSERT_EQ(memory_.call("switch", "U1:E1;U1:E4"), BX3_OK);
     RecordingNotifications notifications;
-    memory_.management->openNode();
+    EXPECT_EQ(memory_.management->openNode(), BX3_OK);
     memory_.writer.writes.clear();
     EXPECT_EQ(memory_.call("copy", "F48:U1"), BX3_OK);
     EXPECT_EQ(memory_.writer.ports(), (std::vector<unsigned>{0, 3}));
@@ -274,7 +274,7 @@ TEST_F(EdidManagementTest, SetDataReachesThePortsOfTheSlotAtOnce)
 {
     ASSERT_EQ(memory_.call("switch", "U1:E1;U1:E7"), BX3_OK);
     RecordingNotifications notifications;
-    memory_.management->openNode();
+    EXPECT_EQ(memory_.management->openNode(), BX3_OK);
     memory_.writer.writes.clear();
     const std::string f1 = hex(image(EdidType::F, kF48), 256);
     EXPECT_EQ(memory_.callOn("U/U1", "setData", f1), BX3_OK);

@@ -18,6 +18,8 @@
 #include "objecttree/Property.h"
 #include "runtime/ErrorCode.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -126,7 +128,7 @@ public:
         Property* value = found != nullptr ? found->getProperty(property) : nullptr;
         std::string text;
         if (value != nullptr) {
-            value->getValueText(text);
+            EXPECT_EQ(value->getValueText(text), BX3_OK);
         }
         return text;
     }

@@ -75,7 +75,7 @@ protected:
         Property* property = editor_.getProperty(name);
         EXPECT_NE(property, nullptr) << name;
         if (property != nullptr) {
-            property->getValueText(text);
+            EXPECT_EQ(property->getValueText(text), BX3_OK);
         }
         return text;
     }
@@ -388,7 +388,7 @@ TEST_F(UidEditorTest, ANamespaceThatCannotBeHadAnswersTenAndSendsNothing)
         EXPECT_EQ(unreachable.callMethod("setMode", "30", result, sizeof result),
                   BX3_INTERNAL_ERROR);
         std::string mode;
-        unreachable.getProperty("Mode")->getValueText(mode);
+        EXPECT_EQ(unreachable.getProperty("Mode")->getValueText(mode), BX3_OK);
         EXPECT_EQ(mode, UidEditor::kPrompt);
     }
     EXPECT_TRUE(updater_.getReceived().empty());

@@ -3,6 +3,8 @@
 #include "objecttree/Bx3Node.h"
 #include "objecttree/PropertyText.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -22,7 +24,7 @@ public:
             found = std::make_shared<PropertyText>(property, "", 100);
             node->addProperty(found);
         }
-        static_cast<PropertyText&>(*found).setValue(text.c_str());
+        EXPECT_EQ(static_cast<PropertyText&>(*found).setValue(text.c_str()), BX3_OK);
         return *this;
     }
 
@@ -34,7 +36,7 @@ inline std::string valueOf(Bx3Node& node, const char* property)
     std::string text;
     std::shared_ptr<Property> found = node.getPropertyPointer(property);
     if (found) {
-        found->getValueText(text);
+        EXPECT_EQ(found->getValueText(text), BX3_OK);
     }
     return text;
 }

@@ -38,7 +38,7 @@ struct Boards
 Names children(const std::shared_ptr<Bx3Node>& node)
 {
     ChildNodeNameList list;
-    node->getChildNodeList(&list, false);
+    EXPECT_EQ(node->getChildNodeList(&list, false), BX3_OK);
     Names names;
     for (unsigned int i = 0; i < list.getElementCount(); ++i) {
         names.push_back(list.getElement(i));

@@ -49,10 +49,11 @@ protected:
     std::string get(const char* name)
     {
         std::string value;
-        NetworkConfigurator::getInstance()
-            ->getNetworkNode()
-            ->getPropertyPointer(name)
-            ->getValueText(value);
+        EXPECT_EQ(NetworkConfigurator::getInstance()
+                      ->getNetworkNode()
+                      ->getPropertyPointer(name)
+                      ->getValueText(value),
+                  BX3_OK);
         return value;
     }
 

@@ -188,7 +188,7 @@ TEST_F(Bx3NodeTest, ChildrenOfAnOpenNodeAreAnnounced)
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ((std::vector<std::string>{"/T/A"}), generator_.recorder.removedNodes());
 
-    t_->openNode();
+    EXPECT_EQ(t_->openNode(), BX3_OK);
     t_->addChildNode(a);
     t_->addChildNode(h);
     t_->removeChildNode(h);
@@ -213,7 +213,7 @@ TEST_F(Bx3NodeTest, RemovingByNameOrPlainPointer)
     t_->removeChildNode("A");
     t_->removeChild(&member);
     ChildNodeNameList list;
-    t_->getChildNodeList(&list, true);
+    EXPECT_EQ(t_->getChildNodeList(&list, true), BX3_OK);
     EXPECT_EQ(0u, list.getElementCount());
     EXPECT_EQ(1, a.use_count());
 }
@@ -225,7 +225,7 @@ TEST_F(Bx3NodeTest, PropertiesOfAnOpenNodeAreAnnounced)
     t_->addProperty(closedOne);
     EXPECT_TRUE(notifications().empty());
 
-    t_->openNode();
+    EXPECT_EQ(t_->openNode(), BX3_OK);
     t_->addProperty(openOne);
     t_->removeProperty(openOne);
     // The DEL still carries the node's path: it was queued before the
@@ -241,9 +241,9 @@ TEST_F(Bx3NodeTest, MethodsAreNeverAnnounced)
 {
     auto calc = std::make_shared<CalculatorNode>();
     t_->addChildNode(calc);
-    calc->openNode();
+    EXPECT_EQ(calc->openNode(), BX3_OK);
     MethodNameList methods;
-    calc->getMethodList(&methods);
+    EXPECT_EQ(calc->getMethodList(&methods), BX3_OK);
     EXPECT_EQ((std::vector<std::string>{"add", "echo", "ping"}), namesOf(methods));
     EXPECT_EQ(calc.get(), calc->getMethod("add")->getParentNode());
     EXPECT_TRUE(notifications().empty());
@@ -485,7 +485,7 @@ TEST_F(Bx3NodeTest, ChangesGoToSubscribersThenMirrorsThenTheHook)
     EXPECT_EQ((std::vector<std::string>{"M1:N", "M2:N"}), log);
     EXPECT_EQ((std::vector<std::string>{"N"}), hook->changes);
 
-    hook->openNode();
+    EXPECT_EQ(hook->openNode(), BX3_OK);
     hook->removeSymlink(&first);
     EXPECT_EQ(BX3_OK, number.setValue(2));
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/HOOK", "N", "2"}}), notifications());
@@ -499,7 +499,7 @@ TEST_F(Bx3NodeTest, NothingIsQueuedWithoutAGenerator)
     Bx3Node::setNotificationGenerator(nullptr);
     auto a = std::make_shared<Bx3Node>("A");
     PropertyInteger number("N", 0);
-    t_->openNode();
+    EXPECT_EQ(t_->openNode(), BX3_OK);
     t_->addChildNode(a);
     t_->addProperty(&number);
     EXPECT_EQ(BX3_OK, number.setValue(5));
@@ -534,7 +534,7 @@ TEST_F(Bx3NodeTest, WhatOutlivesANodeForgetsIt)
     }
     EXPECT_EQ(nullptr, child->getParent());
     EXPECT_EQ(nullptr, property->getParentNode());
-    property->setValue(1);  // must not reach the destroyed node
+    EXPECT_EQ(property->setValue(1), BX3_OK);  // must not reach the destroyed node
     EXPECT_STREQ("C", child->getPath().getFullPath().data());
 }
 
@@ -550,7 +550,7 @@ TEST_F(Bx3NodeTest, ChildrenChangeWhileAnotherThreadWalks)
                 EXPECT_STREQ("W", found->getName());
             }
             ChildNodeNameList list;
-            t_->getChildNodeList(&list, true);
+            EXPECT_EQ(t_->getChildNodeList(&list, true), BX3_OK);
         }
     });
     for (int i = 0; i < 2000; ++i) {

@@ -9,6 +9,7 @@
 #include "objecttree/Property.h"
 #include "objecttree/PropertyBool.h"
 #include "objecttree/PropertyInteger.h"
+#include "objecttree/PropertyLimitedInteger.h"
 #include "objecttree/PropertyText.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::string describe(Bx3Node& root, const char* path, const char* name)
         return "missing";
     }
     std::string value;
-    property->getValueText(value);
+    EXPECT_EQ(property->getValueText(value), BX3_OK);
     return value + (property->isReadOnly() ? " (ro)" : "");
 }
 
@@ -108,8 +109,8 @@ TEST(JsonTreeImportTest, ImportingAgainUpdatesInPlaceNotifiesChangesOnlyAndRemov
     buildOrUpdateTree(root.get(), first);
     Property* a = root->getProperty("a");
     std::shared_ptr<Bx3Node> c = root->getChildNode("c");
-    root->openNode();
-    c->openNode();
+    EXPECT_EQ(root->openNode(), BX3_OK);
+    EXPECT_EQ(c->openNode(), BX3_OK);
     generator.recorder.clear();
 
     rapidjson::Document second = parse(
@@ -136,8 +137,8 @@ TEST(JsonTreeImportTest, ImportingAgainUpdatesInPlaceNotifiesChangesOnlyAndRemov
             EXPECT_EQ(seen[i].value, expected[i].value) << i;
         }
     }
-    c->closeNode();
-    root->closeNode();
+    EXPECT_EQ(c->closeNode(), BX3_OK);
+    EXPECT_EQ(root->closeNode(), BX3_OK);
 }
 
 TEST(JsonTreeImportTest, MemberThatChangedItsTypeLeavesTheOldPropertyAlone)
@@ -149,6 +150,21 @@ TEST(JsonTreeImportTest, MemberThatChangedItsTypeLeavesTheOldPropertyAlone)
     buildOrUpdateTree(&root, second);
     EXPECT_EQ(describe(root, "", "v"), "5 (ro)");
     EXPECT_NE(dynamic_cast<PropertyInteger*>(root.getProperty("v")), nullptr);
+}
+
+TEST(JsonTreeImportTest, AValueTheExistingPropertyRefusesIsNoImport)
+{
+    Bx3Node root("N");
+    auto level = std::make_shared<PropertyLimitedInteger>("level", 0, 10);
+    ASSERT_EQ(level->setValue(5), BX3_OK);
+    root.addProperty(level);
+
+    EXPECT_EQ((bxr::jsonutils::createOrUpdateProperty<PropertyInteger, int>(&root, "level", 42)),
+              nullptr);
+    EXPECT_EQ(describe(root, "", "level"), "5");
+    EXPECT_EQ((bxr::jsonutils::createOrUpdateProperty<PropertyInteger, int>(&root, "level", 7)),
+              level);
+    EXPECT_EQ(describe(root, "", "level"), "7");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
         if (property == nullptr) {
             return "<none>";
         }
-        property->getValueText(text);
+        EXPECT_EQ(property->getValueText(text), BX3_OK);
         return text;
     }
 

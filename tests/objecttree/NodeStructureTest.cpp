@@ -6,6 +6,7 @@
 #include "objecttree/PropertyDescriptorList.h"
 #include "objecttree/PropertyInteger.h"
 #include "objecttree/PropertyText.h"
+#include "objecttree/SymlinkNode.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,15 @@ TEST_F(NodeStructureTest, OpenAndCloseWithAndWithoutStar)
     }
     EXPECT_EQ(tree()->closeNode(NodePath("/A")), BX3_OK);
     EXPECT_EQ(a_->getOpenCount(), 0u);
+}
+
+TEST_F(NodeStructureTest, TheChildrenOfALinkWithoutTargetDoNotExist)
+{
+    root_->addChildNode(std::make_shared<SymlinkNode>("D", std::shared_ptr<Bx3Node>()));
+    EXPECT_EQ(tree()->openNode(NodePath("/D/*")), BX3_NOT_EXISTS);
+    EXPECT_EQ(tree()->closeNode(NodePath("/D/*")), BX3_NOT_EXISTS);
+    EXPECT_EQ(tree()->openNode(NodePath("/D")), BX3_OK);
+    EXPECT_EQ(tree()->closeNode(NodePath("/D")), BX3_OK);
 }
 
 TEST_F(NodeStructureTest, ListsThroughTheNodeFound)

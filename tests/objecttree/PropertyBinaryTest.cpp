@@ -15,11 +15,11 @@ using tree_test::textOf;
 std::vector<unsigned char> bytesOf(PropertyBinary& binary)
 {
     unsigned int length = 0;
-    binary.getValue(nullptr, &length);
+    EXPECT_EQ(binary.getValue(nullptr, &length), BX3_OK);
     length = 100000;
-    binary.getValue(nullptr, &length);
+    EXPECT_EQ(binary.getValue(nullptr, &length), BX3_OK);
     std::vector<unsigned char> data(length);
-    binary.getValue(data.data(), &length);
+    EXPECT_EQ(binary.getValue(data.data(), &length), BX3_OK);
     return data;
 }
 

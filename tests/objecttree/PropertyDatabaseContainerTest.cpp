@@ -57,7 +57,7 @@ protected:
         root_->addChildNode(node_);
         previous_ = Bx3Node::getNotificationGenerator();
         Bx3Node::setNotificationGenerator(&generator_);
-        node_->openNode();
+        EXPECT_EQ(node_->openNode(), BX3_OK);
     }
     void TearDown() override
     {
@@ -85,7 +85,7 @@ protected:
     std::string text(Property& property)
     {
         std::string out;
-        property.getValueText(out);
+        EXPECT_EQ(property.getValueText(out), BX3_OK);
         return out;
     }
 
@@ -238,7 +238,7 @@ TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         auto flag = attach<PersistedBool>("Flag");
-        flag->setValue(c.before);
+        EXPECT_EQ(flag->setValue(c.before), BX3_OK);
         SqlProbe probe(path_);
         ASSERT_TRUE(probe.run(std::string("UPDATE props SET value='") + c.stored +
                               "' WHERE prop='Flag';"
@@ -298,7 +298,7 @@ TEST_F(PropertyDatabaseContainerTest, RemoveDropsTheRowAndKeepsTheValue)
 TEST_F(PropertyDatabaseContainerTest, ConcurrentFirstUseMakesOneNodeRow)
 {
     // The checking generator's own reads would make a write busy.
-    node_->closeNode();
+    EXPECT_EQ(node_->closeNode(), BX3_OK);
     std::vector<std::shared_ptr<PersistedText>> properties;
     properties.reserve(8);
     for (int i = 0; i < 8; ++i) {
@@ -308,7 +308,7 @@ TEST_F(PropertyDatabaseContainerTest, ConcurrentFirstUseMakesOneNodeRow)
     std::vector<std::thread> threads;
     threads.reserve(properties.size());
     for (auto& property : properties) {
-        threads.emplace_back([&property] { property->setValue("v"); });
+        threads.emplace_back([&property] { EXPECT_EQ(property->setValue("v"), BX3_OK); });
     }
     for (std::thread& thread : threads) {
         thread.join();

@@ -28,7 +28,7 @@ protected:
     {
         for (auto& node : {own_, m1_, m2_}) {
             root_->addChildNode(node);
-            node->openNode();
+            EXPECT_EQ(node->openNode(), BX3_OK);
         }
         own_->addProperty(value_);
         generator_.recorder.clear();
@@ -54,7 +54,7 @@ TEST_F(PropertyChangeTest, OwnNodeFirstThenTheMirrorsInRegistrationOrder)
     m1_->addProperty(second);
     generator_.recorder.clear();
 
-    value_->setValue(5);
+    EXPECT_EQ(value_->setValue(5), BX3_OK);
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/OWN", "Value", "5"},
                                          {NOTIFICATION_CHG, "/M2", "First", "5"},
                                          {NOTIFICATION_CHG, "/M1", "Second", "5"}}),
@@ -65,17 +65,17 @@ TEST_F(PropertyChangeTest, OwnNodeFirstThenTheMirrorsInRegistrationOrder)
 
 TEST_F(PropertyChangeTest, AnEqualValueChangesNothing)
 {
-    value_->setValue(3);
+    EXPECT_EQ(value_->setValue(3), BX3_OK);
     EXPECT_TRUE(value_->hasChanged());
     EXPECT_FALSE(value_->hasChanged());
     generator_.recorder.clear();
 
-    value_->setValue(3);
+    EXPECT_EQ(value_->setValue(3), BX3_OK);
     EXPECT_TRUE(notifications().empty());
     EXPECT_FALSE(value_->hasChanged());
 
-    value_->setValue(4);
-    value_->setValue(5);
+    EXPECT_EQ(value_->setValue(4), BX3_OK);
+    EXPECT_EQ(value_->setValue(5), BX3_OK);
     EXPECT_TRUE(value_->hasChanged());  // once for any number of changes
     EXPECT_FALSE(value_->hasChanged());
 }
@@ -87,7 +87,7 @@ TEST_F(PropertyChangeTest, ADetachedPropertyStillReachesItsMirrors)
     m1_->addProperty(mirror);
     generator_.recorder.clear();
 
-    loose->setValue(9);
+    EXPECT_EQ(loose->setValue(9), BX3_OK);
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/M1", "Loose", "9"}}),
               notifications());
     m1_->removeProperty(mirror);

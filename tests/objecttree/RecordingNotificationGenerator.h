@@ -4,6 +4,8 @@
 #include "objecttree/NotificationGeneratorInterface.h"
 #include "objecttree/Property.h"
 
+#include <gtest/gtest.h>
+
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -34,7 +36,7 @@ public:
         if (property->getParentNode() != nullptr) {
             notification.path = property->getParentNode()->getPath().getFullPath().data();
         }
-        property->getValueText(notification.value);
+        EXPECT_EQ(property->getValueText(notification.value), BX3_OK);
         record(notification);
     }
     void addNodeCreatedNotification(Bx3Node* node) override

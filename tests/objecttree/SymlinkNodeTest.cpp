@@ -219,13 +219,13 @@ TEST_F(SymlinkNodeTest, ChangesReachClientsThatOpenedTheMirroredPath)
 {
     ASSERT_EQ(tree()->openNode(NodePath("/M")), BX3_OK);
     EXPECT_EQ(t_->getOpenCount(), 1u);
-    x_->setValue(2);
+    EXPECT_EQ(x_->setValue(2), BX3_OK);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T", "x", "2"},
                                                           {NOTIFICATION_CHG, "/M", "x", "2"}}));
     ASSERT_EQ(tree()->closeNode(NodePath("/M")), BX3_OK);
     EXPECT_EQ(t_->getOpenCount(), 0u);
     generator_.recorder.clear();
-    x_->setValue(3);
+    EXPECT_EQ(x_->setValue(3), BX3_OK);
     EXPECT_TRUE(notifications().empty());
 }
 
@@ -238,7 +238,7 @@ TEST_F(SymlinkNodeTest, AnOpenSubMirrorIsHeldUntilItIsClosed)
     ASSERT_FALSE(held.expired());
     EXPECT_EQ(a_->getOpenCount(), 2u);
 
-    z_->setValue(8);
+    EXPECT_EQ(z_->setValue(8), BX3_OK);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "8"},
                                                           {NOTIFICATION_CHG, "/M/A", "z", "8"}}));
 
@@ -249,7 +249,7 @@ TEST_F(SymlinkNodeTest, AnOpenSubMirrorIsHeldUntilItIsClosed)
     EXPECT_EQ(a_->getOpenCount(), 0u);
 
     generator_.recorder.clear();
-    z_->setValue(9);
+    EXPECT_EQ(z_->setValue(9), BX3_OK);
     EXPECT_TRUE(notifications().empty());
     EXPECT_EQ(tree()->closeNode(NodePath("/M/A")), BX3_OK);
 }
@@ -258,7 +258,7 @@ TEST_F(SymlinkNodeTest, StarOpensEveryChildThroughTheMirror)
 {
     ASSERT_EQ(tree()->openNode(NodePath("/M/*")), BX3_OK);
     EXPECT_EQ(a_->getOpenCount(), 1u);
-    z_->setValue(4);
+    EXPECT_EQ(z_->setValue(4), BX3_OK);
     EXPECT_EQ(notifications().size(), 2u);
     ASSERT_EQ(tree()->closeNode(NodePath("/M/*")), BX3_OK);
     EXPECT_EQ(a_->getOpenCount(), 0u);
@@ -272,7 +272,7 @@ TEST_F(SymlinkNodeTest, SubMirrorsOutliveTheirMirrorSafely)
     mirror_.reset();
     EXPECT_EQ(sub->getParent(), nullptr);
     EXPECT_STREQ(sub->getPath().getFullPath().data(), "A");
-    z_->setValue(5);
+    EXPECT_EQ(z_->setValue(5), BX3_OK);
     EXPECT_EQ(sub->closeNode(), BX3_OK);
     sub.reset();
     EXPECT_EQ(a_->getOpenCount(), 0u);
@@ -285,8 +285,8 @@ TEST_F(SymlinkNodeTest, AssignsAnotherLinkedNodeKeepingItsOpens)
     EXPECT_EQ(t_->getOpenCount(), 0u);
     EXPECT_EQ(a_->getOpenCount(), 1u);
     generator_.recorder.clear();
-    x_->setValue(11);
-    z_->setValue(12);
+    EXPECT_EQ(x_->setValue(11), BX3_OK);
+    EXPECT_EQ(z_->setValue(12), BX3_OK);
     EXPECT_EQ(notifications(), (std::vector<Notification>{{NOTIFICATION_CHG, "/T/A", "z", "12"},
                                                           {NOTIFICATION_CHG, "/M", "z", "12"}}));
     ASSERT_EQ(mirror_->closeNode(), BX3_OK);
@@ -300,8 +300,8 @@ TEST_F(SymlinkNodeTest, SubMirrorsSurviveConcurrentChanges)
     std::atomic<bool> stop{false};
     std::thread changer([&] {
         for (int i = 0; !stop.load(); ++i) {
-            z_->setValue(i);
-            x_->setValue(i);
+            EXPECT_EQ(z_->setValue(i), BX3_OK);
+            EXPECT_EQ(x_->setValue(i), BX3_OK);
         }
     });
     for (int i = 0; i < 2000; ++i) {

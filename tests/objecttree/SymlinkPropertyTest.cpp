@@ -53,7 +53,7 @@ TEST_F(SymlinkPropertyTest, ShowsTheTargetUnderItsOwnName)
     auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
     shown_->addProperty(mirror);
     PropertyDescriptorList list;
-    shown_->getPropertyList(&list);
+    EXPECT_EQ(shown_->getPropertyList(&list), BX3_OK);
     ASSERT_EQ(1u, list.getPropertyCount());
     EXPECT_STREQ("Name", list.getPropertyDescriptorByIndex(0)->name);
     EXPECT_EQ("old", list.getPropertyDescriptorByIndex(0)->value);
@@ -62,7 +62,7 @@ TEST_F(SymlinkPropertyTest, ShowsTheTargetUnderItsOwnName)
     char value[16] = "new";
     EXPECT_EQ(BX3_OK, shown_->setPropertyValue("Name", value, sizeof(value)));
     char stored[16];
-    target_->getValue(stored, sizeof(stored));
+    EXPECT_EQ(target_->getValue(stored, sizeof(stored)), BX3_OK);
     EXPECT_STREQ("new", stored);
     shown_->removeProperty(mirror);
 }
@@ -71,9 +71,9 @@ TEST_F(SymlinkPropertyTest, EveryOpenNodeHearsOfAChangeTargetFirst)
 {
     auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
     shown_->addProperty(mirror);
-    home_->openNode();
-    shown_->openNode();
-    target_->setValue("new");
+    EXPECT_EQ(home_->openNode(), BX3_OK);
+    EXPECT_EQ(shown_->openNode(), BX3_OK);
+    EXPECT_EQ(target_->setValue("new"), BX3_OK);
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/HOME", "Label", "new"},
                                          {NOTIFICATION_CHG, "/SHOWN", "Name", "new"}}),
               generator_.recorder.notifications());
@@ -100,14 +100,14 @@ TEST_F(SymlinkPropertyTest, ReadOnlyAndManualAreTheTargets)
 
 TEST_F(SymlinkPropertyTest, ADestroyedMirrorHearsNoMore)
 {
-    shown_->openNode();
+    EXPECT_EQ(shown_->openNode(), BX3_OK);
     {
         auto mirror = std::make_shared<SymlinkProperty>("Name", target_);
         shown_->addProperty(mirror);
         shown_->removeProperty(mirror);
     }
     generator_.recorder.clear();
-    target_->setValue("later");
+    EXPECT_EQ(target_->setValue("later"), BX3_OK);
     EXPECT_TRUE(generator_.recorder.notifications().empty());
 }
 
@@ -116,8 +116,8 @@ TEST_F(SymlinkPropertyTest, OpeningTheShowingNodeReachesTheTarget)
     auto spy = std::make_shared<OpenSpy>();
     auto mirror = std::make_shared<SymlinkProperty>("Spy", spy);
     shown_->addProperty(mirror);
-    shown_->openNode();
-    shown_->closeNode();
+    EXPECT_EQ(shown_->openNode(), BX3_OK);
+    EXPECT_EQ(shown_->closeNode(), BX3_OK);
     EXPECT_EQ(1, spy->opened);
     EXPECT_EQ(1, spy->closed);
     shown_->removeProperty(mirror);
@@ -129,9 +129,9 @@ TEST_F(SymlinkPropertyTest, AMirrorOfAMirrorFollowsToo)
     auto second = std::make_shared<SymlinkProperty>("Again", mirror);
     shown_->addProperty(mirror);
     home_->addProperty(second);
-    home_->openNode();
-    shown_->openNode();
-    target_->setValue("deep");
+    EXPECT_EQ(home_->openNode(), BX3_OK);
+    EXPECT_EQ(shown_->openNode(), BX3_OK);
+    EXPECT_EQ(target_->setValue("deep"), BX3_OK);
     EXPECT_EQ((std::vector<Notification>{{NOTIFICATION_CHG, "/HOME", "Label", "deep"},
                                          {NOTIFICATION_CHG, "/SHOWN", "Name", "deep"},
                                          {NOTIFICATION_CHG, "/HOME", "Again", "deep"}}),

@@ -5,6 +5,8 @@
 #include "objecttree/Property.h"
 #include "objecttree/StringList.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace tree_test {
 inline std::string textOf(Property& property)
 {
     std::string text;
-    property.getValueText(text);
+    EXPECT_EQ(property.getValueText(text), BX3_OK);
     return text;
 }
 

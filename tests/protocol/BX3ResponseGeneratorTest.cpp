@@ -44,9 +44,9 @@ TEST_F(BX3ResponseGeneratorTest, ErrorCodesHaveThreeDigits)
 TEST_F(BX3ResponseGeneratorTest, ReplyFiltersWhereThePropertyAsksNotificationsNever)
 {
     ASSERT_EQ(run("OPEN /T"), "o- /T\r\n");
-    tree.text->setValue(
-        "a\x01"
-        "b\nc");
+    EXPECT_EQ(tree.text->setValue("a\x01"
+                                  "b\nc"),
+              BX3_OK);
     EXPECT_EQ(notifier.lines, Lines{"CHG /T.Text=a\x01"
                                     "b\\nc\r\n"});
     EXPECT_EQ(run("GET /T.Text"), "pw /T.Text=ab\\nc\r\n");
@@ -56,7 +56,7 @@ TEST_F(BX3ResponseGeneratorTest, ReplyFiltersWhereThePropertyAsksNotificationsNe
 TEST_F(BX3ResponseGeneratorTest, NotificationLines)
 {
     run("OPEN /T");
-    tree.num->setValue(3);
+    EXPECT_EQ(tree.num->setValue(3), BX3_OK);
     auto added = std::make_shared<PropertyInteger>("P", 9);
     added->setReadOnly(true);
     tree.root->getChildNode("T")->addProperty(added);
@@ -99,7 +99,7 @@ TEST_F(BX3ResponseGeneratorTest, LongValuesAreNotifiedWhole)
 {
     run("OPEN /T");
     std::string value(8000, '(');
-    tree.text->setValue(value.c_str());
+    EXPECT_EQ(tree.text->setValue(value.c_str()), BX3_OK);
     std::string escaped;
     for (int i = 0; i < 8000; ++i) {
         escaped += "\\(";
@@ -107,7 +107,7 @@ TEST_F(BX3ResponseGeneratorTest, LongValuesAreNotifiedWhole)
     EXPECT_EQ(notifier.lines, Lines{"CHG /T.Text=" + escaped + "\r\n"});
 
     std::vector<unsigned char> data(3000, 0xAB);
-    tree.blob->setValue(data.data(), static_cast<unsigned int>(data.size()));
+    EXPECT_EQ(tree.blob->setValue(data.data(), static_cast<unsigned int>(data.size())), BX3_OK);
     std::string hex;
     for (int i = 0; i < 3000; ++i) {
         hex += "AB";

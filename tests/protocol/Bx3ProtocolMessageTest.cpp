@@ -128,7 +128,7 @@ protected:
     std::string storedText()
     {
         char buffer[9000];
-        tree.text->getValue(buffer, sizeof(buffer));
+        EXPECT_EQ(tree.text->getValue(buffer, sizeof(buffer)), BX3_OK);
         return buffer;
     }
 

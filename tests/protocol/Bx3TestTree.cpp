@@ -132,12 +132,14 @@ Bx3TestTree::Bx3TestTree()
 
 void Bx3TestTree::resetValues()
 {
-    label->setValue("frame");
-    num->setValue(0);
-    x->setValue(1);
-    hx->setValue(2);
-    text->setValue("");
-    blob->setValue(nullptr, 0);
+    // The fuzzer shares this tree and has no test to fail: plain texts,
+    // integers and an empty binary always take these values.
+    (void)label->setValue("frame");
+    (void)num->setValue(0);
+    (void)x->setValue(1);
+    (void)hx->setValue(2);
+    (void)text->setValue("");
+    (void)blob->setValue(nullptr, 0);
     for (Property* property :
          {static_cast<Property*>(label.get()), static_cast<Property*>(ro.get()),
           static_cast<Property*>(num.get()), static_cast<Property*>(x.get()),

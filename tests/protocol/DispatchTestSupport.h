@@ -351,7 +351,9 @@ struct FixtureTree
     // Property changes as another thread of the daemon makes them.
     static void set(Property& property, const std::string& value)
     {
-        property.readValueFromString(value.c_str(), static_cast<unsigned int>(value.size() + 1));
+        EXPECT_EQ(property.readValueFromString(value.c_str(),
+                                               static_cast<unsigned int>(value.size() + 1)),
+                  BX3_OK);
     }
 
     Bx3TestTree base;

@@ -28,9 +28,9 @@ protected:
         generator->setMessageCoordinator(&coordinator);
         generator->enableNotifications();
         // The tree notifies only for nodes somebody opened.
-        tree.root->openNode();
-        tree.t->openNode();
-        tree.a->openNode();
+        EXPECT_EQ(tree.root->openNode(), BX3_OK);
+        EXPECT_EQ(tree.t->openNode(), BX3_OK);
+        EXPECT_EQ(tree.a->openNode(), BX3_OK);
     }
     void TearDown() override { generator->reset(); }
 

@@ -175,8 +175,10 @@ TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsRe
     // read is far more than both socket buffers hold: the coordinator
     // hangs in that write while the request's own reply waits behind it.
     const std::vector<unsigned char> data(6 << 20, 0x5a);
-    tree.hook->setAction(
-        [&] { tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())); });
+    tree.hook->setAction([&] {
+        EXPECT_EQ(tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())),
+                  BX3_OK);
+    });
     TcpTestPeer leaving;
     ASSERT_TRUE(connect(leaving));
     ASSERT_TRUE(leaving.send("CALL /HOOK:run()\r\n"));

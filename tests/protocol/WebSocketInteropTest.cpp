@@ -50,6 +50,7 @@ NodeRun runNode(const TestNetworkNamespace& ns, const std::vector<std::string>& 
     }
     environment.emplace_back(kNodePath);
     std::vector<char*> envp;
+    envp.reserve(environment.size() + 1);
     for (std::string& entry : environment) {
         envp.push_back(&entry[0]);
     }
@@ -57,6 +58,7 @@ NodeRun runNode(const TestNetworkNamespace& ns, const std::vector<std::string>& 
     std::vector<std::string> words = arguments;
     words.insert(words.begin(), "node");
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) {
         argv.push_back(&word[0]);
     }
@@ -106,17 +108,19 @@ TEST_F(ProtocolServerTest, AWebSocketClientWrittenElsewhereIsServed)
     ASSERT_EQ(startServer(), 0);
     // A reply of several frames.
     const std::vector<unsigned char> data(20000, 0xa5);
-    tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size()));
+    EXPECT_EQ(tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())),
+              BX3_OK);
     TcpTestPeer plain;
     ASSERT_TRUE(connect(plain));
     const std::string large = exchange(plain, "GET /T.Blob\r\n", "\r\n");
     ASSERT_GT(large.size(), 2u * 16384);
 
-    const NodeRun run =
-        runNode(ns, {ZARN_PROTOCOL_TEST_DIR "/ws-client.js", std::to_string(kBx3Port),
-                     "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
-                     "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n",
-                     "GET /T.Blob\r\n", std::to_string(large.size())});
+    const std::string client = std::string(ZARN_PROTOCOL_TEST_DIR) + "/ws-client.js";
+    const std::string ports =
+        "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
+        "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n";
+    const NodeRun run = runNode(ns, {client, std::to_string(kBx3Port), ports, "GET /T.Blob\r\n",
+                                     std::to_string(large.size())});
     ASSERT_TRUE(run.started) << "node is not installed (Debian packages nodejs and node-ws)";
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
     EXPECT_EQ(run.output, "ports ok\nlarge ok in 3 messages\nutf8 ok\npong ok\nclose ok\n");

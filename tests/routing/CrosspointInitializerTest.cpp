@@ -103,7 +103,7 @@ TEST_F(CrosspointInitializerTest, WiresTheFramesHooksAndBuildsTheRoomLast)
     ASSERT_NE(root->getChildNode("MEDIA"), nullptr);
     ASSERT_NE(root->getChildNode("MEDIA")->getProperty("Size"), nullptr);
     std::string size;
-    root->getChildNode("MEDIA")->getProperty("Size")->getValueText(size);
+    EXPECT_EQ(root->getChildNode("MEDIA")->getProperty("Size")->getValueText(size), BX3_OK);
     EXPECT_EQ(size, "36;36;");
 
     // Once only.

@@ -398,7 +398,7 @@ TEST_F(PhysicalCrosspointDeathTest, PerformingWithoutTheSwitchingLockStopsThePro
     EXPECT_DEATH(
         {
             PhysicalCrosspoint::OperationList list = ops("Connect I1 O1");
-            video()->performCommands(list);
+            (void)video()->performCommands(list);  // dies before it answers
         },
         "without the switching lock");
 }

@@ -103,7 +103,7 @@ protected:
         Property* p = target != nullptr ? target->getProperty(property) : nullptr;
         std::string text = "<none>";
         if (p != nullptr) {
-            p->getValueText(text);
+            EXPECT_EQ(p->getValueText(text), BX3_OK);
         }
         return text;
     }
@@ -125,7 +125,7 @@ protected:
     Lines children(const std::string& path, bool hidden = false)
     {
         ChildNodeNameList list;
-        node(path)->getChildNodeList(&list, hidden);
+        EXPECT_EQ(node(path)->getChildNodeList(&list, hidden), BX3_OK);
         Lines names;
         for (unsigned i = 0; i < list.getElementCount(); ++i) {
             names.push_back(list.getElement(i));

@@ -73,7 +73,7 @@ public:
 std::vector<std::string> propertyNames(Bx3Node& node)
 {
     PropertyDescriptorList list;
-    node.getPropertyList(&list);
+    EXPECT_EQ(node.getPropertyList(&list), BX3_OK);
     std::vector<std::string> names;
     for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
         names.push_back(list.getPropertyDescriptorByIndex(i)->name);
@@ -86,7 +86,7 @@ std::string valueOf(Bx3Node& node, const char* property)
     std::string text;
     std::shared_ptr<Property> found = node.getPropertyPointer(property);
     if (found) {
-        found->getValueText(text);
+        EXPECT_EQ(found->getValueText(text), BX3_OK);
     }
     return text;
 }
@@ -386,7 +386,7 @@ public:
     explicit GatedHealthChild(const char* name) : Bx3Node(name)
     {
         auto reading = std::make_shared<PropertyText>("Temperature0", "", 100);
-        reading->setValue("0.00 C;0.00;75.00;0.00;85.00;0.00;0.00");
+        EXPECT_EQ(reading->setValue("0.00 C;0.00;75.00;0.00;85.00;0.00;0.00"), BX3_OK);
         addProperty(reading);
     }
     Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list) override

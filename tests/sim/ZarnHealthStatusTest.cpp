@@ -320,7 +320,7 @@ protected:
         char text[128] = {};
         EXPECT_NE(property, nullptr) << name;
         if (property != nullptr) {
-            property->writeValueToString(text, sizeof(text));
+            EXPECT_EQ(property->writeValueToString(text, sizeof(text)), BX3_OK);
         }
         return text;
     }
@@ -353,7 +353,7 @@ TEST_F(PowerDrawerViewTest, ASeatedDrawerShowsItsIdentityAndItsMirrors)
     EXPECT_EQ(uidTexts(), identity);
     char text[64] = {};
     ASSERT_NE(node->getProperty("ProductName"), nullptr);
-    node->getProperty("ProductName")->writeValueToString(text, sizeof(text));
+    EXPECT_EQ(node->getProperty("ProductName")->writeValueToString(text, sizeof(text)), BX3_OK);
     EXPECT_STREQ(text, "ZARN-PDX-B");
     for (const char* mirrored : PowerDrawerView::kMirrored) {
         EXPECT_NE(node->getProperty(mirrored), nullptr) << mirrored;

@@ -59,7 +59,7 @@ std::string valueOf(Bx3Node& node, const char* property)
         return "<none>";
     }
     char text[512] = {};
-    found->writeValueToString(text, sizeof text);
+    EXPECT_EQ(found->writeValueToString(text, sizeof text), BX3_OK);
     return text;
 }
 

@@ -12,9 +12,9 @@ namespace Uid2 {
 class AddonBoardInterface
 {
 public:
-    virtual ErrorCode getHardwareVersion(HardwareVersionInterface* value) const = 0;
-    virtual ErrorCode getPartNumber(PartNumberInterface* value) const = 0;
-    virtual ErrorCode getSerialNumber(SerialNumberInterface* value) const = 0;
+    [[nodiscard]] virtual ErrorCode getHardwareVersion(HardwareVersionInterface* value) const = 0;
+    [[nodiscard]] virtual ErrorCode getPartNumber(PartNumberInterface* value) const = 0;
+    [[nodiscard]] virtual ErrorCode getSerialNumber(SerialNumberInterface* value) const = 0;
 
 protected:
     // Not deleted through this interface.

@@ -29,7 +29,7 @@ public:
 
     // Hands over modding, product, THD and SMD variant, then major and minor
     // version; a part the object refuses ends it with 2 pushed.
-    ErrorCode getHardwareVersion(HardwareVersionInterface* value) const override
+    [[nodiscard]] ErrorCode getHardwareVersion(HardwareVersionInterface* value) const override
     {
         using Setter = ErrorCode (HardwareVersionInterface::*)(unsigned char);
         const Setter setters[] = {
@@ -49,18 +49,18 @@ public:
         }
         return ErrorCode::ok;
     }
-    ErrorCode getPartNumber(PartNumberInterface* value) const override
+    [[nodiscard]] ErrorCode getPartNumber(PartNumberInterface* value) const override
     {
         unsigned long long raw = 0;
         std::memcpy(&raw, entry_ + kPartNumber, sizeof(raw));
         return passed(value->setRaw(raw));
     }
-    ErrorCode getSerialNumber(SerialNumberInterface* value) const override
+    [[nodiscard]] ErrorCode getSerialNumber(SerialNumberInterface* value) const override
     {
         return passed(value->setRaw(entry_ + kSerialNumber));
     }
 
-    ErrorCode setHardwareVersion(const HardwareVersionInterface* value)
+    [[nodiscard]] ErrorCode setHardwareVersion(const HardwareVersionInterface* value)
     {
         using Getter = ErrorCode (HardwareVersionInterface::*)(unsigned char*) const;
         const Getter getters[] = {
@@ -80,7 +80,7 @@ public:
         }
         return ErrorCode::ok;
     }
-    ErrorCode setPartNumber(const PartNumberInterface* value)
+    [[nodiscard]] ErrorCode setPartNumber(const PartNumberInterface* value)
     {
         unsigned long long raw = 0;
         ErrorCode taken = value->getRaw(&raw);
@@ -90,7 +90,7 @@ public:
         std::memcpy(entry_ + kPartNumber, &raw, sizeof(raw));
         return ErrorCode::ok;
     }
-    ErrorCode setSerialNumber(const SerialNumberInterface* value)
+    [[nodiscard]] ErrorCode setSerialNumber(const SerialNumberInterface* value)
     {
         return passed(value->getRaw(entry_ + kSerialNumber));
     }
@@ -100,7 +100,7 @@ public:
     unsigned char getShortData() const override { return static_cast<unsigned char>(index_); }
 
     // The entry's 32 bytes; an entry beyond the data fails (code 1 pushed).
-    ErrorCode load(RandomAccessStorageInterface* data) override
+    [[nodiscard]] ErrorCode load(RandomAccessStorageInterface* data) override
     {
         ErrorCode read = data->read(dataOffset(), entry_, kEntrySize);
         if (read.hasError()) {
@@ -110,7 +110,8 @@ public:
     }
     // The header counts this entry in (keeping a larger stored count), then
     // the entry goes to its place.
-    ErrorCode save(RandomAccessStorageInterface* data, HeaderAccessor* header) const override
+    [[nodiscard]] ErrorCode save(RandomAccessStorageInterface* data,
+                                 HeaderAccessor* header) const override
     {
         unsigned char stored = 0;
         ErrorCode read = header->getMember(&OptionHeader::shortData, &stored);
@@ -143,7 +144,7 @@ private:
     };
 
     uint32_t dataOffset() const { return kEntrySize * static_cast<uint32_t>(index_); }
-    static ErrorCode passed(ErrorCode result)
+    [[nodiscard]] static ErrorCode passed(ErrorCode result)
     {
         if (result.hasError()) {
             return result.addError(kValueFailed);

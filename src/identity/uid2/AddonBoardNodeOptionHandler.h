@@ -22,8 +22,8 @@ public:
     AddonBoardNodeOptionHandler() = default;
     ~AddonBoardNodeOptionHandler() override = default;
 
-    ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
-                                   std::shared_ptr<Bx3Node> parent) override
+    [[nodiscard]] ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
+                                                 std::shared_ptr<Bx3Node> parent) override
     {
         using Item = Options::AddonBoardListItem<BoardList>;
         if (cursor->getOptionId() != Item::kOptionId) {

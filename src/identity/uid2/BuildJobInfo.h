@@ -12,12 +12,12 @@ public:
     BuildJobInfo() = default;
     ~BuildJobInfo() override;
 
-    ErrorCode getJobNumber(uint32_t* value) const override;
-    ErrorCode setJobNumber(uint32_t value) override;
-    ErrorCode getJobName(char* buffer, unsigned int size) const override;
-    ErrorCode setJobName(const char* name) override;
-    ErrorCode getReferenceName(char* buffer, unsigned int size) const override;
-    ErrorCode setReferenceName(const char* name) override;
+    [[nodiscard]] ErrorCode getJobNumber(uint32_t* value) const override;
+    [[nodiscard]] ErrorCode setJobNumber(uint32_t value) override;
+    [[nodiscard]] ErrorCode getJobName(char* buffer, unsigned int size) const override;
+    [[nodiscard]] ErrorCode setJobName(const char* name) override;
+    [[nodiscard]] ErrorCode getReferenceName(char* buffer, unsigned int size) const override;
+    [[nodiscard]] ErrorCode setReferenceName(const char* name) override;
 
 private:
     uint32_t jobNumber_ = 0;

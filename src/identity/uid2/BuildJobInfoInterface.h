@@ -16,13 +16,13 @@ public:
 
     virtual ~BuildJobInfoInterface() = default;
 
-    virtual ErrorCode getJobNumber(uint32_t* value) const = 0;
-    virtual ErrorCode setJobNumber(uint32_t value) = 0;
+    [[nodiscard]] virtual ErrorCode getJobNumber(uint32_t* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setJobNumber(uint32_t value) = 0;
     // The getters copy into a buffer of the given size, terminated.
-    virtual ErrorCode getJobName(char* buffer, unsigned int size) const = 0;
-    virtual ErrorCode setJobName(const char* name) = 0;
-    virtual ErrorCode getReferenceName(char* buffer, unsigned int size) const = 0;
-    virtual ErrorCode setReferenceName(const char* name) = 0;
+    [[nodiscard]] virtual ErrorCode getJobName(char* buffer, unsigned int size) const = 0;
+    [[nodiscard]] virtual ErrorCode setJobName(const char* name) = 0;
+    [[nodiscard]] virtual ErrorCode getReferenceName(char* buffer, unsigned int size) const = 0;
+    [[nodiscard]] virtual ErrorCode setReferenceName(const char* name) = 0;
 };
 
 }  // namespace Uid2

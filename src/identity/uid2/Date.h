@@ -17,18 +17,18 @@ public:
     Date() = default;
     ~Date() override;
 
-    ErrorCode getYear(unsigned short* value) const override;
-    ErrorCode setYear(unsigned short value) override;
-    ErrorCode getMonth(unsigned char* value) const override;
-    ErrorCode setMonth(unsigned char value) override;
-    ErrorCode getDay(unsigned char* value) const override;
-    ErrorCode setDay(unsigned char value) override;
-    ErrorCode getHour(unsigned char* value) const override;
-    ErrorCode setHour(unsigned char value) override;
-    ErrorCode getMinute(unsigned char* value) const override;
-    ErrorCode setMinute(unsigned char value) override;
-    ErrorCode set(unsigned short year, unsigned char month, unsigned char day, unsigned char hour,
-                  unsigned char minute) override;
+    [[nodiscard]] ErrorCode getYear(unsigned short* value) const override;
+    [[nodiscard]] ErrorCode setYear(unsigned short value) override;
+    [[nodiscard]] ErrorCode getMonth(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setMonth(unsigned char value) override;
+    [[nodiscard]] ErrorCode getDay(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setDay(unsigned char value) override;
+    [[nodiscard]] ErrorCode getHour(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setHour(unsigned char value) override;
+    [[nodiscard]] ErrorCode getMinute(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setMinute(unsigned char value) override;
+    [[nodiscard]] ErrorCode set(unsigned short year, unsigned char month, unsigned char day,
+                                unsigned char hour, unsigned char minute) override;
 
     // "%02d/%02d/%04d %02d:%02d" (day, month, year, hour, minute), written
     // with one byte less than the buffer size.
@@ -37,8 +37,8 @@ public:
 private:
     static bool inRange(unsigned char value, unsigned char low, unsigned char high);
     // Code 1 and nothing changed outside [low, high].
-    static ErrorCode setPart(unsigned char* part, unsigned char value, unsigned char low,
-                             unsigned char high);
+    [[nodiscard]] static ErrorCode setPart(unsigned char* part, unsigned char value,
+                                           unsigned char low, unsigned char high);
 
     unsigned short year_ = 0;
     unsigned char month_ = 0;

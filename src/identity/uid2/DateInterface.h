@@ -11,19 +11,19 @@ class DateInterface
 public:
     virtual ~DateInterface() = default;
 
-    virtual ErrorCode getYear(unsigned short* value) const = 0;
-    virtual ErrorCode setYear(unsigned short value) = 0;
-    virtual ErrorCode getMonth(unsigned char* value) const = 0;
-    virtual ErrorCode setMonth(unsigned char value) = 0;
-    virtual ErrorCode getDay(unsigned char* value) const = 0;
-    virtual ErrorCode setDay(unsigned char value) = 0;
-    virtual ErrorCode getHour(unsigned char* value) const = 0;
-    virtual ErrorCode setHour(unsigned char value) = 0;
-    virtual ErrorCode getMinute(unsigned char* value) const = 0;
-    virtual ErrorCode setMinute(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getYear(unsigned short* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setYear(unsigned short value) = 0;
+    [[nodiscard]] virtual ErrorCode getMonth(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setMonth(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getDay(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setDay(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getHour(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setHour(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getMinute(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setMinute(unsigned char value) = 0;
     // All five, or none when one is out of range.
-    virtual ErrorCode set(unsigned short year, unsigned char month, unsigned char day,
-                          unsigned char hour, unsigned char minute) = 0;
+    [[nodiscard]] virtual ErrorCode set(unsigned short year, unsigned char month, unsigned char day,
+                                        unsigned char hour, unsigned char minute) = 0;
 };
 
 }  // namespace Uid2

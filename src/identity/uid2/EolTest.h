@@ -16,15 +16,16 @@ public:
     EolTest() = default;
     ~EolTest() override;
 
-    ErrorCode getTestId(unsigned char* id) const override;
-    ErrorCode setTestId(const unsigned char* id) override;
-    ErrorCode getAsString(char* buffer, unsigned char size) const override;
+    [[nodiscard]] ErrorCode getTestId(unsigned char* id) const override;
+    [[nodiscard]] ErrorCode setTestId(const unsigned char* id) override;
+    [[nodiscard]] ErrorCode getAsString(char* buffer, unsigned char size) const override;
 
     unsigned char getOptionId() const override { return kOptionId; }
     unsigned char getShortData() const override { return 0; }
     // Code 1 pushed on the storage's word when the bytes cannot be moved.
-    ErrorCode load(RandomAccessStorageInterface* data) override;
-    ErrorCode save(RandomAccessStorageInterface* data, HeaderAccessor* header) const override;
+    [[nodiscard]] ErrorCode load(RandomAccessStorageInterface* data) override;
+    [[nodiscard]] ErrorCode save(RandomAccessStorageInterface* data,
+                                 HeaderAccessor* header) const override;
 
 private:
     unsigned char id_[kSize] = {};

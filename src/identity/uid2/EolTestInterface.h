@@ -13,11 +13,11 @@ public:
     virtual ~EolTestInterface() = default;
 
     // Both move exactly kSize bytes.
-    virtual ErrorCode getTestId(unsigned char* id) const = 0;
-    virtual ErrorCode setTestId(const unsigned char* id) = 0;
+    [[nodiscard]] virtual ErrorCode getTestId(unsigned char* id) const = 0;
+    [[nodiscard]] virtual ErrorCode setTestId(const unsigned char* id) = 0;
     // (size - 1) / 2 bytes, at most 16, as two lowercase hex digits each,
     // terminated.
-    virtual ErrorCode getAsString(char* buffer, unsigned char size) const = 0;
+    [[nodiscard]] virtual ErrorCode getAsString(char* buffer, unsigned char size) const = 0;
 };
 
 }  // namespace Uid2

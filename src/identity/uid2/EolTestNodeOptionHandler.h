@@ -11,8 +11,8 @@ public:
     EolTestNodeOptionHandler() = default;
     ~EolTestNodeOptionHandler() override;
 
-    ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
-                                   std::shared_ptr<Bx3Node> parent) override;
+    [[nodiscard]] ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
+                                                 std::shared_ptr<Bx3Node> parent) override;
 };
 
 }  // namespace Uid2

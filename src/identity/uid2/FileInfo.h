@@ -11,8 +11,8 @@ public:
     FileInfo() = default;
     ~FileInfo() override;
 
-    ErrorCode getLength(uint32_t* value) const override;
-    ErrorCode setLength(uint32_t value) override;
+    [[nodiscard]] ErrorCode getLength(uint32_t* value) const override;
+    [[nodiscard]] ErrorCode setLength(uint32_t value) override;
 
 private:
     uint32_t length_ = 0;

@@ -12,8 +12,8 @@ class FileInfoInterface
 public:
     virtual ~FileInfoInterface() = default;
 
-    virtual ErrorCode getLength(uint32_t* value) const = 0;
-    virtual ErrorCode setLength(uint32_t value) = 0;
+    [[nodiscard]] virtual ErrorCode getLength(uint32_t* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setLength(uint32_t value) = 0;
 };
 
 }  // namespace Uid2

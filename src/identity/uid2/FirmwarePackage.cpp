@@ -44,7 +44,7 @@ constexpr Field kYear{20, 12};
 
 constexpr unsigned int kRefused = 2;
 
-ErrorCode checked(ErrorCode result)
+[[nodiscard]] ErrorCode checked(ErrorCode result)
 {
     if (result.hasError()) {
         return result.addError(kRefused);

@@ -23,24 +23,27 @@ public:
     FirmwarePackage() = default;
     ~FirmwarePackage() override;
 
-    ErrorCode getVersion(VersionInterface* value) const override;
-    ErrorCode getDate(DateInterface* value) const override;
-    ErrorCode getFileInfo(FileInfoInterface* value) const override;
-    ErrorCode getVersionControlSystemInfo(VersionControlSystemInfoInterface* value) const override;
-    ErrorCode getBuildJobInfo(BuildJobInfoInterface* value) const override;
+    [[nodiscard]] ErrorCode getVersion(VersionInterface* value) const override;
+    [[nodiscard]] ErrorCode getDate(DateInterface* value) const override;
+    [[nodiscard]] ErrorCode getFileInfo(FileInfoInterface* value) const override;
+    [[nodiscard]] ErrorCode getVersionControlSystemInfo(
+        VersionControlSystemInfoInterface* value) const override;
+    [[nodiscard]] ErrorCode getBuildJobInfo(BuildJobInfoInterface* value) const override;
 
-    ErrorCode setVersion(const VersionInterface* value);
+    [[nodiscard]] ErrorCode setVersion(const VersionInterface* value);
     // The year keeps its low 12 bits.
-    ErrorCode setDate(const DateInterface* value);
-    ErrorCode setFileInfo(const FileInfoInterface* value);
-    ErrorCode setVersionControlSystemInfo(const VersionControlSystemInfoInterface* value);
-    ErrorCode setBuildJobInfo(const BuildJobInfoInterface* value);
+    [[nodiscard]] ErrorCode setDate(const DateInterface* value);
+    [[nodiscard]] ErrorCode setFileInfo(const FileInfoInterface* value);
+    [[nodiscard]] ErrorCode setVersionControlSystemInfo(
+        const VersionControlSystemInfoInterface* value);
+    [[nodiscard]] ErrorCode setBuildJobInfo(const BuildJobInfoInterface* value);
 
     unsigned char getOptionId() const override { return kOptionId; }
     unsigned char getShortData() const override { return 0; }
     // A failed read gives a word holding 1.
-    ErrorCode load(RandomAccessStorageInterface* data) override;
-    ErrorCode save(RandomAccessStorageInterface* data, HeaderAccessor* header) const override;
+    [[nodiscard]] ErrorCode load(RandomAccessStorageInterface* data) override;
+    [[nodiscard]] ErrorCode save(RandomAccessStorageInterface* data,
+                                 HeaderAccessor* header) const override;
 
 private:
     uint32_t word(unsigned int offset) const;

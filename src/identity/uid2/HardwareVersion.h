@@ -12,18 +12,18 @@ public:
     HardwareVersion() = default;
     ~HardwareVersion() override;
 
-    ErrorCode getModdingVariant(unsigned char* value) const override;
-    ErrorCode setModdingVariant(unsigned char value) override;
-    ErrorCode getProductVariant(unsigned char* value) const override;
-    ErrorCode setProductVariant(unsigned char value) override;
-    ErrorCode getThdVariant(unsigned char* value) const override;
-    ErrorCode setThdVariant(unsigned char value) override;
-    ErrorCode getSmdVariant(unsigned char* value) const override;
-    ErrorCode setSmdVariant(unsigned char value) override;
-    ErrorCode getMinorVersion(unsigned char* value) const override;
-    ErrorCode setMinorVersion(unsigned char value) override;
-    ErrorCode getMajorVersion(unsigned char* value) const override;
-    ErrorCode setMajorVersion(unsigned char value) override;
+    [[nodiscard]] ErrorCode getModdingVariant(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setModdingVariant(unsigned char value) override;
+    [[nodiscard]] ErrorCode getProductVariant(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setProductVariant(unsigned char value) override;
+    [[nodiscard]] ErrorCode getThdVariant(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setThdVariant(unsigned char value) override;
+    [[nodiscard]] ErrorCode getSmdVariant(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setSmdVariant(unsigned char value) override;
+    [[nodiscard]] ErrorCode getMinorVersion(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setMinorVersion(unsigned char value) override;
+    [[nodiscard]] ErrorCode getMajorVersion(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setMajorVersion(unsigned char value) override;
 
     // "V", major and minor in decimal, "_", then 'A' plus the SMD, THD,
     // product and modding variant: major 1, minor 2 and no variants read
@@ -33,8 +33,8 @@ public:
 private:
     enum Part { modding, product, thd, smd, minor, major, partCount };
 
-    ErrorCode get(Part part, unsigned char* value) const;
-    ErrorCode set(Part part, unsigned char value);
+    [[nodiscard]] ErrorCode get(Part part, unsigned char* value) const;
+    [[nodiscard]] ErrorCode set(Part part, unsigned char value);
 
     unsigned char parts_[partCount] = {};
 };

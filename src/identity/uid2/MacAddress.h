@@ -12,8 +12,8 @@ public:
     MacAddress() = default;
     ~MacAddress() override;
 
-    ErrorCode getRaw(unsigned char* value) const override;
-    ErrorCode setRaw(const unsigned char* value) override;
+    [[nodiscard]] ErrorCode getRaw(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setRaw(const unsigned char* value) override;
 
 private:
     unsigned char value_[kSize] = {};

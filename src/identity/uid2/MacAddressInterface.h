@@ -13,8 +13,8 @@ public:
     virtual ~MacAddressInterface() = default;
 
     // Both move exactly kSize bytes.
-    virtual ErrorCode getRaw(unsigned char* value) const = 0;
-    virtual ErrorCode setRaw(const unsigned char* value) = 0;
+    [[nodiscard]] virtual ErrorCode getRaw(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setRaw(const unsigned char* value) = 0;
 };
 
 }  // namespace Uid2

@@ -23,8 +23,8 @@ public:
         virtual ~OptionHandler() = default;
         // Success: the option was this handler's and its nodes are under
         // parent. Any error: the option is not this handler's.
-        virtual ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
-                                               std::shared_ptr<Bx3Node> parent) = 0;
+        [[nodiscard]] virtual ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
+                                                             std::shared_ptr<Bx3Node> parent) = 0;
     };
 
     // Neither is owned or copied: both must outlive the creator.
@@ -32,11 +32,11 @@ public:
 
     // In the order added; a handler already in the list is not added again
     // (a word holding 1). Handlers are not owned.
-    ErrorCode addOptionHandler(OptionHandler* handler);
+    [[nodiscard]] ErrorCode addOptionHandler(OptionHandler* handler);
 
     // Adds UID under parent; always success. Options are walked only for a
     // valid record: an invalid one gets the UID node alone.
-    ErrorCode build(const std::shared_ptr<Bx3Node>& parent);
+    [[nodiscard]] ErrorCode build(const std::shared_ptr<Bx3Node>& parent);
 
 private:
     void buildOptionNodes(const std::shared_ptr<Bx3Node>& uid);

@@ -30,9 +30,10 @@ public:
     virtual unsigned char getOptionId() const = 0;
     virtual unsigned char getShortData() const = 0;
     // Reads the option's data from the window of its data.
-    virtual ErrorCode load(RandomAccessStorageInterface* data) = 0;
+    [[nodiscard]] virtual ErrorCode load(RandomAccessStorageInterface* data) = 0;
     // Writes the header (through its accessor) and the data.
-    virtual ErrorCode save(RandomAccessStorageInterface* data, HeaderAccessor* header) const = 0;
+    [[nodiscard]] virtual ErrorCode save(RandomAccessStorageInterface* data,
+                                         HeaderAccessor* header) const = 0;
 
 protected:
     // Code of a failed load or save, pushed on the storage's word.
@@ -41,8 +42,8 @@ protected:
     static constexpr unsigned int kValueFailed = 2;
 
     // The whole header in one write; code 1 pushed on failure.
-    static ErrorCode writeHeader(HeaderAccessor* header, unsigned char id, unsigned char shortData,
-                                 uint16_t length);
+    [[nodiscard]] static ErrorCode writeHeader(HeaderAccessor* header, unsigned char id,
+                                               unsigned char shortData, uint16_t length);
 };
 
 static_assert(sizeof(Option::OptionHeader) == Option::kHeaderSize,

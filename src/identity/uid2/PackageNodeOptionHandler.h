@@ -13,8 +13,8 @@ public:
     PackageNodeOptionHandler() = default;
     ~PackageNodeOptionHandler() override;
 
-    ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
-                                   std::shared_ptr<Bx3Node> parent) override;
+    [[nodiscard]] ErrorCode createNodesForOption(Uid::OptionIterator* cursor,
+                                                 std::shared_ptr<Bx3Node> parent) override;
 };
 
 }  // namespace Uid2

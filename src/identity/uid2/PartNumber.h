@@ -12,8 +12,8 @@ public:
     explicit PartNumber(unsigned long long value) : value_(value) {}
     ~PartNumber() override;
 
-    ErrorCode getRaw(unsigned long long* value) const override;
-    ErrorCode setRaw(unsigned long long value) override;
+    [[nodiscard]] ErrorCode getRaw(unsigned long long* value) const override;
+    [[nodiscard]] ErrorCode setRaw(unsigned long long value) override;
 
     // Decimal, followed by one blank ("12345678 "), cut to the buffer.
     void getAsString(char* buffer, unsigned char size) const;

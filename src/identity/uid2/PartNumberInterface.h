@@ -10,8 +10,8 @@ class PartNumberInterface
 public:
     virtual ~PartNumberInterface() = default;
 
-    virtual ErrorCode getRaw(unsigned long long* value) const = 0;
-    virtual ErrorCode setRaw(unsigned long long value) = 0;
+    [[nodiscard]] virtual ErrorCode getRaw(unsigned long long* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setRaw(unsigned long long value) = 0;
 };
 
 }  // namespace Uid2

@@ -12,8 +12,8 @@ public:
     SerialNumber() = default;
     ~SerialNumber() override;
 
-    ErrorCode getRaw(unsigned char* value) const override;
-    ErrorCode setRaw(const unsigned char* value) override;
+    [[nodiscard]] ErrorCode getRaw(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setRaw(const unsigned char* value) override;
 
     // The bytes up to the first NUL: at most 16 characters (a 16-character
     // serial has no terminator of its own), cut to the buffer.

@@ -89,44 +89,44 @@ public:
 
     // The validity of the magic, read once: a failed read is not remembered,
     // so the next call reads again.
-    ErrorCode checkUidValidity(StorageValidity* validity) const;
+    [[nodiscard]] ErrorCode checkUidValidity(StorageValidity* validity) const;
     bool isValid() const;
 
     // The structure version's two nibbles; either pointer may be null.
-    ErrorCode getVersion(unsigned char* major, unsigned char* minor) const;
+    [[nodiscard]] ErrorCode getVersion(unsigned char* major, unsigned char* minor) const;
     // Each reads one head field of a valid record into a value object; on
     // failure the object is left as it was.
-    ErrorCode getPartNumber(PartNumberInterface* value) const;
-    ErrorCode getHwVersion(HardwareVersionInterface* value) const;
-    ErrorCode getSerialNumber(SerialNumberInterface* value) const;
-    ErrorCode getMacAddress(MacAddressInterface* value) const;
+    [[nodiscard]] ErrorCode getPartNumber(PartNumberInterface* value) const;
+    [[nodiscard]] ErrorCode getHwVersion(HardwareVersionInterface* value) const;
+    [[nodiscard]] ErrorCode getSerialNumber(SerialNumberInterface* value) const;
+    [[nodiscard]] ErrorCode getMacAddress(MacAddressInterface* value) const;
 
     // Each writes one head field whole, valid record or not; none writes the
     // magic, the version or the option count. The hardware-version, serial
     // and MAC setters make the next check read the magic again.
-    ErrorCode setPartNumber(const PartNumberInterface* value);
-    ErrorCode setHwVersion(const HardwareVersionInterface* value);
-    ErrorCode setSerialNumber(const SerialNumberInterface* value);
-    ErrorCode setMacAddress(const MacAddressInterface* value);
+    [[nodiscard]] ErrorCode setPartNumber(const PartNumberInterface* value);
+    [[nodiscard]] ErrorCode setHwVersion(const HardwareVersionInterface* value);
+    [[nodiscard]] ErrorCode setSerialNumber(const SerialNumberInterface* value);
+    [[nodiscard]] ErrorCode setMacAddress(const MacAddressInterface* value);
 
     // A cursor on the first option. Only for a valid record: on any other
     // the process stops (the caller tests isValid first).
     OptionIterator optionIterator() const;
     // Loads the first option whose id is the given option's.
-    ErrorCode getOptionField(Option* option) const;
+    [[nodiscard]] ErrorCode getOptionField(Option* option) const;
     // Replaces the first option of the same id in place, or appends it
     // behind the last one and counts it. A valid record only.
-    ErrorCode setOptionField(const Option* option);
+    [[nodiscard]] ErrorCode setOptionField(const Option* option);
 
 private:
     using Accessor = RandomAccessStorageStructureAccessor<UidStruct>;
 
     // A success word, or why the record cannot be read (6 pushed or alone).
-    ErrorCode requireValid() const;
+    [[nodiscard]] ErrorCode requireValid() const;
     // A head member of a valid record: requireValid's word, or the
     // storage's with 3 pushed.
     template <typename Member>
-    ErrorCode readValidMember(Member UidStruct::*member, Member* value) const
+    [[nodiscard]] ErrorCode readValidMember(Member UidStruct::*member, Member* value) const
     {
         ErrorCode usable = requireValid();
         if (usable.hasError()) {
@@ -139,7 +139,7 @@ private:
         return ErrorCode::ok_noCheckRequired;
     }
     // What a value object's setRaw answers, with 5 pushed on a failure.
-    static ErrorCode handedOver(ErrorCode handed);
+    [[nodiscard]] static ErrorCode handedOver(ErrorCode handed);
     static uint32_t optionAreaSize(RandomAccessStorageInterface* storage);
 
     Accessor accessor_;
@@ -168,13 +168,14 @@ public:
 
     unsigned char getOptionId() const override;
     unsigned char getShortData() const override;
-    ErrorCode load(RandomAccessStorageInterface* data) override;
-    ErrorCode save(RandomAccessStorageInterface* data, HeaderAccessor* header) const override;
+    [[nodiscard]] ErrorCode load(RandomAccessStorageInterface* data) override;
+    [[nodiscard]] ErrorCode save(RandomAccessStorageInterface* data,
+                                 HeaderAccessor* header) const override;
 
     // Loads the current option's data into an option of the same id (4 when
     // the id differs or none is current; the load's word with 3 pushed when
     // it fails).
-    ErrorCode getOptionField(Option* option) const;
+    [[nodiscard]] ErrorCode getOptionField(Option* option) const;
 
     uint32_t getHeaderOffset() const { return offset_; }
     uint16_t getDataLength() const { return header_.length; }

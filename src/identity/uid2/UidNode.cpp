@@ -28,10 +28,12 @@ UidNode::UidNode(const Uid* record, const char* productName) : Bx3Node(kName)
     const std::shared_ptr<PropertyText> hwVersion =
         addIdentityText(*this, "HwVersion", "[<hw_version>] Main board hardware version", "");
 
+    // Identity texts are plain text properties: a text is always taken, cut
+    // to its length.
     if (!record->isValid()) {
         for (const auto& property :
              {version, product, manufacturer, partNumber, serialNumber, hwVersion}) {
-            property->setValue(kInvalidContent);
+            (void)property->setValue(kInvalidContent);
         }
         return;
     }
@@ -40,22 +42,22 @@ UidNode::UidNode(const Uid* record, const char* productName) : Bx3Node(kName)
     unsigned char minor = 0;
     record->getVersion(&major, &minor).ignoreErrorCheck();
     snprintf(text, sizeof(text), "%hhu.%hhu", major, minor);
-    version->setValue(text);
-    product->setValue(productName);
-    manufacturer->setValue(kManufacturerName);
+    (void)version->setValue(text);
+    (void)product->setValue(productName);
+    (void)manufacturer->setValue(kManufacturerName);
 
     PartNumber part;
     record->getPartNumber(&part).ignoreErrorCheck();
     part.getAsString(text, sizeof(text));
-    partNumber->setValue(text);
+    (void)partNumber->setValue(text);
     SerialNumber serial;
     record->getSerialNumber(&serial).ignoreErrorCheck();
     serial.getAsString(text, sizeof(text));
-    serialNumber->setValue(text);
+    (void)serialNumber->setValue(text);
     HardwareVersion hardware;
     record->getHwVersion(&hardware).ignoreErrorCheck();
     hardware.getAsString(text, sizeof(text));
-    hwVersion->setValue(text);
+    (void)hwVersion->setValue(text);
 }
 
 UidNode::~UidNode() = default;

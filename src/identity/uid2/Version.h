@@ -13,14 +13,14 @@ public:
     Version() = default;
     ~Version() override;
 
-    ErrorCode getMajor(unsigned char* value) const override;
-    ErrorCode setMajor(unsigned char value) override;
-    ErrorCode getMinor(unsigned char* value) const override;
-    ErrorCode setMinor(unsigned char value) override;
-    ErrorCode getHotfix(unsigned char* value) const override;
-    ErrorCode setHotfix(unsigned char value) override;
-    ErrorCode getRc(unsigned char* value) const override;
-    ErrorCode setRc(unsigned char value) override;
+    [[nodiscard]] ErrorCode getMajor(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setMajor(unsigned char value) override;
+    [[nodiscard]] ErrorCode getMinor(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setMinor(unsigned char value) override;
+    [[nodiscard]] ErrorCode getHotfix(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setHotfix(unsigned char value) override;
+    [[nodiscard]] ErrorCode getRc(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setRc(unsigned char value) override;
 
     // Major in bits 0-7, minor 8-15, hotfix 16-23, rc 24-31.
     uint32_t getRawVersion() const;

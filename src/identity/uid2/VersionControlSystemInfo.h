@@ -12,14 +12,14 @@ public:
     VersionControlSystemInfo() = default;
     ~VersionControlSystemInfo() override;
 
-    ErrorCode getType(Type* value) const override;
-    ErrorCode setType(Type value) override;
-    ErrorCode getSvnRevision(uint32_t* value) const override;
-    ErrorCode setSvnRevision(uint32_t value) override;
-    ErrorCode getGitHash(unsigned char* value) const override;
-    ErrorCode setGitHash(const unsigned char* value) override;
-    ErrorCode getArtifactoryMd5(unsigned char* value) const override;
-    ErrorCode setArtifactoryMd5(const unsigned char* value) override;
+    [[nodiscard]] ErrorCode getType(Type* value) const override;
+    [[nodiscard]] ErrorCode setType(Type value) override;
+    [[nodiscard]] ErrorCode getSvnRevision(uint32_t* value) const override;
+    [[nodiscard]] ErrorCode setSvnRevision(uint32_t value) override;
+    [[nodiscard]] ErrorCode getGitHash(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setGitHash(const unsigned char* value) override;
+    [[nodiscard]] ErrorCode getArtifactoryMd5(unsigned char* value) const override;
+    [[nodiscard]] ErrorCode setArtifactoryMd5(const unsigned char* value) override;
 
     // "SVN: <revision>", "GIT: " and the hash, "MD5: " and the digest (in
     // lowercase hex), "" without a type; cut to the buffer.
@@ -27,7 +27,7 @@ public:
 
 private:
     // A success word when the type is the one asked for, else 1.
-    ErrorCode requireType(Type wanted) const;
+    [[nodiscard]] ErrorCode requireType(Type wanted) const;
 
     Type type_ = none;
     uint32_t revision_ = 0;

@@ -18,14 +18,14 @@ public:
 
     virtual ~VersionControlSystemInfoInterface() = default;
 
-    virtual ErrorCode getType(Type* value) const = 0;
-    virtual ErrorCode setType(Type value) = 0;
-    virtual ErrorCode getSvnRevision(uint32_t* value) const = 0;
-    virtual ErrorCode setSvnRevision(uint32_t value) = 0;
-    virtual ErrorCode getGitHash(unsigned char* value) const = 0;
-    virtual ErrorCode setGitHash(const unsigned char* value) = 0;
-    virtual ErrorCode getArtifactoryMd5(unsigned char* value) const = 0;
-    virtual ErrorCode setArtifactoryMd5(const unsigned char* value) = 0;
+    [[nodiscard]] virtual ErrorCode getType(Type* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setType(Type value) = 0;
+    [[nodiscard]] virtual ErrorCode getSvnRevision(uint32_t* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setSvnRevision(uint32_t value) = 0;
+    [[nodiscard]] virtual ErrorCode getGitHash(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setGitHash(const unsigned char* value) = 0;
+    [[nodiscard]] virtual ErrorCode getArtifactoryMd5(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setArtifactoryMd5(const unsigned char* value) = 0;
 };
 
 }  // namespace Uid2

@@ -16,12 +16,12 @@ class VersionInfoInterface
 public:
     virtual ~VersionInfoInterface() = default;
 
-    virtual ErrorCode getVersion(VersionInterface* value) const = 0;
-    virtual ErrorCode getDate(DateInterface* value) const = 0;
-    virtual ErrorCode getFileInfo(FileInfoInterface* value) const = 0;
-    virtual ErrorCode getVersionControlSystemInfo(
+    [[nodiscard]] virtual ErrorCode getVersion(VersionInterface* value) const = 0;
+    [[nodiscard]] virtual ErrorCode getDate(DateInterface* value) const = 0;
+    [[nodiscard]] virtual ErrorCode getFileInfo(FileInfoInterface* value) const = 0;
+    [[nodiscard]] virtual ErrorCode getVersionControlSystemInfo(
         VersionControlSystemInfoInterface* value) const = 0;
-    virtual ErrorCode getBuildJobInfo(BuildJobInfoInterface* value) const = 0;
+    [[nodiscard]] virtual ErrorCode getBuildJobInfo(BuildJobInfoInterface* value) const = 0;
 };
 
 }  // namespace Uid2

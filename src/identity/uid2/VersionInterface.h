@@ -10,14 +10,14 @@ class VersionInterface
 public:
     virtual ~VersionInterface() = default;
 
-    virtual ErrorCode getMajor(unsigned char* value) const = 0;
-    virtual ErrorCode setMajor(unsigned char value) = 0;
-    virtual ErrorCode getMinor(unsigned char* value) const = 0;
-    virtual ErrorCode setMinor(unsigned char value) = 0;
-    virtual ErrorCode getHotfix(unsigned char* value) const = 0;
-    virtual ErrorCode setHotfix(unsigned char value) = 0;
-    virtual ErrorCode getRc(unsigned char* value) const = 0;
-    virtual ErrorCode setRc(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getMajor(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setMajor(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getMinor(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setMinor(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getHotfix(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setHotfix(unsigned char value) = 0;
+    [[nodiscard]] virtual ErrorCode getRc(unsigned char* value) const = 0;
+    [[nodiscard]] virtual ErrorCode setRc(unsigned char value) = 0;
 };
 
 }  // namespace Uid2

@@ -67,7 +67,9 @@ int main(int argc, char** argv)
     }
     if (mode == "get" && argc > 4) {
         std::string text;
-        attach(argv[4])->getValueText(text);
+        if (attach(argv[4])->getValueText(text) != BX3_OK) {
+            return 1;
+        }
         std::printf("%s", text.c_str());
         return 0;
     }
@@ -79,7 +81,8 @@ int main(int argc, char** argv)
     long generation = 0;
     for (int i = 0; i < count; ++i) {
         std::string text;
-        attach("V" + std::to_string(i))->getValueText(text);
+        // A value that cannot be read parses as no generation: start afresh.
+        (void)attach("V" + std::to_string(i))->getValueText(text);
         StreamValue::Parsed parsed = StreamValue::parse(text);
         if (parsed.valid && parsed.generation > generation) {
             generation = parsed.generation;
