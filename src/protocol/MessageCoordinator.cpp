@@ -309,7 +309,7 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
 {
     ProtocolMessage* message = nullptr;
     if (client != nullptr && client->getProtocolType() == ProtocolType::BX3) {
-        message = new Bx3ProtocolMessage(text, client);
+        message = Bx3ProtocolMessage::create(text, client);
     }
     if (tBatchDepth > 0) {
         tBatch.emplace_back(client, message);
@@ -362,7 +362,9 @@ void MessageCoordinator::endMessageBatch()
 
 void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage* message)
 {
-    delete message;
+    if (message != nullptr) {
+        message->dispose();
+    }
     // It was counted as in work when it arrived.
     if (client != nullptr) {
         client->setRemoveable(true);
@@ -551,7 +553,7 @@ void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
     LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     response->setHandledByClient(client);
     if (response->isDeletable()) {
-        delete response;
+        response->dispose();
     } else if (ProtocolMessage* message = dynamic_cast<ProtocolMessage*>(response)) {
         // Its processor still holds it.
         retired_.push_back(message);
@@ -723,7 +725,7 @@ void MessageCoordinator::sweepRetired()
                                       if (!message->isDeletable()) {
                                           return false;
                                       }
-                                      delete message;
+                                      message->dispose();
                                       return true;
                                   }),
                    retired_.end());
