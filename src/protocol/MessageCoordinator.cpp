@@ -743,6 +743,7 @@ void MessageCoordinator::addActiveClient(ProtocolClient* client)
         deferredRemovals_.erase(
             std::remove(deferredRemovals_.begin(), deferredRemovals_.end(), client),
             deferredRemovals_.end());
+        removalsDeferred_.store(!deferredRemovals_.empty());
     }
     std::unique_lock<Mutex> lock(responseMutex_);
     auto slot = responses_.find(client);
@@ -787,6 +788,7 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
             deferredRemovals_.end()) {
             deferredRemovals_.push_back(client);
         }
+        removalsDeferred_.store(true);
         return;
     }
     finishRemoval(client);
@@ -794,10 +796,16 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
 
 void MessageCoordinator::runDeferredRemovals()
 {
+    // A removal deferred after this look is run by the next pass, as one
+    // deferred after the swap below would be.
+    if (!removalsDeferred_.load()) {
+        return;
+    }
     std::vector<ProtocolClient*> due;
     {
         std::lock_guard<std::mutex> guard(deferredMutex_);
         due.swap(deferredRemovals_);
+        removalsDeferred_.store(false);
     }
     for (ProtocolClient* client : due) {
         finishRemoval(client);
@@ -854,6 +862,7 @@ void MessageCoordinator::finishRemoval(ProtocolClient* client)
         deferredRemovals_.erase(
             std::remove(deferredRemovals_.begin(), deferredRemovals_.end(), client),
             deferredRemovals_.end());
+        removalsDeferred_.store(!deferredRemovals_.empty());
     }
     LockGuard guard(requestQueueInOrder());
     // Waits for a running request of the client; its reply is then queued
