@@ -58,9 +58,8 @@ Bx3ProtocolMessage::~Bx3ProtocolMessage() = default;
 
 Bx3ProtocolMessage* Bx3ProtocolMessage::create(const char* text, ProtocolClient* client)
 {
-#ifndef ZARN_BX3_MESSAGES_NOT_KEPT
     Bx3ProtocolMessage* message = nullptr;
-    {
+    if (kKeepsMessages) {
         KeptMessages& kept = keptMessages();
         std::lock_guard<std::mutex> guard(kept.mutex);
         if (!kept.messages.empty()) {
@@ -68,20 +67,18 @@ Bx3ProtocolMessage* Bx3ProtocolMessage::create(const char* text, ProtocolClient*
             kept.messages.pop_back();
         }
     }
-    if (message != nullptr) {
-        message->reuse(text, client);
-        message->resetFields();
-        return message;
+    if (message == nullptr) {
+        return new Bx3ProtocolMessage(text, client);
     }
-#endif
-    return new Bx3ProtocolMessage(text, client);
+    message->reuse(text, client);
+    message->resetFields();
+    return message;
 }
 
 void Bx3ProtocolMessage::dispose()
 {
-#ifndef ZARN_BX3_MESSAGES_NOT_KEPT
     // A long reply's block is not held for the short ones.
-    if (getResponse().capacity() <= kMaxKeptReplyBytes) {
+    if (kKeepsMessages && getResponse().capacity() <= kMaxKeptReplyBytes) {
         KeptMessages& kept = keptMessages();
         std::lock_guard<std::mutex> guard(kept.mutex);
         if (kept.messages.size() < kMaxKeptMessages) {
@@ -89,7 +86,6 @@ void Bx3ProtocolMessage::dispose()
             return;
         }
     }
-#endif
     delete this;
 }
 
