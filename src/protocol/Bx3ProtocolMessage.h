@@ -38,8 +38,8 @@ enum BX3ErrorPrefixType_t : unsigned int {
 
 // One BX3 request from its arrival to its reply: the fields the parser
 // fills, the results of running it against the tree, and the error that
-// stopped it.
-class Bx3ProtocolMessage : public ProtocolMessage
+// stopped it. Final: a kept message is reused as this class.
+class Bx3ProtocolMessage final : public ProtocolMessage
 {
 public:
     static constexpr unsigned int kSignatureLength = Bx3ProtocolParser::kSignatureLength;
