@@ -51,6 +51,12 @@ void PropertyDescriptorList::removePropertyByIndex(unsigned int index)
     }
 }
 
+void PropertyDescriptorList::clear()
+{
+    descriptors_.clear();
+    errorCode_ = BX3_OK;
+}
+
 PropertyDescriptor* PropertyDescriptorList::getPropertyDescriptorByIndex(unsigned int index)
 {
     return index < descriptors_.size() ? &descriptors_[index] : nullptr;

@@ -21,6 +21,9 @@ public:
     // A descriptor from texts (the SET echo); the error code becomes 0.
     void addProperty(const char* name, const char* value, bool readOnly, bool isVirtual);
     void removePropertyByIndex(unsigned int index);
+    // Empty, with error code 0, as a new list; the room for the descriptors
+    // stays for the next ones.
+    void clear();
 
     unsigned int getPropertyCount() const { return static_cast<unsigned int>(descriptors_.size()); }
     // Null when index is not below the count; valid until the list changes.

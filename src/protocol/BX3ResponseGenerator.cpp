@@ -264,7 +264,7 @@ void BX3ResponseGenerator::responseAddPropertyPrefix(bool readOnly)
 
 void BX3ResponseGenerator::responseAddNodePath()
 {
-    responseAddNodePath(Bx3ProtocolMessage::pathText(message_->getNodePath()).data());
+    Bx3ProtocolMessage::appendPathText(response_, message_->getNodePath());
 }
 
 void BX3ResponseGenerator::responseAddNodePath(const char* text)
@@ -358,25 +358,29 @@ void BX3ResponseGenerator::generateNotification(const NotificationRequest* reque
         default:
             return;
     }
-    String text(keyword, kNotificationBlockSize);
-    String path = Bx3ProtocolMessage::pathText(request->getNodePath());
+    // Built in the thread's own buffer, whose block is cleared only as far
+    // as its last text reached, and copied into the notice once.
+    thread_local String text("", kNotificationBlockSize);
+    thread_local std::string value;
+    text.clear();
+    text.append(keyword);
+    const NodePath path = request->getNodePath();
     if (!request->isPropertyNotification()) {
         // A created or deleted node; a change always concerns a property.
         if (request->getType() == NOTIFICATION_CHG) {
             return;
         }
-        text.append(path.data());
+        Bx3ProtocolMessage::appendPathText(text, path);
     } else {
         if (request->getType() != NOTIFICATION_CHG) {
             text.append(request->isPropertyReadOnly() ? "pr " : "pw ");
         }
-        text.append(path.data());
+        Bx3ProtocolMessage::appendPathText(text, path);
         text.append('.');
         text.append(request->getPropertyName());
         if (request->getType() != NOTIFICATION_DEL) {
             text.append('=');
             // Sized from the value: a long value goes out whole.
-            std::string value;
             request->getPropertyValue(value);
             BX3Escaper::appendEscaped(text, value.c_str());
         }

@@ -9,15 +9,37 @@
 
 #include <cstring>
 #include <list>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
 // SET values and CALL arguments are decoded into buffers of this size: the
 // decoded text is never longer than the request that carried it.
 constexpr unsigned int kValueBufferSize = Command::kMaxCommandLength + 1;
+constexpr unsigned int kMaxKeptReplyBytes = 16384;
 
 ServiceCommandHandler processServiceHandler;
+
+// Messages given back, for the next requests. A message is created on a
+// transport thread and given back on the processor's or the coordinator's.
+struct KeptMessages
+{
+    std::mutex mutex;
+    std::vector<Bx3ProtocolMessage*> messages;
+};
+
+KeptMessages& keptMessages()
+{
+    // Never destroyed: messages may still be given back while the process ends.
+    static KeptMessages* kept = [] {
+        auto* made = new KeptMessages();
+        made->messages.reserve(Bx3ProtocolMessage::kMaxKeptMessages);
+        return made;
+    }();
+    return *kept;
+}
 
 }  // namespace
 
@@ -33,6 +55,71 @@ Bx3ProtocolMessage::Bx3ProtocolMessage(const char* text, ProtocolClient* client)
 {}
 
 Bx3ProtocolMessage::~Bx3ProtocolMessage() = default;
+
+Bx3ProtocolMessage* Bx3ProtocolMessage::create(const char* text, ProtocolClient* client)
+{
+    Bx3ProtocolMessage* message = nullptr;
+    if (kKeepsMessages) {
+        KeptMessages& kept = keptMessages();
+        std::lock_guard<std::mutex> guard(kept.mutex);
+        if (!kept.messages.empty()) {
+            message = kept.messages.back();
+            kept.messages.pop_back();
+        }
+    }
+    if (message == nullptr) {
+        return new Bx3ProtocolMessage(text, client);
+    }
+    message->reuse(text, client);
+    message->resetFields();
+    return message;
+}
+
+void Bx3ProtocolMessage::dispose()
+{
+    // A long reply's block is not held for the short ones.
+    if (kKeepsMessages && getResponse().capacity() <= kMaxKeptReplyBytes) {
+        KeptMessages& kept = keptMessages();
+        std::lock_guard<std::mutex> guard(kept.mutex);
+        if (kept.messages.size() < kMaxKeptMessages) {
+            kept.messages.push_back(this);
+            return;
+        }
+    }
+    delete this;
+}
+
+void Bx3ProtocolMessage::resetFields()
+{
+    errorCode_ = BX3_OK;
+    errorPrefix_ = BX3_ERROR_PREFIX_NONE;
+    signaturePresent_ = false;
+    std::memset(signature_, 0, sizeof(signature_));
+    commandType_ = BX3CommandType::None;
+    nodePath_ = NodePath();
+    propertyName_.clear();
+    propertyValue_.clear();
+    methodName_.clear();
+    methodArgs_.clear();
+    servicePayload_.clear();
+    nodeList_.clear();
+    clearLists(multipleNodeList_);
+    clearLists(multiplePropList_);
+    clearLists(multipleMethodList_);
+    methodRetValue_.clear();
+    manual_.clear();
+}
+
+template <typename List>
+void Bx3ProtocolMessage::clearLists(ListsByPath<List>& lists)
+{
+    auto& spare = spareOf(lists);
+    if (spare.empty() && !lists.empty()) {
+        spare = lists.extract(lists.begin());
+    }
+    lists.clear();
+}
+
 
 void* Bx3ProtocolMessage::operator new(std::size_t size)
 {
@@ -83,25 +170,78 @@ bool Bx3ProtocolMessage::isWildcard() const
 
 String Bx3ProtocolMessage::pathText(const NodePath& path)
 {
-    if (path.isRootNode()) {
-        return String("/");
-    }
     String text;
+    appendPathText(text, path);
+    return text;
+}
+
+void Bx3ProtocolMessage::appendPathText(String& out, const NodePath& path)
+{
+    if (path.isRootNode()) {
+        out.append('/');
+        return;
+    }
     for (unsigned int i = 0; i < path.getElementCount(); ++i) {
         if (i != 0) {
-            text.append('/');
+            out.append('/');
         }
-        text.append(path.getElement(i));
+        out.append(path.getElement(i));
     }
-    return text;
+}
+
+namespace {
+
+// Empties a result list for the next request; a property list keeps its room.
+template <typename List>
+void emptyList(List& list)
+{
+    list = List();
+}
+
+void emptyList(PropertyDescriptorList& list)
+{
+    list.clear();
+}
+
+}  // namespace
+
+template <typename List>
+List* Bx3ProtocolMessage::placeSpare(ListsByPath<List>& lists)
+{
+    auto& spare = spareOf(lists);
+    auto placed = lists.insert(std::move(spare));
+    if (!placed.inserted) {
+        spare = std::move(placed.node);
+    }
+    List& slot = placed.position->second;
+    emptyList(slot);
+    return &slot;
 }
 
 template <typename List>
 List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, String path)
 {
-    List& slot = lists[std::move(path)];
-    slot = List();
-    return &slot;
+    auto& spare = spareOf(lists);
+    if (spare.empty()) {
+        List& slot = lists[std::move(path)];
+        slot = List();
+        return &slot;
+    }
+    spare.key() = std::move(path);
+    return placeSpare(lists);
+}
+
+template <typename List>
+List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, const NodePath& path)
+{
+    auto& spare = spareOf(lists);
+    if (spare.empty()) {
+        return newList(lists, pathText(path));
+    }
+    // The path is written over the entry's own key text.
+    spare.key().clear();
+    appendPathText(spare.key(), path);
+    return placeSpare(lists);
 }
 
 String Bx3ProtocolMessage::wildcardStem() const
@@ -183,10 +323,9 @@ bool Bx3ProtocolMessage::execute()
 
 bool Bx3ProtocolMessage::executeGETALLQuery()
 {
-    String path = pathText(nodePath_);
     Bx3ErrorCodes_t code = NodeStructure::getInstance()->getAll(
-        nodePath_, newList(multipleNodeList_, path), newList(multiplePropList_, path),
-        newList(multipleMethodList_, path), showHidden());
+        nodePath_, newList(multipleNodeList_, nodePath_), newList(multiplePropList_, nodePath_),
+        newList(multipleMethodList_, nodePath_), showHidden());
     return succeeded(code, BX3_ERROR_PREFIX_NODE);
 }
 
@@ -194,9 +333,8 @@ bool Bx3ProtocolMessage::executeGETChildNodesQuery()
 {
     NodeStructure* tree = NodeStructure::getInstance();
     if (!isWildcard()) {
-        String path = pathText(nodePath_);
         return succeeded(
-            tree->getChildNodes(nodePath_, newList(multipleNodeList_, path), showHidden()),
+            tree->getChildNodes(nodePath_, newList(multipleNodeList_, nodePath_), showHidden()),
             BX3_ERROR_PREFIX_NODE);
     }
     std::list<String> paths;
@@ -237,7 +375,7 @@ bool Bx3ProtocolMessage::executeGETPropertyQuery()
 {
     NodeStructure* tree = NodeStructure::getInstance();
     if (!isWildcard()) {
-        PropertyDescriptorList* list = newList(multiplePropList_, pathText(nodePath_));
+        PropertyDescriptorList* list = newList(multiplePropList_, nodePath_);
         if (!succeeded(tree->getProperty(nodePath_, propertyName_.data(), list),
                        BX3_ERROR_PREFIX_PROPERTY)) {
             return false;
@@ -273,7 +411,7 @@ bool Bx3ProtocolMessage::executeSETQuery()
         return false;
     }
     value[sizeof(value) - 1] = '\0';
-    newList(multiplePropList_, pathText(nodePath_))
+    newList(multiplePropList_, nodePath_)
         ->addProperty(propertyName_.data(), value, false, false);
     return true;
 }

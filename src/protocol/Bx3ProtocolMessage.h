@@ -17,6 +17,15 @@
 
 class ServiceCommandHandler;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZARN_BX3_MESSAGES_NOT_KEPT 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZARN_BX3_MESSAGES_NOT_KEPT 1
+#endif
+
 // Which error line a failed request gets.
 enum BX3ErrorPrefixType_t : unsigned int {
     BX3_ERROR_PREFIX_NONE = 0,
@@ -29,8 +38,8 @@ enum BX3ErrorPrefixType_t : unsigned int {
 
 // One BX3 request from its arrival to its reply: the fields the parser
 // fills, the results of running it against the tree, and the error that
-// stopped it.
-class Bx3ProtocolMessage : public ProtocolMessage
+// stopped it. Final: a kept message is reused as this class.
+class Bx3ProtocolMessage final : public ProtocolMessage
 {
 public:
     static constexpr unsigned int kSignatureLength = Bx3ProtocolParser::kSignatureLength;
@@ -44,8 +53,26 @@ public:
     // The one process-wide handler of SERVICE requests.
     static ServiceCommandHandler* serviceCommandHandler;
 
+    // Request messages kept for reuse (16 clients with 16 requests in
+    // flight each); a burst beyond them is deleted.
+    static constexpr std::size_t kMaxKeptMessages = 256;
+#ifdef ZARN_BX3_MESSAGES_NOT_KEPT
+    static constexpr bool kKeepsMessages = false;
+#else
+    static constexpr bool kKeepsMessages = true;
+#endif
+
     Bx3ProtocolMessage(const char* text, ProtocolClient* owner);
     ~Bx3ProtocolMessage() override;
+
+    // The message of a request just received: one that dispose() kept, made
+    // as new (its texts, lists and result entries keep their memory), or a
+    // new one.
+    static Bx3ProtocolMessage* create(const char* text, ProtocolClient* owner);
+    // Keeps the message for create(); deletes it when enough are kept. In a
+    // build with the address sanitizer it is always deleted, so that a use
+    // after the end is still reported.
+    void dispose() override;
 
     // Every request is one: their memory is reused (MessageBlockPool).
     static void* operator new(std::size_t size);
@@ -118,6 +145,7 @@ public:
     // The text of a path, elements joined by "/": "/" for the root, never
     // cut (the tree's own join stops at 255 characters).
     static String pathText(const NodePath& path);
+    static void appendPathText(String& out, const NodePath& path);
 
 private:
     void setError(Bx3ErrorCodes_t code, BX3ErrorPrefixType_t prefix);
@@ -130,8 +158,32 @@ private:
     // The paths of the children of the node before the "*"; no children is
     // an error.
     bool wildcardChildPaths(bool includeHidden, std::list<String>& paths);
+    // The empty result list of the path, in a new entry or an earlier
+    // request's (its memory reused).
     template <typename List>
     List* newList(ListsByPath<List>& lists, String path);
+    template <typename List>
+    List* newList(ListsByPath<List>& lists, const NodePath& path);
+    // The spare entry (which has its key) in the lists, its list emptied.
+    template <typename List>
+    List* placeSpare(ListsByPath<List>& lists);
+    ListsByPath<ChildNodeNameList>::node_type& spareOf(ListsByPath<ChildNodeNameList>&)
+    {
+        return spareNodeEntry_;
+    }
+    ListsByPath<PropertyDescriptorList>::node_type& spareOf(ListsByPath<PropertyDescriptorList>&)
+    {
+        return sparePropertyEntry_;
+    }
+    ListsByPath<MethodNameList>::node_type& spareOf(ListsByPath<MethodNameList>&)
+    {
+        return spareMethodEntry_;
+    }
+    // Empties the lists, keeping one entry's memory for the next request.
+    template <typename List>
+    void clearLists(ListsByPath<List>& lists);
+    // Every field as a new message has it.
+    void resetFields();
 
     Bx3ErrorCodes_t errorCode_;
     BX3ErrorPrefixType_t errorPrefix_;
@@ -150,4 +202,8 @@ private:
     ListsByPath<MethodNameList> multipleMethodList_;
     String methodRetValue_;
     String manual_;
+    // Result entries of an earlier request, taken out of their maps.
+    ListsByPath<ChildNodeNameList>::node_type spareNodeEntry_;
+    ListsByPath<PropertyDescriptorList>::node_type sparePropertyEntry_;
+    ListsByPath<MethodNameList>::node_type spareMethodEntry_;
 };

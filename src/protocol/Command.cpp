@@ -4,6 +4,15 @@
 
 Command::Command(const char* text, ProtocolClient* client) : owner_(client), truncated_(false)
 {
+    assign(text, client);
+}
+
+Command::~Command() = default;
+
+void Command::assign(const char* text, ProtocolClient* client)
+{
+    owner_ = client;
+    truncated_ = false;
     std::size_t length = text != nullptr ? strnlen(text, kMaxCommandLength + 1) : 0;
     if (length > kMaxCommandLength) {
         length = kMaxCommandLength;
@@ -14,5 +23,3 @@ Command::Command(const char* text, ProtocolClient* client) : owner_(client), tru
     }
     command_[length] = '\0';
 }
-
-Command::~Command() = default;

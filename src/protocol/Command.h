@@ -21,6 +21,10 @@ public:
     // The request was longer than kMaxCommandLength; only its beginning is kept.
     bool isCommandTruncated() const { return truncated_; }
 
+protected:
+    // Takes the text and owner of another request, as the constructor does.
+    void assign(const char* text, ProtocolClient* owner);
+
 private:
     char command_[kMaxCommandLength + 1];
     ProtocolClient* owner_;

@@ -219,7 +219,7 @@ void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
         if (message->getOwner() != nullptr) {
             message->getOwner()->setRemoveable(true);
         }
-        delete message;
+        message->dispose();
     }
 }
 
@@ -259,6 +259,6 @@ void CommandProcessor::dropQueue()
         if (message->getOwner() != nullptr) {
             message->getOwner()->setRemoveable(true);
         }
-        delete message;
+        message->dispose();
     }
 }

@@ -309,7 +309,7 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
 {
     ProtocolMessage* message = nullptr;
     if (client != nullptr && client->getProtocolType() == ProtocolType::BX3) {
-        message = new Bx3ProtocolMessage(text, client);
+        message = Bx3ProtocolMessage::create(text, client);
     }
     if (tBatchDepth > 0) {
         tBatch.emplace_back(client, message);
@@ -362,7 +362,9 @@ void MessageCoordinator::endMessageBatch()
 
 void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage* message)
 {
-    delete message;
+    if (message != nullptr) {
+        message->dispose();
+    }
     // It was counted as in work when it arrived.
     if (client != nullptr) {
         client->setRemoveable(true);
@@ -551,7 +553,7 @@ void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
     LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     response->setHandledByClient(client);
     if (response->isDeletable()) {
-        delete response;
+        response->dispose();
     } else if (ProtocolMessage* message = dynamic_cast<ProtocolMessage*>(response)) {
         // Its processor still holds it.
         retired_.push_back(message);
@@ -723,7 +725,7 @@ void MessageCoordinator::sweepRetired()
                                       if (!message->isDeletable()) {
                                           return false;
                                       }
-                                      delete message;
+                                      message->dispose();
                                       return true;
                                   }),
                    retired_.end());
@@ -741,6 +743,7 @@ void MessageCoordinator::addActiveClient(ProtocolClient* client)
         deferredRemovals_.erase(
             std::remove(deferredRemovals_.begin(), deferredRemovals_.end(), client),
             deferredRemovals_.end());
+        removalsDeferred_.store(!deferredRemovals_.empty());
     }
     std::unique_lock<Mutex> lock(responseMutex_);
     auto slot = responses_.find(client);
@@ -785,6 +788,7 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
             deferredRemovals_.end()) {
             deferredRemovals_.push_back(client);
         }
+        removalsDeferred_.store(true);
         return;
     }
     finishRemoval(client);
@@ -792,10 +796,16 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
 
 void MessageCoordinator::runDeferredRemovals()
 {
+    // A removal deferred after this look is run by the next pass, as one
+    // deferred after the swap below would be.
+    if (!removalsDeferred_.load()) {
+        return;
+    }
     std::vector<ProtocolClient*> due;
     {
         std::lock_guard<std::mutex> guard(deferredMutex_);
         due.swap(deferredRemovals_);
+        removalsDeferred_.store(false);
     }
     for (ProtocolClient* client : due) {
         finishRemoval(client);
@@ -852,6 +862,7 @@ void MessageCoordinator::finishRemoval(ProtocolClient* client)
         deferredRemovals_.erase(
             std::remove(deferredRemovals_.begin(), deferredRemovals_.end(), client),
             deferredRemovals_.end());
+        removalsDeferred_.store(!deferredRemovals_.empty());
     }
     LockGuard guard(requestQueueInOrder());
     // Waits for a running request of the client; its reply is then queued

@@ -214,4 +214,7 @@ private:
     // once that is over, by whichever thread gets there first.
     std::mutex deferredMutex_;
     std::vector<ProtocolClient*> deferredRemovals_;
+    // Set under deferredMutex_ while deferredRemovals_ holds a client: a
+    // pass with nothing deferred (nearly every one) takes no lock for it.
+    std::atomic<bool> removalsDeferred_{false};
 };

@@ -9,6 +9,16 @@ ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* client)
 
 ProtocolMessage::~ProtocolMessage() = default;
 
+void ProtocolMessage::reuse(const char* text, ProtocolClient* client)
+{
+    assign(text, client);
+    clearResponse();
+    state_.store(Queued);
+    commandProcessorDone_.store(false);
+    commandPath_.clear();
+    commandPathKnown_ = false;
+}
+
 bool ProtocolMessage::isDeletable()
 {
     return state_.load() == Handled && commandProcessorDone_.load();

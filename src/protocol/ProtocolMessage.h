@@ -32,6 +32,11 @@ public:
     // asks before the parser cuts the text. A signature does not count.
     const String& getCommandPath();
 
+protected:
+    // Makes the message the one just received for another request, as new:
+    // text, owner and state; the reply's block is kept.
+    void reuse(const char* text, ProtocolClient* owner);
+
 private:
     std::atomic<State> state_;
     std::atomic<bool> commandProcessorDone_;

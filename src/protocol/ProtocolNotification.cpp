@@ -1,7 +1,13 @@
 #include "protocol/ProtocolNotification.h"
 
+namespace {
+// A notice line is copied in once, whole.
+constexpr unsigned short kNoticeBlockSize = 64;
+}  // namespace
+
 ProtocolNotification::ProtocolNotification(const char* path)
-    : protocolType_(ProtocolType::None), readyForClient_(false), commandPath_(path)
+    : Response("", kNoticeBlockSize),
+      protocolType_(ProtocolType::None), readyForClient_(false), commandPath_(path)
 {}
 
 ProtocolNotification::~ProtocolNotification() = default;

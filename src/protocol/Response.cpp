@@ -9,4 +9,6 @@ Response::Response() : response_("", kResponseBlockSize) {}
 
 Response::Response(const char* text) : response_(text, kResponseBlockSize) {}
 
+Response::Response(const char* text, unsigned short blockSize) : response_(text, blockSize) {}
+
 Response::~Response() = default;

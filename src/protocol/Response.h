@@ -19,10 +19,20 @@ public:
     virtual bool isReadyForClient(ProtocolClient* client) = 0;
     virtual void setReadyForClient() = 0;
     virtual void setHandledByClient(ProtocolClient* client) = 0;
+    // Ends a response nobody refers to any more: deletes it, or keeps it
+    // for the next request (a request message).
+    virtual void dispose() { delete this; }
 
     const String& getResponse() const { return response_; }
     void setResponse(const String& text) { response_ = text; }
     void setResponse(const char* text) { response_.setValue(text); }
+
+protected:
+    // A text that is set once and never grows (a notice line) takes a small
+    // block: its copy then clears little more than itself.
+    Response(const char* text, unsigned short blockSize);
+    // Empties the text; its block stays for the next one.
+    void clearResponse() { response_.clear(); }
 
 private:
     String response_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -120,6 +121,39 @@ INSTANTIATE_TEST_SUITE_P(Requests, Bx3ExchangeTest, ::testing::ValuesIn(kExchang
                          [](const ::testing::TestParamInfo<Exchange>& testInfo) {
                              return std::string(testInfo.param.name);
                          });
+
+// A message kept for reuse answers every request as a new one would, with
+// nothing of the request before it (signature, error, results, reply):
+// the whole table on the messages that the one before gave back.
+TEST(Bx3ReusedMessageTest, RepliesAsANewMessage)
+{
+    Bx3TestTree tree;
+    Bx3TestClient client;
+    Bx3TestClient other;
+    unsigned int reused = 0;
+    for (const Exchange& exchange : kExchanges) {
+        // The owner changes too: a reused message names the new one.
+        Bx3TestClient* owner = (&exchange - kExchanges) % 2 == 0 ? &client : &other;
+        const std::string line = exchange.request + "\r\n";
+        Bx3ProtocolMessage* message = Bx3ProtocolMessage::create(line.c_str(), owner);
+        EXPECT_EQ(message->getOwner(), owner);
+        EXPECT_EQ(message->getState(), ProtocolMessage::Queued);
+        EXPECT_FALSE(message->isCommandProcessorDone());
+        Bx3ProtocolMessage fresh(line.c_str(), owner);
+        EXPECT_EQ(message->getCommandPath(), fresh.getCommandPath()) << exchange.name;
+        EXPECT_EQ(answerBx3Message(*message, owner), exchange.reply) << exchange.name;
+        message->setReadyForClient();
+        message->setHandledByClient(owner);
+        message->setCommandProcessorDone();
+        message->dispose();
+        Bx3ProtocolMessage* next = Bx3ProtocolMessage::create("GET /T\r\n", owner);
+        reused += next == message ? 1 : 0;
+        next->dispose();
+    }
+    if (Bx3ProtocolMessage::kKeepsMessages) {
+        EXPECT_EQ(reused, std::size(kExchanges));
+    }
+}
 
 class Bx3ProtocolMessageTest : public ::testing::Test
 {

@@ -190,6 +190,11 @@ void answer(Bx3ProtocolMessage& message, ProtocolClient* client)
 std::string runBx3Request(ProtocolClient* client, const std::string& line)
 {
     Bx3ProtocolMessage message(line.c_str(), client);
+    return answerBx3Message(message, client);
+}
+
+std::string answerBx3Message(Bx3ProtocolMessage& message, ProtocolClient* client)
+{
     answer(message, client);
     return message.getResponse().data();
 }

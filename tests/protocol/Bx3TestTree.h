@@ -10,6 +10,7 @@
 #include "objecttree/PropertyInteger.h"
 #include "objecttree/PropertyText.h"
 #include "objecttree/SymlinkNode.h"
+#include "protocol/Bx3ProtocolMessage.h"
 #include "protocol/ProtocolClient.h"
 
 #include <memory>
@@ -62,6 +63,8 @@ public:
 // CLOSE lists the request path; the bare OPEN lists nothing here (the
 // subscriptions belong to the notification generator).
 std::string runBx3Request(ProtocolClient* client, const std::string& line);
+// The same for a message made elsewhere (a reused one).
+std::string answerBx3Message(Bx3ProtocolMessage& message, ProtocolClient* client);
 
 // Feeds arbitrary bytes, cut into lines after every LF, to a fresh test tree
 // from two clients in turn. Returns an empty text when every reply kept the
