@@ -120,7 +120,6 @@ void Bx3ProtocolMessage::clearLists(ListsByPath<List>& lists)
     lists.clear();
 }
 
-
 void* Bx3ProtocolMessage::operator new(std::size_t size)
 {
     return MessageBlockPool::getInstance().take(size);
@@ -411,8 +410,7 @@ bool Bx3ProtocolMessage::executeSETQuery()
         return false;
     }
     value[sizeof(value) - 1] = '\0';
-    newList(multiplePropList_, nodePath_)
-        ->addProperty(propertyName_.data(), value, false, false);
+    newList(multiplePropList_, nodePath_)->addProperty(propertyName_.data(), value, false, false);
     return true;
 }
 

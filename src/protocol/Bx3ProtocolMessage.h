@@ -25,6 +25,9 @@ class ServiceCommandHandler;
 #if defined(__SANITIZE_ADDRESS__)
 #define ZARN_BX3_MESSAGES_NOT_KEPT 1
 #endif
+#ifndef ZARN_BX3_MESSAGES_NOT_KEPT
+#define ZARN_BX3_MESSAGES_NOT_KEPT 0
+#endif
 
 // Which error line a failed request gets.
 enum BX3ErrorPrefixType_t : unsigned int {
@@ -56,11 +59,7 @@ public:
     // Request messages kept for reuse (16 clients with 16 requests in
     // flight each); a burst beyond them is deleted.
     static constexpr std::size_t kMaxKeptMessages = 256;
-#ifdef ZARN_BX3_MESSAGES_NOT_KEPT
-    static constexpr bool kKeepsMessages = false;
-#else
-    static constexpr bool kKeepsMessages = true;
-#endif
+    static constexpr bool kKeepsMessages = ZARN_BX3_MESSAGES_NOT_KEPT == 0;
 
     Bx3ProtocolMessage(const char* text, ProtocolClient* owner);
     ~Bx3ProtocolMessage() override;

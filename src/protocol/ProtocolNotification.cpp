@@ -7,7 +7,9 @@ constexpr unsigned short kNoticeBlockSize = 64;
 
 ProtocolNotification::ProtocolNotification(const char* path)
     : Response("", kNoticeBlockSize),
-      protocolType_(ProtocolType::None), readyForClient_(false), commandPath_(path)
+      protocolType_(ProtocolType::None),
+      readyForClient_(false),
+      commandPath_(path)
 {}
 
 ProtocolNotification::~ProtocolNotification() = default;
