@@ -43,7 +43,7 @@ protected:
 TEST_F(BadInputTest, ALineHoldingANulIsRefusedAndTheNextLineIsARequestOfItsOwn)
 {
     const std::string before = ask("GET /MANAGEMENT/SERIAL.Text");
-    std::unique_ptr<TcpTestPeer> raw = core.connect();
+    std::unique_ptr<TcpTestPeer> raw = core_.connect();
     ASSERT_TRUE(raw->isConnected());
     ASSERT_TRUE(raw->send("SET /MANAGEMENT/SERIAL.Text=ab\0cd\r\n"s));
     ASSERT_TRUE(raw->send("GET /SYS.GitHash\r\n"));
@@ -65,7 +65,7 @@ TEST_F(BadInputTest, AFloodingControllerIsCutOffAndNothingRunsThatWasNotAnswered
     for (int i = 1; i <= kRequests; ++i) {
         burst += "SET /MANAGEMENT/LABEL.DeviceLabel=v" + std::to_string(i) + "\r\n";
     }
-    std::unique_ptr<TcpTestPeer> flood = core.connect();
+    std::unique_ptr<TcpTestPeer> flood = core_.connect();
     ASSERT_TRUE(flood->isConnected());
     // The daemon may close before the last bytes are sent.
     flood->send(burst);

@@ -25,14 +25,14 @@ protected:
         ASSERT_EQ(chassis().send(command), "ok");
         ASSERT_TRUE(waitFor("GET /SYS/" + slot + ".Status", "pr /SYS/" + slot + ".Status=" + status,
                             kPatienceMs))
-            << client->ask("GET /SYS/" + slot + ".Status");
+            << client_->ask("GET /SYS/" + slot + ".Status");
     }
     // The commands the slot's board received, without their signatures;
     // only those that hold the text when one is given.
     Lines received(const std::string& slot, const std::string& text = "")
     {
         Lines commands;
-        for (const std::string& line : core.transactions("board " + slot + " rx ")) {
+        for (const std::string& line : core_.transactions("board " + slot + " rx ")) {
             const size_t hash = line.find('#');
             const std::string command = hash != std::string::npos ? line.substr(hash + 1) : line;
             if (command.find(text) != std::string::npos) {
@@ -60,7 +60,7 @@ TEST_F(BoardInitSessionTest, AnInputBoardIsReadThenGetsTheEdidsOfItsPorts)
     ASSERT_NO_FATAL_FAILURE(
         seat("seat IB2 IB ZARN-4IB 2401-0102 73405501 v1.4.0b17", "IB2", "Operational"));
     // IB2's ports are the inputs 5 to 8.
-    const std::string f48 = valueOf(client->ask("GET /EDID/E/E5.Data"));
+    const std::string f48 = valueOf(client_->ask("GET /EDID/E/E5.Data"));
     ASSERT_EQ(f48.size(), 512u);
     ASSERT_TRUE(waitForReceived("IB2", "/EDID/E/", 8));
 
@@ -83,7 +83,7 @@ TEST_F(BoardInitSessionTest, AnInputBoardIsReadThenGetsTheEdidsOfItsPorts)
                            std::string(252, '0') + ")");
     }
     EXPECT_EQ(sequence, expected);
-    EXPECT_EQ(client->ask("GET /SYS/IB2.PackageVersion"), "pr /SYS/IB2.PackageVersion=v1.4.0b17");
+    EXPECT_EQ(client_->ask("GET /SYS/IB2.PackageVersion"), "pr /SYS/IB2.PackageVersion=v1.4.0b17");
 }
 
 TEST_F(BoardInitSessionTest, ABoardInASlotOfAnotherKindIsToldNoEdid)
@@ -91,9 +91,9 @@ TEST_F(BoardInitSessionTest, ABoardInASlotOfAnotherKindIsToldNoEdid)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seat("seat OB1 IB ZARN-4IB", "OB1", "In Wrong Slot"));
     ASSERT_NO_FATAL_FAILURE(seat("seat LS1 OB ZARN-4OB", "LS1", "In Wrong Slot"));
-    EXPECT_EQ(core.countLogged("Board inserted into wrong slot (Output Slot 1) (Board: ZARN-4IB)"),
+    EXPECT_EQ(core_.countLogged("Board inserted into wrong slot (Output Slot 1) (Board: ZARN-4IB)"),
               1);
-    EXPECT_EQ(core.countLogged("Board inserted into wrong slot"), 1);
+    EXPECT_EQ(core_.countLogged("Board inserted into wrong slot"), 1);
     EXPECT_EQ(received("OB1", "GET /MANAGEMENT/UID/PACKAGE.Version").size(), 0u);
     for (const char* slot : {"OB1", "LS1"}) {
         EXPECT_EQ(received(slot, "GET /SYS/VALIDITY.AudioOutput").size(), 1u) << slot;
@@ -109,10 +109,10 @@ TEST_F(BoardInitSessionTest, ANewSinkOnAnOutputIsLearnedAndReachesThePortsThatEm
     // OB1's outputs 1 to 4 are the dynamic EDIDs D1 to D4.
     const std::string before = sim::BoardEmulator::edidImage(0x42);
     ASSERT_TRUE(waitFor("GET /EDID/D/D2.Validity", "pr /EDID/D/D2.Validity=true"));
-    EXPECT_EQ(before.compare(0, 256, valueOf(client->ask("GET /EDID/D/D2.Data"))), 0);
+    EXPECT_EQ(before.compare(0, 256, valueOf(client_->ask("GET /EDID/D/D2.Data"))), 0);
 
     // Input 6 (IB2's second port) emulates the sink of output 2.
-    ASSERT_EQ(client->ask("CALL /EDID:switch(D2:E6)"), "mO /EDID:switch=");
+    ASSERT_EQ(client_->ask("CALL /EDID:switch(D2:E6)"), "mO /EDID:switch=");
     ASSERT_TRUE(waitForReceived("IB2", "SET /EDID/E/E2.Data=" + before, 1));
     const size_t pushes = received("IB2", "SET /EDID/E/E2.Data=").size();
 
@@ -121,11 +121,11 @@ TEST_F(BoardInitSessionTest, ANewSinkOnAnOutputIsLearnedAndReachesThePortsThatEm
     // The other half of the sink's EDID is read back.
     EXPECT_TRUE(waitForReceived("OB1", "GET /EDID/D/D2.DisplayId", 2));
     EXPECT_TRUE(waitFor("GET /EDID/D/D2.Data", "pr /EDID/D/D2.Data=" + after.substr(0, 256)))
-        << client->ask("GET /EDID/D/D2.Data");
+        << client_->ask("GET /EDID/D/D2.Data");
     EXPECT_TRUE(waitForReceived("IB2", "SET /EDID/E/E2.Data=" + after, 1));
     EXPECT_EQ(received("IB2", "SET /EDID/E/E2.Data=").size(), pushes + 1);
     // The port still names the dynamic slot, whatever the sink.
-    EXPECT_EQ(valueOf(client->ask("GET /EDID.EdidStatus")).substr(0, 23),
+    EXPECT_EQ(valueOf(client_->ask("GET /EDID.EdidStatus")).substr(0, 23),
               "F48;F48;F48;F48;F48;D2;");
     EXPECT_EQ(received("IB2", "SET /EDID/E/E1.Data=").size(), 1u);
 }
@@ -134,12 +134,12 @@ TEST_F(BoardInitSessionTest, TheHealthMirrorFollowsTheBoardOverEveryReconnection
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seat("seat IB2 IB ZARN-4IB 2401-0102", "IB2", "Operational"));
-    EXPECT_EQ(client->ask("GET /HEALTH/IB2.Temp"), "pr /HEALTH/IB2.Temp=41");
-    EXPECT_EQ(client->ask("GET /HEALTH/IB2.ProductName"), "pr /HEALTH/IB2.ProductName=ZARN-4IB");
+    EXPECT_EQ(client_->ask("GET /HEALTH/IB2.Temp"), "pr /HEALTH/IB2.Temp=41");
+    EXPECT_EQ(client_->ask("GET /HEALTH/IB2.ProductName"), "pr /HEALTH/IB2.ProductName=ZARN-4IB");
 
-    EXPECT_EQ(client->ask("OPEN /HEALTH/IB2"), "o- /HEALTH/IB2");
+    EXPECT_EQ(client_->ask("OPEN /HEALTH/IB2"), "o- /HEALTH/IB2");
     ASSERT_EQ(chassis().send("board IB2 set /SYS/HEALTH Temp 47"), "ok");
-    EXPECT_EQ(client->notifications(1), Lines{"CHG /HEALTH/IB2.Temp=47"});
+    EXPECT_EQ(client_->notifications(1), Lines{"CHG /HEALTH/IB2.Temp=47"});
 
     for (size_t round = 1; round <= 10; ++round) {
         SCOPED_TRACE(round);
@@ -149,7 +149,7 @@ TEST_F(BoardInitSessionTest, TheHealthMirrorFollowsTheBoardOverEveryReconnection
         ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational", kPatienceMs));
     }
     ASSERT_TRUE(waitFor("GET /HEALTH/IB2.Temp", "pr /HEALTH/IB2.Temp=47"));
-    const Lines all = client->request("GET /HEALTH/IB2.*");
+    const Lines all = client_->request("GET /HEALTH/IB2.*");
     for (const char* name : {"Temp", "Voltage12", "Voltage3V3", "TemperatureState", "Status",
                              "ProductName", "SerialNumber", "PartNumber"}) {
         const std::string prefix = std::string("/HEALTH/IB2.") + name + "=";
@@ -160,7 +160,8 @@ TEST_F(BoardInitSessionTest, TheHealthMirrorFollowsTheBoardOverEveryReconnection
                   1)
             << name;
     }
-    EXPECT_EQ(client->ask("GET /HEALTH/IB2.SerialNumber"), "pr /HEALTH/IB2.SerialNumber=2401-0102");
+    EXPECT_EQ(client_->ask("GET /HEALTH/IB2.SerialNumber"),
+              "pr /HEALTH/IB2.SerialNumber=2401-0102");
 
     // The client that opened the mirror still hears of changes.
     ASSERT_EQ(chassis().send("board IB2 set /SYS/HEALTH Temp 52"), "ok");

@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
         ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
-            << client->ask("GET /SYS/IB1.Status");
+            << client_->ask("GET /SYS/IB1.Status");
     }
     int expanderRegister(const char* reg) { return chassis().peek("i2c-2", "20", reg); }
     bool waitForBit(const char* reg, int bit, bool set)
@@ -45,7 +45,7 @@ protected:
     Lines timeSyncs()
     {
         Lines lines;
-        for (const std::string& line : core.transactions()) {
+        for (const std::string& line : core_.transactions()) {
             if (line.compare(0, 12, "timesync rx ") == 0) {
                 lines.push_back(line.substr(12));
             }
@@ -60,13 +60,14 @@ TEST_F(BoardSlotsTest, ASeatedBoardIsConnectedAtItsEmulatedAddress)
     EXPECT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Not present"));
     ASSERT_NO_FATAL_FAILURE(seatIb1());
 
-    EXPECT_EQ(client->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.100");
-    EXPECT_EQ(core.countLogged("Connection opened to [IB1] [172.16.16.100:6107]"), 1);
-    EXPECT_EQ(core.countLogged("Board [IB1] added to Communication Queue [172.16.16.100:6107]"), 1);
+    EXPECT_EQ(client_->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.100");
+    EXPECT_EQ(core_.countLogged("Connection opened to [IB1] [172.16.16.100:6107]"), 1);
+    EXPECT_EQ(core_.countLogged("Board [IB1] added to Communication Queue [172.16.16.100:6107]"),
+              1);
 
     ASSERT_EQ(chassis().send("unseat IB1"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Not present"));
-    EXPECT_EQ(core.countLogged("Connection closed [IB1] [172.16.16.100:6107]"), 1);
+    EXPECT_EQ(core_.countLogged("Connection closed [IB1] [172.16.16.100:6107]"), 1);
     EXPECT_EQ(chassis().send("seat IB9 IB"), "error no slot IB9");
     EXPECT_EQ(chassis().send("seat IB2 XB"), "error unknown board kind XB");
 }
@@ -77,13 +78,13 @@ TEST_F(BoardSlotsTest, TheSlotShowsTheIdentityItsBoardReports)
     // As tools/run seats its boards.
     ASSERT_EQ(chassis().send("seat IB2 IB ZARN-4IB 2401-0102 73405501 v1.4.0b17"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"))
-        << client->ask("GET /SYS/IB2.Status");
+        << client_->ask("GET /SYS/IB2.Status");
 
-    EXPECT_EQ(client->ask("GET /SYS/IB2.ProductName"), "pr /SYS/IB2.ProductName=ZARN-4IB");
-    EXPECT_EQ(client->ask("GET /SYS/IB2.SerialNumber"), "pr /SYS/IB2.SerialNumber=2401-0102");
-    EXPECT_EQ(client->ask("GET /SYS/IB2.PartNumber"), "pr /SYS/IB2.PartNumber=73405501");
-    EXPECT_EQ(client->ask("GET /SYS/IB2.PackageVersion"), "pr /SYS/IB2.PackageVersion=v1.4.0b17");
-    const Lines received = core.transactions("board IB2 rx ");
+    EXPECT_EQ(client_->ask("GET /SYS/IB2.ProductName"), "pr /SYS/IB2.ProductName=ZARN-4IB");
+    EXPECT_EQ(client_->ask("GET /SYS/IB2.SerialNumber"), "pr /SYS/IB2.SerialNumber=2401-0102");
+    EXPECT_EQ(client_->ask("GET /SYS/IB2.PartNumber"), "pr /SYS/IB2.PartNumber=73405501");
+    EXPECT_EQ(client_->ask("GET /SYS/IB2.PackageVersion"), "pr /SYS/IB2.PackageVersion=v1.4.0b17");
+    const Lines received = core_.transactions("board IB2 rx ");
     for (const char* read : {"GET /MANAGEMENT/UID.ProductName", "GET /SYS/VALIDITY.AudioOutput",
                              "GET /MANAGEMENT/UID/PACKAGE.Version"}) {
         EXPECT_EQ(std::count_if(received.begin(), received.end(),
@@ -97,7 +98,7 @@ TEST_F(BoardSlotsTest, TheSlotShowsTheIdentityItsBoardReports)
     // An output board in an input slot is told nothing further.
     ASSERT_EQ(chassis().send("seat IB3 OB ZARN-4OB"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB3.Status", "pr /SYS/IB3.Status=In Wrong Slot"));
-    EXPECT_EQ(core.countLogged("Board inserted into wrong slot (Input Slot 3) (Board: ZARN-4OB)"),
+    EXPECT_EQ(core_.countLogged("Board inserted into wrong slot (Input Slot 3) (Board: ZARN-4OB)"),
               1);
 }
 
@@ -106,14 +107,14 @@ TEST_F(BoardSlotsTest, AResetPulsesTheSlotLineAndTheBoardComesBack)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seatIb1());
 
-    EXPECT_EQ(client->ask("CALL /SYS/IB1:reset()"), "mO /SYS/IB1:reset=");
-    EXPECT_EQ(client->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Reset");
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1:reset()"), "mO /SYS/IB1:reset=");
+    EXPECT_EQ(client_->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Reset");
     // An output driven low, then high, then an input again.
     EXPECT_EQ(expanderRegister("06") & kIb1Bit, 0);
     EXPECT_EQ(expanderRegister("02") & kIb1Bit, 0);
     EXPECT_TRUE(waitForBit("06", kIb1Bit, true));
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
-    EXPECT_EQ(core.countLogged("Board [IB1] added to Communication Queue"), 2);
+    EXPECT_EQ(core_.countLogged("Board [IB1] added to Communication Queue"), 2);
 }
 
 TEST_F(BoardSlotsTest, TheDebugHoldKeepsTheBoardInResetUntilReleased)
@@ -121,15 +122,16 @@ TEST_F(BoardSlotsTest, TheDebugHoldKeepsTheBoardInResetUntilReleased)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seatIb1());
 
-    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG.setReset=false"), "pw /SYS/IB1/DEBUG.setReset=false");
-    EXPECT_EQ(client->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Debug");
+    EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG.setReset=false"),
+              "pw /SYS/IB1/DEBUG.setReset=false");
+    EXPECT_EQ(client_->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Debug");
     EXPECT_EQ(expanderRegister("06") & kIb1Bit, 0);
     EXPECT_EQ(expanderRegister("02") & kIb1Bit, 0);
 
-    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG.setReset=true"), "pw /SYS/IB1/DEBUG.setReset=true");
+    EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG.setReset=true"), "pw /SYS/IB1/DEBUG.setReset=true");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
 
-    EXPECT_EQ(client->ask("CALL /SYS/OB3/DEBUG:updateFirmware()"),
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/DEBUG:updateFirmware()"),
               "mE /SYS/OB3/DEBUG:updateFirmware %E006: Illegal operation");
 }
 
@@ -171,25 +173,25 @@ TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     for (const char* slot : {"OB1", "OB2", "OB3", "OB4", "OB5", "OB6"}) {
-        EXPECT_EQ(core.countLogged(std::string("Creating board slot watcher for ") + slot), 1)
+        EXPECT_EQ(core_.countLogged(std::string("Creating board slot watcher for ") + slot), 1)
             << slot;
     }
     ASSERT_EQ(chassis().send("seat OB3 OB ZARN-VYR-4OB 2401-0301 73418806 v1.4.0b17"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Operational"))
-        << client->ask("GET /SYS/OB3.Status");
-    EXPECT_EQ(client->ask("GET /SYS/OB3.PartNumber"), "pr /SYS/OB3.PartNumber=73418806");
+        << client_->ask("GET /SYS/OB3.Status");
+    EXPECT_EQ(client_->ask("GET /SYS/OB3.PartNumber"), "pr /SYS/OB3.PartNumber=73418806");
     // The log lines come over the log socket, after the answers.
     const auto logged = [this](const char* line, int count) {
-        return waitUntil([&] { return core.countLogged(line) >= count; }) &&
-               core.countLogged(line) == count;
+        return waitUntil([&] { return core_.countLogged(line) >= count; }) &&
+               core_.countLogged(line) == count;
     };
     EXPECT_TRUE(logged("BoardSlotWatcher_OB3;0x00000000;Board state changed [6]", 1));
     EXPECT_TRUE(logged("VyrOutputBoard created for OB3", 1));
-    EXPECT_EQ(core.countLogged("VyrOutputBoard deleted for OB3"), 0);
+    EXPECT_EQ(core_.countLogged("VyrOutputBoard deleted for OB3"), 0);
 
     // The reset is the next state: the extender goes, and comes back with
     // the board.
-    EXPECT_EQ(client->ask("CALL /SYS/OB3:reset()"), "mO /SYS/OB3:reset=");
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3:reset()"), "mO /SYS/OB3:reset=");
     EXPECT_TRUE(logged("BoardSlotWatcher_OB3;0x00000000;Board state changed [7]", 1));
     EXPECT_TRUE(logged("VyrOutputBoard deleted for OB3", 1));
     ASSERT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Operational"));
@@ -199,7 +201,7 @@ TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
     ASSERT_EQ(chassis().send("seat OB4 OB ZARN-4OB 2401-0401 73405502"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/OB4.Status", "pr /SYS/OB4.Status=Operational"));
     EXPECT_TRUE(logged("BoardSlotWatcher_OB4;0x00000000;Board state changed [6]", 1));
-    EXPECT_EQ(core.countLogged("VyrOutputBoard created for OB4"), 0);
+    EXPECT_EQ(core_.countLogged("VyrOutputBoard created for OB4"), 0);
 }
 
 TEST_F(BoardSlotsTest, AnAuxAudioBoardInLs1ResetsTheAudioRoutesOfItsPorts)
@@ -207,15 +209,15 @@ TEST_F(BoardSlotsTest, AnAuxAudioBoardInLs1ResetsTheAudioRoutesOfItsPorts)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_EQ(chassis().send("seat LS1 LS ZARN-16AUX 2401-1001 73405512"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"))
-        << client->ask("GET /SYS/LS1.Status");
-    EXPECT_EQ(client->ask("GET /SYS/LS1.PartNumber"), "pr /SYS/LS1.PartNumber=73405512");
+        << client_->ask("GET /SYS/LS1.Status");
+    EXPECT_EQ(client_->ask("GET /SYS/LS1.PartNumber"), "pr /SYS/LS1.PartNumber=73405512");
     EXPECT_EQ(
-        core.countLogged("HW configuration has changed, reset audio XP for input ports [25-40]"),
+        core_.countLogged("HW configuration has changed, reset audio XP for input ports [25-40]"),
         1);
     // The same board after a reset is no change of hardware.
-    EXPECT_EQ(client->ask("CALL /SYS/LS1:reset()"), "mO /SYS/LS1:reset=");
+    EXPECT_EQ(client_->ask("CALL /SYS/LS1:reset()"), "mO /SYS/LS1:reset=");
     ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"));
-    EXPECT_EQ(core.countLogged("HW configuration has changed"), 1);
+    EXPECT_EQ(core_.countLogged("HW configuration has changed"), 1);
 }
 
 TEST_F(BoardSlotsTest, AnEmptySlotsCrosspointLanesAreOffUntilABoardIsSeated)

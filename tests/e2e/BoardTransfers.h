@@ -31,12 +31,12 @@ class BoardTransferSession : public DaemonSession
 protected:
     void startAtTableAddresses()
     {
-        std::vector<std::string> arguments = core.defaultArguments();
+        std::vector<std::string> arguments = core_.defaultArguments();
         arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"),
                         arguments.end());
-        ASSERT_TRUE(core.startWith(arguments));
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(core_.startWith(arguments));
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        client_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(client_->isConnected());
     }
 };

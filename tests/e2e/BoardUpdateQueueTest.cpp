@@ -40,22 +40,22 @@ protected:
             << ask("GET /SYS/" + slot + ".Status") << "\n"
             << logged(slot);
     }
-    std::string ask(const std::string& line) { return client->ask(line); }
+    std::string ask(const std::string& line) { return client_->ask(line); }
     // The daemon's log lines that name the text, for a failure's report.
     std::string logged(const std::string& text)
     {
         std::string lines;
-        for (const std::string& line : core.logLines()) {
+        for (const std::string& line : core_.logLines()) {
             if (line.find(text) != std::string::npos) {
                 lines += line + "\n";
             }
         }
         return lines;
     }
-    std::string package() const { return core.sandbox() + "/var/ioBoardFirmwares"; }
+    std::string package() const { return core_.sandbox() + "/var/ioBoardFirmwares"; }
     std::string flashFile(const std::string& slot, const std::string& file) const
     {
-        return core.sandbox() + "/sim/flash/" + slot + "/" + file;
+        return core_.sandbox() + "/sim/flash/" + slot + "/" + file;
     }
 
     // The package's version file, every image and the package at one
@@ -81,7 +81,7 @@ protected:
     {
         const std::string prefix = "CHG /SYS/" + slot + ".Status=";
         std::vector<std::string> states;
-        for (const std::string& line : client->notifications(0, 100)) {
+        for (const std::string& line : client_->notifications(0, 100)) {
             if (line.compare(0, prefix.size(), prefix) == 0) {
                 states.push_back(line.substr(prefix.size()));
             }
@@ -91,7 +91,7 @@ protected:
     // Index of the first notification that equals the line; -1 for none.
     std::ptrdiff_t indexOf(const std::string& line)
     {
-        const std::vector<std::string> all = client->notifications(0, 100);
+        const std::vector<std::string> all = client_->notifications(0, 100);
         const auto found = std::find(all.begin(), all.end(), line);
         return found != all.end() ? found - all.begin() : -1;
     }
@@ -118,13 +118,13 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
     EXPECT_TRUE(
         waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"))
         << ask("GET /SYS/IB2.Status");
-    EXPECT_GE(core.countLogged("Board is in FWP2 mode, queued to revive."), 1);
+    EXPECT_GE(core_.countLogged("Board is in FWP2 mode, queued to revive."), 1);
     EXPECT_TRUE(heard("CHG /SYS/IB2.Status=Revive"));
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.NumberOfSteps"), "pr /SYS/IB2/UPDATE.NumberOfSteps=1");
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.IpAddress"), "pr /SYS/IB2/UPDATE.IpAddress=172.16.16.1");
     // The task's work directory and log go by its name.
     EXPECT_TRUE(
-        std::filesystem::is_directory(core.sandbox() + "/mnt/temp/firmware_update/ReviveTaskIB2"));
+        std::filesystem::is_directory(core_.sandbox() + "/mnt/temp/firmware_update/ReviveTaskIB2"));
 
     EXPECT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational", kTaskPatienceMs))
         << ask("GET /SYS/IB2/UPDATE.StepStatusMessage");
@@ -136,7 +136,7 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
     EXPECT_TRUE(readWhole(image) == shipped);
     EXPECT_EQ(ask("GET /SYS/IB2.PartNumber"), "pr /SYS/IB2.PartNumber=73405501");
     // The task's own log tells the step's end.
-    const std::vector<std::string> lines = core.logLines();
+    const std::vector<std::string> lines = core_.logLines();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("ReviveTaskIB2[") != std::string::npos &&
                line.find("Success, step finished.") != std::string::npos;
@@ -166,8 +166,8 @@ TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsABoardOfAnotherPackageIsUpdated
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
 
     EXPECT_TRUE(heard("CHG /SYS/IB1.Status=FirmwareUpdate", kPatienceMs));
-    EXPECT_EQ(core.countLogged("Board has unsupported firmware, v1.4.0b17, Required firmware "
-                               "version is v2.5.1b1. Queued to update."),
+    EXPECT_EQ(core_.countLogged("Board has unsupported firmware, v1.4.0b17, Required firmware "
+                                "version is v2.5.1b1. Queued to update."),
               1);
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", kTaskPatienceMs))
         << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
@@ -178,7 +178,7 @@ TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsABoardOfAnotherPackageIsUpdated
     EXPECT_TRUE(readWhole(flashFile("IB1", "cpu_application.bin")) ==
                 readWhole(package() + "/images/cpu_application.bin"));
     // At the package's version now, it is not queued again.
-    EXPECT_EQ(core.countLogged("Board has unsupported firmware"), 1);
+    EXPECT_EQ(core_.countLogged("Board has unsupported firmware"), 1);
     const std::vector<std::string> states = statusChanges("IB1");
     EXPECT_EQ(std::count(states.begin(), states.end(), "FirmwareUpdate"), 1);
     EXPECT_EQ(states.back(), "Operational");
@@ -193,7 +193,7 @@ TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsANightlyPackageLeavesTheBoardsA
     EXPECT_EQ(ask("SET /SYS/DEBUG.AutoUpdateBoards=true"), "pw /SYS/DEBUG.AutoUpdateBoards=true");
     ASSERT_NO_FATAL_FAILURE(seatOperational("IB1"));
     EXPECT_EQ(ask("GET /SYS/IB1.PackageVersion"), "pr /SYS/IB1.PackageVersion=v1.4.0b17");
-    EXPECT_EQ(core.countLogged("Board has unsupported firmware"), 0);
+    EXPECT_EQ(core_.countLogged("Board has unsupported firmware"), 0);
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
 }
 

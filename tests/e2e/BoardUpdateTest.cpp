@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
             << ask("GET /SYS/IB1.Status");
     }
-    std::string ask(const std::string& line) { return client->ask(line); }
+    std::string ask(const std::string& line) { return client_->ask(line); }
 };
 
 // Under "--boardemu" the boards answer 100 above their slot addresses, but
@@ -98,11 +98,11 @@ TEST_F(BoardUpdateTest, AnUpdateRunsBothStepsAndTheBoardComesBackOperational)
     // from its stage name once the board took it, and the application.
     const std::string images = "/var/ioBoardFirmwares/images/";
     const std::string flash = "/sim/flash/IB1/";
-    EXPECT_FALSE(core.readFile(images + "cpu_application.bin").empty());
-    EXPECT_EQ(core.readFile(flash + "cpu_application.bin"),
-              core.readFile(images + "cpu_application.bin"));
-    EXPECT_EQ(core.readFile(flash + "firmware_updater.bin"),
-              core.readFile(images + "firmware_updater_stage.bin"));
+    EXPECT_FALSE(core_.readFile(images + "cpu_application.bin").empty());
+    EXPECT_EQ(core_.readFile(flash + "cpu_application.bin"),
+              core_.readFile(images + "cpu_application.bin"));
+    EXPECT_EQ(core_.readFile(flash + "firmware_updater.bin"),
+              core_.readFile(images + "firmware_updater_stage.bin"));
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.0");
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.NumberOfSteps"), "pr /SYS/IB1/UPDATE.NumberOfSteps=2");
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.FinishedSteps"), "pr /SYS/IB1/UPDATE.FinishedSteps=2");
@@ -125,7 +125,7 @@ TEST_F(BoardUpdateTest, TheFramesUpdateMethodQueuesATaskPastTheBoardsStateMachin
     ASSERT_NO_FATAL_FAILURE(seatIb1());
     ASSERT_EQ(ask("OPEN /SYS/IB1"), "o- /SYS/IB1");
     EXPECT_EQ(ask("CALL /SYS:firmwareUpgradeBoards(IB1)"), "mO /SYS:firmwareUpgradeBoards=");
-    EXPECT_EQ(core.countLogged("Attempting to update board [IB1] via Ethernet"), 1);
+    EXPECT_EQ(core_.countLogged("Attempting to update board [IB1] via Ethernet"), 1);
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0/2");
     EXPECT_TRUE(heard("CHG /SYS/IB1.Status=Connecting"));
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateStatus", "pr /SYS/UPDATE.BoardUpdateStatus=2/2",
@@ -141,7 +141,7 @@ TEST_F(BoardUpdateTest, ABoardWithoutAFileInThePackageEndsInError)
 {
     ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
     // The demo package loses the input boards' file.
-    ASSERT_EQ(std::remove((core.sandbox() + "/var/ioBoardFirmwares/boards/73405501.xml").c_str()),
+    ASSERT_EQ(std::remove((core_.sandbox() + "/var/ioBoardFirmwares/boards/73405501.xml").c_str()),
               0);
     ASSERT_NO_FATAL_FAILURE(seatIb1());
     EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
@@ -162,7 +162,7 @@ TEST_F(BoardUpdateTest, ABoardStuckInItsUpdaterIsQueuedToRevive)
     EXPECT_TRUE(
         waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"))
         << ask("GET /SYS/IB2.Status");
-    EXPECT_GE(core.countLogged("Board is in FWP2 mode, queued to revive."), 1);
+    EXPECT_GE(core_.countLogged("Board is in FWP2 mode, queued to revive."), 1);
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.StepName"),
               "pr /SYS/IB2/UPDATE.StepName=ReviveFromFwp2Mode");
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.NumberOfSteps"), "pr /SYS/IB2/UPDATE.NumberOfSteps=1");
@@ -206,9 +206,9 @@ TEST_F(BoardUpdateTest, ABoardOfAnotherPackageIsUpdatedByItself)
     ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB 2401-0101 73405501 v1.0.0b1"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=FirmwareUpdate"))
         << ask("GET /SYS/IB1.Status");
-    EXPECT_EQ(core.countLogged(std::string("Board has unsupported firmware, v1.0.0b1, Required "
-                                           "firmware version is ") +
-                               sim::DemoPackage::kPackageVersion + ". Queued to update."),
+    EXPECT_EQ(core_.countLogged(std::string("Board has unsupported firmware, v1.0.0b1, Required "
+                                            "firmware version is ") +
+                                sim::DemoPackage::kPackageVersion + ". Queued to update."),
               1);
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateStatus", "pr /SYS/UPDATE.BoardUpdateStatus=2/2",
                         120000))
@@ -228,7 +228,7 @@ TEST_F(BoardUpdateTest, WithDoNotReviveBoardsABoardInItsUpdaterStaysConnecting)
     ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Connecting"));
     // Probed again and again, and left where it is.
-    const auto probes = [this] { return core.transactions("fwp2 IB2 rx").size(); };
+    const auto probes = [this] { return core_.transactions("fwp2 IB2 rx").size(); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (probes() < 3 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -236,7 +236,7 @@ TEST_F(BoardUpdateTest, WithDoNotReviveBoardsABoardInItsUpdaterStaysConnecting)
     EXPECT_GE(probes(), 3u);
     EXPECT_EQ(ask("GET /SYS/IB2.Status"), "pr /SYS/IB2.Status=Connecting");
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInReviveState"), "pr /SYS/UPDATE.BoardsInReviveState=");
-    EXPECT_EQ(core.countLogged("Board is in FWP2 mode, queued to revive."), 0);
+    EXPECT_EQ(core_.countLogged("Board is in FWP2 mode, queued to revive."), 0);
 }
 
 }  // namespace

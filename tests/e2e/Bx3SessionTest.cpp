@@ -31,11 +31,11 @@ protected:
 
 TEST_F(Bx3SessionTest, TheSkeletonComesFirst)
 {
-    const Lines root = client->request("GET /");
+    const Lines root = client_->request("GET /");
     ASSERT_GE(root.size(), 4u);
     EXPECT_EQ(Lines(root.begin(), root.begin() + 4),
               (Lines{"n- /SYS", "n- /MANAGEMENT", "n- /HEALTH", "n- /SECURITY"}));
-    EXPECT_EQ(client->request("GET /MANAGEMENT"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT"),
               (Lines{"n- /MANAGEMENT/LABEL", "n- /MANAGEMENT/NETWORK", "n- /MANAGEMENT/DATETIME",
                      "n- /MANAGEMENT/LOGSETTINGS", "n- /MANAGEMENT/UID", "n- /MANAGEMENT/SERIAL",
                      "n- /MANAGEMENT/ETHERNET"}));
@@ -58,10 +58,10 @@ TEST_F(Bx3SessionTest, SysShowsTheBuildAndRestartsTheSoftwareOnce)
     EXPECT_EQ(ask("CALL /SYS:softReset()"), "mO /SYS:softReset=");
     EXPECT_EQ(ask("CALL /SYS:softReset(now)"), "mE /SYS:softReset %E005: Illegal parameter count");
     EXPECT_TRUE(waitUntil(
-        [&] { return countOf(core.transactions(), "run /bin/systemctl restart core") != 0; }));
+        [&] { return countOf(core_.transactions(), "run /bin/systemctl restart core") != 0; }));
     // Several passes of the main loop later, the command was run once.
     usleep(500000);
-    EXPECT_EQ(countOf(core.transactions(), "run /bin/systemctl restart core"), 1u);
+    EXPECT_EQ(countOf(core_.transactions(), "run /bin/systemctl restart core"), 1u);
 }
 
 TEST_F(Bx3SessionTest, SetTimeTakesTheIsoFormOnlyAndLeavesTheHostClockAlone)
@@ -76,7 +76,7 @@ TEST_F(Bx3SessionTest, SetTimeTakesTheIsoFormOnlyAndLeavesTheHostClockAlone)
     const std::string current = ask("GET /MANAGEMENT/DATETIME.CurrentTime");
     EXPECT_EQ(current.rfind("pr /MANAGEMENT/DATETIME.CurrentTime=2025-02-05T15:21:1", 0), 0u)
         << current;
-    EXPECT_EQ(countOf(core.transactions(), "rtc /dev/rtc0 set 2025-02-05 15:21:16"), 1u);
+    EXPECT_EQ(countOf(core_.transactions(), "rtc /dev/rtc0 set 2025-02-05 15:21:16"), 1u);
     EXPECT_GE(time(nullptr), hostBefore);
     EXPECT_GT(time(nullptr), 1738768876 + 86400);  // the host is not back in February 2025
     EXPECT_EQ(ask("SET /MANAGEMENT/DATETIME.Uptime=1"),
@@ -86,7 +86,7 @@ TEST_F(Bx3SessionTest, SetTimeTakesTheIsoFormOnlyAndLeavesTheHostClockAlone)
 TEST_F(Bx3SessionTest, SubscribersHearTheTimeEverySecond)
 {
     EXPECT_EQ(ask("OPEN /MANAGEMENT/DATETIME"), "o- /MANAGEMENT/DATETIME");
-    const Lines heard = client->notifications(4, 5000);
+    const Lines heard = client_->notifications(4, 5000);
     size_t times = 0;
     size_t uptimes = 0;
     for (const std::string& line : heard) {
@@ -99,32 +99,32 @@ TEST_F(Bx3SessionTest, SubscribersHearTheTimeEverySecond)
 
 TEST_F(Bx3SessionTest, SecureModeWritesTheWebServersFilesAndReloadsIt)
 {
-    EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:zarn-web\n");
+    EXPECT_EQ(core_.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:zarn-web\n");
     EXPECT_EQ(ask("GET /SECURITY.SecureMode"), "pw /SECURITY.SecureMode=false");
     EXPECT_EQ(ask("SET /SECURITY.SecureMode=true"), "pw /SECURITY.SecureMode=true");
-    EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd.conf.d/secure.conf"),
+    EXPECT_EQ(core_.readFile("/etc/lighttpd/lighttpd.conf.d/secure.conf"),
               "");  // only a wish so far
     EXPECT_EQ(ask("CALL /SECURITY:applySettings()"), "mO /SECURITY:applySettings=");
-    EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd.conf.d/secure.conf"),
+    EXPECT_EQ(core_.readFile("/etc/lighttpd/lighttpd.conf.d/secure.conf"),
               "server.modules += (\"mod_authn_file\")\n"
               "auth.backend = \"plain\"\n"
               "auth.backend.plain.userfile = \"/etc/lighttpd/lighttpd-plain.user\"\n"
               "auth.require = ( \"\" => ( \"method\" => \"basic\", \"realm\" => \"embedded web\", "
               "\"require\" => "
               "\"valid-user\" ) )\n");
-    EXPECT_EQ(countOf(core.transactions(), "run /bin/systemctl reload --quiet lighttpd"), 1u);
+    EXPECT_EQ(countOf(core_.transactions(), "run /bin/systemctl reload --quiet lighttpd"), 1u);
 
     EXPECT_EQ(ask("CALL /SECURITY:setUserPassword(new:line)"),
               "mE /SECURITY:setUserPassword %E004: Invalid value");
     EXPECT_EQ(ask("CALL /SECURITY:setUserPassword(s3cret)"), "mO /SECURITY:setUserPassword=");
-    EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:s3cret\n");
+    EXPECT_EQ(core_.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:s3cret\n");
     // The password never reaches the log.
-    EXPECT_EQ(core.countLogged("s3cret"), 0);
-    EXPECT_EQ(core.countLogged("zarn-web"), 0);
+    EXPECT_EQ(core_.countLogged("s3cret"), 0);
+    EXPECT_EQ(core_.countLogged("zarn-web"), 0);
 
     ASSERT_NO_FATAL_FAILURE(restartDaemon());
     EXPECT_EQ(ask("GET /SECURITY.SecureMode"), "pw /SECURITY.SecureMode=true");
-    EXPECT_EQ(core.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:s3cret\n");
+    EXPECT_EQ(core_.readFile("/etc/lighttpd/lighttpd-plain.user"), "operator:s3cret\n");
 }
 
 }  // namespace

@@ -33,25 +33,26 @@ class ChassisTest : public ::testing::Test
 {
 protected:
     // A command for the chassis, applied before the daemon touches it.
-    void beforeStart(const std::string& command) { core.addStartupCommand(command); }
+    void beforeStart(const std::string& command) { core_.addStartupCommand(command); }
     // The kernel console elsewhere, so the serial port is the protocol's.
     void freeSerialPort()
     {
-        std::filesystem::create_directories(core.sandbox() + "/proc");
-        std::ofstream(core.sandbox() + "/proc/cmdline") << "root=/dev/mmcblk0p2 console rootwait\n";
+        std::filesystem::create_directories(core_.sandbox() + "/proc");
+        std::ofstream(core_.sandbox() + "/proc/cmdline")
+            << "root=/dev/mmcblk0p2 console rootwait\n";
     }
 
     void startAndConnect(const std::vector<std::string>& extra = {})
     {
-        ASSERT_TRUE(core.start(extra));
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(core_.start(extra));
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        client_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(client_->isConnected());
     }
     void restart()
     {
-        client.reset();
-        ASSERT_EQ(core.terminate(), 0) << core.output();
+        client_.reset();
+        ASSERT_EQ(core_.terminate(), 0) << core_.output();
         startAndConnect();
     }
 
@@ -59,7 +60,7 @@ protected:
     Lines transactions(const std::vector<std::string>& prefixes) const
     {
         Lines result;
-        for (const std::string& line : core.transactions()) {
+        for (const std::string& line : core_.transactions()) {
             for (const std::string& prefix : prefixes) {
                 if (line.compare(0, prefix.size(), prefix) == 0) {
                     result.push_back(line);
@@ -82,8 +83,8 @@ protected:
         return lines;
     }
 
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
+    CoreProcess core_;
+    std::unique_ptr<Bx3Client> client_;
 };
 
 TEST_F(ChassisTest, StartUpResetsTheFrameStartsTheExpanderThenPowersTheBoards)
@@ -112,11 +113,11 @@ TEST_F(ChassisTest, SkipResetLeavesOutOnlyTheResetPulse)
 TEST_F(ChassisTest, AnExpanderThatDoesNotAnswerEndsTheBootWithoutService)
 {
     beforeStart("fault i2c-2:20 nack");
-    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core_.start());
 
-    EXPECT_EQ(core.waitForExit(20000), 0) << core.output();
-    EXPECT_EQ(core.countLogged("4;HW;0x00000000;BOOT: Cannot init GPIO expander"), 1);
-    EXPECT_FALSE(core.waitForPort(CoreProcess::kBx3Port, 500));
+    EXPECT_EQ(core_.waitForExit(20000), 0) << core_.output();
+    EXPECT_EQ(core_.countLogged("4;HW;0x00000000;BOOT: Cannot init GPIO expander"), 1);
+    EXPECT_FALSE(core_.waitForPort(CoreProcess::kBx3Port, 500));
     EXPECT_EQ(transactions({"ioctl /dev/zarngpio 0000029D = 1"}), Lines{});
 }
 
@@ -124,12 +125,12 @@ TEST_F(ChassisTest, DebugNodeShowsAndDrivesTheBoardLines)
 {
     startAndConnect();
 
-    EXPECT_EQ(client->ask("GET /SYS/DEBUG.PowerEnable"), "pw /SYS/DEBUG.PowerEnable=true");
-    EXPECT_EQ(client->ask("SET /SYS/DEBUG.BootRs=1"), "pw /SYS/DEBUG.BootRs=true");
+    EXPECT_EQ(client_->ask("GET /SYS/DEBUG.PowerEnable"), "pw /SYS/DEBUG.PowerEnable=true");
+    EXPECT_EQ(client_->ask("SET /SYS/DEBUG.BootRs=1"), "pw /SYS/DEBUG.BootRs=true");
     EXPECT_EQ(transactions({"ioctl /dev/zarngpio"}).back(), "ioctl /dev/zarngpio 0000029B = 1");
-    EXPECT_EQ(client->ask("GET /SYS/DEBUG.BootRs"), "pw /SYS/DEBUG.BootRs=true");
+    EXPECT_EQ(client_->ask("GET /SYS/DEBUG.BootRs"), "pw /SYS/DEBUG.BootRs=true");
 
-    const Lines system = client->request("GET /SYS");
+    const Lines system = client_->request("GET /SYS");
     EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end())
         << ::testing::PrintToString(system);
     for (const std::string& line : system) {
@@ -175,7 +176,7 @@ TEST_F(ChassisTest, LiveLedWithoutItsExpanderIsGivenUpOnceAndStillBlinksInSysfs)
               (Lines{"sysfs /sys/class/leds/live-v12/brightness 1",
                      "sysfs /sys/class/leds/live-v12/brightness 0",
                      "sysfs /sys/class/leds/live-v12/brightness 1"}));
-    EXPECT_EQ(core.countLogged("I2C initialization failed. Giving up STMPE live LED control."), 1);
+    EXPECT_EQ(core_.countLogged("I2C initialization failed. Giving up STMPE live LED control."), 1);
     EXPECT_EQ(transactions({"i2c-1 41 W 11"}), Lines{});
 }
 
@@ -183,18 +184,18 @@ TEST_F(ChassisTest, LcdBrightnessIsKeptWithinItsRangeAndReachesTheBacklight)
 {
     startAndConnect();
 
-    EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=10");
-    EXPECT_EQ(core.readFile("/sys/class/backlight/backlight/brightness"), "100");
-    EXPECT_EQ(client->ask("SET /SYS/CECU/LCD.Brightness=11"),
+    EXPECT_EQ(client_->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=10");
+    EXPECT_EQ(core_.readFile("/sys/class/backlight/backlight/brightness"), "100");
+    EXPECT_EQ(client_->ask("SET /SYS/CECU/LCD.Brightness=11"),
               "pE /SYS/CECU/LCD.Brightness %E004: Invalid value");
-    EXPECT_EQ(client->ask("SET /SYS/CECU/LCD.Brightness=5"), "pw /SYS/CECU/LCD.Brightness=5");
-    EXPECT_EQ(client->ask("CALL /SYS/CECU/LCD:changeBrightness(-3)"),
+    EXPECT_EQ(client_->ask("SET /SYS/CECU/LCD.Brightness=5"), "pw /SYS/CECU/LCD.Brightness=5");
+    EXPECT_EQ(client_->ask("CALL /SYS/CECU/LCD:changeBrightness(-3)"),
               "mO /SYS/CECU/LCD:changeBrightness=");
-    EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=2");
-    EXPECT_EQ(core.readFile("/sys/class/backlight/backlight/brightness"), "20");
+    EXPECT_EQ(client_->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=2");
+    EXPECT_EQ(core_.readFile("/sys/class/backlight/backlight/brightness"), "20");
 
     restart();
-    EXPECT_EQ(client->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=2");
+    EXPECT_EQ(client_->ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=2");
 }
 
 TEST_F(ChassisTest, BuzzerBeepSwitchesTheToneOnAndOff)
@@ -203,7 +204,7 @@ TEST_F(ChassisTest, BuzzerBeepSwitchesTheToneOnAndOff)
     const size_t before = transactions({"input /dev/input/event0"}).size();
 
     const Clock::time_point begin = Clock::now();
-    EXPECT_EQ(client->ask("CALL /SYS/CECU/BUZZER:beep()"), "mO /SYS/CECU/BUZZER:beep=");
+    EXPECT_EQ(client_->ask("CALL /SYS/CECU/BUZZER:beep()"), "mO /SYS/CECU/BUZZER:beep=");
     const auto took = Clock::now() - begin;
 
     const Lines beeper = transactions({"input /dev/input/event0"});
@@ -220,30 +221,30 @@ TEST_F(ChassisTest, BuzzerBeepSwitchesTheToneOnAndOff)
 TEST_F(ChassisTest, ClockChipFaultsSetWhileRunningFailTheRequestsThatNeedIt)
 {
     startAndConnect();
-    const ChassisControl chassis(core.sandbox());
+    const ChassisControl chassis(core_.sandbox());
     const std::string setTime = "CALL /MANAGEMENT/DATETIME:setTime(2025-02-05T15:21:16)";
     const std::string done = "mO /MANAGEMENT/DATETIME:setTime=";
     const std::string failed = "mE /MANAGEMENT/DATETIME:setTime %E010: Internal error";
     const std::string chipSet = "rtc /dev/rtc0 set 2025-02-05 15:21:16";
 
-    EXPECT_EQ(client->ask(setTime), done);
+    EXPECT_EQ(client_->ask(setTime), done);
 
     ASSERT_EQ(chassis.send("fault /dev/rtc0 missing"), "ok");
-    EXPECT_EQ(client->ask(setTime), failed);
-    EXPECT_EQ(core.countLogged("Failed to open /dev/rtc0"), 1);
+    EXPECT_EQ(client_->ask(setTime), failed);
+    EXPECT_EQ(core_.countLogged("Failed to open /dev/rtc0"), 1);
 
     ASSERT_EQ(chassis.send("fault /dev/rtc0 error 1"), "ok");
-    EXPECT_EQ(client->ask(setTime), failed);
-    EXPECT_EQ(core.countLogged("Failed to set RTC"), 1);
+    EXPECT_EQ(client_->ask(setTime), failed);
+    EXPECT_EQ(core_.countLogged("Failed to set RTC"), 1);
     // The fault was for one transfer only.
-    EXPECT_EQ(client->ask(setTime), done);
+    EXPECT_EQ(client_->ask(setTime), done);
 
     EXPECT_EQ(transactions({chipSet, "control fault /dev/rtc0", "ioctl /dev/rtc0"}),
               (Lines{chipSet, "control fault /dev/rtc0 missing", "control fault /dev/rtc0 error 1",
                      "ioctl /dev/rtc0 ERROR", chipSet}));
     EXPECT_EQ(chassis.send("fault /dev/rtc0 sometimes"), "error unknown fault sometimes")
         << "a refused command changes nothing";
-    EXPECT_EQ(client->ask(setTime), done);
+    EXPECT_EQ(client_->ask(setTime), done);
 }
 
 // The device at the other end of the serial line.
@@ -318,22 +319,22 @@ TEST_F(ChassisTest, SerialSettingsApplyAtOnceSurviveARestartAndServeTheLine)
     freeSerialPort();
     startAndConnect();
 
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
               "pw /MANAGEMENT/SERIAL.Baudrate=115200");
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Parity=even"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/SERIAL.Parity=even"),
               "pw /MANAGEMENT/SERIAL.Parity=Even");
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=9600"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/SERIAL.Baudrate=9600"),
               "pw /MANAGEMENT/SERIAL.Baudrate=9600");
     EXPECT_EQ(transactions({"serial /dev/ttymxc0 9600"}), Lines{"serial /dev/ttymxc0 9600 8E1"});
 
-    SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
+    SerialPeer line(core_.sandbox() + "/sim/ttymxc0.sock");
     ASSERT_TRUE(line.isConnected());
     ASSERT_TRUE(line.send("GET /MANAGEMENT/SERIAL.Parity\r\n"));
     EXPECT_NE(line.receiveUntil("Parity=Even", 5000).find("pw /MANAGEMENT/SERIAL.Parity=Even"),
               std::string::npos);
 
     restart();
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/SERIAL.Baudrate"),
               "pw /MANAGEMENT/SERIAL.Baudrate=9600");
     // The port starts with the stored settings.
     const Lines settings = transactions({"serial /dev/ttymxc0 9600 8E1"});
@@ -344,15 +345,15 @@ TEST_F(ChassisTest, SlowSerialLineDelaysOnlyItself)
 {
     freeSerialPort();
     startAndConnect();
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=1200"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/SERIAL.Baudrate=1200"),
               "pw /MANAGEMENT/SERIAL.Baudrate=1200");
-    const std::string hash = client->ask("GET /SYS.GitHash");
+    const std::string hash = client_->ask("GET /SYS.GitHash");
     ASSERT_EQ(hash.rfind("pr /SYS.GitHash=", 0), 0u) << hash;
 
     // A label follows the listings: one command processor serves both ports
     // in arrival order, so once the TCP controller reads the label, every
     // listing is answered and waits for the line.
-    SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
+    SerialPeer line(core_.sandbox() + "/sim/ttymxc0.sock");
     ASSERT_TRUE(line.isConnected());
     std::string requests;
     for (int i = 0; i < kSlowLineListings; ++i) {
@@ -360,14 +361,15 @@ TEST_F(ChassisTest, SlowSerialLineDelaysOnlyItself)
     }
     ASSERT_TRUE(line.send(requests + "SET /MANAGEMENT/LABEL.DeviceLabel=behind the listings\r\n"));
     const std::string label = "pw /MANAGEMENT/LABEL.DeviceLabel=behind the listings";
-    ASSERT_TRUE(waitUntil([&] { return client->ask("GET /MANAGEMENT/LABEL.DeviceLabel") == label; },
-                          std::chrono::seconds(20)));
-    EXPECT_EQ(client->ask("GET /SYS.GitHash"), hash);
+    ASSERT_TRUE(
+        waitUntil([&] { return client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel") == label; },
+                  std::chrono::seconds(20)));
+    EXPECT_EQ(client_->ask("GET /SYS.GitHash"), hash);
     // Meanwhile the line has carried only a little of it, at its own pace.
     const size_t relayed = relayedBytes(transactions({kSerialSent}));
 
     // Faster, the line then carries the rest, in order.
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Baudrate=115200"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/SERIAL.Baudrate=115200"),
               "pw /MANAGEMENT/SERIAL.Baudrate=115200");
     const std::string received = line.receiveUntil(label + "\r\n", 60000);
     EXPECT_LT(relayed, received.size() / 4) << "of " << received.size() << " bytes";
@@ -380,13 +382,14 @@ TEST_F(ChassisTest, SerialPortSwitchedOffStaysOffAfterARestart)
 {
     freeSerialPort();
     startAndConnect();
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/SERIAL.Enabled=false"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/SERIAL.Enabled=false"),
               "pw /MANAGEMENT/SERIAL.Enabled=false");
 
     restart();
 
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/SERIAL.Enabled"), "pw /MANAGEMENT/SERIAL.Enabled=false");
-    SerialPeer line(core.sandbox() + "/sim/ttymxc0.sock");
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/SERIAL.Enabled"),
+              "pw /MANAGEMENT/SERIAL.Enabled=false");
+    SerialPeer line(core_.sandbox() + "/sim/ttymxc0.sock");
     ASSERT_TRUE(line.isConnected());
     ASSERT_TRUE(line.send("GET /MANAGEMENT/SERIAL.Enabled\r\n"));
     EXPECT_EQ(line.receiveUntil("Enabled=", 1500), "");

@@ -15,19 +15,19 @@ class CoreSession : public ::testing::Test
 protected:
     void startDaemon()
     {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(core_.start());
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        client_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(client_->isConnected());
     }
     void restartDaemon()
     {
-        client.reset();
-        ASSERT_EQ(core.terminate(), 0);
+        client_.reset();
+        ASSERT_EQ(core_.terminate(), 0);
         startDaemon();
     }
-    std::string ask(const std::string& line) { return client->ask(line); }
+    std::string ask(const std::string& line) { return client_->ask(line); }
 
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
+    CoreProcess core_;
+    std::unique_ptr<Bx3Client> client_;
 };

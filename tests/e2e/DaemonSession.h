@@ -18,16 +18,16 @@
 class DaemonSession : public ::testing::Test
 {
 protected:
-    explicit DaemonSession(std::string program = ZARN_CORE_PATH) : core(std::move(program)) {}
+    explicit DaemonSession(std::string program = ZARN_CORE_PATH) : core_(std::move(program)) {}
 
     void startAndConnect(const std::vector<std::string>& extraArguments = {})
     {
-        ASSERT_TRUE(core.start(extraArguments));
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(core_.start(extraArguments));
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        client_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(client_->isConnected());
     }
-    ChassisControl chassis() const { return ChassisControl(core.sandbox()); }
+    ChassisControl chassis() const { return ChassisControl(core_.sandbox()); }
     // How long a wait for the daemon lasts at most.
     static constexpr int kPatienceMs = 30000;
 
@@ -37,7 +37,7 @@ protected:
         // No alias of the clock: the suite's files have their own.
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (client->ask(request) != answer) {
+        while (client_->ask(request) != answer) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
@@ -53,14 +53,14 @@ protected:
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const std::vector<std::string> all = client->notifications(0, 100);
+            const std::vector<std::string> all = client_->notifications(0, 100);
             if (std::find(all.begin(), all.end(), notification) != all.end()) {
                 return true;
             }
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
-            client->notifications(all.size() + 1, 100);
+            client_->notifications(all.size() + 1, 100);
         }
     }
 
@@ -71,6 +71,6 @@ protected:
         return equals != std::string::npos ? answer.substr(equals + 1) : std::string();
     }
 
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
+    CoreProcess core_;
+    std::unique_ptr<Bx3Client> client_;
 };

@@ -17,15 +17,15 @@ constexpr unsigned short kDebugPort = 666;
 class DebugPortTest : public ::testing::Test
 {
 protected:
-    explicit DebugPortTest(const char* program = ZARN_CORE_PATH) : core(program) {}
+    explicit DebugPortTest(const char* program = ZARN_CORE_PATH) : core_(program) {}
 
     void SetUp() override
     {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort(kDebugPort)) << core.output();
+        ASSERT_TRUE(core_.start());
+        ASSERT_TRUE(core_.waitForPort(kDebugPort)) << core_.output();
         // waitForPort's probe took the one slot; its close frees it again.
-        debug = connectWhenFree();
-        ASSERT_TRUE(debug && debug->isConnected());
+        debug_ = connectWhenFree();
+        ASSERT_TRUE(debug_ && debug_->isConnected());
     }
 
     // The slot of a probe that went is free once the server saw the close:
@@ -34,7 +34,7 @@ protected:
     {
         std::unique_ptr<TcpTestPeer> peer;
         const bool free = waitUntil([&] {
-            peer = core.connect(kDebugPort);
+            peer = core_.connect(kDebugPort);
             return peer->isConnected() && ask(*peer, "{PING}") == "(PONG!)";
         });
         return free ? std::move(peer) : nullptr;
@@ -49,8 +49,8 @@ protected:
         return peer.receiveUntil(last, 5000);
     }
 
-    CoreProcess core;
-    std::unique_ptr<TcpTestPeer> debug;
+    CoreProcess core_;
+    std::unique_ptr<TcpTestPeer> debug_;
 };
 
 TEST_F(DebugPortTest, AnswersTheBracedCommandsOfTheMatrix)
@@ -69,45 +69,45 @@ TEST_F(DebugPortTest, AnswersTheBracedCommandsOfTheMatrix)
         {"{IS}", "(SL# 0 ZARN-24x24-HSMB)(SL# 1 ZARN-CECU)(SL END)", "(SL END)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ask(*debug, c.command, c.last), c.answer) << c.command;
+        EXPECT_EQ(ask(*debug_, c.command, c.last), c.answer) << c.command;
     }
     // A command split over two segments is one command.
-    ASSERT_TRUE(debug->send("{PI"));
-    EXPECT_EQ(ask(*debug, "NG}"), "(PONG!)");
+    ASSERT_TRUE(debug_->send("{PI"));
+    EXPECT_EQ(ask(*debug_, "NG}"), "(PONG!)");
 }
 
 // Card 0 holds the motherboard's two crosspoint chips; the other card has
 // none, and what cannot fit the chips' 8-bit selectors is refused.
 TEST_F(DebugPortTest, CardZeroReachesTheCrosspointChipsAndOutOfRangeIsRefused)
 {
-    EXPECT_EQ(ask(*debug, "{!IC(0)}{PING}", "(PONG!)"), "(!IC#0=M21148)(!IC#1=M21148)(PONG!)");
-    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,1,1)}"), "(RD=0C)");
-    EXPECT_EQ(ask(*debug, "{!RD(0,1,0,1,1)}"), "(RD=0C)");
-    EXPECT_EQ(ask(*debug, "{!RD(0,2,0,1,1)}"), "(RD=NACK)");
+    EXPECT_EQ(ask(*debug_, "{!IC(0)}{PING}", "(PONG!)"), "(!IC#0=M21148)(!IC#1=M21148)(PONG!)");
+    EXPECT_EQ(ask(*debug_, "{!RD(0,0,0,1,1)}"), "(RD=0C)");
+    EXPECT_EQ(ask(*debug_, "{!RD(0,1,0,1,1)}"), "(RD=0C)");
+    EXPECT_EQ(ask(*debug_, "{!RD(0,2,0,1,1)}"), "(RD=NACK)");
     // A register of page 5 written and read back.
-    EXPECT_EQ(ask(*debug, "{!WR(0,1,5,16)=2A2B}"), "(WR=OK)");
-    EXPECT_EQ(ask(*debug, "{!RD(0,1,5,16,2)}"), "(RD=2A2B)");
+    EXPECT_EQ(ask(*debug_, "{!WR(0,1,5,16)=2A2B}"), "(WR=OK)");
+    EXPECT_EQ(ask(*debug_, "{!RD(0,1,5,16,2)}"), "(RD=2A2B)");
     // The other card has no chips.
-    EXPECT_EQ(ask(*debug, "{!IC(1)}{PING}"), "(PONG!)");
-    EXPECT_EQ(ask(*debug, "{!RD(1,0,0,16,2)}"), "(RD=NACK)");
-    EXPECT_EQ(ask(*debug, "{!WR(1,0,0,16)=C0FF}"), "(WR=NACK)");
-    EXPECT_EQ(ask(*debug, "{!RD(256,0,0,0,1)}"), "(ERR00)");
-    EXPECT_EQ(ask(*debug, "{!WR(0,0,0,0)=}"), "(ERR00)");
-    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,16)}"), "(ERR00)");
+    EXPECT_EQ(ask(*debug_, "{!IC(1)}{PING}"), "(PONG!)");
+    EXPECT_EQ(ask(*debug_, "{!RD(1,0,0,16,2)}"), "(RD=NACK)");
+    EXPECT_EQ(ask(*debug_, "{!WR(1,0,0,16)=C0FF}"), "(WR=NACK)");
+    EXPECT_EQ(ask(*debug_, "{!RD(256,0,0,0,1)}"), "(ERR00)");
+    EXPECT_EQ(ask(*debug_, "{!WR(0,0,0,0)=}"), "(ERR00)");
+    EXPECT_EQ(ask(*debug_, "{!RD(0,0,0,16)}"), "(ERR00)");
 }
 
 TEST_F(DebugPortTest, ASecondClientIsResetWhileTheFirstStaysServed)
 {
-    std::unique_ptr<TcpTestPeer> second = core.connect(kDebugPort);
+    std::unique_ptr<TcpTestPeer> second = core_.connect(kDebugPort);
     ASSERT_TRUE(second->isConnected());
     bool reset = false;
     EXPECT_TRUE(second->waitForEnd(&reset, 10000));
     EXPECT_TRUE(reset);
 
-    EXPECT_EQ(ask(*debug, "{PING}"), "(PONG!)");
+    EXPECT_EQ(ask(*debug_, "{PING}"), "(PONG!)");
 
     // Once the first goes, the slot is free for the next.
-    debug.reset();
+    debug_.reset();
     std::unique_ptr<TcpTestPeer> next = connectWhenFree();
     ASSERT_TRUE(next && next->isConnected());
     EXPECT_EQ(ask(*next, "{I}"), "(I:ZARN)");
@@ -122,11 +122,11 @@ protected:
 
 TEST_F(FourSlotDebugPortTest, ListsTwoCardsWithoutChipsAndNacksRegisterAccess)
 {
-    EXPECT_EQ(ask(*debug, "{I}"), "(I:ZARN)");
-    EXPECT_EQ(ask(*debug, "{IS}", "(SL END)"), "(SL# 0 ZARN-24x24-HSMB)(SL# 1 ZARN-CECU)(SL END)");
-    EXPECT_EQ(ask(*debug, "{!IC(0)}{!IC(1)}{PING}"), "(PONG!)");
-    EXPECT_EQ(ask(*debug, "{!RD(0,0,0,16,2)}"), "(RD=NACK)");
-    EXPECT_EQ(ask(*debug, "{!WR(1,0,0,16)=C0FF}"), "(WR=NACK)");
+    EXPECT_EQ(ask(*debug_, "{I}"), "(I:ZARN)");
+    EXPECT_EQ(ask(*debug_, "{IS}", "(SL END)"), "(SL# 0 ZARN-24x24-HSMB)(SL# 1 ZARN-CECU)(SL END)");
+    EXPECT_EQ(ask(*debug_, "{!IC(0)}{!IC(1)}{PING}"), "(PONG!)");
+    EXPECT_EQ(ask(*debug_, "{!RD(0,0,0,16,2)}"), "(RD=NACK)");
+    EXPECT_EQ(ask(*debug_, "{!WR(1,0,0,16)=C0FF}"), "(WR=NACK)");
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ class DnsSdTest : public DaemonSession
 {
 protected:
     DnsSdTest()
-        : controller(makeDirectory(core.sandbox() + "/sim/mdns")),
-          user(makeDirectory(core.sandbox() + "/mdns-user"))
+        : controller_(makeDirectory(core_.sandbox() + "/sim/mdns")),
+          user_(makeDirectory(core_.sandbox() + "/mdns-user"))
     {}
 
     static std::string makeDirectory(const std::string& path)
@@ -42,30 +42,30 @@ protected:
         std::filesystem::create_directories(path);
         return path;
     }
-    std::string coreNamespace() const { return "/proc/" + std::to_string(core.pid()) + "/ns/net"; }
-    std::string userNamespace() const { return core.userNetwork().getPath(); }
+    std::string coreNamespace() const { return "/proc/" + std::to_string(core_.pid()) + "/ns/net"; }
+    std::string userNamespace() const { return core_.userNetwork().getPath(); }
 
     // The daemon on its bus, usr0 with its lease, and the tool's avahi in
     // the user network; the daemon's avahi only when asked.
     void startAll(bool controllerAvahi = true)
     {
-        ASSERT_TRUE(controller.startBus());
+        ASSERT_TRUE(controller_.startBus());
         startAndConnect();
-        controller.capture(coreNamespace(), {"ip", "addr", "add", kLease, "dev", "usr0"});
-        ASSERT_TRUE(user.startAvahi(userNamespace(), "zarn-usernet", "usr0-peer"));
+        controller_.capture(coreNamespace(), {"ip", "addr", "add", kLease, "dev", "usr0"});
+        ASSERT_TRUE(user_.startAvahi(userNamespace(), "zarn-usernet", "usr0-peer"));
         if (controllerAvahi) {
-            ASSERT_TRUE(controller.startAvahi(coreNamespace(), "zarn-controller", "usr0"));
+            ASSERT_TRUE(controller_.startAvahi(coreNamespace(), "zarn-controller", "usr0"));
         }
     }
     template <typename Check>
     bool resolves(const std::string& name, Check check, Service* found = nullptr)
     {
-        return user.waitForService(userNamespace(), kType, name, check, found);
+        return user_.waitForService(userNamespace(), kType, name, check, found);
     }
     std::string usr0Mac()
     {
         const std::string link =
-            controller.capture(coreNamespace(), {"ip", "-o", "link", "show", "usr0"});
+            controller_.capture(coreNamespace(), {"ip", "-o", "link", "show", "usr0"});
         const std::string::size_type at = link.find("link/ether ");
         if (at == std::string::npos) {
             return "";
@@ -77,11 +77,11 @@ protected:
     }
     size_t hostnameRuns(const std::string& name)
     {
-        return core.transactions("run /bin/hostname " + name).size();
+        return core_.transactions("run /bin/hostname " + name).size();
     }
 
-    MdnsNetwork controller;
-    MdnsNetwork user;
+    MdnsNetwork controller_;
+    MdnsNetwork user_;
 };
 
 TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
@@ -90,59 +90,59 @@ TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
     Service found;
     ASSERT_TRUE(resolves(
         kShippedName, [](const Service&) { return true; }, &found))
-        << core.output();
+        << core_.output();
     EXPECT_EQ(found.type, kType);
     EXPECT_EQ(found.port, "6107");
     EXPECT_EQ(found.host, "brennix-A1B2C3.local");
     EXPECT_EQ(found.address, "192.168.0.2");
     EXPECT_EQ(found.text, (std::set<std::string>{"label=ZARN-QD24K", "mac=" + usr0Mac(),
                                                  "partNumber=12345678", "remoteIPSupport=true"}));
-    EXPECT_EQ(core.readFile(kHostNameFile), "brennix-A1B2C3\n");
-    EXPECT_TRUE(core.transactions("run /bin/hostname").empty());
+    EXPECT_EQ(core_.readFile(kHostNameFile), "brennix-A1B2C3\n");
+    EXPECT_TRUE(core_.transactions("run /bin/hostname").empty());
     // avahi's poll thread is in the thread table, under the name the main
     // thread had when the publication was made.
-    ASSERT_TRUE(core.typeKeys("t"));
+    ASSERT_TRUE(core_.typeKeys("t"));
     EXPECT_TRUE(waitUntil([this] {
-        return core.output().find("zarn-core-main") != std::string::npos;
-    })) << core.output();
+        return core_.output().find("zarn-core-main") != std::string::npos;
+    })) << core_.output();
     // Added once, and again when avahi took the host name.
-    const int added = core.countLogged(
+    const int added = core_.countLogged(
         "libAvahi;0x00000000;Adding MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0 interface.");
     EXPECT_GE(added, 1);
 
     // The label changes the TXT record of the same registration.
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/LABEL.DeviceLabel=Studio A"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/LABEL.DeviceLabel=Studio A"),
               "pw /MANAGEMENT/LABEL.DeviceLabel=Studio A");
     EXPECT_TRUE(
         resolves(kShippedName, [](const Service& s) { return hasText(s, "label=Studio A"); }));
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/LABEL.DeviceLabel="),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/LABEL.DeviceLabel="),
               "pw /MANAGEMENT/LABEL.DeviceLabel=");
     EXPECT_TRUE(resolves(kShippedName, [](const Service& s) { return hasText(s, "label"); }));
-    EXPECT_EQ(core.countLogged("Adding MDNS service"), added);
-    EXPECT_GE(core.countLogged("Updating MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0"), 2);
+    EXPECT_EQ(core_.countLogged("Adding MDNS service"), added);
+    EXPECT_GE(core_.countLogged("Updating MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0"), 2);
 
     // A refused name changes nothing; an accepted one reaches the file, the
     // system's stand-in and avahi.
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.HostName=studio_1"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/NETWORK.HostName=studio_1"),
               "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value");
-    EXPECT_EQ(core.readFile(kHostNameFile), "brennix-A1B2C3\n");
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.HostName=studio-1"),
+    EXPECT_EQ(core_.readFile(kHostNameFile), "brennix-A1B2C3\n");
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/NETWORK.HostName=studio-1"),
               "pw /MANAGEMENT/NETWORK.HostName=studio-1");
-    EXPECT_EQ(core.readFile(kHostNameFile), "studio-1\n");
+    EXPECT_EQ(core_.readFile(kHostNameFile), "studio-1\n");
     EXPECT_EQ(hostnameRuns("studio-1"), 1u);
     EXPECT_TRUE(resolves(kShippedName, [](const Service& s) { return s.host == "studio-1.local"; }))
-        << core.output();
+        << core_.output();
 
     // The same name again: file and system again, but no change to announce.
-    Bx3Client watcher(core.connect());
+    Bx3Client watcher(core_.connect());
     ASSERT_EQ(watcher.ask("OPEN /MANAGEMENT/NETWORK"), "o- /MANAGEMENT/NETWORK");
-    std::ofstream(core.sandbox() + kHostNameFile) << "overwritten\n";
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.HostName=studio-1"),
+    std::ofstream(core_.sandbox() + kHostNameFile) << "overwritten\n";
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/NETWORK.HostName=studio-1"),
               "pw /MANAGEMENT/NETWORK.HostName=studio-1");
-    EXPECT_EQ(core.readFile(kHostNameFile), "studio-1\n");
+    EXPECT_EQ(core_.readFile(kHostNameFile), "studio-1\n");
     EXPECT_EQ(hostnameRuns("studio-1"), 2u);
     // A change that is announced, to show that the one before was not.
-    EXPECT_EQ(client->ask("SET /MANAGEMENT/NETWORK.DhcpEnabled=false"),
+    EXPECT_EQ(client_->ask("SET /MANAGEMENT/NETWORK.DhcpEnabled=false"),
               "pw /MANAGEMENT/NETWORK.DhcpEnabled=false");
     const std::vector<std::string> changes = watcher.notifications(1, 10000);
     ASSERT_FALSE(changes.empty());
@@ -151,7 +151,7 @@ TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
 
 TEST_F(DnsSdTest, AnErasedIdentityPublishesUnderTheSocUniqueId)
 {
-    const std::string directory = core.sandbox() + "/sim";
+    const std::string directory = core_.sandbox() + "/sim";
     std::filesystem::create_directories(directory);
     const std::string erased(65536, '\xFF');
     std::ofstream(directory + "/eeprom-i2c-2-50.bin", std::ios::binary) << erased;
@@ -159,10 +159,10 @@ TEST_F(DnsSdTest, AnErasedIdentityPublishesUnderTheSocUniqueId)
     Service found;
     ASSERT_TRUE(resolves(
         "ZARN-QD24K 0123456789ABCDEF", [](const Service&) { return true; }, &found))
-        << core.output();
+        << core_.output();
     EXPECT_EQ(found.host, "brennix-0123456789ABCDEF.local");
     EXPECT_TRUE(hasText(found, "partNumber=0"));
-    EXPECT_EQ(core.readFile(kHostNameFile), "brennix-0123456789ABCDEF\n");
+    EXPECT_EQ(core_.readFile(kHostNameFile), "brennix-0123456789ABCDEF\n");
 }
 
 TEST_F(DnsSdTest, TakesAnAlternativeNameOnACollisionOnceItsAvahiComesUp)
@@ -170,20 +170,20 @@ TEST_F(DnsSdTest, TakesAnAlternativeNameOnACollisionOnceItsAvahiComesUp)
     // Its avahi comes only after the daemon; the tool's network already has
     // a service of the controller's name.
     startAll(false);
-    user.spawn(userNamespace(), {"avahi-publish", "-s", kShippedName, kType, "6107"});
-    ASSERT_TRUE(resolves(kShippedName, [](const Service&) { return true; })) << user.log();
-    EXPECT_EQ(core.countLogged("Adding MDNS service"), 0);
+    user_.spawn(userNamespace(), {"avahi-publish", "-s", kShippedName, kType, "6107"});
+    ASSERT_TRUE(resolves(kShippedName, [](const Service&) { return true; })) << user_.log();
+    EXPECT_EQ(core_.countLogged("Adding MDNS service"), 0);
 
-    ASSERT_TRUE(controller.startAvahi(coreNamespace(), "zarn-controller", "usr0"));
+    ASSERT_TRUE(controller_.startAvahi(coreNamespace(), "zarn-controller", "usr0"));
     Service found;
     EXPECT_TRUE(resolves(
         "ZARN-QD24K A1B2C3 #2", [](const Service&) { return true; }, &found))
-        << core.output() << controller.log();
+        << core_.output() << controller_.log();
     // The host name waited for the daemon too.
     EXPECT_EQ(found.host, "brennix-A1B2C3.local");
-    EXPECT_EQ(core.countLogged("Setting host name failed"), 0);
-    EXPECT_EQ(core.countLogged("libAvahi;0x00000000;Service name collision, renaming service to "
-                               "'ZARN-QD24K A1B2C3 #2'"),
+    EXPECT_EQ(core_.countLogged("Setting host name failed"), 0);
+    EXPECT_EQ(core_.countLogged("libAvahi;0x00000000;Service name collision, renaming service to "
+                                "'ZARN-QD24K A1B2C3 #2'"),
               1);
 }
 

@@ -33,13 +33,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startAndConnect());
         ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
         ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
-            << client->ask("GET /SYS/IB1.Status");
+            << client_->ask("GET /SYS/IB1.Status");
     }
     // The commands IB1's emulator received for /EDID/E, signatures cut off.
     Lines edidCommands()
     {
         Lines commands;
-        for (const std::string& line : core.transactions("board IB1 rx ")) {
+        for (const std::string& line : core_.transactions("board IB1 rx ")) {
             const size_t hash = line.find('#');
             const std::string command = hash != std::string::npos ? line.substr(hash + 1) : line;
             if (command.find("/EDID/E/") != std::string::npos) {
@@ -61,7 +61,7 @@ protected:
     }
     SqlProbe::Rows query(const std::string& sql)
     {
-        SqlProbe probe(core.databasePath());
+        SqlProbe probe(core_.databasePath());
         return probe.query(sql);
     }
 };
@@ -69,28 +69,28 @@ protected:
 TEST_F(EdidTest, TheTreeShowsTheFourKindsOfEdidMemory)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client->request("GET /EDID"),
+    EXPECT_EQ(client_->request("GET /EDID"),
               (Lines{"n- /EDID/F", "n- /EDID/D", "n- /EDID/U", "n- /EDID/E"}));
-    EXPECT_EQ(client->ask("GET /EDID/F.EdidCount"), "pr /EDID/F.EdidCount=95");
-    EXPECT_EQ(client->ask("GET /EDID/U.EdidCount"), "pr /EDID/U.EdidCount=100");
-    EXPECT_EQ(client->ask("GET /EDID/F/F25.Validity").rfind("pE ", 0), 0u);
-    EXPECT_EQ(client->ask("GET /EDID.EdidStatus"), "pr /EDID.EdidStatus=" + repeated("F48", 24));
-    EXPECT_EQ(client->ask("GET /EDID/F/F48.PreferredResolution"),
+    EXPECT_EQ(client_->ask("GET /EDID/F.EdidCount"), "pr /EDID/F.EdidCount=95");
+    EXPECT_EQ(client_->ask("GET /EDID/U.EdidCount"), "pr /EDID/U.EdidCount=100");
+    EXPECT_EQ(client_->ask("GET /EDID/F/F25.Validity").rfind("pE ", 0), 0u);
+    EXPECT_EQ(client_->ask("GET /EDID.EdidStatus"), "pr /EDID.EdidStatus=" + repeated("F48", 24));
+    EXPECT_EQ(client_->ask("GET /EDID/F/F48.PreferredResolution"),
               "pr /EDID/F/F48.PreferredResolution=1920x1080p60.00Hz");
-    EXPECT_EQ(core.countLogged("does not exist on port"), 0);
+    EXPECT_EQ(core_.countLogged("does not exist on port"), 0);
 }
 
 TEST_F(EdidTest, ASwitchIsAnnouncedOnceAndReachesTheInputBoard)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    const std::string f48 = valueOf(client->ask("GET /EDID/F/F48.Data"));
+    const std::string f48 = valueOf(client_->ask("GET /EDID/F/F48.Data"));
     ASSERT_EQ(f48.size(), 512u);
     ASSERT_EQ(f48.substr(0, 20), "00FFFFFFFFFFFF000B12");
     const size_t before = edidCommands().size();
-    EXPECT_EQ(client->ask("OPEN /EDID"), "o- /EDID");
-    EXPECT_EQ(client->ask("CALL /EDID:switch(F48:E1;U1:E2)"), "mO /EDID:switch=");
+    EXPECT_EQ(client_->ask("OPEN /EDID"), "o- /EDID");
+    EXPECT_EQ(client_->ask("CALL /EDID:switch(F48:E1;U1:E2)"), "mO /EDID:switch=");
     const std::string status = "F48;U1;" + repeated("F48", 22);
-    EXPECT_EQ(client->notifications(1), Lines{"CHG /EDID.EdidStatus=" + status});
+    EXPECT_EQ(client_->notifications(1), Lines{"CHG /EDID.EdidStatus=" + status});
 
     ASSERT_TRUE(waitForEdidCommands(before + 4));
     const Lines all = edidCommands();
@@ -100,62 +100,62 @@ TEST_F(EdidTest, ASwitchIsAnnouncedOnceAndReachesTheInputBoard)
                                "CALL /EDID/E/E2:setDisplayId()"}));
 
     // Refused items change nothing; empty ones succeed.
-    EXPECT_EQ(client->ask("CALL /EDID:switch(E1:E2)"), "mE /EDID:switch %E004: Invalid value");
-    EXPECT_EQ(client->ask("CALL /EDID:switchAll(E1)"), "mE /EDID:switchAll %E004: Invalid value");
-    EXPECT_EQ(client->ask("CALL /EDID:copy()"), "mO /EDID:copy=");
-    EXPECT_EQ(client->ask("CALL /EDID:delete()"), "mO /EDID:delete=");
-    EXPECT_EQ(client->ask("GET /EDID.EdidStatus"), "pr /EDID.EdidStatus=" + status);
-    EXPECT_EQ(client->ask("GET /EDID/U/U1.Validity"), "pr /EDID/U/U1.Validity=false");
+    EXPECT_EQ(client_->ask("CALL /EDID:switch(E1:E2)"), "mE /EDID:switch %E004: Invalid value");
+    EXPECT_EQ(client_->ask("CALL /EDID:switchAll(E1)"), "mE /EDID:switchAll %E004: Invalid value");
+    EXPECT_EQ(client_->ask("CALL /EDID:copy()"), "mO /EDID:copy=");
+    EXPECT_EQ(client_->ask("CALL /EDID:delete()"), "mO /EDID:delete=");
+    EXPECT_EQ(client_->ask("GET /EDID.EdidStatus"), "pr /EDID.EdidStatus=" + status);
+    EXPECT_EQ(client_->ask("GET /EDID/U/U1.Validity"), "pr /EDID/U/U1.Validity=false");
 }
 
 TEST_F(EdidTest, UserEdidsAreStoredAndPushedToThePortsThatUseThem)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());
-    EXPECT_EQ(client->ask("CALL /EDID:copy(F48:U1)"), "mO /EDID:copy=");
-    EXPECT_EQ(client->ask("GET /EDID/U/U1.PreferredResolution"),
+    EXPECT_EQ(client_->ask("CALL /EDID:copy(F48:U1)"), "mO /EDID:copy=");
+    EXPECT_EQ(client_->ask("GET /EDID/U/U1.PreferredResolution"),
               "pr /EDID/U/U1.PreferredResolution=1920x1080p60.00Hz");
     EXPECT_EQ(query("SELECT slot, length(data) FROM edids;"), (SqlProbe::Rows{{"0", "256"}}));
     EXPECT_EQ(query("SELECT data FROM displayids WHERE slot = 0;"), (SqlProbe::Rows{{"NULL"}}));
 
-    EXPECT_EQ(client->ask("CALL /EDID:switch(U1:E3)"), "mO /EDID:switch=");
-    EXPECT_EQ(client->ask("OPEN /EDID"), "o- /EDID");
-    const std::string f1 = valueOf(client->ask("GET /EDID/F/F1.Data"));
-    const std::string u1 = valueOf(client->ask("GET /EDID/U/U1.Data"));
-    EXPECT_EQ(client->ask("CALL /EDID/U/U1:setData(" + u1.substr(0, 510) + ")"),
+    EXPECT_EQ(client_->ask("CALL /EDID:switch(U1:E3)"), "mO /EDID:switch=");
+    EXPECT_EQ(client_->ask("OPEN /EDID"), "o- /EDID");
+    const std::string f1 = valueOf(client_->ask("GET /EDID/F/F1.Data"));
+    const std::string u1 = valueOf(client_->ask("GET /EDID/U/U1.Data"));
+    EXPECT_EQ(client_->ask("CALL /EDID/U/U1:setData(" + u1.substr(0, 510) + ")"),
               "mE /EDID/U/U1:setData %E004: Invalid value");
     const size_t before = edidCommands().size();
-    EXPECT_EQ(client->ask("CALL /EDID/U/U1:setData(" + f1 + ")"), "mO /EDID/U/U1:setData=");
+    EXPECT_EQ(client_->ask("CALL /EDID/U/U1:setData(" + f1 + ")"), "mO /EDID/U/U1:setData=");
     ASSERT_TRUE(waitForEdidCommands(before + 2));
     // The board gets bytes 0-255 whatever the EDID's length.
     EXPECT_EQ(edidCommands()[before],
               "SET /EDID/E/E3.Data=" + f1 + std::string(512 - f1.size(), '0'));
     // The port's entry stayed: no announcement of the status.
-    for (const std::string& line : client->notifications(0, 500)) {
+    for (const std::string& line : client_->notifications(0, 500)) {
         EXPECT_EQ(line.find("EdidStatus"), std::string::npos) << line;
     }
 
-    ASSERT_EQ(core.terminate(), 0);
-    ASSERT_TRUE(core.start());
-    ASSERT_TRUE(core.waitForPort()) << core.output();
-    client = std::make_unique<Bx3Client>(core.connect());
-    EXPECT_EQ(client->ask("GET /EDID/U/U1.Data"), "pr /EDID/U/U1.Data=" + f1);
-    EXPECT_EQ(client->ask("GET /EDID.EdidStatus"),
+    ASSERT_EQ(core_.terminate(), 0);
+    ASSERT_TRUE(core_.start());
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
+    client_ = std::make_unique<Bx3Client>(core_.connect());
+    EXPECT_EQ(client_->ask("GET /EDID/U/U1.Data"), "pr /EDID/U/U1.Data=" + f1);
+    EXPECT_EQ(client_->ask("GET /EDID.EdidStatus"),
               "pr /EDID.EdidStatus=F48;F48;U1;" + repeated("F48", 21));
 }
 
 TEST_F(EdidTest, AStoredStatusThatNamesMissingEdidsFallsBack)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_EQ(client->ask("CALL /EDID:switch(F2:E2)"), "mO /EDID:switch=");
-    ASSERT_EQ(core.terminate(), 0);
+    ASSERT_EQ(client_->ask("CALL /EDID:switch(F2:E2)"), "mO /EDID:switch=");
+    ASSERT_EQ(core_.terminate(), 0);
     {
-        SqlProbe probe(core.databasePath());
+        SqlProbe probe(core_.databasePath());
         ASSERT_TRUE(probe.run("UPDATE props SET value = 'D30;F200;U1' WHERE prop = 'EdidStatus';"));
     }
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client->ask("GET /EDID.EdidStatus"),
+    EXPECT_EQ(client_->ask("GET /EDID.EdidStatus"),
               "pr /EDID.EdidStatus=F48;F48;U1;" + repeated("F48", 21));
-    EXPECT_EQ(core.countLogged("Emulated EDID D30 does not exist on port 1, using F48 instead."),
+    EXPECT_EQ(core_.countLogged("Emulated EDID D30 does not exist on port 1, using F48 instead."),
               1);
 }
 
@@ -167,7 +167,7 @@ protected:
     Lines edidCommandsOf(const std::string& slot)
     {
         Lines commands;
-        for (const std::string& line : core.transactions("board " + slot + " rx ")) {
+        for (const std::string& line : core_.transactions("board " + slot + " rx ")) {
             if (line.find("/EDID/E/") != std::string::npos) {
                 commands.push_back(line);
             }
@@ -180,18 +180,18 @@ TEST_F(FourSlotEdidTest, PortsShowTheirEdidAndOnlyTheInputBoardGetsOne)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     // No board existed at the first push, yet every port shows its EDID.
-    EXPECT_EQ(client->ask("GET /EDID/E/E1.PreferredResolution"),
+    EXPECT_EQ(client_->ask("GET /EDID/E/E1.PreferredResolution"),
               "pr /EDID/E/E1.PreferredResolution=1920x1080p60.00Hz");
-    EXPECT_EQ(client->ask("GET /EDID/E/E8.Validity"), "pr /EDID/E/E8.Validity=true");
+    EXPECT_EQ(client_->ask("GET /EDID/E/E8.Validity"), "pr /EDID/E/E8.Validity=true");
     ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
     ASSERT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"));
-    EXPECT_EQ(client->ask("CALL /EDID:switch(F1:E4)"), "mO /EDID:switch=");
-    EXPECT_EQ(client->ask("CALL /EDID:switch(F1:E5)"), "mE /EDID:switch %E007: Access denied");
+    EXPECT_EQ(client_->ask("CALL /EDID:switch(F1:E4)"), "mO /EDID:switch=");
+    EXPECT_EQ(client_->ask("CALL /EDID:switch(F1:E5)"), "mE /EDID:switch %E007: Access denied");
     ASSERT_TRUE(waitForEdidCommands(2));
     EXPECT_TRUE(edidCommandsOf("OB1").empty());
-    EXPECT_EQ(client->ask("GET /EDID.EdidStatus"),
+    EXPECT_EQ(client_->ask("GET /EDID.EdidStatus"),
               "pr /EDID.EdidStatus=F48;F48;F48;F1;" + repeated("F48", 20));
 }
 

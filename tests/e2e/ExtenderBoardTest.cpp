@@ -35,7 +35,7 @@ class ExtenderBoardTest : public DaemonSession
 protected:
     size_t frames(const std::string& line) const
     {
-        const Lines all = core.transactions("avx ");
+        const Lines all = core_.transactions("avx ");
         return static_cast<size_t>(std::count(all.begin(), all.end(), line));
     }
     // True once the chassis logged the line `times` times.
@@ -55,14 +55,14 @@ protected:
     // when it is not there).
     size_t firstFrame(const std::string& line) const
     {
-        const Lines all = core.transactions("avx ");
+        const Lines all = core_.transactions("avx ");
         return static_cast<size_t>(std::find(all.begin(), all.end(), line) - all.begin());
     }
     bool waitForLogged(const std::string& text)
     {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (core.countLogged(text, 50) == 0) {
+        while (core_.countLogged(text, 50) == 0) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
             }
@@ -71,7 +71,7 @@ protected:
     }
     bool boardReceived(const std::string& command) const
     {
-        for (const std::string& line : core.transactions("board OB3 rx ")) {
+        for (const std::string& line : core_.transactions("board OB3 rx ")) {
             if (line.find(command) != std::string::npos) {
                 return true;
             }
@@ -99,7 +99,7 @@ protected:
 TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_EQ(client->ask("OPEN /SYS/OB3"), "o- /SYS/OB3");
+    ASSERT_EQ(client_->ask("OPEN /SYS/OB3"), "o- /SYS/OB3");
     // The NEW comes after the board's start, which a loaded machine slows.
     ASSERT_EQ(chassis().send(kSeatExtender), "ok");
     // The board reports this one when the daemon opens the output's node.
@@ -111,8 +111,8 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
     EXPECT_EQ(frames(pulled(kChip1)), 1u);
     EXPECT_EQ(frames(pulled(kReceiver1)), 1u);
     EXPECT_LT(firstFrame(pulled(kChip1)), firstFrame(pulled(kReceiver1)));
-    EXPECT_EQ(core.countLogged("Invalid MAC address: A1B2C3D4E5F6"), 1);
-    const std::string children = client->ask("GET /SYS/OB3");
+    EXPECT_EQ(core_.countLogged("Invalid MAC address: A1B2C3D4E5F6"), 1);
+    const std::string children = client_->ask("GET /SYS/OB3");
     EXPECT_EQ(children.find("AVXPORT2"), std::string::npos) << children;
     for (int n : {1, 3, 4}) {
         EXPECT_NE(children.find("n- /SYS/OB3/AVXPORT" + std::to_string(n)), std::string::npos)
@@ -121,11 +121,11 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
     for (const char* property : {"Connected", "Active", "AudioPresent", "IsTransmitter"}) {
         EXPECT_TRUE(waitForValue(1, property, "true")) << property;
     }
-    EXPECT_EQ(client->ask("GET " + port(1, "RemoteDeviceId")),
+    EXPECT_EQ(client_->ask("GET " + port(1, "RemoteDeviceId")),
               "pr " + port(1, "RemoteDeviceId") + "=" + kReceiver1);
-    EXPECT_EQ(client->ask("GET " + port(1, "IsReceiver")),
+    EXPECT_EQ(client_->ask("GET " + port(1, "IsReceiver")),
               "pr " + port(1, "IsReceiver") + "=false");
-    EXPECT_EQ(client->ask("SET " + port(1, "Connected") + "=false").compare(0, 3, "pE "), 0);
+    EXPECT_EQ(client_->ask("SET " + port(1, "Connected") + "=false").compare(0, 3, "pE "), 0);
     // The chip's audio goes back to the board.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!boardReceived("SET /SYS/AVX/O1.InputEmbeddedAudioPresent=T") &&
@@ -145,29 +145,29 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
     EXPECT_EQ(frames(setOn(kReceiver1, kSource, "8")), 1u);
 
     // By hand: a query whose answer is long comes into CmdResult line by line.
-    EXPECT_EQ(client->ask("OPEN /SYS/OB3/AVXPORT1"), "o- /SYS/OB3/AVXPORT1");
-    EXPECT_EQ(client->ask("CALL /SYS/OB3/AVXPORT1:getProperty(settings)"),
+    EXPECT_EQ(client_->ask("OPEN /SYS/OB3/AVXPORT1"), "o- /SYS/OB3/AVXPORT1");
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/AVXPORT1:getProperty(settings)"),
               "mO /SYS/OB3/AVXPORT1:getProperty=");
     EXPECT_TRUE(heard("CHG " + port(1, "CmdResult") + "=get local get settings"));
     EXPECT_TRUE(heard("CHG " + port(1, "CmdResult") + "=get local success settings ->  result: "));
     EXPECT_TRUE(waitForValue(1, "CmdResult", "\\}"));
     EXPECT_EQ(frames(pulled(kChip1)), 2u);
     // Text that would break the server's command line is refused.
-    const size_t before = core.transactions("avx rx ").size();
-    EXPECT_EQ(client->ask("CALL /SYS/OB3/AVXPORT1:setProperty(a b,c)"),
+    const size_t before = core_.transactions("avx rx ").size();
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/AVXPORT1:setProperty(a b,c)"),
               "mE /SYS/OB3/AVXPORT1:setProperty %E004: Invalid value");
-    EXPECT_EQ(client->ask("CALL /SYS/OB3/AVXPORT1:sendCustomCommand(get %s settings\\nreboot)"),
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/AVXPORT1:sendCustomCommand(get %s settings\\nreboot)"),
               "mE /SYS/OB3/AVXPORT1:sendCustomCommand %E004: Invalid value");
 
     // A chip the server no longer lists.
     ASSERT_EQ(chassis().send("avx remove 020000030004"), "ok");
     ASSERT_EQ(chassis().send("avx event disconnected 020000030004"), "ok");
     ASSERT_TRUE(waitForValue(4, "Connected", "false"));
-    EXPECT_EQ(client->ask("CALL /SYS/OB3/AVXPORT4:setProperty(a,b)"),
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/AVXPORT4:setProperty(a,b)"),
               "mE /SYS/OB3/AVXPORT4:setProperty %E010: Internal error");
-    EXPECT_EQ(client->ask("GET " + port(4, "CmdResult")),
+    EXPECT_EQ(client_->ask("GET " + port(4, "CmdResult")),
               "pr " + port(4, "CmdResult") + "=NotConnected");
-    EXPECT_EQ(core.transactions("avx rx ").size(), before);
+    EXPECT_EQ(core_.transactions("avx rx ").size(), before);
 
     // The board goes: its ports with it.
     ASSERT_EQ(chassis().send("unseat OB3"), "ok");
@@ -176,8 +176,8 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
     }
     // The log lines come over the log socket, after the DEL lines maybe.
     EXPECT_TRUE(waitForLogged("Destroying AvxPort end: 020000030001"));
-    EXPECT_EQ(core.countLogged("Destroying AvxPort: 020000030001"), 1);
-    EXPECT_EQ(core.countLogged("Destroying AvxPort end: 020000030001"), 1);
+    EXPECT_EQ(core_.countLogged("Destroying AvxPort: 020000030001"), 1);
+    EXPECT_EQ(core_.countLogged("Destroying AvxPort end: 020000030001"), 1);
     ASSERT_NO_FATAL_FAILURE(seatAndSettle());
     EXPECT_EQ(frames(pulled(kChip1)), 3u);
     EXPECT_EQ(frames(pulled("020000030003")), 2u);
@@ -186,17 +186,17 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
 TEST_F(ExtenderBoardTest, ThePortsFollowTheServerThroughHeldAnswersFailuresAndLoss)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_EQ(client->ask("OPEN /SYS/OB3"), "o- /SYS/OB3");
+    ASSERT_EQ(client_->ask("OPEN /SYS/OB3"), "o- /SYS/OB3");
     // The server holds its answers until told.
     ASSERT_EQ(chassis().send("avx fault processing"), "ok");
     ASSERT_EQ(chassis().send(kSeatExtender), "ok");
     ASSERT_TRUE(heard("NEW /SYS/OB3/AVXPORT1", kPatienceMs));
-    ASSERT_EQ(client->ask("OPEN /SYS/OB3/AVXPORT1"), "o- /SYS/OB3/AVXPORT1");
+    ASSERT_EQ(client_->ask("OPEN /SYS/OB3/AVXPORT1"), "o- /SYS/OB3/AVXPORT1");
     ASSERT_TRUE(waitForFrame(pulled(kChip1)));
     ASSERT_EQ(chassis().send("avx fault none"), "ok");
     // Completed until the chip's answer was among them.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (client->ask("GET " + port(1, "Connected")) != "pr " + port(1, "Connected") + "=true" &&
+    while (client_->ask("GET " + port(1, "Connected")) != "pr " + port(1, "Connected") + "=true" &&
            std::chrono::steady_clock::now() < deadline) {
         ASSERT_EQ(chassis().send("avx complete").compare(0, 2, "ok"), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -20,7 +20,7 @@ class FirmwarePackageTest : public CoreSession
 protected:
     void writeVersionFile(const std::string& content)
     {
-        const std::string folder = core.sandbox() + "/var/ioBoardFirmwares";
+        const std::string folder = core_.sandbox() + "/var/ioBoardFirmwares";
         std::filesystem::create_directories(folder);
         std::ofstream(folder + "/version.xml") << content;
     }
@@ -38,12 +38,12 @@ TEST_F(FirmwarePackageTest, ThePackageNodeShowsTheVersionFileAndRefusesChanges)
         "<versionControlSystem><type>GIT_HASH</type><value>5a3f</value></versionControlSystem>"
         "</firmwareVersion></file></package>\n");
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID/PACKAGE.*"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE.*"),
               (Lines{"pr /MANAGEMENT/UID/PACKAGE.Version=v1.2.3b",
                      "pr /MANAGEMENT/UID/PACKAGE.Updated=5/3/2020 9:7",
                      "pr /MANAGEMENT/UID/PACKAGE.Vcs=5a3f", "pr /MANAGEMENT/UID/PACKAGE.Reference=",
                      "pr /MANAGEMENT/UID/PACKAGE.BuildJob="}));
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID/PACKAGE"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE"),
               Lines{"n- /MANAGEMENT/UID/PACKAGE/IOBOARDFWBIN"});
     EXPECT_EQ(ask("GET /MANAGEMENT/UID/PACKAGE/IOBOARDFWBIN.Description"),
               "pr /MANAGEMENT/UID/PACKAGE/IOBOARDFWBIN.Description=io_board-fw.bin");
@@ -59,8 +59,8 @@ TEST_F(FirmwarePackageTest, ABrokenVersionFileLeavesThePackageNodeEmpty)
 {
     writeVersionFile("<package><packageVersion>");
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID/PACKAGE.*"), Lines{});
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID/PACKAGE"), Lines{});
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE.*"), Lines{});
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE"), Lines{});
     // The daemon goes on serving.
     EXPECT_EQ(ask("GET /.ProductName"), "pr /.ProductName=ZARN-QD24K");
 }
@@ -71,7 +71,7 @@ TEST_F(FirmwarePackageTest, AFreshSandboxCarriesTheDemoPackage)
     EXPECT_EQ(
         ask("GET /MANAGEMENT/UID/PACKAGE.Version"),
         std::string("pr /MANAGEMENT/UID/PACKAGE.Version=") + sim::DemoPackage::kPackageVersion);
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID/PACKAGE"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE"),
               (Lines{"n- /MANAGEMENT/UID/PACKAGE/CPUAPPLICATIONBIN",
                      "n- /MANAGEMENT/UID/PACKAGE/FIRMWAREUPDATERBIN",
                      "n- /MANAGEMENT/UID/PACKAGE/FIRMWAREUPDATERSTAGEBIN"}));

@@ -43,7 +43,7 @@ protected:
     Lines highOutputWrites()
     {
         Lines writes;
-        for (const std::string& line : core.transactions()) {
+        for (const std::string& line : core_.transactions()) {
             if (line.compare(0, 14, "i2c-2 20 W 03 ") == 0 && line.compare(14, 1, "R") != 0) {
                 writes.push_back(line.substr(14));
             }
@@ -64,15 +64,15 @@ TEST_F(FourSlotTest, TheBoardsGetPowerOnlyAtStart)
     EXPECT_NE(std::strtol(writes.front().c_str(), nullptr, 16) & kPowerBit, 0) << writes.front();
     EXPECT_EQ(std::strtol(writes.back().c_str(), nullptr, 16) & kPowerBit, 0) << writes.back();
     EXPECT_EQ(highOutputs() & kPowerBit, 0);
-    EXPECT_EQ(core.countLogged("1;HW;0x00000000;Enabling power for boards"), 1);
+    EXPECT_EQ(core_.countLogged("1;HW;0x00000000;Enabling power for boards"), 1);
     // The frame's own power line is not this frame's.
-    const Lines all = core.transactions();
+    const Lines all = core_.transactions();
     EXPECT_EQ(std::count(all.begin(), all.end(), "ioctl /dev/zarngpio 0000029D = 1"), 0);
 
-    EXPECT_EQ(client->ask("GET /SYS/DEBUG.PowerEnable"), "pw /SYS/DEBUG.PowerEnable=true");
-    EXPECT_EQ(client->ask("SET /SYS/DEBUG.PowerEnable=false"), "pw /SYS/DEBUG.PowerEnable=false");
+    EXPECT_EQ(client_->ask("GET /SYS/DEBUG.PowerEnable"), "pw /SYS/DEBUG.PowerEnable=true");
+    EXPECT_EQ(client_->ask("SET /SYS/DEBUG.PowerEnable=false"), "pw /SYS/DEBUG.PowerEnable=false");
     EXPECT_EQ(highOutputs() & kPowerBit, kPowerBit);
-    EXPECT_EQ(client->ask("SET /SYS/DEBUG.PowerEnable=true"), "pw /SYS/DEBUG.PowerEnable=true");
+    EXPECT_EQ(client_->ask("SET /SYS/DEBUG.PowerEnable=true"), "pw /SYS/DEBUG.PowerEnable=true");
     EXPECT_EQ(highOutputs() & kPowerBit, 0);
 }
 
@@ -80,10 +80,10 @@ TEST_F(FourSlotTest, ASoftResetRestartsItsOwnUnitOnce)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
 
-    EXPECT_EQ(client->ask("CALL /SYS:softReset()"), "mO /SYS:softReset=");
+    EXPECT_EQ(client_->ask("CALL /SYS:softReset()"), "mO /SYS:softReset=");
     const std::string restart = "run /bin/systemctl restart coresf";
     const auto restarts = [&] {
-        const Lines lines = core.transactions();
+        const Lines lines = core_.transactions();
         return std::count(lines.begin(), lines.end(), restart);
     };
     EXPECT_TRUE(waitUntil([&] { return restarts() != 0; }));
@@ -94,7 +94,7 @@ TEST_F(FourSlotTest, ASoftResetRestartsItsOwnUnitOnce)
 TEST_F(FourSlotTest, TheTreeHasNoPowerCombiner)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    const Lines system = client->request("GET /SYS");
+    const Lines system = client_->request("GET /SYS");
     EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end());
     EXPECT_EQ(std::find(system.begin(), system.end(), "n- /SYS/POWERCOMBINER"), system.end());
 }
@@ -103,42 +103,43 @@ TEST_F(FourSlotTest, ItsBoardsAreReachedAtTheirOwnSlotAddresses)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     // "--boardemu" moves no board of this frame.
-    EXPECT_EQ(client->ask("GET /SYS/LS2.IpAddress"), "pr /SYS/LS2.IpAddress=172.16.24.6");
-    const Lines system = client->request("GET /SYS");
+    EXPECT_EQ(client_->ask("GET /SYS/LS2.IpAddress"), "pr /SYS/LS2.IpAddress=172.16.24.6");
+    const Lines system = client_->request("GET /SYS");
     EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/LS2"), system.end());
     EXPECT_EQ(std::find(system.begin(), system.end(), "n- /SYS/IB2"), system.end());
     ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"))
-        << client->ask("GET /SYS/OB1.Status");
-    EXPECT_EQ(core.countLogged("Connection opened to [OB1] [172.16.8.0:6107]"), 1);
-    EXPECT_EQ(client->ask("GET /SYS/LS1.Status"), "pr /SYS/LS1.Status=Not present");
+        << client_->ask("GET /SYS/OB1.Status");
+    EXPECT_EQ(core_.countLogged("Connection opened to [OB1] [172.16.8.0:6107]"), 1);
+    EXPECT_EQ(client_->ask("GET /SYS/LS1.Status"), "pr /SYS/LS1.Status=Not present");
 }
 
 TEST_F(FourSlotTest, ItsRouterRoomSwitchesWithoutTouchingTheSwitchesOrSpi)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     // Set up once, in order, before the port was served.
-    EXPECT_EQ(fourslot::setUpWrites(core.transactions("switch ")), fourslot::expectedSetUpWrites());
+    EXPECT_EQ(fourslot::setUpWrites(core_.transactions("switch ")),
+              fourslot::expectedSetUpWrites());
     EXPECT_EQ(chassis().send("vtu 02"), "ok 064/000/00/0030000");
     EXPECT_EQ(chassis().send("vtu 04"), "ok");
 
     // One input slot and one output slot of 4 video ports; with the two
     // low-speed slots, 36 audio ports each way.
-    EXPECT_EQ(client->ask("GET /MEDIA.Size"), "pr /MEDIA.Size=36;36;");
-    EXPECT_EQ(client->ask("GET /MEDIA/SETTINGS/VIDEO.OutputAssignList"),
+    EXPECT_EQ(client_->ask("GET /MEDIA.Size"), "pr /MEDIA.Size=36;36;");
+    EXPECT_EQ(client_->ask("GET /MEDIA/SETTINGS/VIDEO.OutputAssignList"),
               "pr /MEDIA/SETTINGS/VIDEO.OutputAssignList=O1;O2;O3;O4;");
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
               "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I2;I3;I4;");
 
-    ASSERT_EQ(client->ask("OPEN /MEDIA/XP/VIDEO"), "o- /MEDIA/XP/VIDEO");
-    const size_t before = core.transactions().size();
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+    ASSERT_EQ(client_->ask("OPEN /MEDIA/XP/VIDEO"), "o- /MEDIA/XP/VIDEO");
+    const size_t before = core_.transactions().size();
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
     EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I1;I3;I4;"));
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I36:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/AUDIO:switch(I36:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
               "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I1;I3;I4;");
     // Only the link polling's reads and page selects reach the switches.
-    const Lines all = core.transactions();
+    const Lines all = core_.transactions();
     for (size_t i = before; i < all.size(); ++i) {
         const std::string& line = all[i];
         EXPECT_NE(line.compare(0, 6, "spidev"), 0) << line;
@@ -148,12 +149,12 @@ TEST_F(FourSlotTest, ItsRouterRoomSwitchesWithoutTouchingTheSwitchesOrSpi)
     }
 
     // Stored, and VIDEO on the diagonal again after a restart.
-    client.reset();
-    ASSERT_EQ(core.terminate(), 0);
+    client_.reset();
+    ASSERT_EQ(core_.terminate(), 0);
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
               "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I1;I2;I3;I4;");
-    EXPECT_EQ(valueOf(client->ask("GET /MEDIA/XP/AUDIO.DestinationConnectionStatus")).substr(0, 4),
+    EXPECT_EQ(valueOf(client_->ask("GET /MEDIA/XP/AUDIO.DestinationConnectionStatus")).substr(0, 4),
               "I36;");
 }
 
@@ -162,10 +163,10 @@ TEST_F(FourSlotTest, ADestinationBoardStillGetsItsPortSettings)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"))
-        << client->ask("GET /SYS/OB1.Status");
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I2:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+        << client_->ask("GET /SYS/OB1.Status");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/AUDIO:switch(I2:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     const auto enabled = [&] {
-        const Lines received = core.transactions("board OB1 rx ");
+        const Lines received = core_.transactions("board OB1 rx ");
         return std::any_of(received.begin(), received.end(), [](const std::string& line) {
             return line.find("SET /MEDIA/AUDIO/D1.Enable=true") != std::string::npos;
         });
@@ -176,7 +177,7 @@ TEST_F(FourSlotTest, ADestinationBoardStillGetsItsPortSettings)
 TEST_F(FourSlotTest, ItsEthernetNodeListsTheNinePorts)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client->request("GET /MANAGEMENT/ETHERNET"), ethernetPorts());
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/ETHERNET"), ethernetPorts());
     // The controller module at 100 Mbit/s, seen by the link polling; no
     // port can be switched off or set to a mode.
     EXPECT_TRUE(
@@ -184,24 +185,24 @@ TEST_F(FourSlotTest, ItsEthernetNodeListsTheNinePorts)
     // The last PHY the polling reaches.
     EXPECT_TRUE(waitFor("GET /MANAGEMENT/ETHERNET/TRUNK2.Link",
                         "pr /MANAGEMENT/ETHERNET/TRUNK2.Link=true"));
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/ETHERNET/UP2.Link"),
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/ETHERNET/UP2.Link"),
               "pr /MANAGEMENT/ETHERNET/UP2.Link=false");
-    EXPECT_EQ(client->ask("GET /MANAGEMENT/ETHERNET/CECU.Mode"),
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/ETHERNET/CECU.Mode"),
               "pE /MANAGEMENT/ETHERNET/CECU.Mode %E002: Not exists");
 }
 
 TEST_F(FourSlotTest, WithoutTheSmiDeviceItServesEveryPortWithoutALink)
 {
-    core.addStartupCommand("fault /dev/smi missing");
+    core_.addStartupCommand("fault /dev/smi missing");
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client->request("GET /MANAGEMENT/ETHERNET"), ethernetPorts());
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/ETHERNET"), ethernetPorts());
     for (const std::string& line : ethernetPorts()) {
         const std::string port = line.substr(3);
-        EXPECT_EQ(client->ask("GET " + port + ".Link"), "pr " + port + ".Link=false");
+        EXPECT_EQ(client_->ask("GET " + port + ".Link"), "pr " + port + ".Link=false");
     }
-    EXPECT_EQ(core.transactions("switch "), Lines{});
+    EXPECT_EQ(core_.transactions("switch "), Lines{});
     // The router room all the same.
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O2)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O2)"), "mO /MEDIA/XP/AUDIO:switch=OK");
 }
 
 }  // namespace

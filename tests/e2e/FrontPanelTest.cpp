@@ -94,49 +94,49 @@ class FrontPanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        ASSERT_TRUE(panel.start(core));
+        ASSERT_TRUE(core_.start());
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        ASSERT_TRUE(panel_.start(core_));
     }
 
     // The daemon tells the panel about a change of the LCD settings, which
     // it sends only to connections that opened /SYS/CECU/LCD.
     void expectLcdSubscription(const std::string& value, int times)
     {
-        Bx3Client controller(core.connect());
+        Bx3Client controller(core_.connect());
         ASSERT_TRUE(controller.isConnected());
         EXPECT_EQ(controller.ask("SET /SYS/CECU/LCD.AutoTake=" + value),
                   "pw /SYS/CECU/LCD.AutoTake=" + value);
-        EXPECT_TRUE(panel.waitForLine(kReceived + "CHG /SYS/CECU/LCD.AutoTake=" + value, times));
+        EXPECT_TRUE(panel_.waitForLine(kReceived + "CHG /SYS/CECU/LCD.AutoTake=" + value, times));
     }
 
     // The daemon's own word on each subscription it holds for the panel:
     // its answer to the panel's OPEN.
     void expectSubscriptions(int times)
     {
-        EXPECT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD", times));
-        EXPECT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/PRESET", times));
+        EXPECT_TRUE(panel_.waitForLine(kReceived + "o- /SYS/CECU/LCD", times));
+        EXPECT_TRUE(panel_.waitForLine(kReceived + "o- /MEDIA/PRESET", times));
         if (kDaemonServesMedia) {
-            EXPECT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/XP/VIDEO", times));
+            EXPECT_TRUE(panel_.waitForLine(kReceived + "o- /MEDIA/XP/VIDEO", times));
         } else {
             EXPECT_TRUE(
-                panel.waitForLine(kReceived + "nE /MEDIA/XP/VIDEO %E002: Not exists", times))
+                panel_.waitForLine(kReceived + "nE /MEDIA/XP/VIDEO %E002: Not exists", times))
                 << "the daemon serves /MEDIA now: switch kDaemonServesMedia on";
         }
     }
 
-    CoreProcess core;
-    FrontPanelProcess panel;
+    CoreProcess core_;
+    FrontPanelProcess panel_;
 };
 
 TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
 {
-    ASSERT_TRUE(panel.waitForLine("Connected.")) << core.output();
+    ASSERT_TRUE(panel_.waitForLine("Connected.")) << core_.output();
     // Its LCD goes to its sandbox, where a person or a test looks at it.
-    EXPECT_EQ(panel.count("Simulated LCD: " + panel.sandbox() + "/sim/lcd.png"), 1);
-    EXPECT_EQ(panel.count("Connecting to 127.0.0.1:6107 ..."), 1);
-    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/PRESET"));
-    const Lines first = panel.sent();
+    EXPECT_EQ(panel_.count("Simulated LCD: " + panel_.sandbox() + "/sim/lcd.png"), 1);
+    EXPECT_EQ(panel_.count("Connecting to 127.0.0.1:6107 ..."), 1);
+    ASSERT_TRUE(panel_.waitForLine(kReceived + "o- /MEDIA/PRESET"));
+    const Lines first = panel_.sent();
     ASSERT_GE(first.size(), kFirstRequests.size());
     EXPECT_EQ(Lines(first.begin(), first.begin() + 4), kFirstRequests);
     EXPECT_TRUE(holdsInOrder(withoutSignatures(first), kConnectionRequests)) << joined(first);
@@ -144,30 +144,30 @@ TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
     expectLcdSubscription("true", 1);
     // The console key lists the subscriptions, but the daemon prints only
     // the heading: what it holds for the panel shows in its answers above.
-    ASSERT_TRUE(core.typeKeys("o"));
-    for (int i = 0; i < 200 && core.output().find("Active subscriptions:") == std::string::npos;
+    ASSERT_TRUE(core_.typeKeys("o"));
+    for (int i = 0; i < 200 && core_.output().find("Active subscriptions:") == std::string::npos;
          ++i) {
         usleep(10000);
     }
-    EXPECT_NE(core.output().find("  Active subscriptions:"), std::string::npos);
+    EXPECT_NE(core_.output().find("  Active subscriptions:"), std::string::npos);
 
-    ASSERT_EQ(core.terminate(), 0);
-    ASSERT_TRUE(panel.waitForLine("Disonnected."));
-    ASSERT_TRUE(core.start());
-    ASSERT_TRUE(core.waitForPort()) << core.output();
-    ASSERT_TRUE(panel.waitForLine("Connected.", 2));
-    EXPECT_EQ(panel.count("Disonnected."), 1);
-    EXPECT_EQ(panel.count("Reconnecting to 127.0.0.1:6107 ..."), 1) << panel.output();
+    ASSERT_EQ(core_.terminate(), 0);
+    ASSERT_TRUE(panel_.waitForLine("Disonnected."));
+    ASSERT_TRUE(core_.start());
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
+    ASSERT_TRUE(panel_.waitForLine("Connected.", 2));
+    EXPECT_EQ(panel_.count("Disonnected."), 1);
+    EXPECT_EQ(panel_.count("Reconnecting to 127.0.0.1:6107 ..."), 1) << panel_.output();
     // The subscriptions are back.
     expectSubscriptions(2);
     expectLcdSubscription("false", 1);
-    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /MEDIA/PRESET", 2));
-    const Lines sent = withoutSignatures(panel.sent());
+    ASSERT_TRUE(panel_.waitForLine(kReceived + "o- /MEDIA/PRESET", 2));
+    const Lines sent = withoutSignatures(panel_.sent());
     ASSERT_GT(sent.size(), first.size());
     EXPECT_TRUE(holdsInOrder(Lines(sent.begin() + static_cast<long>(first.size()), sent.end()),
                              kConnectionRequests))
         << joined(sent);
-    EXPECT_TRUE(panel.isRunning());
+    EXPECT_TRUE(panel_.isRunning());
 }
 
 // The panel's first button panel, as its simulated device: the LED records
@@ -210,14 +210,14 @@ private:
 
 TEST_F(FrontPanelTest, AControllerLockingThePanelLightsItsLockLed)
 {
-    PanelDevice panel0(panel.sandbox() + "/sim/event3.sock");
+    PanelDevice panel0(panel_.sandbox() + "/sim/event3.sock");
     ASSERT_TRUE(panel0.isConnected());
-    ASSERT_TRUE(panel.waitForLine(kReceived + "o- /SYS/CECU/LCD")) << panel.output();
-    Bx3Client controller(core.connect());
+    ASSERT_TRUE(panel_.waitForLine(kReceived + "o- /SYS/CECU/LCD")) << panel_.output();
+    Bx3Client controller(core_.connect());
     ASSERT_TRUE(controller.isConnected());
     EXPECT_EQ(controller.ask("SET /SYS/CECU/LCD.ControlLock=true"),
               "pw /SYS/CECU/LCD.ControlLock=true");
-    EXPECT_TRUE(panel0.waitForLed(39, 1)) << panel.output();
+    EXPECT_TRUE(panel0.waitForLed(39, 1)) << panel_.output();
     EXPECT_EQ(controller.ask("SET /SYS/CECU/LCD.ControlLock=false"),
               "pw /SYS/CECU/LCD.ControlLock=false");
     EXPECT_TRUE(panel0.waitForLed(39, 0));
@@ -306,26 +306,26 @@ bool lcdShows(const FrontPanelProcess& panel, const std::string& text, int timeo
 
 TEST_F(FrontPanelTest, APersonWalksTheMenusAndSwitchesWithTheButtons)
 {
-    ASSERT_TRUE(lcdShows(panel, "MAIN MENU", 20000)) << joined(lcdTexts(panel));
+    ASSERT_TRUE(lcdShows(panel_, "MAIN MENU", 20000)) << joined(lcdTexts(panel_));
     for (const char* row :
          {"System Settings", "Input Ports", "Output Ports", "EDID", "Presets", "Health"}) {
-        EXPECT_TRUE(lcdShows(panel, row)) << row << ": " << joined(lcdTexts(panel));
+        EXPECT_TRUE(lcdShows(panel_, row)) << row << ": " << joined(lcdTexts(panel_));
     }
-    PanelKeys keys(panel.sandbox());
+    PanelKeys keys(panel_.sandbox());
     ASSERT_TRUE(keys.isConnected());
-    Bx3Client controller(core.connect());
+    Bx3Client controller(core_.connect());
     ASSERT_TRUE(controller.isConnected());
     const std::string brightness = controller.ask("GET /SYS/CECU/LCD.Brightness");
     ASSERT_EQ(brightness, "pw /SYS/CECU/LCD.Brightness=10");
 
     // System Settings, then Display Brightness, one step down.
     keys.key(PanelKeys::kEnter);
-    ASSERT_TRUE(lcdShows(panel, "SYSTEM SETTINGS")) << joined(lcdTexts(panel));
+    ASSERT_TRUE(lcdShows(panel_, "SYSTEM SETTINGS")) << joined(lcdTexts(panel_));
     for (int i = 0; i < 3; ++i) {
         keys.key(PanelKeys::kDown);
     }
     keys.key(PanelKeys::kEnter);
-    ASSERT_TRUE(lcdShows(panel, "DISPLAY BRIGHTNESS")) << joined(lcdTexts(panel));
+    ASSERT_TRUE(lcdShows(panel_, "DISPLAY BRIGHTNESS")) << joined(lcdTexts(panel_));
     keys.key(PanelKeys::kDown);
     for (int i = 0; i < 100 && controller.ask("GET /SYS/CECU/LCD.Brightness") !=
                                    "pw /SYS/CECU/LCD.Brightness=9";
@@ -336,16 +336,17 @@ TEST_F(FrontPanelTest, APersonWalksTheMenusAndSwitchesWithTheButtons)
 
     // Back, and Time and Date shows the chassis's clock.
     keys.key(PanelKeys::kEscape);
-    ASSERT_TRUE(lcdShows(panel, "SYSTEM SETTINGS"));
+    ASSERT_TRUE(lcdShows(panel_, "SYSTEM SETTINGS"));
     keys.key(PanelKeys::kUp);
     keys.key(PanelKeys::kUp);
     keys.key(PanelKeys::kEnter);
-    ASSERT_TRUE(lcdShows(panel, "TIME AND DATE")) << joined(lcdTexts(panel));
+    ASSERT_TRUE(lcdShows(panel_, "TIME AND DATE")) << joined(lcdTexts(panel_));
     const std::string now = controller.ask("GET /MANAGEMENT/DATETIME.CurrentTime");
     const size_t equals = now.find('=');
     const size_t t = now.find('T', equals);
     ASSERT_NE(t, std::string::npos) << now;
-    EXPECT_TRUE(lcdShows(panel, now.substr(equals + 1, t - equals - 1))) << joined(lcdTexts(panel));
+    EXPECT_TRUE(lcdShows(panel_, now.substr(equals + 1, t - equals - 1)))
+        << joined(lcdTexts(panel_));
 
     // Source 1, destination 2, TAKE.
     keys.button(704);

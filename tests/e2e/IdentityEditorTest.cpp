@@ -54,7 +54,7 @@ protected:
         ASSERT_EQ(chassis().send(std::string("seat ") + slot + " IB"), "ok");
         ASSERT_TRUE(waitFor(std::string("GET /SYS/") + slot + ".Status",
                             std::string("pr /SYS/") + slot + ".Status=Operational"));
-        probes_ = core.transactions(std::string("fwp2 ") + slot + " rx ").size();
+        probes_ = core_.transactions(std::string("fwp2 ") + slot + " rx ").size();
     }
     // The requests the board in the slot received since it is Operational,
     // each decoded by protoc.
@@ -64,7 +64,7 @@ protected:
                             {"Fwp2Protocol.proto"});
         Lines decoded;
         const std::string prefix = std::string("fwp2 ") + slot + " rx ";
-        const std::vector<std::string> lines = core.transactions(prefix);
+        const std::vector<std::string> lines = core_.transactions(prefix);
         for (std::size_t at = probes_; at < lines.size(); ++at) {
             const std::string& line = lines[at];
             // One length byte: every request here is shorter than 128 bytes.
@@ -78,7 +78,7 @@ protected:
     }
     std::string get(const std::string& property)
     {
-        return client->ask("GET " + std::string(kEditor) + "." + property);
+        return client_->ask("GET " + std::string(kEditor) + "." + property);
     }
 
     std::size_t probes_ = 0;
@@ -91,18 +91,18 @@ TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
               "pw /SYS/IB1/DEBUG/FWP2.SerialNumber=Press read to get information about the board!");
     ASSERT_NO_FATAL_FAILURE(seat("IB1"));
 
-    EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
               "mO /SYS/IB1/DEBUG/FWP2:read=");
     EXPECT_EQ(get("Mode"), "pr /SYS/IB1/DEBUG/FWP2.Mode=APPLICATION MODE");
     EXPECT_EQ(get("SerialNumber"), "pw /SYS/IB1/DEBUG/FWP2.SerialNumber=SIM-IB1");
     EXPECT_EQ(get("HwVersion"), "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V12_AAAA");
     EXPECT_EQ(requestsTo("IB1"), (Lines{"getmode { }", "getuid { index: 0 }"}));
 
-    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V12_ABCD"),
+    EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V12_ABCD"),
               "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V12_ABCD");
-    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG/FWP2.MacAddress=00:1A:2B:3C:4D:5E"),
+    EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.MacAddress=00:1A:2B:3C:4D:5E"),
               "pw /SYS/IB1/DEBUG/FWP2.MacAddress=00:1A:2B:3C:4D:5E");
-    EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()", 10000),
               "mO /SYS/IB1/DEBUG/FWP2:writeUid=");
     const Lines requests = requestsTo("IB1");
     ASSERT_EQ(requests.size(), 4U);
@@ -115,9 +115,9 @@ TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
     EXPECT_NE(requests[3].find("macaddress: \"\\000\\032+<M^\""), std::string::npos) << requests[3];
 
     // The board keeps what was written.
-    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V99_ZZZZ"),
+    EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V99_ZZZZ"),
               "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V99_ZZZZ");
-    EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
               "mO /SYS/IB1/DEBUG/FWP2:read=");
     EXPECT_EQ(get("HwVersion"), "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V12_ABCD");
 }
@@ -126,27 +126,27 @@ TEST_F(IdentityEditorTest, BadTextsAndModesAreRefusedAndAModeChangeClearsTheNode
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seat("IB1"));
-    ASSERT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
+    ASSERT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
               "mO /SYS/IB1/DEBUG/FWP2:read=");
 
-    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG/FWP2.Mode=SAFE MODE"),
+    EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.Mode=SAFE MODE"),
               "pE /SYS/IB1/DEBUG/FWP2.Mode %E007: Access denied");
-    EXPECT_EQ(client->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V1_ABCD"),
+    EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V1_ABCD"),
               "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V1_ABCD");
-    EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()", 10000),
               "mE /SYS/IB1/DEBUG/FWP2:writeUid %E004: Invalid value");
-    EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(5)"),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(5)"),
               "mE /SYS/IB1/DEBUG/FWP2:setMode %E004: Invalid value");
-    EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(safe)"),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(safe)"),
               "mE /SYS/IB1/DEBUG/FWP2:setMode %E004: Invalid value");
     // Read, then the GetUid of the refused write: no record, no mode sent.
     EXPECT_EQ(requestsTo("IB1"),
               (Lines{"getmode { }", "getuid { index: 0 }", "getuid { index: 0 }"}));
 
-    EXPECT_EQ(client->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(30)", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(30)", 10000),
               "mO /SYS/IB1/DEBUG/FWP2:setMode=");
     EXPECT_EQ(requestsTo("IB1").back(), "setmode { mode: APPLICATION_MODE }");
-    EXPECT_EQ(core.transactions("fwp2 IB1 rx ").back(), "fwp2 IB1 rx 04 2A 02 08 1E");
+    EXPECT_EQ(core_.transactions("fwp2 IB1 rx ").back(), "fwp2 IB1 rx 04 2A 02 08 1E");
     EXPECT_EQ(get("Mode"),
               "pr /SYS/IB1/DEBUG/FWP2.Mode=Press read to get information about the board!");
     EXPECT_EQ(get("PartNumber"), "pw /SYS/IB1/DEBUG/FWP2.PartNumber=0");
@@ -155,12 +155,12 @@ TEST_F(IdentityEditorTest, BadTextsAndModesAreRefusedAndAModeChangeClearsTheNode
 TEST_F(IdentityEditorTest, AnEmptySlotReadsAsNoResponseAndAWriteThereFails)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client->ask("CALL /SYS/OB3/DEBUG/FWP2:read()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/DEBUG/FWP2:read()", 10000),
               "mO /SYS/OB3/DEBUG/FWP2:read=");
-    EXPECT_EQ(client->ask("GET /SYS/OB3/DEBUG/FWP2.Mode"), "pr /SYS/OB3/DEBUG/FWP2.Mode=n/a");
-    EXPECT_EQ(client->ask("GET /SYS/OB3/DEBUG/FWP2.MacAddress"),
+    EXPECT_EQ(client_->ask("GET /SYS/OB3/DEBUG/FWP2.Mode"), "pr /SYS/OB3/DEBUG/FWP2.Mode=n/a");
+    EXPECT_EQ(client_->ask("GET /SYS/OB3/DEBUG/FWP2.MacAddress"),
               "pw /SYS/OB3/DEBUG/FWP2.MacAddress=No response");
-    EXPECT_EQ(client->ask("CALL /SYS/OB3/DEBUG/FWP2:writeUid()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/DEBUG/FWP2:writeUid()", 10000),
               "mE /SYS/OB3/DEBUG/FWP2:writeUid %E010: Internal error");
     EXPECT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Not present"));
 }
@@ -176,19 +176,19 @@ protected:
 TEST_F(ProductionIdentityEditorTest, ASlotsHiddenEditorReadsTheBoardInTheControlNetwork)
 {
     // The sandbox links it to the control network.
-    const std::string link = core.sandbox() + "/var/run/netns/ctrl";
+    const std::string link = core_.sandbox() + "/var/run/netns/ctrl";
     ASSERT_TRUE(std::filesystem::is_symlink(link));
-    ASSERT_TRUE(core.startWith(
-        {"--usrif", CoreProcess::kInterface, "--dbpath", core.databasePath(), "--ctrlns", link}))
-        << core.output();
-    ASSERT_TRUE(core.waitForPort()) << core.output();
-    client = std::make_unique<Bx3Client>(core.connect());
-    ASSERT_TRUE(client->isConnected());
+    ASSERT_TRUE(core_.startWith(
+        {"--usrif", CoreProcess::kInterface, "--dbpath", core_.databasePath(), "--ctrlns", link}))
+        << core_.output();
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
+    client_ = std::make_unique<Bx3Client>(core_.connect());
+    ASSERT_TRUE(client_->isConnected());
 
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
     // The slot holds its board in reset until the operator lets it go.
-    EXPECT_EQ(client->ask("SET /SYS/IB1.ResetPin=true"), "pw /SYS/IB1.ResetPin=true");
-    const Lines nodes = client->request("GET /SYS/IB1");
+    EXPECT_EQ(client_->ask("SET /SYS/IB1.ResetPin=true"), "pw /SYS/IB1.ResetPin=true");
+    const Lines nodes = client_->request("GET /SYS/IB1");
     for (const std::string& line : nodes) {
         EXPECT_EQ(line.find("FWP2"), std::string::npos) << line;
     }
@@ -196,12 +196,12 @@ TEST_F(ProductionIdentityEditorTest, ASlotsHiddenEditorReadsTheBoardInTheControl
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string serial;
     do {
-        ASSERT_EQ(client->ask("CALL /SYS/IB1/FWP2:read()", 10000), "mO /SYS/IB1/FWP2:read=");
-        serial = client->ask("GET /SYS/IB1/FWP2.SerialNumber");
+        ASSERT_EQ(client_->ask("CALL /SYS/IB1/FWP2:read()", 10000), "mO /SYS/IB1/FWP2:read=");
+        serial = client_->ask("GET /SYS/IB1/FWP2.SerialNumber");
     } while (serial != "pw /SYS/IB1/FWP2.SerialNumber=SIM-IB1" &&
              std::chrono::steady_clock::now() < deadline);
     EXPECT_EQ(serial, "pw /SYS/IB1/FWP2.SerialNumber=SIM-IB1");
-    EXPECT_EQ(client->ask("GET /SYS/IB1/FWP2.Mode"), "pr /SYS/IB1/FWP2.Mode=APPLICATION MODE");
+    EXPECT_EQ(client_->ask("GET /SYS/IB1/FWP2.Mode"), "pr /SYS/IB1/FWP2.Mode=APPLICATION MODE");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ protected:
     // 64 KiB reads erased.
     void writeImage(const std::vector<uint8_t>& bytes)
     {
-        const std::string directory = core.sandbox() + "/sim";
+        const std::string directory = core_.sandbox() + "/sim";
         std::filesystem::create_directories(directory);
         std::vector<uint8_t> image(65536, 0xFF);
         std::copy(bytes.begin(), bytes.end(), image.begin());
@@ -38,7 +38,7 @@ protected:
     Lines macWrites() const
     {
         Lines writes;
-        for (const std::string& line : core.transactions(kMacField)) {
+        for (const std::string& line : core_.transactions(kMacField)) {
             if (line.compare(std::string(kMacField).size(), 2, "R ") != 0) {
                 writes.push_back(line);
             }
@@ -51,12 +51,12 @@ TEST_F(IdentityTest, AShippedControllerShowsItsRecordAndNamesItsGadget)
 {
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(
-        client->request("GET /MANAGEMENT/UID.*"),
+        client_->request("GET /MANAGEMENT/UID.*"),
         (Lines{"pr /MANAGEMENT/UID.UidVersion=2.0", "pr /MANAGEMENT/UID.ProductName=ZARN-QD24K",
                "pr /MANAGEMENT/UID.ManufacturerName=Brennix",
                "pr /MANAGEMENT/UID.PartNumber=12345678 ", "pr /MANAGEMENT/UID.SerialNumber=A1B2C3",
                "pr /MANAGEMENT/UID.HwVersion=V12_AAAA"}));
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID"),
               (Lines{"n- /MANAGEMENT/UID/MACADDRESS", "n- /MANAGEMENT/UID/EOLTEST",
                      "n- /MANAGEMENT/UID/PACKAGE"}));
     EXPECT_EQ(ask("GET /MANAGEMENT/UID/MACADDRESS.0"),
@@ -71,7 +71,7 @@ TEST_F(IdentityTest, AShippedControllerShowsItsRecordAndNamesItsGadget)
               "pE /MANAGEMENT/UID.SerialNumber %E007: Access denied");
     // eth0 has the record's MAC: nothing is written.
     EXPECT_EQ(macWrites(), Lines{});
-    EXPECT_EQ(core.transactions("run /usr/bin/setup-usbhid"),
+    EXPECT_EQ(core_.transactions("run /usr/bin/setup-usbhid"),
               Lines{"run /usr/bin/setup-usbhid ZARN-QD24K A1B2C3"});
 }
 
@@ -100,7 +100,7 @@ TEST_F(IdentityTest, ABlankEepromShowsNoIdentity)
     EXPECT_EQ(ask("GET /.ProductName"), "pE /.ProductName %E002: Not exists");
     EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"),
               "pw /MANAGEMENT/LABEL.DeviceLabel=ZARN-QD24K");
-    EXPECT_EQ(core.transactions("run /usr/bin/setup-usbhid"),
+    EXPECT_EQ(core_.transactions("run /usr/bin/setup-usbhid"),
               Lines{"run /usr/bin/setup-usbhid ZARN-QD24K "});
     EXPECT_EQ(macWrites().size(), 1u);
 
@@ -124,12 +124,12 @@ TEST_F(IdentityTest, OptionsBecomeNodes)
                    .bytes());
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     // Option 10 builds nothing: PACKAGE is the installed firmware's (none here).
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID"),
               (Lines{"n- /MANAGEMENT/UID/MACADDRESS", "n- /MANAGEMENT/UID/EOLTEST",
                      "n- /MANAGEMENT/UID/ADDON", "n- /MANAGEMENT/UID/PACKAGE"}));
     EXPECT_EQ(ask("GET /MANAGEMENT/UID/EOLTEST.EolTestId"),
               "pr /MANAGEMENT/UID/EOLTEST.EolTestId=000102030405060708090a0b0c0d0e0f");
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID/ADDON"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/ADDON"),
               (Lines{"n- /MANAGEMENT/UID/ADDON/CECU", "n- /MANAGEMENT/UID/ADDON/CIB",
                      "n- /MANAGEMENT/UID/ADDON/ZRCPHALF1", "n- /MANAGEMENT/UID/ADDON/ZRCPHALF2",
                      "n- /MANAGEMENT/UID/ADDON/ZRCPHALF3", "n- /MANAGEMENT/UID/ADDON/RESERVED",
@@ -137,7 +137,7 @@ TEST_F(IdentityTest, OptionsBecomeNodes)
                      "n- /MANAGEMENT/UID/ADDON/POEPDB2"}));
     EXPECT_EQ(ask("GET /MANAGEMENT/UID/ADDON/POEPDB2.Name"),
               "pr /MANAGEMENT/UID/ADDON/POEPDB2.Name=POE Power Distributor");
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID/ADDON/POEPDB1.*"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/ADDON/POEPDB1.*"),
               (Lines{"pr /MANAGEMENT/UID/ADDON/POEPDB1.PartNumber=42 ",
                      "pr /MANAGEMENT/UID/ADDON/POEPDB1.SerialNumber=",
                      "pr /MANAGEMENT/UID/ADDON/POEPDB1.HwVersion=V00_AAAA",
@@ -157,7 +157,7 @@ TEST_F(IdentityTest, ACorruptOptionListEndsTheWalk)
     bytes.insert(bytes.end(), {1, 9, 0xFF, 0xFF});
     writeImage(bytes);
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    EXPECT_EQ(client->request("GET /MANAGEMENT/UID"),
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID"),
               (Lines{"n- /MANAGEMENT/UID/MACADDRESS", "n- /MANAGEMENT/UID/EOLTEST",
                      "n- /MANAGEMENT/UID/PACKAGE"}));
     EXPECT_EQ(ask("GET /.SerialNumber"), "pr /.SerialNumber=A1B2C3");

@@ -44,25 +44,25 @@ class NetworkSettingsTest : public ::testing::Test
 protected:
     void writeSettings(const std::string& text)
     {
-        std::filesystem::create_directories(core.sandbox() + "/etc");
-        std::ofstream(core.sandbox() + kSettings) << text;
+        std::filesystem::create_directories(core_.sandbox() + "/etc");
+        std::ofstream(core_.sandbox() + kSettings) << text;
     }
     void startDaemon()
     {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(core_.start());
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        client_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(client_->isConnected());
     }
-    std::string ask(const std::string& line) { return client->ask(line); }
+    std::string ask(const std::string& line) { return client_->ask(line); }
     // Waits until the file holds the text.
     bool settingsBecome(const std::string& text)
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        while (core.readFile(kSettings) != text && Clock::now() < deadline) {
+        while (core_.readFile(kSettings) != text && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return core.readFile(kSettings) == text;
+        return core_.readFile(kSettings) == text;
     }
     bool waitForReply(const std::string& line, const std::string& expected)
     {
@@ -75,7 +75,7 @@ protected:
     Bytes usr0Mac()
     {
         Bytes mac;
-        const std::string ns = "/proc/" + std::to_string(core.pid()) + "/ns/net";
+        const std::string ns = "/proc/" + std::to_string(core_.pid()) + "/ns/net";
         runOnOwnThread([&] {
             if (NetworkNamespace::enter(ns.c_str()) != 0) {
                 return;
@@ -102,7 +102,7 @@ protected:
             sum += byte;
         }
         bytes.push_back(static_cast<uint8_t>(sum & 0xFF));
-        core.userNetwork().runInside([&] {
+        core_.userNetwork().runInside([&] {
             FileDescriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
             sockaddr_in group = {};
             group.sin_family = AF_INET;
@@ -113,8 +113,8 @@ protected:
         });
     }
 
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
+    CoreProcess core_;
+    std::unique_ptr<Bx3Client> client_;
 };
 
 TEST_F(NetworkSettingsTest, TheNodeShowsTheFileAndBootFailsWithoutIt)
@@ -132,20 +132,20 @@ TEST_F(NetworkSettingsTest, TheNodeShowsTheFileAndBootFailsWithoutIt)
     EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.IpAddress"), "pr /MANAGEMENT/NETWORK.IpAddress=0.0.0.0");
 
     // Without the file, applying makes none and fails.
-    std::remove((core.sandbox() + kSettings).c_str());
+    std::remove((core_.sandbox() + kSettings).c_str());
     EXPECT_EQ(ask("CALL /MANAGEMENT/NETWORK:applySettings()"),
               "mE /MANAGEMENT/NETWORK:applySettings %E010: Internal error");
-    EXPECT_FALSE(std::filesystem::exists(core.sandbox() + kSettings));
+    EXPECT_FALSE(std::filesystem::exists(core_.sandbox() + kSettings));
 
     // A settings file that cannot be read is a boot failure.
-    client.reset();
-    ASSERT_EQ(core.terminate(), 0);
-    std::filesystem::create_directories(core.sandbox() + kSettings);
-    ASSERT_TRUE(core.start());
+    client_.reset();
+    ASSERT_EQ(core_.terminate(), 0);
+    std::filesystem::create_directories(core_.sandbox() + kSettings);
+    ASSERT_TRUE(core_.start());
     // The boot failure is not an exit status.
-    EXPECT_EQ(core.waitForExit(20000), 0);
-    EXPECT_EQ(core.countLogged("4;SW;0x00000000;BOOT: Failed to init NetworkNode"), 1);
-    EXPECT_FALSE(core.connect()->isConnected());
+    EXPECT_EQ(core_.waitForExit(20000), 0);
+    EXPECT_EQ(core_.countLogged("4;SW;0x00000000;BOOT: Failed to init NetworkNode"), 1);
+    EXPECT_FALSE(core_.connect()->isConnected());
 }
 
 TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkChangesThem)
@@ -158,7 +158,7 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
     EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.IpAddress=1.2.3.4"),
               "pE /MANAGEMENT/NETWORK.IpAddress %E007: Access denied");
 
-    Bx3Client watcher(core.connect());
+    Bx3Client watcher(core_.connect());
     ASSERT_EQ(watcher.ask("OPEN /MANAGEMENT/NETWORK"), "o- /MANAGEMENT/NETWORK");
     EXPECT_EQ(ask("SET /MANAGEMENT/NETWORK.DhcpEnabled=false"),
               "pw /MANAGEMENT/NETWORK.DhcpEnabled=false");
@@ -170,9 +170,9 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
               "pw /MANAGEMENT/NETWORK.StaticGatewayAddress=192.168.0.1");
     EXPECT_EQ(ask("CALL /MANAGEMENT/NETWORK:applySettings()"),
               "mO /MANAGEMENT/NETWORK:applySettings=");
-    EXPECT_EQ(core.readFile(kSettings),
+    EXPECT_EQ(core_.readFile(kSettings),
               "DHCP=OFF\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=192.168.0.1\n");
-    EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl restart network"));
+    EXPECT_THAT(core_.transactions(), Contains("run /bin/systemctl restart network"));
     const Lines changes = watcher.notifications(7, 10000);
     EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
     EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.NetworkMask=255.255.255.0"));
@@ -195,7 +195,7 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
 
     // The daemon keeps announcing the group to the user network.
     int fd = -1;
-    core.userNetwork().runInside([&] {
+    core_.userNetwork().runInside([&] {
         fd = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
         sockaddr_ll link = {};
         link.sll_family = AF_PACKET;

@@ -24,7 +24,7 @@ protected:
         for (const char* slot : {"IB1", "OB1", "OB2"}) {
             const std::string status = std::string("GET /SYS/") + slot + ".Status";
             ASSERT_TRUE(waitFor(status, "pr /SYS/" + std::string(slot) + ".Status=Operational"))
-                << client->ask(status);
+                << client_->ask(status);
         }
     }
     // The SETs the slot's board received on the node, without signatures.
@@ -32,7 +32,7 @@ protected:
     {
         Lines commands;
         const std::string wanted = "SET " + node + ".";
-        for (const std::string& line : core.transactions("board " + slot + " rx ")) {
+        for (const std::string& line : core_.transactions("board " + slot + " rx ")) {
             const size_t at = line.find(wanted);
             if (at != std::string::npos) {
                 commands.push_back(line.substr(at));
@@ -48,10 +48,10 @@ protected:
     void boardChanges(const std::string& slot, const std::string& node, const std::string& property,
                       const std::string& value, const std::string& logged)
     {
-        const int before = core.countLogged(logged, 0);
+        const int before = core_.countLogged(logged, 0);
         ASSERT_EQ(chassis().send("board " + slot + " set " + node + " " + property + " " + value),
                   "ok");
-        ASSERT_TRUE(waitUntil([&] { return core.countLogged(logged, 20) > before; })) << logged;
+        ASSERT_TRUE(waitUntil([&] { return core_.countLogged(logged, 20) > before; })) << logged;
     }
 };
 
@@ -59,7 +59,7 @@ TEST_F(PortConfigTest, AVideoOutputFollowsItsSourceAndIsForcedBack)
 {
     ASSERT_NO_FATAL_FAILURE(boardChanges("IB1", "/MEDIA/VIDEO/I1", "Scrambling", "true",
                                          "Scrambling changed on [I1] to [true]"));
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O6)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O6)"), "mO /MEDIA/XP/VIDEO:switch=OK");
     // Output 6 is the second port of OB2. Both required levels are 0: no
     // HdcpRequiredElevation goes out.
     ASSERT_TRUE(waitForSets("OB2", "/MEDIA/VIDEO/O2", 2));
@@ -82,7 +82,7 @@ TEST_F(PortConfigTest, AVideoOutputFollowsItsSourceAndIsForcedBack)
     ASSERT_TRUE(waitFor("GET /SYS/OB2.Status", "pr /SYS/OB2.Status=Operational"));
 
     // A disconnection leaves the board with its last values.
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/VIDEO:switch(0:O6)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/VIDEO:switch(0:O6)"), "mO /MEDIA/XP/VIDEO:switch=OK");
     EXPECT_EQ(sets("OB2", "/MEDIA/VIDEO/O2").size(), 5u);
 
     ASSERT_NO_FATAL_FAILURE(boardChanges("OB2", "/MEDIA/VIDEO/O2", "SetScramble", "false",
@@ -92,7 +92,7 @@ TEST_F(PortConfigTest, AVideoOutputFollowsItsSourceAndIsForcedBack)
     EXPECT_EQ(Lines(forced.begin() + 5, forced.end()),
               (Lines{"SET /MEDIA/VIDEO/O2.SetScramble=true",
                      "SET /MEDIA/VIDEO/O2.SetTmdsClockRate=false"}));
-    EXPECT_EQ(valueOf(client->ask("GET /SYS/OB2/MNT/MEDIA/VIDEO/O2.SetScramble")), "true");
+    EXPECT_EQ(valueOf(client_->ask("GET /SYS/OB2/MNT/MEDIA/VIDEO/O2.SetScramble")), "true");
 
     // The record's own value, however the board spells it, is left alone.
     ASSERT_NO_FATAL_FAILURE(boardChanges("OB2", "/MEDIA/VIDEO/O2", "SetScramble", "1",
@@ -102,7 +102,7 @@ TEST_F(PortConfigTest, AVideoOutputFollowsItsSourceAndIsForcedBack)
 
 TEST_F(PortConfigTest, AnAudioDestinationGetsWhatChangedOfItsSourceAndIsEnabled)
 {
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     ASSERT_TRUE(waitForSets("OB1", "/MEDIA/AUDIO/D1", 1));
     {
         const Lines first = sets("OB1", "/MEDIA/AUDIO/D1");
@@ -124,9 +124,9 @@ TEST_F(PortConfigTest, AnAudioDestinationGetsWhatChangedOfItsSourceAndIsEnabled)
     ASSERT_TRUE(waitFor("GET /SYS/IB1/MNT/MEDIA/AUDIO/S2.Channels",
                         "pr /SYS/IB1/MNT/MEDIA/AUDIO/S2.Channels=3"));
     ASSERT_TRUE(waitUntil(
-        [&] { return core.countLogged("Audio PC: Channels changed to 3 for port 2", 20) > 0; }));
+        [&] { return core_.countLogged("Audio PC: Channels changed to 3 for port 2", 20) > 0; }));
     const size_t held = sets("OB1", "/MEDIA/AUDIO/D1").size();
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I2:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/AUDIO:switch(I2:O1)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     ASSERT_TRUE(waitForSets("OB1", "/MEDIA/AUDIO/D1", held + 1));
     all = sets("OB1", "/MEDIA/AUDIO/D1");
     EXPECT_EQ(Lines(all.begin() + static_cast<long>(held), all.end()),

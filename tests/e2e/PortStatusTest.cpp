@@ -20,11 +20,11 @@ protected:
         ASSERT_EQ(chassis().send("seat " + slot + " " + slot.substr(0, 2)), "ok");
         ASSERT_TRUE(
             waitFor("GET /SYS/" + slot + ".Status", "pr /SYS/" + slot + ".Status=Operational"))
-            << client->ask("GET /SYS/" + slot + ".Status");
+            << client_->ask("GET /SYS/" + slot + ".Status");
     }
     Lines all(const std::string& node)
     {
-        Lines lines = client->request("GET " + node + ".*");
+        Lines lines = client_->request("GET " + node + ".*");
         std::sort(lines.begin(), lines.end());
         return lines;
     }
@@ -36,10 +36,10 @@ TEST_F(PortStatusTest, AnOutputsStatusNodeFollowsItsBoard)
         "pr /MEDIA/XP/VIDEO/O9.PortActive=false",
         "pr /MEDIA/XP/VIDEO/O9.ReferredPortPath=SYS/OB3/MNT/MEDIA/STATUS/VIDEO/O1"};
     EXPECT_EQ(all("/MEDIA/XP/VIDEO/O9"), inactive);
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO/O9.SinkConnected"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO/O9.SinkConnected"),
               "pE /MEDIA/XP/VIDEO/O9.SinkConnected %E002: Not exists");
 
-    EXPECT_EQ(client->ask("OPEN /MEDIA/XP/VIDEO/O9"), "o- /MEDIA/XP/VIDEO/O9");
+    EXPECT_EQ(client_->ask("OPEN /MEDIA/XP/VIDEO/O9"), "o- /MEDIA/XP/VIDEO/O9");
     ASSERT_NO_FATAL_FAILURE(seat("OB3"));
     EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO/O9.PortActive=true"));
     EXPECT_EQ(all("/MEDIA/XP/VIDEO/O9"),
@@ -49,7 +49,7 @@ TEST_F(PortStatusTest, AnOutputsStatusNodeFollowsItsBoard)
 
     ASSERT_EQ(chassis().send("board OB3 set /MEDIA/STATUS/VIDEO/O1 SinkConnected true"), "ok");
     EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO/O9.SinkConnected=true"));
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO/O9.SinkConnected"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO/O9.SinkConnected"),
               "pr /MEDIA/XP/VIDEO/O9.SinkConnected=true");
 
     ASSERT_EQ(chassis().send("unseat OB3"), "ok");
@@ -60,7 +60,7 @@ TEST_F(PortStatusTest, AnOutputsStatusNodeFollowsItsBoard)
     ASSERT_NO_FATAL_FAILURE(seat("OB3"));
     ASSERT_TRUE(
         waitFor("GET /MEDIA/XP/VIDEO/O9.PortActive", "pr /MEDIA/XP/VIDEO/O9.PortActive=true"));
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/VIDEO/O9.SinkConnected"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO/O9.SinkConnected"),
               "pr /MEDIA/XP/VIDEO/O9.SinkConnected=false");
 }
 
@@ -71,22 +71,22 @@ TEST_F(PortStatusTest, AnAudioOutputShowsItsBoardsAudioSourceAndAnInputDoesNot)
     ASSERT_TRUE(
         waitFor("GET /MEDIA/XP/AUDIO/O5.PortActive", "pr /MEDIA/XP/AUDIO/O5.PortActive=true"));
     // Audio output 5 is the first audio port of OB2.
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/AUDIO/O5.ReferredPortPath"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/AUDIO/O5.ReferredPortPath"),
               "pr /MEDIA/XP/AUDIO/O5.ReferredPortPath=SYS/OB2/MNT/MEDIA/STATUS/AUDIO/O1");
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/AUDIO/O5.AudioSource"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/AUDIO/O5.AudioSource"),
               "pw /MEDIA/XP/AUDIO/O5.AudioSource=Local");
     // Straight to the board, not stored.
-    EXPECT_EQ(client->ask("SET /MEDIA/XP/AUDIO/O5.AudioSource=Hdmi"),
+    EXPECT_EQ(client_->ask("SET /MEDIA/XP/AUDIO/O5.AudioSource=Hdmi"),
               "pw /MEDIA/XP/AUDIO/O5.AudioSource=Hdmi");
-    EXPECT_EQ(client->ask("GET /SYS/OB2/MNT/MEDIA/AUDIO/O1.AudioSource"),
+    EXPECT_EQ(client_->ask("GET /SYS/OB2/MNT/MEDIA/AUDIO/O1.AudioSource"),
               "pw /SYS/OB2/MNT/MEDIA/AUDIO/O1.AudioSource=Hdmi");
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/AUDIO/O5.Enable"), "pr /MEDIA/XP/AUDIO/O5.Enable=false");
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/AUDIO/O5.Enable"), "pr /MEDIA/XP/AUDIO/O5.Enable=false");
 
     ASSERT_TRUE(
         waitFor("GET /MEDIA/XP/AUDIO/I1.PortActive", "pr /MEDIA/XP/AUDIO/I1.PortActive=true"));
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/AUDIO/I1.AudioSource"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/AUDIO/I1.AudioSource"),
               "pE /MEDIA/XP/AUDIO/I1.AudioSource %E002: Not exists");
-    EXPECT_EQ(client->ask("GET /MEDIA/XP/AUDIO/I1.SignalPresent"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/AUDIO/I1.SignalPresent"),
               "pr /MEDIA/XP/AUDIO/I1.SignalPresent=false");
 }
 

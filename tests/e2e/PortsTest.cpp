@@ -18,11 +18,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startAndConnect());
         ASSERT_EQ(chassis().send("seat OB2 OB ZARN-4OB 2401-0202 73405599 v1.4.0b17"), "ok");
         ASSERT_TRUE(waitFor("GET /SYS/OB2.Status", "pr /SYS/OB2.Status=Operational"))
-            << client->ask("GET /SYS/OB2.Status");
+            << client_->ask("GET /SYS/OB2.Status");
     }
     std::string rows(const std::string& where = "")
     {
-        SqlProbe probe(core.databasePath());
+        SqlProbe probe(core_.databasePath());
         std::string text;
         for (const auto& row :
              probe.query("SELECT port, boardType, layer, node, property, value FROM iosettings " +
@@ -38,7 +38,7 @@ protected:
     size_t received(const std::string& command)
     {
         size_t count = 0;
-        for (const std::string& line : core.transactions("board OB2 rx ")) {
+        for (const std::string& line : core_.transactions("board OB2 rx ")) {
             count += line.find("#" + command) != std::string::npos ? 1U : 0U;
         }
         return count;
@@ -47,45 +47,45 @@ protected:
 
 TEST_F(PortsTest, APortNodeTellsWhereItLivesAndOffersNoXml)
 {
-    EXPECT_EQ(client->ask("GET /MEDIA/PORTS/VIDEO/O9.ReferredPortPath"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/PORTS/VIDEO/O9.ReferredPortPath"),
               "pr /MEDIA/PORTS/VIDEO/O9.ReferredPortPath=SYS/OB3/MNT/MEDIA/VIDEO/O1");
-    EXPECT_EQ(client->ask("GET /MEDIA/PORTS/VIDEO/I7.ReferredPortPath"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/PORTS/VIDEO/I7.ReferredPortPath"),
               "pr /MEDIA/PORTS/VIDEO/I7.ReferredPortPath=SYS/IB2/MNT/MEDIA/VIDEO/I3");
-    EXPECT_EQ(client->ask("GET /MEDIA/PORTS/AUDIO/I41.ReferredPortPath"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/PORTS/AUDIO/I41.ReferredPortPath"),
               "pr /MEDIA/PORTS/AUDIO/I41.ReferredPortPath=SYS/LS2/MNT/MEDIA/AUDIO/I1");
-    EXPECT_EQ(client->ask("GET /MEDIA/PORTS/AUDIO/O25.ReferredPortPath"),
+    EXPECT_EQ(client_->ask("GET /MEDIA/PORTS/AUDIO/O25.ReferredPortPath"),
               "pr /MEDIA/PORTS/AUDIO/O25.ReferredPortPath=SYS/LS1/MNT/MEDIA/AUDIO/O1");
-    EXPECT_EQ(client->ask("CALL /MEDIA/PORTS/VIDEO/I1:getXml(x)"),
+    EXPECT_EQ(client_->ask("CALL /MEDIA/PORTS/VIDEO/I1:getXml(x)"),
               "mE /MEDIA/PORTS/VIDEO/I1:getXml %E011: Not implemented");
-    EXPECT_EQ(client->ask("CALL /MEDIA/PORTS/AUDIO/O3:applyForAll()"),
+    EXPECT_EQ(client_->ask("CALL /MEDIA/PORTS/AUDIO/O3:applyForAll()"),
               "mE /MEDIA/PORTS/AUDIO/O3:applyForAll %E011: Not implemented");
-    EXPECT_EQ(client->ask("SET /MEDIA/PORTS/VIDEO/O9.ReferredPortPath=x"),
+    EXPECT_EQ(client_->ask("SET /MEDIA/PORTS/VIDEO/O9.ReferredPortPath=x"),
               "pE /MEDIA/PORTS/VIDEO/O9.ReferredPortPath %E007: Access denied");
 }
 
 TEST_F(PortsTest, ASettingTheBoardTakesIsStoredAndAFactoryResetDropsIt)
 {
     // Output 5 is O1 of OB2.
-    EXPECT_EQ(client->ask("SET /MEDIA/PORTS/VIDEO/O5/PARAMETERS.Label=Stage"),
+    EXPECT_EQ(client_->ask("SET /MEDIA/PORTS/VIDEO/O5/PARAMETERS.Label=Stage"),
               "pw /MEDIA/PORTS/VIDEO/O5/PARAMETERS.Label=Stage");
     EXPECT_EQ(received("SET /MEDIA/VIDEO/O1.Label=Stage"), 1u);
     EXPECT_EQ(rows(), "5|73405599|0|/MEDIA/VIDEO/O1|Label|Stage\n");
 
     // Refused by the board: nothing stored.
-    EXPECT_EQ(client->ask("SET /MEDIA/PORTS/VIDEO/O5/PARAMETERS.SinkConnected=true"),
+    EXPECT_EQ(client_->ask("SET /MEDIA/PORTS/VIDEO/O5/PARAMETERS.SinkConnected=true"),
               "pE /MEDIA/PORTS/VIDEO/O5/PARAMETERS.SinkConnected %E007: Access denied");
     EXPECT_EQ(rows(), "5|73405599|0|/MEDIA/VIDEO/O1|Label|Stage\n");
 
     // A value that tries to become a second command reaches the board as
     // one value, and is stored and replayed as such.
     EXPECT_EQ(
-        client->ask("SET /MEDIA/PORTS/VIDEO/O6/PARAMETERS.Label=a\\r\\n0001#CALL /SYS:reboot()"),
+        client_->ask("SET /MEDIA/PORTS/VIDEO/O6/PARAMETERS.Label=a\\r\\n0001#CALL /SYS:reboot()"),
         "pw /MEDIA/PORTS/VIDEO/O6/PARAMETERS.Label=a\\r\\n0001\\#CALL /SYS:reboot\\(\\)");
     EXPECT_EQ(received("CALL /SYS:reboot()"), 0u);
-    EXPECT_EQ(valueOf(client->ask("GET /SYS/OB2/MNT/MEDIA/VIDEO/O2.Label")),
+    EXPECT_EQ(valueOf(client_->ask("GET /SYS/OB2/MNT/MEDIA/VIDEO/O2.Label")),
               "a\\r\\n0001\\#CALL /SYS:reboot\\(\\)");
     {
-        SqlProbe probe(core.databasePath());
+        SqlProbe probe(core_.databasePath());
         EXPECT_EQ(probe.scalar("SELECT value FROM iosettings WHERE port = 6"),
                   "a\r\n0001#CALL /SYS:reboot()");
     }
@@ -97,16 +97,16 @@ TEST_F(PortsTest, ASettingTheBoardTakesIsStoredAndAFactoryResetDropsIt)
     EXPECT_EQ(received("CALL /SYS:reboot()"), 0u);
 
     // The board's port node has the method: it runs, and the rows go.
-    EXPECT_EQ(client->ask("CALL /MEDIA/PORTS/VIDEO/O5/PARAMETERS:factoryDefaults()"),
+    EXPECT_EQ(client_->ask("CALL /MEDIA/PORTS/VIDEO/O5/PARAMETERS:factoryDefaults()"),
               "mO /MEDIA/PORTS/VIDEO/O5/PARAMETERS:factoryDefaults=");
     EXPECT_EQ(rows("WHERE port = 5"), "");
     EXPECT_EQ(received("CALL /MEDIA/VIDEO/O1:factoryDefaults()"), 1u);
 
     // The audio output node has no such method: still a success.
-    EXPECT_EQ(client->ask("SET /MEDIA/PORTS/AUDIO/O5/PARAMETERS.AudioSource=Hdmi"),
+    EXPECT_EQ(client_->ask("SET /MEDIA/PORTS/AUDIO/O5/PARAMETERS.AudioSource=Hdmi"),
               "pw /MEDIA/PORTS/AUDIO/O5/PARAMETERS.AudioSource=Hdmi");
     EXPECT_EQ(rows("WHERE layer = 1"), "5|73405599|1|/MEDIA/AUDIO/O1|AudioSource|Hdmi\n");
-    EXPECT_EQ(client->ask("CALL /MEDIA/PORTS/AUDIO/O5/PARAMETERS:factoryDefaults()"),
+    EXPECT_EQ(client_->ask("CALL /MEDIA/PORTS/AUDIO/O5/PARAMETERS:factoryDefaults()"),
               "mO /MEDIA/PORTS/AUDIO/O5/PARAMETERS:factoryDefaults=");
     EXPECT_EQ(rows("WHERE layer = 1"), "");
 }

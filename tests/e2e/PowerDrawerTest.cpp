@@ -26,35 +26,35 @@ protected:
 TEST_F(PowerDrawerTest, DrawersAnnounceThemselvesAndAPulledOneIsNoLongerSeated)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client->request("GET /SYS/POWERCOMBINER"),
+    EXPECT_EQ(client_->request("GET /SYS/POWERCOMBINER"),
               (Lines{"n- /SYS/POWERCOMBINER/FANCONTROL", "n- /SYS/POWERCOMBINER/POWERDRAWER1",
                      "n- /SYS/POWERCOMBINER/POWERDRAWER2"}));
     ASSERT_TRUE(waitForSeated(kDrawer1, true));
     ASSERT_TRUE(waitForSeated("/SYS/POWERCOMBINER/POWERDRAWER2", true));
-    EXPECT_EQ(client->request(std::string("GET ") + kDrawer1 + "/UID.*"),
+    EXPECT_EQ(client_->request(std::string("GET ") + kDrawer1 + "/UID.*"),
               (Lines{"pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.UidVersion=2.0",
                      "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.ProductName=ZARN-PDX-B",
                      "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.ManufacturerName=Brennix",
                      "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.PartNumber=73402208",
                      "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.SerialNumber=PDX1000001",
                      "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.HwVersion=V12_AAAA"}));
-    EXPECT_EQ(client->ask(std::string("GET ") + kDrawer1 + ".ProductName"),
+    EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + ".ProductName"),
               "pr /SYS/POWERCOMBINER/POWERDRAWER1.ProductName=ZARN-PDX-B");
-    EXPECT_EQ(client->ask(std::string("SET ") + kDrawer1 + ".Seated=false"),
+    EXPECT_EQ(client_->ask(std::string("SET ") + kDrawer1 + ".Seated=false"),
               "pE /SYS/POWERCOMBINER/POWERDRAWER1.Seated %E007: Access denied");
 
     ASSERT_EQ(chassis().send("fault i2c-2:52 missing"), "ok");
     ASSERT_TRUE(waitForSeated(kDrawer1, false));
-    EXPECT_EQ(client->ask(std::string("GET ") + kDrawer1 + ".SerialNumber"),
+    EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + ".SerialNumber"),
               "pr /SYS/POWERCOMBINER/POWERDRAWER1.SerialNumber=");
-    EXPECT_EQ(client->ask("GET /SYS/POWERCOMBINER/POWERDRAWER2.Seated"),
+    EXPECT_EQ(client_->ask("GET /SYS/POWERCOMBINER/POWERDRAWER2.Seated"),
               "pr /SYS/POWERCOMBINER/POWERDRAWER2.Seated=true");
 
     // Seated again with a record of structure version 2.1.
     ASSERT_EQ(chassis().send("reg i2c-2 52 3 21"), "ok");
     ASSERT_EQ(chassis().send("fault i2c-2:52 none"), "ok");
     ASSERT_TRUE(waitForSeated(kDrawer1, true));
-    EXPECT_EQ(client->ask(std::string("GET ") + kDrawer1 + "/UID.ProductName"),
+    EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + "/UID.ProductName"),
               "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.ProductName=Invalid UID content!");
 
     // Pulled, mended and seated again: the identity is back.
@@ -63,7 +63,7 @@ TEST_F(PowerDrawerTest, DrawersAnnounceThemselvesAndAPulledOneIsNoLongerSeated)
     ASSERT_EQ(chassis().send("reg i2c-2 52 3 20"), "ok");
     ASSERT_EQ(chassis().send("fault i2c-2:52 none"), "ok");
     ASSERT_TRUE(waitForSeated(kDrawer1, true));
-    EXPECT_EQ(client->ask(std::string("GET ") + kDrawer1 + ".ProductName"),
+    EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + ".ProductName"),
               "pr /SYS/POWERCOMBINER/POWERDRAWER1.ProductName=ZARN-PDX-B");
 }
 

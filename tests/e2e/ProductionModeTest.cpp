@@ -31,19 +31,19 @@ TEST_F(ProductionModeTest, SlotsShowTheirAddressesAndDriveTheirResetLines)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
 
-    EXPECT_EQ(client->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.0");
-    EXPECT_EQ(client->ask("GET /SYS/LS4.IpAddress"), "pr /SYS/LS4.IpAddress=172.16.24.3");
-    EXPECT_EQ(client->ask("SET /SYS/IB1.IpAddress=10.0.0.1"),
+    EXPECT_EQ(client_->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.0");
+    EXPECT_EQ(client_->ask("GET /SYS/LS4.IpAddress"), "pr /SYS/LS4.IpAddress=172.16.24.3");
+    EXPECT_EQ(client_->ask("SET /SYS/IB1.IpAddress=10.0.0.1"),
               "pE /SYS/IB1.IpAddress %E007: Access denied");
 
     // LS2's reset line is pin 0 of the expander.
     EXPECT_EQ(expanderOutputs(2) & 0x01, 0);
-    EXPECT_EQ(client->ask("SET /SYS/LS2.ResetPin=true"), "pw /SYS/LS2.ResetPin=true");
+    EXPECT_EQ(client_->ask("SET /SYS/LS2.ResetPin=true"), "pw /SYS/LS2.ResetPin=true");
     EXPECT_EQ(expanderOutputs(2), 0x01);
     EXPECT_EQ(expanderOutputs(3), 0x00);
-    EXPECT_EQ(client->ask("GET /SYS/LS2.ResetPin"), "pw /SYS/LS2.ResetPin=true");
+    EXPECT_EQ(client_->ask("GET /SYS/LS2.ResetPin"), "pw /SYS/LS2.ResetPin=true");
 
-    const Lines system = client->request("GET /SYS");
+    const Lines system = client_->request("GET /SYS");
     EXPECT_NE(std::find(system.begin(), system.end(), "n- /SYS/POWERCOMBINER"), system.end());
     EXPECT_EQ(std::find(system.begin(), system.end(), "n- /SYS/CECU"), system.end());
 }
@@ -52,10 +52,10 @@ TEST_F(ProductionModeTest, TheBoardsHavePowerUntilSwitchedOff)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
 
-    EXPECT_EQ(client->ask("GET /SYS.PowerEnablePin"), "pw /SYS.PowerEnablePin=true");
-    EXPECT_EQ(client->ask("SET /SYS.PowerEnablePin=false"), "pw /SYS.PowerEnablePin=false");
+    EXPECT_EQ(client_->ask("GET /SYS.PowerEnablePin"), "pw /SYS.PowerEnablePin=true");
+    EXPECT_EQ(client_->ask("SET /SYS.PowerEnablePin=false"), "pw /SYS.PowerEnablePin=false");
     Lines power;
-    for (const std::string& line : core.transactions()) {
+    for (const std::string& line : core_.transactions()) {
         if (line.compare(0, 28, "ioctl /dev/zarngpio 0000029D") == 0) {
             power.push_back(line);
         }
@@ -70,7 +70,7 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
 
     // The stand-in socat writes its line once it runs, in a process of its own.
     const auto bridges = [&] {
-        const Lines runs = core.transactions();
+        const Lines runs = core_.transactions();
         return std::count(runs.begin(), runs.end(),
                           "run /usr/bin/socat /dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
                           "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0");
@@ -79,11 +79,11 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(bridges(), 1);
-    EXPECT_EQ(client->ask("GET /SYS.ProductionMode"),
+    EXPECT_EQ(client_->ask("GET /SYS.ProductionMode"),
               "pr /SYS.ProductionMode=The Frame is in productionMode \\(For internal use only\\). "
               "Serial bridge "
               "is active. DFU is available.");
-    EXPECT_EQ(core.countLogged(
+    EXPECT_EQ(core_.countLogged(
                   "2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together."),
               1);
 }
@@ -91,7 +91,7 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
 TEST_F(ProductionModeTest, TheFabricsPortsAreShownAndPolled)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    const Lines ports = client->request("GET /MANAGEMENT/ETHERNET");
+    const Lines ports = client_->request("GET /MANAGEMENT/ETHERNET");
     ASSERT_EQ(ports.size(), 26u);
     EXPECT_EQ(ports.front(), "n- /MANAGEMENT/ETHERNET/UP1");
     EXPECT_EQ(ports.back(), "n- /MANAGEMENT/ETHERNET/LOOP2");
@@ -104,27 +104,27 @@ TEST_F(ProductionModeTest, SigtermEndsItCleanly)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     int elapsedMs = 0;
-    EXPECT_EQ(core.terminate(10000, &elapsedMs), 0) << core.output();
+    EXPECT_EQ(core_.terminate(10000, &elapsedMs), 0) << core_.output();
     EXPECT_LT(elapsedMs, 5000);
-    EXPECT_EQ(core.countLogged("Crash"), 0);
+    EXPECT_EQ(core_.countLogged("Crash"), 0);
 }
 
 TEST_F(ProductionModeTest, SharesTheOptionTable)
 {
-    ASSERT_TRUE(core.startWith({"--help"}));
-    EXPECT_EQ(core.waitForExit(10000), 255);
-    EXPECT_EQ(core.output().rfind(
+    ASSERT_TRUE(core_.startWith({"--help"}));
+    EXPECT_EQ(core_.waitForExit(10000), 255);
+    EXPECT_EQ(core_.output().rfind(
                   std::string("Usage: ") + ZARN_CORE_PRODUCTION_PATH + " [OPTIONS]\n\n", 0),
               0u)
-        << core.output();
-    EXPECT_NE(core.output().find("--usirf enp3s0"), std::string::npos);
+        << core_.output();
+    EXPECT_NE(core_.output().find("--usirf enp3s0"), std::string::npos);
 
-    ASSERT_TRUE(core.startWith({}));
-    EXPECT_EQ(core.waitForExit(10000), 255);
+    ASSERT_TRUE(core_.startWith({}));
+    EXPECT_EQ(core_.waitForExit(10000), 255);
     // A command-line error is for whoever typed it: on the terminal.
-    EXPECT_NE(core.output().find("ERROR;ArgumentParser;00000000;Missing option: --usirf enp3s0"),
+    EXPECT_NE(core_.output().find("ERROR;ArgumentParser;00000000;Missing option: --usirf enp3s0"),
               std::string::npos)
-        << core.output();
+        << core_.output();
 }
 
 }  // namespace

@@ -19,17 +19,17 @@ TEST_F(RemoteResetPinTest, TheBusHoldsAndReleasesASlotThroughTheDaemon)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
-        << client->ask("GET /SYS/IB1.Status");
+        << client_->ask("GET /SYS/IB1.Status");
 
     // The daemon's own network, entered by a thread of the bus's own.
-    const std::string daemonNetwork = "/proc/" + std::to_string(core.pid()) + "/ns/net";
+    const std::string daemonNetwork = "/proc/" + std::to_string(core_.pid()) + "/ns/net";
     Bx3GpioBus bus(IpV4Address("127.0.0.1"), daemonNetwork.c_str());
     unsigned int result = 99;
     runOnOwnThread([&] { result = bus.setStatePin(5, false).getLastError(); });
     EXPECT_EQ(result, 0u);
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Debug"))
-        << client->ask("GET /SYS/IB1.Status");
-    EXPECT_EQ(client->ask("GET /SYS/IB1/DEBUG.setReset"), "pw /SYS/IB1/DEBUG.setReset=false");
+        << client_->ask("GET /SYS/IB1.Status");
+    EXPECT_EQ(client_->ask("GET /SYS/IB1/DEBUG.setReset"), "pw /SYS/IB1/DEBUG.setReset=false");
 
     runOnOwnThread([&] { result = bus.setStatePin(5, true).getLastError(); });
     EXPECT_EQ(result, 0u);
@@ -38,7 +38,7 @@ TEST_F(RemoteResetPinTest, TheBusHoldsAndReleasesASlotThroughTheDaemon)
     // A pin outside the table reaches nothing.
     runOnOwnThread([&] { result = bus.setStatePin(16, false).getLastError(); });
     EXPECT_EQ(result, Bx3GpioBus::kUnknownPin);
-    EXPECT_EQ(client->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+    EXPECT_EQ(client_->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ protected:
 
     std::string sql(const std::string& query)
     {
-        SqlProbe probe(core.databasePath());
+        SqlProbe probe(core_.databasePath());
         return probe.scalar(query);
     }
     std::string value(const std::string& path)
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(RouterRoomTest, TheRoomListsItsChildrenAndGeneratesItsAssignLists)
 {
-    const Lines media = client->request("GET /MEDIA");
+    const Lines media = client_->request("GET /MEDIA");
     ASSERT_GE(media.size(), 5u);
     EXPECT_EQ(Lines(media.begin(), media.begin() + 5),
               (Lines{"n- /MEDIA/XP", "n- /MEDIA/NAMES", "n- /MEDIA/PRESET", "n- /MEDIA/SALVO",
@@ -80,7 +80,7 @@ TEST_F(RouterRoomTest, TheRoomListsItsChildrenAndGeneratesItsAssignLists)
     EXPECT_EQ(ask("SET /MEDIA/SETTINGS/VIDEO.InputAssignList=I1;"),
               "pE /MEDIA/SETTINGS/VIDEO.InputAssignList %E007: Access denied");
     EXPECT_EQ(ask("GET /MEDIA/NAMES/VIDEO.I1"), "pw /MEDIA/NAMES/VIDEO.I1=0;Input 1");
-    const Lines ports = client->request("GET /MEDIA/PORTS/VIDEO");
+    const Lines ports = client_->request("GET /MEDIA/PORTS/VIDEO");
     ASSERT_EQ(ports.size(), 48u);  // 24 inputs, then 24 outputs
     EXPECT_EQ(ports.front(), "n- /MEDIA/PORTS/VIDEO/I1");
     EXPECT_EQ(ports[24], "n- /MEDIA/PORTS/VIDEO/O1");
@@ -91,7 +91,7 @@ TEST_F(RouterRoomTest, AControllerSwitchesLocksAndIsTold)
     EXPECT_EQ(ask("MAN /MEDIA/XP/VIDEO:switch"),
               "mm /MEDIA/XP/VIDEO:switch [I<0 | input_port_number>,O<output_port_number>] "
               "Switches an input port to an output port.");
-    Bx3Client listener(core.connect());
+    Bx3Client listener(core_.connect());
     ASSERT_TRUE(listener.isConnected());
     EXPECT_EQ(listener.ask("OPEN /MEDIA/XP/VIDEO"), "o- /MEDIA/XP/VIDEO");
 
@@ -112,13 +112,14 @@ TEST_F(RouterRoomTest, AControllerSwitchesLocksAndIsTold)
 
     EXPECT_EQ(ask("CALL /MEDIA/XP/AUDIO:switch(I1:O3)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     EXPECT_TRUE(waitUntil([&] {
-        return core.countLogged("Audio XP: --> connect input port 1 to output port 3", 50) == 1;
+        return core_.countLogged("Audio XP: --> connect input port 1 to output port 3", 50) == 1;
     }));
 
     EXPECT_EQ(ask("CALL /MEDIA/XP:MultiLayer_Switch(VIDEO;I1:O1)"),
               "mE /MEDIA/XP:MultiLayer_Switch %E007: Access denied");
     EXPECT_TRUE(waitUntil([&] {
-        return core.countLogged("MultiLayer switch is denied: room is not \"Link\" type!", 50) == 1;
+        return core_.countLogged("MultiLayer switch is denied: room is not \"Link\" type!", 50) ==
+               1;
     }));
 
     ASSERT_NO_FATAL_FAILURE(restartDaemon());

@@ -117,16 +117,16 @@ std::map<std::string, std::string> documentedNetworks()
 class StartUpTest : public DaemonSession
 {
 protected:
-    void beforeStart(const std::string& command) { core.addStartupCommand(command); }
+    void beforeStart(const std::string& command) { core_.addStartupCommand(command); }
     void expectThreadsWhereDocumented(ino_t start);
-    Lines transactions(const std::string& prefix = "") const { return core.transactions(prefix); }
+    Lines transactions(const std::string& prefix = "") const { return core_.transactions(prefix); }
 };
 
 TEST_F(StartUpTest, SetUpRunsInItsOrderAndBuildsTheTreeInOrder)
 {
     startAndConnect();
 
-    const Lines log = core.logLines();
+    const Lines log = core_.logLines();
     size_t previous = 0;
     for (const char* notice :
          {"Initializing I2C", "Initializing Spi", "Initializing Max7314",
@@ -148,13 +148,13 @@ TEST_F(StartUpTest, SetUpRunsInItsOrderAndBuildsTheTreeInOrder)
     EXPECT_LT(identity, switches);
     EXPECT_LT(switches, monitor);
 
-    EXPECT_EQ(childNames(client->request("GET /MANAGEMENT"), "/MANAGEMENT"),
+    EXPECT_EQ(childNames(client_->request("GET /MANAGEMENT"), "/MANAGEMENT"),
               (Lines{"LABEL", "NETWORK", "DATETIME", "LOGSETTINGS", "UID", "SERIAL", "ETHERNET"}));
-    const Lines top = childNames(client->request("GET /"), "/");
+    const Lines top = childNames(client_->request("GET /"), "/");
     const Lines first = {"SYS", "MANAGEMENT", "HEALTH", "SECURITY", "EDID", "MEDIA"};
     ASSERT_GE(top.size(), first.size());
     EXPECT_EQ(Lines(top.begin(), top.begin() + static_cast<long>(first.size())), first);
-    const Lines health = childNames(client->request("GET /HEALTH"), "/HEALTH");
+    const Lines health = childNames(client_->request("GET /HEALTH"), "/HEALTH");
     const Lines last = {"CECU", "HSMB", "POWERDRAWER1", "POWERDRAWER2"};
     ASSERT_GE(health.size(), last.size());
     EXPECT_EQ(Lines(health.end() - static_cast<long>(last.size()), health.end()), last);
@@ -167,8 +167,8 @@ void StartUpTest::expectThreadsWhereDocumented(ino_t start)
 {
     const std::map<std::string, std::string> documented = documentedNetworks();
     ASSERT_FALSE(documented.empty()) << "no thread table in " << ZARN_ARCHITECTURE_DOC;
-    const ino_t user = namespaceOf(core.networkNamespacePath());
-    const ino_t control = namespaceOf(core.controlNamespace());
+    const ino_t user = namespaceOf(core_.networkNamespacePath());
+    const ino_t control = namespaceOf(core_.controlNamespace());
     std::map<std::string, ino_t> networks = {{"user", user}, {"control", control}};
     if (start != 0) {
         networks["start"] = start;
@@ -181,7 +181,7 @@ void StartUpTest::expectThreadsWhereDocumented(ino_t start)
                     thread.compare(0, name.size() - 1, name, 0, name.size() - 1) == 0);
         });
     };
-    const std::vector<ThreadPlace> threads = threadsOf(core.pid());
+    const std::vector<ThreadPlace> threads = threadsOf(core_.pid());
     for (const ThreadPlace& thread : threads) {
         const auto row = rowOf(thread.name);
         if (networks.count("start") == 0 && row != documented.end() && row->second == "start") {
@@ -215,36 +215,36 @@ TEST_F(StartUpTest, EveryThreadRunsInTheNetworkTheArchitectureGivesItAndAllEndOn
     ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
 
-    ASSERT_TRUE(core.typeKeys("t"));
+    ASSERT_TRUE(core_.typeKeys("t"));
     const Lines table = {"EthernetLinkHan", "NetworkHandler", "RemoteIpListene", "Health",
                          "TimerService",    "BoardManager",   "BoardCommunicat"};
     EXPECT_TRUE(waitUntil([&] {
-        const std::string output = core.output();
+        const std::string output = core_.output();
         return std::all_of(table.begin(), table.end(), [&](const std::string& name) {
             return output.find(name) != std::string::npos;
         });
-    })) << core.output();
+    })) << core_.output();
     // No "--userns": the network the program starts in is the user's.
-    expectThreadsWhereDocumented(namespaceOf(core.networkNamespacePath()));
+    expectThreadsWhereDocumented(namespaceOf(core_.networkNamespacePath()));
     // The process's own name is its main thread's.
-    std::ifstream comm("/proc/" + std::to_string(core.pid()) + "/comm");
+    std::ifstream comm("/proc/" + std::to_string(core_.pid()) + "/comm");
     std::string mainName;
     std::getline(comm, mainName);
     EXPECT_EQ(mainName, "main");
 
-    client.reset();
-    EXPECT_EQ(core.terminate(), 0) << core.output();
-    EXPECT_EQ(core.countLogged("Crash"), 0);
+    client_.reset();
+    EXPECT_EQ(core_.terminate(), 0) << core_.output();
+    EXPECT_EQ(core_.countLogged("Crash"), 0);
 }
 
 TEST_F(StartUpTest, StartedOutsideTheUserNetworkTheMainThreadMovesThereAndTheThreadsItMakes)
 {
     startAndConnect();
-    client.reset();
-    ASSERT_EQ(core.terminate(), 0) << core.output();
+    client_.reset();
+    ASSERT_EQ(core_.terminate(), 0) << core_.output();
 
-    core.startInEmptyNetwork(true);
-    startAndConnect({"--userns", core.networkNamespacePath()});
+    core_.startInEmptyNetwork(true);
+    startAndConnect({"--userns", core_.networkNamespacePath()});
     ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
     expectThreadsWhereDocumented(0);
@@ -257,33 +257,33 @@ TEST_F(StartUpTest, TheUpdateEnginesThreadsRunWhereTheArchitectureGivesThem)
 {
     // The boards at the table's addresses, as tools/run starts the daemon:
     // under board emulation the task ends at once.
-    std::vector<std::string> arguments = core.defaultArguments();
+    std::vector<std::string> arguments = core_.defaultArguments();
     arguments.erase(std::remove(arguments.begin(), arguments.end(), "--boardemu"), arguments.end());
-    ASSERT_TRUE(core.startWith(arguments));
-    ASSERT_TRUE(core.waitForPort()) << core.output();
-    client = std::make_unique<Bx3Client>(core.connect());
-    ASSERT_TRUE(client->isConnected());
+    ASSERT_TRUE(core_.startWith(arguments));
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
+    client_ = std::make_unique<Bx3Client>(core_.connect());
+    ASSERT_TRUE(client_->isConnected());
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
     ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
 
     const auto networksOf = [this](const std::string& name) {
         std::vector<ino_t> networks;
-        for (const ThreadPlace& thread : threadsOf(core.pid())) {
+        for (const ThreadPlace& thread : threadsOf(core_.pid())) {
             if (thread.name == name) {
                 networks.push_back(thread.network);
             }
         }
         return networks;
     };
-    ASSERT_EQ(client->ask("CALL /SYS/IB1/DEBUG:updateFirmware()"),
+    ASSERT_EQ(client_->ask("CALL /SYS/IB1/DEBUG:updateFirmware()"),
               "mO /SYS/IB1/DEBUG:updateFirmware=");
     ASSERT_TRUE(waitUntil([&] {
         return !networksOf("UpdateManager").empty() && !networksOf("UpdateTaskIB1").empty();
     }));
-    expectThreadsWhereDocumented(namespaceOf(core.networkNamespacePath()));
+    expectThreadsWhereDocumented(namespaceOf(core_.networkNamespacePath()));
     // Made by the command thread: in its network, the user's.
     EXPECT_EQ(networksOf("UpdateManager"),
-              std::vector<ino_t>{namespaceOf(core.networkNamespacePath())});
+              std::vector<ino_t>{namespaceOf(core_.networkNamespacePath())});
 
     // However the task ends, the manager's thread goes once it is reaped.
     EXPECT_TRUE(
@@ -300,34 +300,34 @@ TEST_F(StartUpTest, ARestartKeepsWhatAControllerSetAndRoutesBeforeItServes)
                         "SET /MANAGEMENT/NETWORK.HostName=studio-1"};
     Lines answers;
     for (const std::string& line : sets) {
-        answers.push_back(client->ask(line));
+        answers.push_back(client_->ask(line));
         EXPECT_EQ(answers.back().compare(0, 3, "pw "), 0) << answers.back();
     }
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
-    EXPECT_EQ(client->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O3)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/AUDIO:switch(I1:O3)"), "mO /MEDIA/XP/AUDIO:switch=OK");
     auto connections = [this] {
-        return Lines{client->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
-                     client->ask("GET /MEDIA/XP/AUDIO.DestinationConnectionStatus")};
+        return Lines{client_->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus"),
+                     client_->ask("GET /MEDIA/XP/AUDIO.DestinationConnectionStatus")};
     };
     const Lines routed = connections();
 
-    client.reset();
-    ASSERT_EQ(core.terminate(), 0) << core.output();
-    ASSERT_TRUE(core.start());
-    ASSERT_TRUE(core.waitForPort()) << core.output();
+    client_.reset();
+    ASSERT_EQ(core_.terminate(), 0) << core_.output();
+    ASSERT_TRUE(core_.start());
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
     // Before any client: the chips already switch output 2 (lanes 0x16 and
     // 0x17) from input 1.
     for (const char* chip : {"spidev3.0", "spidev3.1"}) {
         EXPECT_EQ(chassis().send(std::string("peek ") + chip + " 0317"), "ok 2E") << chip;
     }
-    client = std::make_unique<Bx3Client>(core.connect());
-    ASSERT_TRUE(client->isConnected());
+    client_ = std::make_unique<Bx3Client>(core_.connect());
+    ASSERT_TRUE(client_->isConnected());
     for (size_t i = 0; i < sets.size(); ++i) {
         const std::string get = "GET " + sets[i].substr(4, sets[i].find('=') - 4);
-        EXPECT_EQ(client->ask(get), answers[i]) << get;
+        EXPECT_EQ(client_->ask(get), answers[i]) << get;
     }
     EXPECT_EQ(connections(), routed);
-    EXPECT_EQ(core.readFile("/mnt/config/hostname"), "studio-1\n");
+    EXPECT_EQ(core_.readFile("/mnt/config/hostname"), "studio-1\n");
 }
 
 // A boot failure: the daemon logs it, tears down what the set-up built and
@@ -354,22 +354,22 @@ TEST_P(BootFailureTest, IsLoggedAndEndsTheDaemonWithoutService)
     if (failure.fault != nullptr) {
         beforeStart(std::string("fault ") + failure.fault);
     } else {
-        ASSERT_TRUE(makeEdidTableUnreadable(core.databasePath()));
+        ASSERT_TRUE(makeEdidTableUnreadable(core_.databasePath()));
     }
-    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core_.start());
 
     // The application was destroyed without a crash.
-    EXPECT_EQ(core.waitForExit(30000), 0) << core.output();
-    EXPECT_EQ(core.countLogged(failure.message), failure.times);
-    const Lines fatal = core.logLines();
+    EXPECT_EQ(core_.waitForExit(30000), 0) << core_.output();
+    EXPECT_EQ(core_.countLogged(failure.message), failure.times);
+    const Lines fatal = core_.logLines();
     EXPECT_EQ(std::count_if(fatal.begin(), fatal.end(),
                             [](const std::string& line) {
                                 return line.find("4;") != std::string::npos &&
                                        line.find("BOOT: ") != std::string::npos;
                             }),
               failure.times);
-    EXPECT_EQ(core.countLogged("Crash"), 0);
-    EXPECT_FALSE(core.waitForPort(CoreProcess::kBx3Port, 500));
+    EXPECT_EQ(core_.countLogged("Crash"), 0);
+    EXPECT_FALSE(core_.waitForPort(CoreProcess::kBx3Port, 500));
     EXPECT_EQ(
         occurrencesOf(transactions("ioctl /dev/zarngpio"), "ioctl /dev/zarngpio 0000029D = 1"),
         failure.powered ? 1u : 0u);
@@ -394,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartUpTest, AMissingSpiNodeStopsTheBusesAtIt)
 {
     beforeStart("fault /dev/spidev3.1 missing");
-    ASSERT_TRUE(core.start());
-    EXPECT_EQ(core.waitForExit(30000), 0) << core.output();
+    ASSERT_TRUE(core_.start());
+    EXPECT_EQ(core_.waitForExit(30000), 0) << core_.output();
 
     const Lines opened = transactions("open /dev/spidev3.");
     EXPECT_EQ(opened, (Lines{"open /dev/spidev3.0", "open /dev/spidev3.1 ERROR"}));
@@ -403,11 +403,11 @@ TEST_F(StartUpTest, AMissingSpiNodeStopsTheBusesAtIt)
 
 TEST_F(StartUpTest, TheEdidFailureIsLoggedWithItsCodeAndThenWithout)
 {
-    ASSERT_TRUE(makeEdidTableUnreadable(core.databasePath()));
-    ASSERT_TRUE(core.start());
-    EXPECT_EQ(core.waitForExit(30000), 0) << core.output();
+    ASSERT_TRUE(makeEdidTableUnreadable(core_.databasePath()));
+    ASSERT_TRUE(core_.start());
+    EXPECT_EQ(core_.waitForExit(30000), 0) << core_.output();
 
-    const Lines log = core.logLines();
+    const Lines log = core_.logLines();
     const size_t withCode = firstHolding(log, "4;SW;0x");
     ASSERT_LT(withCode, log.size());
     EXPECT_EQ(log[withCode].find("4;SW;0x00000000;"), std::string::npos) << log[withCode];
@@ -420,7 +420,7 @@ TEST_F(StartUpTest, WithoutTheIdentityEepromTheDaemonServesWithoutUid)
     beforeStart("fault i2c-2:50 missing");
     startAndConnect();
 
-    const Lines management = childNames(client->request("GET /MANAGEMENT"), "/MANAGEMENT");
+    const Lines management = childNames(client_->request("GET /MANAGEMENT"), "/MANAGEMENT");
     EXPECT_EQ(occurrencesOf(management, "UID"), 0u);
     EXPECT_EQ(occurrencesOf(management, "ETHERNET"), 1u);
 }
@@ -431,10 +431,11 @@ TEST_F(StartUpTest, WithoutTheSmiBusEveryEthernetPortReadsDown)
     startAndConnect();
 
     const Lines ports =
-        childNames(client->request("GET /MANAGEMENT/ETHERNET"), "/MANAGEMENT/ETHERNET");
+        childNames(client_->request("GET /MANAGEMENT/ETHERNET"), "/MANAGEMENT/ETHERNET");
     EXPECT_EQ(ports.size(), 26u);
     for (const std::string& port : ports) {
-        const std::string link = valueOf(client->ask("GET /MANAGEMENT/ETHERNET/" + port + ".Link"));
+        const std::string link =
+            valueOf(client_->ask("GET /MANAGEMENT/ETHERNET/" + port + ".Link"));
         EXPECT_TRUE(link == "false" || link == "Down") << port << ": " << link;
     }
 }

@@ -28,7 +28,7 @@ protected:
     // The chassis's dump of a switch's table ("atu 08"), without "ok ".
     std::string table(const std::string& unit, const std::string& address)
     {
-        const std::string reply = ChassisControl(core.sandbox()).send(unit + " " + address);
+        const std::string reply = ChassisControl(core_.sandbox()).send(unit + " " + address);
         return reply.compare(0, 3, "ok ") == 0 ? reply.substr(3) : reply;
     }
     // True once the switch's address table reads so.
@@ -45,7 +45,7 @@ TEST_F(SwitchFabricTest, TheDaemonProgramsTheFabricAndCarriesAudioRoutesInIt)
     EXPECT_EQ(table("vtu", "02"), "064/000/00/3000000");
     EXPECT_EQ(table("vtu", "04"), "064/000/00/00000000000");
     EXPECT_EQ(table("vtu", "08"), "064/000/00/00000003300");
-    const std::vector<std::string> writes = core.transactions("switch 04 1B 0C W ");
+    const std::vector<std::string> writes = core_.transactions("switch 04 1B 0C W ");
     EXPECT_NE(std::find(writes.begin(), writes.end(), "switch 04 1B 0C W 4FF7"), writes.end());
     EXPECT_EQ(table("atu", "02"), groups("03F"));
     EXPECT_EQ(table("atu", "04"), groups("4FF"));
@@ -57,8 +57,8 @@ TEST_F(SwitchFabricTest, TheDaemonProgramsTheFabricAndCarriesAudioRoutesInIt)
     EXPECT_TRUE(atuBecomes("08", groups("3FE", ib2))) << table("atu", "08");
     EXPECT_EQ(table("atu", "02"), groups("03F"));
     EXPECT_EQ(table("atu", "04"), groups("4FF"));
-    EXPECT_GE(core.countLogged("Audio XP: send new entry MAC ID: 0x840 switch: 2 port mask: 0x208"),
-              1);
+    EXPECT_GE(
+        core_.countLogged("Audio XP: send new entry MAC ID: 0x840 switch: 2 port mask: 0x208"), 1);
 
     // Two outputs of one board swap their inputs in one command: the board
     // keeps both streams.
@@ -80,13 +80,13 @@ TEST_F(SwitchFabricTest, TheDaemonProgramsTheFabricAndCarriesAudioRoutesInIt)
 
 TEST_F(SwitchFabricTest, WithTheControlNetworkEveryPortIsAMember)
 {
-    std::vector<std::string> arguments = core.defaultArguments();
+    std::vector<std::string> arguments = core_.defaultArguments();
     arguments.push_back("--enctrl");
-    ASSERT_TRUE(core.startWith(arguments));
-    ASSERT_TRUE(core.waitForPort()) << core.output();
+    ASSERT_TRUE(core_.startWith(arguments));
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
     EXPECT_EQ(table("vtu", "02"), "064/000/00/0000000");
     EXPECT_EQ(table("vtu", "08"), "064/000/00/00000000000");
-    EXPECT_EQ(core.output().find("Failed to set CECU port fixed 100Mbps"), std::string::npos);
+    EXPECT_EQ(core_.output().find("Failed to set CECU port fixed 100Mbps"), std::string::npos);
 }
 
 TEST_F(SwitchFabricTest, TheProductionBuildProgramsTheFabricAsWithTheControlNetwork)

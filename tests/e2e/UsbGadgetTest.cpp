@@ -90,23 +90,23 @@ class UsbGadgetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(core.start());
-        ASSERT_TRUE(core.waitForPort()) << core.output();
-        client = std::make_unique<Bx3Client>(core.connect());
-        ASSERT_TRUE(client->isConnected());
+        ASSERT_TRUE(core_.start());
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        client_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(client_->isConnected());
     }
 
-    Lines transactions(const std::string& prefix) const { return core.transactions(prefix); }
+    Lines transactions(const std::string& prefix) const { return core_.transactions(prefix); }
 
-    CoreProcess core;
-    std::unique_ptr<Bx3Client> client;
+    CoreProcess core_;
+    std::unique_ptr<Bx3Client> client_;
 };
 
 // The gadget introduces itself with the controller's identity record (a
 // fresh sandbox holds a shipped controller's) and then serves BX3.
 TEST_F(UsbGadgetTest, AHostGetsItsRepliesAsZeroPaddedReports)
 {
-    EXPECT_EQ(core.countLogged(kNoIdentity), 0);
+    EXPECT_EQ(core_.countLogged(kNoIdentity), 0);
     // The product name, then the serial number.
     EXPECT_EQ(transactions("run /usr/bin/setup-usbhid"),
               Lines{"run /usr/bin/setup-usbhid ZARN-QD24K A1B2C3"});
@@ -114,12 +114,12 @@ TEST_F(UsbGadgetTest, AHostGetsItsRepliesAsZeroPaddedReports)
     // The same request over TCP says what the reply must be.
     const std::string request = "GET /MANAGEMENT/SERIAL.*";
     std::string expected;
-    for (const std::string& line : client->request(request)) {
+    for (const std::string& line : client_->request(request)) {
         expected += line + "\r\n";
     }
     ASSERT_GT(expected.size(), kReportSize) << "the reply must take more than one report";
 
-    UsbHost host(core.sandbox());
+    UsbHost host(core_.sandbox());
     ASSERT_TRUE(host.isConnected());
     ASSERT_TRUE(host.send(request + "\r\n"));
     const Lines reports = host.reportsUntil(expected, 10000);

@@ -26,12 +26,12 @@ const char* const kUpdateHigh = "ioctl /dev/zarngpio 0000029E = 1";
 class VideoCrosspointTest : public CoreSession
 {
 protected:
-    VideoCrosspointTest() : chassis(core.sandbox()) {}
+    VideoCrosspointTest() : chassis_(core_.sandbox()) {}
 
     // A chip register as "ok <hex>".
     std::string peek(const char* chip, const std::string& pageAndRegister)
     {
-        return chassis.send(std::string("peek ") + chip + " " + pageAndRegister);
+        return chassis_.send(std::string("peek ") + chip + " " + pageAndRegister);
     }
     int value(const char* chip, const std::string& pageAndRegister)
     {
@@ -48,7 +48,7 @@ protected:
     Lines crosspointWrites(size_t from) const
     {
         Lines result;
-        const Lines all = core.transactions();
+        const Lines all = core_.transactions();
         // "W BF C2 | W 00" selects page 8, "W BF C3 | W 80" page 14.
         bool onLanePage[2] = {false, false};
         for (size_t i = 0; i < all.size(); ++i) {
@@ -75,18 +75,18 @@ protected:
     // Whether `first` comes before `second` from line `from` on.
     bool comesBefore(size_t from, const std::string& first, const std::string& second) const
     {
-        const Lines all = core.transactions();
+        const Lines all = core_.transactions();
         const auto begin = all.begin() + static_cast<long>(std::min(from, all.size()));
         const auto a = std::find(begin, all.end(), first);
         return a != all.end() && std::find(a, all.end(), second) != all.end();
     }
     std::string sql(const std::string& query)
     {
-        SqlProbe probe(core.databasePath());
+        SqlProbe probe(core_.databasePath());
         return probe.scalar(query);
     }
 
-    ChassisControl chassis;
+    ChassisControl chassis_;
 };
 
 TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
@@ -94,8 +94,8 @@ TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
     // Transmit lanes 0 and 47 carry output ports 14 and 10: with their
     // boards seated, the lanes keep their start-up swing (an empty slot's
     // are switched off).
-    core.addStartupCommand("seat OB3 OB");
-    core.addStartupCommand("seat OB4 OB");
+    core_.addStartupCommand("seat OB3 OB");
+    core_.addStartupCommand("seat OB4 OB");
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     // Other threads' bus traffic lands between the lines; the glitch follows
     // its chip message on the SPI bus, which the chip's lock holds for both.
@@ -107,7 +107,7 @@ TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
     };
     Lines all;
     waitUntil([&] {
-        all = core.transactions("spidev3");
+        all = core_.transactions("spidev3");
         return !endsWithChipMessage(all);
     });
     ASSERT_FALSE(all.empty());
@@ -119,7 +119,7 @@ TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
             EXPECT_EQ(*(it + 1), "spidev3.2 mode 3 - 1") << *it;
         }
     }
-    const Lines chipLines = core.transactions("spidev3.0");
+    const Lines chipLines = core_.transactions("spidev3.0");
     for (const char* expected :
          {"spidev3.0 mode 1 W 83 C4 | W 00", "spidev3.0 mode 1 W 80 0D | W C0"}) {
         EXPECT_NE(std::find(chipLines.begin(), chipLines.end(), expected), chipLines.end())
@@ -137,17 +137,17 @@ TEST_F(VideoCrosspointTest, StartUpSetsBothChipsUpAndSwitchesNothing)
         }
     }
     // Empty tables: no crosspoint register written, no pulse of the update line.
-    EXPECT_EQ(core.transactions(kUpdateHigh), Lines{});
-    for (const std::string& line : core.transactions("spidev3.")) {
+    EXPECT_EQ(core_.transactions(kUpdateHigh), Lines{});
+    for (const std::string& line : core_.transactions("spidev3.")) {
         EXPECT_EQ(line.find("W BF C0 | W C0"), std::string::npos) << line;
     }
 }
 
 TEST_F(VideoCrosspointTest, AChipWithAnotherCodeIsSetUpAfterItsComplaint)
 {
-    core.addStartupCommand("reg spidev3.0 0001 0B");
+    core_.addStartupCommand("reg spidev3.0 0001 0B");
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    EXPECT_EQ(core.countLogged("3;HW;0x00000001;M21148: invalid M21148 chip code"), 1);
+    EXPECT_EQ(core_.countLogged("3;HW;0x00000001;M21148: invalid M21148 chip code"), 1);
     EXPECT_EQ(value("spidev3.0", "000F"), 0x10);
     EXPECT_EQ(value("spidev3.0", "0C2F"), 0x37);
 }
@@ -155,7 +155,7 @@ TEST_F(VideoCrosspointTest, AChipWithAnotherCodeIsSetUpAfterItsComplaint)
 TEST_F(VideoCrosspointTest, ASwitchProgramsBothChipsAndPulsesTheUpdateLine)
 {
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    const size_t mark = core.transactions().size();
+    const size_t mark = core_.transactions().size();
     EXPECT_EQ(ask("CALL /MEDIA/XP/VIDEO:switch(I1:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
     EXPECT_EQ(crosspointWrites(mark),
               (Lines{"spidev3.0 mode 1 W 85 CB | W 80", "spidev3.0 mode 1 W 85 8B | W C0",
@@ -170,7 +170,7 @@ TEST_F(VideoCrosspointTest, ASwitchProgramsBothChipsAndPulsesTheUpdateLine)
     for (const char* chip : kChips) {
         EXPECT_EQ(peek(chip, "0317"), "ok 2E") << chip;
         EXPECT_EQ(peek(chip, "0316"), "ok 2F") << chip;
-        EXPECT_EQ(chassis.send(std::string("peek ") + chip + " active 17"), "ok 2E") << chip;
+        EXPECT_EQ(chassis_.send(std::string("peek ") + chip + " active 17"), "ok 2E") << chip;
     }
 
     EXPECT_EQ(ask("CALL /MEDIA/XP/VIDEO:switch(0:O2)"), "mO /MEDIA/XP/VIDEO:switch=OK");
@@ -216,7 +216,7 @@ TEST_F(VideoCrosspointTest, ARestartBringsTheStoredRouteBackIntoTheChips)
     for (const char* chip : kChips) {
         EXPECT_EQ(peek(chip, "0317"), "ok 2E") << chip;
         EXPECT_EQ(peek(chip, "0316"), "ok 2F") << chip;
-        EXPECT_EQ(chassis.send(std::string("peek ") + chip + " active 17"), "ok 2E") << chip;
+        EXPECT_EQ(chassis_.send(std::string("peek ") + chip + " active 17"), "ok 2E") << chip;
     }
 }
 
