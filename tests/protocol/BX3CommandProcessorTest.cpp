@@ -29,13 +29,13 @@ protected:
     void SetUp() override
     {
         NotificationGenerator::getInstance()->reset();
-        NotificationGenerator::getInstance()->setMessageCoordinator(&coordinator);
-        MessageCoordinator::redundancy = &hook;
+        NotificationGenerator::getInstance()->setMessageCoordinator(&coordinator_);
+        MessageCoordinator::redundancy = &hook_;
     }
     void TearDown() override
     {
         MessageCoordinator::redundancy = nullptr;
-        coordinator.take();
+        coordinator_.take();
         NotificationGenerator::getInstance()->reset();
     }
 
@@ -43,17 +43,17 @@ protected:
     std::string run(const char* line, RecordingClient& from)
     {
         from.setRemoveable(false);
-        processor.handleCommand(new Bx3ProtocolMessage(line, &from));
-        std::vector<std::string> texts = coordinator.textsFor(&from);
-        coordinator.take();
+        processor_.handleCommand(new Bx3ProtocolMessage(line, &from));
+        std::vector<std::string> texts = coordinator_.textsFor(&from);
+        coordinator_.take();
         return texts.empty() ? "<none>" : texts.back();
     }
 
-    FixtureTree tree;
-    FakeCoordinator coordinator;
-    RecordingHook hook;
-    BX3CommandProcessor processor{"BX3-test"};
-    RecordingClient client{"client"};
+    FixtureTree tree_;
+    FakeCoordinator coordinator_;
+    RecordingHook hook_;
+    BX3CommandProcessor processor_{"BX3-test"};
+    RecordingClient client_{"client"};
 };
 
 struct HookCase
@@ -75,27 +75,27 @@ TEST_F(BX3CommandProcessorTest, StateChangingRequestsAreOfferedToTheHookAsReceiv
         {"\r\n", nullptr},
     };
     for (const HookCase& c : cases) {
-        hook.offered.clear();
-        run(c.line, client);
+        hook_.offered.clear();
+        run(c.line, client_);
         if (c.offered == nullptr) {
-            EXPECT_TRUE(hook.offered.empty()) << c.line;
+            EXPECT_TRUE(hook_.offered.empty()) << c.line;
         } else {
-            EXPECT_EQ(hook.offered, std::vector<std::string>{c.offered}) << c.line;
+            EXPECT_EQ(hook_.offered, std::vector<std::string>{c.offered}) << c.line;
         }
     }
 }
 
 TEST_F(BX3CommandProcessorTest, HookChangesNothingAndIsSkippedWithoutSyncCommands)
 {
-    EXPECT_EQ(run("SET /T.Text=one\r\n", client), "pw /T.Text=one\r\n");
+    EXPECT_EQ(run("SET /T.Text=one\r\n", client_), "pw /T.Text=one\r\n");
     MessageCoordinator::redundancy = nullptr;
-    EXPECT_EQ(run("SET /T.Text=two\r\n", client), "pw /T.Text=two\r\n");
-    MessageCoordinator::redundancy = &hook;
-    hook.offered.clear();
-    processor.setSyncCommand(false);
-    EXPECT_EQ(run("SET /T.Text=three\r\n", client), "pw /T.Text=three\r\n");
-    EXPECT_TRUE(hook.offered.empty());
-    EXPECT_EQ(hook.getMode(), 0);
+    EXPECT_EQ(run("SET /T.Text=two\r\n", client_), "pw /T.Text=two\r\n");
+    MessageCoordinator::redundancy = &hook_;
+    hook_.offered.clear();
+    processor_.setSyncCommand(false);
+    EXPECT_EQ(run("SET /T.Text=three\r\n", client_), "pw /T.Text=three\r\n");
+    EXPECT_TRUE(hook_.offered.empty());
+    EXPECT_EQ(hook_.getMode(), 0);
 }
 
 struct GateCase
@@ -107,9 +107,9 @@ struct GateCase
 TEST_F(BX3CommandProcessorTest, ClientThatIsNotLoggedInReachesOnlyTheOpenPaths)
 {
     auto login = std::make_shared<Bx3Node>("LOGIN");
-    tree.root->addChildNode(login);
-    client.setLoggedIn(false);
-    hook.offered.clear();
+    tree_.root->addChildNode(login);
+    client_.setLoggedIn(false);
+    hook_.offered.clear();
     const GateCase cases[] = {
         {"GET /\r\n", "n- /T\r\nn- /M\r\nn- /HOOK\r\nn- /LOGIN\r\n"},
         {"GET /LOGIN\r\n", ""},
@@ -119,42 +119,42 @@ TEST_F(BX3CommandProcessorTest, ClientThatIsNotLoggedInReachesOnlyTheOpenPaths)
         {"GET /T /A\r\n", "-E GET /T /A %E001: Syntax error\r\n"},
     };
     for (const GateCase& c : cases) {
-        EXPECT_EQ(run(c.line, client), c.reply) << c.line;
+        EXPECT_EQ(run(c.line, client_), c.reply) << c.line;
     }
     // Refused requests never reach the hook.
-    EXPECT_TRUE(hook.offered.empty());
+    EXPECT_TRUE(hook_.offered.empty());
 }
 
 TEST_F(BX3CommandProcessorTest, EmptyLineRunsNothingAndGivesAnEmptyReply)
 {
-    EXPECT_EQ(run("\r\n", client), "");
+    EXPECT_EQ(run("\r\n", client_), "");
 }
 
 TEST_F(BX3CommandProcessorTest, OpenAndCloseKeepTheSubscriptions)
 {
-    EXPECT_EQ(run("OPEN /T\r\n", client), "o- /T\r\n");
-    EXPECT_EQ(run("OPEN /T/*\r\n", client), "o- /T/*\r\n");
-    EXPECT_EQ(run("OPEN /Nope\r\n", client), "nE /Nope %E002: Not exists\r\n");
-    EXPECT_EQ(run("OPEN\r\n", client), "o- /T\r\no- /T/*\r\n");
-    EXPECT_EQ(tree.t->getOpenCount(), 1u);
-    EXPECT_EQ(run("CLOSE /T\r\n", client), "c- /T\r\n");
-    EXPECT_EQ(run("OPEN\r\n", client), "o- /T/*\r\n");
-    EXPECT_EQ(tree.t->getOpenCount(), 0u);
+    EXPECT_EQ(run("OPEN /T\r\n", client_), "o- /T\r\n");
+    EXPECT_EQ(run("OPEN /T/*\r\n", client_), "o- /T/*\r\n");
+    EXPECT_EQ(run("OPEN /Nope\r\n", client_), "nE /Nope %E002: Not exists\r\n");
+    EXPECT_EQ(run("OPEN\r\n", client_), "o- /T\r\no- /T/*\r\n");
+    EXPECT_EQ(tree_.t->getOpenCount(), 1u);
+    EXPECT_EQ(run("CLOSE /T\r\n", client_), "c- /T\r\n");
+    EXPECT_EQ(run("OPEN\r\n", client_), "o- /T/*\r\n");
+    EXPECT_EQ(tree_.t->getOpenCount(), 0u);
 }
 
 TEST_F(BX3CommandProcessorTest, OwnChangeFollowsOwnReply)
 {
     NotificationGenerator::getInstance()->enableNotifications();
     RecordingClient other("other");
-    run("OPEN /T\r\n", client);
+    run("OPEN /T\r\n", client_);
     run("OPEN /T\r\n", other);
-    coordinator.texts.clear();
-    client.setRemoveable(false);
-    processor.handleCommand(new Bx3ProtocolMessage("SET /T.Text=zz\r\n", &client));
-    EXPECT_EQ(coordinator.textsFor(&client),
+    coordinator_.texts.clear();
+    client_.setRemoveable(false);
+    processor_.handleCommand(new Bx3ProtocolMessage("SET /T.Text=zz\r\n", &client_));
+    EXPECT_EQ(coordinator_.textsFor(&client_),
               (std::vector<std::string>{"pw /T.Text=zz\r\n", "CHG /T.Text=zz\r\n"}));
-    EXPECT_EQ(coordinator.textsFor(&other), std::vector<std::string>{"CHG /T.Text=zz\r\n"});
-    EXPECT_EQ(client.getPendingCommandCount(), 0);
+    EXPECT_EQ(coordinator_.textsFor(&other), std::vector<std::string>{"CHG /T.Text=zz\r\n"});
+    EXPECT_EQ(client_.getPendingCommandCount(), 0);
 }
 
 }  // namespace

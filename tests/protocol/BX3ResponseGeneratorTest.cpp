@@ -16,11 +16,14 @@ using Lines = std::vector<std::string>;
 class BX3ResponseGeneratorTest : public ::testing::Test
 {
 protected:
-    std::string run(const std::string& request) { return runBx3Request(&client, request + "\r\n"); }
+    std::string run(const std::string& request)
+    {
+        return runBx3Request(&client_, request + "\r\n");
+    }
 
-    Bx3LineNotifier notifier;
-    Bx3TestTree tree;
-    Bx3TestClient client;
+    Bx3LineNotifier notifier_;
+    Bx3TestTree tree_;
+    Bx3TestClient client_;
 };
 
 TEST(BX3ResponseGenerator, FiltersEverythingButPrintableAsciiAndLineControls)
@@ -44,11 +47,11 @@ TEST_F(BX3ResponseGeneratorTest, ErrorCodesHaveThreeDigits)
 TEST_F(BX3ResponseGeneratorTest, ReplyFiltersWhereThePropertyAsksNotificationsNever)
 {
     ASSERT_EQ(run("OPEN /T"), "o- /T\r\n");
-    EXPECT_EQ(tree.text->setValue("a\x01"
-                                  "b\nc"),
+    EXPECT_EQ(tree_.text->setValue("a\x01"
+                                   "b\nc"),
               BX3_OK);
-    EXPECT_EQ(notifier.lines, Lines{"CHG /T.Text=a\x01"
-                                    "b\\nc\r\n"});
+    EXPECT_EQ(notifier_.lines, Lines{"CHG /T.Text=a\x01"
+                                     "b\\nc\r\n"});
     EXPECT_EQ(run("GET /T.Text"), "pw /T.Text=ab\\nc\r\n");
     EXPECT_EQ(run("SET /T.Text=x\x02y"), "pw /T.Text=x\x02y\r\n");
 }
@@ -56,16 +59,16 @@ TEST_F(BX3ResponseGeneratorTest, ReplyFiltersWhereThePropertyAsksNotificationsNe
 TEST_F(BX3ResponseGeneratorTest, NotificationLines)
 {
     run("OPEN /T");
-    EXPECT_EQ(tree.num->setValue(3), BX3_OK);
+    EXPECT_EQ(tree_.num->setValue(3), BX3_OK);
     auto added = std::make_shared<PropertyInteger>("P", 9);
     added->setReadOnly(true);
-    tree.root->getChildNode("T")->addProperty(added);
-    tree.root->getChildNode("T")->removeProperty(added);
+    tree_.root->getChildNode("T")->addProperty(added);
+    tree_.root->getChildNode("T")->removeProperty(added);
     auto child = std::make_shared<Bx3Node>("N");
-    tree.root->getChildNode("T")->addChildNode(child);
-    tree.root->getChildNode("T")->removeChildNode(child);
-    EXPECT_EQ(notifier.lines, (Lines{"CHG /T.Num=3\r\n", "NEW pr /T.P=9\r\n", "DEL pr /T.P\r\n",
-                                     "NEW /T/N\r\n", "DEL /T/N\r\n"}));
+    tree_.root->getChildNode("T")->addChildNode(child);
+    tree_.root->getChildNode("T")->removeChildNode(child);
+    EXPECT_EQ(notifier_.lines, (Lines{"CHG /T.Num=3\r\n", "NEW pr /T.P=9\r\n", "DEL pr /T.P\r\n",
+                                      "NEW /T/N\r\n", "DEL /T/N\r\n"}));
 }
 
 // The root is "/" in notifications as in replies and OPEN requests.
@@ -73,13 +76,13 @@ TEST_F(BX3ResponseGeneratorTest, RootPropertiesAreNotifiedUnderTheRootPath)
 {
     run("OPEN /");
     EXPECT_EQ(run("SET /.Label=x"), "pw /.Label=x\r\n");
-    EXPECT_EQ(notifier.lines, Lines{"CHG /.Label=x\r\n"});
+    EXPECT_EQ(notifier_.lines, Lines{"CHG /.Label=x\r\n"});
 
-    NotificationRequest request(NOTIFICATION_CHG, tree.label.get());
+    NotificationRequest request(NOTIFICATION_CHG, tree_.label.get());
     EXPECT_TRUE(request.getNodePath().isRootNode());
     auto child = std::make_shared<Bx3Node>("N");
-    tree.root->addChildNode(child);
-    EXPECT_EQ(notifier.lines.back(), "NEW /N\r\n");
+    tree_.root->addChildNode(child);
+    EXPECT_EQ(notifier_.lines.back(), "NEW /N\r\n");
 }
 
 TEST_F(BX3ResponseGeneratorTest, ChangesBelowAMirrorAreNotifiedUnderTheMirroredPath)
@@ -88,31 +91,31 @@ TEST_F(BX3ResponseGeneratorTest, ChangesBelowAMirrorAreNotifiedUnderTheMirroredP
     run("SET /T/A.x=3");
     // The sub-mirror's OPEN opened the linked node too; subscribers of each
     // path get their own line.
-    EXPECT_EQ(notifier.lines, (Lines{"CHG /T/A.x=3\r\n", "CHG /M/A.x=3\r\n"}));
+    EXPECT_EQ(notifier_.lines, (Lines{"CHG /T/A.x=3\r\n", "CHG /M/A.x=3\r\n"}));
     run("CLOSE /M/A");
-    notifier.lines.clear();
+    notifier_.lines.clear();
     run("SET /T/A.x=4");
-    EXPECT_TRUE(notifier.lines.empty());
+    EXPECT_TRUE(notifier_.lines.empty());
 }
 
 TEST_F(BX3ResponseGeneratorTest, LongValuesAreNotifiedWhole)
 {
     run("OPEN /T");
     std::string value(8000, '(');
-    EXPECT_EQ(tree.text->setValue(value.c_str()), BX3_OK);
+    EXPECT_EQ(tree_.text->setValue(value.c_str()), BX3_OK);
     std::string escaped;
     for (int i = 0; i < 8000; ++i) {
         escaped += "\\(";
     }
-    EXPECT_EQ(notifier.lines, Lines{"CHG /T.Text=" + escaped + "\r\n"});
+    EXPECT_EQ(notifier_.lines, Lines{"CHG /T.Text=" + escaped + "\r\n"});
 
     std::vector<unsigned char> data(3000, 0xAB);
-    EXPECT_EQ(tree.blob->setValue(data.data(), static_cast<unsigned int>(data.size())), BX3_OK);
+    EXPECT_EQ(tree_.blob->setValue(data.data(), static_cast<unsigned int>(data.size())), BX3_OK);
     std::string hex;
     for (int i = 0; i < 3000; ++i) {
         hex += "AB";
     }
-    EXPECT_EQ(notifier.lines.back(), "CHG /T.Blob=" + hex + "\r\n");
+    EXPECT_EQ(notifier_.lines.back(), "CHG /T.Blob=" + hex + "\r\n");
 }
 
 TEST(BX3ResponseGenerator, NotificationOfNoKindLeavesTheTextAsItIs)

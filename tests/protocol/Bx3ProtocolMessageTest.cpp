@@ -108,13 +108,13 @@ const Exchange kExchanges[] = {
 class Bx3ExchangeTest : public ::testing::TestWithParam<Exchange>
 {
 protected:
-    Bx3TestTree tree;
-    Bx3TestClient client;
+    Bx3TestTree tree_;
+    Bx3TestClient client_;
 };
 
 TEST_P(Bx3ExchangeTest, RepliesExactly)
 {
-    EXPECT_EQ(runBx3Request(&client, GetParam().request + "\r\n"), GetParam().reply);
+    EXPECT_EQ(runBx3Request(&client_, GetParam().request + "\r\n"), GetParam().reply);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, Bx3ExchangeTest, ::testing::ValuesIn(kExchanges),
@@ -158,16 +158,19 @@ TEST(Bx3ReusedMessageTest, RepliesAsANewMessage)
 class Bx3ProtocolMessageTest : public ::testing::Test
 {
 protected:
-    std::string run(const std::string& request) { return runBx3Request(&client, request + "\r\n"); }
+    std::string run(const std::string& request)
+    {
+        return runBx3Request(&client_, request + "\r\n");
+    }
     std::string storedText()
     {
         char buffer[9000];
-        EXPECT_EQ(tree.text->getValue(buffer, sizeof(buffer)), BX3_OK);
+        EXPECT_EQ(tree_.text->getValue(buffer, sizeof(buffer)), BX3_OK);
         return buffer;
     }
 
-    Bx3TestTree tree;
-    Bx3TestClient client;
+    Bx3TestTree tree_;
+    Bx3TestClient client_;
 };
 
 TEST_F(Bx3ProtocolMessageTest, SetStoresTheDecodedValueAndEchoesItEscaped)
@@ -180,7 +183,7 @@ TEST_F(Bx3ProtocolMessageTest, SetStoresTheDecodedValueAndEchoesItEscaped)
     EXPECT_EQ(run("GET /M.Text"), "pw /M.Text=\\t\\n\\r\\#\\%\\(\\)\\\\\\{\\}\\\\x\r\n");
 
     EXPECT_EQ(run("SET /T/A.x=42"), "pw /T/A.x=42\r\n");
-    EXPECT_EQ(tree.x->getValue(), 42);
+    EXPECT_EQ(tree_.x->getValue(), 42);
     EXPECT_EQ(run("SET /T.Blob=0aff"), "pw /T.Blob=0AFF\r\n");
 }
 
@@ -224,16 +227,16 @@ TEST_F(Bx3ProtocolMessageTest, CallResultIsCutAtTheRequestLimitAndFiltered)
 TEST_F(Bx3ProtocolMessageTest, OpenAndCloseCountOnTheNodes)
 {
     EXPECT_EQ(run("OPEN /T/*"), "o- /T/*\r\n");
-    EXPECT_EQ(tree.a->getOpenCount(), 1u);
-    EXPECT_EQ(tree.b->getOpenCount(), 1u);
-    EXPECT_EQ(tree.h->getOpenCount(), 0u);
-    EXPECT_EQ(tree.root->getChildNode("T")->getOpenCount(), 0u);
+    EXPECT_EQ(tree_.a->getOpenCount(), 1u);
+    EXPECT_EQ(tree_.b->getOpenCount(), 1u);
+    EXPECT_EQ(tree_.h->getOpenCount(), 0u);
+    EXPECT_EQ(tree_.root->getChildNode("T")->getOpenCount(), 0u);
     EXPECT_EQ(run("CLOSE /T/*"), "c- /T/*\r\n");
-    EXPECT_EQ(tree.a->getOpenCount(), 0u);
+    EXPECT_EQ(tree_.a->getOpenCount(), 0u);
     EXPECT_EQ(run("OPEN /M/A"), "o- /M/A\r\n");
-    EXPECT_EQ(tree.a->getOpenCount(), 1u);
+    EXPECT_EQ(tree_.a->getOpenCount(), 1u);
     EXPECT_EQ(run("CLOSE /M/A"), "c- /M/A\r\n");
-    EXPECT_EQ(tree.a->getOpenCount(), 0u);
+    EXPECT_EQ(tree_.a->getOpenCount(), 0u);
 }
 
 TEST_F(Bx3ProtocolMessageTest, ExecuteStoresCodeAndPrefix)
@@ -253,7 +256,7 @@ TEST_F(Bx3ProtocolMessageTest, ExecuteStoresCodeAndPrefix)
         {"GET /T\r\n", BX3_OK, BX3_ERROR_PREFIX_NONE},
     };
     for (const Case& c : cases) {
-        Bx3ProtocolMessage message(c.request, &client);
+        Bx3ProtocolMessage message(c.request, &client_);
         BX3CommandParser parser;
         ASSERT_EQ(parser.parseBX3Command(&message), BX3_OK) << c.request;
         EXPECT_EQ(message.execute(), c.code == BX3_OK) << c.request;

@@ -29,63 +29,63 @@ protected:
     void SetUp() override
     {
         NotificationGenerator::getInstance()->reset();
-        pool.addCommandProcessor(processor);
+        pool_.addCommandProcessor(processor_);
     }
     void TearDown() override
     {
-        pool.deinit();
-        coordinator.take();
+        pool_.deinit();
+        coordinator_.take();
         NotificationGenerator::getInstance()->reset();
     }
 
-    FakeCoordinator coordinator;
+    FakeCoordinator coordinator_;
     // Outlive the pool, which deletes their queued requests.
-    RecordingClient a{"a"};
-    RecordingClient b{"b"};
-    CommandProcessorPool pool{&coordinator};
-    QueueOnlyProcessor* processor = new QueueOnlyProcessor();
-    CommandProcessor* found = nullptr;
+    RecordingClient a_{"a"};
+    RecordingClient b_{"b"};
+    CommandProcessorPool pool_{&coordinator_};
+    QueueOnlyProcessor* processor_ = new QueueOnlyProcessor();
+    CommandProcessor* found_ = nullptr;
 };
 
 TEST_F(CommandProcessorPoolTest, OnlyRunningUnboundProcessorsAreFree)
 {
-    EXPECT_TRUE(pool.isProtocolSupported(ProtocolType::BX3));
-    EXPECT_FALSE(pool.isProtocolSupported(ProtocolType::Debug));
+    EXPECT_TRUE(pool_.isProtocolSupported(ProtocolType::BX3));
+    EXPECT_FALSE(pool_.isProtocolSupported(ProtocolType::Debug));
     // Not started yet: not running, so not free.
-    EXPECT_FALSE(pool.freeCommandProcessorAvailable(ProtocolType::BX3, &found));
+    EXPECT_FALSE(pool_.freeCommandProcessorAvailable(ProtocolType::BX3, &found_));
 
-    pool.init();
-    ASSERT_TRUE(processor->isRunning());
-    EXPECT_EQ(NotificationGenerator::getInstance()->getMessageCoordinator(), &coordinator);
-    ASSERT_TRUE(pool.freeCommandProcessorAvailable(ProtocolType::BX3, &found));
-    EXPECT_EQ(found, processor);
+    pool_.init();
+    ASSERT_TRUE(processor_->isRunning());
+    EXPECT_EQ(NotificationGenerator::getInstance()->getMessageCoordinator(), &coordinator_);
+    ASSERT_TRUE(pool_.freeCommandProcessorAvailable(ProtocolType::BX3, &found_));
+    EXPECT_EQ(found_, processor_);
 
-    pool.assignProcessorToProtocolClient(&a, processor);
-    found = nullptr;
-    EXPECT_FALSE(pool.freeCommandProcessorAvailable(ProtocolType::BX3, &found));
-    EXPECT_FALSE(pool.clientHasAssignedProcessor(&b, &found));
-    ASSERT_TRUE(pool.clientHasAssignedProcessor(&a, &found));
-    EXPECT_EQ(found, processor);
+    pool_.assignProcessorToProtocolClient(&a_, processor_);
+    found_ = nullptr;
+    EXPECT_FALSE(pool_.freeCommandProcessorAvailable(ProtocolType::BX3, &found_));
+    EXPECT_FALSE(pool_.clientHasAssignedProcessor(&b_, &found_));
+    ASSERT_TRUE(pool_.clientHasAssignedProcessor(&a_, &found_));
+    EXPECT_EQ(found_, processor_);
 
-    pool.releaseProcessor(processor);
-    EXPECT_FALSE(pool.clientHasAssignedProcessor(&a, &found));
-    EXPECT_TRUE(pool.freeCommandProcessorAvailable(ProtocolType::BX3, &found));
+    pool_.releaseProcessor(processor_);
+    EXPECT_FALSE(pool_.clientHasAssignedProcessor(&a_, &found_));
+    EXPECT_TRUE(pool_.freeCommandProcessorAvailable(ProtocolType::BX3, &found_));
     // Releasing a processor nobody is bound to changes nothing.
-    pool.assignProcessorToProtocolClient(&b, processor);
+    pool_.assignProcessorToProtocolClient(&b_, processor_);
     QueueOnlyProcessor stranger;
-    pool.releaseProcessor(&stranger);
-    EXPECT_TRUE(pool.clientHasAssignedProcessor(&b, &found));
+    pool_.releaseProcessor(&stranger);
+    EXPECT_TRUE(pool_.clientHasAssignedProcessor(&b_, &found_));
 }
 
 TEST_F(CommandProcessorPoolTest, UnassigningAClientWithoutBindingStillDropsItsQueuedRequests)
 {
-    a.setRemoveable(false);
-    processor->processCommand(new PlainMessage("GET /T\r\n", &a));
-    b.setRemoveable(false);
-    processor->processCommand(new PlainMessage("GET /T\r\n", &b));
-    pool.unassignProcessorFromProtocolClient(&a);
-    EXPECT_EQ(a.getPendingCommandCount(), 0);
-    EXPECT_EQ(b.getPendingCommandCount(), 1);
+    a_.setRemoveable(false);
+    processor_->processCommand(new PlainMessage("GET /T\r\n", &a_));
+    b_.setRemoveable(false);
+    processor_->processCommand(new PlainMessage("GET /T\r\n", &b_));
+    pool_.unassignProcessorFromProtocolClient(&a_);
+    EXPECT_EQ(a_.getPendingCommandCount(), 0);
+    EXPECT_EQ(b_.getPendingCommandCount(), 1);
 }
 
 }  // namespace

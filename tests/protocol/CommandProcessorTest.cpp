@@ -30,40 +30,40 @@ public:
     void handleCommandDefinedByProtocol() override
     {
         ProtocolMessage* message = getCurrentMessage();
-        std::unique_lock<std::mutex> lock(mutex);
-        ran.emplace_back(message->getCommand());
-        if (ran.back() == "block") {
-            blocked = true;
-            changed.notify_all();
-            changed.wait(lock, [this] { return !holding; });
-            blocked = false;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ran_.emplace_back(message->getCommand());
+        if (ran_.back() == "block") {
+            blocked_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !holding_; });
+            blocked_ = false;
         }
         message->setResponse(message->getCommand());
     }
 
     void release()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        holding = false;
-        changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = false;
+        changed_.notify_all();
     }
     bool waitUntilBlocked()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, kPatience, [this] { return blocked; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [this] { return blocked_; });
     }
     std::vector<std::string> runs()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return ran;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return ran_;
     }
 
 private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> ran;
-    bool blocked = false;
-    bool holding = true;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> ran_;
+    bool blocked_ = false;
+    bool holding_ = true;
 };
 
 class CommandProcessorTest : public ::testing::Test
@@ -72,12 +72,12 @@ protected:
     void SetUp() override
     {
         NotificationGenerator::getInstance()->reset();
-        NotificationGenerator::getInstance()->setMessageCoordinator(&coordinator);
+        NotificationGenerator::getInstance()->setMessageCoordinator(&coordinator_);
     }
     void TearDown() override
     {
-        processor.stop();
-        coordinator.take();
+        processor_.stop();
+        coordinator_.take();
         NotificationGenerator::getInstance()->reset();
     }
 
@@ -88,67 +88,67 @@ protected:
         return new PlainMessage(text, &owner);
     }
 
-    FakeCoordinator coordinator;
-    RecordingClient a{"a"};
-    RecordingClient b{"b"};
-    RecordingProcessor processor;
+    FakeCoordinator coordinator_;
+    RecordingClient a_{"a"};
+    RecordingClient b_{"b"};
+    RecordingProcessor processor_;
 };
 
 TEST_F(CommandProcessorTest, RunsMessagesInOrderAndQueuesEachReplyBeforeTheNext)
 {
-    ASSERT_EQ(processor.start(), 0);
-    processor.processCommand(message("one", a));
-    processor.processCommand(message("two", b));
-    processor.processCommand(message("three", a));
-    ASSERT_TRUE(coordinator.waitForFinished(3));
-    EXPECT_EQ(processor.runs(), (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_EQ(coordinator.textsFor(&a), (std::vector<std::string>{"one", "three"}));
-    EXPECT_EQ(coordinator.textsFor(&b), std::vector<std::string>{"two"});
-    EXPECT_EQ(a.getPendingCommandCount(), 0);
+    ASSERT_EQ(processor_.start(), 0);
+    processor_.processCommand(message("one", a_));
+    processor_.processCommand(message("two", b_));
+    processor_.processCommand(message("three", a_));
+    ASSERT_TRUE(coordinator_.waitForFinished(3));
+    EXPECT_EQ(processor_.runs(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(coordinator_.textsFor(&a_), (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(coordinator_.textsFor(&b_), std::vector<std::string>{"two"});
+    EXPECT_EQ(a_.getPendingCommandCount(), 0);
 }
 
 TEST_F(CommandProcessorTest, RemovedClientsQueuedMessagesNeverRunAndTheRunningOneEnds)
 {
-    ASSERT_EQ(processor.start(), 0);
-    processor.processCommand(message("block", a));
-    ASSERT_TRUE(processor.waitUntilBlocked());
-    processor.processCommand(message("a-queued", a));
-    processor.processCommand(message("b-queued", b));
-    processor.processCommand(message("a-again", a));
-    EXPECT_EQ(a.getPendingCommandCount(), 3);
+    ASSERT_EQ(processor_.start(), 0);
+    processor_.processCommand(message("block", a_));
+    ASSERT_TRUE(processor_.waitUntilBlocked());
+    processor_.processCommand(message("a-queued", a_));
+    processor_.processCommand(message("b-queued", b_));
+    processor_.processCommand(message("a-again", a_));
+    EXPECT_EQ(a_.getPendingCommandCount(), 3);
 
-    auto removal = std::async(std::launch::async, [&] { processor.removeProtocolMessage(&a); });
+    auto removal = std::async(std::launch::async, [&] { processor_.removeProtocolMessage(&a_); });
     // It waits for the running request of the client.
     EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    processor.release();
+    processor_.release();
     ASSERT_EQ(removal.wait_for(kPatience), std::future_status::ready);
 
-    ASSERT_TRUE(coordinator.waitForFinished(2));
-    EXPECT_EQ(processor.runs(), (std::vector<std::string>{"block", "b-queued"}));
-    EXPECT_EQ(a.getPendingCommandCount(), 0);
+    ASSERT_TRUE(coordinator_.waitForFinished(2));
+    EXPECT_EQ(processor_.runs(), (std::vector<std::string>{"block", "b-queued"}));
+    EXPECT_EQ(a_.getPendingCommandCount(), 0);
 }
 
 TEST_F(CommandProcessorTest, StopNeverHangsWhateverTheMomentAndFailsWhenStopped)
 {
-    EXPECT_EQ(processor.stop(), -1);
+    EXPECT_EQ(processor_.stop(), -1);
     for (int i = 0; i < 200; ++i) {
-        ASSERT_EQ(processor.start(), 0);
+        ASSERT_EQ(processor_.start(), 0);
         if (i % 2 == 0) {
             std::this_thread::yield();
         }
-        ASSERT_EQ(processor.stop(), 0);
+        ASSERT_EQ(processor_.stop(), 0);
     }
-    EXPECT_FALSE(processor.isRunning());
+    EXPECT_FALSE(processor_.isRunning());
 }
 
 TEST_F(CommandProcessorTest, QueuedMessagesOfAStoppedProcessorAreDeletedWithIt)
 {
     {
         RecordingProcessor idle;
-        idle.processCommand(message("never", a));
-        EXPECT_EQ(a.getPendingCommandCount(), 1);
+        idle.processCommand(message("never", a_));
+        EXPECT_EQ(a_.getPendingCommandCount(), 1);
     }
-    EXPECT_EQ(a.getPendingCommandCount(), 0);
+    EXPECT_EQ(a_.getPendingCommandCount(), 0);
 }
 
 }  // namespace

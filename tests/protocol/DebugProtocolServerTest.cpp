@@ -74,12 +74,12 @@ public:
 class DebugProtocolServerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { DebugProtocolBoard::instance = &board; }
+    void SetUp() override { DebugProtocolBoard::instance = &board_; }
     void TearDown() override { DebugProtocolBoard::instance = nullptr; }
 
     std::string perform(const char* command)
     {
-        const String answer = server.performCommand(command);
+        const String answer = server_.performCommand(command);
         return std::string(answer.data(), answer.size());
     }
 
@@ -94,8 +94,8 @@ protected:
         return out;
     }
 
-    FakeBoard board;
-    DebugProtocolServer server;
+    FakeBoard board_;
+    DebugProtocolServer server_;
 };
 
 struct AnswerCase
@@ -129,8 +129,8 @@ TEST_F(DebugProtocolServerTest, AnswersCommands)
     for (const AnswerCase& c : cases) {
         EXPECT_EQ(perform(c.command), c.answer) << c.command;
     }
-    EXPECT_TRUE(board.reads.empty());
-    EXPECT_TRUE(board.writes.empty());
+    EXPECT_TRUE(board_.reads.empty());
+    EXPECT_TRUE(board_.writes.empty());
 }
 
 TEST_F(DebugProtocolServerTest, NothingCarriesOverBetweenCommands)
@@ -156,29 +156,29 @@ TEST_F(DebugProtocolServerTest, ReadsInChunksAtTheAdvancingAddress)
 {
     EXPECT_EQ(perform("{!RD(0,1,2,10,2)}"), "(RD=0A0B)");
     EXPECT_EQ(perform("{!RD(0,1,2,0,0)}"), "(RD=)");
-    ASSERT_EQ(board.reads.size(), 1u);
-    EXPECT_EQ(board.reads[0], (Access{0, 1, 2, 10, 2, {}}));
+    ASSERT_EQ(board_.reads.size(), 1u);
+    EXPECT_EQ(board_.reads[0], (Access{0, 1, 2, 10, 2, {}}));
 
-    board.reads.clear();
+    board_.reads.clear();
     EXPECT_EQ(perform("{!RD(0,0,3,0,256)}"), "(RD=" + hexRun(0, 256) + ")");
     const std::vector<Access> expected = {{0, 0, 3, 0, 128, {}}, {0, 0, 3, 128, 128, {}}};
-    EXPECT_EQ(board.reads, expected);
+    EXPECT_EQ(board_.reads, expected);
 
-    board.reads.clear();
+    board_.reads.clear();
     EXPECT_EQ(perform("{!RD(0,0,0,56,200)}"), "(RD=" + hexRun(56, 200) + ")");
     const std::vector<Access> tail = {{0, 0, 0, 56, 128, {}}, {0, 0, 0, 184, 72, {}}};
-    EXPECT_EQ(board.reads, tail);
+    EXPECT_EQ(board_.reads, tail);
 }
 
 TEST_F(DebugProtocolServerTest, FailingChunkEndsTheReadWithNack)
 {
-    board.failReadAt = 0;
+    board_.failReadAt = 0;
     EXPECT_EQ(perform("{!RD(0,0,0,0,4)}"), "(RD=NACK)");
 
-    board.reads.clear();
-    board.failReadAt = 1;
+    board_.reads.clear();
+    board_.failReadAt = 1;
     EXPECT_EQ(perform("{!RD(0,0,0,0,256)}"), "(RD=" + hexRun(0, 128) + "NACK)");
-    EXPECT_EQ(board.reads.size(), 2u);
+    EXPECT_EQ(board_.reads.size(), 2u);
 }
 
 TEST_F(DebugProtocolServerTest, WritesHexPairsAndALoneLastDigit)
@@ -191,9 +191,9 @@ TEST_F(DebugProtocolServerTest, WritesHexPairsAndALoneLastDigit)
         {0, 0, 0, 16, 2, {0xAB, 0x0C}},
         {0, 0, 0, 0, 1, {0x12}},
     };
-    EXPECT_EQ(board.writes, expected);
+    EXPECT_EQ(board_.writes, expected);
 
-    board.failWrites = true;
+    board_.failWrites = true;
     EXPECT_EQ(perform("{!WR(0,0,0,0)=FF}"), "(WR=NACK)");
 }
 
@@ -201,9 +201,9 @@ TEST_F(DebugProtocolServerTest, FullPageWriteFitsTheEightBitCount)
 {
     const std::string data = hexRun(0, 255);
     EXPECT_EQ(perform(("{!WR(0,0,0,1)=" + data + "}").c_str()), "(WR=OK)");
-    ASSERT_EQ(board.writes.size(), 1u);
-    EXPECT_EQ(board.writes[0].length, 255u);
-    EXPECT_EQ(board.writes[0].data.back(), 254);
+    ASSERT_EQ(board_.writes.size(), 1u);
+    EXPECT_EQ(board_.writes[0].length, 255u);
+    EXPECT_EQ(board_.writes[0].data.back(), 254);
 }
 
 // Requests the chips cannot take are refused with the error item; none of
@@ -235,8 +235,8 @@ TEST_F(DebugProtocolServerTest, RefusesWhatTheChipsCannotTake)
     for (const std::string& c : cases) {
         EXPECT_EQ(perform(c.c_str()), "(ERR00)") << c;
     }
-    EXPECT_TRUE(board.reads.empty());
-    EXPECT_TRUE(board.writes.empty());
+    EXPECT_TRUE(board_.reads.empty());
+    EXPECT_TRUE(board_.writes.empty());
 }
 
 class NamedCard : public DebugProtocolBoard

@@ -61,33 +61,33 @@ public:
 
     void sendResponse() override
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (stalled) {
-            ++blocked;
-            written.notify_all();
-            written.wait(lock, [this] { return !stalled; });
-            --blocked;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stalled_) {
+            ++blocked_;
+            written_.notify_all();
+            written_.wait(lock, [this] { return !stalled_; });
+            --blocked_;
         }
-        bytes.append(response_.data(), response_.size());
+        bytes_.append(response_.data(), response_.size());
         response_.clear();
-        written.notify_all();
+        written_.notify_all();
     }
 
     std::string text() const
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return bytes;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytes_;
     }
     void clearText()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        bytes.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        bytes_.clear();
     }
     // True once the bytes satisfy the test.
     bool waitUntil(const std::function<bool(const std::string&)>& done)
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        return written.wait_for(lock, kPatience, [&] { return done(bytes); });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return written_.wait_for(lock, kPatience, [&] { return done(bytes_); });
     }
     bool waitForText(const std::string& expected)
     {
@@ -104,28 +104,28 @@ public:
     // A peer that stops reading: writes hang until resume().
     void stall()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        stalled = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        stalled_ = true;
     }
     void resume()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        stalled = false;
-        written.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        stalled_ = false;
+        written_.notify_all();
     }
     // True once a write hangs in the stall.
     bool waitUntilWriteHangs()
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        return written.wait_for(lock, kPatience, [this] { return blocked > 0; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return written_.wait_for(lock, kPatience, [this] { return blocked_ > 0; });
     }
 
 private:
-    mutable std::mutex mutex;
-    std::condition_variable written;
-    std::string bytes;
-    bool stalled = false;
-    int blocked = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable written_;
+    std::string bytes_;
+    bool stalled_ = false;
+    int blocked_ = 0;
 };
 
 // A connection with an output buffer of its own, as the socket transports
@@ -153,16 +153,16 @@ public:
     }
     void queueOutput(const String& text) override
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        queued.append(text.data(), text.size());
+        std::lock_guard<std::mutex> lock(mutex_);
+        queued_.append(text.data(), text.size());
     }
     FlushResult flushOutput() override
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!queued.empty()) {
-            writes.push_back(queued);
-            queued.clear();
-            written.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!queued_.empty()) {
+            writes_.push_back(queued_);
+            queued_.clear();
+            written_.notify_all();
         }
         return FlushResult::Done;
     }
@@ -171,23 +171,23 @@ public:
     // The writes so far, once they hold `count`; empty when they do not come.
     std::vector<std::string> waitForWrites(std::size_t count)
     {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!written.wait_for(lock, kPatience, [&] { return writes.size() >= count; })) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!written_.wait_for(lock, kPatience, [&] { return writes_.size() >= count; })) {
             return {};
         }
-        return writes;
+        return writes_;
     }
     void clearWrites()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        writes.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        writes_.clear();
     }
 
 private:
-    std::mutex mutex;
-    std::condition_variable written;
-    std::string queued;
-    std::vector<std::string> writes;
+    std::mutex mutex_;
+    std::condition_variable written_;
+    std::string queued_;
+    std::vector<std::string> writes_;
 };
 
 // A coordinator that only records what it is handed; responses are taken
@@ -301,9 +301,9 @@ class HookNode : public Bx3Node
 {
 public:
     explicit HookNode(const char* name)
-        : Bx3Node(name), run(new ObjectMethod<HookNode>("run", this, &HookNode::onRun, 0))
+        : Bx3Node(name), run_(new ObjectMethod<HookNode>("run", this, &HookNode::onRun, 0))
     {
-        addMethod(run);
+        addMethod(run_);
     }
 
     void setAction(std::function<void()> action)
@@ -329,7 +329,7 @@ private:
         return BX3_OK;
     }
 
-    std::shared_ptr<ObjectMethod<HookNode>> run;
+    std::shared_ptr<ObjectMethod<HookNode>> run_;
     std::mutex actionMutex_;
     std::function<void()> action_;
 };
@@ -374,11 +374,11 @@ protected:
     {
         NotificationGenerator* generator = NotificationGenerator::getInstance();
         generator->reset();
-        coordinator = MessageCoordinator::GetInstance();
-        generator->setMessageCoordinator(coordinator);
-        ProtocolClient::messageCoordinatorInstance = coordinator;
+        coordinator_ = MessageCoordinator::GetInstance();
+        generator->setMessageCoordinator(coordinator_);
+        ProtocolClient::messageCoordinatorInstance = coordinator_;
         generator->enableNotifications();
-        ASSERT_EQ(coordinator->start(), 0);
+        ASSERT_EQ(coordinator_->start(), 0);
     }
 
     void TearDown() override
@@ -401,8 +401,8 @@ protected:
                                              << "\", expected \"" << expected << "\"";
     }
 
-    FixtureTree tree;
-    MessageCoordinator* coordinator = nullptr;
+    FixtureTree tree_;
+    MessageCoordinator* coordinator_ = nullptr;
 };
 
 }  // namespace dispatch_test

@@ -41,22 +41,22 @@ class FdProtocolClientServerThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ProtocolClient::messageCoordinatorInstance = &coordinator;
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
-        client = std::make_unique<DescriptorClient>("port", ends[0]);
-        ASSERT_EQ(thread.start(), 0);
+        ProtocolClient::messageCoordinatorInstance = &coordinator_;
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends_), 0);
+        client_ = std::make_unique<DescriptorClient>("port", ends_[0]);
+        ASSERT_EQ(thread_.start(), 0);
     }
     void TearDown() override
     {
-        thread.stop();
-        client.reset();
-        ::close(ends[1]);
+        thread_.stop();
+        client_.reset();
+        ::close(ends_[1]);
         ProtocolClient::messageCoordinatorInstance = nullptr;
     }
 
     void send(const std::string& bytes)
     {
-        ASSERT_EQ(::send(ends[1], bytes.data(), bytes.size(), 0),
+        ASSERT_EQ(::send(ends_[1], bytes.data(), bytes.size(), 0),
                   static_cast<ssize_t>(bytes.size()));
     }
 
@@ -67,9 +67,9 @@ protected:
         std::vector<std::string> out;
         waitUntil(
             [&] {
-                std::lock_guard<std::mutex> lock(coordinator.mutex);
+                std::lock_guard<std::mutex> lock(coordinator_.mutex);
                 out.clear();
-                for (auto& entry : coordinator.lines) {
+                for (auto& entry : coordinator_.lines) {
                     out.push_back(entry.second);
                 }
                 return out.size() >= count;
@@ -78,17 +78,17 @@ protected:
         return out;
     }
 
-    FakeCoordinator coordinator;
-    FdProtocolClientServerThread thread{"FdClientHandler", 0, 500};
-    int ends[2] = {-1, -1};
-    std::unique_ptr<DescriptorClient> client;
+    FakeCoordinator coordinator_;
+    FdProtocolClientServerThread thread_{"FdClientHandler", 0, 500};
+    int ends_[2] = {-1, -1};
+    std::unique_ptr<DescriptorClient> client_;
 };
 
 TEST_F(FdProtocolClientServerThreadTest, HandsReceivedLinesToTheClient)
 {
-    thread.addProtocolClient(client.get());
-    thread.addProtocolClient(client.get());  // served once
-    EXPECT_TRUE(thread.isServed(client.get()));
+    thread_.addProtocolClient(client_.get());
+    thread_.addProtocolClient(client_.get());  // served once
+    EXPECT_TRUE(thread_.isServed(client_.get()));
     send("GET /T\r\nGET ");
     send("/T/A\n");
     EXPECT_EQ(lines(2), (std::vector<std::string>{"GET /T\r\n", "GET /T/A\n"}));
@@ -96,13 +96,13 @@ TEST_F(FdProtocolClientServerThreadTest, HandsReceivedLinesToTheClient)
 
 TEST_F(FdProtocolClientServerThreadTest, RemovedClientIsNoLongerRead)
 {
-    thread.addProtocolClient(client.get());
-    thread.removeProtocolClient(client.get());
-    EXPECT_FALSE(thread.isServed(client.get()));
+    thread_.addProtocolClient(client_.get());
+    thread_.removeProtocolClient(client_.get());
+    EXPECT_FALSE(thread_.isServed(client_.get()));
     send("GET /T\r\n");
     EXPECT_TRUE(lines(1, std::chrono::milliseconds(800)).empty());
 
-    thread.addProtocolClient(client.get());
+    thread_.addProtocolClient(client_.get());
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
 }
 
@@ -113,17 +113,17 @@ class HeldUpHandlingTest : public FdProtocolClientServerThreadTest
 protected:
     void holdUpTheNextLine()
     {
-        busy = std::unique_lock<std::mutex>(coordinator.mutex);
-        thread.addProtocolClient(client.get());
+        busy_ = std::unique_lock<std::mutex>(coordinator_.mutex);
+        thread_.addProtocolClient(client_.get());
         send("GET /T\r\n");
         // Read from the device once nothing is waiting there any more.
         ASSERT_TRUE(waitUntil([this] {
             char byte;
-            return ::recv(ends[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+            return ::recv(ends_[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
         }));
     }
 
-    std::unique_lock<std::mutex> busy;
+    std::unique_lock<std::mutex> busy_;
 };
 
 TEST_F(HeldUpHandlingTest, ChangesToTheOtherClientsGoOnMeanwhile)
@@ -133,13 +133,13 @@ TEST_F(HeldUpHandlingTest, ChangesToTheOtherClientsGoOnMeanwhile)
     DescriptorClient other("other", pair[0]);  // (it joins the coordinator)
     ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
     auto changes = std::async(std::launch::async, [&] {
-        thread.addProtocolClient(&other);
-        const bool served = thread.isServed(&other);
-        thread.removeProtocolClient(&other);
+        thread_.addProtocolClient(&other);
+        const bool served = thread_.isServed(&other);
+        thread_.removeProtocolClient(&other);
         return served;
     });
     const bool done = changes.wait_for(kWaitTimeout) == std::future_status::ready;
-    busy.unlock();
+    busy_.unlock();
     EXPECT_TRUE(done) << "the table was held while a client was handled";
     EXPECT_TRUE(changes.get());
     ::close(pair[1]);
@@ -150,18 +150,18 @@ TEST_F(HeldUpHandlingTest, RemovingTheClientInWorkWaitsForItsHandling)
 {
     ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
     auto removal =
-        std::async(std::launch::async, [&] { thread.removeProtocolClient(client.get()); });
+        std::async(std::launch::async, [&] { thread_.removeProtocolClient(client_.get()); });
     // Room for a removal that wrongly returns at once to do so.
     EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
-    busy.unlock();
+    busy_.unlock();
     EXPECT_EQ(removal.wait_for(kWaitTimeout), std::future_status::ready);
-    EXPECT_FALSE(thread.isServed(client.get()));
+    EXPECT_FALSE(thread_.isServed(client_.get()));
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
 }
 
 TEST_F(FdProtocolClientServerThreadTest, EmptyReadChangesNothingAndTheDeviceIsServedAfterwards)
 {
-    thread.addProtocolClient(client.get());
+    thread_.addProtocolClient(client_.get());
     send("");  // an empty record: the read gives 0 bytes
     send("GET /T\n");
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\n"});
@@ -174,7 +174,7 @@ TEST_F(FdProtocolClientServerThreadTest, FailingReadsAreLoggedWithoutSpinning)
     const int fd = ::open(sandboxPath("write-only").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     DescriptorClient failing("failing", fd);
-    thread.addProtocolClient(&failing);
+    thread_.addProtocolClient(&failing);
 
     int errors = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -184,7 +184,7 @@ TEST_F(FdProtocolClientServerThreadTest, FailingReadsAreLoggedWithoutSpinning)
             ++errors;
         }
     }
-    thread.removeProtocolClient(&failing);
+    thread_.removeProtocolClient(&failing);
     // One failed read per rest of 500 ms, where a spinning loop would make
     // thousands.
     EXPECT_GE(errors, 1);

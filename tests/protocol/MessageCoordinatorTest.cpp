@@ -139,16 +139,16 @@ TEST_F(CoordinatorTest, CreatedAndDeletedNodesAndWildcardSubscriptions)
     ASSERT_TRUE(exchange(x, "OPEN /T\r\n", "o- /T\r\n"));
     x.clearText();
     auto k = std::make_shared<Bx3Node>("K");
-    tree.t->addChildNode(k);
+    tree_.t->addChildNode(k);
     EXPECT_TRUE(x.waitForText("NEW /T/K\r\n")) << x.text();
     x.clearText();
-    tree.t->removeChildNode(k);
+    tree_.t->removeChildNode(k);
     EXPECT_TRUE(x.waitForText("DEL /T/K\r\n")) << x.text();
 
     RecordingClient w;
     ASSERT_TRUE(exchange(w, "OPEN /T/*\r\n", "o- /T/*\r\n"));
     w.clearText();
-    FixtureTree::set(*tree.x, "5");
+    FixtureTree::set(*tree_.x, "5");
     EXPECT_TRUE(w.waitForText("CHG /T/A.x=5\r\n")) << w.text();
 }
 
@@ -159,10 +159,10 @@ TEST_F(CoordinatorTest, ChildrenOfTheRootReachWhoOpenedTheRoot)
     ASSERT_TRUE(exchange(x, "OPEN /\r\n", "o- /\r\n"));
     x.clearText();
     auto k = std::make_shared<Bx3Node>("K");
-    tree.root->addChildNode(k);
+    tree_.root->addChildNode(k);
     EXPECT_TRUE(x.waitForText("NEW /K\r\n")) << x.text();
     x.clearText();
-    tree.root->removeChildNode(k);
+    tree_.root->removeChildNode(k);
     EXPECT_TRUE(x.waitForText("DEL /K\r\n")) << x.text();
 }
 
@@ -203,7 +203,7 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->setAction([&] {
+    tree_.hook->setAction([&] {
         entered.set_value();
         released.wait();
     });
@@ -220,7 +220,7 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     std::thread remover([x] { delete x; });
     // Time for the removal to start waiting.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    tree.hook->setAction(nullptr);
+    tree_.hook->setAction(nullptr);
     release.set_value();
     remover.join();
 
@@ -238,14 +238,14 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
     ASSERT_TRUE(other->waitForText(kChildrenOfT));
 
     std::thread disconnect;
-    tree.hook->setAction([&] {
+    tree_.hook->setAction([&] {
         // A disconnect on another thread is waiting for this very request...
         disconnect = std::thread([other] { delete other; });
         // (time for it to start waiting)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         // ...while the request disables its own client (as the serial
         // port's Enabled property does).
-        coordinator->removeActiveClient(&serial);
+        coordinator_->removeActiveClient(&serial);
     });
     finishesInTime([&] {
         serial.receive("CALL /HOOK:run()\r\n");
@@ -255,11 +255,11 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
         ASSERT_TRUE(exchange(probe, "GET /T\r\n", kChildrenOfT));
         disconnect.join();
     });
-    tree.hook->setAction(nullptr);
+    tree_.hook->setAction(nullptr);
     EXPECT_TRUE(subscriptionsOf(&serial).empty());
 
     // Enabled again, it is served again.
-    coordinator->addActiveClient(&serial);
+    coordinator_->addActiveClient(&serial);
     EXPECT_TRUE(exchange(serial, "GET /T\r\n", kChildrenOfT));
 }
 
@@ -274,20 +274,20 @@ TEST_F(CoordinatorTest, ClientThatStopsReadingIsDroppedWithoutHoldingUpTheTree)
     other.clearText();
 
     stuck.stall();
-    FixtureTree::set(*tree.text, "first");
+    FixtureTree::set(*tree_.text, "first");
     ASSERT_TRUE(stuck.waitUntilWriteHangs());
     // Changes of the tree go on while the write hangs, and the stuck client's
     // queue overflows.
     finishesInTime([&] {
         for (std::size_t i = 0; i <= MessageCoordinator::kMaxQueuedResponses; ++i) {
             const std::string value = "v" + std::to_string(i);
-            FixtureTree::set(*tree.text, value);
+            FixtureTree::set(*tree_.text, value);
         }
     });
     EXPECT_TRUE(stuck.isRemovalRequested());
     EXPECT_TRUE(log.waitFor("stuck does not read its responses: dropped"));
 
-    FixtureTree::set(*tree.x, "7");
+    FixtureTree::set(*tree_.x, "7");
     stuck.resume();
     EXPECT_TRUE(other.waitForText("CHG /T/A.x=7\r\n")) << other.text();
     // Only the write that hung reached the dropped client.
@@ -300,17 +300,17 @@ TEST_F(CoordinatorTest, RepliesQueuedOrBeingWrittenAreToldUntilWritten)
 {
     RecordingClient client("client");
     RecordingClient quiet("quiet");
-    EXPECT_FALSE(coordinator->hasRepliesToDeliver(&client));
+    EXPECT_FALSE(coordinator_->hasRepliesToDeliver(&client));
     client.stall();
     client.receive("GET /T\r\n");
     ASSERT_TRUE(client.waitUntilWriteHangs());
     EXPECT_TRUE(waitUntil([&] { return client.getPendingCommandCount() == 0; }));
-    EXPECT_TRUE(coordinator->hasRepliesToDeliver(&client));
-    EXPECT_FALSE(coordinator->hasRepliesToDeliver(&quiet));
+    EXPECT_TRUE(coordinator_->hasRepliesToDeliver(&client));
+    EXPECT_FALSE(coordinator_->hasRepliesToDeliver(&quiet));
 
     client.resume();
     ASSERT_TRUE(client.waitForText(kChildrenOfT));
-    EXPECT_TRUE(waitUntil([&] { return !coordinator->hasRepliesToDeliver(&client); }));
+    EXPECT_TRUE(waitUntil([&] { return !coordinator_->hasRepliesToDeliver(&client); }));
 }
 
 TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
@@ -319,7 +319,7 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->setAction([&] {
+    tree_.hook->setAction([&] {
         entered.set_value();
         released.wait();
     });
@@ -340,7 +340,7 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
 
     RecordingClient polite;
     polite.receive("GET /T\r\n");
-    tree.hook->setAction(nullptr);
+    tree_.hook->setAction(nullptr);
     release.set_value();
     EXPECT_TRUE(polite.waitForText(kChildrenOfT)) << polite.text();
     EXPECT_EQ(flood.text(), "");
@@ -351,7 +351,7 @@ TEST_F(CoordinatorTest, ACutOffClientIsAnsweredWhatRanAndNothingElseOfItRuns)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->setAction([&] {
+    tree_.hook->setAction([&] {
         entered.set_value();
         released.wait();
     });
@@ -368,11 +368,11 @@ TEST_F(CoordinatorTest, ACutOffClientIsAnsweredWhatRanAndNothingElseOfItRuns)
     EXPECT_TRUE(flood.isCutOff());
     EXPECT_EQ(flood.getPendingCommandCount(), 1);
 
-    tree.hook->setAction(nullptr);
+    tree_.hook->setAction(nullptr);
     release.set_value();
     EXPECT_TRUE(flood.waitForText("mO /HOOK:run=\r\n")) << flood.text();
     EXPECT_TRUE(waitUntil([&] {
-        return flood.getPendingCommandCount() == 0 && !coordinator->hasRepliesToDeliver(&flood);
+        return flood.getPendingCommandCount() == 0 && !coordinator_->hasRepliesToDeliver(&flood);
     }));
     EXPECT_EQ(flood.text(), "mO /HOOK:run=\r\n");
     RecordingClient other;
@@ -413,7 +413,7 @@ TEST_F(CoordinatorTest, NewClientAtAFormerClientsAddressGetsNothingOfIt)
     ASSERT_TRUE(exchange(*first, "OPEN /T\r\n", "o- /T\r\n"));
     first->clearText();
     stuck->stall();
-    FixtureTree::set(*tree.text, "one");
+    FixtureTree::set(*tree_.text, "one");
     ASSERT_TRUE(stuck->waitUntilWriteHangs());
 
     // Gone with the notification still queued for it; a new client takes
@@ -424,7 +424,7 @@ TEST_F(CoordinatorTest, NewClientAtAFormerClientsAddressGetsNothingOfIt)
     second->receive("GET /T\r\n");
     EXPECT_TRUE(second->waitForEnding(kChildrenOfT));
     EXPECT_EQ(second->text(), std::string(kChildrenOfT));
-    FixtureTree::set(*tree.text, "two");
+    FixtureTree::set(*tree_.text, "two");
     ASSERT_TRUE(exchange(*second, "GET /T.Text\r\n", "pw /T.Text=two\r\n"));
     second->~RecordingClient();
     stuck->~RecordingClient();
@@ -435,7 +435,7 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
-    tree.hook->setAction([&] {
+    tree_.hook->setAction([&] {
         entered.set_value();
         released.wait();
     });
@@ -444,12 +444,12 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
     a.receive("CALL /HOOK:run()\r\n");
     entered.get_future().wait();
     CommandProcessor* bound = nullptr;
-    EXPECT_TRUE(coordinator->getCommandProcessorPool()->clientHasAssignedProcessor(&a, &bound));
-    EXPECT_FALSE(coordinator->getCommandProcessorPool()->freeCommandProcessorAvailable(
+    EXPECT_TRUE(coordinator_->getCommandProcessorPool()->clientHasAssignedProcessor(&a, &bound));
+    EXPECT_FALSE(coordinator_->getCommandProcessorPool()->freeCommandProcessorAvailable(
         ProtocolType::BX3, &bound));
     b.receive("GET /T\r\n");
     a.receive("GET /T.Text\r\n");
-    tree.hook->setAction(nullptr);
+    tree_.hook->setAction(nullptr);
     release.set_value();
     // b was first in line once a's request ended.
     EXPECT_TRUE(b.waitForText(kChildrenOfT)) << b.text();

@@ -24,148 +24,148 @@ class NotificationGeneratorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        generator->reset();
-        generator->setMessageCoordinator(&coordinator);
-        generator->enableNotifications();
+        generator_->reset();
+        generator_->setMessageCoordinator(&coordinator_);
+        generator_->enableNotifications();
         // The tree notifies only for nodes somebody opened.
-        EXPECT_EQ(tree.root->openNode(), BX3_OK);
-        EXPECT_EQ(tree.t->openNode(), BX3_OK);
-        EXPECT_EQ(tree.a->openNode(), BX3_OK);
+        EXPECT_EQ(tree_.root->openNode(), BX3_OK);
+        EXPECT_EQ(tree_.t->openNode(), BX3_OK);
+        EXPECT_EQ(tree_.a->openNode(), BX3_OK);
     }
-    void TearDown() override { generator->reset(); }
+    void TearDown() override { generator_->reset(); }
 
-    void setText(const char* value) { FixtureTree::set(*tree.text, value); }
+    void setText(const char* value) { FixtureTree::set(*tree_.text, value); }
 
-    NotificationGenerator* generator = NotificationGenerator::getInstance();
-    FakeCoordinator coordinator;
-    FixtureTree tree;
-    RecordingClient x{"x"};
-    RecordingClient y{"y"};
+    NotificationGenerator* generator_ = NotificationGenerator::getInstance();
+    FakeCoordinator coordinator_;
+    FixtureTree tree_;
+    RecordingClient x_{"x"};
+    RecordingClient y_{"y"};
 };
 
 TEST_F(NotificationGeneratorTest, ChangeReachesSubscribersOfItsNodeOnly)
 {
-    generator->addSubscriber(&x, "/T");
-    generator->addSubscriber(&y, "/T/A");
+    generator_->addSubscriber(&x_, "/T");
+    generator_->addSubscriber(&y_, "/T/A");
     setText("new");
-    FixtureTree::set(*tree.x, "5");
-    EXPECT_EQ(coordinator.textsFor(&x), Lines{"CHG /T.Text=new\r\n"});
-    EXPECT_EQ(coordinator.textsFor(&y), Lines{"CHG /T/A.x=5\r\n"});
+    FixtureTree::set(*tree_.x, "5");
+    EXPECT_EQ(coordinator_.textsFor(&x_), Lines{"CHG /T.Text=new\r\n"});
+    EXPECT_EQ(coordinator_.textsFor(&y_), Lines{"CHG /T/A.x=5\r\n"});
 }
 
 TEST_F(NotificationGeneratorTest, CreatedAndDeletedNodesAndPropertiesGoToTheParentsSubscribers)
 {
-    generator->addSubscriber(&x, "/T");
+    generator_->addSubscriber(&x_, "/T");
     auto k = std::make_shared<Bx3Node>("K");
-    tree.t->addChildNode(k);
+    tree_.t->addChildNode(k);
     auto p = std::make_shared<PropertyText>("P", "v", 8);
-    tree.t->addProperty(p);
-    tree.t->removeProperty(p);
-    tree.t->removeChildNode(k);
-    EXPECT_EQ(coordinator.textsFor(&x),
+    tree_.t->addProperty(p);
+    tree_.t->removeProperty(p);
+    tree_.t->removeChildNode(k);
+    EXPECT_EQ(coordinator_.textsFor(&x_),
               (Lines{"NEW /T/K\r\n", "NEW pw /T.P=v\r\n", "DEL pw /T.P\r\n", "DEL /T/K\r\n"}));
 
     // A child of the root is reported to the subscribers of "/".
-    generator->addSubscriber(&y, "/");
+    generator_->addSubscriber(&y_, "/");
     auto r = std::make_shared<Bx3Node>("R");
-    tree.root->addChildNode(r);
-    EXPECT_EQ(coordinator.textsFor(&y), Lines{"NEW /R\r\n"});
+    tree_.root->addChildNode(r);
+    EXPECT_EQ(coordinator_.textsFor(&y_), Lines{"NEW /R\r\n"});
 }
 
 TEST_F(NotificationGeneratorTest, RemovedNodeTakesItsSubscriptionsAlong)
 {
     auto k = std::make_shared<Bx3Node>("K");
-    tree.t->addChildNode(k);
-    generator->addSubscriber(&x, "/T/K");
-    generator->addSubscriber(&x, "/T");
-    tree.t->removeChildNode(k);
+    tree_.t->addChildNode(k);
+    generator_->addSubscriber(&x_, "/T/K");
+    generator_->addSubscriber(&x_, "/T");
+    tree_.t->removeChildNode(k);
     ChildNodeNameList left;
-    generator->getClientSubscriptions(&x, left);
+    generator_->getClientSubscriptions(&x_, left);
     ASSERT_EQ(left.getElementCount(), 1u);
     EXPECT_STREQ(left.getElement(0), "/T");
 }
 
 TEST_F(NotificationGeneratorTest, OwnChangeIsHeldBackUntilTheRequestEnds)
 {
-    generator->addSubscriber(&x, "/T");
-    generator->addSubscriber(&y, "/T");
-    generator->addSubscriber(&x, "/T/A");
+    generator_->addSubscriber(&x_, "/T");
+    generator_->addSubscriber(&y_, "/T");
+    generator_->addSubscriber(&x_, "/T/A");
     const String path("/T.Text");
-    generator->startCommandExecution(&x, path);
+    generator_->startCommandExecution(&x_, path);
     setText("zz");
-    FixtureTree::set(*tree.x, "4");
+    FixtureTree::set(*tree_.x, "4");
     // The other client, and another path, are not held back.
-    EXPECT_EQ(coordinator.textsFor(&y), Lines{"CHG /T.Text=zz\r\n"});
-    EXPECT_EQ(coordinator.textsFor(&x), Lines{"CHG /T/A.x=4\r\n"});
+    EXPECT_EQ(coordinator_.textsFor(&y_), Lines{"CHG /T.Text=zz\r\n"});
+    EXPECT_EQ(coordinator_.textsFor(&x_), Lines{"CHG /T/A.x=4\r\n"});
 
-    generator->endCommandExecution(&x, path);
-    generator->sendNotifications(&x);
-    EXPECT_EQ(coordinator.textsFor(&x), (Lines{"CHG /T/A.x=4\r\n", "CHG /T.Text=zz\r\n"}));
+    generator_->endCommandExecution(&x_, path);
+    generator_->sendNotifications(&x_);
+    EXPECT_EQ(coordinator_.textsFor(&x_), (Lines{"CHG /T/A.x=4\r\n", "CHG /T.Text=zz\r\n"}));
 
     // Once the request is over nothing is held back.
     setText("after");
-    EXPECT_EQ(coordinator.textsFor(&x).back(), "CHG /T.Text=after\r\n");
+    EXPECT_EQ(coordinator_.textsFor(&x_).back(), "CHG /T.Text=after\r\n");
 }
 
 TEST_F(NotificationGeneratorTest, ClientsShareOneNotificationDeletedAfterTheLastTookIt)
 {
-    generator->addSubscriber(&x, "/T");
-    generator->addSubscriber(&y, "/T/*");
-    generator->addSubscriber(&y, "/T/A");
-    FixtureTree::set(*tree.x, "2");
+    generator_->addSubscriber(&x_, "/T");
+    generator_->addSubscriber(&y_, "/T/*");
+    generator_->addSubscriber(&y_, "/T/A");
+    FixtureTree::set(*tree_.x, "2");
     // y fits twice and still gets it once.
-    ASSERT_EQ(coordinator.responses.size(), 1u);
-    generator->addSubscriber(&x, "/T/A");
-    FixtureTree::set(*tree.x, "3");
-    ASSERT_EQ(coordinator.responses.size(), 3u);
-    Response* shared = coordinator.responses[1].second;
-    EXPECT_EQ(coordinator.responses[2].second, shared);
-    shared->setHandledByClient(&y);
+    ASSERT_EQ(coordinator_.responses.size(), 1u);
+    generator_->addSubscriber(&x_, "/T/A");
+    FixtureTree::set(*tree_.x, "3");
+    ASSERT_EQ(coordinator_.responses.size(), 3u);
+    Response* shared = coordinator_.responses[1].second;
+    EXPECT_EQ(coordinator_.responses[2].second, shared);
+    shared->setHandledByClient(&y_);
     EXPECT_FALSE(shared->isDeletable());
-    EXPECT_FALSE(shared->isReadyForClient(&y));
-    EXPECT_TRUE(shared->isReadyForClient(&x));
+    EXPECT_FALSE(shared->isReadyForClient(&y_));
+    EXPECT_TRUE(shared->isReadyForClient(&x_));
 }
 
 TEST_F(NotificationGeneratorTest, NothingWhileDisabledAndNothingLater)
 {
-    generator->addSubscriber(&x, "/T");
-    generator->disableNotifications();
+    generator_->addSubscriber(&x_, "/T");
+    generator_->disableNotifications();
     setText("quiet");
-    generator->enableNotifications();
-    generator->sendNotifications(&x);
-    EXPECT_TRUE(coordinator.textsFor(&x).empty());
+    generator_->enableNotifications();
+    generator_->sendNotifications(&x_);
+    EXPECT_TRUE(coordinator_.textsFor(&x_).empty());
 }
 
 TEST_F(NotificationGeneratorTest, ClientsWithoutATextWriterGetNothing)
 {
     RecordingClient debug("debug", ProtocolType::Debug);
-    generator->addSubscriber(&debug, "/T");
-    generator->addSubscriber(&x, "/T");
+    generator_->addSubscriber(&debug, "/T");
+    generator_->addSubscriber(&x_, "/T");
     setText("seen");
-    EXPECT_TRUE(coordinator.textsFor(&debug).empty());
-    EXPECT_EQ(coordinator.textsFor(&x), Lines{"CHG /T.Text=seen\r\n"});
+    EXPECT_TRUE(coordinator_.textsFor(&debug).empty());
+    EXPECT_EQ(coordinator_.textsFor(&x_), Lines{"CHG /T.Text=seen\r\n"});
 }
 
 TEST_F(NotificationGeneratorTest, RemovedClientLosesSubscriptionsAndWhatWasHeldBack)
 {
-    generator->addSubscriber(&x, "/T");
+    generator_->addSubscriber(&x_, "/T");
     const String path("/T.Text");
-    generator->startCommandExecution(&x, path);
+    generator_->startCommandExecution(&x_, path);
     setText("held");
-    ASSERT_TRUE(coordinator.textsFor(&x).empty());
-    generator->removeClient(&x);
+    ASSERT_TRUE(coordinator_.textsFor(&x_).empty());
+    generator_->removeClient(&x_);
     // Handed to the coordinator, which drops it for a client that is gone.
-    EXPECT_EQ(coordinator.textsFor(&x), Lines{"CHG /T.Text=held\r\n"});
-    generator->endCommandExecution(&x, path);
+    EXPECT_EQ(coordinator_.textsFor(&x_), Lines{"CHG /T.Text=held\r\n"});
+    generator_->endCommandExecution(&x_, path);
     setText("later");
-    EXPECT_EQ(coordinator.textsFor(&x).size(), 1u);
+    EXPECT_EQ(coordinator_.textsFor(&x_).size(), 1u);
 }
 
 TEST_F(NotificationGeneratorTest, PrintsOnlyTheHeading)
 {
-    generator->addSubscriber(&x, "/T");
+    generator_->addSubscriber(&x_, "/T");
     ::testing::internal::CaptureStdout();
-    generator->printSubscriptions();
+    generator_->printSubscriptions();
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n\n  Active subscriptions:\n\n\n");
 }
 
@@ -177,41 +177,41 @@ namespace {
 // the end of a subscription, however it comes, undoes exactly its count.
 TEST_F(NotificationGeneratorTest, OpenCountsFollowTheSubscriptions)
 {
-    const unsigned int t = tree.t->getOpenCount();
-    const unsigned int a = tree.a->getOpenCount();
-    generator->addSubscriber(&x, "/T");
-    generator->addSubscriber(&x, "/T");
-    EXPECT_EQ(tree.t->getOpenCount(), t + 1);
-    generator->removeSubscriber(&x, "/T");
-    EXPECT_EQ(tree.t->getOpenCount(), t);
+    const unsigned int t = tree_.t->getOpenCount();
+    const unsigned int a = tree_.a->getOpenCount();
+    generator_->addSubscriber(&x_, "/T");
+    generator_->addSubscriber(&x_, "/T");
+    EXPECT_EQ(tree_.t->getOpenCount(), t + 1);
+    generator_->removeSubscriber(&x_, "/T");
+    EXPECT_EQ(tree_.t->getOpenCount(), t);
     // CLOSE of what the client never opened takes nobody else's count.
-    generator->addSubscriber(&y, "/T");
-    generator->removeSubscriber(&x, "/T");
-    EXPECT_EQ(tree.t->getOpenCount(), t + 1);
+    generator_->addSubscriber(&y_, "/T");
+    generator_->removeSubscriber(&x_, "/T");
+    EXPECT_EQ(tree_.t->getOpenCount(), t + 1);
 
-    generator->addSubscriber(&x, "/T");
-    generator->addSubscriber(&x, "/T/*");
-    EXPECT_EQ(tree.t->getOpenCount(), t + 2);
-    EXPECT_EQ(tree.a->getOpenCount(), a + 1);
-    generator->removeClient(&x);
-    EXPECT_EQ(tree.t->getOpenCount(), t + 1);
-    EXPECT_EQ(tree.a->getOpenCount(), a);
-    generator->removeClient(&y);
-    EXPECT_EQ(tree.t->getOpenCount(), t);
+    generator_->addSubscriber(&x_, "/T");
+    generator_->addSubscriber(&x_, "/T/*");
+    EXPECT_EQ(tree_.t->getOpenCount(), t + 2);
+    EXPECT_EQ(tree_.a->getOpenCount(), a + 1);
+    generator_->removeClient(&x_);
+    EXPECT_EQ(tree_.t->getOpenCount(), t + 1);
+    EXPECT_EQ(tree_.a->getOpenCount(), a);
+    generator_->removeClient(&y_);
+    EXPECT_EQ(tree_.t->getOpenCount(), t);
 
     // The last subscriber leaving a node closes it.
     auto k = std::make_shared<Bx3Node>("K");
-    tree.t->addChildNode(k);
+    tree_.t->addChildNode(k);
     for (int cycle = 0; cycle < 3; ++cycle) {
         RecordingClient passing("passing");
-        generator->addSubscriber(&passing, "/T/K");
+        generator_->addSubscriber(&passing, "/T/K");
         EXPECT_EQ(k->getOpenCount(), 1u);
-        generator->removeClient(&passing);
+        generator_->removeClient(&passing);
     }
     EXPECT_EQ(k->getOpenCount(), 0u);
     // A node taken out of the tree is closed with its subscriptions.
-    generator->addSubscriber(&x, "/T/K");
-    tree.t->removeChildNode(k);
+    generator_->addSubscriber(&x_, "/T/K");
+    tree_.t->removeChildNode(k);
     EXPECT_EQ(k->getOpenCount(), 0u);
 }
 
@@ -219,19 +219,19 @@ TEST_F(NotificationGeneratorTest, OpenCountsFollowTheSubscriptions)
 // leaving releases it and the linked node's count.
 TEST_F(NotificationGeneratorTest, AClientLeavingReleasesTheSubMirrorItOpened)
 {
-    const unsigned int a = tree.a->getOpenCount();
+    const unsigned int a = tree_.a->getOpenCount();
     std::weak_ptr<Bx3Node> subMirror = NodeStructure::getInstance()->getNode(NodePath("/M/A"));
     ASSERT_TRUE(subMirror.expired());
     {
         RecordingClient leaving("leaving");
-        generator->addSubscriber(&leaving, "/M/A");
+        generator_->addSubscriber(&leaving, "/M/A");
         subMirror = NodeStructure::getInstance()->getNode(NodePath("/M/A"));
         EXPECT_FALSE(subMirror.expired());
-        EXPECT_EQ(tree.a->getOpenCount(), a + 1);
-        generator->removeClient(&leaving);
+        EXPECT_EQ(tree_.a->getOpenCount(), a + 1);
+        generator_->removeClient(&leaving);
     }
     EXPECT_TRUE(subMirror.expired());
-    EXPECT_EQ(tree.a->getOpenCount(), a);
+    EXPECT_EQ(tree_.a->getOpenCount(), a);
 }
 
 // However many subscriptions there are to other paths, a change reaches
@@ -241,27 +241,27 @@ TEST_F(NotificationGeneratorTest, SubscriptionsToOtherPathsChangeNothingOfAChang
 {
     RecordingClient crowd("crowd");
     RecordingClient w("w");
-    generator->addSubscriber(&y, "/T/*");
+    generator_->addSubscriber(&y_, "/T/*");
     for (int i = 0; i < 10000; ++i) {
-        generator->addSubscriber(&crowd, ("/T/A/N" + std::to_string(i)).c_str());
+        generator_->addSubscriber(&crowd, ("/T/A/N" + std::to_string(i)).c_str());
     }
-    generator->addSubscriber(&crowd, "/T/A/*");
-    generator->addSubscriber(&x, "/T/A");
-    generator->addSubscriber(&w, "/T/A");
-    generator->addSubscriber(&y, "/T/A");
-    FixtureTree::set(*tree.x, "7");
-    FixtureTree::set(*tree.x, "8");
+    generator_->addSubscriber(&crowd, "/T/A/*");
+    generator_->addSubscriber(&x_, "/T/A");
+    generator_->addSubscriber(&w, "/T/A");
+    generator_->addSubscriber(&y_, "/T/A");
+    FixtureTree::set(*tree_.x, "7");
+    FixtureTree::set(*tree_.x, "8");
     std::vector<std::pair<ProtocolClient*, std::string>> texts;
     {
-        std::lock_guard<std::mutex> lock(coordinator.mutex);
-        texts = coordinator.texts;
+        std::lock_guard<std::mutex> lock(coordinator_.mutex);
+        texts = coordinator_.texts;
     }
     const std::vector<std::pair<ProtocolClient*, std::string>> expected = {
-        {&y, "CHG /T/A.x=7\r\n"}, {&x, "CHG /T/A.x=7\r\n"}, {&w, "CHG /T/A.x=7\r\n"},
-        {&y, "CHG /T/A.x=8\r\n"}, {&x, "CHG /T/A.x=8\r\n"}, {&w, "CHG /T/A.x=8\r\n"}};
+        {&y_, "CHG /T/A.x=7\r\n"}, {&x_, "CHG /T/A.x=7\r\n"}, {&w, "CHG /T/A.x=7\r\n"},
+        {&y_, "CHG /T/A.x=8\r\n"}, {&x_, "CHG /T/A.x=8\r\n"}, {&w, "CHG /T/A.x=8\r\n"}};
     EXPECT_EQ(texts, expected);
-    generator->removeClient(&crowd);
-    generator->removeClient(&w);
+    generator_->removeClient(&crowd);
+    generator_->removeClient(&w);
 }
 
 }  // namespace

@@ -145,11 +145,11 @@ TEST_F(ProtocolServerTest, APortInUseDoesNotKeepTheOtherFromBeingServed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.busy);
         TearDown();
-        started = false;
+        started_ = false;
         SetUp();
         DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
         TcpListener squatter;
-        ASSERT_TRUE(ns.runInside([&] { ASSERT_EQ(squatter.open(c.busy, nullptr), 0); }));
+        ASSERT_TRUE(ns_.runInside([&] { ASSERT_EQ(squatter.open(c.busy, nullptr), 0); }));
 
         EXPECT_EQ(startServer(), -1);
         EXPECT_TRUE(log.waitFor("4;SW;0x00000062;Cannot open port " + std::to_string(c.busy) +
@@ -175,8 +175,8 @@ TEST_F(ProtocolServerTest, AClientThatClosesItsSideAfterItsRequestStillGetsItsRe
     // read is far more than both socket buffers hold: the coordinator
     // hangs in that write while the request's own reply waits behind it.
     const std::vector<unsigned char> data(6 << 20, 0x5a);
-    tree.hook->setAction([&] {
-        EXPECT_EQ(tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())),
+    tree_.hook->setAction([&] {
+        EXPECT_EQ(tree_.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())),
                   BX3_OK);
     });
     TcpTestPeer leaving;

@@ -32,19 +32,19 @@ class ProtocolServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ns.isReady());
+        ASSERT_TRUE(ns_.isReady());
         NotificationGenerator::getInstance()->reset();
-        management = std::make_shared<Bx3Node>("MANAGEMENT");
-        network = std::make_shared<Bx3Node>("NETWORK");
-        tree.root->addChildNode(management);
-        management->addChildNode(network);
-        ASSERT_TRUE(ProtocolHandler::init(network, ns.getPath()));
+        management_ = std::make_shared<Bx3Node>("MANAGEMENT");
+        network_ = std::make_shared<Bx3Node>("NETWORK");
+        tree_.root->addChildNode(management_);
+        management_->addChildNode(network_);
+        ASSERT_TRUE(ProtocolHandler::init(network_, ns_.getPath()));
         NotificationGenerator::getInstance()->enableNotifications();
     }
 
     void TearDown() override
     {
-        if (started) {
+        if (started_) {
             ProtocolHandler::getInstance()->stop();
         }
         // The clients leave the coordinator as the handler goes; the
@@ -63,7 +63,7 @@ protected:
     {
         int result = -1;
         runOnOwnThread([&] { result = ProtocolHandler::getInstance()->start(); });
-        started = true;
+        started_ = true;
         return result;
     }
 
@@ -72,7 +72,7 @@ protected:
     bool connect(TcpTestPeer& peer, unsigned short port = kBx3Port)
     {
         bool connected = false;
-        ns.runInside([&] { connected = peer.connectTo(port); });
+        ns_.runInside([&] { connected = peer.connectTo(port); });
         return connected;
     }
 
@@ -86,11 +86,11 @@ protected:
         return peer.receiveUntil(ending, 10000);
     }
 
-    TestNetworkNamespace ns;
-    dispatch_test::FixtureTree tree;
-    std::shared_ptr<Bx3Node> management;
-    std::shared_ptr<Bx3Node> network;
-    bool started = false;
+    TestNetworkNamespace ns_;
+    dispatch_test::FixtureTree tree_;
+    std::shared_ptr<Bx3Node> management_;
+    std::shared_ptr<Bx3Node> network_;
+    bool started_ = false;
 };
 
 }  // namespace protocol_server_test

@@ -57,11 +57,11 @@ protected:
     void SetUp() override
     {
         CoordinatorTest::SetUp();
-        ControllerIdentityInterface::instance = &identity;
+        ControllerIdentityInterface::instance = &identity_;
         installStandIn(ZarnUsbHidSetupInterface::kSetupProgram,
                        "for a in \"$@\"; do printf '[%s]' \"$a\"; done > \"$0.args\"");
         std::filesystem::remove(setupArguments());
-        parent = std::make_shared<Bx3Node>("MANAGEMENT");
+        parent_ = std::make_shared<Bx3Node>("MANAGEMENT");
     }
     void TearDown() override
     {
@@ -86,7 +86,7 @@ protected:
 
     bool initAndStart()
     {
-        const bool result = SerialControlPortHandler::init(parent);
+        const bool result = SerialControlPortHandler::init(parent_);
         EXPECT_EQ(SerialControlPortHandler::getInstance()->start(), 0);
         return result;
     }
@@ -94,14 +94,14 @@ protected:
     void expectUsbServed()
     {
         ASSERT_NE(SerialControlPortHandler::getInstance()->getUsbClient(), nullptr);
-        ports.sendUsb("GET /T\r\n");
-        EXPECT_EQ(StandIns::unpadded(ports.usbReports(1)), kChildrenOfT);
+        ports_.sendUsb("GET /T\r\n");
+        EXPECT_EQ(StandIns::unpadded(ports_.usbReports(1)), kChildrenOfT);
     }
 
-    DatagramReader log{bxr::SystemRoot::resolve("/dev/log")};
-    StandIns ports;
-    FixedIdentity identity{"ZARN-QD24K", "SN0042"};
-    std::shared_ptr<Bx3Node> parent;
+    DatagramReader log_{bxr::SystemRoot::resolve("/dev/log")};
+    StandIns ports_;
+    FixedIdentity identity_{"ZARN-QD24K", "SN0042"};
+    std::shared_ptr<Bx3Node> parent_;
 };
 
 TEST_F(SerialControlPortHandlerTest, BareConsoleItemLeavesThePortToTheProtocol)
@@ -109,14 +109,14 @@ TEST_F(SerialControlPortHandlerTest, BareConsoleItemLeavesThePortToTheProtocol)
     commandLine("root=/dev/mmcblk0p2 console rootwait");
     EXPECT_TRUE(initAndStart());
 
-    ports.sendSerial("GET /T\r\n");
-    EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
+    ports_.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports_.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
     SerialProtocolClient* serial = SerialControlPortHandler::getInstance()->getSerialClient();
     ASSERT_NE(serial, nullptr);
     EXPECT_EQ(serial->getBaudRate(), SerialPortBaudrate::Baud115200);
     EXPECT_TRUE(serial->isEnabled());
     // Without the application's node factory there is no settings node.
-    EXPECT_EQ(parent->getChildNode("SERIAL"), nullptr);
+    EXPECT_EQ(parent_->getChildNode("SERIAL"), nullptr);
     expectUsbServed();
 }
 
@@ -127,14 +127,14 @@ TEST_F(SerialControlPortHandlerTest, SettingsNodeIsPlacedBeforeItAppliesItsSetti
     commandLine("console");
     EXPECT_TRUE(initAndStart());
 
-    EXPECT_NE(parent->getChildNode("SERIAL"), nullptr);
+    EXPECT_NE(parent_->getChildNode("SERIAL"), nullptr);
     EXPECT_TRUE(factory.inTreeAtInit);
     EXPECT_EQ(factory.client, SerialControlPortHandler::getInstance()->getSerialClient());
     termios t;
-    ASSERT_EQ(tcgetattr(ports.pty.slave(), &t), 0);
+    ASSERT_EQ(tcgetattr(ports_.pty.slave(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B9600);
-    ports.sendSerial("GET /T\r\n");
-    EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
+    ports_.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports_.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
 }
 
 TEST_F(SerialControlPortHandlerTest, PortSwitchedOffInItsSettingsIsNotServed)
@@ -148,9 +148,9 @@ TEST_F(SerialControlPortHandlerTest, PortSwitchedOffInItsSettingsIsNotServed)
     SerialProtocolClient* serial = SerialControlPortHandler::getInstance()->getSerialClient();
     ASSERT_NE(serial, nullptr);
     EXPECT_FALSE(serial->isEnabled());
-    EXPECT_NE(parent->getChildNode("SERIAL"), nullptr);
-    ports.sendSerial("GET /T\r\n");
-    EXPECT_EQ(ports.serialOutput(1, 500), "");
+    EXPECT_NE(parent_->getChildNode("SERIAL"), nullptr);
+    ports_.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports_.serialOutput(1, 500), "");
 }
 
 TEST_F(SerialControlPortHandlerTest, KernelConsoleKeepsThePortButUsbIsServed)
@@ -160,16 +160,16 @@ TEST_F(SerialControlPortHandlerTest, KernelConsoleKeepsThePortButUsbIsServed)
     commandLine("console=ttymxc0,115200 root=/dev/mmcblk0p2");
     // Raw, so that the terminal's own echo does not pass for an answer.
     termios raw;
-    ASSERT_EQ(tcgetattr(ports.pty.slave(), &raw), 0);
+    ASSERT_EQ(tcgetattr(ports_.pty.slave(), &raw), 0);
     cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(ports.pty.slave(), TCSANOW, &raw), 0);
+    ASSERT_EQ(tcsetattr(ports_.pty.slave(), TCSANOW, &raw), 0);
     EXPECT_TRUE(initAndStart());
-    EXPECT_TRUE(log.waitFor(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
+    EXPECT_TRUE(log_.waitFor(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
 
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
-    EXPECT_EQ(parent->getChildNode("SERIAL"), nullptr);
-    ports.sendSerial("GET /T\r\n");
-    EXPECT_EQ(ports.serialOutput(1, 500), "");
+    EXPECT_EQ(parent_->getChildNode("SERIAL"), nullptr);
+    ports_.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports_.serialOutput(1, 500), "");
     expectUsbServed();
 }
 
@@ -179,7 +179,7 @@ TEST_F(SerialControlPortHandlerTest, AnItemThatContainsConsoleIsTheConsoleItem)
     SerialControlPortHandler::setNodeFactory(&factory);
     commandLine("earlyconsole=x root=/dev/mmcblk0p2");
     EXPECT_TRUE(initAndStart());
-    EXPECT_TRUE(log.waitFor(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
+    EXPECT_TRUE(log_.waitFor(std::string("2;Bx3Serial;0x00000000;") + kConsoleMessage));
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
     expectUsbServed();
 }
@@ -188,7 +188,7 @@ TEST_F(SerialControlPortHandlerTest, UsbIsServedWithoutAnyConsoleItem)
 {
     commandLine("root=/dev/mmcblk0p2 quiet");
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(log.waitFor("3;Bx3Serial;0x00000000;Failed to get console boot arg."));
+    EXPECT_TRUE(log_.waitFor("3;Bx3Serial;0x00000000;Failed to get console boot arg."));
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
     expectUsbServed();
 }
@@ -197,14 +197,14 @@ TEST_F(SerialControlPortHandlerTest, UnreadableCommandLineIsNoConsoleItem)
 {
     std::filesystem::remove(bxr::SystemRoot::resolve("/proc/cmdline"));
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(log.waitFor("Failed to get console boot arg."));
+    EXPECT_TRUE(log_.waitFor("Failed to get console boot arg."));
     expectUsbServed();
 }
 
 TEST_F(SerialControlPortHandlerTest, SetupProgramGetsTheIdentityBeforeTheGadgetOpens)
 {
     std::string argumentsAtOpen = "not opened";
-    ports.devices.onOpen([&](const std::string& path) {
+    ports_.devices.onOpen([&](const std::string& path) {
         if (path == control_ports::usbPath()) {
             std::ifstream in(setupArguments());
             argumentsAtOpen.assign(std::istreambuf_iterator<char>(in), {});
@@ -219,13 +219,13 @@ TEST_F(SerialControlPortHandlerTest, PortsThatCannotBeOpenedAreLogged)
 {
     commandLine("console");
     installStandIn(ZarnUsbHidSetupInterface::kSetupProgram, "exit 1");
-    ports.devices.addNode(control_ports::serialPath(), -1);
+    ports_.devices.addNode(control_ports::serialPath(), -1);
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(log.waitFor("2;Bx3Serial;0x00000000;Failed to open serial device /dev/ttymxc0"));
-    EXPECT_TRUE(log.waitFor("2;Bx3Usb;0x00000000;Failed to open HID device /dev/hidg0"));
+    EXPECT_TRUE(log_.waitFor("2;Bx3Serial;0x00000000;Failed to open serial device /dev/ttymxc0"));
+    EXPECT_TRUE(log_.waitFor("2;Bx3Usb;0x00000000;Failed to open HID device /dev/hidg0"));
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getSerialClient(), nullptr);
     EXPECT_EQ(SerialControlPortHandler::getInstance()->getUsbClient(), nullptr);
-    EXPECT_EQ(ports.devices.opened().size(), 0u);
+    EXPECT_EQ(ports_.devices.opened().size(), 0u);
 }
 
 TEST_F(SerialControlPortHandlerTest, WithoutIdentityTheGadgetIsNotSetUp)
@@ -233,11 +233,11 @@ TEST_F(SerialControlPortHandlerTest, WithoutIdentityTheGadgetIsNotSetUp)
     ControllerIdentityInterface::instance = nullptr;
     commandLine("console");
     EXPECT_FALSE(initAndStart());
-    EXPECT_TRUE(log.waitFor("Bx3Usb;0x00000000;No controller identity for the HID gadget."));
+    EXPECT_TRUE(log_.waitFor("Bx3Usb;0x00000000;No controller identity for the HID gadget."));
     EXPECT_FALSE(std::filesystem::exists(setupArguments()));
     // The serial port does not depend on the gadget.
-    ports.sendSerial("GET /T\r\n");
-    EXPECT_EQ(ports.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
+    ports_.sendSerial("GET /T\r\n");
+    EXPECT_EQ(ports_.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);
 }
 
 TEST(SerialControlPortHandlerDeathTest, SecondInitAndEarlyUseStopTheProcess)

@@ -32,39 +32,39 @@ class TcpProtocolClientAcceptorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedMap = TcpProtocolClientAcceptor::protocolPortMap;
-        savedFilter = TcpProtocolClientAcceptor::ipFilter;
-        TcpProtocolClientAcceptor::ipFilter = &admitting;
-        ProtocolClient::messageCoordinatorInstance = &coordinator;
-        ASSERT_EQ(acceptor.open(0, nullptr), 0);
+        savedMap_ = TcpProtocolClientAcceptor::protocolPortMap;
+        savedFilter_ = TcpProtocolClientAcceptor::ipFilter;
+        TcpProtocolClientAcceptor::ipFilter = &admitting_;
+        ProtocolClient::messageCoordinatorInstance = &coordinator_;
+        ASSERT_EQ(acceptor_.open(0, nullptr), 0);
     }
     void TearDown() override
     {
-        TcpProtocolClientAcceptor::protocolPortMap = savedMap;
-        TcpProtocolClientAcceptor::ipFilter = savedFilter;
+        TcpProtocolClientAcceptor::protocolPortMap = savedMap_;
+        TcpProtocolClientAcceptor::ipFilter = savedFilter_;
         ProtocolClient::messageCoordinatorInstance = nullptr;
     }
 
     // Connects and has the acceptor take the connection.
     std::unique_ptr<TcpClientHandler> accept(TcpTestPeer& peer)
     {
-        EXPECT_TRUE(peer.connectTo(acceptor.getPort()));
-        pollfd entry{acceptor.getRawFileDescriptor(), POLLIN, 0};
+        EXPECT_TRUE(peer.connectTo(acceptor_.getPort()));
+        pollfd entry{acceptor_.getRawFileDescriptor(), POLLIN, 0};
         EXPECT_EQ(poll(&entry, 1, 5000), 1);
-        return std::unique_ptr<TcpClientHandler>(acceptor.getNewClient());
+        return std::unique_ptr<TcpClientHandler>(acceptor_.getNewClient());
     }
 
-    std::map<unsigned short, ProtocolType> savedMap;
-    IpFilterInterface* savedFilter = nullptr;
-    IpFilterInterface admitting;
-    FakeCoordinator coordinator;
-    TcpProtocolClientAcceptor acceptor;
+    std::map<unsigned short, ProtocolType> savedMap_;
+    IpFilterInterface* savedFilter_ = nullptr;
+    IpFilterInterface admitting_;
+    FakeCoordinator coordinator_;
+    TcpProtocolClientAcceptor acceptor_;
 };
 
 TEST_F(TcpProtocolClientAcceptorTest, ThePortTableGivesTheClientItsProtocol)
 {
     for (ProtocolType type : {ProtocolType::BX3, ProtocolType::Debug}) {
-        TcpProtocolClientAcceptor::protocolPortMap = {{acceptor.getPort(), type}};
+        TcpProtocolClientAcceptor::protocolPortMap = {{acceptor_.getPort(), type}};
         TcpTestPeer peer;
         std::unique_ptr<TcpClientHandler> handler = accept(peer);
         auto* client = dynamic_cast<TcpProtocolClient*>(handler.get());
@@ -88,13 +88,13 @@ TEST_F(TcpProtocolClientAcceptorTest, AConnectionThatGetsNoClientIsClosedAtOnce)
         {"a port not in the table", {}, false, "Port not supported!"},
         // A protocol without a personality could take no command.
         {"a protocol without a personality",
-         {{acceptor.getPort(), ProtocolType::BX2}},
+         {{acceptor_.getPort(), ProtocolType::BX2}},
          false,
          "Port not supported!"},
         {"a peer the filter refuses",
-         {{acceptor.getPort(), ProtocolType::BX3}},
+         {{acceptor_.getPort(), ProtocolType::BX3}},
          true,
-         "Connection not allowed on port " + std::to_string(acceptor.getPort()) +
+         "Connection not allowed on port " + std::to_string(acceptor_.getPort()) +
              " from 127.0.0.1:"},
     };
     RefusingFilter refusing;
@@ -102,7 +102,7 @@ TEST_F(TcpProtocolClientAcceptorTest, AConnectionThatGetsNoClientIsClosedAtOnce)
         SCOPED_TRACE(c.name);
         DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
         TcpProtocolClientAcceptor::protocolPortMap = c.table;
-        TcpProtocolClientAcceptor::ipFilter = c.refuse ? &refusing : &admitting;
+        TcpProtocolClientAcceptor::ipFilter = c.refuse ? &refusing : &admitting_;
         TcpTestPeer peer;
         EXPECT_EQ(accept(peer), nullptr);
         EXPECT_TRUE(peer.waitForEnd());

@@ -47,23 +47,23 @@ class TcpProtocolClientTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ProtocolClient::messageCoordinatorInstance = &coordinator;
-        pending.clear();
+        ProtocolClient::messageCoordinatorInstance = &coordinator_;
+        pending_.clear();
         {
-            std::lock_guard<std::mutex> lock(coordinator.mutex);
-            coordinator.lines.clear();
+            std::lock_guard<std::mutex> lock(coordinator_.mutex);
+            coordinator_.lines.clear();
         }
-        ASSERT_EQ(listener.open(0, nullptr), 0);
-        ASSERT_TRUE(peer.connectTo(listener.getPort()));
-        TcpStream* stream = listener.acceptConnection();
+        ASSERT_EQ(listener_.open(0, nullptr), 0);
+        ASSERT_TRUE(peer_.connectTo(listener_.getPort()));
+        TcpStream* stream = listener_.acceptConnection();
         ASSERT_NE(stream, nullptr);
-        client.reset(new TcpProtocolClient(
+        client_.reset(new TcpProtocolClient(
             stream, ProtocolPersonalityFactory::build(ProtocolType::BX3), nullptr));
     }
     void TearDown() override
     {
-        client.reset();
-        coordinator.take();
+        client_.reset();
+        coordinator_.take();
         ProtocolClient::messageCoordinatorInstance = nullptr;
     }
 
@@ -71,20 +71,20 @@ protected:
     // thread does while the socket holds data.
     void feed(const std::string& bytes)
     {
-        ASSERT_TRUE(peer.send(bytes));
-        TcpStream* stream = client->getStream();
+        ASSERT_TRUE(peer_.send(bytes));
+        TcpStream* stream = client_->getStream();
         EXPECT_TRUE(waitUntil([&] { return stream->getAvailableDataLength() >= bytes.size(); }));
         while (stream->getAvailableDataLength() > 0) {
-            client->processIncomingData();
+            client_->processIncomingData();
         }
     }
 
     // The request lines the client handed on, in order.
     std::vector<std::string> lines()
     {
-        std::lock_guard<std::mutex> lock(coordinator.mutex);
+        std::lock_guard<std::mutex> lock(coordinator_.mutex);
         std::vector<std::string> result;
-        for (auto& entry : coordinator.lines) {
+        for (auto& entry : coordinator_.lines) {
             result.push_back(entry.second);
         }
         return result;
@@ -92,28 +92,28 @@ protected:
 
     void reply(const std::string& text)
     {
-        client->setResponse(String(text.c_str()));
-        client->sendResponse();
+        client_->setResponse(String(text.c_str()));
+        client_->sendResponse();
     }
 
     void openWebSocket()
     {
         feed(openingRequest());
-        ASSERT_EQ(peer.receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
+        ASSERT_EQ(peer_.receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
                   kSampleResponse);
-        ASSERT_EQ(client->getTransportState(), TcpProtocolClient::StateWebSocket);
+        ASSERT_EQ(client_->getTransportState(), TcpProtocolClient::StateWebSocket);
     }
 
     std::vector<Frame> receiveFrames(size_t count)
     {
         std::vector<Frame> frames;
         while (frames.size() < count) {
-            std::string more = peer.receive(1, 5000);
+            std::string more = peer_.receive(1, 5000);
             if (more.empty()) {
                 break;
             }
-            pending += more;
-            for (Frame& frame : takeFrames(pending)) {
+            pending_ += more;
+            for (Frame& frame : takeFrames(pending_)) {
                 frames.push_back(frame);
             }
         }
@@ -121,13 +121,13 @@ protected:
     }
 
     // Nothing came from the client within a short wait.
-    bool nothingWritten() { return peer.receive(1, 200).empty(); }
+    bool nothingWritten() { return peer_.receive(1, 200).empty(); }
 
-    FakeCoordinator coordinator;
-    TcpListener listener;
-    TcpTestPeer peer;
-    std::unique_ptr<TcpProtocolClient> client;
-    std::string pending;
+    FakeCoordinator coordinator_;
+    TcpListener listener_;
+    TcpTestPeer peer_;
+    std::unique_ptr<TcpProtocolClient> client_;
+    std::string pending_;
 };
 
 TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
@@ -197,16 +197,16 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
         SetUp();
         for (size_t i = 0; i < c.pieces.size(); ++i) {
             feed(c.pieces[i]);
-            EXPECT_EQ(client->getTransportState(), c.states[i]) << i;
+            EXPECT_EQ(client_->getTransportState(), c.states[i]) << i;
         }
         EXPECT_EQ(lines(), c.lines);
         if (c.written.empty()) {
             EXPECT_TRUE(nothingWritten());
         } else {
-            EXPECT_EQ(peer.receive(static_cast<unsigned int>(c.written.size())), c.written);
+            EXPECT_EQ(peer_.receive(static_cast<unsigned int>(c.written.size())), c.written);
         }
         // A refused request leaves the connection open.
-        EXPECT_FALSE(client->isRemovable());
+        EXPECT_FALSE(client_->isRemovable());
     }
 }
 
@@ -232,7 +232,7 @@ TEST_F(TcpProtocolClientTest, FramePayloadsReachTheCommandBufferAsText)
     feed(clientFrame(kBinary, "GET /E\r\n"));
     EXPECT_EQ(lines(), (std::vector<std::string>{"GET /A\r\n", "GET /C\r\n", "GET /B\r\n", longLine,
                                                  "GET /D\r\n", "GET /E\r\n"}));
-    EXPECT_FALSE(client->isRemovalRequested());
+    EXPECT_FALSE(client_->isRemovalRequested());
 }
 
 TEST_F(TcpProtocolClientTest, APingIsAnsweredWithAPongOfItsPayload)
@@ -259,13 +259,13 @@ TEST_F(TcpProtocolClientTest, APingLongerThanAControlFrameMayBeIsAProtocolError)
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].opcode, kClose);
     EXPECT_EQ(frames[0].payload, std::string("\x03\xea", 2));  // 1002
-    EXPECT_TRUE(client->isRemovalRequested());
+    EXPECT_TRUE(client_->isRemovalRequested());
 }
 
 TEST_F(TcpProtocolClientTest, AStoppingServerSaysGoingAwayToWebSocketPeersOnly)
 {
     openWebSocket();
-    client->serverStopping();
+    client_->serverStopping();
     std::vector<Frame> frames = receiveFrames(1);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].opcode, kClose);
@@ -276,7 +276,7 @@ TEST_F(TcpProtocolClientTest, AStoppingServerSaysGoingAwayToWebSocketPeersOnly)
     TearDown();
     SetUp();
     feed("GET /A\r\n");
-    client->serverStopping();
+    client_->serverStopping();
     EXPECT_TRUE(nothingWritten());
 }
 
@@ -294,10 +294,10 @@ TEST_F(TcpProtocolClientTest, ACloseFrameIsAnsweredAndEndsTheConnection)
     EXPECT_EQ(frames[0].payload, normal);
 
     // Dropped once its request is done; no reply follows the close.
-    EXPECT_TRUE(client->isRemovalRequested());
-    EXPECT_FALSE(client->isRemovable());
-    client->setRemoveable(true);
-    EXPECT_TRUE(client->isRemovable());
+    EXPECT_TRUE(client_->isRemovalRequested());
+    EXPECT_FALSE(client_->isRemovable());
+    client_->setRemoveable(true);
+    EXPECT_TRUE(client_->isRemovable());
     reply("pr /A\r\n");
     EXPECT_TRUE(nothingWritten());
 }
@@ -323,7 +323,7 @@ TEST_F(TcpProtocolClientTest, RepliesGoOutAsUnmaskedTextFramesOfAtMost16384Bytes
         joined += frames[i].payload;
     }
     EXPECT_EQ(joined, text);
-    EXPECT_EQ(client->getResponse().size(), 0u);
+    EXPECT_EQ(client_->getResponse().size(), 0u);
 
     // Each frame is a message of its own: a character is not cut in two.
     const std::string accented = std::string(16383, 'a') + "\xc3\xa9" + "bc";
@@ -382,14 +382,14 @@ TEST_F(TcpProtocolClientTest, AReplyThatIsNoUtf8GoesOutInBinaryFramesWithItsByte
     EXPECT_EQ(frames[0].payload.size(), 16384u);
     EXPECT_EQ(frames[0].opcode, kBinary);
     EXPECT_EQ(frames[0].payload + frames[1].payload, binary);
-    EXPECT_FALSE(client->isRemovalRequested());
+    EXPECT_FALSE(client_->isRemovalRequested());
 }
 
 TEST_F(TcpProtocolClientTest, APlainReplyIsWrittenAsItIs)
 {
     feed("GET /A\r\n");
     reply("pr /A.x=1\r\n");
-    EXPECT_EQ(peer.receive(11), "pr /A.x=1\r\n");
+    EXPECT_EQ(peer_.receive(11), "pr /A.x=1\r\n");
 }
 
 TEST_F(TcpProtocolClientTest, WhatCanNeverFitTheReceiveBufferEndsTheConnection)
@@ -403,43 +403,43 @@ TEST_F(TcpProtocolClientTest, WhatCanNeverFitTheReceiveBufferEndsTheConnection)
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].opcode, kClose);
     EXPECT_EQ(frames[0].payload, std::string("\x03\xf1", 2));
-    EXPECT_TRUE(client->isRemovable());
+    EXPECT_TRUE(client_->isRemovable());
     // What still comes is read and forgotten, so it wakes no wait.
     feed(huge.substr(100));
-    EXPECT_EQ(client->getStream()->getAvailableDataLength(), 0u);
+    EXPECT_EQ(client_->getStream()->getAvailableDataLength(), 0u);
     EXPECT_TRUE(lines().empty());
 
     // An opening request that does not end within the buffer.
     TearDown();
     SetUp();
     feed("GET /chat HTTP/1.1\r\nX-Filler: " + std::string(20000, 'a'));
-    EXPECT_TRUE(client->isRemovalRequested());
-    EXPECT_TRUE(client->isRemovable());
-    EXPECT_EQ(client->getTransportState(), TcpProtocolClient::StateUndecided);
+    EXPECT_TRUE(client_->isRemovalRequested());
+    EXPECT_TRUE(client_->isRemovable());
+    EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateUndecided);
     EXPECT_TRUE(nothingWritten());
 }
 
 TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRepliesAreWritten)
 {
     feed("GET /A\r\n");
-    peer.shutdownWrite();
-    ASSERT_TRUE(waitUntil([&] { return client->getStream()->isClosed(); }));
+    peer_.shutdownWrite();
+    ASSERT_TRUE(waitUntil([&] { return client_->getStream()->isClosed(); }));
     // As the server thread notes once the stream is readable without data.
-    client->noteHangUp();
+    client_->noteHangUp();
     // The request is in work.
-    EXPECT_FALSE(client->isRemovable());
+    EXPECT_FALSE(client_->isRemovable());
 
     // The processor has queued the reply and is done with the request; the
     // reply is not written yet.
-    auto* message = new Bx3ProtocolMessage("GET /A\r\n", client.get());
+    auto* message = new Bx3ProtocolMessage("GET /A\r\n", client_.get());
     message->setReadyForClient();
-    coordinator.addResponse(client.get(), message);
+    coordinator_.addResponse(client_.get(), message);
     message->setCommandProcessorDone();
-    EXPECT_EQ(client->getPendingCommandCount(), 0);
-    EXPECT_FALSE(client->isRemovable());
+    EXPECT_EQ(client_->getPendingCommandCount(), 0);
+    EXPECT_FALSE(client_->isRemovable());
 
-    coordinator.take();
-    EXPECT_TRUE(client->isRemovable());
+    coordinator_.take();
+    EXPECT_TRUE(client_->isRemovable());
 }
 
 TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgain)
@@ -451,8 +451,8 @@ TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgai
         TearDown();
         SetUp();
         const int small = 4096;
-        ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        ::setsockopt(client->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small,
+        ::setsockopt(peer_.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(client_->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &small,
                      sizeof small);
         const int kPings = 1000;
         const std::string payload(100, 'p');
@@ -466,12 +466,12 @@ TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgai
             // Sent from aside: the flood may be more than the sockets hold.
             std::atomic<bool> sent{false};
             std::thread sender([&] {
-                peer.send(flood);
+                peer_.send(flood);
                 sent = true;
             });
-            while (!sent || client->getStream()->getAvailableDataLength() > 0) {
-                if (client->getStream()->getAvailableDataLength() > 0) {
-                    client->processIncomingData();
+            while (!sent || client_->getStream()->getAvailableDataLength() > 0) {
+                if (client_->getStream()->getAvailableDataLength() > 0) {
+                    client_->processIncomingData();
                 } else {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
@@ -482,24 +482,24 @@ TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgai
             reply(big);
         }
         // Handed back to the coordinator, which would flush it once writable.
-        EXPECT_FALSE(client->isRemovalRequested());
-        EXPECT_EQ(client->flushOutput(), ProtocolClient::FlushResult::Pending);
+        EXPECT_FALSE(client_->isRemovalRequested());
+        EXPECT_EQ(client_->flushOutput(), ProtocolClient::FlushResult::Pending);
         short events = 0;
-        EXPECT_EQ(client->getOutputWaitDescriptor(&events),
-                  client->getStream()->getRawFileDescriptor());
+        EXPECT_EQ(client_->getOutputWaitDescriptor(&events),
+                  client_->getStream()->getRawFileDescriptor());
         EXPECT_EQ(events, POLLOUT);
 
         // The peer reads again (with room now, or this would take long):
         // the coordinator's flushes get everything out.
         const int large = 1 << 20;
-        ::setsockopt(peer.fd(), SOL_SOCKET, SO_RCVBUF, &large, sizeof large);
-        ::setsockopt(client->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &large,
+        ::setsockopt(peer_.fd(), SOL_SOCKET, SO_RCVBUF, &large, sizeof large);
+        ::setsockopt(client_->getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &large,
                      sizeof large);
         std::atomic<bool> done{false};
         std::thread flusher([&] {
             // As the coordinator does: flush, then wait until writable.
-            while (!done && client->flushOutput() == ProtocolClient::FlushResult::Pending) {
-                pollfd writable{client->getStream()->getRawFileDescriptor(), POLLOUT, 0};
+            while (!done && client_->flushOutput() == ProtocolClient::FlushResult::Pending) {
+                pollfd writable{client_->getStream()->getRawFileDescriptor(), POLLOUT, 0};
                 ::poll(&writable, 1, 100);
             }
         });
@@ -511,24 +511,25 @@ TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgai
                 EXPECT_EQ(frame.payload, payload);
             }
         } else {
-            const std::string received = peer.receive(static_cast<unsigned int>(big.size()), 30000);
+            const std::string received =
+                peer_.receive(static_cast<unsigned int>(big.size()), 30000);
             EXPECT_EQ(received.size(), big.size());
             EXPECT_TRUE(received == big);
         }
         done = true;
         flusher.join();
-        EXPECT_EQ(client->flushOutput(), ProtocolClient::FlushResult::Done);
+        EXPECT_EQ(client_->flushOutput(), ProtocolClient::FlushResult::Done);
     }
 }
 
 TEST_F(TcpProtocolClientTest, AWriteToAConnectionThePeerResetIsAFailure)
 {
     feed("GET /A\r\n");
-    peer.close();
+    peer_.close();
     // The first write may still be taken by the kernel; the reset follows.
     EXPECT_TRUE(waitUntil([&] {
         reply("pr /A.X=1\r\n");
-        return client->isRemovalRequested();
+        return client_->isRemovalRequested();
     }));
 }
 

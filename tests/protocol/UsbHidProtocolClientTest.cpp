@@ -39,32 +39,32 @@ protected:
     {
         CoordinatorTest::SetUp();
         // Made once the coordinator is there: a client registers as it is made.
-        client = std::make_unique<UsbHidProtocolClient>(&thread, "/dev/hidg0", &setup);
-        ASSERT_EQ(client->open(), 0);
-        ASSERT_EQ(client->enable(), 0);
-        ASSERT_EQ(thread.start(), 0);
+        client_ = std::make_unique<UsbHidProtocolClient>(&thread_, "/dev/hidg0", &setup_);
+        ASSERT_EQ(client_->open(), 0);
+        ASSERT_EQ(client_->enable(), 0);
+        ASSERT_EQ(thread_.start(), 0);
     }
     void TearDown() override
     {
-        thread.stop();
-        client.reset();
+        thread_.stop();
+        client_.reset();
         CoordinatorTest::TearDown();
     }
 
-    StandIns ports;
-    CountingSetup setup;
-    FdProtocolClientServerThread thread{"FdClientHandler", 0, 500};
-    std::unique_ptr<UsbHidProtocolClient> client;
+    StandIns ports_;
+    CountingSetup setup_;
+    FdProtocolClientServerThread thread_{"FdClientHandler", 0, 500};
+    std::unique_ptr<UsbHidProtocolClient> client_;
 };
 
 TEST_F(UsbHidProtocolClientTest, AnswersInReports)
 {
-    EXPECT_EQ(setup.setups, 1);
-    EXPECT_EQ(client->getInterfaceType(), 3u);
-    EXPECT_EQ(std::string(client->getName().data()).rfind("ProtocolClient_", 0), 0u);
+    EXPECT_EQ(setup_.setups, 1);
+    EXPECT_EQ(client_->getInterfaceType(), 3u);
+    EXPECT_EQ(std::string(client_->getName().data()).rfind("ProtocolClient_", 0), 0u);
 
-    ports.sendUsb("GET /T\r\n");
-    const std::vector<std::string> reports = ports.usbReports(1);
+    ports_.sendUsb("GET /T\r\n");
+    const std::vector<std::string> reports = ports_.usbReports(1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].size(), UsbHid::kReportSize);
     EXPECT_EQ(StandIns::unpadded(reports), kChildrenOfT);
@@ -78,13 +78,13 @@ TEST_F(UsbHidProtocolClientTest, ThePaddingEndsAReportButANulBeforeOtherBytesIsD
         return padded;
     };
     // A line in two padded reports is one line.
-    ports.sendUsb(report("GET /T"));
-    ports.sendUsb(report("/A.x\r\n"));
-    ports.sendUsb(report(std::string("SET /T.Text=ab\0cd\r\nGET /T/A.x\r\n", 31)));
+    ports_.sendUsb(report("GET /T"));
+    ports_.sendUsb(report("/A.x\r\n"));
+    ports_.sendUsb(report(std::string("SET /T.Text=ab\0cd\r\nGET /T/A.x\r\n", 31)));
     const std::string expected =
         "pw /T/A.x=1\r\n-E SET /T.Text=ab %E001: Syntax error\r\npw /T/A.x=1\r\n";
     std::string text;
-    for (const std::string& reply : ports.usbReports(3)) {
+    for (const std::string& reply : ports_.usbReports(3)) {
         text += StandIns::unpadded({reply});
     }
     EXPECT_EQ(text, expected);
@@ -93,10 +93,10 @@ TEST_F(UsbHidProtocolClientTest, ThePaddingEndsAReportButANulBeforeOtherBytesIsD
 TEST_F(UsbHidProtocolClientTest, HundredByteReplyIsTwoReportsThePaddedOneLast)
 {
     const std::string value(87, 'v');
-    ports.sendUsb("SET /T.Text=" + value + "\r\n");
+    ports_.sendUsb("SET /T.Text=" + value + "\r\n");
     const std::string reply = "pw /T.Text=" + value + "\r\n";
     ASSERT_EQ(reply.size(), 100u);
-    const std::vector<std::string> reports = ports.usbReports(2);
+    const std::vector<std::string> reports = ports_.usbReports(2);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], reply.substr(0, 64));
     EXPECT_EQ(reports[1], reply.substr(64) + std::string(28, '\0'));
@@ -104,19 +104,19 @@ TEST_F(UsbHidProtocolClientTest, HundredByteReplyIsTwoReportsThePaddedOneLast)
 
 TEST_F(UsbHidProtocolClientTest, DisabledClientIsNotRead)
 {
-    ASSERT_EQ(client->disable(), 0);
-    ports.sendUsb("GET /T\r\n");
-    EXPECT_TRUE(ports.usbReports(1, 800).empty());
-    ASSERT_EQ(client->enable(), 0);
-    EXPECT_EQ(StandIns::unpadded(ports.usbReports(1)), kChildrenOfT);
+    ASSERT_EQ(client_->disable(), 0);
+    ports_.sendUsb("GET /T\r\n");
+    EXPECT_TRUE(ports_.usbReports(1, 800).empty());
+    ASSERT_EQ(client_->enable(), 0);
+    EXPECT_EQ(StandIns::unpadded(ports_.usbReports(1)), kChildrenOfT);
 }
 
 TEST_F(UsbHidProtocolClientTest, EmptyResponseSendsNoReportAndIsNoError)
 {
     DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
-    client->setResponse(String(""));
-    client->sendResponse();
-    EXPECT_TRUE(ports.usbReports(1, 300).empty());
+    client_->setResponse(String(""));
+    client_->sendResponse();
+    EXPECT_TRUE(ports_.usbReports(1, 300).empty());
     EXPECT_TRUE(log.nothingArrives(200));
 }
 
@@ -124,13 +124,13 @@ TEST_F(UsbHidProtocolClientTest, HostThatTakesNothingIsAWriteError)
 {
     DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
     const std::string report(UsbHid::kReportSize, 'x');
-    while (::send(ports.gadget[0], report.data(), report.size(), MSG_DONTWAIT) > 0) {
+    while (::send(ports_.gadget[0], report.data(), report.size(), MSG_DONTWAIT) > 0) {
     }
-    client->setResponse(String("pr /T.x=1\r\n"));
-    client->sendResponse();
+    client_->setResponse(String("pr /T.x=1\r\n"));
+    client_->sendResponse();
     std::string line = log.receive();
     EXPECT_NE(line.find("USB;0x0000006E;Write error"), std::string::npos) << line;
-    EXPECT_EQ(client->getResponse().size(), 0u);
+    EXPECT_EQ(client_->getResponse().size(), 0u);
 }
 
 TEST(UsbHidProtocolClientOpen, FailedSetupOpensNothing)

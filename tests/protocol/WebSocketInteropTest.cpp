@@ -108,7 +108,7 @@ TEST_F(ProtocolServerTest, AWebSocketClientWrittenElsewhereIsServed)
     ASSERT_EQ(startServer(), 0);
     // A reply of several frames.
     const std::vector<unsigned char> data(20000, 0xa5);
-    EXPECT_EQ(tree.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())),
+    EXPECT_EQ(tree_.base.blob->setValue(data.data(), static_cast<unsigned int>(data.size())),
               BX3_OK);
     TcpTestPeer plain;
     ASSERT_TRUE(connect(plain));
@@ -119,8 +119,8 @@ TEST_F(ProtocolServerTest, AWebSocketClientWrittenElsewhereIsServed)
     const std::string ports =
         "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107\r\n"
         "pr /MANAGEMENT/NETWORK/PROTOCOL.HttpPort=80\r\n";
-    const NodeRun run = runNode(ns, {client, std::to_string(kBx3Port), ports, "GET /T.Blob\r\n",
-                                     std::to_string(large.size())});
+    const NodeRun run = runNode(ns_, {client, std::to_string(kBx3Port), ports, "GET /T.Blob\r\n",
+                                      std::to_string(large.size())});
     ASSERT_TRUE(run.started) << "node is not installed (Debian packages nodejs and node-ws)";
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.output;
     EXPECT_EQ(run.output, "ports ok\nlarge ok in 3 messages\nutf8 ok\npong ok\nclose ok\n");
