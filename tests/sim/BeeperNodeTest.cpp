@@ -13,11 +13,11 @@ protected:
     void SetUp() override
     {
         FrameDevicesFixture::SetUp();
-        beeper = chassis->findNode<sim::BeeperNode>("/dev/input/event0");
-        ASSERT_NE(beeper, nullptr);
+        beeper_ = chassis_->findNode<sim::BeeperNode>("/dev/input/event0");
+        ASSERT_NE(beeper_, nullptr);
     }
 
-    std::shared_ptr<sim::BeeperNode> beeper;
+    std::shared_ptr<sim::BeeperNode> beeper_;
 };
 
 TEST_F(BeeperNodeTest, ReceivesTheToneAndASyncForEachSwitch)
@@ -27,21 +27,21 @@ TEST_F(BeeperNodeTest, ReceivesTheToneAndASyncForEachSwitch)
     ASSERT_TRUE(buzzer.isUsable());
 
     EXPECT_EQ(buzzer.beep(true), 0);
-    EXPECT_TRUE(beeper->isToneOn());
+    EXPECT_TRUE(beeper_->isToneOn());
     EXPECT_EQ(buzzer.beep(false), 0);
-    EXPECT_FALSE(beeper->isToneOn());
+    EXPECT_FALSE(beeper_->isToneOn());
 
     EXPECT_EQ(newLinesOf("input"),
               (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
                      "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
-    EXPECT_EQ(beeper->syncs(), 2u);
+    EXPECT_EQ(beeper_->syncs(), 2u);
 }
 
 TEST_F(BeeperNodeTest, AnotherDeviceAtThePathIsNotUsed)
 {
     const char* names[] = {"keyboard", "beeperplus", "beepers-and-more"};
     for (const char* name : names) {
-        beeper->setName(name);
+        beeper_->setName(name);
         Buzzer buzzer;
         buzzer.init();
         EXPECT_FALSE(buzzer.isUsable()) << name;
@@ -54,7 +54,7 @@ TEST_F(BeeperNodeTest, RecordsThatAreNotWholeAreRefused)
 {
     Buzzer buzzer;
     buzzer.init();
-    bxr::DeviceIo& io = chassis->deviceIo();
+    bxr::DeviceIo& io = chassis_->deviceIo();
     const int fd = io.open(bxr::SystemRoot::resolve("/dev/input/event0").c_str(), 0);
     ASSERT_GE(fd, 0);
     const char half[8] = {};
@@ -67,10 +67,10 @@ TEST_F(BeeperNodeTest, FailingDeviceMakesTheBeepFail)
 {
     Buzzer buzzer;
     buzzer.init();
-    chassis->faults().set("/dev/input/event0", sim::FaultKind::error, 1);
+    chassis_->faults().set("/dev/input/event0", sim::FaultKind::error, 1);
 
     EXPECT_EQ(buzzer.beep(true), -1);
-    EXPECT_FALSE(beeper->isToneOn());
+    EXPECT_FALSE(beeper_->isToneOn());
     EXPECT_EQ(newLinesOf("input"), Lines{"input /dev/input/event0 ERROR"});
 }
 

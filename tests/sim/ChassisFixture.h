@@ -20,22 +20,22 @@ class ChassisFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedRoot = bxr::SystemRoot::get();
-        root = savedRoot + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(sim::Sandbox::layOut(root));
-        chassis = std::make_unique<sim::SimChassis>(root);
-        chassis->populateStandard(chassisFrame);
+        savedRoot_ = bxr::SystemRoot::get();
+        root_ = savedRoot_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(sim::Sandbox::layOut(root_));
+        chassis_ = std::make_unique<sim::SimChassis>(root_);
+        chassis_->populateStandard(chassisFrame_);
     }
 
     void TearDown() override
     {
-        chassis.reset();
-        bxr::SystemRoot::set(savedRoot);
+        chassis_.reset();
+        bxr::SystemRoot::set(savedRoot_);
     }
 
     std::vector<std::string> logLines() const
     {
-        std::ifstream in(root + "/sim/transactions.log");
+        std::ifstream in(root_ + "/sim/transactions.log");
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(in, line)) {
@@ -45,16 +45,16 @@ protected:
     }
 
     // The log from this point on.
-    void markLog() { mark = logLines().size(); }
+    void markLog() { mark_ = logLines().size(); }
     std::vector<std::string> newLines() const
     {
         std::vector<std::string> all = logLines();
-        return std::vector<std::string>(all.begin() + static_cast<long>(mark), all.end());
+        return std::vector<std::string>(all.begin() + static_cast<long>(mark_), all.end());
     }
 
-    sim::SimChassis::Frame chassisFrame = sim::SimChassis::Frame::matrix;
-    std::string savedRoot;
-    std::string root;
-    std::unique_ptr<sim::SimChassis> chassis;
-    size_t mark = 0;
+    sim::SimChassis::Frame chassisFrame_ = sim::SimChassis::Frame::matrix;
+    std::string savedRoot_;
+    std::string root_;
+    std::unique_ptr<sim::SimChassis> chassis_;
+    size_t mark_ = 0;
 };

@@ -20,12 +20,12 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        control = std::make_unique<sim::ControlSocket>(*chassis);
-        ASSERT_TRUE(control->start(sim::ControlSocket::defaultPath(*chassis)));
+        control_ = std::make_unique<sim::ControlSocket>(*chassis_);
+        ASSERT_TRUE(control_->start(sim::ControlSocket::defaultPath(*chassis_)));
     }
     void TearDown() override
     {
-        control.reset();
+        control_.reset();
         ChassisFixture::TearDown();
     }
 
@@ -35,7 +35,7 @@ protected:
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, control->getPath().c_str(), sizeof(address.sun_path) - 1);
+        std::strncpy(address.sun_path, control_->getPath().c_str(), sizeof(address.sun_path) - 1);
         EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
         EXPECT_EQ(::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL),
                   static_cast<ssize_t>(lines.size()));
@@ -56,14 +56,14 @@ protected:
         return replies;
     }
 
-    std::unique_ptr<sim::ControlSocket> control;
+    std::unique_ptr<sim::ControlSocket> control_;
 };
 
 TEST_F(ControlSocketTest, ChangesPinsRegistersAndFaultsOfTheRunningChassis)
 {
-    sim::SimGpioBank& bank = chassis->addGpioBank("frame", 16);
+    sim::SimGpioBank& bank = chassis_->addGpioBank("frame", 16);
     auto expander = std::make_shared<sim::RegisterChip>();
-    chassis->findI2cBus("i2c-2")->attach(0x20, expander);
+    chassis_->findI2cBus("i2c-2")->attach(0x20, expander);
 
     const auto replies = session(
         "pin frame 3 1\n"
@@ -85,7 +85,7 @@ TEST_F(ControlSocketTest, ChangesPinsRegistersAndFaultsOfTheRunningChassis)
     uint8_t value = 0;
     expander->peek(0x0F, &value);
     EXPECT_EQ(value, 0x3C);
-    Eeprom24xx eeprom(chassis->findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
+    Eeprom24xx eeprom(chassis_->findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
     uint8_t byte = 0;
     EXPECT_EQ(eeprom.read(0, &byte, 1).getValue(), 0x12u);
     EXPECT_FALSE(eeprom.read(0, &byte, 1).hasError());
@@ -97,11 +97,11 @@ TEST_F(ControlSocketTest, ChangesPinsRegistersAndFaultsOfTheRunningChassis)
 // does not listen in this test.
 TEST_F(ControlSocketTest, AvxCommandsKeepTheServersDeviceTable)
 {
-    sim::AvOverIpServer& server = chassis->avOverIpServer();
-    EXPECT_EQ(control->execute("avx device 02:00:00:03:00:01 peer=02-00-00-03-01-01 active=1 "
-                               "sample=24 vendor=7 claimed=1 transmitter=1"),
+    sim::AvOverIpServer& server = chassis_->avOverIpServer();
+    EXPECT_EQ(control_->execute("avx device 02:00:00:03:00:01 peer=02-00-00-03-01-01 active=1 "
+                                "sample=24 vendor=7 claimed=1 transmitter=1"),
               "ok");
-    EXPECT_EQ(control->execute("avx device 020000030001 sample=none"), "ok");
+    EXPECT_EQ(control_->execute("avx device 020000030001 sample=none"), "ok");
     sim::AvOverIpServer::Device device;
     ASSERT_TRUE(server.findDevice("020000030001", &device));
     EXPECT_EQ(device.peer, "020000030101");
@@ -136,7 +136,7 @@ TEST_F(ControlSocketTest, AvxCommandsKeepTheServersDeviceTable)
         {"avx remove 020000030001", "error no device 020000030001"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(control->execute(c.command), c.reply) << c.command;
+        EXPECT_EQ(control_->execute(c.command), c.reply) << c.command;
     }
     EXPECT_NE(std::find(logLines().begin(), logLines().end(), "control avx remove 020000030001"),
               logLines().end());
@@ -144,7 +144,7 @@ TEST_F(ControlSocketTest, AvxCommandsKeepTheServersDeviceTable)
 
 TEST_F(ControlSocketTest, BadCommandsAreRefusedAndChangeNothing)
 {
-    chassis->addGpioBank("frame", 4);
+    chassis_->addGpioBank("frame", 4);
     struct Case
     {
         const char* command;
@@ -165,7 +165,7 @@ TEST_F(ControlSocketTest, BadCommandsAreRefusedAndChangeNothing)
         {"fault i2c-2:50 nack x", "error bad count"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(control->execute(c.command), c.reply) << c.command;
+        EXPECT_EQ(control_->execute(c.command), c.reply) << c.command;
     }
     const auto replies = session(std::string(300, 'x'));
     ASSERT_EQ(replies.size(), 1u);
@@ -180,20 +180,20 @@ namespace {
 
 TEST_F(ControlSocketTest, StartupFileRunsItsCommandsInOrderAndCountsTheRefusedOnes)
 {
-    const std::string path = sim::ControlSocket::startupPath(*chassis);
-    EXPECT_EQ(path, root + "/sim/startup.commands");
-    EXPECT_EQ(control->executeFile(path), 0);  // no file: nothing to do
+    const std::string path = sim::ControlSocket::startupPath(*chassis_);
+    EXPECT_EQ(path, root_ + "/sim/startup.commands");
+    EXPECT_EQ(control_->executeFile(path), 0);  // no file: nothing to do
 
     std::ofstream(path) << "# the expander does not answer\r\n"
                            "fault i2c-2:20 nack\n"
                            "\n"
                            "jump\n"
                            "reg i2c-1 41 13 90\n";
-    EXPECT_EQ(control->executeFile(path), 1);
+    EXPECT_EQ(control_->executeFile(path), 1);
 
-    EXPECT_EQ(chassis->faults().peek("i2c-2:20"), sim::FaultKind::nack);
+    EXPECT_EQ(chassis_->faults().peek("i2c-2:20"), sim::FaultKind::nack);
     uint8_t value = 0;
-    ASSERT_TRUE(chassis->findI2cBus("i2c-1")->chipAt(0x41)->peek(0x13, &value));
+    ASSERT_TRUE(chassis_->findI2cBus("i2c-1")->chipAt(0x41)->peek(0x13, &value));
     EXPECT_EQ(value, 0x90);
 }
 

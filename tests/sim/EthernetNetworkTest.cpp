@@ -33,34 +33,34 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
+        platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+        bxr::Platform::select(platform_.get());
         for (uint8_t address : {uint8_t{0x02}, uint8_t{0x04}, uint8_t{0x08}}) {
-            switches[address] = chassis->findSwitch(address);
-            ASSERT_NE(switches[address], nullptr);
+            switches_[address] = chassis_->findSwitch(address);
+            ASSERT_NE(switches_[address], nullptr);
         }
     }
 
     void TearDown() override
     {
-        network.reset();
+        network_.reset();
         bxr::Platform::select(nullptr);
-        platform.reset();
+        platform_.reset();
         ChassisFixture::TearDown();
     }
 
     void build(bool isolateUplinkPorts = true)
     {
-        network = std::make_unique<EthernetNetwork>(isolateUplinkPorts);
-        network->setLog(&log);
-        network->setPartNumberReader([this](unsigned char board) { return parts[board]; });
+        network_ = std::make_unique<EthernetNetwork>(isolateUplinkPorts);
+        network_->setLog(&log_);
+        network_->setPartNumberReader([this](unsigned char board) { return parts_[board]; });
     }
 
     // The address-table entries of a switch by address, as "<mac>/<vector>".
     std::vector<std::string> atu(uint8_t address)
     {
         std::vector<std::string> entries;
-        for (const auto& entry : switches[address]->atu()) {
+        for (const auto& entry : switches_[address]->atu()) {
             entries.push_back(sim::MarvellSwitchChip::macText(entry.first.second) + "/" +
                               sim::TransactionLog::hex(entry.second.portVector, 3));
         }
@@ -69,7 +69,7 @@ protected:
 
     uint16_t vectorOf(uint8_t address, uint64_t mac)
     {
-        const auto table = switches[address]->atu();
+        const auto table = switches_[address]->atu();
         const auto found = table.find({0, mac});
         return found == table.end() ? 0 : found->second.portVector;
     }
@@ -90,7 +90,7 @@ protected:
 
     uint16_t stored(uint16_t macId, unsigned switchIndex)
     {
-        for (const EthernetNetwork::MACEntry& entry : network->getStoredEntries()) {
+        for (const EthernetNetwork::MACEntry& entry : network_->getStoredEntries()) {
             if (entry.macId == macId) {
                 return entry.portMask[switchIndex];
             }
@@ -102,8 +102,8 @@ protected:
     std::vector<std::string> debugLines()
     {
         std::vector<std::string> lines;
-        const std::vector<RecordingLog::Entry> entries = log.entries();
-        for (size_t i = logMark; i < entries.size(); ++i) {
+        const std::vector<RecordingLog::Entry> entries = log_.entries();
+        for (size_t i = logMark_; i < entries.size(); ++i) {
             const RecordingLog::Entry& entry = entries[i];
             EXPECT_EQ(entry.tag, "EthernetNetwork");
             if (entry.level == Log::Debug) {
@@ -113,14 +113,14 @@ protected:
         return lines;
     }
 
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::map<uint8_t, std::shared_ptr<sim::MarvellSwitchChip>> switches;
-    std::map<unsigned char, std::string> parts;
-    void forgetLog() { logMark = log.entries().size(); }
+    std::unique_ptr<sim::SimPlatform> platform_;
+    std::map<uint8_t, std::shared_ptr<sim::MarvellSwitchChip>> switches_;
+    std::map<unsigned char, std::string> parts_;
+    void forgetLog() { logMark_ = log_.entries().size(); }
 
-    RecordingLog log;
-    size_t logMark = 0;
-    std::unique_ptr<EthernetNetwork> network;
+    RecordingLog log_;
+    size_t logMark_ = 0;
+    std::unique_ptr<EthernetNetwork> network_;
 };
 
 TEST_F(EthernetNetworkTest, FindsTheSwitchPortOfEveryBoardOnce)
@@ -166,9 +166,9 @@ TEST_F(EthernetNetworkTest, BuildingTouchesNoSwitch)
     for (const std::string& line : newLines()) {
         EXPECT_EQ(line.rfind("open ", 0), 0u) << line;
     }
-    EXPECT_EQ(network->getInputPortCount(), 88u);
-    EXPECT_EQ(network->getOutputPortCount(), 88u);
-    const unsigned char* signals = network->getInputSignalStatus();
+    EXPECT_EQ(network_->getInputPortCount(), 88u);
+    EXPECT_EQ(network_->getOutputPortCount(), 88u);
+    const unsigned char* signals = network_->getInputSignalStatus();
     EXPECT_TRUE(std::all_of(signals, signals + 88, [](unsigned char s) { return s == 0; }));
 }
 
@@ -189,9 +189,9 @@ TEST_P(FabricVlanTest, TheUplinksAreMembersOnlyWithTheControlNetwork)
         {0x02, switch0}, {0x04, std::vector<uint8_t>(11, 0)}, {0x08, switch2}};
     build(isolate);
     markLog();
-    network->setup();
+    network_->setup();
     for (const auto& expected : tags) {
-        const auto vlans = switches[expected.first]->vtu();
+        const auto vlans = switches_[expected.first]->vtu();
         ASSERT_EQ(vlans.count(100), 1u) << int(expected.first);
         EXPECT_EQ(vlans.at(100).memberTags, expected.second) << int(expected.first);
     }
@@ -206,12 +206,12 @@ TEST_F(EthernetNetworkTest, SetUpLoadsTheTwoGroupsIntoEverySwitch)
 {
     build();
     markLog();
-    network->setup();
+    network_->setup();
     const std::map<uint8_t, uint16_t> vectors = {{0x02, 0x3F}, {0x04, 0x4FF}, {0x08, 0x3FE}};
     for (const auto& expected : vectors) {
         EXPECT_EQ(vectorOf(expected.first, kRemoteIp), expected.second) << int(expected.first);
         EXPECT_EQ(vectorOf(expected.first, kMdns), expected.second) << int(expected.first);
-        EXPECT_EQ(switches[expected.first]->atu().size(), 2u);
+        EXPECT_EQ(switches_[expected.first]->atu().size(), 2u);
     }
     // Switch 1's own register accesses, without the bus's.
     std::vector<std::string> lines;
@@ -230,7 +230,7 @@ TEST_F(EthernetNetworkTest, SetUpConfiguresOnlyTheUsedPorts)
 {
     build();
     markLog();
-    network->setup();
+    network_->setup();
     const std::vector<std::string> lines = newLines();
     // Port 9 of switch 1 leads nowhere: no power, queueing, 802.1Q or state.
     for (const char* prefix : {"switch 04 c45 09 ", "switch 04 09 08 W", "switch 04 09 1C W"}) {
@@ -238,7 +238,7 @@ TEST_F(EthernetNetworkTest, SetUpConfiguresOnlyTheUsedPorts)
     }
     const auto portControl = [this](uint8_t address, uint8_t port) {
         uint16_t value = 0;
-        EXPECT_TRUE(switches[address]->peekInternal(port, 4, &value));
+        EXPECT_TRUE(switches_[address]->peekInternal(port, 4, &value));
         return value;
     };
     // The model starts every port forwarding and flooding everything (0x7F).
@@ -262,22 +262,22 @@ TEST_F(EthernetNetworkTest, SetUpConfiguresOnlyTheUsedPorts)
     EXPECT_EQ(portControl(0x04, 10), 0x007F);
     // The SerDes lanes of switch 1 that lead somewhere are powered up.
     uint16_t control = 0;
-    ASSERT_TRUE(std::dynamic_pointer_cast<sim::Marvell88E6193XChip>(switches[0x04]) != nullptr);
-    EXPECT_TRUE(std::dynamic_pointer_cast<sim::Marvell88E6193XChip>(switches[0x04])
+    ASSERT_TRUE(std::dynamic_pointer_cast<sim::Marvell88E6193XChip>(switches_[0x04]) != nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<sim::Marvell88E6193XChip>(switches_[0x04])
                     ->peekSerdes(10, 0x1000, &control));
     EXPECT_EQ(control & 0x0800, 0);
 }
 
 TEST_F(EthernetNetworkTest, AFailingCecuPhyIsReportedAndTheSetUpGoesOn)
 {
-    chassis->faults().set("switch:02:phy", sim::FaultKind::busy);
+    chassis_->faults().set("switch:02:phy", sim::FaultKind::busy);
     build();
     ::testing::internal::CaptureStdout();
-    network->setup();
+    network_->setup();
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_THAT(printed, HasSubstr("Setting phy1 to autoneg disabled...\n"
                                    "Failed to set CECU port fixed 100Mbps\n"));
-    EXPECT_EQ(switches[0x02]->vtu().count(100), 1u);
+    EXPECT_EQ(switches_[0x02]->vtu().count(100), 1u);
     EXPECT_EQ(vectorOf(0x02, kMdns), 0x3F);
     EXPECT_EQ(vectorOf(0x08, kMdns), 0x3FE);
 }
@@ -295,8 +295,8 @@ protected:
 
 TEST_F(AudioRoutingTest, OneRouteLoadsOnlyTheSwitchOfTheOutputBoard)
 {
-    network->connect(5, 1);
-    network->commit();
+    network_->connect(5, 1);
+    network_->commit();
     EXPECT_THAT(atu(0x08), ElementsAre("01:00:5E:00:08:40/208"));
     EXPECT_TRUE(atu(0x02).empty());
     EXPECT_TRUE(atu(0x04).empty());
@@ -313,9 +313,9 @@ TEST_F(AudioRoutingTest, OneRouteLoadsOnlyTheSwitchOfTheOutputBoard)
 
 TEST_F(AudioRoutingTest, ASecondInputOnTheSameOutputInOneBatchNarrowsTheFirstStream)
 {
-    network->connect(5, 1);
-    network->connect(6, 1);
-    network->commit();
+    network_->connect(5, 1);
+    network_->connect(6, 1);
+    network_->commit();
     EXPECT_THAT(audioLoads(),
                 ElementsAre("08 01:00:5E:00:08:40 7 208", "08 01:00:5E:00:08:41 7 208",
                             "08 01:00:5E:00:08:40 7 200"));
@@ -325,12 +325,12 @@ TEST_F(AudioRoutingTest, ASecondInputOnTheSameOutputInOneBatchNarrowsTheFirstStr
 
 TEST_F(AudioRoutingTest, AStreamStaysWhileAnotherOutputOfTheBoardHoldsIt)
 {
-    network->connect(5, 1);
-    network->connect(5, 2);
-    network->commit();
+    network_->connect(5, 1);
+    network_->connect(5, 2);
+    network_->commit();
     markLog();
-    network->disconnect(0, 1);
-    network->commit();
+    network_->disconnect(0, 1);
+    network_->commit();
     const std::vector<std::string> lines = debugLines();
     EXPECT_THAT(lines, Contains("Audio XP: current stream still used by input port 5 to output 2"));
     EXPECT_EQ(lines.back(), "Audio XP: <-- empty commit");
@@ -340,12 +340,12 @@ TEST_F(AudioRoutingTest, AStreamStaysWhileAnotherOutputOfTheBoardHoldsIt)
 
 TEST_F(AudioRoutingTest, ASwapInOneBatchKeepsBothStreamsOnTheBoard)
 {
-    network->connect(5, 1);
-    network->connect(6, 2);
-    network->commit();
-    network->connect(6, 1);
-    network->connect(5, 2);
-    network->commit();
+    network_->connect(5, 1);
+    network_->connect(6, 2);
+    network_->commit();
+    network_->connect(6, 1);
+    network_->connect(5, 2);
+    network_->commit();
     EXPECT_THAT(atu(0x08), ElementsAre("01:00:5E:00:08:40/208", "01:00:5E:00:08:41/208"));
     EXPECT_EQ(stored(0x840, 2), 0x8);
     EXPECT_EQ(stored(0x841, 2), 0x8);
@@ -353,14 +353,14 @@ TEST_F(AudioRoutingTest, ASwapInOneBatchKeepsBothStreamsOnTheBoard)
 
 TEST_F(AudioRoutingTest, DanteInputsShareAStreamAndAuxOutputsGoInGroupsOfEight)
 {
-    parts[12] = EthernetNetwork::kDanteLsPartNumber;  // LS1: inputs and outputs 25 to 40
-    parts[13] = EthernetNetwork::kAuxLsPartNumber;    // LS2: 41 to 56
-    network->connect(25, 1);
-    network->commit();
-    network->connect(26, 1);
-    network->connect(28, 2);
-    network->connect(29, 3);
-    network->commit();
+    parts_[12] = EthernetNetwork::kDanteLsPartNumber;  // LS1: inputs and outputs 25 to 40
+    parts_[13] = EthernetNetwork::kAuxLsPartNumber;    // LS2: 41 to 56
+    network_->connect(25, 1);
+    network_->commit();
+    network_->connect(26, 1);
+    network_->connect(28, 2);
+    network_->connect(29, 3);
+    network_->commit();
     const std::vector<std::string> lines = debugLines();
     EXPECT_THAT(lines, Contains("Audio XP: new input port is located on a DANTE LS board"));
     EXPECT_THAT(lines, Contains("Audio XP: searching input port range: 25 to 28"));
@@ -372,22 +372,22 @@ TEST_F(AudioRoutingTest, DanteInputsShareAStreamAndAuxOutputsGoInGroupsOfEight)
     EXPECT_EQ(vectorOf(0x08, 0x01005E000C01), 0x208);
 
     forgetLog();
-    network->connect(5, 41);  // LS2 is switch 0 port 2
-    network->connect(5, 49);
-    network->commit();
-    network->disconnect(0, 41);
-    network->commit();
+    network_->connect(5, 41);  // LS2 is switch 0 port 2
+    network_->connect(5, 49);
+    network_->commit();
+    network_->disconnect(0, 41);
+    network_->commit();
     const std::vector<std::string> aux = debugLines();
     EXPECT_THAT(aux, Contains("Audio XP: output port is located on an AUX LS board"));
     EXPECT_THAT(aux, Contains("Audio XP: searching output port range: 41 to 48"));
     EXPECT_THAT(aux, Contains("Audio XP: switch update needed: 1"));
     EXPECT_EQ(vectorOf(0x02, 0x01005E000840), 0x20) << "output 49 lies in the next group";
 
-    parts[14] = "73400000";  // LS3, another kind: the AUX values
+    parts_[14] = "73400000";  // LS3, another kind: the AUX values
     forgetLog();
-    network->connect(60, 57);
-    network->connect(5, 58);
-    network->disconnect(0, 57);
+    network_->connect(60, 57);
+    network_->connect(5, 58);
+    network_->disconnect(0, 57);
     const std::vector<std::string> other = debugLines();
     EXPECT_THAT(other,
                 Contains("Audio XP: type of the new input port is unknown, use fall-back values"));
@@ -396,16 +396,16 @@ TEST_F(AudioRoutingTest, DanteInputsShareAStreamAndAuxOutputsGoInGroupsOfEight)
 
 TEST_F(AudioRoutingTest, WhatChangesNothingEndsUnfinishedAndCommitsNothing)
 {
-    network->connect(5, 1);
-    network->commit();
+    network_->connect(5, 1);
+    network_->commit();
     markLog();
     forgetLog();
-    network->connect(5, 1);
-    network->disconnect(0, 2);
-    network->connect(0, 1);
-    network->connect(89, 1);
-    network->disconnect(0, 89);
-    network->commit();
+    network_->connect(5, 1);
+    network_->disconnect(0, 2);
+    network_->connect(0, 1);
+    network_->connect(89, 1);
+    network_->disconnect(0, 89);
+    network_->commit();
     const std::vector<std::string> lines = debugLines();
     EXPECT_THAT(lines, Contains("Audio XP: the same connection already exists!"));
     EXPECT_THAT(lines, Contains("Audio XP: <-- unfinished connect input port 5 to output port 1"));
@@ -418,20 +418,20 @@ TEST_F(AudioRoutingTest, WhatChangesNothingEndsUnfinishedAndCommitsNothing)
 
 TEST_F(AudioRoutingTest, AFailedLoadIsLoggedAndTriedAgainAtTheNextCommit)
 {
-    chassis->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
-    network->connect(5, 1);
-    network->commit();
+    chassis_->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
+    network_->connect(5, 1);
+    network_->commit();
     EXPECT_TRUE(atu(0x08).empty());
-    EXPECT_TRUE(network->getStoredEntries().empty());
-    const std::vector<RecordingLog::Entry> entries = log.entries();
+    EXPECT_TRUE(network_->getStoredEntries().empty());
+    const std::vector<RecordingLog::Entry> entries = log_.entries();
     const bool reported = std::any_of(entries.begin(), entries.end(), [](const auto& e) {
         return e.level == Log::Error &&
                e.text == "Audio XP: failed to load MAC ID: 0x840 switch: 2 port mask: 0x208";
     });
     EXPECT_TRUE(reported);
 
-    network->connect(9, 5);  // OB2: switch 1 port 4
-    network->commit();
+    network_->connect(9, 5);  // OB2: switch 1 port 4
+    network_->commit();
     EXPECT_THAT(atu(0x08), ElementsAre("01:00:5E:00:08:40/208"));
     EXPECT_EQ(vectorOf(0x04, 0x01005E000880), 0x411);
     EXPECT_EQ(stored(0x840, 2), 0x8);
@@ -439,23 +439,23 @@ TEST_F(AudioRoutingTest, AFailedLoadIsLoggedAndTriedAgainAtTheNextCommit)
 
 TEST_F(AudioRoutingTest, ARetryThatNoOutputWantsAnyMoreIsDropped)
 {
-    chassis->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
-    network->connect(5, 1);
-    network->commit();
-    network->disconnect(0, 1);
-    network->commit();
+    chassis_->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
+    network_->connect(5, 1);
+    network_->commit();
+    network_->disconnect(0, 1);
+    network_->commit();
     EXPECT_TRUE(atu(0x08).empty());
-    EXPECT_TRUE(network->getStoredEntries().empty());
+    EXPECT_TRUE(network_->getStoredEntries().empty());
 
     // A failed removal stays asked for.
-    network->connect(5, 1);
-    network->commit();
-    chassis->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
-    network->disconnect(0, 1);
-    network->commit();
+    network_->connect(5, 1);
+    network_->commit();
+    chassis_->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
+    network_->disconnect(0, 1);
+    network_->commit();
     EXPECT_EQ(stored(0x840, 2), 0x8);
-    network->connect(6, 2);
-    network->commit();
+    network_->connect(6, 2);
+    network_->commit();
     EXPECT_EQ(vectorOf(0x08, 0x01005E000840), 0x200);
     EXPECT_EQ(stored(0x840, 2), 0);
 }

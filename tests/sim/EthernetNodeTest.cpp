@@ -28,19 +28,19 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
-        database = std::make_unique<SettingsDatabase>();
-        network = std::make_unique<EthernetNetwork>(true);
-        node = std::make_shared<EthernetNode>(nullptr, network.get());
+        platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+        bxr::Platform::select(platform_.get());
+        database_ = std::make_unique<SettingsDatabase>();
+        network_ = std::make_unique<EthernetNetwork>(true);
+        node_ = std::make_shared<EthernetNode>(nullptr, network_.get());
     }
     void TearDown() override
     {
-        node.reset();
-        network.reset();
-        database.reset();
+        node_.reset();
+        network_.reset();
+        database_.reset();
         bxr::Platform::select(nullptr);
-        platform.reset();
+        platform_.reset();
         ChassisFixture::TearDown();
     }
 
@@ -48,13 +48,13 @@ protected:
     {
         std::string value;
         const Bx3ErrorCodes_t result =
-            node->getChildNode(port)->getPropertyPointer(name)->getValueText(value);
+            node_->getChildNode(port)->getPropertyPointer(name)->getValueText(value);
         return result == BX3_OK ? value : "E" + std::to_string(result);
     }
     Strings propertyNames(const char* port)
     {
         PropertyDescriptorList list;
-        EXPECT_EQ(node->getChildNode(port)->getPropertyList(&list), BX3_OK);
+        EXPECT_EQ(node_->getChildNode(port)->getPropertyList(&list), BX3_OK);
         Strings names;
         for (unsigned int i = 0; i < list.getPropertyCount(); ++i) {
             names.push_back(list.getPropertyDescriptorByIndex(i)->name);
@@ -65,41 +65,41 @@ protected:
     {
         char result[16] = "x";
         const Bx3ErrorCodes_t answer =
-            node->getChildNode(port)->callMethod(method, "", result, sizeof(result));
+            node_->getChildNode(port)->callMethod(method, "", result, sizeof(result));
         EXPECT_STREQ(result, answer == BX3_OK ? "" : "x");
         return answer;
     }
     void setCounter(uint8_t address, uint8_t port, uint8_t counter, uint32_t value)
     {
-        ASSERT_TRUE(chassis->findSwitch(address)->pokeCounter(port, counter, value));
+        ASSERT_TRUE(chassis_->findSwitch(address)->pokeCounter(port, counter, value));
     }
     void clearChanges(const char* port)
     {
         for (const std::string& name : propertyNames(port)) {
-            node->getChildNode(port)->getPropertyPointer(name.c_str())->hasChanged();
+            node_->getChildNode(port)->getPropertyPointer(name.c_str())->hasChanged();
         }
     }
     Strings changedProperties(const char* port)
     {
         Strings changed;
         for (const std::string& name : propertyNames(port)) {
-            if (node->getChildNode(port)->getPropertyPointer(name.c_str())->hasChanged()) {
+            if (node_->getChildNode(port)->getPropertyPointer(name.c_str())->hasChanged()) {
                 changed.push_back(name);
             }
         }
         return changed;
     }
 
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::unique_ptr<SettingsDatabase> database;
-    std::unique_ptr<EthernetNetwork> network;
-    std::shared_ptr<EthernetNode> node;
+    std::unique_ptr<sim::SimPlatform> platform_;
+    std::unique_ptr<SettingsDatabase> database_;
+    std::unique_ptr<EthernetNetwork> network_;
+    std::shared_ptr<EthernetNode> node_;
 };
 
 TEST_F(EthernetNodeTest, ListsTheTablesPortsInOrderWithTheirKindsProperties)
 {
     ChildNodeNameList children;
-    ASSERT_EQ(node->getChildNodeList(&children, true), BX3_OK);
+    ASSERT_EQ(node_->getChildNodeList(&children, true), BX3_OK);
     ASSERT_EQ(children.getElementCount(), EthernetNode::kPortCount);
     for (unsigned int i = 0; i < EthernetNode::kPortCount; ++i) {
         EXPECT_STREQ(children.getElement(i), EthernetNode::kPorts[i].name) << i;
@@ -109,24 +109,24 @@ TEST_F(EthernetNodeTest, ListsTheTablesPortsInOrderWithTheirKindsProperties)
                        "RxDropCounter", "RxCrcCounter", "RxFragmentCounter", "InGoodOctets",
                        "InBadOctets", "InUnicast", "InBroadcast", "InMulticast", "OutOctets",
                        "OutUnicast", "OutBroadcast", "OutMulticast"}));
-    EXPECT_NE(node->getChildNode("UP1")->getMethodPointer("factoryDefaults"), nullptr);
+    EXPECT_NE(node_->getChildNode("UP1")->getMethodPointer("factoryDefaults"), nullptr);
     EXPECT_EQ(propertyNames("IB1"),
               (Strings{"Link", "Speed", "Duplexity", "InUnicast", "InBroadcast", "InMulticast",
                        "InBad", "InGoodOctets", "InBadOctets", "OutUnicast", "OutBroadcast",
                        "OutMulticast", "OutOctets"}));
-    EXPECT_EQ(node->getChildNode("IB1")->getMethodPointer("factoryDefaults"), nullptr);
-    EXPECT_NE(node->getChildNode("IB1")->getMethodPointer("refreshAll"), nullptr);
-    EXPECT_STREQ(node->getChildNode("IB1")->getPropertyPointer("InBad")->getManual(),
+    EXPECT_EQ(node_->getChildNode("IB1")->getMethodPointer("factoryDefaults"), nullptr);
+    EXPECT_NE(node_->getChildNode("IB1")->getMethodPointer("refreshAll"), nullptr);
+    EXPECT_STREQ(node_->getChildNode("IB1")->getPropertyPointer("InBad")->getManual(),
                  "Number of all bad frames");
-    EXPECT_STREQ(node->getChildNode("UP1")->getPropertyPointer("RxCounter")->getManual(),
+    EXPECT_STREQ(node_->getChildNode("UP1")->getPropertyPointer("RxCounter")->getManual(),
                  "[<number_of_packets_received>] Number of packets received");
 }
 
 TEST_F(EthernetNodeTest, PortTextsAreKeyedByTheEthernetPathAndNoLinkWithoutPolling)
 {
     EXPECT_EQ(get("UP1", "Text"), "UP1");
-    EXPECT_EQ(database->stored("ETHERNET/UP1", "Text"), "UP1");
-    EXPECT_EQ(database->stored("ETHERNET/TRUNK1", "Text"), "TRUNK1");
+    EXPECT_EQ(database_->stored("ETHERNET/UP1", "Text"), "UP1");
+    EXPECT_EQ(database_->stored("ETHERNET/TRUNK1", "Text"), "TRUNK1");
     // CECU's PHY is up on the chassis, but nobody polls it.
     EXPECT_EQ(get("CECU", "Link"), "false");
     EXPECT_EQ(get("CECU", "Speed"), "0");
@@ -140,12 +140,12 @@ TEST_F(EthernetNodeTest, The6193XLinkTextsFollowThePortStatus)
     EXPECT_EQ(get("IB1", "Link"), "Down");
     EXPECT_EQ(get("IB1", "Speed"), "");
     EXPECT_EQ(get("IB1", "Duplexity"), "");
-    ASSERT_TRUE(chassis->findSwitch(0x04)->pokeInternal(1, 0, 0x0900));
+    ASSERT_TRUE(chassis_->findSwitch(0x04)->pokeInternal(1, 0, 0x0900));
     EXPECT_EQ(get("IB1", "Speed"), "100Mbps");
     EXPECT_EQ(get("IB1", "Duplexity"), "Half-duplex");
 
     // A status that cannot be read shows no link, not what the read left.
-    chassis->faults().set("smi:04", sim::FaultKind::error);
+    chassis_->faults().set("smi:04", sim::FaultKind::error);
     EXPECT_EQ(get("TRUNK2", "Link"), "Down");
     EXPECT_EQ(get("TRUNK2", "Speed"), "");
     EXPECT_EQ(get("TRUNK2", "Duplexity"), "");
@@ -184,10 +184,10 @@ TEST_F(EthernetNodeTest, RefreshAllOfA6176PortStoresChangedCountersAndKeepsUnrea
     EXPECT_TRUE(changedProperties("UP1").empty());
 
     // Reads that fail leave every counter as stored: no change to announce.
-    chassis->faults().set("smi:02", sim::FaultKind::error);
+    chassis_->faults().set("smi:02", sim::FaultKind::error);
     EXPECT_EQ(call("UP1", "refreshAll"), BX3_OK);
     EXPECT_TRUE(changedProperties("UP1").empty());
-    chassis->faults().set("smi:02", sim::FaultKind::none);
+    chassis_->faults().set("smi:02", sim::FaultKind::none);
     EXPECT_EQ(call("UP1", "refreshAll"), BX3_OK);
     EXPECT_TRUE(changedProperties("UP1").empty());
 }
@@ -195,8 +195,8 @@ TEST_F(EthernetNodeTest, RefreshAllOfA6176PortStoresChangedCountersAndKeepsUnrea
 TEST_F(EthernetNodeTest, ThePhyNodesAreRegisteredWithTheLinkPolling)
 {
     EthernetLinkHandlerThread thread;
-    node.reset();
-    node = std::make_shared<EthernetNode>(&thread, network.get());
+    node_.reset();
+    node_ = std::make_shared<EthernetNode>(&thread, network_.get());
     // Ports 0 to 5 of the 88E6176.
     EXPECT_EQ(thread.getPhyCount(), 6u);
     thread.pollAll();

@@ -23,11 +23,11 @@ protected:
     void SetUp() override
     {
         SwitchFixture::SetUp();
-        phyAccessor = std::make_unique<SmiIndirectAccessor>(
-            accessor.get(), &Marvell88EE6176::smiPhyAccessorSettings);
+        phyAccessor_ = std::make_unique<SmiIndirectAccessor>(
+            accessor_.get(), &Marvell88EE6176::smiPhyAccessorSettings);
     }
 
-    std::unique_ptr<SmiIndirectAccessor> phyAccessor;
+    std::unique_ptr<SmiIndirectAccessor> phyAccessor_;
 };
 
 TEST_F(BasicEthernetPhyTest, PhyModeForcesSpeedAndDuplexOrOnlyEnablesAutonegotiation)
@@ -52,8 +52,8 @@ TEST_F(BasicEthernetPhyTest, PhyModeForcesSpeedAndDuplexOrOnlyEnablesAutonegotia
         {100, true, false, false, 99, 0x1940, 0, "8800"},
     };
     for (const Case& c : cases) {
-        model->pokePhy(3, 0, 0, c.before);
-        BasicEthernetPhy phy(phyAccessor.get(), 3, c.maxSpeed, c.reset);
+        model_->pokePhy(3, 0, 0, c.before);
+        BasicEthernetPhy phy(phyAccessor_.get(), 3, c.maxSpeed, c.reset);
         markLog();
         EXPECT_EQ(phy.setPhyMode(c.autonegotiation, c.fullDuplex, c.speed).getValue(), c.code)
             << c.before;
@@ -69,7 +69,7 @@ TEST_F(BasicEthernetPhyTest, PhyModeForcesSpeedAndDuplexOrOnlyEnablesAutonegotia
 
 TEST_F(BasicEthernetPhyTest, TestModesAndLeavingThemWithAReset)
 {
-    BasicEthernetPhy phy(phyAccessor.get(), 3, 1000, false);
+    BasicEthernetPhy phy(phyAccessor_.get(), 3, 1000, false);
     const struct
     {
         BasicEthernetPhy::TestMode mode;
@@ -94,7 +94,7 @@ TEST_F(BasicEthernetPhyTest, TestModesAndLeavingThemWithAReset)
 
 TEST_F(BasicEthernetPhyTest, IdentifierPowerResetAndLink)
 {
-    BasicEthernetPhy phy(phyAccessor.get(), 3, 1000, false);
+    BasicEthernetPhy phy(phyAccessor_.get(), 3, 1000, false);
     uint32_t id = 0;
     ASSERT_FALSE(phy.getIdentifier(&id).hasError());
     EXPECT_EQ(id, 0x01410EA1u);
@@ -108,7 +108,7 @@ TEST_F(BasicEthernetPhyTest, IdentifierPowerResetAndLink)
     ASSERT_FALSE(phy.reset().hasError());
     EXPECT_THAT(writesTo("phy 03 p0 00"), ElementsAre("W 9140"));
 
-    model->pokePhy(3, 0, 1, 0x796D);
+    model_->pokePhy(3, 0, 1, 0x796D);
     ASSERT_FALSE(phy.updateLinkStatus().hasError());
     EXPECT_TRUE(phy.getLinkStatus().linkUp);
     EXPECT_EQ(phy.getLinkStatus().speed, 0);  // the generic PHY knows only the link
@@ -116,21 +116,21 @@ TEST_F(BasicEthernetPhyTest, IdentifierPowerResetAndLink)
 
 TEST_F(BasicEthernetPhyTest, BusFailuresCarryCodeTwoOnTopAndWriteNoOutput)
 {
-    BasicEthernetPhy phy(phyAccessor.get(), 3, 1000, false);
-    model->pokePhy(3, 0, 1, 0x796D);
+    BasicEthernetPhy phy(phyAccessor_.get(), 3, 1000, false);
+    model_->pokePhy(3, 0, 1, 0x796D);
     ASSERT_FALSE(phy.updateLinkStatus().hasError());
 
-    chassis->faults().set("smi:02", sim::FaultKind::error, 1);
+    chassis_->faults().set("smi:02", sim::FaultKind::error, 1);
     uint32_t id = 7;
     EXPECT_EQ(phy.getIdentifier(&id).getValue(), 0x12u);  // the bus's 1, then 2
     EXPECT_EQ(id, 7u);
 
     // A PHY command that never finishes: the accessor's 2, then the PHY's.
-    chassis->faults().set("switch:02:phy", sim::FaultKind::stuck, 1);
+    chassis_->faults().set("switch:02:phy", sim::FaultKind::stuck, 1);
     EXPECT_EQ(phy.updateLinkStatus().getValue(), 0x22u);
     EXPECT_FALSE(phy.getLinkStatus().linkUp);
 
-    chassis->faults().set("smi:02", sim::FaultKind::error, 1);
+    chassis_->faults().set("smi:02", sim::FaultKind::error, 1);
     markLog();
     EXPECT_EQ(phy.setPowerDown(true).getValue(), 0x12u);
     EXPECT_THAT(writesTo("phy 03 p0 00"), IsEmpty());
@@ -140,7 +140,7 @@ using MarvellPhyTest = SwitchFixture;
 
 TEST_F(MarvellPhyTest, CopperStatusGivesLinkDuplexAndSpeed)
 {
-    BasicEthernetPhy* phy = driver->getPhy(2);
+    BasicEthernetPhy* phy = driver_->getPhy(2);
     const struct
     {
         uint16_t register17;
@@ -155,7 +155,7 @@ TEST_F(MarvellPhyTest, CopperStatusGivesLinkDuplexAndSpeed)
         {0xC400, 3, true, false, 100},  // reserved speed
     };
     for (const auto& s : steps) {
-        model->pokePhy(2, 0, 17, s.register17);
+        model_->pokePhy(2, 0, 17, s.register17);
         EXPECT_EQ(phy->updateLinkStatus().getValue(), s.code) << s.register17;
         const EthernetLinkStatus status = phy->getLinkStatus();
         EXPECT_EQ(status.linkUp, s.up) << s.register17;
@@ -168,9 +168,9 @@ TEST_F(MarvellPhyTest, CopperStatusGivesLinkDuplexAndSpeed)
     EXPECT_THAT(linesOf("switch 02 phy 02 "), ElementsAre("16 W 0000", "p0 11 R C400"));
 
     // A failed read keeps the last status: the link is not marked down.
-    model->pokePhy(2, 0, 17, 0xAC00);
+    model_->pokePhy(2, 0, 17, 0xAC00);
     ASSERT_FALSE(phy->updateLinkStatus().hasError());
-    chassis->faults().set("smi:02", sim::FaultKind::error, 1);
+    chassis_->faults().set("smi:02", sim::FaultKind::error, 1);
     EXPECT_EQ(phy->updateLinkStatus().getValue() & 0xF, 2u);
     EXPECT_TRUE(phy->getLinkStatus().linkUp);
     EXPECT_EQ(phy->getLinkStatus().speed, 1000);
@@ -178,20 +178,20 @@ TEST_F(MarvellPhyTest, CopperStatusGivesLinkDuplexAndSpeed)
 
 TEST_F(MarvellPhyTest, PortFiveTakesItsLinkFromThePortStatusRegister)
 {
-    BasicEthernetPhy* phy = driver->getPhy(5);
-    model->pokeInternal(0x15, 0, 0x0E00);
+    BasicEthernetPhy* phy = driver_->getPhy(5);
+    model_->pokeInternal(0x15, 0, 0x0E00);
     ASSERT_FALSE(phy->updateLinkStatus().hasError());
     EXPECT_EQ(phy->getLinkStatus().getHumanReadableStatus(), std::string("1000 Mbps full-duplex"));
     EXPECT_THAT(linesOf("switch 02 15 "), ElementsAre("00 R 0E00"));
 
-    chassis->faults().set("smi:02", sim::FaultKind::error, 1);
+    chassis_->faults().set("smi:02", sim::FaultKind::error, 1);
     EXPECT_EQ(phy->updateLinkStatus().getValue(), 0x12u);
     EXPECT_FALSE(phy->getLinkStatus().linkUp);
 }
 
 TEST_F(MarvellPhyTest, CrossoverModeIsWrittenAndTakesEffectThroughAReset)
 {
-    auto* phy = static_cast<Marvell88EE6176Phy*>(driver->getPhy(0));
+    auto* phy = static_cast<Marvell88EE6176Phy*>(driver_->getPhy(0));
     const struct
     {
         Marvell88EE6176Phy::MdiCrossoverMode mode;
@@ -202,7 +202,7 @@ TEST_F(MarvellPhyTest, CrossoverModeIsWrittenAndTakesEffectThroughAReset)
                  {Marvell88EE6176Phy::automaticCrossover, "W 3060", 0},
                  {static_cast<Marvell88EE6176Phy::MdiCrossoverMode>(9), "W 3000", 1}};
     for (const auto& c : cases) {
-        model->pokePhy(0, 0, 16, 0x3060);
+        model_->pokePhy(0, 0, 16, 0x3060);
         markLog();
         ASSERT_FALSE(phy->setMdiMode(c.mode).hasError());
         EXPECT_THAT(writesTo("phy 00 p0 10"), ElementsAre(c.register16)) << c.mode;
@@ -212,7 +212,7 @@ TEST_F(MarvellPhyTest, CrossoverModeIsWrittenAndTakesEffectThroughAReset)
         EXPECT_EQ(mode, c.readBack);
     }
     // The reserved field value: success, output untouched.
-    model->pokePhy(0, 0, 16, 0x3040);
+    model_->pokePhy(0, 0, 16, 0x3040);
     uint8_t mode = 0xAA;
     EXPECT_FALSE(phy->getMdiMode(&mode).hasError());
     EXPECT_EQ(mode, 0xAA);
@@ -220,18 +220,18 @@ TEST_F(MarvellPhyTest, CrossoverModeIsWrittenAndTakesEffectThroughAReset)
 
 TEST_F(MarvellPhyTest, SerDesPowersUpOnPageOneOfPhyFifteen)
 {
-    ASSERT_FALSE(driver->getPhy(6)->setPowerDown(false).hasError());
+    ASSERT_FALSE(driver_->getPhy(6)->setPowerDown(false).hasError());
     EXPECT_THAT(linesOf("switch 02 phy 0F "),
                 ElementsAre("16 W 0001", "p1 00 R 1940", "16 W 0001", "p1 00 W 1140"));
-    model->pokePhy(15, 1, 17, 0xAC00);
-    ASSERT_FALSE(driver->getPhy(6)->updateLinkStatus().hasError());
-    EXPECT_TRUE(driver->getPhy(6)->getLinkStatus().linkUp);
+    model_->pokePhy(15, 1, 17, 0xAC00);
+    ASSERT_FALSE(driver_->getPhy(6)->updateLinkStatus().hasError());
+    EXPECT_TRUE(driver_->getPhy(6)->getLinkStatus().linkUp);
 }
 
 TEST_F(MarvellPhyTest, OperationsTheHardwareLacksAnswerOneAndTouchNothing)
 {
-    auto* serDes = static_cast<Marvell88EE6176SerDesPhy*>(driver->getPhy(6));
-    auto* port5 = static_cast<Marvell88EE6176SwitchPortPhy*>(driver->getPhy(5));
+    auto* serDes = static_cast<Marvell88EE6176SerDesPhy*>(driver_->getPhy(6));
+    auto* port5 = static_cast<Marvell88EE6176SwitchPortPhy*>(driver_->getPhy(5));
     bool flag = true;
     uint8_t byte = 0xAA;
     uint16_t speed = 0xAAAA;

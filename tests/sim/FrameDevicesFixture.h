@@ -16,15 +16,15 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
+        platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+        bxr::Platform::select(platform_.get());
         markLog();
     }
 
     void TearDown() override
     {
         bxr::Platform::select(nullptr);
-        platform.reset();
+        platform_.reset();
         ChassisFixture::TearDown();
     }
 
@@ -40,7 +40,7 @@ protected:
         return result;
     }
 
-    std::unique_ptr<sim::SimPlatform> platform;
+    std::unique_ptr<sim::SimPlatform> platform_;
 };
 
 using Lines = std::vector<std::string>;

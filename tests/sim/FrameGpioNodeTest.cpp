@@ -22,7 +22,7 @@ TEST_F(FrameGpioNodeTest, LogsEveryLineWriteWithItsRequestAndLevel)
                      "ioctl /dev/zarngpio 0000029C = 0", "ioctl /dev/zarngpio 0000029D = 0",
                      "ioctl /dev/zarngpio 0000029E = 0", "ioctl /dev/zarngpio 0000029F = 0",
                      "ioctl /dev/zarngpio 0000029D = 1"}));
-    auto node = chassis->findNode<sim::FrameGpioNode>("/dev/zarngpio");
+    auto node = chassis_->findNode<sim::FrameGpioNode>("/dev/zarngpio");
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->level(ZarnGpio::HsmbReset));
     EXPECT_TRUE(node->level(ZarnGpio::IoPwrEn));
@@ -32,7 +32,7 @@ TEST_F(FrameGpioNodeTest, LogsEveryLineWriteWithItsRequestAndLevel)
 
 TEST_F(FrameGpioNodeTest, OtherRequestsAreRefused)
 {
-    bxr::DeviceIo& io = chassis->deviceIo();
+    bxr::DeviceIo& io = chassis_->deviceIo();
     const int fd = io.open(bxr::SystemRoot::resolve("/dev/zarngpio").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     errno = 0;
@@ -44,17 +44,17 @@ TEST_F(FrameGpioNodeTest, OtherRequestsAreRefused)
 
 TEST_F(FrameGpioNodeTest, FaultsReachTheDriverUnseenButTheStateWordFollows)
 {
-    chassis->faults().set("/dev/zarngpio", sim::FaultKind::error, 1);
+    chassis_->faults().set("/dev/zarngpio", sim::FaultKind::error, 1);
     ZarnGpio gpio;
 
     EXPECT_EQ(newLines().front(), "ioctl /dev/zarngpio ERROR");
-    auto node = chassis->findNode<sim::FrameGpioNode>("/dev/zarngpio");
+    auto node = chassis_->findNode<sim::FrameGpioNode>("/dev/zarngpio");
     EXPECT_FALSE(node->level(ZarnGpio::HsmbReset));
     uint32_t state = 0;
     EXPECT_FALSE(gpio.getStateBus(&state).hasError());
     EXPECT_EQ(state, 1u);
 
-    chassis->faults().set("/dev/zarngpio", sim::FaultKind::missing);
+    chassis_->faults().set("/dev/zarngpio", sim::FaultKind::missing);
     markLog();
     ZarnGpio absent;
     EXPECT_TRUE(newLinesOf("ioctl").empty());

@@ -97,17 +97,17 @@ protected:
     void SetUp() override
     {
         FrameDevicesFixture::SetUp();
-        HealthLog::set(&log);
+        HealthLog::set(&log_);
         ZarnHealthStatus::init(bxr::Platform::get().i2cBus("/dev/i2c-2"), true);
-        status = ZarnHealthStatus::getInstance();
-        ASSERT_NE(status, nullptr);
-        tray2 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
-        hsmbChip = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kHsmbAddress7);
-        crosspoint = std::make_unique<FakeCrosspoint>(&service);
+        status_ = ZarnHealthStatus::getInstance();
+        ASSERT_NE(status_, nullptr);
+        tray2_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
+        hsmbChip_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kHsmbAddress7);
+        crosspoint_ = std::make_unique<FakeCrosspoint>(&service_);
     }
     void TearDown() override
     {
-        crosspoint.reset();
+        crosspoint_.reset();
         ZarnHealthStatus::destroy();
         HealthLog::set(nullptr);
         FrameDevicesFixture::TearDown();
@@ -115,9 +115,9 @@ protected:
     // One second of the chassis: the drawers' presence, the poll, the node.
     void pass(HealthNode& node)
     {
-        status->getPowerDrawer1().tick();
-        status->getPowerDrawer2().tick();
-        status->readValues();
+        status_->getPowerDrawer1().tick();
+        status_->getPowerDrawer2().tick();
+        status_->readValues();
         node.tick();
     }
     void setSocTemperature(const char* milliDegrees)
@@ -129,7 +129,7 @@ protected:
     std::vector<RecordingLog::Entry> entriesTagged(const std::string& tag, size_t from = 0) const
     {
         std::vector<RecordingLog::Entry> found;
-        const std::vector<RecordingLog::Entry> entries = log.entries();
+        const std::vector<RecordingLog::Entry> entries = log_.entries();
         for (size_t i = from; i < entries.size(); ++i) {
             if (entries[i].tag == tag) {
                 found.push_back(entries[i]);
@@ -138,18 +138,18 @@ protected:
         return found;
     }
 
-    RecordingLog log;
-    NoBoards boards;
-    TimerService service;
-    ZarnHealthStatus* status = nullptr;
-    std::shared_ptr<sim::Emc2300Chip> tray2;
-    std::shared_ptr<sim::Emc2300Chip> hsmbChip;
-    std::unique_ptr<FakeCrosspoint> crosspoint;
+    RecordingLog log_;
+    NoBoards boards_;
+    TimerService service_;
+    ZarnHealthStatus* status_ = nullptr;
+    std::shared_ptr<sim::Emc2300Chip> tray2_;
+    std::shared_ptr<sim::Emc2300Chip> hsmbChip_;
+    std::unique_ptr<FakeCrosspoint> crosspoint_;
 };
 
 TEST_F(HealthNodesTest, MotherboardShowsItsRailsAndThe48VoltRailWhileADrawerFeedsIt)
 {
-    ZarnHsmbHealthNode hsmb(crosspoint.get(), &service);
+    ZarnHsmbHealthNode hsmb(crosspoint_.get(), &service_);
     const std::vector<std::string> initial = {
         "Voltage0_1V0",           "Voltage1_1V2",     "Voltage2_1V5", "Voltage3_3V3",
         "Voltage4_5V0",           "Voltage5_12V0",    "Temperature0", "Temperature1",
@@ -170,22 +170,22 @@ TEST_F(HealthNodesTest, MotherboardShowsItsRailsAndThe48VoltRailWhileADrawerFeed
     EXPECT_EQ(propertyNames(hsmb), with48V);
     EXPECT_EQ(valueOf(hsmb, "Voltage6_48V0"), "48.04 V;46.00;52.00;44.00;56.00;48.04;48.04");
 
-    chassis->faults().set("i2c-2:52", sim::FaultKind::missing);
+    chassis_->faults().set("i2c-2:52", sim::FaultKind::missing);
     pass(hsmb);
     EXPECT_EQ(propertyNames(hsmb), initial);
-    EXPECT_TRUE(log.entries().empty());
+    EXPECT_TRUE(log_.entries().empty());
 }
 
 TEST_F(HealthNodesTest, ARailLeavingItsErrorBandIsLoggedOnceEachWay)
 {
-    ZarnHsmbHealthNode hsmb(crosspoint.get(), &service);
+    ZarnHsmbHealthNode hsmb(crosspoint_.get(), &service_);
     pass(hsmb);
-    tray2->poke(0x20, 200);
+    tray2_->poke(0x20, 200);
     pass(hsmb);
     pass(hsmb);
     EXPECT_EQ(valueOf(hsmb, "VoltageState"), "Error");
     EXPECT_EQ(valueOf(hsmb, "OverallHealthState"), "Error");
-    tray2->poke(0x20, 184);
+    tray2_->poke(0x20, 184);
     pass(hsmb);
     EXPECT_EQ(valueOf(hsmb, "VoltageState"), "OK");
     const std::vector<RecordingLog::Entry> entries = entriesTagged("HSMB");
@@ -199,7 +199,7 @@ TEST_F(HealthNodesTest, ARailLeavingItsErrorBandIsLoggedOnceEachWay)
 
 TEST_F(HealthNodesTest, HotChipsAndStillFansAndMisplacedBoardsShowOnTheMotherboard)
 {
-    ZarnHsmbHealthNode hsmb(crosspoint.get(), &service);
+    ZarnHsmbHealthNode hsmb(crosspoint_.get(), &service_);
     const struct
     {
         float temperature;
@@ -209,21 +209,21 @@ TEST_F(HealthNodesTest, HotChipsAndStillFansAndMisplacedBoardsShowOnTheMotherboa
                  {125.0f, "QORXP chip #0 is probably faulty"},
                  {-55.0f, "QORXP chip #0 is probably faulty"}};
     for (const auto& chip : chips) {
-        crosspoint->temperatures[0] = chip.temperature;
-        const size_t seen = log.entries().size();
+        crosspoint_->temperatures[0] = chip.temperature;
+        const size_t seen = log_.entries().size();
         pass(hsmb);
         const std::vector<RecordingLog::Entry> hw = entriesTagged("HW", seen);
         ASSERT_EQ(hw.size(), 1u) << chip.temperature;
         EXPECT_EQ(hw[0].text, chip.message);
         EXPECT_EQ(hw[0].level, Log::Error);
     }
-    crosspoint->temperatures[0] = 35.0f;
+    crosspoint_->temperatures[0] = 35.0f;
     pass(hsmb);
     EXPECT_EQ(valueOf(hsmb, "TemperatureState"), "OK");
 
     // Fan 1 (tachometer 3) stops: its count reads as no reading at all.
-    hsmbChip->setTachometer(2, 0xFFFF);
-    const size_t seen = log.entries().size();
+    hsmbChip_->setTachometer(2, 0xFFFF);
+    const size_t seen = log_.entries().size();
     pass(hsmb);
     EXPECT_EQ(valueOf(hsmb, "FanState"), "Error");
     const std::vector<RecordingLog::Entry> fans = entriesTagged("HSMB", seen);
@@ -231,8 +231,8 @@ TEST_F(HealthNodesTest, HotChipsAndStillFansAndMisplacedBoardsShowOnTheMotherboa
     EXPECT_EQ(fans[0].text, "FanSpeed0,0");
     EXPECT_EQ(fans[0].code, 0u);
 
-    hsmbChip->setTachometer(2, 5400);
-    boards.misplaced = true;
+    hsmbChip_->setTachometer(2, 5400);
+    boards_.misplaced = true;
     pass(hsmb);
     EXPECT_EQ(valueOf(hsmb, "FanState"), "OK");
     EXPECT_EQ(valueOf(hsmb, "BoardsInRightSlotState"), "Warning");
@@ -241,7 +241,7 @@ TEST_F(HealthNodesTest, HotChipsAndStillFansAndMisplacedBoardsShowOnTheMotherboa
 
 TEST_F(HealthNodesTest, ControllerModuleFollowsItsSocTemperatureWithHysteresis)
 {
-    ZarnCecuHealthNode cecu(&service);
+    ZarnCecuHealthNode cecu(&service_);
     EXPECT_EQ(propertyNames(cecu),
               (std::vector<std::string>{"Temperature0", "TemperatureState", "OverallHealthState"}));
     const struct
@@ -265,7 +265,7 @@ TEST_F(HealthNodesTest, ControllerModuleFollowsItsSocTemperatureWithHysteresis)
 
 TEST_F(HealthNodesTest, TrayOneShowsItsSupplyAndItsSecondOutput)
 {
-    ZarnPowerTrayHealthNode tray(true, &service);
+    ZarnPowerTrayHealthNode tray(true, &service_);
     const std::vector<std::string> initial = {
         "Enabled",  "FanSpeed0",        "Temperature0",      "Current0",
         "DcOk0",    "PowerGood0",       "TemperatureState",  "CurrentState",
@@ -284,7 +284,7 @@ TEST_F(HealthNodesTest, TrayOneShowsItsSupplyAndItsSecondOutput)
     EXPECT_EQ(valueOf(tray, "OverallHealthState"), "OK");
 
     // Power-good of the second output drops: the drawer fails.
-    chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7)
+    chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7)
         ->poke(0x43, 0x07);
     pass(tray);
     EXPECT_EQ(valueOf(tray, "PowerGood1"), "false");
@@ -294,7 +294,7 @@ TEST_F(HealthNodesTest, TrayOneShowsItsSupplyAndItsSecondOutput)
 
 TEST_F(HealthNodesTest, AnUnsupervisedTrayTwoOnlySaysSo)
 {
-    ZarnPowerTrayHealthNode tray(false, &service);
+    ZarnPowerTrayHealthNode tray(false, &service_);
     pass(tray);
     EXPECT_EQ(valueOf(tray, "Enabled"), "false");
     EXPECT_EQ(valueOf(tray, "PowerDrawerState"), "Not present");
@@ -308,12 +308,12 @@ protected:
     void SetUp() override
     {
         HealthNodesTest::SetUp();
-        root = std::make_shared<Bx3Node>("");
-        health = std::make_shared<Bx3Node>("HEALTH");
-        hsmbNode = std::make_shared<Bx3Node>("HSMB");
-        combiner = std::make_shared<Bx3Node>("POWERCOMBINER");
-        root->addChildNode(hsmbNode);
-        root->addChildNode(combiner);
+        root_ = std::make_shared<Bx3Node>("");
+        health_ = std::make_shared<Bx3Node>("HEALTH");
+        hsmbNode_ = std::make_shared<Bx3Node>("HSMB");
+        combiner_ = std::make_shared<Bx3Node>("POWERCOMBINER");
+        root_->addChildNode(hsmbNode_);
+        root_->addChildNode(combiner_);
         ZarnAdaptiveFanControl::resetReportedState();
     }
     void TearDown() override
@@ -327,41 +327,41 @@ protected:
         return chip->peek(0x30 + output, &value) ? value : -1;
     }
 
-    SettingsDatabase database;
-    std::shared_ptr<Bx3Node> root;
-    std::shared_ptr<Bx3Node> health;
-    std::shared_ptr<Bx3Node> hsmbNode;
-    std::shared_ptr<Bx3Node> combiner;
+    SettingsDatabase database_;
+    std::shared_ptr<Bx3Node> root_;
+    std::shared_ptr<Bx3Node> health_;
+    std::shared_ptr<Bx3Node> hsmbNode_;
+    std::shared_ptr<Bx3Node> combiner_;
 };
 
 TEST_F(FanControlNodesTest, NodesStartAtTheirDefaultsAndKeepThemStored)
 {
-    auto fans = std::make_shared<ZarnHsmbFanControlNode>(&service);
+    auto fans = std::make_shared<ZarnHsmbFanControlNode>(&service_);
     for (uint8_t output = 0; output < 3; ++output) {
-        EXPECT_EQ(duty(hsmbChip, output), HSMB_FAN_PWM_DEFAULT);
+        EXPECT_EQ(duty(hsmbChip_, output), HSMB_FAN_PWM_DEFAULT);
     }
-    hsmbNode->addChildNode(fans);
+    hsmbNode_->addChildNode(fans);
     fans->init();
-    EXPECT_EQ(database.stored("/HSMB/FANCONTROL", "Fan2Pwm"), "153");
-    EXPECT_EQ(database.stored("/HSMB/FANCONTROL", "AutoFanControlDisabled"), "false");
+    EXPECT_EQ(database_.stored("/HSMB/FANCONTROL", "Fan2Pwm"), "153");
+    EXPECT_EQ(database_.stored("/HSMB/FANCONTROL", "AutoFanControlDisabled"), "false");
     EXPECT_EQ(propertyNames(*fans), (std::vector<std::string>{"AutoFanControlDisabled", "Fan1Pwm",
                                                               "Fan2Pwm", "Fan3Pwm"}));
     char tooLarge[] = "256";
     EXPECT_EQ(fans->setPropertyValue("Fan1Pwm", tooLarge, sizeof tooLarge), BX3_INVALID_VALUE);
 
-    auto trays = std::make_shared<ZarNPowerTrayFanControlNode>(&service);
-    auto tray1 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
+    auto trays = std::make_shared<ZarNPowerTrayFanControlNode>(&service_);
+    auto tray1 = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
     EXPECT_EQ(duty(tray1, 0), PSU_FAN_PWM_DEFAULT);
-    EXPECT_EQ(duty(tray2, 0), 0);  // drawer 2 is not supervised
-    combiner->addChildNode(trays);
+    EXPECT_EQ(duty(tray2_, 0), 0);  // drawer 2 is not supervised
+    combiner_->addChildNode(trays);
     trays->init();
-    EXPECT_EQ(database.stored("/POWERCOMBINER/FANCONTROL", "Fan1Pwm"), "103");
+    EXPECT_EQ(database_.stored("/POWERCOMBINER/FANCONTROL", "Fan1Pwm"), "103");
 }
 
 TEST_F(FanControlNodesTest, ManualDutiesApplyAsTheyAre)
 {
-    auto fans = std::make_shared<ZarnHsmbFanControlNode>(&service);
-    hsmbNode->addChildNode(fans);
+    auto fans = std::make_shared<ZarnHsmbFanControlNode>(&service_);
+    hsmbNode_->addChildNode(fans);
     fans->init();
     char on[] = "true";
     char value[] = "200";
@@ -370,11 +370,11 @@ TEST_F(FanControlNodesTest, ManualDutiesApplyAsTheyAre)
     markLog();
     fans->tick();
     // Fan 2 is output 0; fans 1 and 3 keep their own values.
-    EXPECT_EQ(duty(hsmbChip, 0), 200);
-    EXPECT_EQ(duty(hsmbChip, 1), HSMB_FAN_PWM_DEFAULT);
-    EXPECT_EQ(duty(hsmbChip, 2), HSMB_FAN_PWM_DEFAULT);
+    EXPECT_EQ(duty(hsmbChip_, 0), 200);
+    EXPECT_EQ(duty(hsmbChip_, 1), HSMB_FAN_PWM_DEFAULT);
+    EXPECT_EQ(duty(hsmbChip_, 2), HSMB_FAN_PWM_DEFAULT);
     EXPECT_EQ(newLinesOf("i2c-2 2E W 30"), Lines{"i2c-2 2E W 30 C8"});
-    EXPECT_EQ(database.stored("/HSMB/FANCONTROL", "Fan2Pwm"), "200");
+    EXPECT_EQ(database_.stored("/HSMB/FANCONTROL", "Fan2Pwm"), "200");
 }
 
 // A /HEALTH child with a temperature not measured yet (full drive), whose
@@ -460,22 +460,22 @@ TEST_P(FanControlTakeOverTest, AControllersDutyOutlivesTheTickItInterrupted)
 {
     const TakeOver& take = GetParam();
     auto gated = std::make_shared<GatedHealthChild>(take.source);
-    health->addChildNode(gated);
-    ASSERT_TRUE(ZarnNodeStructure::init(health));
+    health_->addChildNode(gated);
+    ASSERT_TRUE(ZarnNodeStructure::init(health_));
     std::shared_ptr<ZarnFanControlNode> fans;
-    std::shared_ptr<sim::Emc2300Chip> chip = hsmbChip;
+    std::shared_ptr<sim::Emc2300Chip> chip = hsmbChip_;
     std::string path = "/HSMB/FANCONTROL";
     if (take.tray) {
-        status->getPowerDrawer1().tick();
-        status->readValues();
-        ASSERT_NE(status->getPsu1State(), ZarnHealthStatus::notPresent);
-        fans = std::make_shared<ZarNPowerTrayFanControlNode>(&service);
-        combiner->addChildNode(fans);
-        chip = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
+        status_->getPowerDrawer1().tick();
+        status_->readValues();
+        ASSERT_NE(status_->getPsu1State(), ZarnHealthStatus::notPresent);
+        fans = std::make_shared<ZarNPowerTrayFanControlNode>(&service_);
+        combiner_->addChildNode(fans);
+        chip = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
         path = "/POWERCOMBINER/FANCONTROL";
     } else {
-        fans = std::make_shared<ZarnHsmbFanControlNode>(&service);
-        hsmbNode->addChildNode(fans);
+        fans = std::make_shared<ZarnHsmbFanControlNode>(&service_);
+        hsmbNode_->addChildNode(fans);
     }
     fans->init();
     char off[] = "false";
@@ -495,7 +495,7 @@ TEST_P(FanControlTakeOverTest, AControllersDutyOutlivesTheTickItInterrupted)
     tick.join();
 
     EXPECT_EQ(valueOf(*fans, take.fan), "200");
-    EXPECT_EQ(database.stored(path, take.fan), "200");
+    EXPECT_EQ(database_.stored(path, take.fan), "200");
     fans->tick();
     EXPECT_EQ(duty(chip, take.output), 200);
 }
@@ -513,16 +513,16 @@ protected:
     void SetUp() override
     {
         FrameDevicesFixture::SetUp();
-        HealthLog::set(&log);
+        HealthLog::set(&log_);
         ZarnHealthStatus::init(bxr::Platform::get().i2cBus("/dev/i2c-2"), false);
-        status = ZarnHealthStatus::getInstance();
-        ASSERT_NE(status, nullptr);
-        tray1 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
-        tray2 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
+        status_ = ZarnHealthStatus::getInstance();
+        ASSERT_NE(status_, nullptr);
+        tray1_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
+        tray2_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
         // Drawer 2 as healthy as drawer 1: both feed the 48 V rail.
         for (const auto& reading :
              {std::pair<uint8_t, uint8_t>{0x23, 96}, {0x24, 32}, {0x43, 0x0F}}) {
-            tray2->poke(reading.first, reading.second);
+            tray2_->poke(reading.first, reading.second);
         }
     }
     void TearDown() override
@@ -533,24 +533,24 @@ protected:
     }
     void pass(HealthNode& node)
     {
-        status->getPowerDrawer1().tick();
-        status->getPowerDrawer2().tick();
-        status->readValues();
+        status_->getPowerDrawer1().tick();
+        status_->getPowerDrawer2().tick();
+        status_->readValues();
         node.tick();
     }
 
-    RecordingLog log;
-    NoBoards boards;
-    TimerService service;
-    ZarnHealthStatus* status = nullptr;
-    std::shared_ptr<sim::Emc2300Chip> tray1;
-    std::shared_ptr<sim::Emc2300Chip> tray2;
+    RecordingLog log_;
+    NoBoards boards_;
+    TimerService service_;
+    ZarnHealthStatus* status_ = nullptr;
+    std::shared_ptr<sim::Emc2300Chip> tray1_;
+    std::shared_ptr<sim::Emc2300Chip> tray2_;
 };
 
 TEST_F(SupervisedSecondDrawerTest, UnevenCurrentsOnThe48VoltRailAreAnError)
 {
-    FakeCrosspoint crosspoint(&service);
-    ZarnHsmbHealthNode hsmb(&crosspoint, &service);
+    FakeCrosspoint crosspoint(&service_);
+    ZarnHsmbHealthNode hsmb(&crosspoint, &service_);
     // 48 V currents from the shunts' Vccp inputs (0.1 V per ampere).
     const struct
     {
@@ -562,8 +562,8 @@ TEST_F(SupervisedSecondDrawerTest, UnevenCurrentsOnThe48VoltRailAreAnError)
                  {85, 102, "false", "OK"},    // 9.96 A and 11.95 A
                  {107, 85, "true", "Error"}};
     for (const auto& c : cases) {
-        tray1->poke(0x21, c.tray1);
-        tray2->poke(0x21, c.tray2);
+        tray1_->poke(0x21, c.tray1);
+        tray2_->poke(0x21, c.tray2);
         pass(hsmb);
         EXPECT_EQ(valueOf(hsmb, "UnevenCurrentShare"), c.uneven) << int(c.tray2);
         EXPECT_EQ(valueOf(hsmb, "OverallHealthState"), c.overall) << int(c.tray2);

@@ -24,19 +24,20 @@ class HidGadgetNodeTest : public FrameDevicesFixture
 protected:
     void TearDown() override
     {
-        if (host >= 0) {
-            ::close(host);
+        if (host_ >= 0) {
+            ::close(host_);
         }
         FrameDevicesFixture::TearDown();
     }
 
     void plugIn()
     {
-        host = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        host_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, (root + "/sim/hidg0.sock").c_str(), sizeof(address.sun_path) - 1);
-        ASSERT_EQ(::connect(host, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        strncpy(address.sun_path, (root_ + "/sim/hidg0.sock").c_str(),
+                sizeof(address.sun_path) - 1);
+        ASSERT_EQ(::connect(host_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     }
     // One record from fd, "" when none came within the time.
     static std::string record(int fd, int timeoutMs = 5000)
@@ -56,25 +57,25 @@ protected:
         return padded;
     }
 
-    UsbHid gadget;
-    int host = -1;
+    UsbHid gadget_;
+    int host_ = -1;
 };
 
 TEST_F(HidGadgetNodeTest, CarriesWholeReportsBothWays)
 {
-    ASSERT_EQ(gadget.open(bxr::SystemRoot::resolve("/dev/hidg0").c_str()), 0);
+    ASSERT_EQ(gadget_.open(bxr::SystemRoot::resolve("/dev/hidg0").c_str()), 0);
     plugIn();
 
     const std::string request = report("GET /\r\n");
-    ASSERT_EQ(::send(host, request.data(), request.size(), 0),
+    ASSERT_EQ(::send(host_, request.data(), request.size(), 0),
               static_cast<ssize_t>(request.size()));
-    EXPECT_EQ(record(gadget.getRawFileDescriptor()), request);
+    EXPECT_EQ(record(gadget_.getRawFileDescriptor()), request);
 
     // 100 bytes: two reports, the second padded with zeros.
     const std::string reply(100, 'r');
-    EXPECT_EQ(gadget.write(reply.data(), static_cast<unsigned int>(reply.size())), 128);
-    EXPECT_EQ(record(host), std::string(64, 'r'));
-    EXPECT_EQ(record(host), report(std::string(36, 'r')));
+    EXPECT_EQ(gadget_.write(reply.data(), static_cast<unsigned int>(reply.size())), 128);
+    EXPECT_EQ(record(host_), std::string(64, 'r'));
+    EXPECT_EQ(record(host_), report(std::string(36, 'r')));
 
     const Lines received = newLinesOf("hid /dev/hidg0 rx");
     ASSERT_EQ(received.size(), 1u);
@@ -86,22 +87,22 @@ TEST_F(HidGadgetNodeTest, CarriesWholeReportsBothWays)
 
 TEST_F(HidGadgetNodeTest, ReportsWithoutAHostAreLostAndAMissingGadgetDoesNotOpen)
 {
-    ASSERT_EQ(gadget.open(bxr::SystemRoot::resolve("/dev/hidg0").c_str()), 0);
-    EXPECT_EQ(gadget.write("pr\r\n", 4), 64);
+    ASSERT_EQ(gadget_.open(bxr::SystemRoot::resolve("/dev/hidg0").c_str()), 0);
+    EXPECT_EQ(gadget_.write("pr\r\n", 4), 64);
     // Once the relay passed it on to nobody, a host that comes later gets
     // only what is sent from then on.
     EXPECT_TRUE(waitUntil([&] { return !newLinesOf("hid /dev/hidg0 tx").empty(); }));
     ASSERT_EQ(newLinesOf("hid /dev/hidg0 tx").size(), 1u);
     plugIn();
     const std::string request = report("GET /\r\n");
-    ASSERT_EQ(::send(host, request.data(), request.size(), 0),
+    ASSERT_EQ(::send(host_, request.data(), request.size(), 0),
               static_cast<ssize_t>(request.size()));
-    ASSERT_EQ(record(gadget.getRawFileDescriptor()), request);
-    EXPECT_EQ(gadget.write("ok", 2), 64);
-    EXPECT_EQ(record(host), report("ok"));
-    gadget.close();
+    ASSERT_EQ(record(gadget_.getRawFileDescriptor()), request);
+    EXPECT_EQ(gadget_.write("ok", 2), 64);
+    EXPECT_EQ(record(host_), report("ok"));
+    gadget_.close();
 
-    chassis->faults().set("/dev/hidg0", sim::FaultKind::missing);
+    chassis_->faults().set("/dev/hidg0", sim::FaultKind::missing);
     UsbHid absent;
     EXPECT_EQ(absent.open(bxr::SystemRoot::resolve("/dev/hidg0").c_str()), -1);
     EXPECT_EQ(errno, ENOENT);

@@ -38,42 +38,42 @@ protected:
     {
         FrameDevicesFixture::SetUp();
         for (unsigned n = 0; n < 2; ++n) {
-            chips[n] = std::dynamic_pointer_cast<sim::M21148Chip>(
-                chassis->findSpiBus(n == 0 ? "spidev3.0" : "spidev3.1")->getChip());
-            ASSERT_TRUE(chips[n]);
+            chips_[n] = std::dynamic_pointer_cast<sim::M21148Chip>(
+                chassis_->findSpiBus(n == 0 ? "spidev3.0" : "spidev3.1")->getChip());
+            ASSERT_TRUE(chips_[n]);
         }
-        gpio = std::make_unique<ZarnGpio>();
-        line = gpio->getGpio(ZarnGpio::XpSet);
+        gpio_ = std::make_unique<ZarnGpio>();
+        line_ = gpio_->getGpio(ZarnGpio::XpSet);
     }
     void TearDown() override
     {
-        board.reset();
-        line.reset();
-        gpio.reset();
+        board_.reset();
+        line_.reset();
+        gpio_.reset();
         FrameDevicesFixture::TearDown();
     }
     void build()
     {
-        board = std::make_unique<ZarnCrosspointM21148>(
-            platform->spiBus("/dev/spidev3.0"), platform->spiBus("/dev/spidev3.1"),
-            platform->spiBus("/dev/spidev3.2"), line.get(), &timers, &log);
-        ASSERT_TRUE(board->init());
+        board_ = std::make_unique<ZarnCrosspointM21148>(
+            platform_->spiBus("/dev/spidev3.0"), platform_->spiBus("/dev/spidev3.1"),
+            platform_->spiBus("/dev/spidev3.2"), line_.get(), &timers_, &log_);
+        ASSERT_TRUE(board_->init());
     }
     Lines messages() const
     {
         Lines texts;
-        for (const RecordingLog::Entry& entry : log.entries()) {
+        for (const RecordingLog::Entry& entry : log_.entries()) {
             texts.push_back(entry.tag + " " + entry.text);
         }
         return texts;
     }
 
-    std::shared_ptr<sim::M21148Chip> chips[2];
-    std::unique_ptr<ZarnGpio> gpio;
-    std::shared_ptr<Gpio> line;
-    RecordingTimerService timers;
-    RecordingLog log;
-    std::unique_ptr<ZarnCrosspointM21148> board;
+    std::shared_ptr<sim::M21148Chip> chips_[2];
+    std::unique_ptr<ZarnGpio> gpio_;
+    std::shared_ptr<Gpio> line_;
+    RecordingTimerService timers_;
+    RecordingLog log_;
+    std::unique_ptr<ZarnCrosspointM21148> board_;
 };
 
 TEST_F(M21148ChipTest, StartUpSetsEveryChipAndLaneUp)
@@ -92,7 +92,7 @@ TEST_F(M21148ChipTest, StartUpSetsEveryChipAndLaneUp)
     };
     EXPECT_TRUE(has("spidev3.0 mode 1 W 83 C4 | W 00"));  // 0x10 into 0x0F
     EXPECT_TRUE(has("spidev3.0 mode 1 W 80 0D | W C0"));  // lane 0: 0x37 on page 12
-    for (const std::shared_ptr<sim::M21148Chip>& chip : chips) {
+    for (const std::shared_ptr<sim::M21148Chip>& chip : chips_) {
         EXPECT_EQ(chip->registerAt(0, 0x0F), 0x10);
         EXPECT_EQ(chip->registerAt(0, 0x03) & 0xF8, 0x98);
         EXPECT_EQ(chip->registerAt(0, 0x10) & 0xC2, 0x82);
@@ -102,25 +102,25 @@ TEST_F(M21148ChipTest, StartUpSetsEveryChipAndLaneUp)
         }
     }
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(timers.calls, (Lines{"register 100"}));
+    EXPECT_EQ(timers_.calls, (Lines{"register 100"}));
     // The line was made an output, low; no pulse.
-    EXPECT_FALSE(chassis->findNode<sim::FrameGpioNode>(ZarnGpio::kDevicePath)->level(4));
+    EXPECT_FALSE(chassis_->findNode<sim::FrameGpioNode>(ZarnGpio::kDevicePath)->level(4));
 }
 
 TEST_F(M21148ChipTest, AChipWithAnotherCodeIsSetUpAllTheSame)
 {
-    sim::ControlSocket control(*chassis);
+    sim::ControlSocket control(*chassis_);
     EXPECT_EQ(control.execute("reg spidev3.1 0001 0B"), "ok");
     ASSERT_NO_FATAL_FAILURE(build());
     EXPECT_EQ(messages(), (Lines{"HW M21148: invalid M21148 chip code"}));
-    EXPECT_EQ(chips[1]->registerAt(0, 0x0F), 0x10);
+    EXPECT_EQ(chips_[1]->registerAt(0, 0x0F), 0x10);
     EXPECT_EQ(control.execute("peek spidev3.1 0C2F"), "ok 37");
 }
 
 TEST_F(M21148ChipTest, ASwitchIsWrittenIntoPageThreeAndTakenOverOnTheRisingEdge)
 {
     ASSERT_NO_FATAL_FAILURE(build());
-    CrosspointHardwareInterface* router = board->getCrosspointHardwareInterface();
+    CrosspointHardwareInterface* router = board_->getCrosspointHardwareInterface();
     markLog();
     router->connect(1, 2);
     router->commit();
@@ -134,7 +134,7 @@ TEST_F(M21148ChipTest, ASwitchIsWrittenIntoPageThreeAndTakenOverOnTheRisingEdge)
         "ioctl /dev/zarngpio 0000029E = 0", "ioctl /dev/zarngpio 0000029E = 1",
     };
     EXPECT_EQ(newLines(), expected);
-    sim::ControlSocket control(*chassis);
+    sim::ControlSocket control(*chassis_);
     for (const char* node : {"spidev3.0", "spidev3.1"}) {
         EXPECT_EQ(control.execute(std::string("peek ") + node + " 0317"), "ok 2E");
         EXPECT_EQ(control.execute(std::string("peek ") + node + " 0316"), "ok 2F");
@@ -143,42 +143,42 @@ TEST_F(M21148ChipTest, ASwitchIsWrittenIntoPageThreeAndTakenOverOnTheRisingEdge)
 
     // Staged but not yet taken over: the active configuration stays.
     router->disconnect(0, 2);
-    line->clear().ignoreErrorCheck();
-    EXPECT_EQ(chips[0]->activeInput(23), 46);
+    line_->clear().ignoreErrorCheck();
+    EXPECT_EQ(chips_[0]->activeInput(23), 46);
     router->commit();
-    EXPECT_EQ(chips[0]->registerAt(3, 23), 63);
-    EXPECT_EQ(chips[1]->activeInput(22), 63);
+    EXPECT_EQ(chips_[0]->registerAt(3, 23), 63);
+    EXPECT_EQ(chips_[1]->activeInput(22), 63);
 }
 
 TEST_F(M21148ChipTest, TheStrobeRegisterTakesAConfigurationOverToo)
 {
-    sim::ControlSocket control(*chassis);
+    sim::ControlSocket control(*chassis_);
     ASSERT_EQ(control.execute("reg spidev3.0 0305 07"), "ok");
     ASSERT_EQ(control.execute("reg spidev3.0 0505 09"), "ok");
-    board = std::make_unique<ZarnCrosspointM21148>(
-        platform->spiBus("/dev/spidev3.0"), platform->spiBus("/dev/spidev3.1"),
-        platform->spiBus("/dev/spidev3.2"), nullptr, &timers, &log);
-    ASSERT_TRUE(board->init());
-    board->getCrosspointHardwareInterface()->commit();
-    EXPECT_EQ(chips[0]->activeInput(5), 7);
+    board_ = std::make_unique<ZarnCrosspointM21148>(
+        platform_->spiBus("/dev/spidev3.0"), platform_->spiBus("/dev/spidev3.1"),
+        platform_->spiBus("/dev/spidev3.2"), nullptr, &timers_, &log_);
+    ASSERT_TRUE(board_->init());
+    board_->getCrosspointHardwareInterface()->commit();
+    EXPECT_EQ(chips_[0]->activeInput(5), 7);
     unsigned char strobe[1] = {0xD5};
-    EXPECT_EQ(board->DebugProtocol__Write(0u, 0u, 0u, 0x04u, 1, strobe), 1u);
-    EXPECT_EQ(chips[0]->activeInput(5), 9);
+    EXPECT_EQ(board_->DebugProtocol__Write(0u, 0u, 0u, 0x04u, 1, strobe), 1u);
+    EXPECT_EQ(chips_[0]->activeInput(5), 9);
 }
 
 TEST_F(M21148ChipTest, AFailedPageSelectIsSelectedAgainOnTheNextAccess)
 {
     ASSERT_NO_FATAL_FAILURE(build());
-    CrosspointHardwareInterface* router = board->getCrosspointHardwareInterface();
-    chassis->faults().set("/dev/spidev3.0", sim::FaultKind::error, 1);
+    CrosspointHardwareInterface* router = board_->getCrosspointHardwareInterface();
+    chassis_->faults().set("/dev/spidev3.0", sim::FaultKind::error, 1);
     markLog();
     router->connect(1, 2);
     router->commit();
     const Lines chip0 = newLinesOf("spidev3.0");
     EXPECT_EQ(chip0, (Lines{"spidev3.0 mode 1 ERROR", "spidev3.0 mode 1 W BF C0 | W C0",
                             "spidev3.0 mode 1 W 85 8B | W C0"}));
-    EXPECT_EQ(chips[0]->registerAt(3, 22), 47);
-    EXPECT_EQ(chips[0]->registerAt(14, 23) & 0x70, 0x20);  // nothing in the wrong page
+    EXPECT_EQ(chips_[0]->registerAt(3, 22), 47);
+    EXPECT_EQ(chips_[0]->registerAt(14, 23) & 0x70, 0x20);  // nothing in the wrong page
     const Lines logged = messages();
     ASSERT_EQ(logged.size(), 2u);
     EXPECT_EQ(logged[0], "HW M21148: Cannot select page");
@@ -188,16 +188,16 @@ TEST_F(M21148ChipTest, AFailedPageSelectIsSelectedAgainOnTheNextAccess)
 TEST_F(M21148ChipTest, TemperaturesAreTheMeanOfFourSensorsOrNotANumber)
 {
     ASSERT_NO_FATAL_FAILURE(build());
-    chips[0]->setTemperature(0x6789);
-    EXPECT_FLOAT_EQ(board->getAvarageCurrentXpTemperature(0), 57.5f);
-    chips[1]->setTemperature(0x5555);
-    EXPECT_FLOAT_EQ(board->getAvarageCurrentXpTemperature(1), 20.0f);
+    chips_[0]->setTemperature(0x6789);
+    EXPECT_FLOAT_EQ(board_->getAvarageCurrentXpTemperature(0), 57.5f);
+    chips_[1]->setTemperature(0x5555);
+    EXPECT_FLOAT_EQ(board_->getAvarageCurrentXpTemperature(1), 20.0f);
     EXPECT_FLOAT_EQ(ZarnCrosspointM21148::averageTemperature(0x0F0F), 45.0f);
     markLog();
-    EXPECT_FLOAT_EQ(board->getAvarageCurrentXpTemperature(2), 0.0f);
+    EXPECT_FLOAT_EQ(board_->getAvarageCurrentXpTemperature(2), 0.0f);
     EXPECT_TRUE(newLines().empty());
-    chassis->faults().set("/dev/spidev3.0", sim::FaultKind::error);
-    EXPECT_TRUE(std::isnan(board->getAvarageCurrentXpTemperature(0)));
+    chassis_->faults().set("/dev/spidev3.0", sim::FaultKind::error);
+    EXPECT_TRUE(std::isnan(board_->getAvarageCurrentXpTemperature(0)));
 }
 
 TEST_F(M21148ChipTest, ThePollSeesWhichInputsCarryASignal)
@@ -205,10 +205,10 @@ TEST_F(M21148ChipTest, ThePollSeesWhichInputsCarryASignal)
     ASSERT_NO_FATAL_FAILURE(build());
     // Input 1 on lanes 46 and 47, input 24 on lanes 10 and 11.
     const uint64_t all = (1ull << 48) - 1;
-    chips[0]->setLos(all & ~((3ull << 46) | (3ull << 10)));
-    chips[1]->setLos(all & ~(3ull << 46));
-    board->tick();
-    const unsigned char* status = board->getM21148Crosspoint()->getInputSignalStatus();
+    chips_[0]->setLos(all & ~((3ull << 46) | (3ull << 10)));
+    chips_[1]->setLos(all & ~(3ull << 46));
+    board_->tick();
+    const unsigned char* status = board_->getM21148Crosspoint()->getInputSignalStatus();
     EXPECT_EQ(status[0], 1);
     EXPECT_EQ(status[23], 0);
     EXPECT_EQ(status[1], 0);
@@ -217,32 +217,32 @@ TEST_F(M21148ChipTest, ThePollSeesWhichInputsCarryASignal)
 TEST_F(M21148ChipTest, StandbyStopsThePollUntilTheChipsWakeUp)
 {
     ASSERT_NO_FATAL_FAILURE(build());
-    board->enterStandby();
-    for (const std::shared_ptr<sim::M21148Chip>& chip : chips) {
+    board_->enterStandby();
+    for (const std::shared_ptr<sim::M21148Chip>& chip : chips_) {
         EXPECT_EQ(chip->registerAt(0, 0x03) & 0x01, 0x01);
     }
-    board->exitStandby();
-    for (const std::shared_ptr<sim::M21148Chip>& chip : chips) {
+    board_->exitStandby();
+    for (const std::shared_ptr<sim::M21148Chip>& chip : chips_) {
         EXPECT_EQ(chip->registerAt(0, 0x03), 0x98);
     }
-    EXPECT_EQ(timers.calls, (Lines{"register 100", "unregister", "register 100"}));
-    chassis->faults().set("/dev/spidev3.1", sim::FaultKind::error);
-    board->enterStandby();
+    EXPECT_EQ(timers_.calls, (Lines{"register 100", "unregister", "register 100"}));
+    chassis_->faults().set("/dev/spidev3.1", sim::FaultKind::error);
+    board_->enterStandby();
     EXPECT_EQ(messages(), (Lines{"HW QELXP chip #1: could not enter standby"}));
 }
 
 TEST_F(M21148ChipTest, TheDebugProtocolReachesChipsZeroAndOne)
 {
     ASSERT_NO_FATAL_FAILURE(build());
-    EXPECT_STREQ(board->DebugProtocol__ChipName(0u, 0u), "M21148");
-    EXPECT_STREQ(board->DebugProtocol__ChipName(0u, 1u), "M21148");
-    EXPECT_EQ(board->DebugProtocol__ChipName(0u, 2u), nullptr);
+    EXPECT_STREQ(board_->DebugProtocol__ChipName(0u, 0u), "M21148");
+    EXPECT_STREQ(board_->DebugProtocol__ChipName(0u, 1u), "M21148");
+    EXPECT_EQ(board_->DebugProtocol__ChipName(0u, 2u), nullptr);
     unsigned char code[1] = {};
-    EXPECT_EQ(board->DebugProtocol__Read(0u, 1u, 0u, 1u, 1, code), 1u);
+    EXPECT_EQ(board_->DebugProtocol__Read(0u, 1u, 0u, 1u, 1, code), 1u);
     EXPECT_EQ(code[0], 0x0C);
     markLog();
-    EXPECT_EQ(board->DebugProtocol__Read(0u, 2u, 0u, 1u, 1, code), 0u);
-    EXPECT_EQ(board->DebugProtocol__Write(0u, 0u, 0u, 0x20u, 0, code), 0u);
+    EXPECT_EQ(board_->DebugProtocol__Read(0u, 2u, 0u, 1u, 1, code), 0u);
+    EXPECT_EQ(board_->DebugProtocol__Write(0u, 0u, 0u, 0x20u, 0, code), 0u);
     EXPECT_TRUE(newLines().empty());
 }
 

@@ -15,8 +15,8 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        control = std::make_unique<sim::ControlSocket>(*chassis);
-        bus = chassis->findSmiBus("smi");
+        control_ = std::make_unique<sim::ControlSocket>(*chassis_);
+        bus_ = chassis_->findSmiBus("smi");
     }
 
     // One clause-22 command through the multi-chip pair, as the bus sees it.
@@ -24,25 +24,25 @@ protected:
     {
         uint16_t value = 0;
         EXPECT_FALSE(
-            bus->write(0x02, 0, static_cast<uint16_t>(0x9800 | device << 5 | reg)).hasError());
-        EXPECT_FALSE(bus->read(0x02, 1, &value).hasError());
+            bus_->write(0x02, 0, static_cast<uint16_t>(0x9800 | device << 5 | reg)).hasError());
+        EXPECT_FALSE(bus_->read(0x02, 1, &value).hasError());
         return value;
     }
     void internalWrite(uint8_t device, uint8_t reg, uint16_t value)
     {
-        EXPECT_FALSE(bus->write(0x02, 1, value).hasError());
+        EXPECT_FALSE(bus_->write(0x02, 1, value).hasError());
         EXPECT_FALSE(
-            bus->write(0x02, 0, static_cast<uint16_t>(0x9400 | device << 5 | reg)).hasError());
+            bus_->write(0x02, 0, static_cast<uint16_t>(0x9400 | device << 5 | reg)).hasError());
     }
 
-    std::unique_ptr<sim::ControlSocket> control;
-    sim::SimSmiBus* bus = nullptr;
+    std::unique_ptr<sim::ControlSocket> control_;
+    sim::SimSmiBus* bus_ = nullptr;
 };
 
 TEST_F(Marvell88E6176ChipTest, StandardChassisHasTheSwitchAtTwoAndLogsItsInternalAccesses)
 {
-    ASSERT_NE(chassis->findSwitch(0x02), nullptr);
-    EXPECT_EQ(chassis->findSwitch(0x06), nullptr);  // 0x04 and 0x08 hold the 88E6193X
+    ASSERT_NE(chassis_->findSwitch(0x02), nullptr);
+    EXPECT_EQ(chassis_->findSwitch(0x06), nullptr);  // 0x04 and 0x08 hold the 88E6193X
     markLog();
     internalWrite(0x1B, 0x0C, 0x03F7);
     EXPECT_EQ(internalRead(0x1B, 0x0C), 0x03F7);
@@ -56,11 +56,11 @@ TEST_F(Marvell88E6176ChipTest, StandardChassisHasTheSwitchAtTwoAndLogsItsInterna
 TEST_F(Marvell88E6176ChipTest, ResetBitsClearThemselves)
 {
     internalWrite(0x1B, 4, 0xC000);
-    EXPECT_EQ(control->execute("switch 02 1B 04"), "ok 4000");
+    EXPECT_EQ(control_->execute("switch 02 1B 04"), "ok 4000");
     // PHY 2, register 0, through the PHY command and data registers of global 2.
     internalWrite(0x1C, 25, 0x9140);
     internalWrite(0x1C, 24, 0x9440);
-    EXPECT_EQ(control->execute("phy 02 02 0 00"), "ok 1140");
+    EXPECT_EQ(control_->execute("phy 02 02 0 00"), "ok 1140");
 }
 
 TEST_F(Marvell88E6176ChipTest, ControlSocketSetsAndReadsRegistersCountersAndTables)
@@ -95,9 +95,9 @@ TEST_F(Marvell88E6176ChipTest, ControlSocketSetsAndReadsRegistersCountersAndTabl
         {"fault switch:02:vtu stuck", "ok"},
     };
     for (const auto& s : steps) {
-        EXPECT_EQ(control->execute(s.command), s.reply) << s.command;
+        EXPECT_EQ(control_->execute(s.command), s.reply) << s.command;
     }
-    EXPECT_EQ(chassis->faults().peek("switch:02:vtu"), sim::FaultKind::stuck);
+    EXPECT_EQ(chassis_->faults().peek("switch:02:vtu"), sim::FaultKind::stuck);
     EXPECT_STREQ(sim::Faults::name(sim::FaultKind::busy), "busy");
 }
 
@@ -115,9 +115,9 @@ TEST_F(Marvell88E6176ChipTest, TablesAreListedInOrder)
     for (const auto& w : writes) {
         internalWrite(0x1B, w.reg, w.value);
     }
-    EXPECT_EQ(control->execute("atu 02"),
+    EXPECT_EQ(control_->execute("atu 02"),
               "ok 000/01:00:5E:00:00:FB/7/03F 000/01:00:5E:42:58:52/7/03F");
-    EXPECT_EQ(control->execute("vtu 02"), "ok 064/005/00/3000020/P3");
+    EXPECT_EQ(control_->execute("vtu 02"), "ok 064/005/00/3000020/P3");
     EXPECT_EQ(logLines().back(), "control vtu 02");
 }
 

@@ -16,7 +16,7 @@ using Port = Marvell88EE6176SwitchPort;
 class Marvell88EE6176SwitchPortTest : public SwitchFixture
 {
 protected:
-    Port& port(uint8_t n) { return *driver->getSwitchPort(n); }
+    Port& port(uint8_t n) { return *driver_->getSwitchPort(n); }
 };
 
 TEST_F(Marvell88EE6176SwitchPortTest, SettersReplaceTheirFieldAndKeepTheRest)
@@ -59,7 +59,7 @@ TEST_F(Marvell88EE6176SwitchPortTest, SettersReplaceTheirFieldAndKeepTheRest)
         {"EtherType policy", [](Port& p) { return p.setEtypePolicyOnPort(); }, 14, 0x0300, 0x0200},
     };
     for (const Case& c : cases) {
-        model->pokeInternal(0x11, c.reg, c.before);
+        model_->pokeInternal(0x11, c.reg, c.before);
         markLog();
         ASSERT_FALSE(c.set(port(1)).hasError()) << c.name;
         EXPECT_EQ(internal(0x11, c.reg), c.after) << c.name;
@@ -72,7 +72,7 @@ TEST_F(Marvell88EE6176SwitchPortTest, SettersReplaceTheirFieldAndKeepTheRest)
     }
 
     // A failed read writes nothing.
-    chassis->faults().set("smi:02", sim::FaultKind::error, 1);
+    chassis_->faults().set("smi:02", sim::FaultKind::error, 1);
     markLog();
     EXPECT_EQ(port(1).setEgressFloods(Port::floodAllUnknown).getValue(), 0x11u);
     EXPECT_THAT(writesTo("11"), IsEmpty());
@@ -80,9 +80,9 @@ TEST_F(Marvell88EE6176SwitchPortTest, SettersReplaceTheirFieldAndKeepTheRest)
 
 TEST_F(Marvell88EE6176SwitchPortTest, GettersReadTheirFieldAndSkipNullOutputs)
 {
-    model->pokeInternal(0x13, 7, 0xB064);
-    model->pokeInternal(0x13, 8, 0x2E80);
-    model->pokeInternal(0x13, 1, 0x8000);
+    model_->pokeInternal(0x13, 7, 0xB064);
+    model_->pokeInternal(0x13, 8, 0x2E80);
+    model_->pokeInternal(0x13, 1, 0x8000);
     uint16_t vid = 0;
     bool force = false;
     ASSERT_FALSE(port(3).getDefaultVid(nullptr, &force).hasError());
@@ -124,7 +124,7 @@ TEST_F(Marvell88EE6176SwitchPortTest, GettersReadTheirFieldAndSkipNullOutputs)
     EXPECT_EQ(frame, Port::frameNormal);
     EXPECT_EQ(initial, Port::priorityTagAndIp);
 
-    chassis->faults().set("smi:02", sim::FaultKind::error, 1);
+    chassis_->faults().set("smi:02", sim::FaultKind::error, 1);
     priority = 9;
     EXPECT_EQ(port(3).getDefaultFramePriority(&priority).getValue(), 0x11u);
     EXPECT_EQ(priority, 9);
@@ -134,7 +134,7 @@ TEST_F(Marvell88EE6176SwitchPortTest, CpuPortGoesIntoTheMonitorControlOfGlobalOn
 {
     ASSERT_FALSE(port(5).setCpuPort().hasError());
     EXPECT_EQ(internal(0x1B, 26), 0x0050);
-    model->pokeInternal(0x1B, 26, 0xF0F3);
+    model_->pokeInternal(0x1B, 26, 0xF0F3);
     ASSERT_FALSE(port(0).setCpuPort().hasError());
     EXPECT_EQ(internal(0x1B, 26), 0xF003);
 }
@@ -144,7 +144,7 @@ TEST_F(Marvell88EE6176SwitchPortTest, ManagementFramesAreTrappedByTheirEtherType
     ASSERT_FALSE(port(4).setIngressingPortForDSAMGMT().hasError());
     EXPECT_THAT(writesTo("14"), ElementsAre("0F W C1CA", "0E W 0200"));
 
-    chassis->faults().set("smi:02", sim::FaultKind::error, 1);
+    chassis_->faults().set("smi:02", sim::FaultKind::error, 1);
     markLog();
     EXPECT_EQ(port(4).setIngressingPortForDSAMGMT().getValue(), 0x111u);
     EXPECT_THAT(writesTo("14"), IsEmpty());
@@ -154,11 +154,11 @@ TEST_F(Marvell88EE6176SwitchPortTest, TagRemapLedsAndDiscards)
 {
     Port::TagRemap remap;
     Port::initializeTagRemap(&remap);
-    model->pokeInternal(0x12, 24, 0);
-    model->pokeInternal(0x12, 25, 0);
+    model_->pokeInternal(0x12, 24, 0);
+    model_->pokeInternal(0x12, 25, 0);
     ASSERT_FALSE(port(2).setTagRemap(&remap).hasError());
     EXPECT_THAT(writesTo("12"), ElementsAre("18 W 3210", "19 W 7654"));
-    model->pokeInternal(0x12, 24, 0x0123);
+    model_->pokeInternal(0x12, 24, 0x0123);
     ASSERT_FALSE(port(2).getTagRemap(&remap).hasError());
     EXPECT_THAT(remap.priority, ElementsAre(3, 2, 1, 0, 4, 5, 6, 7));
 
@@ -169,8 +169,8 @@ TEST_F(Marvell88EE6176SwitchPortTest, TagRemapLedsAndDiscards)
             .hasError());
     EXPECT_THAT(linesOf("switch 02 12 "), ElementsAre("16 W 80A3"));
 
-    model->pokeInternal(0x12, 16, 0x5678);
-    model->pokeInternal(0x12, 17, 0x1234);
+    model_->pokeInternal(0x12, 16, 0x5678);
+    model_->pokeInternal(0x12, 17, 0x1234);
     uint32_t discards = 0;
     markLog();
     ASSERT_FALSE(port(2).getInDiscardedFrameCount(&discards).hasError());

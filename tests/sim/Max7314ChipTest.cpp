@@ -15,13 +15,13 @@ protected:
     void SetUp() override
     {
         FrameDevicesFixture::SetUp();
-        bus = bxr::Platform::get().i2cBus("/dev/i2c-2");
-        chip = chassis->findChip<sim::Max7314Chip>("i2c-2", 0x20);
-        ASSERT_NE(chip, nullptr);
+        bus_ = bxr::Platform::get().i2cBus("/dev/i2c-2");
+        chip_ = chassis_->findChip<sim::Max7314Chip>("i2c-2", 0x20);
+        ASSERT_NE(chip_, nullptr);
     }
 
-    I2cBus* bus = nullptr;
-    std::shared_ptr<sim::Max7314Chip> chip;
+    I2cBus* bus_ = nullptr;
+    std::shared_ptr<sim::Max7314Chip> chip_;
 };
 
 TEST_F(Max7314ChipTest, InitOfTheFrameExpanderIsTenRegisterWrites)
@@ -29,33 +29,33 @@ TEST_F(Max7314ChipTest, InitOfTheFrameExpanderIsTenRegisterWrites)
     ZarnGpio gpio;
     markLog();
 
-    EXPECT_EQ(gpio.initMax7314(bus), 0);
+    EXPECT_EQ(gpio.initMax7314(bus_), 0);
 
     EXPECT_EQ(newLines(),
               (Lines{"i2c-2 20 W 0F 0C", "i2c-2 20 W 0E 0F", "i2c-2 20 W 10 FF", "i2c-2 20 W 11 FF",
                      "i2c-2 20 W 12 FF", "i2c-2 20 W 13 FF", "i2c-2 20 W 14 FF", "i2c-2 20 W 15 FF",
                      "i2c-2 20 W 16 FF", "i2c-2 20 W 17 FF"}));
     uint8_t value = 0;
-    EXPECT_TRUE(chip->peek(0x0F, &value));
+    EXPECT_TRUE(chip_->peek(0x0F, &value));
     EXPECT_EQ(value, 0x0C);
 }
 
 TEST_F(Max7314ChipTest, OutputsDriveTheirLevelAndInputsShowTheOutsideWorld)
 {
     ZarnGpio gpio;
-    ASSERT_EQ(gpio.initMax7314(bus), 0);
+    ASSERT_EQ(gpio.initMax7314(bus_), 0);
     std::shared_ptr<GpioBus> expander = gpio.getMax7314();
 
     EXPECT_FALSE(expander->configureOutputPin(9, false).hasError());
-    EXPECT_TRUE(chip->isOutput(9));
-    EXPECT_FALSE(chip->level(9));
+    EXPECT_TRUE(chip_->isOutput(9));
+    EXPECT_FALSE(chip_->level(9));
     EXPECT_FALSE(expander->setStatePin(9, true).hasError());
-    EXPECT_TRUE(chip->level(9));
+    EXPECT_TRUE(chip_->level(9));
 
     // Pin 3 stays an input: what is put on it is read back. Nothing pulls
     // the pins up: the other inputs read what is put on them too.
-    ASSERT_TRUE(chip->poke(0x00, 0xF7));
-    ASSERT_TRUE(chip->poke(0x01, 0xFF));
+    ASSERT_TRUE(chip_->poke(0x00, 0xF7));
+    ASSERT_TRUE(chip_->poke(0x01, 0xFF));
     bool level = true;
     EXPECT_FALSE(expander->getStatePin(3, &level).hasError());
     EXPECT_FALSE(level);
@@ -66,11 +66,11 @@ TEST_F(Max7314ChipTest, OutputsDriveTheirLevelAndInputsShowTheOutsideWorld)
 
 TEST_F(Max7314ChipTest, ExpanderThatDoesNotAnswerFailsTheStart)
 {
-    chassis->faults().set("i2c-2:20", sim::FaultKind::nack);
+    chassis_->faults().set("i2c-2:20", sim::FaultKind::nack);
     ZarnGpio gpio;
     markLog();
 
-    EXPECT_EQ(gpio.initMax7314(bus), -1);
+    EXPECT_EQ(gpio.initMax7314(bus_), -1);
 
     EXPECT_EQ(gpio.getMax7314(), nullptr);
     EXPECT_EQ(newLines(), Lines{"i2c-2 20 W NACK"});

@@ -37,31 +37,31 @@ class PanelInputDevicesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = bxr::SystemRoot::get();
-        ::unlink((root + "/sim/transactions.log").c_str());
-        devices = std::make_unique<sim::PanelInputDevices>(root);
-        ASSERT_TRUE(devices->start());
+        root_ = bxr::SystemRoot::get();
+        ::unlink((root_ + "/sim/transactions.log").c_str());
+        devices_ = std::make_unique<sim::PanelInputDevices>(root_);
+        ASSERT_TRUE(devices_->start());
     }
     void TearDown() override
     {
-        for (int fd : {program, device}) {
+        for (int fd : {program_, device_}) {
             if (fd >= 0) {
                 ::close(fd);
             }
         }
-        devices.reset();
+        devices_.reset();
     }
     void plugIn(const std::string& name)
     {
-        program = bxr::DeviceIo::current().open(
+        program_ = bxr::DeviceIo::current().open(
             bxr::SystemRoot::resolve("/dev/input/" + name).c_str(), O_RDWR | O_NONBLOCK);
-        ASSERT_GE(program, 0);
-        device = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        ASSERT_GE(program_, 0);
+        device_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const std::string path = sim::PanelInputDevices::socketPath(root, name);
+        const std::string path = sim::PanelInputDevices::socketPath(root_, name);
         strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        ASSERT_EQ(::connect(device, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::connect(device_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     }
     // One read of fd, empty when nothing came within the time.
     static std::vector<uint8_t> readOnce(int fd, int timeoutMs = 5000)
@@ -77,7 +77,7 @@ protected:
     }
     std::vector<std::string> logLines()
     {
-        std::ifstream file(root + "/sim/transactions.log");
+        std::ifstream file(root_ + "/sim/transactions.log");
         std::vector<std::string> lines;
         for (std::string line; std::getline(file, line);) {
             lines.push_back(line);
@@ -85,10 +85,10 @@ protected:
         return lines;
     }
 
-    std::string root;
-    std::unique_ptr<sim::PanelInputDevices> devices;
-    int program = -1;
-    int device = -1;
+    std::string root_;
+    std::unique_ptr<sim::PanelInputDevices> devices_;
+    int program_ = -1;
+    int device_ = -1;
 };
 
 TEST_F(PanelInputDevicesTest, RecordsPassWholeAndAreLoggedDecoded)
@@ -96,11 +96,11 @@ TEST_F(PanelInputDevicesTest, RecordsPassWholeAndAreLoggedDecoded)
     plugIn("event3");
     const std::vector<uint8_t> press =
         encoded({InputEventRecord::of(1, 706, 1), InputEventRecord::of(0, 0, 0)});
-    ASSERT_EQ(::send(device, press.data(), press.size(), 0), static_cast<ssize_t>(press.size()));
-    EXPECT_EQ(readOnce(program), press);
+    ASSERT_EQ(::send(device_, press.data(), press.size(), 0), static_cast<ssize_t>(press.size()));
+    EXPECT_EQ(readOnce(program_), press);
     const std::vector<uint8_t> led = encoded({InputEventRecord::of(17, 33, 1)});
-    ASSERT_EQ(::write(program, led.data(), led.size()), static_cast<ssize_t>(led.size()));
-    EXPECT_EQ(readOnce(device), led);
+    ASSERT_EQ(::write(program_, led.data(), led.size()), static_cast<ssize_t>(led.size()));
+    EXPECT_EQ(readOnce(device_), led);
     EXPECT_EQ(logLines(), (std::vector<std::string>{"input /dev/input/event3 key 706 1",
                                                     "input /dev/input/event3 syn",
                                                     "input /dev/input/event3 led 33 1"}));
@@ -115,14 +115,14 @@ TEST_F(PanelInputDevicesTest, TornAndOversizedChunksAreDroppedWhole)
     // Larger than the relay's own buffer too.
     const std::vector<uint8_t> huge(5000, 0);
     for (const std::vector<uint8_t>* chunk : {&torn, &tooMany, &huge}) {
-        ASSERT_EQ(::send(device, chunk->data(), chunk->size(), 0),
+        ASSERT_EQ(::send(device_, chunk->data(), chunk->size(), 0),
                   static_cast<ssize_t>(chunk->size()));
     }
     const std::vector<uint8_t> step =
         encoded({InputEventRecord::of(2, 0, -1), InputEventRecord::of(0, 0, 0)});
-    ASSERT_EQ(::send(device, step.data(), step.size(), 0), static_cast<ssize_t>(step.size()));
+    ASSERT_EQ(::send(device_, step.data(), step.size(), 0), static_cast<ssize_t>(step.size()));
     // Only the whole records arrive.
-    EXPECT_EQ(readOnce(program), step);
+    EXPECT_EQ(readOnce(program_), step);
     EXPECT_EQ(logLines(), (std::vector<std::string>{"input /dev/input/event1 dropped 24 bytes",
                                                     "input /dev/input/event1 dropped 1040 bytes",
                                                     "input /dev/input/event1 dropped 5000 bytes",

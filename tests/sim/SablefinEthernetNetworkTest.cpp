@@ -27,25 +27,25 @@ using Lines = std::vector<std::string>;
 class SablefinEthernetNetworkTest : public ChassisFixture
 {
 protected:
-    SablefinEthernetNetworkTest() { chassisFrame = sim::SimChassis::Frame::fourSlot; }
+    SablefinEthernetNetworkTest() { chassisFrame_ = sim::SimChassis::Frame::fourSlot; }
 
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
+        platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+        bxr::Platform::select(platform_.get());
         for (uint8_t address : {uint8_t{0x02}, uint8_t{0x04}}) {
-            switches.push_back(chassis->findSwitch(address));
-            ASSERT_NE(switches.back(), nullptr);
+            switches_.push_back(chassis_->findSwitch(address));
+            ASSERT_NE(switches_.back(), nullptr);
         }
         markLog();
-        network = std::make_unique<SablefinEthernetNetwork>();
+        network_ = std::make_unique<SablefinEthernetNetwork>();
     }
     void TearDown() override
     {
-        network.reset();
+        network_.reset();
         bxr::Platform::select(nullptr);
-        platform.reset();
+        platform_.reset();
         ChassisFixture::TearDown();
     }
 
@@ -74,48 +74,48 @@ protected:
         return writes;
     }
 
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::vector<std::shared_ptr<sim::MarvellSwitchChip>> switches;
-    std::unique_ptr<SablefinEthernetNetwork> network;
+    std::unique_ptr<sim::SimPlatform> platform_;
+    std::vector<std::shared_ptr<sim::MarvellSwitchChip>> switches_;
+    std::unique_ptr<SablefinEthernetNetwork> network_;
 };
 
 TEST_F(SablefinEthernetNetworkTest, BuildingTouchesNoSwitchAndSwitchingProgramsNothing)
 {
     EXPECT_TRUE(accesses().empty());
-    EXPECT_EQ(network->getInputPortCount(), 36u);
-    EXPECT_EQ(network->getOutputPortCount(), 36u);
-    network->connect(5, 1);
-    network->disconnect(0, 2);
-    network->commit();
+    EXPECT_EQ(network_->getInputPortCount(), 36u);
+    EXPECT_EQ(network_->getOutputPortCount(), 36u);
+    network_->connect(5, 1);
+    network_->disconnect(0, 2);
+    network_->commit();
     EXPECT_TRUE(accesses().empty());
-    const unsigned char* signals = network->getInputSignalStatus();
+    const unsigned char* signals = network_->getInputSignalStatus();
     EXPECT_TRUE(std::all_of(signals, signals + 36, [](unsigned char s) { return s == 0; }));
-    EXPECT_NE(network->getSwitch(1), nullptr);
-    EXPECT_EQ(network->getSwitch(2), nullptr);
+    EXPECT_NE(network_->getSwitch(1), nullptr);
+    EXPECT_EQ(network_->getSwitch(2), nullptr);
 }
 
 TEST_F(SablefinEthernetNetworkTest, SetUpProgramsBothSwitchesInOrder)
 {
-    network->setup();
+    network_->setup();
     // The VLAN's content is checked on the tables.
     EXPECT_EQ(fourslot::setUpWrites(newLines()), fourslot::expectedSetUpWrites());
 
     // VLAN 100 on switch 0 only, without UP2 (port 2).
-    const auto vlans = switches[0]->vtu();
+    const auto vlans = switches_[0]->vtu();
     ASSERT_EQ(vlans.count(100), 1u);
     EXPECT_EQ(vlans.at(100).memberTags, (std::vector<uint8_t>{0, 0, 3, 0, 0, 0, 0}));
-    EXPECT_TRUE(switches[1]->vtu().empty());
+    EXPECT_TRUE(switches_[1]->vtu().empty());
     // No address entries: audio is not carried in the tables here.
-    EXPECT_TRUE(switches[0]->atu().empty());
-    EXPECT_TRUE(switches[1]->atu().empty());
+    EXPECT_TRUE(switches_[0]->atu().empty());
+    EXPECT_TRUE(switches_[1]->atu().empty());
 }
 
 TEST_F(SablefinEthernetNetworkTest, WithoutTheSmiDeviceTheSetUpGoesThroughAndWritesNothing)
 {
-    chassis->faults().set("/dev/smi", sim::FaultKind::missing);
-    network->setup();
+    chassis_->faults().set("/dev/smi", sim::FaultKind::missing);
+    network_->setup();
     EXPECT_EQ(switchWrites(), Lines{});
-    EXPECT_TRUE(switches[0]->vtu().empty());
+    EXPECT_TRUE(switches_[0]->vtu().empty());
 }
 
 // /MANAGEMENT/ETHERNET of the four-slot frame.
@@ -125,18 +125,18 @@ protected:
     void SetUp() override
     {
         SablefinEthernetNetworkTest::SetUp();
-        database = std::make_unique<SettingsDatabase>();
+        database_ = std::make_unique<SettingsDatabase>();
     }
     void TearDown() override
     {
-        node.reset();
-        database.reset();
+        node_.reset();
+        database_.reset();
         SablefinEthernetNetworkTest::TearDown();
     }
     Lines children()
     {
         ChildNodeNameList list;
-        EXPECT_EQ(node->getChildNodeList(&list, true), BX3_OK);
+        EXPECT_EQ(node_->getChildNodeList(&list, true), BX3_OK);
         Lines names;
         for (unsigned int i = 0; i < list.getElementCount(); ++i) {
             names.push_back(list.getElement(i));
@@ -147,22 +147,22 @@ protected:
     {
         std::string value;
         const std::shared_ptr<Property> found =
-            node->getChildNode(port)->getPropertyPointer(property);
+            node_->getChildNode(port)->getPropertyPointer(property);
         if (found == nullptr) {
             return "none";
         }
         return found->getValueText(value) == BX3_OK ? value : "error";
     }
 
-    std::unique_ptr<SettingsDatabase> database;
-    std::shared_ptr<SablefinEthernetNode> node;
+    std::unique_ptr<SettingsDatabase> database_;
+    std::shared_ptr<SablefinEthernetNode> node_;
 };
 
 TEST_F(SablefinEthernetNodeTest, HasTheNinePortsInTableOrderPolledAndNotChangeable)
 {
     EthernetLinkHandlerThread links;
-    node = std::make_shared<SablefinEthernetNode>(&links, network.get());
-    EXPECT_EQ(node->getName(), std::string("ETHERNET"));
+    node_ = std::make_shared<SablefinEthernetNode>(&links, network_.get());
+    EXPECT_EQ(node_->getName(), std::string("ETHERNET"));
     const Lines ports = {"CECU", "UP1", "UP2", "TRUNK1", "OB1", "IB1", "OB2", "IB2", "TRUNK2"};
     EXPECT_EQ(children(), ports);
     EXPECT_EQ(links.getPhyCount(), 9u);
@@ -181,15 +181,15 @@ TEST_F(SablefinEthernetNodeTest, HasTheNinePortsInTableOrderPolledAndNotChangeab
     EXPECT_EQ(get("TRUNK2", "Speed"), "3");
     EXPECT_EQ(get("UP1", "Link"), "false");
     // Without a thread nothing is registered, the ports are the same.
-    node = std::make_shared<SablefinEthernetNode>(nullptr, network.get());
+    node_ = std::make_shared<SablefinEthernetNode>(nullptr, network_.get());
     EXPECT_EQ(children(), ports);
 }
 
 TEST_F(SablefinEthernetNodeTest, WithoutTheSmiDeviceEveryPortIsThereWithItsLinkDown)
 {
-    chassis->faults().set("/dev/smi", sim::FaultKind::missing);
+    chassis_->faults().set("/dev/smi", sim::FaultKind::missing);
     EthernetLinkHandlerThread links;
-    node = std::make_shared<SablefinEthernetNode>(&links, network.get());
+    node_ = std::make_shared<SablefinEthernetNode>(&links, network_.get());
     ASSERT_EQ(children().size(), 9u);
     links.pollAll();
     for (const std::string& port : children()) {

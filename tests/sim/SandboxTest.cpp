@@ -25,7 +25,7 @@ std::string contentOf(const std::string& path)
 
 TEST_F(SandboxTest, LaysOutTheSystemPathsAndPointsTheRootAtThem)
 {
-    EXPECT_EQ(bxr::SystemRoot::get(), root);
+    EXPECT_EQ(bxr::SystemRoot::get(), root_);
     for (const char* path : {"/proc/cmdline", "/sys/class/thermal/thermal_zone0/temp",
                              "/sys/bus/soc/devices/soc0/unique_id", "/mnt/config",
                              "/var/ioBoardFirmwares", "/etc/lighttpd", "/dev"}) {
@@ -33,7 +33,7 @@ TEST_F(SandboxTest, LaysOutTheSystemPathsAndPointsTheRootAtThem)
         EXPECT_EQ(::stat(bxr::SystemRoot::resolve(path).c_str(), &info), 0) << path;
     }
     // A bare "console": the simulated serial line serves BX3.
-    EXPECT_EQ(contentOf(root + "/proc/cmdline").rfind("console ", 0), 0u);
+    EXPECT_EQ(contentOf(root_ + "/proc/cmdline").rfind("console ", 0), 0u);
 }
 
 TEST_F(SandboxTest, StandInProgramsRecordTheirRunsInTheLog)
@@ -53,17 +53,17 @@ TEST_F(SandboxTest, StandInProgramsRecordTheirRunsInTheLog)
 TEST_F(SandboxTest, KeepsWhatARunLeftBehindAndRefusesUnsafeDirectories)
 {
     {
-        std::ofstream(root + "/proc/cmdline") << "console\n";
+        std::ofstream(root_ + "/proc/cmdline") << "console\n";
     }
-    ASSERT_TRUE(sim::Sandbox::layOut(root));
-    EXPECT_EQ(contentOf(root + "/proc/cmdline"), "console\n");
+    ASSERT_TRUE(sim::Sandbox::layOut(root_));
+    EXPECT_EQ(contentOf(root_ + "/proc/cmdline"), "console\n");
 
     EXPECT_FALSE(sim::Sandbox::layOut("relative/dir"));
-    EXPECT_FALSE(sim::Sandbox::layOut(root + "/it's"));
-    EXPECT_EQ(bxr::SystemRoot::get(), root);
+    EXPECT_FALSE(sim::Sandbox::layOut(root_ + "/it's"));
+    EXPECT_EQ(bxr::SystemRoot::get(), root_);
 
-    ASSERT_TRUE(sim::Sandbox::setProgram(root, "/bin/hostname", "echo zarn\n"));
-    EXPECT_NE(contentOf(root + "/bin/hostname").find("echo zarn"), std::string::npos);
+    ASSERT_TRUE(sim::Sandbox::setProgram(root_, "/bin/hostname", "echo zarn\n"));
+    EXPECT_NE(contentOf(root_ + "/bin/hostname").find("echo zarn"), std::string::npos);
 }
 
 }  // namespace

@@ -24,17 +24,17 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        bootloader = chassis->serialBootloader();
-        ASSERT_NE(bootloader, nullptr);
-        flash = std::make_shared<sim::McuFlash>(sim::SerialBootloader::kFlashBase,
-                                                sim::SerialBootloader::kFlashSize,
-                                                sim::SerialBootloader::kPageSize);
-        bootloader->attach("IB1", flash, [this](uint32_t address) { wentTo = address; });
+        bootloader_ = chassis_->serialBootloader();
+        ASSERT_NE(bootloader_, nullptr);
+        flash_ = std::make_shared<sim::McuFlash>(sim::SerialBootloader::kFlashBase,
+                                                 sim::SerialBootloader::kFlashSize,
+                                                 sim::SerialBootloader::kPageSize);
+        bootloader_->attach("IB1", flash_, [this](uint32_t address) { wentTo_ = address; });
     }
 
     ProgramRun stm32flash(std::vector<std::string> arguments)
     {
-        arguments.insert(arguments.begin(), root + "/usr/bin/stm32flash");
+        arguments.insert(arguments.begin(), root_ + "/usr/bin/stm32flash");
         arguments.push_back("/dev/ttymxc1");
         return runProgram(arguments, "");
     }
@@ -45,7 +45,7 @@ protected:
         for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>((i * 7 + seed) & 0xFF);
         }
-        std::string path = root + "/image-" + std::to_string(seed) + ".bin";
+        std::string path = root_ + "/image-" + std::to_string(seed) + ".bin";
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(size));
         return path;
     }
@@ -53,7 +53,7 @@ protected:
     std::vector<uint8_t> flashAt(uint32_t address, std::size_t size)
     {
         std::vector<uint8_t> bytes(size);
-        EXPECT_TRUE(flash->read(address, static_cast<uint32_t>(size), bytes.data()));
+        EXPECT_TRUE(flash_->read(address, static_cast<uint32_t>(size), bytes.data()));
         return bytes;
     }
 
@@ -71,9 +71,9 @@ protected:
             [&](const std::string& line) { return line.compare(0, prefix.size(), prefix) == 0; }));
     }
 
-    sim::SerialBootloader* bootloader = nullptr;
-    std::shared_ptr<sim::McuFlash> flash;
-    std::atomic<uint32_t> wentTo{0};
+    sim::SerialBootloader* bootloader_ = nullptr;
+    std::shared_ptr<sim::McuFlash> flash_;
+    std::atomic<uint32_t> wentTo_{0};
 };
 
 TEST_F(SerialBootloaderTest, TheProbeFindsAPartStm32flashKnows)
@@ -91,7 +91,7 @@ TEST_F(SerialBootloaderTest, WritesAndVerifiesWithEitherEraseThenGoes)
         SCOPED_TRACE(extended ? "extended erase" : "erase");
         sim::SerialBootloader::Settings settings;
         settings.extendedErase = extended;
-        bootloader->setSettings(settings);
+        bootloader_->setSettings(settings);
         // An image that ends inside a page and a write at a later start.
         const std::string first = image(5000, extended ? 1 : 2);
         const std::string second = image(4096, extended ? 3 : 4);
@@ -109,19 +109,19 @@ TEST_F(SerialBootloaderTest, WritesAndVerifiesWithEitherEraseThenGoes)
     EXPECT_TRUE(run.succeeded()) << run.output;
     // The bootloader acknowledges GO before it jumps, as the chip does:
     // stm32flash may be gone before the jump is seen.
-    waitUntil([&] { return wentTo.load() != 0; });
-    EXPECT_EQ(wentTo.load(), 0x08000000u);
+    waitUntil([&] { return wentTo_.load() != 0; });
+    EXPECT_EQ(wentTo_.load(), 0x08000000u);
 }
 
 TEST_F(SerialBootloaderTest, ASilentLineOrNoBoardFailsTheProbe)
 {
     sim::SerialBootloader::Settings settings;
     settings.silent = true;
-    bootloader->setSettings(settings);
+    bootloader_->setSettings(settings);
     EXPECT_FALSE(stm32flash({"-b", "115200"}).succeeded());
 
-    bootloader->setSettings(sim::SerialBootloader::Settings());
-    bootloader->detach("IB1");
+    bootloader_->setSettings(sim::SerialBootloader::Settings());
+    bootloader_->detach("IB1");
     EXPECT_FALSE(stm32flash({"-b", "115200"}).succeeded());
     EXPECT_EQ(countLines("bootloader IB1 get"), 0u);
 }
@@ -140,14 +140,14 @@ TEST_F(SerialBootloaderTest, WritingFlashThatIsNotBlankIsRefused)
 TEST_F(SerialBootloaderTest, TheStandInOpensNoOtherDevice)
 {
     const ProgramRun run =
-        runProgram({root + "/usr/bin/stm32flash", "-b", "115200", "/dev/ttyS0"}, "");
+        runProgram({root_ + "/usr/bin/stm32flash", "-b", "115200", "/dev/ttyS0"}, "");
     EXPECT_FALSE(run.succeeded());
     EXPECT_EQ(countLines("bootloader"), 0u);
 }
 
 TEST_F(SerialBootloaderTest, TheControlSocketSetsTheLine)
 {
-    sim::ControlSocket control(*chassis);
+    sim::ControlSocket control(*chassis_);
     const struct
     {
         const char* command;
@@ -162,9 +162,9 @@ TEST_F(SerialBootloaderTest, TheControlSocketSetsTheLine)
     for (const auto& c : cases) {
         EXPECT_EQ(control.execute(c.command), c.reply) << c.command;
     }
-    EXPECT_TRUE(bootloader->getSettings().paced);
-    EXPECT_TRUE(bootloader->getSettings().extendedErase);
-    EXPECT_FALSE(bootloader->getSettings().silent);
+    EXPECT_TRUE(bootloader_->getSettings().paced);
+    EXPECT_TRUE(bootloader_->getSettings().extendedErase);
+    EXPECT_FALSE(bootloader_->getSettings().silent);
 }
 
 }  // namespace

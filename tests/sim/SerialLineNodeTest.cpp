@@ -23,16 +23,16 @@ protected:
     void SetUp() override
     {
         FrameDevicesFixture::SetUp();
-        bxr::TerminalIo::install(&chassis->terminalIo());
-        line = chassis->findNode<sim::SerialLineNode>("/dev/ttymxc0");
-        ASSERT_NE(line, nullptr);
+        bxr::TerminalIo::install(&chassis_->terminalIo());
+        line_ = chassis_->findNode<sim::SerialLineNode>("/dev/ttymxc0");
+        ASSERT_NE(line_, nullptr);
     }
     void TearDown() override
     {
-        if (peer >= 0) {
-            ::close(peer);
+        if (peer_ >= 0) {
+            ::close(peer_);
         }
-        line.reset();
+        line_.reset();
         bxr::TerminalIo::install(nullptr);
         FrameDevicesFixture::TearDown();
     }
@@ -42,12 +42,12 @@ protected:
     // finds the line connected when the answer comes.
     void plugIn()
     {
-        peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        peer_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        strncpy(address.sun_path, (root + "/sim/ttymxc0.sock").c_str(),
+        strncpy(address.sun_path, (root_ + "/sim/ttymxc0.sock").c_str(),
                 sizeof(address.sun_path) - 1);
-        ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ASSERT_EQ(::connect(peer_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     }
 
     // What arrives on fd within the time, up to `expected` bytes.
@@ -69,8 +69,8 @@ protected:
         return text;
     }
 
-    std::shared_ptr<sim::SerialLineNode> line;
-    int peer = -1;
+    std::shared_ptr<sim::SerialLineNode> line_;
+    int peer_ = -1;
 };
 
 TEST_F(SerialLineNodeTest, KeepsEverySettingThePortAsksForAndLogsIt)
@@ -86,7 +86,7 @@ TEST_F(SerialLineNodeTest, KeepsEverySettingThePortAsksForAndLogsIt)
 
     EXPECT_EQ(newLinesOf("serial"),
               (Lines{"serial /dev/ttymxc0 9600 7E2", "serial /dev/ttymxc0 115200 7M2"}));
-    EXPECT_EQ(sim::SerialLineNode::describe(line->getAttributes()), "115200 7M2");
+    EXPECT_EQ(sim::SerialLineNode::describe(line_->getAttributes()), "115200 7M2");
 }
 
 TEST_F(SerialLineNodeTest, CarriesBytesBothWaysToThePeerOfTheLine)
@@ -97,10 +97,10 @@ TEST_F(SerialLineNodeTest, CarriesBytesBothWaysToThePeerOfTheLine)
     ASSERT_EQ(port.open(bxr::SystemRoot::resolve("/dev/ttymxc0").c_str(), &settings), 0);
     plugIn();
 
-    ASSERT_EQ(::write(peer, "GET /\r\n", 7), 7);
+    ASSERT_EQ(::write(peer_, "GET /\r\n", 7), 7);
     EXPECT_EQ(receive(port.getRawFileDescriptor(), 7), "GET /\r\n");
     ASSERT_EQ(port.write("pr\r\n", 4), 4);
-    EXPECT_EQ(receive(peer, 4), "pr\r\n");
+    EXPECT_EQ(receive(peer_, 4), "pr\r\n");
 
     EXPECT_EQ(newLinesOf("serial /dev/ttymxc0 rx"),
               Lines{"serial /dev/ttymxc0 rx 47 45 54 20 2F 0D 0A"});
@@ -112,11 +112,11 @@ TEST_F(SerialLineNodeTest, FaultsFailTheOpenOrTheSettings)
     SerialPort port;
     SerialPortSettings settings{SerialPortBaudrate::Baud115200, SerialPortDataBits::Eight,
                                 SerialPortParity::None, SerialPortStopBits::One};
-    chassis->faults().set("/dev/ttymxc0", sim::FaultKind::missing);
+    chassis_->faults().set("/dev/ttymxc0", sim::FaultKind::missing);
     EXPECT_EQ(port.open(bxr::SystemRoot::resolve("/dev/ttymxc0").c_str(), &settings), -1);
     EXPECT_EQ(errno, ENOENT);
 
-    chassis->faults().set("/dev/ttymxc0", sim::FaultKind::error, 1);
+    chassis_->faults().set("/dev/ttymxc0", sim::FaultKind::error, 1);
     EXPECT_EQ(port.open(bxr::SystemRoot::resolve("/dev/ttymxc0").c_str(), &settings), -1);
     EXPECT_EQ(port.open(bxr::SystemRoot::resolve("/dev/ttymxc0").c_str(), &settings), 0);
 }

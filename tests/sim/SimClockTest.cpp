@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         FrameDevicesFixture::SetUp();
-        bxr::SystemClock::install(&chassis->clock());
+        bxr::SystemClock::install(&chassis_->clock());
         setenv("TZ", "UTC0", 1);
         tzset();
     }
@@ -50,18 +50,18 @@ TEST_F(SimClockTest, SetTimeMovesTheSimulatedClockAndTheRtcModel)
     EXPECT_EQ(clock[0].rfind("clock set 1738768876 (offset ", 0), 0u) << clock[0];
 
     // A restart on the same sandbox keeps the time.
-    sim::SimClock again(chassis->getRoot(), chassis->log());
+    sim::SimClock again(chassis_->getRoot(), chassis_->log());
     EXPECT_GE(again.now(), expected);
     EXPECT_LE(again.now(), expected + 5);
 }
 
 TEST_F(SimClockTest, AMissingRtcLeavesTheClockAlone)
 {
-    chassis->faults().set("/dev/rtc0", sim::FaultKind::missing);
-    const long long offset = chassis->clock().getOffset();
+    chassis_->faults().set("/dev/rtc0", sim::FaultKind::missing);
+    const long long offset = chassis_->clock().getOffset();
     DateTimeNode node("/dev/rtc0", nullptr);
     EXPECT_EQ(node.setTime("2025-02-05T15:21:16"), BX3_INTERNAL_ERROR);
-    EXPECT_EQ(chassis->clock().getOffset(), offset);
+    EXPECT_EQ(chassis_->clock().getOffset(), offset);
     EXPECT_TRUE(newLinesOf("clock").empty());
 }
 

@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        chassis->deviceIo().addNode("/dev/zarngpio", node);
-        bxr::Platform::select(platform.get());
+        chassis_->deviceIo().addNode("/dev/zarngpio", node_);
+        bxr::Platform::select(platform_.get());
     }
     void TearDown() override
     {
@@ -44,14 +44,14 @@ protected:
         ChassisFixture::TearDown();
     }
 
-    std::shared_ptr<WordNode> node = std::make_shared<WordNode>();
-    std::unique_ptr<sim::SimPlatform> platform = nullptr;
+    std::shared_ptr<WordNode> node_ = std::make_shared<WordNode>();
+    std::unique_ptr<sim::SimPlatform> platform_ = nullptr;
 };
 
 TEST_F(SimDeviceIoTest, NodesAnswerUnderTheirSystemPathAndEveryIoctlIsLogged)
 {
-    platform = std::make_unique<sim::SimPlatform>(*chassis);
-    bxr::Platform::select(platform.get());
+    platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+    bxr::Platform::select(platform_.get());
     DeviceFile device;
     ASSERT_EQ(device.open(bxr::SystemRoot::resolve("/dev/zarngpio").c_str()), 0);
     markLog();
@@ -62,13 +62,13 @@ TEST_F(SimDeviceIoTest, NodesAnswerUnderTheirSystemPathAndEveryIoctlIsLogged)
     EXPECT_THAT(newLines(), ElementsAre("ioctl /dev/zarngpio 40047A01 = 7",
                                         "ioctl /dev/zarngpio 80047A02 07 00 00 00"));
 
-    chassis->faults().set("/dev/zarngpio", sim::FaultKind::timeout, 1);
+    chassis_->faults().set("/dev/zarngpio", sim::FaultKind::timeout, 1);
     errno = 0;
     EXPECT_EQ(device.ioctlWrite(0x40047A01, 1), -1);
     EXPECT_EQ(errno, ETIMEDOUT);
-    EXPECT_EQ(node->word, 7u);
+    EXPECT_EQ(node_->word, 7u);
 
-    chassis->faults().set("/dev/zarngpio", sim::FaultKind::missing);
+    chassis_->faults().set("/dev/zarngpio", sim::FaultKind::missing);
     DeviceFile absent;
     errno = 0;
     EXPECT_EQ(absent.open(bxr::SystemRoot::resolve("/dev/zarngpio").c_str()), -1);
@@ -77,8 +77,8 @@ TEST_F(SimDeviceIoTest, NodesAnswerUnderTheirSystemPathAndEveryIoctlIsLogged)
 
 TEST_F(SimDeviceIoTest, OtherPathsGoToTheGuardedKernel)
 {
-    platform = std::make_unique<sim::SimPlatform>(*chassis);
-    bxr::Platform::select(platform.get());
+    platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+    bxr::Platform::select(platform_.get());
     DeviceFile nothing;
     EXPECT_EQ(nothing.open(bxr::SystemRoot::resolve("/dev/watchdog").c_str()), -1);
     // The host's node by its own name is not the sandbox's.

@@ -13,7 +13,7 @@ using SimGpioBankTest = ChassisFixture;
 
 TEST_F(SimGpioBankTest, OutputsReadWhatTheyDriveInputsWhatTheWorldPutsOnThem)
 {
-    sim::SimGpioBank& bank = chassis->addGpioBank("frame", 8);
+    sim::SimGpioBank& bank = chassis_->addGpioBank("frame", 8);
     GpioBusPin reset(&bank, 2);
     GpioBusPin present(&bank, 5);
     markLog();
@@ -40,9 +40,9 @@ TEST_F(SimGpioBankTest, OutputsReadWhatTheyDriveInputsWhatTheWorldPutsOnThem)
 
 TEST_F(SimGpioBankTest, FaultsAndPinsBeyondTheBankFail)
 {
-    sim::SimGpioBank& bank = chassis->addGpioBank("expander", 16);
+    sim::SimGpioBank& bank = chassis_->addGpioBank("expander", 16);
     GpioBusPin pin(&bank, 3);
-    chassis->faults().set("gpio:expander", sim::FaultKind::error, 1);
+    chassis_->faults().set("gpio:expander", sim::FaultKind::error, 1);
     EXPECT_EQ(pin.set().getValue(), 0x12u);
     EXPECT_FALSE(pin.set().hasError());
     EXPECT_EQ(bank.setStatePin(16, true).getValue(), 1u);

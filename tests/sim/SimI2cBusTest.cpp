@@ -20,7 +20,7 @@ using SimI2cBusTest = ChassisFixture;
 // The real EEPROM driver on the simulated chip: pages, polling and the log.
 TEST_F(SimI2cBusTest, EepromDriverWritesPagesAndPollsTheChip)
 {
-    sim::SimI2cBus& bus = *chassis->findI2cBus("/dev/i2c-2");
+    sim::SimI2cBus& bus = *chassis_->findI2cBus("/dev/i2c-2");
     Eeprom24xx eeprom(&bus, 0xA0, Eeprom24xx::type24xx512, 0);
     const uint8_t data[10] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     markLog();
@@ -42,12 +42,12 @@ TEST_F(SimI2cBusTest, EepromDriverWritesPagesAndPollsTheChip)
 TEST_F(SimI2cBusTest, EepromContentsSurviveARestart)
 {
     {
-        Eeprom24xx eeprom(chassis->findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
+        Eeprom24xx eeprom(chassis_->findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
         ASSERT_FALSE(eeprom.fill(65000, 0x42, 300).hasError());
     }
-    chassis = std::make_unique<sim::SimChassis>(root);
-    chassis->populateStandard();
-    Eeprom24xx eeprom(chassis->findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
+    chassis_ = std::make_unique<sim::SimChassis>(root_);
+    chassis_->populateStandard();
+    Eeprom24xx eeprom(chassis_->findI2cBus("i2c-2"), 0xA0, Eeprom24xx::type24xx512, 0);
     uint8_t back[3] = {};
     ASSERT_FALSE(eeprom.read(64999, back, 3).hasError());
     EXPECT_THAT(back, ElementsAre(0xFF, 0x42, 0x42));
@@ -55,8 +55,8 @@ TEST_F(SimI2cBusTest, EepromContentsSurviveARestart)
 
 TEST_F(SimI2cBusTest, SmallEepromAnswersAtItsBlockAddresses)
 {
-    sim::SimI2cBus& bus = *chassis->findI2cBus("i2c-1");
-    chassis->addEeprom(bus, 0xA0, Eeprom24xx::type24xx08);
+    sim::SimI2cBus& bus = *chassis_->findI2cBus("i2c-1");
+    chassis_->addEeprom(bus, 0xA0, Eeprom24xx::type24xx08);
     Eeprom24xx eeprom(&bus, 0xA0, Eeprom24xx::type24xx08, 0);
     const uint8_t data[2] = {0xAB, 0xCD};
     markLog();
@@ -72,7 +72,7 @@ TEST_F(SimI2cBusTest, SmallEepromAnswersAtItsBlockAddresses)
 
 TEST_F(SimI2cBusTest, FaultsGiveTheCodesOfTheRealBus)
 {
-    sim::SimI2cBus& bus = *chassis->findI2cBus("i2c-2");
+    sim::SimI2cBus& bus = *chassis_->findI2cBus("i2c-2");
     Eeprom24xx eeprom(&bus, 0xA0, Eeprom24xx::type24xx512, 0);
     uint8_t data[4] = {};
     struct Case
@@ -89,10 +89,10 @@ TEST_F(SimI2cBusTest, FaultsGiveTheCodesOfTheRealBus)
         {"/dev/i2c-2", sim::FaultKind::missing, 0x32},  // closed bus
     };
     for (const Case& c : cases) {
-        chassis->faults().set(c.target, c.kind, 1);
+        chassis_->faults().set(c.target, c.kind, 1);
         EXPECT_EQ(eeprom.read(0, data, 4).getValue(), c.read)
             << c.target << " " << sim::Faults::name(c.kind);
-        chassis->faults().clear(c.target);
+        chassis_->faults().clear(c.target);
         EXPECT_FALSE(eeprom.read(0, data, 4).hasError());
     }
     // No chip at all: the address is not acknowledged.
@@ -104,7 +104,7 @@ TEST_F(SimI2cBusTest, FaultsGiveTheCodesOfTheRealBus)
 
 TEST_F(SimI2cBusTest, ReadModifyWriteOnARegisterChip)
 {
-    sim::SimI2cBus& bus = *chassis->findI2cBus("i2c-2");
+    sim::SimI2cBus& bus = *chassis_->findI2cBus("i2c-2");
     auto expander = std::make_shared<sim::RegisterChip>();
     bus.attach(0x20, expander);
     expander->poke(0x0F, 0x3C);
@@ -125,10 +125,10 @@ TEST_F(SimI2cBusTest, ReadModifyWriteOnARegisterChip)
 // Code that opens the node itself reaches the same chips through i2c-dev.
 TEST_F(SimI2cBusTest, LinuxDriverOnTheSimulatedNodeReachesTheSameChips)
 {
-    sim::SimPlatform platform(*chassis);
+    sim::SimPlatform platform(*chassis_);
     bxr::Platform::select(&platform);
     auto expander = std::make_shared<sim::RegisterChip>();
-    chassis->findI2cBus("i2c-2")->attach(0x20, expander);
+    chassis_->findI2cBus("i2c-2")->attach(0x20, expander);
     {
         LinuxI2cBus driver;
         ASSERT_EQ(driver.open(bxr::SystemRoot::resolve("/dev/i2c-2").c_str()), 0);
@@ -144,7 +144,7 @@ TEST_F(SimI2cBusTest, LinuxDriverOnTheSimulatedNodeReachesTheSameChips)
         EXPECT_THAT(newLines(),
                     ElementsAre("i2c-2 20 W 0F 0C 0D", "i2c-2 20 W 10 R 0D", "i2c-2 22 W NACK"));
 
-        chassis->faults().set("/dev/i2c-1", sim::FaultKind::missing);
+        chassis_->faults().set("/dev/i2c-1", sim::FaultKind::missing);
         LinuxI2cBus absent;
         EXPECT_EQ(absent.open(bxr::SystemRoot::resolve("/dev/i2c-1").c_str()), -1);
     }

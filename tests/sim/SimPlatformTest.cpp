@@ -10,13 +10,13 @@ using SimPlatformTest = ChassisFixture;
 
 TEST_F(SimPlatformTest, HandsOutTheChassisBusesAndClosedOnesForMissingNodes)
 {
-    sim::SimPlatform platform(*chassis);
+    sim::SimPlatform platform(*chassis_);
     int result = -5;
-    EXPECT_EQ(platform.i2cBus("/dev/i2c-2", &result), chassis->findI2cBus("i2c-2"));
+    EXPECT_EQ(platform.i2cBus("/dev/i2c-2", &result), chassis_->findI2cBus("i2c-2"));
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(platform.spiBus("/dev/spidev3.2", &result), chassis->findSpiBus("spidev3.2"));
+    EXPECT_EQ(platform.spiBus("/dev/spidev3.2", &result), chassis_->findSpiBus("spidev3.2"));
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(platform.smiBus("/dev/smi", &result), chassis->findSmiBus("smi"));
+    EXPECT_EQ(platform.smiBus("/dev/smi", &result), chassis_->findSmiBus("smi"));
     EXPECT_EQ(result, 0);
 
     I2cBus* missing = platform.i2cBus("/dev/i2c-5", &result);
@@ -27,15 +27,15 @@ TEST_F(SimPlatformTest, HandsOutTheChassisBusesAndClosedOnesForMissingNodes)
     const I2cBus::Settings settings = {0, 1000, 400000, 1};
     EXPECT_EQ(missing->read(0xA0, 0, &byte, 1, &settings).getValue(), 3u);
     // The node appears later: the same bus opens.
-    chassis->faults().clear("/dev/i2c-5");
+    chassis_->faults().clear("/dev/i2c-5");
     platform.i2cBus("/dev/i2c-5", &result);
     EXPECT_EQ(result, 0);
 
     bxr::Platform::select(&platform);
     EXPECT_EQ(&bxr::Platform::get(), &platform);
-    EXPECT_EQ(&bxr::DeviceIo::current(), &chassis->deviceIo());
+    EXPECT_EQ(&bxr::DeviceIo::current(), &chassis_->deviceIo());
     bxr::Platform::select(nullptr);
-    EXPECT_NE(&bxr::DeviceIo::current(), &chassis->deviceIo());
+    EXPECT_NE(&bxr::DeviceIo::current(), &chassis_->deviceIo());
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ using SimSpiBusTest = ChassisFixture;
 
 TEST_F(SimSpiBusTest, CommandFormIsOneSelectionWithTheGpioChipSelectHeld)
 {
-    sim::SimSpiBus& bus = *chassis->findSpiBus("/dev/spidev3.0");
+    sim::SimSpiBus& bus = *chassis_->findSpiBus("/dev/spidev3.0");
     auto chip = std::make_shared<EchoChip>();
     bus.setChip(chip);
-    sim::SimGpioBank& bank = chassis->addGpioBank("cs", 4);
+    sim::SimGpioBank& bank = chassis_->addGpioBank("cs", 4);
     GpioBusPin chipSelect(&bank, 0);
     const SpiBus::CommonSettings settings = {&chipSelect, 2500000, 3};
     SpiDevice device(&bus, &settings);
@@ -64,22 +64,22 @@ TEST_F(SimSpiBusTest, CommandFormIsOneSelectionWithTheGpioChipSelectHeld)
 
 TEST_F(SimSpiBusTest, FaultsGiveTheCodesOfTheRealBus)
 {
-    SpiBus& bus = *chassis->findSpiBus("spidev3.1");
+    SpiBus& bus = *chassis_->findSpiBus("spidev3.1");
     const SpiBus::CommonSettings settings = {nullptr, 2500000, 1};
     SpiDevice device(&bus, &settings);
     uint8_t byte = 0;
-    chassis->faults().set("/dev/spidev3.1", sim::FaultKind::error, 1);
+    chassis_->faults().set("/dev/spidev3.1", sim::FaultKind::error, 1);
     EXPECT_EQ(device.exchange(&byte, &byte, 1).getValue(), 1u);
-    chassis->faults().set("/dev/spidev3.1", sim::FaultKind::missing);
+    chassis_->faults().set("/dev/spidev3.1", sim::FaultKind::missing);
     EXPECT_EQ(device.exchange(&byte, &byte, 1).getValue(), 2u);
-    chassis->faults().clear("/dev/spidev3.1");
+    chassis_->faults().clear("/dev/spidev3.1");
     EXPECT_FALSE(device.exchange(nullptr, nullptr, 1).hasError());
     EXPECT_FALSE(bus.executeTransactions(nullptr, 0, &settings).hasError());
 }
 
 TEST_F(SimSpiBusTest, NodesOfOneControllerShareTheLock)
 {
-    sim::SimPlatform platform(*chassis);
+    sim::SimPlatform platform(*chassis_);
     SpiBus* chip = platform.spiBus("/dev/spidev3.0");
     SpiBus* glitch = platform.spiBus("/dev/spidev3.2");
     std::atomic<bool> taken{false};
@@ -99,9 +99,9 @@ TEST_F(SimSpiBusTest, NodesOfOneControllerShareTheLock)
 
 TEST_F(SimSpiBusTest, LinuxDriverOnTheSimulatedNode)
 {
-    sim::SimPlatform platform(*chassis);
+    sim::SimPlatform platform(*chassis_);
     bxr::Platform::select(&platform);
-    chassis->findSpiBus("spidev3.0")->setChip(std::make_shared<EchoChip>());
+    chassis_->findSpiBus("spidev3.0")->setChip(std::make_shared<EchoChip>());
     {
         LinuxSpiBus driver;
         ASSERT_EQ(driver.DeviceFile::open(bxr::SystemRoot::resolve("/dev/spidev3.0").c_str()), 0);

@@ -20,7 +20,7 @@ protected:
 
     std::string ledFile() const
     {
-        std::ifstream in(root + "/sys/class/leds/live-v12/brightness");
+        std::ifstream in(root_ + "/sys/class/leds/live-v12/brightness");
         std::string text;
         std::getline(in, text);
         return text;
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(Stmpe811ChipTest, LiveLedIsSetUpDarkThenDrivesTheGreenPinLowAndHigh)
 {
-    auto chip = chassis->findChip<sim::Stmpe811Chip>("i2c-1", 0x41);
+    auto chip = chassis_->findChip<sim::Stmpe811Chip>("i2c-1", 0x41);
     ASSERT_NE(chip, nullptr);
 
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
@@ -53,7 +53,7 @@ TEST_F(Stmpe811ChipTest, LiveLedIsSetUpDarkThenDrivesTheGreenPinLowAndHigh)
 
 TEST_F(Stmpe811ChipTest, ExpanderThatDoesNotAnswerLeavesTheSysfsLedBlinking)
 {
-    chassis->faults().set("i2c-1:41", sim::FaultKind::nack);
+    chassis_->faults().set("i2c-1:41", sim::FaultKind::nack);
 
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     markLog();

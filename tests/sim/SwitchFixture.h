@@ -23,24 +23,24 @@ protected:
     void SetUp() override
     {
         ChassisFixture::SetUp();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
-        bus = std::make_unique<LinuxSmiBus>(bxr::SystemRoot::resolve("/dev/smi").c_str());
-        ASSERT_TRUE(bus->isValid());
-        accessor = std::make_unique<SmiIndirectAccessor>(bus.get(), &kSwitchSettings);
-        driver = std::make_unique<Marvell88EE6176>(accessor.get());
-        model = chassis->findSwitch(0x02);
-        ASSERT_NE(model, nullptr);
+        platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+        bxr::Platform::select(platform_.get());
+        bus_ = std::make_unique<LinuxSmiBus>(bxr::SystemRoot::resolve("/dev/smi").c_str());
+        ASSERT_TRUE(bus_->isValid());
+        accessor_ = std::make_unique<SmiIndirectAccessor>(bus_.get(), &kSwitchSettings);
+        driver_ = std::make_unique<Marvell88EE6176>(accessor_.get());
+        model_ = chassis_->findSwitch(0x02);
+        ASSERT_NE(model_, nullptr);
         markLog();
     }
 
     void TearDown() override
     {
-        driver.reset();
-        accessor.reset();
-        bus.reset();
+        driver_.reset();
+        accessor_.reset();
+        bus_.reset();
         bxr::Platform::select(nullptr);
-        platform.reset();
+        platform_.reset();
         ChassisFixture::TearDown();
     }
 
@@ -71,20 +71,20 @@ protected:
     uint16_t internal(uint8_t device, uint8_t reg)
     {
         uint16_t value = 0;
-        EXPECT_TRUE(model->peekInternal(device, reg, &value));
+        EXPECT_TRUE(model_->peekInternal(device, reg, &value));
         return value;
     }
 
     uint16_t phyRegister(uint8_t phy, uint8_t page, uint8_t reg)
     {
         uint16_t value = 0;
-        EXPECT_TRUE(model->peekPhy(phy, page, reg, &value));
+        EXPECT_TRUE(model_->peekPhy(phy, page, reg, &value));
         return value;
     }
 
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::unique_ptr<LinuxSmiBus> bus;
-    std::unique_ptr<SmiIndirectAccessor> accessor;
-    std::unique_ptr<Marvell88EE6176> driver;
-    std::shared_ptr<sim::MarvellSwitchChip> model;
+    std::unique_ptr<sim::SimPlatform> platform_;
+    std::unique_ptr<LinuxSmiBus> bus_;
+    std::unique_ptr<SmiIndirectAccessor> accessor_;
+    std::unique_ptr<Marvell88EE6176> driver_;
+    std::shared_ptr<sim::MarvellSwitchChip> model_;
 };

@@ -15,7 +15,7 @@ class SysfsFileNodeTest : public FrameDevicesFixture
 protected:
     std::string file(const std::string& systemPath) const
     {
-        std::ifstream in(root + systemPath);
+        std::ifstream in(root_ + systemPath);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
@@ -32,18 +32,18 @@ TEST_F(SysfsFileNodeTest, EachWriteReplacesTheFileAndIsLogged)
     EXPECT_EQ(file("/sys/class/backlight/backlight/brightness"), "20");
     EXPECT_EQ(newLines(), (Lines{"sysfs /sys/class/backlight/backlight/brightness 100",
                                  "sysfs /sys/class/backlight/backlight/brightness 20"}));
-    EXPECT_EQ(
-        chassis->findNode<sim::SysfsFileNode>("/sys/class/backlight/backlight/brightness")->value(),
-        "20");
+    EXPECT_EQ(chassis_->findNode<sim::SysfsFileNode>("/sys/class/backlight/backlight/brightness")
+                  ->value(),
+              "20");
 }
 
 TEST_F(SysfsFileNodeTest, FailuresAreReportedToTheWriter)
 {
     SysfsAttribute led("/sys/class/leds/live-v12/brightness");
 
-    chassis->faults().set("/sys/class/leds/live-v12/brightness", sim::FaultKind::error, 1);
+    chassis_->faults().set("/sys/class/leds/live-v12/brightness", sim::FaultKind::error, 1);
     EXPECT_EQ(led.write("1"), -1);
-    chassis->faults().set("/sys/class/leds/live-v12/brightness", sim::FaultKind::missing);
+    chassis_->faults().set("/sys/class/leds/live-v12/brightness", sim::FaultKind::missing);
     EXPECT_EQ(led.write("1"), -1);
 
     EXPECT_EQ(file("/sys/class/leds/live-v12/brightness"), "0\n");
@@ -52,7 +52,7 @@ TEST_F(SysfsFileNodeTest, FailuresAreReportedToTheWriter)
 
 TEST_F(SysfsFileNodeTest, AddedFilesAppearInTheSandbox)
 {
-    chassis->addSysfsFile("/sys/class/leds/extra/brightness");
+    chassis_->addSysfsFile("/sys/class/leds/extra/brightness");
     SysfsAttribute extra("/sys/class/leds/extra/brightness");
 
     EXPECT_EQ(extra.write("1"), 0);

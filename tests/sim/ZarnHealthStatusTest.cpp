@@ -25,12 +25,12 @@ protected:
     void SetUp() override
     {
         FrameDevicesFixture::SetUp();
-        bus = bxr::Platform::get().i2cBus("/dev/i2c-2");
-        hsmb = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kHsmbAddress7);
-        tray1 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
-        tray2 = chassis->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
-        drawer1Eeprom = chassis->findChip<sim::Eeprom24xxChip>("i2c-2", 0x52);
-        ASSERT_TRUE(hsmb && tray1 && tray2 && drawer1Eeprom);
+        bus_ = bxr::Platform::get().i2cBus("/dev/i2c-2");
+        hsmb_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kHsmbAddress7);
+        tray1_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray1Address7);
+        tray2_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
+        drawer1Eeprom_ = chassis_->findChip<sim::Eeprom24xxChip>("i2c-2", 0x52);
+        ASSERT_TRUE(hsmb_ && tray1_ && tray2_ && drawer1Eeprom_);
     }
     void TearDown() override
     {
@@ -40,7 +40,7 @@ protected:
 
     ZarnHealthStatus* start(bool secondDrawerAbsent = true)
     {
-        ZarnHealthStatus::init(bus, secondDrawerAbsent);
+        ZarnHealthStatus::init(bus_, secondDrawerAbsent);
         return ZarnHealthStatus::getInstance();
     }
     static int reg(const std::shared_ptr<sim::Emc2300Chip>& chip, uint32_t address)
@@ -51,7 +51,7 @@ protected:
     void setPartNumber(uint64_t partNumber)
     {
         for (uint32_t i = 0; i < 8; ++i) {
-            drawer1Eeprom->poke(8 + i, static_cast<uint8_t>(partNumber >> (8 * i)));
+            drawer1Eeprom_->poke(8 + i, static_cast<uint8_t>(partNumber >> (8 * i)));
         }
     }
     size_t countOf(const std::string& line) const
@@ -60,17 +60,17 @@ protected:
         return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
     }
 
-    I2cBus* bus = nullptr;
-    std::shared_ptr<sim::Emc2300Chip> hsmb;
-    std::shared_ptr<sim::Emc2300Chip> tray1;
-    std::shared_ptr<sim::Emc2300Chip> tray2;
-    std::shared_ptr<sim::Eeprom24xxChip> drawer1Eeprom;
+    I2cBus* bus_ = nullptr;
+    std::shared_ptr<sim::Emc2300Chip> hsmb_;
+    std::shared_ptr<sim::Emc2300Chip> tray1_;
+    std::shared_ptr<sim::Emc2300Chip> tray2_;
+    std::shared_ptr<sim::Eeprom24xxChip> drawer1Eeprom_;
 };
 
 TEST_F(ZarnHealthStatusTest, AMonitorThatNeverGetsReadyIsAskedAHundredTimes)
 {
-    chassis->faults().set("emc2300:2E", sim::FaultKind::stuck);
-    I2cDevice device(bus, ZarnHealthStatus::kHsmbMonitorAddress, &Emc2300::i2cSettings);
+    chassis_->faults().set("emc2300:2E", sim::FaultKind::stuck);
+    I2cDevice device(bus_, ZarnHealthStatus::kHsmbMonitorAddress, &Emc2300::i2cSettings);
     Emc2300 chip(&device);
     EXPECT_EQ(chip.init().getValue(), 1u);
     EXPECT_EQ(countOf("i2c-2 2E W 40 R 00"), 100u);
@@ -91,22 +91,22 @@ TEST_F(ZarnHealthStatusTest, SetUpPutsEveryFanOutputUnderManualControlAtFullDuty
 {
     ASSERT_NE(start(true), nullptr);
     for (uint32_t output = 0; output < 3; ++output) {
-        EXPECT_EQ(reg(hsmb, 0x5F + output) & 0x0F, 0x0E) << output;
-        EXPECT_EQ(reg(hsmb, 0x5C + output) & 0xE0, 0xE0) << output;
-        EXPECT_EQ(reg(hsmb, 0x67 + output), 0x81) << output;
-        EXPECT_EQ(reg(hsmb, 0x30 + output), 0xFF) << output;
+        EXPECT_EQ(reg(hsmb_, 0x5F + output) & 0x0F, 0x0E) << output;
+        EXPECT_EQ(reg(hsmb_, 0x5C + output) & 0xE0, 0xE0) << output;
+        EXPECT_EQ(reg(hsmb_, 0x67 + output), 0x81) << output;
+        EXPECT_EQ(reg(hsmb_, 0x30 + output), 0xFF) << output;
     }
-    EXPECT_EQ(reg(hsmb, 0x62) & 0x88, 0);
+    EXPECT_EQ(reg(hsmb_, 0x62) & 0x88, 0);
     // Modes 1 for tachometers 2 to 4 (the fourth in the third's field).
-    EXPECT_EQ(reg(hsmb, 0x74), 0x15);
-    for (const auto& tray : {tray1, tray2}) {
+    EXPECT_EQ(reg(hsmb_, 0x74), 0x15);
+    for (const auto& tray : {tray1_, tray2_}) {
         EXPECT_EQ(reg(tray, 0x30), 0xFF);
         EXPECT_EQ(reg(tray, 0x5C) & 0xE0, 0xE0);
         EXPECT_EQ(reg(tray, 0x5F) & 0x0F, 0x0E);
     }
     // The unsupervised drawer's second output is held at 0.
-    EXPECT_EQ(reg(tray2, 0x5D) & 0xE0, 0xE0);
-    EXPECT_EQ(reg(tray2, 0x31), 0);
+    EXPECT_EQ(reg(tray2_, 0x5D) & 0xE0, 0xE0);
+    EXPECT_EQ(reg(tray2_, 0x31), 0);
     EXPECT_FALSE(ZarnHealthStatus::getInstance()->isPsu2Enabled());
 }
 
@@ -117,7 +117,7 @@ TEST_F(ZarnHealthStatusTest, ANullBusOrASecondInitChangesNothing)
     ZarnHealthStatus* first = start(true);
     ASSERT_NE(first, nullptr);
     markLog();
-    ZarnHealthStatus::init(bus, false);
+    ZarnHealthStatus::init(bus_, false);
     EXPECT_EQ(ZarnHealthStatus::getInstance(), first);
     EXPECT_FALSE(first->isPsu2Enabled());
     EXPECT_TRUE(newLines().empty());
@@ -125,7 +125,7 @@ TEST_F(ZarnHealthStatusTest, ANullBusOrASecondInitChangesNothing)
 
 TEST_F(ZarnHealthStatusTest, AHealthyChassisReadsItsNormalValues)
 {
-    std::ofstream(root + "/sys/class/thermal/thermal_zone0/temp") << "48500\n";
+    std::ofstream(root_ + "/sys/class/thermal/thermal_zone0/temp") << "48500\n";
     ZarnHealthStatus* health = start(true);
     ASSERT_NE(health, nullptr);
     float v = 0;
@@ -186,16 +186,16 @@ TEST_F(ZarnHealthStatusTest, FailedReadingsKeepTheirLastValueAndReadInvalid)
     ZarnHealthStatus* health = start(true);
     ASSERT_NE(health, nullptr);
     health->tick();
-    chassis->faults().set("i2c-2:2E", sim::FaultKind::nack);
-    std::remove((root + "/sys/class/thermal/thermal_zone0/temp").c_str());
+    chassis_->faults().set("i2c-2:2E", sim::FaultKind::nack);
+    std::remove((root_ + "/sys/class/thermal/thermal_zone0/temp").c_str());
     health->tick();
     float v = 0;
     EXPECT_FALSE(health->getHsmbVoltage3V3(v));
     EXPECT_NEAR(v, 3.3f, 1e-4);
     EXPECT_FALSE(health->getCecuTemperature(v));
     // A stalled fan.
-    chassis->faults().clear("i2c-2:2E");
-    hsmb->setTachometer(2, 0xFFFF);
+    chassis_->faults().clear("i2c-2:2E");
+    hsmb_->setTachometer(2, 0xFFFF);
     health->tick();
     EXPECT_FALSE(health->getHsmbFanSpeed1(v));
     EXPECT_TRUE(health->getHsmbFanSpeed2(v));
@@ -210,15 +210,15 @@ TEST_F(ZarnHealthStatusTest, FanOutputsGoToTheirChipsOutputs)
     EXPECT_TRUE(health->setHsmbFan3PWM(30));
     EXPECT_TRUE(health->setPsu1FanPWM(40));
     EXPECT_TRUE(health->setPsu2FanPWM(50));
-    EXPECT_EQ(reg(hsmb, 0x32), 10);
-    EXPECT_EQ(reg(hsmb, 0x30), 20);
-    EXPECT_EQ(reg(hsmb, 0x31), 30);
-    EXPECT_EQ(reg(tray1, 0x30), 40);
-    EXPECT_EQ(reg(tray2, 0x30), 50);
+    EXPECT_EQ(reg(hsmb_, 0x32), 10);
+    EXPECT_EQ(reg(hsmb_, 0x30), 20);
+    EXPECT_EQ(reg(hsmb_, 0x31), 30);
+    EXPECT_EQ(reg(tray1_, 0x30), 40);
+    EXPECT_EQ(reg(tray2_, 0x30), 50);
 
-    chassis->faults().set("i2c-2:2E", sim::FaultKind::nack, 2);
+    chassis_->faults().set("i2c-2:2E", sim::FaultKind::nack, 2);
     EXPECT_FALSE(health->setHsmbFansPWM(99));
-    EXPECT_EQ(reg(hsmb, 0x31), 99);  // the third still got it
+    EXPECT_EQ(reg(hsmb_, 0x31), 99);  // the third still got it
     EXPECT_TRUE(health->setHsmbFansPWM(98));
 }
 
@@ -250,12 +250,12 @@ TEST_F(ZarnHealthStatusTest, DrawerStatesFollowPresencePartNumberAndSignals)
     for (const auto& c : cases) {
         setPartNumber(c.partNumber);
         if (c.present) {
-            chassis->faults().clear("i2c-2:52");
+            chassis_->faults().clear("i2c-2:52");
         } else {
-            chassis->faults().set("i2c-2:52", sim::FaultKind::missing);
+            chassis_->faults().set("i2c-2:52", sim::FaultKind::missing);
         }
         health->getPowerDrawer1().tick();
-        tray1->poke(0x43, c.vid);
+        tray1_->poke(0x43, c.vid);
         health->tick();
         EXPECT_EQ(health->getPsu1State(), c.state)
             << c.partNumber << " present " << c.present << " VID " << unsigned(c.vid);
@@ -271,7 +271,7 @@ TEST_F(ZarnHealthStatusTest, AFailedVidReadingIsAFailedDrawer)
     health->getPowerDrawer1().tick();
     health->tick();
     ASSERT_EQ(health->getPsu1State(), ZarnHealthStatus::operational);
-    chassis->faults().set("i2c-2:2C", sim::FaultKind::nack);
+    chassis_->faults().set("i2c-2:2C", sim::FaultKind::nack);
     health->tick();
     EXPECT_EQ(health->getPsu1State(), ZarnHealthStatus::fail);
     bool signal = false;
@@ -281,12 +281,12 @@ TEST_F(ZarnHealthStatusTest, AFailedVidReadingIsAFailedDrawer)
 
 TEST_F(ZarnHealthStatusTest, ASupervisedSecondDrawerIsReadLikeTheFirst)
 {
-    tray2->poke(0x43, 0x0F);
-    tray2->poke(0x23, 96);
+    tray2_->poke(0x43, 0x0F);
+    tray2_->poke(0x23, 96);
     ZarnHealthStatus* health = start(false);
     ASSERT_NE(health, nullptr);
     EXPECT_TRUE(health->isPsu2Enabled());
-    EXPECT_EQ(reg(tray2, 0x5D) & 0xE0, 0);
+    EXPECT_EQ(reg(tray2_, 0x5D) & 0xE0, 0);
     health->getPowerDrawer2().tick();
     health->tick();
     float v = 0;
@@ -303,20 +303,20 @@ protected:
     void SetUp() override
     {
         ZarnHealthStatusTest::SetUp();
-        health = start(true);
-        ASSERT_NE(health, nullptr);
-        view = std::make_unique<PowerDrawerView>(health->getPowerDrawer1(), node);
+        health_ = start(true);
+        ASSERT_NE(health_, nullptr);
+        view_ = std::make_unique<PowerDrawerView>(health_->getPowerDrawer1(), node_);
     }
     void TearDown() override
     {
-        view.reset();
+        view_.reset();
         ZarnHealthStatusTest::TearDown();
     }
     std::string value(const char* name)
     {
         Property* property = std::string(name) == "Seated"
-                                 ? node->getProperty(name)
-                                 : node->getChildNode("UID")->getProperty(name);
+                                 ? node_->getProperty(name)
+                                 : node_->getChildNode("UID")->getProperty(name);
         char text[128] = {};
         EXPECT_NE(property, nullptr) << name;
         if (property != nullptr) {
@@ -333,15 +333,15 @@ protected:
         }
         return texts;
     }
-    void poll() { health->getPowerDrawer1().tick(); }
-    void pull() { chassis->faults().set("i2c-2:52", sim::FaultKind::missing); }
-    void seat() { chassis->faults().clear("i2c-2:52"); }
+    void poll() { health_->getPowerDrawer1().tick(); }
+    void pull() { chassis_->faults().set("i2c-2:52", sim::FaultKind::missing); }
+    void seat() { chassis_->faults().clear("i2c-2:52"); }
 
-    ZarnHealthStatus* health = nullptr;
-    std::shared_ptr<Bx3Node> node = std::make_shared<Bx3Node>("POWERDRAWER1");
-    std::unique_ptr<PowerDrawerView> view;
-    const Lines identity{"2.0", "ZARN-PDX-B", "Brennix", "73402208", "PDX1000001", "V12_AAAA"};
-    const Lines invalid = Lines(6, "Invalid UID content!");
+    ZarnHealthStatus* health_ = nullptr;
+    std::shared_ptr<Bx3Node> node_ = std::make_shared<Bx3Node>("POWERDRAWER1");
+    std::unique_ptr<PowerDrawerView> view_;
+    const Lines identity_{"2.0", "ZARN-PDX-B", "Brennix", "73402208", "PDX1000001", "V12_AAAA"};
+    const Lines invalid_ = Lines(6, "Invalid UID content!");
 };
 
 TEST_F(PowerDrawerViewTest, ASeatedDrawerShowsItsIdentityAndItsMirrors)
@@ -350,21 +350,21 @@ TEST_F(PowerDrawerViewTest, ASeatedDrawerShowsItsIdentityAndItsMirrors)
     EXPECT_EQ(uidTexts(), Lines(6, ""));
     poll();
     EXPECT_EQ(value("Seated"), "true");
-    EXPECT_EQ(uidTexts(), identity);
+    EXPECT_EQ(uidTexts(), identity_);
     char text[64] = {};
-    ASSERT_NE(node->getProperty("ProductName"), nullptr);
-    EXPECT_EQ(node->getProperty("ProductName")->writeValueToString(text, sizeof(text)), BX3_OK);
+    ASSERT_NE(node_->getProperty("ProductName"), nullptr);
+    EXPECT_EQ(node_->getProperty("ProductName")->writeValueToString(text, sizeof(text)), BX3_OK);
     EXPECT_STREQ(text, "ZARN-PDX-B");
     for (const char* mirrored : PowerDrawerView::kMirrored) {
-        EXPECT_NE(node->getProperty(mirrored), nullptr) << mirrored;
+        EXPECT_NE(node_->getProperty(mirrored), nullptr) << mirrored;
     }
-    EXPECT_EQ(node->getProperty("UidVersion"), nullptr);
+    EXPECT_EQ(node_->getProperty("UidVersion"), nullptr);
 }
 
 TEST_F(PowerDrawerViewTest, PulledBrokenAndMendedDrawersAreJudgedAfresh)
 {
     poll();
-    ASSERT_EQ(uidTexts(), identity);
+    ASSERT_EQ(uidTexts(), identity_);
     pull();
     poll();
     EXPECT_EQ(value("Seated"), "false");
@@ -377,17 +377,17 @@ TEST_F(PowerDrawerViewTest, PulledBrokenAndMendedDrawersAreJudgedAfresh)
         uint8_t good;
     } damages[] = {{3, 0x21, 0x20}, {0, 0x00, 'U'}};
     for (const auto& damage : damages) {
-        drawer1Eeprom->poke(damage.offset, damage.broken);
+        drawer1Eeprom_->poke(damage.offset, damage.broken);
         seat();
         poll();
         EXPECT_EQ(value("Seated"), "true") << damage.offset;
-        EXPECT_EQ(uidTexts(), invalid) << damage.offset;
+        EXPECT_EQ(uidTexts(), invalid_) << damage.offset;
         pull();
         poll();
-        drawer1Eeprom->poke(damage.offset, damage.good);
+        drawer1Eeprom_->poke(damage.offset, damage.good);
         seat();
         poll();
-        EXPECT_EQ(uidTexts(), identity) << damage.offset;
+        EXPECT_EQ(uidTexts(), identity_) << damage.offset;
         pull();
         poll();
     }
@@ -395,22 +395,22 @@ TEST_F(PowerDrawerViewTest, PulledBrokenAndMendedDrawersAreJudgedAfresh)
 
 TEST_F(PowerDrawerViewTest, TheOtherDrawersEventsChangeNothing)
 {
-    view->onSteatedChanged(PowerDrawer::drawer2, PowerDrawer::present);
+    view_->onSteatedChanged(PowerDrawer::drawer2, PowerDrawer::present);
     EXPECT_EQ(value("Seated"), "false");
     EXPECT_EQ(uidTexts(), Lines(6, ""));
 }
 
 TEST_F(PowerDrawerViewTest, AViewWithoutANodeFollowsNothingAndTheViewLeavesItsNode)
 {
-    PowerDrawerView detached(health->getPowerDrawer2(), nullptr);
-    health->getPowerDrawer2().tick();
-    EXPECT_EQ(health->getPowerDrawer2().getState(), PowerDrawer::present);
+    PowerDrawerView detached(health_->getPowerDrawer2(), nullptr);
+    health_->getPowerDrawer2().tick();
+    EXPECT_EQ(health_->getPowerDrawer2().getState(), PowerDrawer::present);
 
-    view.reset();
-    EXPECT_EQ(node->getProperty("Seated"), nullptr);
-    EXPECT_EQ(node->getChildNode("UID"), nullptr);
+    view_.reset();
+    EXPECT_EQ(node_->getProperty("Seated"), nullptr);
+    EXPECT_EQ(node_->getChildNode("UID"), nullptr);
     poll();  // nobody listens any more
-    EXPECT_EQ(health->getPowerDrawer1().getState(), PowerDrawer::present);
+    EXPECT_EQ(health_->getPowerDrawer1().getState(), PowerDrawer::present);
 }
 
 }  // namespace
