@@ -136,8 +136,8 @@ class Bx3GpioTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ns.isReady());
-        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
+        ASSERT_TRUE(ns_.isReady());
+        ASSERT_TRUE(ns_.addLoopbackAddress("172.16.255.254", 16));
     }
 
     // The connection moves its thread into the namespace: never the test's.
@@ -153,14 +153,14 @@ protected:
         return waitUntil([&] { return server.connections().size() >= count; });
     }
 
-    TestNetworkNamespace ns;
+    TestNetworkNamespace ns_;
 };
 
 TEST_F(Bx3GpioTest, SetSendsOneLineAndClosesWithoutReading)
 {
-    LineServer server(ns);
+    LineServer server(ns_);
     ASSERT_TRUE(server.isListening());
-    Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns.getPath());
+    Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns_.getPath());
 
     EXPECT_EQ(onOwnThread([&] { return pin.set(); }), 0u);
     ASSERT_TRUE(waitForConnections(server, 1));
@@ -174,11 +174,11 @@ TEST_F(Bx3GpioTest, SetSendsOneLineAndClosesWithoutReading)
 
 TEST_F(Bx3GpioTest, ClearWaitsForTheAnswerAndReadsAtMostTenBytes)
 {
-    LineServer server(ns);
+    LineServer server(ns_);
     ASSERT_TRUE(server.isListening());
     server.answer = "pw /SYS/IB1/DEBUG.reset=false\r\n";
     server.release = false;
-    Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns.getPath());
+    Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns_.getPath());
 
     std::atomic<bool> returned{false};
     unsigned int result = 99;
@@ -202,7 +202,7 @@ TEST_F(Bx3GpioTest, ClearWaitsForTheAnswerAndReadsAtMostTenBytes)
 
 TEST_F(Bx3GpioTest, ARemotePinCannotBeReadAndAnUnreachableOneIsNotDriven)
 {
-    Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns.getPath());
+    Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns_.getPath());
     bool level = true;
     EXPECT_EQ(pin.getState(&level).getLastError(), 2u);
     EXPECT_EQ(pin.getOutputState(&level).getLastError(), 2u);
@@ -216,15 +216,15 @@ TEST_F(Bx3GpioTest, ARemotePinCannotBeReadAndAnUnreachableOneIsNotDriven)
     // Nobody listens: the line was not driven.
     EXPECT_EQ(onOwnThread([&] { return pin.set(); }), 2u);
     EXPECT_EQ(onOwnThread([&] { return pin.clear(); }), 2u);
-    Bx3GpioBus bus(IpV4Address(kBoard), ns.getPath());
+    Bx3GpioBus bus(IpV4Address(kBoard), ns_.getPath());
     EXPECT_EQ(onOwnThread([&] { return bus.setStatePin(5, false); }), 2u);
 }
 
 TEST_F(Bx3GpioTest, TheBusSendsEachSlotsSetResetLine)
 {
-    LineServer server(ns);
+    LineServer server(ns_);
     ASSERT_TRUE(server.isListening());
-    Bx3GpioBus bus(IpV4Address(kBoard), ns.getPath());
+    Bx3GpioBus bus(IpV4Address(kBoard), ns_.getPath());
     const struct
     {
         uint8_t pin;

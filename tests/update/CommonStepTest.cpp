@@ -130,86 +130,87 @@ class CommonStepTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ns.isReady());
-        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
-        ASSERT_TRUE(updater.start());
-        savedRoot = bxr::SystemRoot::get();
-        root = savedRoot + "/common-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(sim::Sandbox::layOut(root));
-        package = root + "/pkg";
-        std::filesystem::create_directories(package + "/images");
-        std::filesystem::create_directories(root + "/board");
-        std::filesystem::create_directories(root + "/work");
-        std::ofstream(package + "/images/app.bin") << std::string(700, 'a');
+        ASSERT_TRUE(ns_.isReady());
+        ASSERT_TRUE(ns_.addLoopbackAddress("172.16.255.254", 16));
+        ASSERT_TRUE(updater_.start());
+        savedRoot_ = bxr::SystemRoot::get();
+        root_ = savedRoot_ + "/common-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(sim::Sandbox::layOut(root_));
+        package_ = root_ + "/pkg";
+        std::filesystem::create_directories(package_ + "/images");
+        std::filesystem::create_directories(root_ + "/board");
+        std::filesystem::create_directories(root_ + "/work");
+        std::ofstream(package_ + "/images/app.bin") << std::string(700, 'a');
         // The board's TFTP server: a folder. "exit" holds a status to end
         // with instead, "hold" makes the transfer hang.
-        ASSERT_TRUE(sim::Sandbox::setProgram(root, CommonStep::kIpProgram,
-                                             "[ -f '" + root + "/hold' ] && exec sleep 30\n[ -f '" +
-                                                 root + "/exit' ] && exit $(cat '" + root +
+        ASSERT_TRUE(sim::Sandbox::setProgram(root_, CommonStep::kIpProgram,
+                                             "[ -f '" + root_ +
+                                                 "/hold' ] && exec sleep 30\n[ -f '" + root_ +
+                                                 "/exit' ] && exit $(cat '" + root_ +
                                                  "/exit')\nshift 5; shift 2\n"
                                                  "if [ \"$1\" = -T ]; then cp \"$2\" '" +
-                                                 root + "/board/'\"${3##*/}\"; exit $?; fi\ncp '" +
-                                                 root + "/board/'\"${1##*/}\" \"$3\"\n"));
-        ASSERT_TRUE(sim::Sandbox::setProgram(root, CommonStep::kBusyboxProgram, "exec \"$@\"\n"));
-        file.localPath = "images/app.bin";
-        file.remoteName = "cpu_application.bin";
-        file.firmwareVersion.setMajorVersion(3);
-        file.firmwareVersion.setMinorVersion(0);
-        file.firmwareVersion.setLength(700);
-        session = sessions.acquireNewFwp2MessageHandler(IpV4Address(kBoard));
+                                                 root_ + "/board/'\"${3##*/}\"; exit $?; fi\ncp '" +
+                                                 root_ + "/board/'\"${1##*/}\" \"$3\"\n"));
+        ASSERT_TRUE(sim::Sandbox::setProgram(root_, CommonStep::kBusyboxProgram, "exec \"$@\"\n"));
+        file_.localPath = "images/app.bin";
+        file_.remoteName = "cpu_application.bin";
+        file_.firmwareVersion.setMajorVersion(3);
+        file_.firmwareVersion.setMinorVersion(0);
+        file_.firmwareVersion.setLength(700);
+        session_ = sessions_.acquireNewFwp2MessageHandler(IpV4Address(kBoard));
     }
-    void TearDown() override { bxr::SystemRoot::set(savedRoot); }
+    void TearDown() override { bxr::SystemRoot::set(savedRoot_); }
 
     void writeFile(const std::string& name, const std::string& content)
     {
-        std::ofstream(root + "/" + name) << content;
+        std::ofstream(root_ + "/" + name) << content;
     }
 
-    TestNetworkNamespace ns;
-    sim::BoardUpdater updater{"IB1", kBoard, ns.getPath(), nullptr};
-    std::string savedRoot;
-    std::string root;
-    std::string package;
-    std::string work;
-    RecordingLog log;
-    std::shared_ptr<RecordingGpioBus> frame = std::make_shared<RecordingGpioBus>();
-    BootModeControlManager bootModes{std::make_shared<GpioBusPin>(frame.get(), 1),
-                                     std::make_shared<GpioBusPin>(frame.get(), 2),
-                                     [](std::chrono::milliseconds) {}};
-    ResetPinControlManager resetPins{std::make_shared<RecordingGpioBus>(),
-                                     std::vector<BoardDescriptor>()};
-    Fwp2MessageHandlerManager sessions{4, ns.getPath()};
-    std::shared_ptr<SeatPin> seat = std::make_shared<SeatPin>();
-    std::shared_ptr<Gpio> pin = seat;
-    FirmwareFileDescriptor file;
-    CommonStep::Session session;
-    std::string workDirectory() const { return root + "/work"; }
+    TestNetworkNamespace ns_;
+    sim::BoardUpdater updater_{"IB1", kBoard, ns_.getPath(), nullptr};
+    std::string savedRoot_;
+    std::string root_;
+    std::string package_;
+    std::string work_;
+    RecordingLog log_;
+    std::shared_ptr<RecordingGpioBus> frame_ = std::make_shared<RecordingGpioBus>();
+    BootModeControlManager bootModes_{std::make_shared<GpioBusPin>(frame_.get(), 1),
+                                      std::make_shared<GpioBusPin>(frame_.get(), 2),
+                                      [](std::chrono::milliseconds) {}};
+    ResetPinControlManager resetPins_{std::make_shared<RecordingGpioBus>(),
+                                      std::vector<BoardDescriptor>()};
+    Fwp2MessageHandlerManager sessions_{4, ns_.getPath()};
+    std::shared_ptr<SeatPin> seat_ = std::make_shared<SeatPin>();
+    std::shared_ptr<Gpio> pin_ = seat_;
+    FirmwareFileDescriptor file_;
+    CommonStep::Session session_;
+    std::string workDirectory() const { return root_ + "/work"; }
 };
 
 TEST_F(CommonStepTest, UploadVerifyAndTheirFailures)
 {
     const std::string workDir = workDirectory();
-    Operations step(&log, workDir.c_str(), IpV4Address(kBoard), package.c_str(), "", "", sessions,
-                    bootModes, resetPins);
-    EXPECT_EQ(step.verifyFirmware(file, pin).first.getLastError(), CommonStep::kTransferFailed);
+    Operations step(&log_, workDir.c_str(), IpV4Address(kBoard), package_.c_str(), "", "",
+                    sessions_, bootModes_, resetPins_);
+    EXPECT_EQ(step.verifyFirmware(file_, pin_).first.getLastError(), CommonStep::kTransferFailed);
 
-    std::pair<ErrorCode, int> result = step.uploadFirmware(file, pin);
+    std::pair<ErrorCode, int> result = step.uploadFirmware(file_, pin_);
     EXPECT_EQ(result.first.getLastError(), CommonStep::kDone);
     EXPECT_EQ(result.second, 0);
-    result = step.verifyFirmware(file, pin);
+    result = step.verifyFirmware(file_, pin_);
     EXPECT_EQ(result.first.getLastError(), CommonStep::kDone);
     EXPECT_TRUE(std::filesystem::exists(workDir + "/cpu_application.bin"));
 
     // The board's copy is corrupt.
     writeFile("board/cpu_application.bin", std::string(700, 'b'));
-    EXPECT_EQ(step.verifyFirmware(file, pin).first.getLastError(), CommonStep::kMismatch);
+    EXPECT_EQ(step.verifyFirmware(file_, pin_).first.getLastError(), CommonStep::kMismatch);
 
     writeFile("exit", "6");
-    result = step.uploadFirmware(file, pin);
+    result = step.uploadFirmware(file_, pin_);
     EXPECT_EQ(result.first.getLastError(), CommonStep::kTransferFailed);
     EXPECT_EQ(result.second, 6);
-    result = step.verifyFirmware(file, pin);
+    result = step.verifyFirmware(file_, pin_);
     EXPECT_EQ(result.first.getLastError(), CommonStep::kTransferFailed);
     EXPECT_EQ(result.second, 6);
 }
@@ -217,92 +218,92 @@ TEST_F(CommonStepTest, UploadVerifyAndTheirFailures)
 TEST_F(CommonStepTest, ATransferLeftBehindIsStoppedAndReadsAsDone)
 {
     const std::string workDir = workDirectory();
-    Operations step(&log, workDir.c_str(), IpV4Address(kBoard), package.c_str(), "", "", sessions,
-                    bootModes, resetPins);
+    Operations step(&log_, workDir.c_str(), IpV4Address(kBoard), package_.c_str(), "", "",
+                    sessions_, bootModes_, resetPins_);
     writeFile("hold", "");
     std::thread remover([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        seat->seated = false;
+        seat_->seated = false;
     });
     const auto begin = std::chrono::steady_clock::now();
-    const std::pair<ErrorCode, int> result = step.uploadFirmware(file, pin);
+    const std::pair<ErrorCode, int> result = step.uploadFirmware(file_, pin_);
     remover.join();
     EXPECT_EQ(result.first.getLastError(), CommonStep::kDone);
     EXPECT_EQ(result.second, 0);
     // Stopped, not waited out (the stand-in would hang for 30 s).
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
 
-    seat->seated = true;
+    seat_->seated = true;
     std::thread canceler([&step] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         step.setCancel();
     });
     // The download is stopped and goes on as done: the compare then finds
     // no copy.
-    EXPECT_EQ(step.verifyFirmware(file, pin).first.getLastError(), CommonStep::kMismatch);
+    EXPECT_EQ(step.verifyFirmware(file_, pin_).first.getLastError(), CommonStep::kMismatch);
     canceler.join();
 }
 
 TEST_F(CommonStepTest, VersionRecordsAndErase)
 {
-    Operations step(&log, "", IpV4Address(kBoard), package.c_str(), "", "", sessions, bootModes,
-                    resetPins);
+    Operations step(&log_, "", IpV4Address(kBoard), package_.c_str(), "", "", sessions_, bootModes_,
+                    resetPins_);
     // The board ships another version of the file.
-    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kMismatch);
-    EXPECT_EQ(step.setFirmwareVersion(session, file).getLastError(), CommonStep::kDone);
-    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kDone);
-    FirmwareFileDescriptor other = file;
+    EXPECT_EQ(step.verfyFirmwareVersion(session_, file_).getLastError(), CommonStep::kMismatch);
+    EXPECT_EQ(step.setFirmwareVersion(session_, file_).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.verfyFirmwareVersion(session_, file_).getLastError(), CommonStep::kDone);
+    FirmwareFileDescriptor other = file_;
     other.firmwareVersion.setMinorVersion(1);
-    EXPECT_EQ(step.verfyFirmwareVersion(session, other).getLastError(), CommonStep::kMismatch);
+    EXPECT_EQ(step.verfyFirmwareVersion(session_, other).getLastError(), CommonStep::kMismatch);
 
     FirmwareFileSet set;
     set.packageVersion.setMajorVersion(4);
     set.packageVersion.setMinorVersion(0);
-    EXPECT_EQ(step.setPackageVersion(session, set).getLastError(), CommonStep::kDone);
-    EXPECT_EQ(step.verfyPackageVersion(session, set).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.setPackageVersion(session_, set).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.verfyPackageVersion(session_, set).getLastError(), CommonStep::kDone);
     FirmwareFileSet newer;
     newer.packageVersion.setMajorVersion(5);
     newer.packageVersion.setMinorVersion(0);
-    EXPECT_EQ(step.verfyPackageVersion(session, newer).getLastError(), CommonStep::kMismatch);
+    EXPECT_EQ(step.verfyPackageVersion(session_, newer).getLastError(), CommonStep::kMismatch);
 
-    EXPECT_EQ(step.eraseFirmware(session, file).first.getLastError(), CommonStep::kDone);
-    EXPECT_EQ(step.getEraseStatus(session).first.getLastError(), CommonStep::kEraseInProgress);
+    EXPECT_EQ(step.eraseFirmware(session_, file_).first.getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.getEraseStatus(session_).first.getLastError(), CommonStep::kEraseInProgress);
 
     sim::BoardUpdater::Faults faults;
     faults.otherFileName = "fwu.bin";
-    updater.setFaults(faults);
-    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kNoAnswer);
+    updater_.setFaults(faults);
+    EXPECT_EQ(step.verfyFirmwareVersion(session_, file_).getLastError(), CommonStep::kNoAnswer);
     faults = sim::BoardUpdater::Faults();
     faults.emptyList = true;
-    updater.setFaults(faults);
-    EXPECT_EQ(step.verfyFirmwareVersion(session, file).getLastError(), CommonStep::kNoAnswer);
+    updater_.setFaults(faults);
+    EXPECT_EQ(step.verfyFirmwareVersion(session_, file_).getLastError(), CommonStep::kNoAnswer);
     faults = sim::BoardUpdater::Faults();
     faults.failWith = "flash busy";
-    updater.setFaults(faults);
-    EXPECT_EQ(step.setFirmwareVersion(session, file).getLastError(), CommonStep::kReplyError);
-    const std::pair<ErrorCode, std::string> erase = step.eraseFirmware(session, file);
+    updater_.setFaults(faults);
+    EXPECT_EQ(step.setFirmwareVersion(session_, file_).getLastError(), CommonStep::kReplyError);
+    const std::pair<ErrorCode, std::string> erase = step.eraseFirmware(session_, file_);
     EXPECT_EQ(erase.first.getLastError(), CommonStep::kReplyError);
     EXPECT_EQ(erase.second, "flash busy");
-    EXPECT_EQ(step.getEraseStatus(session).first.getLastError(), CommonStep::kEraseError);
+    EXPECT_EQ(step.getEraseStatus(session_).first.getLastError(), CommonStep::kEraseError);
 
     // No answer at all: the setters report success, the checks find out.
     faults = sim::BoardUpdater::Faults();
     faults.silent = true;
-    updater.setFaults(faults);
-    EXPECT_EQ(step.setFirmwareVersion(session, file).getLastError(), CommonStep::kDone);
-    EXPECT_EQ(step.setPackageVersion(session, set).getLastError(), CommonStep::kDone);
-    EXPECT_EQ(step.setApplicationMode(session, pin).getLastError(), CommonStep::kDone);
-    EXPECT_EQ(step.getEraseStatus(session).first.getLastError(), CommonStep::kNoAnswer);
+    updater_.setFaults(faults);
+    EXPECT_EQ(step.setFirmwareVersion(session_, file_).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.setPackageVersion(session_, set).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.setApplicationMode(session_, pin_).getLastError(), CommonStep::kDone);
+    EXPECT_EQ(step.getEraseStatus(session_).first.getLastError(), CommonStep::kNoAnswer);
 }
 
 TEST_F(CommonStepTest, OutDatedFirmwareAndUrls)
 {
-    Operations step(&log, "", IpV4Address(kBoard), package.c_str(), "", "", sessions, bootModes,
-                    resetPins);
+    Operations step(&log_, "", IpV4Address(kBoard), package_.c_str(), "", "", sessions_, bootModes_,
+                    resetPins_);
     FirmwareFileSet set;
     EXPECT_FALSE(step.hasAnyOutDatedFirmware(set));
-    file.remoteFirmwareVersion = file.firmwareVersion;
-    set.files.push_back(file);
+    file_.remoteFirmwareVersion = file_.firmwareVersion;
+    set.files.push_back(file_);
     EXPECT_FALSE(step.hasAnyOutDatedFirmware(set));
     set.files.back().remoteFirmwareVersion.setLength(699);
     EXPECT_TRUE(step.hasAnyOutDatedFirmware(set));
@@ -330,12 +331,12 @@ TEST_F(CommonStepTest, TheApplicationCheck)
         {"a longer reply", expected + "x", 0, CommonStep::kNoAnswer},
         {"another text", "pr /.ManufacturerName=Other\r\n", 0, CommonStep::kNoAnswer},
     };
-    Operations step(&log, "", IpV4Address(kBoard), package.c_str(), "", "", sessions, bootModes,
-                    resetPins);
+    Operations step(&log_, "", IpV4Address(kBoard), package_.c_str(), "", "", sessions_, bootModes_,
+                    resetPins_);
     const std::string before = threadNetwork();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ApplicationPort port(ns, c.reply, c.holdMs);
+        ApplicationPort port(ns_, c.reply, c.holdMs);
         ASSERT_TRUE(port.bound());
         EXPECT_EQ(step.checkApplicationMode().getLastError(), c.code);
         if (c.code == CommonStep::kDone) {
@@ -349,12 +350,12 @@ TEST_F(CommonStepTest, TheApplicationCheck)
 
 TEST_F(CommonStepTest, TheStepsNameTheirStatesAsTheBoardsUpdateNodeShowsThem)
 {
-    FwuUpdateEthernetStep firmwareUpdater(&log, "", IpV4Address(kBoard), "", "", "", sessions,
-                                          bootModes, resetPins, false);
-    UpdateStep application(&log, "", IpV4Address(kBoard), "", "", "", sessions, bootModes,
-                           resetPins, false);
-    ReviveFromFwp2Mode revive(&log, "", IpV4Address(kBoard), "", "", "", sessions, bootModes,
-                              resetPins);
+    FwuUpdateEthernetStep firmwareUpdater(&log_, "", IpV4Address(kBoard), "", "", "", sessions_,
+                                          bootModes_, resetPins_, false);
+    UpdateStep application(&log_, "", IpV4Address(kBoard), "", "", "", sessions_, bootModes_,
+                           resetPins_, false);
+    ReviveFromFwp2Mode revive(&log_, "", IpV4Address(kBoard), "", "", "", sessions_, bootModes_,
+                              resetPins_);
     using Fwu = FwuUpdateEthernetStep::States;
     using Update = UpdateStep::StateType;
     using Revive = ReviveFromFwp2Mode::StateType;

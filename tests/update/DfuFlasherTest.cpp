@@ -24,22 +24,22 @@ class DfuFlasherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        savedRoot = bxr::SystemRoot::get();
-        root = savedRoot + "/flasher-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(sim::Sandbox::layOut(root));
+        savedRoot_ = bxr::SystemRoot::get();
+        root_ = savedRoot_ + "/flasher-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(sim::Sandbox::layOut(root_));
         standIn("exit 0\n");
     }
-    void TearDown() override { bxr::SystemRoot::set(savedRoot); }
+    void TearDown() override { bxr::SystemRoot::set(savedRoot_); }
 
     void standIn(const std::string& body)
     {
-        ASSERT_TRUE(sim::Sandbox::setProgram(root, DfuFlasherManager::kProgram, body));
+        ASSERT_TRUE(sim::Sandbox::setProgram(root_, DfuFlasherManager::kProgram, body));
     }
 
     std::vector<std::string> runs() const
     {
-        std::ifstream in(root + "/sim/transactions.log");
+        std::ifstream in(root_ + "/sim/transactions.log");
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
             if (line.compare(0, 4, "run ") == 0) {
@@ -49,9 +49,9 @@ protected:
         return lines;
     }
 
-    std::string savedRoot;
-    std::string root;
-    DfuFlasherManager manager{kDevice, std::chrono::milliseconds(200)};
+    std::string savedRoot_;
+    std::string root_;
+    DfuFlasherManager manager_{kDevice, std::chrono::milliseconds(200)};
 };
 
 TEST_F(DfuFlasherTest, WriteNamesTheRangeInHexadecimalAndVerifiesOnRequest)
@@ -67,7 +67,7 @@ TEST_F(DfuFlasherTest, WriteNamesTheRangeInHexadecimalAndVerifiesOnRequest)
         {0, true, "-b 115200 -v -S 0x08000000:0x0 -w /pkg/images/fwu.bin /dev/ttymxc1"},
         {4096, false, "-b 115200 -S 0x08000000:0x1000 -w /pkg/images/fwu.bin /dev/ttymxc1"},
     };
-    auto flasher = manager.acquireDfuFlasher();
+    auto flasher = manager_.acquireDfuFlasher();
     for (const auto& c : cases) {
         EXPECT_EQ(
             flasher->write("/pkg/images/fwu.bin", "0x08000000", c.length, c.verify).getLastError(),
@@ -78,7 +78,7 @@ TEST_F(DfuFlasherTest, WriteNamesTheRangeInHexadecimalAndVerifiesOnRequest)
 
 TEST_F(DfuFlasherTest, ProbeAndStartHaveTheirOwnLines)
 {
-    auto flasher = manager.acquireDfuFlasher();
+    auto flasher = manager_.acquireDfuFlasher();
     EXPECT_EQ(flasher->getCpuInfo().getLastError(), 0u);
     EXPECT_EQ(flasher->startExecution().getLastError(), 0u);
     EXPECT_EQ(runs(), (std::vector<std::string>{
@@ -89,7 +89,7 @@ TEST_F(DfuFlasherTest, ProbeAndStartHaveTheirOwnLines)
 
 TEST_F(DfuFlasherTest, OnlyExitStatusZeroSucceeds)
 {
-    auto flasher = manager.acquireDfuFlasher();
+    auto flasher = manager_.acquireDfuFlasher();
     standIn("echo 'Warning: the interface was not closed properly.' >&2\nexit 0\n");
     EXPECT_EQ(flasher->getCpuInfo().getLastError(), 0u);
     standIn("exit 1\n");
@@ -99,7 +99,7 @@ TEST_F(DfuFlasherTest, OnlyExitStatusZeroSucceeds)
 
 TEST_F(DfuFlasherTest, AStartAddressThatIsNotAHexNumberRunsNothing)
 {
-    auto flasher = manager.acquireDfuFlasher();
+    auto flasher = manager_.acquireDfuFlasher();
     for (const char* address : {"", "0x", "08000000", "0X08000000", "0x123456789", "0x0800 -e 0",
                                 "0x08000000:0x10", "-g 0x0"}) {
         SCOPED_TRACE(address);
@@ -112,15 +112,15 @@ TEST_F(DfuFlasherTest, AStartAddressThatIsNotAHexNumberRunsNothing)
 TEST_F(DfuFlasherTest, AHungProgramIsKilledAndFails)
 {
     standIn("exec sleep 600\n");
-    auto flasher = manager.acquireDfuFlasher();
+    auto flasher = manager_.acquireDfuFlasher();
     EXPECT_EQ(flasher->write("/pkg/a.bin", "0x08000000", 16, true).getLastError(), 1u);
     EXPECT_EQ(flasher->getCpuInfo().getLastError(), 1u);
 }
 
 TEST_F(DfuFlasherTest, TheSerialPortHasOneHolderAtATime)
 {
-    auto first = manager.acquireDfuFlasher();
-    expectSecondHolderWaits(first, [this] { return manager.acquireDfuFlasher(); });
+    auto first = manager_.acquireDfuFlasher();
+    expectSecondHolderWaits(first, [this] { return manager_.acquireDfuFlasher(); });
 }
 
 }  // namespace

@@ -61,81 +61,81 @@ class EthernetUpdateChassisTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ns.isReady());
-        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
-        savedRoot = bxr::SystemRoot::get();
-        root = savedRoot + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(sim::Sandbox::layOut(root));
+        ASSERT_TRUE(ns_.isReady());
+        ASSERT_TRUE(ns_.addLoopbackAddress("172.16.255.254", 16));
+        savedRoot_ = bxr::SystemRoot::get();
+        root_ = savedRoot_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(sim::Sandbox::layOut(root_));
         // "ip netns exec ctrl" finds the control network here, as on the
         // device.
-        std::filesystem::create_symlink(ns.getPath(), root + "/var/run/netns/ctrl");
-        chassis = std::make_unique<sim::SimChassis>(root);
-        chassis->populateStandard();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
-        chassis->boardSlots()->configure({{"IB1", kIb1, zarnBoards[0].pin, 1}}, ns.getPath());
+        std::filesystem::create_symlink(ns_.getPath(), root_ + "/var/run/netns/ctrl");
+        chassis_ = std::make_unique<sim::SimChassis>(root_);
+        chassis_->populateStandard();
+        platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+        bxr::Platform::select(platform_.get());
+        chassis_->boardSlots()->configure({{"IB1", kIb1, zarnBoards[0].pin, 1}}, ns_.getPath());
         sim::BoardEmulator::Identity identity;
         identity.serialNumber = "A1B2C3";
         identity.partNumber = "73402208";
-        ASSERT_EQ(chassis->boardSlots()->seat("IB1", "IB", identity), "");
-        flash = chassis->boardSlots()->flashFolder("IB1");
-        ASSERT_FALSE(flash.empty());
+        ASSERT_EQ(chassis_->boardSlots()->seat("IB1", "IB", identity), "");
+        flash_ = chassis_->boardSlots()->flashFolder("IB1");
+        ASSERT_FALSE(flash_.empty());
 
-        gpio = std::make_unique<ZarnGpio>();
-        ASSERT_EQ(gpio->initMax7314(bxr::Platform::get().i2cBus("/dev/i2c-2")), 0);
-        resetPins = std::make_unique<ResetPinControlManager>(
-            gpio->getMax7314(),
+        gpio_ = std::make_unique<ZarnGpio>();
+        ASSERT_EQ(gpio_->initMax7314(bxr::Platform::get().i2cBus("/dev/i2c-2")), 0);
+        resetPins_ = std::make_unique<ResetPinControlManager>(
+            gpio_->getMax7314(),
             std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount));
-        bootModes = std::make_unique<BootModeControlManager>(gpio->getGpio(ZarnGpio::IoBootRs),
-                                                             gpio->getGpio(ZarnGpio::IoBootEth));
-        sessions = std::make_unique<Fwp2MessageHandlerManager>(4, ns.getPath());
+        bootModes_ = std::make_unique<BootModeControlManager>(gpio_->getGpio(ZarnGpio::IoBootRs),
+                                                              gpio_->getGpio(ZarnGpio::IoBootEth));
+        sessions_ = std::make_unique<Fwp2MessageHandlerManager>(4, ns_.getPath());
         writePackage("");
     }
 
     void TearDown() override
     {
-        sessions.reset();
-        resetPins.reset();
-        gpio.reset();
-        chassis.reset();
+        sessions_.reset();
+        resetPins_.reset();
+        gpio_.reset();
+        chassis_.reset();
         bxr::Platform::select(nullptr);
-        platform.reset();
-        bxr::SystemRoot::set(savedRoot);
+        platform_.reset();
+        bxr::SystemRoot::set(savedRoot_);
     }
 
     // Three images; `applicationPaths` replaces the application's one local
     // path.
     void writePackage(const std::string& applicationPaths)
     {
-        package = root + "/pkg";
-        boards = package + "/boards";
-        versionFile = package + "/version.xml";
-        std::filesystem::create_directories(boards);
-        std::filesystem::create_directories(package + "/images");
-        std::ofstream(package + "/images/app.bin", std::ios::binary) << image('A', 5000);
-        std::ofstream(package + "/images/app_v12.bin", std::ios::binary) << image('V', 4000);
-        std::ofstream(package + "/images/dsp.bin", std::ios::binary) << image('D', 3000);
-        std::ofstream(package + "/images/fwu.bin", std::ios::binary) << image('F', 2000);
+        package_ = root_ + "/pkg";
+        boards_ = package_ + "/boards";
+        versionFile_ = package_ + "/version.xml";
+        std::filesystem::create_directories(boards_);
+        std::filesystem::create_directories(package_ + "/images");
+        std::ofstream(package_ + "/images/app.bin", std::ios::binary) << image('A', 5000);
+        std::ofstream(package_ + "/images/app_v12.bin", std::ios::binary) << image('V', 4000);
+        std::ofstream(package_ + "/images/dsp.bin", std::ios::binary) << image('D', 3000);
+        std::ofstream(package_ + "/images/fwu.bin", std::ios::binary) << image('F', 2000);
         const std::string record =
             "<version><major>2</major><minor>1</minor><hotfix>0</hotfix><rc>3</rc></version>"
             "<date><year>2026</year><month>11</month><day>2</day><hour>8</hour>"
             "<minute>15</minute></date>";
-        std::ofstream(versionFile) << "<?xml version=\"1.0\"?><package><packageVersion>" + record +
-                                          "</packageVersion>"
-                                          "<file><name>app.bin</name><firmwareVersion>" +
-                                          record +
-                                          "</firmwareVersion></file>"
-                                          "<file><name>app_v12.bin</name><firmwareVersion>" +
-                                          record +
-                                          "</firmwareVersion></file>"
-                                          "<file><name>dsp.bin</name><firmwareVersion>" +
-                                          record +
-                                          "</firmwareVersion></file>"
-                                          "<file><name>fwu.bin</name><firmwareVersion>" +
-                                          record + "</firmwareVersion></file></package>";
+        std::ofstream(versionFile_) << "<?xml version=\"1.0\"?><package><packageVersion>" + record +
+                                           "</packageVersion>"
+                                           "<file><name>app.bin</name><firmwareVersion>" +
+                                           record +
+                                           "</firmwareVersion></file>"
+                                           "<file><name>app_v12.bin</name><firmwareVersion>" +
+                                           record +
+                                           "</firmwareVersion></file>"
+                                           "<file><name>dsp.bin</name><firmwareVersion>" +
+                                           record +
+                                           "</firmwareVersion></file>"
+                                           "<file><name>fwu.bin</name><firmwareVersion>" +
+                                           record + "</firmwareVersion></file></package>";
         const std::string application =
             applicationPaths.empty() ? "<localPath>images/app.bin</localPath>" : applicationPaths;
-        std::ofstream(boards + "/73402208.xml")
+        std::ofstream(boards_ + "/73402208.xml")
             << std::string("<?xml version=\"1.0\"?><board><productName>") + kProduct +
                    "</productName><fileSets><update>"
                    "<file><title>CPU Application</title>" +
@@ -160,26 +160,26 @@ protected:
 
     Task::ExitStatus runTask(const std::shared_ptr<Task>& task)
     {
-        task->stepStateChanged.addDelegate<TaskWatcher, &TaskWatcher::onState>(&watcher);
-        task->statusMessage.addDelegate<TaskWatcher, &TaskWatcher::onStatus>(&watcher);
-        task->deviceIdentified.addDelegate<TaskWatcher, &TaskWatcher::onDevice>(&watcher);
+        task->stepStateChanged.addDelegate<TaskWatcher, &TaskWatcher::onState>(&watcher_);
+        task->statusMessage.addDelegate<TaskWatcher, &TaskWatcher::onStatus>(&watcher_);
+        task->deviceIdentified.addDelegate<TaskWatcher, &TaskWatcher::onDevice>(&watcher_);
         EXPECT_EQ(task->start(), 0);
         EXPECT_TRUE(waitUntil([&] { return !task->isRunning(); }, std::chrono::minutes(3)));
         task->stop();
-        workDirectory = task->getWorkDirectory();
+        workDirectory_ = task->getWorkDirectory();
         return task->getExitStatus();
     }
 
     Task::ExitStatus update()
     {
         auto task = std::make_shared<Task>(IpV4Address(kIb1), "UpdateTaskIB1");
-        EXPECT_FALSE(task->addStep<FwuUpdateEthernetStep>(IpV4Address(kIb1), package.c_str(),
-                                                          boards.c_str(), versionFile.c_str(),
-                                                          *sessions, *bootModes, *resetPins, false)
+        EXPECT_FALSE(task->addStep<FwuUpdateEthernetStep>(
+                             IpV4Address(kIb1), package_.c_str(), boards_.c_str(),
+                             versionFile_.c_str(), *sessions_, *bootModes_, *resetPins_, false)
                          .hasError());
-        EXPECT_FALSE(task->addStep<UpdateStep>(IpV4Address(kIb1), package.c_str(), boards.c_str(),
-                                               versionFile.c_str(), *sessions, *bootModes,
-                                               *resetPins, false)
+        EXPECT_FALSE(task->addStep<UpdateStep>(IpV4Address(kIb1), package_.c_str(), boards_.c_str(),
+                                               versionFile_.c_str(), *sessions_, *bootModes_,
+                                               *resetPins_, false)
                          .hasError());
         return runTask(task);
     }
@@ -188,9 +188,9 @@ protected:
     Task::ExitStatus updateApplication()
     {
         auto task = std::make_shared<Task>(IpV4Address(kIb1), "UpdateTaskIB1");
-        EXPECT_FALSE(task->addStep<UpdateStep>(IpV4Address(kIb1), package.c_str(), boards.c_str(),
-                                               versionFile.c_str(), *sessions, *bootModes,
-                                               *resetPins, false)
+        EXPECT_FALSE(task->addStep<UpdateStep>(IpV4Address(kIb1), package_.c_str(), boards_.c_str(),
+                                               versionFile_.c_str(), *sessions_, *bootModes_,
+                                               *resetPins_, false)
                          .hasError());
         return runTask(task);
     }
@@ -198,18 +198,18 @@ protected:
     // The board's flash holds the package's images.
     void storeImages() const
     {
-        std::filesystem::copy_file(package + "/images/app.bin", flash + "/cpu_application.bin",
+        std::filesystem::copy_file(package_ + "/images/app.bin", flash_ + "/cpu_application.bin",
                                    std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(package + "/images/dsp.bin", flash + "/dsp.bin",
+        std::filesystem::copy_file(package_ + "/images/dsp.bin", flash_ + "/dsp.bin",
                                    std::filesystem::copy_options::overwrite_existing);
     }
 
     Task::ExitStatus revive()
     {
         auto task = std::make_shared<Task>(IpV4Address(kIb1), "ReviveTaskIB1");
-        EXPECT_FALSE(task->addStep<ReviveFromFwp2Mode>(IpV4Address(kIb1), package.c_str(),
-                                                       boards.c_str(), versionFile.c_str(),
-                                                       *sessions, *bootModes, *resetPins)
+        EXPECT_FALSE(task->addStep<ReviveFromFwp2Mode>(IpV4Address(kIb1), package_.c_str(),
+                                                       boards_.c_str(), versionFile_.c_str(),
+                                                       *sessions_, *bootModes_, *resetPins_)
                          .hasError());
         return runTask(task);
     }
@@ -217,11 +217,11 @@ protected:
     // The last texts the task sent, for a failure's message.
     std::string story()
     {
-        std::lock_guard<std::mutex> guard(watcher.mutex);
+        std::lock_guard<std::mutex> guard(watcher_.mutex);
         std::string text;
-        const std::size_t from = watcher.statuses.size() > 6 ? watcher.statuses.size() - 6 : 0;
-        for (std::size_t i = from; i < watcher.statuses.size(); ++i) {
-            text += "\n  " + watcher.statuses[i];
+        const std::size_t from = watcher_.statuses.size() > 6 ? watcher_.statuses.size() - 6 : 0;
+        for (std::size_t i = from; i < watcher_.statuses.size(); ++i) {
+            text += "\n  " + watcher_.statuses[i];
         }
         const std::vector<std::string> exchanges = transactions("fwp2 IB1");
         for (std::size_t i = exchanges.size() > 40 ? exchanges.size() - 40 : 0;
@@ -233,7 +233,7 @@ protected:
 
     std::vector<std::string> transactions(const std::string& prefix) const
     {
-        std::ifstream in(root + "/sim/transactions.log");
+        std::ifstream in(root_ + "/sim/transactions.log");
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
             if (line.compare(0, prefix.size(), prefix) == 0) {
@@ -248,50 +248,50 @@ protected:
         return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
     }
     // Forgets what the board was told so far.
-    void clearTransactions() const { std::ofstream(root + "/sim/transactions.log"); }
+    void clearTransactions() const { std::ofstream(root_ + "/sim/transactions.log"); }
 
     std::string upload(const std::string& image, const std::string& remote) const
     {
         return "run /usr/sbin/ip netns exec ctrl /usr/bin/curl -s --connect-timeout 18 -T " +
-               package + "/" + image + " tftp://172.16.16.0/" + remote;
+               package_ + "/" + image + " tftp://172.16.16.0/" + remote;
     }
     std::string download(const std::string& remote) const
     {
         return "run /usr/sbin/ip netns exec ctrl /usr/bin/curl -s --connect-timeout 18 "
                "tftp://172.16.16.0/" +
-               remote + " -o " + workDirectory + "/" + remote;
+               remote + " -o " + workDirectory_ + "/" + remote;
     }
 
-    TestNetworkNamespace ns;
-    std::string savedRoot;
-    std::string root;
-    std::string flash;
-    std::unique_ptr<sim::SimChassis> chassis;
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::unique_ptr<ZarnGpio> gpio;
-    std::unique_ptr<ResetPinControlManager> resetPins;
-    std::unique_ptr<BootModeControlManager> bootModes;
-    std::unique_ptr<Fwp2MessageHandlerManager> sessions;
-    std::string package;
-    std::string boards;
-    std::string versionFile;
-    std::string workDirectory;
-    TaskWatcher watcher;
+    TestNetworkNamespace ns_;
+    std::string savedRoot_;
+    std::string root_;
+    std::string flash_;
+    std::unique_ptr<sim::SimChassis> chassis_;
+    std::unique_ptr<sim::SimPlatform> platform_;
+    std::unique_ptr<ZarnGpio> gpio_;
+    std::unique_ptr<ResetPinControlManager> resetPins_;
+    std::unique_ptr<BootModeControlManager> bootModes_;
+    std::unique_ptr<Fwp2MessageHandlerManager> sessions_;
+    std::string package_;
+    std::string boards_;
+    std::string versionFile_;
+    std::string workDirectory_;
+    TaskWatcher watcher_;
 };
 
 TEST_F(EthernetUpdateChassisTest, AnEmptyBoardGetsEveryImageAndTheSecondRunWritesNone)
 {
     ASSERT_EQ(update(), Task::Success) << story();
 
-    EXPECT_EQ(readFile(flash + "/cpu_application.bin"), readFile(package + "/images/app.bin"));
-    EXPECT_EQ(readFile(flash + "/dsp.bin"), readFile(package + "/images/dsp.bin"));
+    EXPECT_EQ(readFile(flash_ + "/cpu_application.bin"), readFile(package_ + "/images/app.bin"));
+    EXPECT_EQ(readFile(flash_ + "/dsp.bin"), readFile(package_ + "/images/dsp.bin"));
     // The board replaced its updater with the staged image.
-    EXPECT_EQ(readFile(flash + "/fwu.bin"), readFile(package + "/images/fwu.bin"));
-    EXPECT_FALSE(std::filesystem::exists(flash + "/fwu_stage.bin"));
+    EXPECT_EQ(readFile(flash_ + "/fwu.bin"), readFile(package_ + "/images/fwu.bin"));
+    EXPECT_FALSE(std::filesystem::exists(flash_ + "/fwu_stage.bin"));
 
     EXPECT_EQ(count(upload("images/app.bin", "cpu_application.bin")), 1u);
     EXPECT_EQ(count(download("cpu_application.bin")), 1u);
-    EXPECT_EQ(count("run /bin/busybox cmp -s " + package + "/images/app.bin " + workDirectory +
+    EXPECT_EQ(count("run /bin/busybox cmp -s " + package_ + "/images/app.bin " + workDirectory_ +
                     "/cpu_application.bin"),
               1u);
     EXPECT_EQ(count(upload("images/fwu.bin", "fwu_stage.bin")), 1u);
@@ -321,14 +321,14 @@ TEST_F(EthernetUpdateChassisTest, AnEmptyBoardGetsEveryImageAndTheSecondRunWrite
     EXPECT_EQ(requests.back(), application);
     EXPECT_EQ(transactions("board IB1 rx").back(), "board IB1 rx GET /.ManufacturerName");
 
-    EXPECT_EQ(watcher.statuses.back(), std::string("Success, step finished.") + kDescription);
-    EXPECT_EQ(watcher.device, "ZARN-4IB-T, pn: 73402208, sn: A1B2C3");
+    EXPECT_EQ(watcher_.statuses.back(), std::string("Success, step finished.") + kDescription);
+    EXPECT_EQ(watcher_.device, "ZARN-4IB-T, pn: 73402208, sn: A1B2C3");
     // The application shows the package record its updater stores.
-    EXPECT_EQ(chassis->boardSlots()->board("IB1")->getValue("/MANAGEMENT/UID/PACKAGE", "Version"),
+    EXPECT_EQ(chassis_->boardSlots()->board("IB1")->getValue("/MANAGEMENT/UID/PACKAGE", "Version"),
               "v2.1.0b3");
 
     clearTransactions();
-    watcher.statuses.clear();
+    watcher_.statuses.clear();
     ASSERT_EQ(update(), Task::Success) << story();
     EXPECT_EQ(count(prepare), 1u);
     EXPECT_EQ(count(updaterUpdate), 0u);
@@ -340,7 +340,7 @@ TEST_F(EthernetUpdateChassisTest, AnEmptyBoardGetsEveryImageAndTheSecondRunWrite
     const auto readBack = std::find(second.begin(), second.end(), "fwp2 IB1 rx 02 5A 00");
     ASSERT_NE(readBack, second.end());
     EXPECT_EQ(second.back(), application);
-    EXPECT_TRUE(watcher.sawStatus(
+    EXPECT_TRUE(watcher_.sawStatus(
         std::string("Firmware is compatible, update is not needed:images/dsp.bin[dsp.bin]") +
         kDescription));
 }
@@ -353,13 +353,14 @@ TEST_F(EthernetUpdateChassisTest, TheApplicationFollowsTheBoardsHardwareVersion)
         "<localPath hwVersion=\"V12_AAA\">images/app_v12.bin</localPath>");
     ASSERT_EQ(updateApplication(), Task::Success) << story();
     EXPECT_EQ(count(upload("images/app_v12.bin", "cpu_application.bin")), 1u);
-    EXPECT_EQ(readFile(flash + "/cpu_application.bin"), readFile(package + "/images/app_v12.bin"));
+    EXPECT_EQ(readFile(flash_ + "/cpu_application.bin"),
+              readFile(package_ + "/images/app_v12.bin"));
 
     // The revive asks with no hardware text: the plain path, which differs.
     clearTransactions();
     ASSERT_EQ(revive(), Task::Success) << story();
     EXPECT_EQ(count(upload("images/app.bin", "cpu_application.bin")), 1u);
-    EXPECT_EQ(readFile(flash + "/cpu_application.bin"), readFile(package + "/images/app.bin"));
+    EXPECT_EQ(readFile(flash_ + "/cpu_application.bin"), readFile(package_ + "/images/app.bin"));
 }
 
 TEST_F(EthernetUpdateChassisTest, AReviveRewritesOnlyTheCopiesThatDiffer)
@@ -377,53 +378,53 @@ TEST_F(EthernetUpdateChassisTest, AReviveRewritesOnlyTheCopiesThatDiffer)
     }
     EXPECT_EQ(transactions("fwp2 IB1 rx").back(), "fwp2 IB1 rx 04 2A 02 08 1E");
 
-    ASSERT_EQ(chassis->boardSlots()->corruptFlashFile("IB1", "dsp.bin"), "");
+    ASSERT_EQ(chassis_->boardSlots()->corruptFlashFile("IB1", "dsp.bin"), "");
     clearTransactions();
-    watcher.statuses.clear();
+    watcher_.statuses.clear();
     ASSERT_EQ(revive(), Task::Success) << story();
-    EXPECT_TRUE(watcher.sawStatus(std::string("Firmware mismatch: images/dsp.bin[dsp.bin]") +
-                                  kDescription));
+    EXPECT_TRUE(watcher_.sawStatus(std::string("Firmware mismatch: images/dsp.bin[dsp.bin]") +
+                                   kDescription));
     EXPECT_EQ(transactions("run /usr/sbin/ip netns exec ctrl /usr/bin/curl -s "
                            "--connect-timeout 18 -T"),
               (std::vector<std::string>{upload("images/dsp.bin", "dsp.bin")}));
-    EXPECT_EQ(readFile(flash + "/dsp.bin"), readFile(package + "/images/dsp.bin"));
+    EXPECT_EQ(readFile(flash_ + "/dsp.bin"), readFile(package_ + "/images/dsp.bin"));
 }
 
 TEST_F(EthernetUpdateChassisTest, FailedTransfersEndTheStepWithCurlsStatus)
 {
     // The upload's transfer ends with 6; downloads still go.
     ASSERT_TRUE(sim::Sandbox::setProgram(
-        root, "/usr/bin/curl",
+        root_, "/usr/bin/curl",
         "case \" $* \" in *' -T '*) exit 6;; esac\nexec /usr/bin/curl \"$@\"\n"));
     EXPECT_EQ(update(), Task::Failed);
-    EXPECT_EQ(watcher.statuses.back(), std::string("Failed to upload firmware(Curl error: 6): "
-                                                   "images/fwu.bin[fwu_stage.bin]") +
-                                           kDescription);
+    EXPECT_EQ(watcher_.statuses.back(), std::string("Failed to upload firmware(Curl error: 6): "
+                                                    "images/fwu.bin[fwu_stage.bin]") +
+                                            kDescription);
 
     ASSERT_TRUE(sim::Sandbox::setProgram(
-        root, "/usr/bin/curl",
+        root_, "/usr/bin/curl",
         "case \" $* \" in *' -T '*) exit 7;; esac\nexec /usr/bin/curl \"$@\"\n"));
-    watcher.statuses.clear();
+    watcher_.statuses.clear();
     EXPECT_EQ(revive(), Task::Failed);
     // Nothing is on the board: the first download fails.
-    EXPECT_EQ(watcher.statuses.back().substr(0, 40), "Failed to download firmware(Curl error: ");
+    EXPECT_EQ(watcher_.statuses.back().substr(0, 40), "Failed to download firmware(Curl error: ");
 
     storeImages();
-    ASSERT_EQ(chassis->boardSlots()->corruptFlashFile("IB1", "cpu_application.bin"), "");
-    watcher.statuses.clear();
+    ASSERT_EQ(chassis_->boardSlots()->corruptFlashFile("IB1", "cpu_application.bin"), "");
+    watcher_.statuses.clear();
     EXPECT_EQ(revive(), Task::Failed);
-    EXPECT_EQ(watcher.statuses.back(), std::string("Failed to upload firmware(Curl error: )7: "
-                                                   "images/app.bin[cpu_application.bin]") +
-                                           kDescription);
+    EXPECT_EQ(watcher_.statuses.back(), std::string("Failed to upload firmware(Curl error: )7: "
+                                                    "images/app.bin[cpu_application.bin]") +
+                                            kDescription);
 }
 
 TEST_F(EthernetUpdateChassisTest, ABoardThatRefusesWritesFailsTheUpload)
 {
-    ASSERT_EQ(chassis->boardSlots()->setTftpMode("IB1", sim::TftpServer::Mode::WritesRefused), "");
+    ASSERT_EQ(chassis_->boardSlots()->setTftpMode("IB1", sim::TftpServer::Mode::WritesRefused), "");
     EXPECT_EQ(update(), Task::Failed);
     const std::string prefix = "Failed to upload firmware(Curl error: ";
-    EXPECT_EQ(watcher.statuses.back().substr(0, prefix.size()), prefix);
-    EXPECT_FALSE(std::filesystem::exists(flash + "/fwu_stage.bin"));
+    EXPECT_EQ(watcher_.statuses.back().substr(0, prefix.size()), prefix);
+    EXPECT_FALSE(std::filesystem::exists(flash_ + "/fwu_stage.bin"));
 }
 
 }  // namespace ethernet_update

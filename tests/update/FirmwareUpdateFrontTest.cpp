@@ -195,9 +195,9 @@ protected:
         BoardManager::destroyInstance();
     }
 
-    TestPackage package;
-    std::shared_ptr<LockedBus> bus = std::make_shared<LockedBus>();
-    Gate gate;
+    TestPackage package_;
+    std::shared_ptr<LockedBus> bus_ = std::make_shared<LockedBus>();
+    Gate gate_;
 };
 
 TEST_F(FirmwareUpdateManagerTest, TheSlotTableIsCopiedBeforeAnyRewrite)
@@ -205,7 +205,8 @@ TEST_F(FirmwareUpdateManagerTest, TheSlotTableIsCopiedBeforeAnyRewrite)
     // IB1 and IB2 in a table of the caller's, of which only the first row
     // is handed over.
     BoardDescriptor rows[2] = {zarnBoards[0], zarnBoards[1]};
-    FirmwareUpdateManager front(rows, 1, bus, nullptr, nullptr, package.folder().c_str(), nullptr);
+    FirmwareUpdateManager front(rows, 1, bus_, nullptr, nullptr, package_.folder().c_str(),
+                                nullptr);
     // The caller then moves its board, as board emulation does.
     rows[0].ip = "172.16.16.100";
     rows[0].pin = 3;
@@ -214,15 +215,16 @@ TEST_F(FirmwareUpdateManagerTest, TheSlotTableIsCopiedBeforeAnyRewrite)
     UpdateManager& manager = front.getUpdateManager();
     std::size_t ended = 0;
     for (const char* address : {"172.16.16.100", "172.16.16.1", "172.16.16.0"}) {
-        gate.release(Step::kSuccess);
+        gate_.release(Step::kSuccess);
         ASSERT_TRUE(manager.addTask(IpV4Address(address),
-                                    gatedTask(IpV4Address(address), "T", 1, gate, nullptr)));
+                                    gatedTask(IpV4Address(address), "T", 1, gate_, nullptr)));
         ASSERT_TRUE(recorder.waitForEnds(++ended));
         ASSERT_TRUE(waitUntil([&] { return !manager.isInQueue(IpV4Address(address)); }));
     }
     // Only the table's own IB1 had its reset line lowered before its task:
     // no line for the moved address, none for the row not handed over.
-    EXPECT_EQ(bus->lines(), (std::vector<std::string>{std::to_string(zarnBoards[0].pin) + " low"}));
+    EXPECT_EQ(bus_->lines(),
+              (std::vector<std::string>{std::to_string(zarnBoards[0].pin) + " low"}));
 }
 
 struct VersionCase
@@ -246,11 +248,11 @@ TEST_P(SupportedVersionTest, IsThePackageVersionWithEightBitsAPart)
 {
     const VersionCase& c = GetParam();
     if (c.version != nullptr) {
-        package.writeVersion(std::string("<packageVersion><version>") + c.version +
-                             "</version></packageVersion>");
+        package_.writeVersion(std::string("<packageVersion><version>") + c.version +
+                              "</version></packageVersion>");
     }
-    FirmwareUpdateManager front(zarnBoards, kZarnBoardCount, bus, nullptr, nullptr,
-                                package.folder().c_str(), nullptr);
+    FirmwareUpdateManager front(zarnBoards, kZarnBoardCount, bus_, nullptr, nullptr,
+                                package_.folder().c_str(), nullptr);
     EXPECT_EQ(front.getSupportedVersion().getVersionAsFormattedString(), c.supported);
 }
 
@@ -410,36 +412,36 @@ class UpdateFrontFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(frame.control.isReady());
-        frame.manager->setTimerService(&timers);
-        ASSERT_EQ(frame.init(), 0);
-        ASSERT_NE(services.front, nullptr);
-        ASSERT_NE(services.views, nullptr);
+        ASSERT_TRUE(frame_.control.isReady());
+        frame_.manager->setTimerService(&timers_);
+        ASSERT_EQ(frame_.init(), 0);
+        ASSERT_NE(services_.front, nullptr);
+        ASSERT_NE(services_.views, nullptr);
     }
-    void TearDown() override { frame.stop(); }
+    void TearDown() override { frame_.stop(); }
 
     void bringUp(const std::vector<std::string>& slots)
     {
         for (const std::string& slot : slots) {
-            ASSERT_EQ(frame.seat(slot), "");
+            ASSERT_EQ(frame_.seat(slot), "");
         }
-        frame.start();
+        frame_.start();
         for (const std::string& slot : slots) {
-            ASSERT_TRUE(frame.waitForStatus(slot, "Operational")) << frame.status(slot);
+            ASSERT_TRUE(frame_.waitForStatus(slot, "Operational")) << frame_.status(slot);
         }
     }
     std::string totals(const std::string& property) const
     {
-        return frame.get("/SYS/UPDATE", property);
+        return frame_.get("/SYS/UPDATE", property);
     }
     // One tick of the timer service's, as it comes every second.
-    void recount() { services.views->tick(); }
-    FirmwareUpdateManager& front() { return services.front->real(); }
+    void recount() { services_.views->tick(); }
+    FirmwareUpdateManager& front() { return services_.front->real(); }
 
     // The frame's boards use the services and the timers up to its end.
-    GatedServices services;
-    PeriodTimers timers;
-    BoardFrame frame{tableAddresses(&services)};
+    GatedServices services_;
+    PeriodTimers timers_;
+    BoardFrame frame_{tableAddresses(&services_)};
 };
 
 struct EndCase
@@ -466,13 +468,13 @@ TEST_P(TaskEndTest, ReachesTheBoardAsItsEvent)
 {
     const EndCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(bringUp({"IB1"}));
-    Board* board = frame.board("IB1");
+    Board* board = frame_.board("IB1");
     EndRecorder recorder(front());
     // The front's handler ran before the recorder's; the event it raised
     // has changed the state by then.
-    recorder.sample = [this] { return frame.status("IB1"); };
+    recorder.sample = [this] { return frame_.status("IB1"); };
     ASSERT_TRUE(board->event_FirmwareUpgradeEthernet(false, false));
-    EXPECT_EQ(frame.status("IB1"), "FirmwareUpdate");
+    EXPECT_EQ(frame_.status("IB1"), "FirmwareUpdate");
     // One task a board, whatever is asked.
     EXPECT_TRUE(front().isBoardUnderUpdate(board));
     EXPECT_FALSE(front().addBoardToUpdate(board, true, true));
@@ -482,15 +484,15 @@ TEST_P(TaskEndTest, ReachesTheBoardAsItsEvent)
     if (c.verdict == Step::kCanceled) {
         EXPECT_TRUE(front().removeBoardFromUpdate(board));
     } else {
-        services.gate.release(c.verdict);
-        services.gate.release(c.verdict);
+        services_.gate.release(c.verdict);
+        services_.gate.release(c.verdict);
     }
     ASSERT_TRUE(recorder.waitForEnds(1));
     EXPECT_EQ(recorder.ends(),
               (std::vector<std::string>{"UpdateTaskIB1 " + std::to_string(c.status) + " " +
                                         c.stateAfterEnd}));
     ASSERT_TRUE(waitUntil([&] { return !front().isBoardUnderUpdate(board); }));
-    EXPECT_TRUE(frame.waitForStatus("IB1", c.settledState)) << frame.status("IB1");
+    EXPECT_TRUE(frame_.waitForStatus("IB1", c.settledState)) << frame_.status("IB1");
     EXPECT_FALSE(front().removeBoardFromUpdate(board));
 }
 
@@ -510,16 +512,16 @@ TEST_F(UpdateFrontFrameTest, AnEndForAnAddressWithoutABoardIsDropped)
     ASSERT_NO_FATAL_FAILURE(bringUp({"IB1"}));
     EndRecorder recorder(front());
     const IpV4Address stranger("172.16.200.1");
-    services.gate.release(Step::kFailed);
+    services_.gate.release(Step::kFailed);
     ASSERT_TRUE(front().getUpdateManager().addTask(
-        stranger, gatedTask(stranger, "T", 1, services.gate, nullptr)));
+        stranger, gatedTask(stranger, "T", 1, services_.gate, nullptr)));
     ASSERT_TRUE(recorder.waitForEnds(1));
-    EXPECT_EQ(frame.status("IB1"), "Operational");
+    EXPECT_EQ(frame_.status("IB1"), "Operational");
 }
 
 TEST_F(UpdateFrontFrameTest, TheTotalsCountTheBoardsEverySecondAndTheStepsSinceStart)
 {
-    EXPECT_EQ(timers.periodOf(services.views), FirmwareUpdateViewManager::kTickMs);
+    EXPECT_EQ(timers_.periodOf(services_.views), FirmwareUpdateViewManager::kTickMs);
     EXPECT_EQ(FirmwareUpdateViewManager::kTickMs, 1000u);
     // No board present.
     recount();
@@ -539,7 +541,7 @@ TEST_F(UpdateFrontFrameTest, TheTotalsCountTheBoardsEverySecondAndTheStepsSinceS
 
     // An update of two steps.
     EndRecorder recorder(front());
-    ASSERT_TRUE(frame.board("IB1")->event_FirmwareUpgradeEthernet(false, false));
+    ASSERT_TRUE(frame_.board("IB1")->event_FirmwareUpgradeEthernet(false, false));
     EXPECT_EQ(totals("BoardUpdateStatus"), "0/2");
     recount();
     EXPECT_EQ(totals("BoardsInUpdateState"), "IB1");
@@ -547,41 +549,41 @@ TEST_F(UpdateFrontFrameTest, TheTotalsCountTheBoardsEverySecondAndTheStepsSinceS
     // By state first: Operational before FirmwareUpdate.
     EXPECT_EQ(totals("BoardsInSeatedState"), "IB2,IB1");
     EXPECT_EQ(totals("BoardUpdateInProgress"), "true");
-    services.gate.release(Step::kSuccess);
+    services_.gate.release(Step::kSuccess);
     EXPECT_TRUE(waitUntil([&] { return totals("BoardUpdateStatus") == "1/2"; }))
         << totals("BoardUpdateStatus");
-    services.gate.release(Step::kSuccess);
+    services_.gate.release(Step::kSuccess);
     ASSERT_TRUE(recorder.waitForEnds(1));
     EXPECT_EQ(totals("BoardUpdateStatus"), "2/2");
-    ASSERT_TRUE(frame.waitForStatus("IB1", "Operational")) << frame.status("IB1");
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational")) << frame_.status("IB1");
     recount();
     EXPECT_EQ(totals("BoardsInUpdateState"), "");
     EXPECT_EQ(totals("BoardUpdateInProgress"), "false");
 
     // IB2 restarts into its updater: a revive task of one step.
-    services.setInUpdater("172.16.16.1", true);
-    ASSERT_EQ(frame.unseat("IB2"), "");
-    ASSERT_TRUE(frame.waitForStatus("IB2", "Not present")) << frame.status("IB2");
-    ASSERT_EQ(frame.seat("IB2"), "");
-    ASSERT_TRUE(frame.waitForStatus("IB2", "Revive")) << frame.status("IB2");
+    services_.setInUpdater("172.16.16.1", true);
+    ASSERT_EQ(frame_.unseat("IB2"), "");
+    ASSERT_TRUE(frame_.waitForStatus("IB2", "Not present")) << frame_.status("IB2");
+    ASSERT_EQ(frame_.seat("IB2"), "");
+    ASSERT_TRUE(frame_.waitForStatus("IB2", "Revive")) << frame_.status("IB2");
     EXPECT_EQ(totals("BoardUpdateStatus"), "2/3");
     recount();
     EXPECT_EQ(totals("BoardsInReviveState"), "IB2");
     EXPECT_EQ(totals("BoardsInSeatedState"), "IB1,IB2");
     EXPECT_EQ(totals("BoardUpdateInProgress"), "true");
-    services.setInUpdater("172.16.16.1", false);
-    services.gate.release(Step::kSuccess);
+    services_.setInUpdater("172.16.16.1", false);
+    services_.gate.release(Step::kSuccess);
     ASSERT_TRUE(recorder.waitForEnds(2));
     EXPECT_EQ(recorder.ends()[1], "ReviveTaskIB2 0");
     EXPECT_EQ(totals("BoardUpdateStatus"), "3/3");
-    ASSERT_TRUE(frame.waitForStatus("IB2", "Operational")) << frame.status("IB2");
+    ASSERT_TRUE(frame_.waitForStatus("IB2", "Operational")) << frame_.status("IB2");
 
     // A failed update and one more: the counters only grow.
-    ASSERT_TRUE(frame.board("IB2")->event_FirmwareUpgradeEthernet(false, false));
+    ASSERT_TRUE(frame_.board("IB2")->event_FirmwareUpgradeEthernet(false, false));
     EXPECT_EQ(totals("BoardUpdateStatus"), "3/5");
-    services.gate.release(Step::kFailed);
+    services_.gate.release(Step::kFailed);
     ASSERT_TRUE(recorder.waitForEnds(3));
-    ASSERT_TRUE(frame.waitForStatus("IB2", "Error"));
+    ASSERT_TRUE(frame_.waitForStatus("IB2", "Error"));
     EXPECT_EQ(totals("BoardUpdateStatus"), "4/5");
     recount();
     EXPECT_EQ(totals("BoardsInErrorState"), "IB2");
@@ -589,10 +591,10 @@ TEST_F(UpdateFrontFrameTest, TheTotalsCountTheBoardsEverySecondAndTheStepsSinceS
     // Operational and Error are both settled.
     EXPECT_EQ(totals("BoardUpdateInProgress"), "false");
     EXPECT_EQ(totals("NumberOfBoards"), "2");
-    ASSERT_TRUE(frame.board("IB1")->event_FirmwareUpgradeEthernet(false, false));
+    ASSERT_TRUE(frame_.board("IB1")->event_FirmwareUpgradeEthernet(false, false));
     EXPECT_EQ(totals("BoardUpdateStatus"), "4/7");
-    services.gate.release(Step::kSuccess);
-    services.gate.release(Step::kSuccess);
+    services_.gate.release(Step::kSuccess);
+    services_.gate.release(Step::kSuccess);
     ASSERT_TRUE(recorder.waitForEnds(4));
     EXPECT_EQ(totals("BoardUpdateStatus"), "6/7");
 }

@@ -67,79 +67,80 @@ class ManufacturingChassisTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ns.isReady());
-        ASSERT_TRUE(ns.addLoopbackAddress("172.16.255.254", 16));
-        savedRoot = bxr::SystemRoot::get();
-        root = savedRoot + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(sim::Sandbox::layOut(root));
-        chassis = std::make_unique<sim::SimChassis>(root);
-        chassis->populateStandard();
-        platform = std::make_unique<sim::SimPlatform>(*chassis);
-        bxr::Platform::select(platform.get());
-        chassis->boardSlots()->configure(
+        ASSERT_TRUE(ns_.isReady());
+        ASSERT_TRUE(ns_.addLoopbackAddress("172.16.255.254", 16));
+        savedRoot_ = bxr::SystemRoot::get();
+        root_ = savedRoot_ + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        ASSERT_TRUE(sim::Sandbox::layOut(root_));
+        chassis_ = std::make_unique<sim::SimChassis>(root_);
+        chassis_->populateStandard();
+        platform_ = std::make_unique<sim::SimPlatform>(*chassis_);
+        bxr::Platform::select(platform_.get());
+        chassis_->boardSlots()->configure(
             {{"IB1", kIb1, zarnBoards[0].pin, 1}, {"IB2", kIb2, zarnBoards[1].pin, 2}},
-            ns.getPath());
-        ASSERT_EQ(chassis->boardSlots()->seat("IB1", "IB", {kProduct, "A1B2C3", "73402208", ""}),
+            ns_.getPath());
+        ASSERT_EQ(chassis_->boardSlots()->seat("IB1", "IB", {kProduct, "A1B2C3", "73402208", ""}),
                   "");
 
-        gpio = std::make_unique<ZarnGpio>();
-        ASSERT_EQ(gpio->initMax7314(bxr::Platform::get().i2cBus("/dev/i2c-2")), 0);
-        resetPins = std::make_unique<ResetPinControlManager>(
-            gpio->getMax7314(),
+        gpio_ = std::make_unique<ZarnGpio>();
+        ASSERT_EQ(gpio_->initMax7314(bxr::Platform::get().i2cBus("/dev/i2c-2")), 0);
+        resetPins_ = std::make_unique<ResetPinControlManager>(
+            gpio_->getMax7314(),
             std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount));
         // The simulated boards boot at the pin change itself.
-        bootModes = std::make_unique<BootModeControlManager>(
-            gpio->getGpio(ZarnGpio::IoBootRs), gpio->getGpio(ZarnGpio::IoBootEth),
+        bootModes_ = std::make_unique<BootModeControlManager>(
+            gpio_->getGpio(ZarnGpio::IoBootRs), gpio_->getGpio(ZarnGpio::IoBootEth),
             [](std::chrono::milliseconds) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             });
-        sessions = std::make_unique<Fwp2MessageHandlerManager>(8, ns.getPath());
+        sessions_ = std::make_unique<Fwp2MessageHandlerManager>(8, ns_.getPath());
         writePackage();
-        manager = std::make_unique<UpdateManager>(*resetPins, gpio->getGpio(ZarnGpio::IoBootRs),
-                                                  gpio->getGpio(ZarnGpio::IoBootEth),
-                                                  package.c_str(), ns.getPath());
+        manager_ = std::make_unique<UpdateManager>(*resetPins_, gpio_->getGpio(ZarnGpio::IoBootRs),
+                                                   gpio_->getGpio(ZarnGpio::IoBootEth),
+                                                   package_.c_str(), ns_.getPath());
         writeProduction("");
     }
 
     void TearDown() override
     {
-        manager.reset();
-        sessions.reset();
-        resetPins.reset();
-        gpio.reset();
-        chassis.reset();
+        manager_.reset();
+        sessions_.reset();
+        resetPins_.reset();
+        gpio_.reset();
+        chassis_.reset();
         bxr::Platform::select(nullptr);
-        platform.reset();
-        bxr::SystemRoot::set(savedRoot);
+        platform_.reset();
+        bxr::SystemRoot::set(savedRoot_);
     }
 
     void writePackage()
     {
-        package = root + "/pkg";
-        boardsFolder = package + "/boards";
-        versionFile = package + "/version.xml";
-        std::filesystem::create_directories(boardsFolder);
-        std::filesystem::create_directories(package + "/images");
-        fwuImage = image(2048, 'f');
-        appImage = image(4096, 'a');
-        std::ofstream(package + "/images/fwu.bin", std::ios::binary) << fwuImage;
-        std::ofstream(package + "/images/app.bin", std::ios::binary) << appImage;
+        package_ = root_ + "/pkg";
+        boardsFolder_ = package_ + "/boards";
+        versionFile_ = package_ + "/version.xml";
+        std::filesystem::create_directories(boardsFolder_);
+        std::filesystem::create_directories(package_ + "/images");
+        fwuImage_ = image(2048, 'f');
+        appImage_ = image(4096, 'a');
+        std::ofstream(package_ + "/images/fwu.bin", std::ios::binary) << fwuImage_;
+        std::ofstream(package_ + "/images/app.bin", std::ios::binary) << appImage_;
         const std::string version =
             "<version><major>2</major><minor>1</minor><hotfix>0</hotfix><rc>3</rc></version>";
-        std::ofstream(versionFile) << "<?xml version=\"1.0\"?><package><packageVersion>" + version +
-                                          "</packageVersion><file><name>fwu.bin</name>"
-                                          "<firmwareVersion>" +
-                                          version +
-                                          "</firmwareVersion></file><file><name>app.bin</name>"
-                                          "<firmwareVersion>" +
-                                          version + "</firmwareVersion></file></package>";
+        std::ofstream(versionFile_) << "<?xml version=\"1.0\"?><package><packageVersion>" +
+                                           version +
+                                           "</packageVersion><file><name>fwu.bin</name>"
+                                           "<firmwareVersion>" +
+                                           version +
+                                           "</firmwareVersion></file><file><name>app.bin</name>"
+                                           "<firmwareVersion>" +
+                                           version + "</firmwareVersion></file></package>";
         const std::string files =
             "<file><title>Firmware updater</title><localPath>images/fwu.bin</localPath>"
             "<remoteName>fwu.bin</remoteName><startAddress>0x08000000</startAddress></file>"
             "<file><title>Application</title><localPath>images/app.bin</localPath>"
             "<remoteName>app.bin</remoteName><startAddress>0x08010000</startAddress></file>";
         for (const char* partNumber : {"73402208", "73400000"}) {
-            std::ofstream(boardsFolder + "/" + partNumber + ".xml")
+            std::ofstream(boardsFolder_ + "/" + partNumber + ".xml")
                 << "<?xml version=\"1.0\"?><board><productName>" << kProduct
                 << "</productName><fileSets><firmwareUpdaterUpdate>" << files
                 << "</firmwareUpdaterUpdate><production>" << files
@@ -150,7 +151,7 @@ protected:
     // IB1 and IB2 as the production file assigns them.
     void writeProduction(const std::string& ib1Extra)
     {
-        productionFile = root + "/production.xml";
+        productionFile_ = root_ + "/production.xml";
         auto slot = [](const char* ip, const char* serial, const std::string& extra) {
             return std::string("<slot><ip>") + ip +
                    "</ip><partnumber>73402208</partnumber><serialnumber>" + serial +
@@ -160,17 +161,17 @@ protected:
                    "</moddingVariant></hardwareVersion>" +
                    extra + "</slot>";
         };
-        std::ofstream(productionFile) << "<?xml version=\"1.0\"?><production>" +
-                                             slot(kIb1, "A1B2C3", ib1Extra) +
-                                             slot(kIb2, "B2C3D4", "") + "</production>";
+        std::ofstream(productionFile_) << "<?xml version=\"1.0\"?><production>" +
+                                              slot(kIb1, "A1B2C3", ib1Extra) +
+                                              slot(kIb2, "B2C3D4", "") + "</production>";
     }
 
     std::shared_ptr<Task> makeTask(const char* address, const std::string& name)
     {
         auto task = std::make_shared<Task>(IpV4Address(address), name);
-        task->stepStateChanged.addDelegate<TaskWatcher, &TaskWatcher::onState>(&watcher);
-        task->statusMessage.addDelegate<TaskWatcher, &TaskWatcher::onStatus>(&watcher);
-        task->deviceIdentified.addDelegate<TaskWatcher, &TaskWatcher::onDevice>(&watcher);
+        task->stepStateChanged.addDelegate<TaskWatcher, &TaskWatcher::onState>(&watcher_);
+        task->statusMessage.addDelegate<TaskWatcher, &TaskWatcher::onStatus>(&watcher_);
+        task->deviceIdentified.addDelegate<TaskWatcher, &TaskWatcher::onDevice>(&watcher_);
         return task;
     }
 
@@ -179,9 +180,9 @@ protected:
     Task::ExitStatus runTask(const std::shared_ptr<Task>& task)
     {
         const IpV4Address address = task->getIpAddress();
-        EXPECT_TRUE(manager->addTask(address, task));
+        EXPECT_TRUE(manager_->addTask(address, task));
         EXPECT_TRUE(
-            waitUntil([&] { return !manager->isInQueue(address); }, std::chrono::minutes(3)));
+            waitUntil([&] { return !manager_->isInQueue(address); }, std::chrono::minutes(3)));
         return task->getExitStatus();
     }
 
@@ -197,10 +198,10 @@ protected:
     Task::ExitStatus runUid(const char* address = kIb1, bool alone = false)
     {
         auto task = makeTask(address, "ProductionUid");
-        EXPECT_FALSE(task->addStep<ManufacturingStepUid>(IpV4Address(address), package.c_str(),
-                                                         boardsFolder.c_str(), versionFile.c_str(),
-                                                         productionFile.c_str(), *sessions,
-                                                         *bootModes, *resetPins)
+        EXPECT_FALSE(task->addStep<ManufacturingStepUid>(
+                             IpV4Address(address), package_.c_str(), boardsFolder_.c_str(),
+                             versionFile_.c_str(), productionFile_.c_str(), *sessions_, *bootModes_,
+                             *resetPins_)
                          .hasError());
         return alone ? runAlone(task) : runTask(task);
     }
@@ -208,10 +209,10 @@ protected:
     Task::ExitStatus runDfu(const char* address = kIb1, bool alone = false)
     {
         auto task = makeTask(address, "ProductionDfu");
-        EXPECT_FALSE(task->addStep<ManufacturingStepDfu>(IpV4Address(address), package.c_str(),
-                                                         boardsFolder.c_str(), versionFile.c_str(),
-                                                         productionFile.c_str(), flashers,
-                                                         *bootModes, *resetPins)
+        EXPECT_FALSE(task->addStep<ManufacturingStepDfu>(
+                             IpV4Address(address), package_.c_str(), boardsFolder_.c_str(),
+                             versionFile_.c_str(), productionFile_.c_str(), flashers_, *bootModes_,
+                             *resetPins_)
                          .hasError());
         return alone ? runAlone(task) : runTask(task);
     }
@@ -220,9 +221,9 @@ protected:
     {
         auto task = makeTask(kIb1, "FwuSerialIB1");
         EXPECT_FALSE(task->addStep<FwUpdaterUpdateStep>(
-                             IpV4Address(kIb1), package.c_str(), boardsFolder.c_str(),
-                             versionFile.c_str(), *sessions, *bootModes,
-                             pins != nullptr ? *pins : *resetPins, flashers, force)
+                             IpV4Address(kIb1), package_.c_str(), boardsFolder_.c_str(),
+                             versionFile_.c_str(), *sessions_, *bootModes_,
+                             pins != nullptr ? *pins : *resetPins_, flashers_, force)
                          .hasError());
         return runTask(task);
     }
@@ -231,10 +232,10 @@ protected:
     // older one.
     void giveBoardPackageVersions(const std::string& stale)
     {
-        const ProductHandler product(73402208, package, versionFile, boardsFolder);
+        const ProductHandler product(73402208, package_, versionFile_, boardsFolder_);
         const auto list = product.getFirmwareUpdaterUpdateFirmwareList("");
         ASSERT_EQ(list.first.files.size(), 2u);
-        auto session = sessions->acquireNewFwp2MessageHandler(IpV4Address(kIb1));
+        auto session = sessions_->acquireNewFwp2MessageHandler(IpV4Address(kIb1));
         for (const FirmwareFileDescriptor& file : list.first.files) {
             PbUid2::PbFirmwareVersion version;
             version = file.firmwareVersion;
@@ -248,7 +249,7 @@ protected:
 
     std::vector<std::string> transactions(const std::string& prefix) const
     {
-        std::ifstream in(root + "/sim/transactions.log");
+        std::ifstream in(root_ + "/sim/transactions.log");
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
             if (line.compare(0, prefix.size(), prefix) == 0) {
@@ -263,7 +264,7 @@ protected:
     {
         std::vector<std::string> datagrams;
         for (const std::string& datagram :
-             chassis->boardSlots()->board(slot)->updater().getReceived()) {
+             chassis_->boardSlots()->board(slot)->updater().getReceived()) {
             datagrams.push_back(hex(datagram));
         }
         return datagrams;
@@ -272,31 +273,31 @@ protected:
     std::string flashAt(uint32_t address, std::size_t size, const char* slot = "IB1") const
     {
         std::string bytes(size, '\0');
-        EXPECT_TRUE(chassis->boardSlots()->flash(slot)->read(
+        EXPECT_TRUE(chassis_->boardSlots()->flash(slot)->read(
             address, static_cast<uint32_t>(size), reinterpret_cast<uint8_t*>(bytes.data())));
         return bytes;
     }
 
-    bool statusSeen(const std::string& text) { return watcher.sawStatus(text); }
+    bool statusSeen(const std::string& text) { return watcher_.sawStatus(text); }
 
-    TestNetworkNamespace ns;
-    std::string savedRoot;
-    std::string root;
-    std::unique_ptr<sim::SimChassis> chassis;
-    std::unique_ptr<sim::SimPlatform> platform;
-    std::unique_ptr<ZarnGpio> gpio;
-    std::unique_ptr<ResetPinControlManager> resetPins;
-    std::unique_ptr<BootModeControlManager> bootModes;
-    std::unique_ptr<Fwp2MessageHandlerManager> sessions;
-    std::unique_ptr<UpdateManager> manager;
-    DfuFlasherManager flashers{"/dev/ttymxc1"};
-    std::string package;
-    std::string boardsFolder;
-    std::string versionFile;
-    std::string productionFile;
-    std::string fwuImage;
-    std::string appImage;
-    TaskWatcher watcher;
+    TestNetworkNamespace ns_;
+    std::string savedRoot_;
+    std::string root_;
+    std::unique_ptr<sim::SimChassis> chassis_;
+    std::unique_ptr<sim::SimPlatform> platform_;
+    std::unique_ptr<ZarnGpio> gpio_;
+    std::unique_ptr<ResetPinControlManager> resetPins_;
+    std::unique_ptr<BootModeControlManager> bootModes_;
+    std::unique_ptr<Fwp2MessageHandlerManager> sessions_;
+    std::unique_ptr<UpdateManager> manager_;
+    DfuFlasherManager flashers_{"/dev/ttymxc1"};
+    std::string package_;
+    std::string boardsFolder_;
+    std::string versionFile_;
+    std::string productionFile_;
+    std::string fwuImage_;
+    std::string appImage_;
+    TaskWatcher watcher_;
 };
 
 const char* const kLongDescription = "(172.16.16.0, ZARN-4IB, pn: 73402208, sn:A1B2C3)";
@@ -305,7 +306,7 @@ TEST_F(ManufacturingChassisTest, TheIdentityStepWritesTheProductionRecordAndTheV
 {
     EXPECT_EQ(runUid(), Task::Success);
 
-    EXPECT_EQ(watcher.states,
+    EXPECT_EQ(watcher_.states,
               (std::vector<std::string>{
                   "Initialize", "AcquireResources", "SetBootMode", "CheckOperationMode",
                   "SetOperationMode", "CheckOperationMode", "SetUid", "CheckUid", "GetNextFile",
@@ -319,54 +320,54 @@ TEST_F(ManufacturingChassisTest, TheIdentityStepWritesTheProductionRecordAndTheV
                         "10 02 18 00 20 00 28 00 30 01 2A 07 42 72 65 6E 6E 69 78 32 06 00 1A 2B "
                         "3C 4D 5E"),
               datagrams.end());
-    sim::BoardUpdater& updater = chassis->boardSlots()->board("IB1")->updater();
+    sim::BoardUpdater& updater = chassis_->boardSlots()->board("IB1")->updater();
     EXPECT_EQ(updater.getMode(), Brennix::Fwp2Protocol::PRODUCTION_MODE);
     EXPECT_EQ(updater.getIdentity().serialnumber(), "A1B2C3");
     ASSERT_NE(updater.getFirmwareVersion("app.bin"), nullptr);
     EXPECT_EQ(updater.getFirmwareVersion("app.bin")->minorversion(), 1u);
     ASSERT_NE(updater.getFirmwareVersion("fwu.bin"), nullptr);
     EXPECT_EQ(updater.getFirmwareVersion("fwu.bin")->length(), 2048u);
-    EXPECT_EQ(watcher.statuses.back(),
+    EXPECT_EQ(watcher_.statuses.back(),
               std::string("ManufacturingStepUidUID Production succeeded.") + kLongDescription);
     EXPECT_TRUE(statusSeen("ManufacturingStepUidSetting Firmware version.images/fwu.bin(fwu.bin)"));
-    EXPECT_EQ(watcher.device, "ZARN-4IB, pn: 73402208, sn: A1B2C3");
+    EXPECT_EQ(watcher_.device, "ZARN-4IB, pn: 73402208, sn: A1B2C3");
 }
 
 TEST_F(ManufacturingChassisTest, ABoardBootingIntoProductionModeIsNotSwitched)
 {
-    chassis->boardSlots()->board("IB1")->updater().setBootsIntoProduction(true);
+    chassis_->boardSlots()->board("IB1")->updater().setBootsIntoProduction(true);
 
     EXPECT_EQ(runUid(), Task::Success);
 
     const std::vector<std::string> datagrams = received();
     EXPECT_EQ(std::find(datagrams.begin(), datagrams.end(), kSetProductionMode), datagrams.end());
-    EXPECT_EQ(std::count(watcher.states.begin(), watcher.states.end(), "SetOperationMode"), 0);
+    EXPECT_EQ(std::count(watcher_.states.begin(), watcher_.states.end(), "SetOperationMode"), 0);
 }
 
 TEST_F(ManufacturingChassisTest, ADroppedDeviceNameIsAMismatch)
 {
     writeProduction("<deviceName>Input 1</deviceName>");
-    chassis->boardSlots()->board("IB1")->updater().setDropsDeviceName(true);
+    chassis_->boardSlots()->board("IB1")->updater().setDropsDeviceName(true);
 
     EXPECT_EQ(runUid(), Task::Failed);
 
-    EXPECT_EQ(watcher.statuses.back(),
+    EXPECT_EQ(watcher_.statuses.back(),
               std::string("ManufacturingStepUidWriting UID2 to device failed, UID2 mismatch!") +
                   kLongDescription);
-    EXPECT_EQ(watcher.states.back(), "Error");
+    EXPECT_EQ(watcher_.states.back(), "Error");
     // No version record was written.
-    EXPECT_EQ(chassis->boardSlots()->board("IB1")->updater().getFirmwareVersion("fwu.bin"),
+    EXPECT_EQ(chassis_->boardSlots()->board("IB1")->updater().getFirmwareVersion("fwu.bin"),
               nullptr);
 }
 
 TEST_F(ManufacturingChassisTest, ARefusedRecordIsLoggedAndTheReadBackFails)
 {
-    chassis->boardSlots()->board("IB1")->updater().setRefusesUid("record area locked");
+    chassis_->boardSlots()->board("IB1")->updater().setRefusesUid("record area locked");
     RecordingLog log;
-    ManufacturingStepUid step(&log, root.c_str(), IpV4Address(kIb1), package.c_str(),
-                              boardsFolder.c_str(), versionFile.c_str(), productionFile.c_str(),
-                              *sessions, *bootModes, *resetPins);
-    step.statusMessage.addDelegate<TaskWatcher, &TaskWatcher::onStatus>(&watcher);
+    ManufacturingStepUid step(&log, root_.c_str(), IpV4Address(kIb1), package_.c_str(),
+                              boardsFolder_.c_str(), versionFile_.c_str(), productionFile_.c_str(),
+                              *sessions_, *bootModes_, *resetPins_);
+    step.statusMessage.addDelegate<TaskWatcher, &TaskWatcher::onStatus>(&watcher_);
     ::testing::internal::CaptureStdout();
 
     EXPECT_EQ(step.main().getLastError(), 1u);
@@ -383,7 +384,7 @@ TEST_F(ManufacturingChassisTest, ARefusedRecordIsLoggedAndTheReadBackFails)
                             }),
               1);
     // The seat's record stayed.
-    EXPECT_EQ(watcher.statuses.back(),
+    EXPECT_EQ(watcher_.statuses.back(),
               std::string("ManufacturingStepUidWriting UID2 to device failed, UID2 mismatch!") +
                   kLongDescription);
 }
@@ -391,21 +392,21 @@ TEST_F(ManufacturingChassisTest, ARefusedRecordIsLoggedAndTheReadBackFails)
 TEST_F(ManufacturingChassisTest, AnAddressWithoutProductionEntryTouchesNothing)
 {
     writeProduction("");
-    std::ofstream(productionFile) << "<?xml version=\"1.0\"?><production/>";
+    std::ofstream(productionFile_) << "<?xml version=\"1.0\"?><production/>";
     const std::size_t pinLines =
         transactions("i2c-2 20").size() + transactions("ioctl /dev/zarngpio").size();
 
     EXPECT_EQ(runDfu(kIb1, true), Task::Failed);
-    EXPECT_EQ(watcher.statuses,
+    EXPECT_EQ(watcher_.statuses,
               (std::vector<std::string>{"ManufacturingStepDfuProduction information not "
                                         "found:(172.16.16.0)"}));
     EXPECT_EQ(transactions("i2c-2 20").size() + transactions("ioctl /dev/zarngpio").size(),
               pinLines)
         << ::testing::PrintToString(transactions(""));
 
-    watcher.statuses.clear();
+    watcher_.statuses.clear();
     EXPECT_EQ(runUid(kIb1, true), Task::Failed);
-    EXPECT_EQ(watcher.statuses,
+    EXPECT_EQ(watcher_.statuses,
               (std::vector<std::string>{
                   "ManufacturingStepUidInitializing UID production(172.16.16.0)",
                   "ManufacturingStepUidProduction information not found!(172.16.16.0)"}));
@@ -416,49 +417,50 @@ TEST_F(ManufacturingChassisTest, TheFlashStepWritesTheProductionSetAndHoldsTheBo
 {
     EXPECT_EQ(runDfu(), Task::Success);
 
-    EXPECT_EQ(watcher.states,
+    EXPECT_EQ(watcher_.states,
               (std::vector<std::string>{"Initialize", "AcquireResources", "SetBootMode",
                                         "CheckBootMode", "UploadFirmware", "Success"}));
-    EXPECT_EQ(flashAt(0x08000000, fwuImage.size()), fwuImage);
-    EXPECT_EQ(flashAt(0x08010000, appImage.size()), appImage);
-    EXPECT_EQ(watcher.device, "ZARN-4IB, pn.: 73402208, sn.: A1B2C3");
-    EXPECT_EQ(watcher.statuses.back(),
+    EXPECT_EQ(flashAt(0x08000000, fwuImage_.size()), fwuImage_);
+    EXPECT_EQ(flashAt(0x08010000, appImage_.size()), appImage_);
+    EXPECT_EQ(watcher_.device, "ZARN-4IB, pn.: 73402208, sn.: A1B2C3");
+    EXPECT_EQ(watcher_.statuses.back(),
               std::string("ManufacturingStepDfuDFU Production succeeded:") + kLongDescription);
     EXPECT_EQ(transactions("board IB1").back(), "board IB1 held in reset");
-    EXPECT_FALSE(chassis->boardSlots()->board("IB1")->isRunning());
+    EXPECT_FALSE(chassis_->boardSlots()->board("IB1")->isRunning());
     bool dfu = true;
-    EXPECT_FALSE(gpio->getGpio(ZarnGpio::IoBootRs)->getOutputState(&dfu).hasError());
+    EXPECT_FALSE(gpio_->getGpio(ZarnGpio::IoBootRs)->getOutputState(&dfu).hasError());
     EXPECT_FALSE(dfu);
 }
 
 TEST_F(ManufacturingChassisTest, AFlashStepAndADeadBoardReviveStartedTogetherBothFinish)
 {
-    ASSERT_EQ(chassis->boardSlots()->seat("IB2", "IB"), "");
-    ASSERT_EQ(chassis->boardSlots()->setDead("IB2", true), "");
+    ASSERT_EQ(chassis_->boardSlots()->seat("IB2", "IB"), "");
+    ASSERT_EQ(chassis_->boardSlots()->setDead("IB2", true), "");
     auto dfu = makeTask(kIb1, "ProductionDfu");
-    ASSERT_FALSE(dfu->addStep<ManufacturingStepDfu>(IpV4Address(kIb1), package.c_str(),
-                                                    boardsFolder.c_str(), versionFile.c_str(),
-                                                    productionFile.c_str(), flashers, *bootModes,
-                                                    *resetPins)
+    ASSERT_FALSE(dfu->addStep<ManufacturingStepDfu>(IpV4Address(kIb1), package_.c_str(),
+                                                    boardsFolder_.c_str(), versionFile_.c_str(),
+                                                    productionFile_.c_str(), flashers_, *bootModes_,
+                                                    *resetPins_)
                      .hasError());
     auto revive = std::make_shared<Task>(IpV4Address(kIb2), "ReviveTaskIB2");
     ASSERT_FALSE(revive
-                     ->addStep<ReviveFromDeadState>(IpV4Address(kIb2), package.c_str(),
-                                                    boardsFolder.c_str(), versionFile.c_str(),
-                                                    *sessions, *bootModes, *resetPins, flashers)
+                     ->addStep<ReviveFromDeadState>(IpV4Address(kIb2), package_.c_str(),
+                                                    boardsFolder_.c_str(), versionFile_.c_str(),
+                                                    *sessions_, *bootModes_, *resetPins_, flashers_)
                      .hasError());
-    ASSERT_TRUE(manager->addTask(IpV4Address(kIb2), revive));
-    ASSERT_TRUE(manager->addTask(IpV4Address(kIb1), dfu));
+    ASSERT_TRUE(manager_->addTask(IpV4Address(kIb2), revive));
+    ASSERT_TRUE(manager_->addTask(IpV4Address(kIb1), dfu));
     EXPECT_TRUE(waitUntil(
         [&] {
-            return !manager->isInQueue(IpV4Address(kIb1)) && !manager->isInQueue(IpV4Address(kIb2));
+            return !manager_->isInQueue(IpV4Address(kIb1)) &&
+                   !manager_->isInQueue(IpV4Address(kIb2));
         },
         std::chrono::minutes(3)));
 
     EXPECT_EQ(dfu->getExitStatus(), Task::Success);
     EXPECT_EQ(revive->getExitStatus(), Task::Success);
-    EXPECT_EQ(flashAt(0x08010000, appImage.size(), "IB2"), appImage);
-    EXPECT_EQ(flashAt(0x08010000, appImage.size(), "IB1"), appImage);
+    EXPECT_EQ(flashAt(0x08010000, appImage_.size(), "IB2"), appImage_);
+    EXPECT_EQ(flashAt(0x08010000, appImage_.size(), "IB1"), appImage_);
 }
 
 TEST_F(ManufacturingChassisTest, TheSerialUpdaterUpdateWritesNothingWhenTheVersionsAreEqual)
@@ -467,14 +469,14 @@ TEST_F(ManufacturingChassisTest, TheSerialUpdaterUpdateWritesNothingWhenTheVersi
 
     EXPECT_EQ(runFwu(false), Task::Success);
 
-    EXPECT_EQ(watcher.states,
+    EXPECT_EQ(watcher_.states,
               (std::vector<std::string>{"AcquireResources", "SetEthernetBootMode",
                                         "CheckUpdateMode", "Initialize", "GetRemoteFwVersions",
                                         "CheckFirmwareUpdateNeeded", "Success"}));
     EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 0u);
     EXPECT_TRUE(statusSeen(std::string("Firmware is up to date:fwu.bin") + kLongDescription));
-    EXPECT_EQ(watcher.statuses.back(), std::string("Success, step finished.") + kLongDescription);
-    EXPECT_EQ(watcher.device, "ZARN-4IB, pn: 73402208, sn: A1B2C3");
+    EXPECT_EQ(watcher_.statuses.back(), std::string("Success, step finished.") + kLongDescription);
+    EXPECT_EQ(watcher_.device, "ZARN-4IB, pn: 73402208, sn: A1B2C3");
 }
 
 TEST_F(ManufacturingChassisTest, OneStaleFileHasTheWholeSetWrittenAndVersioned)
@@ -485,7 +487,7 @@ TEST_F(ManufacturingChassisTest, OneStaleFileHasTheWholeSetWrittenAndVersioned)
 
     EXPECT_TRUE(statusSeen(std::string("Update needed for fwu.bin") + kLongDescription));
     EXPECT_TRUE(statusSeen(std::string("Firmware is up to date:app.bin") + kLongDescription));
-    EXPECT_EQ(watcher.states,
+    EXPECT_EQ(watcher_.states,
               (std::vector<std::string>{
                   "AcquireResources", "SetEthernetBootMode", "CheckUpdateMode", "Initialize",
                   "GetRemoteFwVersions", "CheckFirmwareUpdateNeeded", "SetDfuBootMode",
@@ -494,20 +496,20 @@ TEST_F(ManufacturingChassisTest, OneStaleFileHasTheWholeSetWrittenAndVersioned)
     EXPECT_EQ(transactions("run /usr/bin/stm32flash"),
               (std::vector<std::string>{
                   "run /usr/bin/stm32flash -b 115200 /dev/ttymxc1",
-                  "run /usr/bin/stm32flash -b 115200 -v -S 0x08000000:0x800 -w " + package +
+                  "run /usr/bin/stm32flash -b 115200 -v -S 0x08000000:0x800 -w " + package_ +
                       "/images/fwu.bin /dev/ttymxc1",
-                  "run /usr/bin/stm32flash -b 115200 -v -S 0x08010000:0x1000 -w " + package +
+                  "run /usr/bin/stm32flash -b 115200 -v -S 0x08010000:0x1000 -w " + package_ +
                       "/images/app.bin /dev/ttymxc1",
               }));
-    EXPECT_EQ(flashAt(0x08000000, fwuImage.size()), fwuImage);
+    EXPECT_EQ(flashAt(0x08000000, fwuImage_.size()), fwuImage_);
     // Two Ethernet boots around the bootloader.
     const std::vector<std::string> boots = transactions("board IB1 boots");
     EXPECT_EQ(boots, (std::vector<std::string>{"board IB1 boots its updater",
                                                "board IB1 boots its serial bootloader",
                                                "board IB1 boots its updater"}));
-    ASSERT_NE(chassis->boardSlots()->board("IB1")->updater().getFirmwareVersion("fwu.bin"),
+    ASSERT_NE(chassis_->boardSlots()->board("IB1")->updater().getFirmwareVersion("fwu.bin"),
               nullptr);
-    EXPECT_EQ(chassis->boardSlots()
+    EXPECT_EQ(chassis_->boardSlots()
                   ->board("IB1")
                   ->updater()
                   .getFirmwareVersion("fwu.bin")
@@ -525,7 +527,7 @@ TEST_F(ManufacturingChassisTest, AForcedUpdateWritesEqualVersionsToo)
                            kLongDescription));
     EXPECT_FALSE(statusSeen(std::string("Firmware is up to date:fwu.bin") + kLongDescription));
     EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 3u);
-    EXPECT_EQ(flashAt(0x08010000, appImage.size()), appImage);
+    EXPECT_EQ(flashAt(0x08010000, appImage_.size()), appImage_);
 }
 
 TEST_F(ManufacturingChassisTest, ASilentBootloaderEndsTheUpdaterUpdateBeforeAnyWrite)
@@ -533,24 +535,24 @@ TEST_F(ManufacturingChassisTest, ASilentBootloaderEndsTheUpdaterUpdateBeforeAnyW
     ASSERT_NO_FATAL_FAILURE(giveBoardPackageVersions("app.bin"));
     sim::SerialBootloader::Settings settings;
     settings.silent = true;
-    chassis->serialBootloader()->setSettings(settings);
+    chassis_->serialBootloader()->setSettings(settings);
 
     EXPECT_EQ(runFwu(false), Task::Failed);
 
-    EXPECT_EQ(watcher.statuses.back(),
+    EXPECT_EQ(watcher_.statuses.back(),
               std::string("FirmwareUpdaterUpdateStepFailed to set device to DFU mode:") +
                   kLongDescription);
     EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 1u);
-    EXPECT_EQ(watcher.states.back(), "Error");
+    EXPECT_EQ(watcher_.states.back(), "Error");
 }
 
 TEST_F(ManufacturingChassisTest, APartNumberWithoutBoardFileIsAskedForItsWholeBudget)
 {
-    ASSERT_EQ(::unlink((boardsFolder + "/73402208.xml").c_str()), 0);
+    ASSERT_EQ(::unlink((boardsFolder_ + "/73402208.xml").c_str()), 0);
 
     EXPECT_EQ(runFwu(false), Task::Failed);
 
-    EXPECT_EQ(std::count(watcher.statuses.begin(), watcher.statuses.end(),
+    EXPECT_EQ(std::count(watcher_.statuses.begin(), watcher_.statuses.end(),
                          "Partnumber XLS not found:(172.16.16.0)"),
               10);
 }
@@ -562,8 +564,8 @@ TEST_F(ManufacturingChassisTest, RemotePinsCannotBeReadSoTheStepSeesNoBoard)
 
     EXPECT_EQ(runFwu(false, &remotePins), Task::Failed);
 
-    EXPECT_EQ(watcher.states, (std::vector<std::string>{"AcquireResources", "Error"}));
-    EXPECT_EQ(watcher.statuses.back(), "Card is not seated, maybe removed(172.16.16.0)");
+    EXPECT_EQ(watcher_.states, (std::vector<std::string>{"AcquireResources", "Error"}));
+    EXPECT_EQ(watcher_.statuses.back(), "Card is not seated, maybe removed(172.16.16.0)");
 }
 
 }  // namespace manufacturing

@@ -67,22 +67,22 @@ class BootModeControlTest : public ::testing::Test
 protected:
     std::shared_ptr<BootModeControlManager::BootModeControl> acquire()
     {
-        return manager.acquireBootModeControl(reset);
+        return manager_.acquireBootModeControl(reset_);
     }
     std::vector<std::string> lines()
     {
-        std::lock_guard<std::mutex> guard(record.mutex);
-        return record.lines;
+        std::lock_guard<std::mutex> guard(record_.mutex);
+        return record_.lines;
     }
 
-    PinRecord record;
-    std::shared_ptr<Gpio> reset = std::make_shared<TimedPin>("reset", record);
-    BootModeControlManager manager{std::make_shared<TimedPin>("dfu", record),
-                                   std::make_shared<TimedPin>("ethernet", record),
-                                   [this](std::chrono::milliseconds wait) {
-                                       std::lock_guard<std::mutex> guard(record.mutex);
-                                       record.nowMs += wait.count();
-                                   }};
+    PinRecord record_;
+    std::shared_ptr<Gpio> reset_ = std::make_shared<TimedPin>("reset", record_);
+    BootModeControlManager manager_{std::make_shared<TimedPin>("dfu", record_),
+                                    std::make_shared<TimedPin>("ethernet", record_),
+                                    [this](std::chrono::milliseconds wait) {
+                                        std::lock_guard<std::mutex> guard(record_.mutex);
+                                        record_.nowMs += wait.count();
+                                    }};
 };
 
 TEST_F(BootModeControlTest, EachSequenceDrivesItsLinesInOrderAndTime)
@@ -114,13 +114,13 @@ TEST_F(BootModeControlTest, EachSequenceDrivesItsLinesInOrderAndTime)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        record.lines.clear();
-        record.nowMs = 0;
+        record_.lines.clear();
+        record_.nowMs = 0;
         auto control = acquire();
         ((*control).*c.operation)();
         EXPECT_EQ(lines(), c.lines);
-        EXPECT_EQ(record.nowMs, c.durationMs);
-        record.lines.clear();
+        EXPECT_EQ(record_.nowMs, c.durationMs);
+        record_.lines.clear();
         control.reset();
         // The release: both boot lines low, reset untouched.
         const std::string at = std::to_string(c.durationMs) + " ";
@@ -145,9 +145,9 @@ public:
 class ResetPinControlManagerTest : public ::testing::Test
 {
 protected:
-    std::shared_ptr<RecordingGpioBus> bus = std::make_shared<RecordingGpioBus>();
-    OpenResetPinManager manager{
-        bus, std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount)};
+    std::shared_ptr<RecordingGpioBus> bus_ = std::make_shared<RecordingGpioBus>();
+    OpenResetPinManager manager_{
+        bus_, std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount)};
 };
 
 TEST_F(ResetPinControlManagerTest, ABoardGetsTheExpanderPinOfItsSlotOnce)
@@ -155,30 +155,30 @@ TEST_F(ResetPinControlManagerTest, ABoardGetsTheExpanderPinOfItsSlotOnce)
     const IpV4Address ib2("172.16.16.1");
     Gpio* first;
     {
-        auto pin = manager.acquireResetPin(ib2);
+        auto pin = manager_.acquireResetPin(ib2);
         ASSERT_NE(pin, nullptr);
         first = pin.get();
         EXPECT_FALSE(pin->clear().hasError());
     }
-    EXPECT_EQ(bus->calls, std::vector<std::string>{"setStatePin 10 0"});
-    auto again = manager.acquireResetPin(ib2);
+    EXPECT_EQ(bus_->calls, std::vector<std::string>{"setStatePin 10 0"});
+    auto again = manager_.acquireResetPin(ib2);
     EXPECT_EQ(again.get(), first);
 }
 
 TEST_F(ResetPinControlManagerTest, AnAddressOutsideTheTableHasNoPinAndNoEntry)
 {
     const IpV4Address stranger("172.16.99.1");
-    EXPECT_EQ(manager.acquireResetPin(stranger), nullptr);
-    EXPECT_FALSE(std::get<0>(manager.getResetPinSemaphorePairInternal(stranger)));
+    EXPECT_EQ(manager_.acquireResetPin(stranger), nullptr);
+    EXPECT_FALSE(std::get<0>(manager_.getResetPinSemaphorePairInternal(stranger)));
 }
 
 TEST_F(ResetPinControlManagerTest, OnlyHoldersOfTheSameBoardWait)
 {
-    auto ib1 = manager.acquireResetPin(IpV4Address("172.16.16.0"));
+    auto ib1 = manager_.acquireResetPin(IpV4Address("172.16.16.0"));
     // Another board's pin comes at once.
-    EXPECT_NE(manager.acquireResetPin(IpV4Address("172.16.8.0")), nullptr);
-    expectSecondHolderWaits(ib1,
-                            [this] { return manager.acquireResetPin(IpV4Address("172.16.16.0")); });
+    EXPECT_NE(manager_.acquireResetPin(IpV4Address("172.16.8.0")), nullptr);
+    expectSecondHolderWaits(
+        ib1, [this] { return manager_.acquireResetPin(IpV4Address("172.16.16.0")); });
 }
 
 TEST(ResetPinControlManagerDeathTest, ANullBusStopsTheProgram)

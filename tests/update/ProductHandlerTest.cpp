@@ -35,32 +35,32 @@ class ProductHandlerTest : public ::testing::Test
 protected:
     ProductHandlerTest()
     {
-        package.writeVersion(
+        package_.writeVersion(
             "<packageVersion><version><major>2</major><minor>0</minor><hotfix>0</hotfix>"
             "<rc>1</rc></version></packageVersion>" +
             versionEntry("app.bin", 3) + versionEntry("app_v12.bin", 4));
-        package.write("images/app.bin", std::string(1000, 'a'));
-        package.write("images/app_v12.bin", std::string(2000, 'b'));
+        package_.write("images/app.bin", std::string(1000, 'a'));
+        package_.write("images/app_v12.bin", std::string(2000, 'b'));
     }
 
     ProductHandler handler() const
     {
-        return ProductHandler(kPartNumber, package.folder(), package.versionFile(),
-                              package.boards());
+        return ProductHandler(kPartNumber, package_.folder(), package_.versionFile(),
+                              package_.boards());
     }
     PartNumberXmlParser parser() const
     {
-        return PartNumberXmlParser(package.boardFile(kPartNumber), package.versionFile(),
-                                   package.folder());
+        return PartNumberXmlParser(package_.boardFile(kPartNumber), package_.versionFile(),
+                                   package_.folder());
     }
 
-    LogCapture log;
-    TestPackage package;
+    LogCapture log_;
+    TestPackage package_;
 };
 
 TEST_F(ProductHandlerTest, ChoosesTheLocalPathOfTheBoardsHardwareVersion)
 {
-    package.writeBoard(
+    package_.writeBoard(
         kPartNumber,
         "<productName>IO-Board</productName><fileSets><update>" +
             fileElement("Application",
@@ -102,8 +102,8 @@ TEST_F(ProductHandlerTest, ChoosesTheLocalPathOfTheBoardsHardwareVersion)
 
 TEST_F(ProductHandlerTest, ReadsEachSetAndEveryFileOfIt)
 {
-    package.write("images\\app.bin", "xyz");
-    package.writeBoard(
+    package_.write("images\\app.bin", "xyz");
+    package_.writeBoard(
         kPartNumber,
         "<fileSets><update>" +
             fileElement("A", "<localPath>images/app.bin</localPath>", "a.bin",
@@ -156,30 +156,30 @@ TEST_F(ProductHandlerTest, AnswersCodeTwoWithoutABoardFile)
     const auto name = handler().getProductName();
     EXPECT_EQ(ProductHandler::kNotExists, name.second.getLastError());
     EXPECT_EQ("", name.first);
-    EXPECT_EQ(package.boards() + "/73400000.xml", handler().getBoardFilePath());
+    EXPECT_EQ(package_.boards() + "/73400000.xml", handler().getBoardFilePath());
 }
 
 TEST_F(ProductHandlerTest, LogsABoardFileThatDoesNotLoadAndListsNothing)
 {
-    package.write(package.boardFile(kPartNumber), "<board><fileSets><update></board>");
+    package_.write(package_.boardFile(kPartNumber), "<board><fileSets><update></board>");
     const auto list = handler().getUpdateFirmwareList("");
     EXPECT_EQ(0u, list.second.getLastError());
     EXPECT_TRUE(list.first.files.empty());
-    EXPECT_EQ(1, log.count("FileSetParser"));
-    EXPECT_EQ(1, log.count(";ParseError;0x00000000;Start-end tags mismatch at "));
+    EXPECT_EQ(1, log_.count("FileSetParser"));
+    EXPECT_EQ(1, log_.count(";ParseError;0x00000000;Start-end tags mismatch at "));
 
     const auto name = handler().getProductName();
     EXPECT_EQ(0u, name.second.getLastError());
     EXPECT_EQ("n/a", name.first);
-    EXPECT_EQ(1, log.count(";VersionXml;"));
+    EXPECT_EQ(1, log_.count(";VersionXml;"));
 }
 
 TEST_F(ProductHandlerTest, DropsFilesThatCouldReachOutsideThePackage)
 {
-    const std::string outside = package.write(
+    const std::string outside = package_.write(
         bxr::SystemRoot::get() + "/outside-" + std::to_string(getpid()) + "/secret", "secret");
     std::filesystem::create_directory_symlink(std::filesystem::path(outside).parent_path(),
-                                              package.folder() + "/linked");
+                                              package_.folder() + "/linked");
     const struct
     {
         const char* localPath;
@@ -198,10 +198,10 @@ TEST_F(ProductHandlerTest, DropsFilesThatCouldReachOutsideThePackage)
         {"images/app.bin", "a\tb"},
         {"images/app.bin", ""},
     };
-    const std::string boardFile = package.boardFile(kPartNumber);
+    const std::string boardFile = package_.boardFile(kPartNumber);
     int dropped = 0;
     for (const auto& c : unsafe) {
-        package.writeBoard(
+        package_.writeBoard(
             kPartNumber,
             "<fileSets><update>" +
                 fileElement("bad", std::string("<localPath>") + c.localPath + "</localPath>",
@@ -212,7 +212,7 @@ TEST_F(ProductHandlerTest, DropsFilesThatCouldReachOutsideThePackage)
         ASSERT_EQ(1u, list.first.files.size()) << c.localPath << " " << c.remoteName;
         EXPECT_EQ("good", list.first.files[0].title);
         // One line each, naming the board file.
-        EXPECT_EQ(++dropped, log.count(";FileSet;0x00000000;" + boardFile + ": "))
+        EXPECT_EQ(++dropped, log_.count(";FileSet;0x00000000;" + boardFile + ": "))
             << c.localPath << " " << c.remoteName;
     }
     std::filesystem::remove_all(std::filesystem::path(outside).parent_path());
@@ -220,17 +220,17 @@ TEST_F(ProductHandlerTest, DropsFilesThatCouldReachOutsideThePackage)
 
 TEST_F(ProductHandlerTest, DropsAnImageTooLargeForItsLength)
 {
-    const std::string image = package.write("images/huge.bin", "");
+    const std::string image = package_.write("images/huge.bin", "");
     std::filesystem::resize_file(image, 0x100000000ULL);  // sparse: no space taken
-    package.writeBoard(kPartNumber,
-                       "<fileSets><update>" +
-                           fileElement("Huge", "<localPath>images/huge.bin</localPath>", "h.bin") +
-                           fileElement("Small", "<localPath>images/app.bin</localPath>", "s.bin") +
-                           "</update></fileSets>");
+    package_.writeBoard(kPartNumber,
+                        "<fileSets><update>" +
+                            fileElement("Huge", "<localPath>images/huge.bin</localPath>", "h.bin") +
+                            fileElement("Small", "<localPath>images/app.bin</localPath>", "s.bin") +
+                            "</update></fileSets>");
     const auto list = handler().getUpdateFirmwareList("");
     ASSERT_EQ(1u, list.first.files.size());
     EXPECT_EQ("Small", list.first.files[0].title);
-    EXPECT_EQ(1, log.count("images/huge.bin is too large"));
+    EXPECT_EQ(1, log_.count("images/huge.bin is too large"));
 }
 
 TEST(ChooseLocalPathTest, PrefersTheExactHardwareVersionThenThePathWithoutOne)

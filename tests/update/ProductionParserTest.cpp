@@ -27,12 +27,12 @@ class ProductionParserTest : public ::testing::Test
 protected:
     std::string writeProduction(const std::string& body)
     {
-        return package.write("production.xml",
-                             "<?xml version=\"1.0\"?>\n<production>" + body + "</production>\n");
+        return package_.write("production.xml",
+                              "<?xml version=\"1.0\"?>\n<production>" + body + "</production>\n");
     }
 
-    LogCapture log;
-    TestPackage package;
+    LogCapture log_;
+    TestPackage package_;
 };
 
 TEST_F(ProductionParserTest, ReadsEveryCompleteSlot)
@@ -47,7 +47,7 @@ TEST_F(ProductionParserTest, ReadsEveryCompleteSlot)
     const auto entries = parser.getProductionInformations();
     ASSERT_EQ(3u, entries.size());
     // Two lines: the slot without most of its elements, the one without an address.
-    EXPECT_EQ(2, log.count(";FormatError;0x00000000;Production XML is in wrong format!"));
+    EXPECT_EQ(2, log_.count(";FormatError;0x00000000;Production XML is in wrong format!"));
 
     const PbUid2::PbUid2& first = entries[0].uid;
     EXPECT_EQ("172.16.1.11", entries[0].ipAddress.getAsString());
@@ -78,10 +78,10 @@ TEST_F(ProductionParserTest, AFileThatDoesNotLoadGivesNothing)
 {
     const ProductionParser parser(writeProduction("<slot>"));
     EXPECT_TRUE(parser.getProductionInformations().empty());
-    EXPECT_EQ(1, log.count("ProductionParser["));
-    EXPECT_EQ(1, log.count(";ParseError;0x00000000;"));
+    EXPECT_EQ(1, log_.count("ProductionParser["));
+    EXPECT_EQ(1, log_.count(";ParseError;0x00000000;"));
     EXPECT_TRUE(
-        ProductionParser(package.folder() + "/missing.xml").getProductionInformations().empty());
+        ProductionParser(package_.folder() + "/missing.xml").getProductionInformations().empty());
     EXPECT_EQ(IpV4Address(),
               parser.getProductionInformation(IpV4Address(172, 16, 1, 11)).ipAddress);
 }

@@ -94,32 +94,32 @@ ScriptedStep::Value to(Scripted state)
 class StepTest : public ::testing::Test
 {
 protected:
-    RecordingLog log;
-    ScriptedStep step{log};
+    RecordingLog log_;
+    ScriptedStep step_{log_};
 };
 
 TEST_F(StepTest, AStateThatAlwaysRetriesRunsItsBudgetThenBecomesErrorSilently)
 {
-    step.handler = [](ScriptedStep&, ScriptedStep::Value& current) {
+    step_.handler = [](ScriptedStep&, ScriptedStep::Value& current) {
         return current.state == Scripted::Start ? to(Scripted::Work) : current;
     };
 
-    EXPECT_EQ(step.main().getLastError(), 1u);
+    EXPECT_EQ(step_.main().getLastError(), 1u);
 
-    EXPECT_EQ(step.runs[Scripted::Work], 10);
+    EXPECT_EQ(step_.runs[Scripted::Work], 10);
     // The first run sees 9 runs left, the last none.
-    const std::vector<int> workRetries(step.seenRetries.begin() + 1, step.seenRetries.end());
+    const std::vector<int> workRetries(step_.seenRetries.begin() + 1, step_.seenRetries.end());
     EXPECT_EQ(workRetries, (std::vector<int>{9, 8, 7, 6, 5, 4, 3, 2, 1, 0}));
     // One pause after each run: Start's and the ten of Work.
-    EXPECT_EQ(step.pauses, std::vector<uint32_t>(11, 244));
-    EXPECT_EQ(step.states, std::vector<std::string>{"Work"});
-    EXPECT_EQ(stepLogLines(log),
+    EXPECT_EQ(step_.pauses, std::vector<uint32_t>(11, 244));
+    EXPECT_EQ(step_.states, std::vector<std::string>{"Work"});
+    EXPECT_EQ(stepLogLines(log_),
               std::vector<std::string>{"3 ScriptedStep 0 Scripted failed: (172.16.16.0)"});
 }
 
 TEST_F(StepTest, ACancelDuringAHandlerEndsCanceledOnePauseLater)
 {
-    step.handler = [](ScriptedStep& self, ScriptedStep::Value& current) {
+    step_.handler = [](ScriptedStep& self, ScriptedStep::Value& current) {
         if (current.state == Scripted::Start) {
             return to(Scripted::Work);
         }
@@ -128,20 +128,20 @@ TEST_F(StepTest, ACancelDuringAHandlerEndsCanceledOnePauseLater)
         return to(Scripted::Other);
     };
 
-    EXPECT_EQ(step.main().getLastError(), 2u);
+    EXPECT_EQ(step_.main().getLastError(), 2u);
 
-    EXPECT_EQ(step.runs[Scripted::Work], 1);
-    EXPECT_EQ(step.runs[Scripted::Other], 0);
-    EXPECT_EQ(step.states, (std::vector<std::string>{"Work", "Canceled"}));
+    EXPECT_EQ(step_.runs[Scripted::Work], 1);
+    EXPECT_EQ(step_.runs[Scripted::Other], 0);
+    EXPECT_EQ(step_.states, (std::vector<std::string>{"Work", "Canceled"}));
     // Cleared on the way into Work and into Canceled.
-    EXPECT_EQ(step.statuses, (std::vector<std::string>{"", "working", ""}));
-    EXPECT_EQ(step.pauses, (std::vector<uint32_t>{244, 244}));
-    EXPECT_EQ(stepLogLines(log).back(), "2 ScriptedStep 0 Scripted canceled: (172.16.16.0)");
+    EXPECT_EQ(step_.statuses, (std::vector<std::string>{"", "working", ""}));
+    EXPECT_EQ(step_.pauses, (std::vector<uint32_t>{244, 244}));
+    EXPECT_EQ(stepLogLines(log_).back(), "2 ScriptedStep 0 Scripted canceled: (172.16.16.0)");
 }
 
 TEST_F(StepTest, ARemovedCardWinsOverACancel)
 {
-    step.handler = [](ScriptedStep& self, ScriptedStep::Value& current) {
+    step_.handler = [](ScriptedStep& self, ScriptedStep::Value& current) {
         if (current.state == Scripted::Start) {
             return to(Scripted::Work);
         }
@@ -150,18 +150,18 @@ TEST_F(StepTest, ARemovedCardWinsOverACancel)
         return current;
     };
 
-    EXPECT_EQ(step.main().getLastError(), 1u);
+    EXPECT_EQ(step_.main().getLastError(), 1u);
 
-    EXPECT_EQ(step.states, (std::vector<std::string>{"Work", "Error"}));
+    EXPECT_EQ(step_.states, (std::vector<std::string>{"Work", "Error"}));
     // The text leading into Error stays standing.
-    EXPECT_EQ(step.statuses.back(), "Card is not seated, maybe removed(172.16.16.0)");
-    EXPECT_EQ(stepLogLines(log).front(),
+    EXPECT_EQ(step_.statuses.back(), "Card is not seated, maybe removed(172.16.16.0)");
+    EXPECT_EQ(stepLogLines(log_).front(),
               "3 ScriptedStep 0 Card is not seated, maybe removed(172.16.16.0)");
 }
 
 TEST_F(StepTest, OnlyTransitionsOutsideErrorAndSuccessClearTheStatus)
 {
-    step.handler = [](ScriptedStep& self, ScriptedStep::Value& current) {
+    step_.handler = [](ScriptedStep& self, ScriptedStep::Value& current) {
         if (current.state == Scripted::Start) {
             self.status("starting");
             return to(Scripted::Work);
@@ -170,24 +170,24 @@ TEST_F(StepTest, OnlyTransitionsOutsideErrorAndSuccessClearTheStatus)
         return to(Scripted::Error);
     };
 
-    EXPECT_EQ(step.main().getLastError(), 1u);
-    EXPECT_EQ(step.statuses, (std::vector<std::string>{"starting", "", "failing"}));
+    EXPECT_EQ(step_.main().getLastError(), 1u);
+    EXPECT_EQ(step_.statuses, (std::vector<std::string>{"starting", "", "failing"}));
 }
 
 TEST_F(StepTest, SuccessSendsItsTextAndAnswersZero)
 {
-    step.handler = [](ScriptedStep&, ScriptedStep::Value&) { return to(Scripted::Success); };
+    step_.handler = [](ScriptedStep&, ScriptedStep::Value&) { return to(Scripted::Success); };
 
-    EXPECT_EQ(step.main().getLastError(), 0u);
-    EXPECT_EQ(step.states, std::vector<std::string>{"Success"});
-    EXPECT_EQ(step.statuses.back(), "Success, step finished.(172.16.16.0)");
+    EXPECT_EQ(step_.main().getLastError(), 0u);
+    EXPECT_EQ(step_.states, std::vector<std::string>{"Success"});
+    EXPECT_EQ(step_.statuses.back(), "Success, step finished.(172.16.16.0)");
 }
 
 TEST_F(StepTest, AStatusOfEmptyPartsIsSentButNotLogged)
 {
-    step.emptyStatus();
-    EXPECT_EQ(step.statuses, std::vector<std::string>{""});
-    EXPECT_TRUE(log.entries().empty());
+    step_.emptyStatus();
+    EXPECT_EQ(step_.statuses, std::vector<std::string>{""});
+    EXPECT_TRUE(log_.entries().empty());
 }
 
 TEST(StepStateDeathTest, ZeroWaitOrRetriesStopTheProgram)

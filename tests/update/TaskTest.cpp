@@ -92,9 +92,9 @@ protected:
     std::shared_ptr<CountingTask> makeTask(const std::string& name = "UpdateTaskIB1")
     {
         auto task = std::make_shared<CountingTask>(IpV4Address("172.16.16.0"), name);
-        task->nextStep.addDelegate<Recorder, &Recorder::onNext>(&recorder);
-        task->stepFinished.addDelegate<Recorder, &Recorder::onFinished>(&recorder);
-        task->statusMessage.addDelegate<Recorder, &Recorder::onStatus>(&recorder);
+        task->nextStep.addDelegate<Recorder, &Recorder::onNext>(&recorder_);
+        task->stepFinished.addDelegate<Recorder, &Recorder::onFinished>(&recorder_);
+        task->statusMessage.addDelegate<Recorder, &Recorder::onStatus>(&recorder_);
         return task;
     }
 
@@ -105,8 +105,8 @@ protected:
         task.stop();
     }
 
-    Recorder recorder;
-    std::atomic<int> runs{0};
+    Recorder recorder_;
+    std::atomic<int> runs_{0};
 };
 
 TEST_F(TaskTest, WithoutStepsItSucceedsAfterTwoPauses)
@@ -121,20 +121,20 @@ TEST_F(TaskTest, WithoutStepsItSucceedsAfterTwoPauses)
 TEST_F(TaskTest, TheFirstFailingStepEndsTheTask)
 {
     auto task = makeTask();
-    ASSERT_EQ(task->addStep<FixedStep>(1u, &runs).getLastError(), 0u);
-    ASSERT_EQ(task->addStep<FixedStep>(0u, &runs).getLastError(), 0u);
+    ASSERT_EQ(task->addStep<FixedStep>(1u, &runs_).getLastError(), 0u);
+    ASSERT_EQ(task->addStep<FixedStep>(0u, &runs_).getLastError(), 0u);
     EXPECT_EQ(task->getNumberOfCurrentStep(), 0);
 
     runToEnd(*task);
 
     EXPECT_EQ(task->getExitStatus(), Task::Failed);
-    EXPECT_EQ(runs.load(), 1);
-    EXPECT_EQ(recorder.next, 1);
-    EXPECT_EQ(recorder.finished, 1);
+    EXPECT_EQ(runs_.load(), 1);
+    EXPECT_EQ(recorder_.next, 1);
+    EXPECT_EQ(recorder_.finished, 1);
     EXPECT_EQ(task->getNumberOfSteps(), 2);
     EXPECT_EQ(task->getNumberOfCurrentStep(), 1);
     // The step's text reached the task's own event.
-    EXPECT_EQ(recorder.statuses, std::vector<std::string>{"running"});
+    EXPECT_EQ(recorder_.statuses, std::vector<std::string>{"running"});
 }
 
 TEST_F(TaskTest, ExitStatusFollowsTheStepsResults)
@@ -150,31 +150,31 @@ TEST_F(TaskTest, ExitStatusFollowsTheStepsResults)
         {{0, 5}, Task::Failed, 2},
     };
     for (const auto& c : cases) {
-        runs = 0;
+        runs_ = 0;
         auto task = makeTask();
         for (unsigned int code : c.codes) {
-            ASSERT_EQ(task->addStep<FixedStep>(code, &runs).getLastError(), 0u);
+            ASSERT_EQ(task->addStep<FixedStep>(code, &runs_).getLastError(), 0u);
         }
         runToEnd(*task);
         EXPECT_EQ(task->getExitStatus(), c.status);
-        EXPECT_EQ(runs.load(), c.runs);
+        EXPECT_EQ(runs_.load(), c.runs);
     }
 }
 
 TEST_F(TaskTest, AStartedTaskTakesNoFurtherStep)
 {
     auto task = makeTask();
-    ASSERT_EQ(task->addStep<FixedStep>(0u, &runs).getLastError(), 0u);
+    ASSERT_EQ(task->addStep<FixedStep>(0u, &runs_).getLastError(), 0u);
     runToEnd(*task);
     // Also once the thread has ended: a task runs once.
-    EXPECT_EQ(task->addStep<FixedStep>(0u, &runs).getLastError(), 1u);
+    EXPECT_EQ(task->addStep<FixedStep>(0u, &runs_).getLastError(), 1u);
     EXPECT_EQ(task->getNumberOfSteps(), 1);
 }
 
 TEST_F(TaskTest, ACancelBeforeTheRunReachesTheFirstStep)
 {
     auto task = makeTask();
-    ASSERT_EQ(task->addStep<FixedStep>(0u, &runs).getLastError(), 0u);
+    ASSERT_EQ(task->addStep<FixedStep>(0u, &runs_).getLastError(), 0u);
     task->cancelTask();
     runToEnd(*task);
     EXPECT_EQ(task->getExitStatus(), Task::Canceled);

@@ -156,77 +156,78 @@ class UpdateManagerTest : public ::testing::Test
 protected:
     UpdateManagerTest()
     {
-        manager.taskAdded.addDelegate<UpdateManagerTest, &UpdateManagerTest::onAdded>(this);
-        manager.taskFinished.addDelegate<UpdateManagerTest, &UpdateManagerTest::onFinished>(this);
+        manager_.taskAdded.addDelegate<UpdateManagerTest, &UpdateManagerTest::onAdded>(this);
+        manager_.taskFinished.addDelegate<UpdateManagerTest, &UpdateManagerTest::onFinished>(this);
     }
     ~UpdateManagerTest() override
     {
-        gate.release();
-        waitUntil([this] { return !manager.isRunning(); });
-        manager.taskFinished.removeDelegate<UpdateManagerTest, &UpdateManagerTest::onFinished>(
+        gate_.release();
+        waitUntil([this] { return !manager_.isRunning(); });
+        manager_.taskFinished.removeDelegate<UpdateManagerTest, &UpdateManagerTest::onFinished>(
             this);
-        manager.taskAdded.removeDelegate<UpdateManagerTest, &UpdateManagerTest::onAdded>(this);
+        manager_.taskAdded.removeDelegate<UpdateManagerTest, &UpdateManagerTest::onAdded>(this);
     }
 
     std::shared_ptr<Task> makeTask(const IpV4Address& address, const std::string& name,
                                    unsigned int code = Step::kSuccess)
     {
-        auto task = std::make_shared<JournalTask>(address, name, &journal);
-        task->addStep<GateStep>(address, &journal, &gate, code);
+        auto task = std::make_shared<JournalTask>(address, name, &journal_);
+        task->addStep<GateStep>(address, &journal_, &gate_, code);
         return task;
     }
 
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     void onAdded(std::shared_ptr<Task const> task)
     {
-        journal.note("added " + task->getTaskName());
-        if (onAddedHook) {
-            onAddedHook(*task);
+        journal_.note("added " + task->getTaskName());
+        if (onAddedHook_) {
+            onAddedHook_(*task);
         }
     }
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     void onFinished(std::shared_ptr<Task const> task, Task::ExitStatus status)
     {
-        std::lock_guard<std::mutex> guard(finishedMutex);
-        finished.push_back({task->getTaskName(), status, manager.isInQueue(task->getIpAddress())});
+        std::lock_guard<std::mutex> guard(finishedMutex_);
+        finished_.push_back(
+            {task->getTaskName(), status, manager_.isInQueue(task->getIpAddress())});
     }
     std::vector<Finished> finishedTasks()
     {
-        std::lock_guard<std::mutex> guard(finishedMutex);
-        return finished;
+        std::lock_guard<std::mutex> guard(finishedMutex_);
+        return finished_;
     }
     bool reaped(std::size_t count)
     {
         return waitUntil([&] { return finishedTasks().size() >= count; });
     }
 
-    TestPackage package;
-    Journal journal;
-    GateStep::Gate gate;
-    ResetPinControlManager resetPins{
-        std::make_shared<JournalBus>(journal),
+    TestPackage package_;
+    Journal journal_;
+    GateStep::Gate gate_;
+    ResetPinControlManager resetPins_{
+        std::make_shared<JournalBus>(journal_),
         std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount)};
-    UpdateManager manager{resetPins, nullptr, nullptr, package.folder().c_str(), nullptr};
-    std::function<void(const Task&)> onAddedHook;
-    std::mutex finishedMutex;
-    std::vector<Finished> finished;
+    UpdateManager manager_{resetPins_, nullptr, nullptr, package_.folder().c_str(), nullptr};
+    std::function<void(const Task&)> onAddedHook_;
+    std::mutex finishedMutex_;
+    std::vector<Finished> finished_;
 };
 
 TEST_F(UpdateManagerTest, TasksQueuedInOnePeriodStartInAddressOrderAfterTheirResetPins)
 {
     // Queued from the first one's handler, under the manager's lock: both
     // wait for the same pass.
-    onAddedHook = [this](const Task& task) {
+    onAddedHook_ = [this](const Task& task) {
         if (task.getTaskName() == "UpdateTaskIB2") {
-            EXPECT_TRUE(manager.addTask(kIb1, makeTask(kIb1, "UpdateTaskIB1")));
+            EXPECT_TRUE(manager_.addTask(kIb1, makeTask(kIb1, "UpdateTaskIB1")));
         }
     };
-    ASSERT_TRUE(manager.addTask(kIb2, makeTask(kIb2, "UpdateTaskIB2")));
-    gate.release();
+    ASSERT_TRUE(manager_.addTask(kIb2, makeTask(kIb2, "UpdateTaskIB2")));
+    gate_.release();
     ASSERT_TRUE(reaped(2));
     // The steps run on their tasks' own threads: each begins after its task
     // was started, but may do so before the next task is.
-    const std::vector<std::string> lines = journal.lines();
+    const std::vector<std::string> lines = journal_.lines();
     std::vector<std::string> managerLines;
     std::copy_if(lines.begin(), lines.end(), std::back_inserter(managerLines),
                  [](const std::string& line) { return line.rfind("start 172.", 0) != 0; });
@@ -243,14 +244,14 @@ TEST_F(UpdateManagerTest, TasksQueuedInOnePeriodStartInAddressOrderAfterTheirRes
 
 TEST_F(UpdateManagerTest, OneTaskPerBoardWhateverItsKind)
 {
-    ASSERT_TRUE(manager.addTask(kIb1, makeTask(kIb1, "ReviveTaskIB1")));
-    EXPECT_FALSE(manager.addTask(kIb1, makeTask(kIb1, "UpdateTaskIB1")));
-    EXPECT_FALSE(manager.addReviveFromDeadTask(kIb1, "IB1"));
-    EXPECT_TRUE(manager.isInQueue(kIb1));
-    EXPECT_FALSE(manager.isInQueue(kIb2));
-    gate.release();
+    ASSERT_TRUE(manager_.addTask(kIb1, makeTask(kIb1, "ReviveTaskIB1")));
+    EXPECT_FALSE(manager_.addTask(kIb1, makeTask(kIb1, "UpdateTaskIB1")));
+    EXPECT_FALSE(manager_.addReviveFromDeadTask(kIb1, "IB1"));
+    EXPECT_TRUE(manager_.isInQueue(kIb1));
+    EXPECT_FALSE(manager_.isInQueue(kIb2));
+    gate_.release();
     ASSERT_TRUE(reaped(1));
-    ASSERT_TRUE(waitUntil([this] { return !manager.isInQueue(kIb1); }));
+    ASSERT_TRUE(waitUntil([this] { return !manager_.isInQueue(kIb1); }));
     const std::vector<Finished> ends = finishedTasks();
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_EQ(ends[0].name, "ReviveTaskIB1");
@@ -259,17 +260,17 @@ TEST_F(UpdateManagerTest, OneTaskPerBoardWhateverItsKind)
 
 TEST_F(UpdateManagerTest, ASecondBuilderCallForTheBoardBuildsNothing)
 {
-    ASSERT_TRUE(manager.addUpdateTask(kIb1, "IB1", false, false));
+    ASSERT_TRUE(manager_.addUpdateTask(kIb1, "IB1", false, false));
     const std::string log =
         bxr::SystemRoot::resolve(std::string(Task::kWorkFolder) + "UpdateTaskIB1") + "/log";
     const std::string before = readFile(log);
     ASSERT_FALSE(before.empty());
-    EXPECT_FALSE(manager.addUpdateTask(kIb1, "IB1", true, true));
-    EXPECT_FALSE(manager.addReviveFromFwp2ModeTask(kIb1, "IB1"));
+    EXPECT_FALSE(manager_.addUpdateTask(kIb1, "IB1", true, true));
+    EXPECT_FALSE(manager_.addReviveFromFwp2ModeTask(kIb1, "IB1"));
     EXPECT_EQ(readFile(log), before);
-    EXPECT_EQ(journal.lines().front(), "added UpdateTaskIB1");
+    EXPECT_EQ(journal_.lines().front(), "added UpdateTaskIB1");
     // No board answers here: the task is cancelled and reaped.
-    EXPECT_TRUE(manager.cancelTask(kIb1));
+    EXPECT_TRUE(manager_.cancelTask(kIb1));
     ASSERT_TRUE(reaped(1));
     EXPECT_EQ(finishedTasks()[0].name, "UpdateTaskIB1");
     EXPECT_NE(finishedTasks()[0].status, Task::Success);
@@ -277,17 +278,17 @@ TEST_F(UpdateManagerTest, ASecondBuilderCallForTheBoardBuildsNothing)
 
 TEST_F(UpdateManagerTest, EveryExitStatusIsReportedOnceWhileTheTaskIsStillRegistered)
 {
-    ASSERT_TRUE(manager.addTask(kIb1, makeTask(kIb1, "UpdateTaskIB1", Step::kFailed)));
-    ASSERT_TRUE(manager.addTask(kIb2, makeTask(kIb2, "UpdateTaskIB2")));
+    ASSERT_TRUE(manager_.addTask(kIb1, makeTask(kIb1, "UpdateTaskIB1", Step::kFailed)));
+    ASSERT_TRUE(manager_.addTask(kIb2, makeTask(kIb2, "UpdateTaskIB2")));
     const IpV4Address ib3("172.16.16.2");
-    ASSERT_TRUE(manager.addTask(ib3, makeTask(ib3, "UpdateTaskIB3")));
+    ASSERT_TRUE(manager_.addTask(ib3, makeTask(ib3, "UpdateTaskIB3")));
     // Cancelled while still queued or just started: it still runs and ends
     // as cancelled.
-    EXPECT_TRUE(manager.cancelTask(ib3));
-    EXPECT_FALSE(manager.cancelTask(IpV4Address("172.16.16.3")));
-    gate.release();
+    EXPECT_TRUE(manager_.cancelTask(ib3));
+    EXPECT_FALSE(manager_.cancelTask(IpV4Address("172.16.16.3")));
+    gate_.release();
     ASSERT_TRUE(reaped(3));
-    ASSERT_TRUE(waitUntil([this] { return !manager.isRunning(); }));
+    ASSERT_TRUE(waitUntil([this] { return !manager_.isRunning(); }));
     std::vector<Finished> ends = finishedTasks();
     ASSERT_EQ(ends.size(), 3u);
     std::sort(ends.begin(), ends.end(),
@@ -299,36 +300,36 @@ TEST_F(UpdateManagerTest, EveryExitStatusIsReportedOnceWhileTheTaskIsStillRegist
         EXPECT_TRUE(end.inQueue) << end.name;
     }
     for (const IpV4Address& address : {kIb1, kIb2, ib3}) {
-        EXPECT_FALSE(manager.isInQueue(address));
+        EXPECT_FALSE(manager_.isInQueue(address));
     }
 }
 
 TEST_F(UpdateManagerTest, ATaskWhoseThreadCannotStartEndsFailed)
 {
-    ASSERT_TRUE(manager.addTask(kIb1, std::make_shared<UnstartableTask>(kIb1, "UpdateTaskIB1")));
+    ASSERT_TRUE(manager_.addTask(kIb1, std::make_shared<UnstartableTask>(kIb1, "UpdateTaskIB1")));
     ASSERT_TRUE(reaped(1));
     EXPECT_EQ(finishedTasks()[0].status, Task::Failed);
-    ASSERT_TRUE(waitUntil([this] { return !manager.isInQueue(kIb1); }));
+    ASSERT_TRUE(waitUntil([this] { return !manager_.isInQueue(kIb1); }));
 }
 
 TEST_F(UpdateManagerTest, TheLoopEndsWithTheLastTaskAndRestartsForTheNext)
 {
-    EXPECT_FALSE(manager.isRunning());
-    gate.release();
+    EXPECT_FALSE(manager_.isRunning());
+    gate_.release();
     // Each task is offered at a random moment of the previous loop's end;
     // every one must start and be reaped, none stays registered.
     for (unsigned int round = 0; round < 40; ++round) {
         const IpV4Address address = round % 2 == 0 ? kIb1 : kIb2;
-        ASSERT_TRUE(waitUntil([&] { return manager.addTask(address, makeTask(address, "T")); }))
+        ASSERT_TRUE(waitUntil([&] { return manager_.addTask(address, makeTask(address, "T")); }))
             << round;
         if (round % 3 == 0) {
-            ASSERT_TRUE(waitUntil([this] { return !manager.isRunning(); })) << round;
+            ASSERT_TRUE(waitUntil([this] { return !manager_.isRunning(); })) << round;
         }
     }
     ASSERT_TRUE(reaped(40));
-    ASSERT_TRUE(waitUntil([this] { return !manager.isRunning(); }));
-    EXPECT_FALSE(manager.isInQueue(kIb1));
-    EXPECT_FALSE(manager.isInQueue(kIb2));
+    ASSERT_TRUE(waitUntil([this] { return !manager_.isRunning(); }));
+    EXPECT_FALSE(manager_.isInQueue(kIb1));
+    EXPECT_FALSE(manager_.isInQueue(kIb2));
 }
 
 // A board machine queues under its own lock (machine, then manager); the
@@ -349,35 +350,35 @@ TEST_F(UpdateManagerTest, TaskEndsAndRequestsUnderABoardLockDoNotDeadlock)
             ++*events;
         }
     } handler{&boardLock, &events};
-    manager.taskFinished.addDelegate<EndHandler, &EndHandler::onFinished>(&handler);
-    gate.release();
+    manager_.taskFinished.addDelegate<EndHandler, &EndHandler::onFinished>(&handler);
+    gate_.release();
     std::atomic<bool> done{false};
     std::thread requester([&] {
         for (unsigned int i = 0; i < 200 && !done; ++i) {
             std::lock_guard<std::mutex> guard(boardLock);
-            manager.addTask(kIb1, makeTask(kIb1, "T"));
-            manager.isInQueue(kIb1);
-            manager.cancelTask(kIb2);
+            manager_.addTask(kIb1, makeTask(kIb1, "T"));
+            manager_.isInQueue(kIb1);
+            manager_.cancelTask(kIb2);
         }
     });
     for (unsigned int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(waitUntil([&] { return manager.addTask(kIb2, makeTask(kIb2, "U")); }));
+        ASSERT_TRUE(waitUntil([&] { return manager_.addTask(kIb2, makeTask(kIb2, "U")); }));
     }
     done = true;
     requester.join();
-    ASSERT_TRUE(waitUntil([this] { return !manager.isRunning(); }));
-    manager.taskFinished.removeDelegate<EndHandler, &EndHandler::onFinished>(&handler);
+    ASSERT_TRUE(waitUntil([this] { return !manager_.isRunning(); }));
+    manager_.taskFinished.removeDelegate<EndHandler, &EndHandler::onFinished>(&handler);
     EXPECT_EQ(static_cast<std::size_t>(events.load()), finishedTasks().size());
 }
 
 TEST_F(UpdateManagerTest, AManagerDestroyedMidTaskCancelsAndAwaitsIt)
 {
-    auto other = std::make_unique<UpdateManager>(resetPins, nullptr, nullptr,
-                                                 package.folder().c_str(), nullptr);
+    auto other = std::make_unique<UpdateManager>(resetPins_, nullptr, nullptr,
+                                                 package_.folder().c_str(), nullptr);
     std::shared_ptr<Task> task = makeTask(kIb1, "UpdateTaskIB1");
     ASSERT_TRUE(other->addTask(kIb1, task));
     ASSERT_TRUE(waitUntil([this] {
-        const std::vector<std::string> lines = journal.lines();
+        const std::vector<std::string> lines = journal_.lines();
         return std::find(lines.begin(), lines.end(), "start 172.16.16.0") != lines.end();
     }));
     other.reset();
@@ -388,14 +389,14 @@ TEST_F(UpdateManagerTest, AManagerDestroyedMidTaskCancelsAndAwaitsIt)
 TEST_F(UpdateManagerTest, TheSupportedVersionIsReadAgainOnEveryCall)
 {
     const auto write = [this](int major) {
-        package.writeVersion("<packageVersion><version><major>" + std::to_string(major) +
-                             "</major><minor>5</minor><hotfix>1</hotfix><rc>0</rc></version>"
-                             "</packageVersion>");
+        package_.writeVersion("<packageVersion><version><major>" + std::to_string(major) +
+                              "</major><minor>5</minor><hotfix>1</hotfix><rc>0</rc></version>"
+                              "</packageVersion>");
     };
     write(2);
-    EXPECT_EQ(manager.getSupportedVersion().getMajorVersion(), 2);
+    EXPECT_EQ(manager_.getSupportedVersion().getMajorVersion(), 2);
     write(3);
-    EXPECT_EQ(manager.getSupportedVersion().getMajorVersion(), 3);
+    EXPECT_EQ(manager_.getSupportedVersion().getMajorVersion(), 3);
 }
 
 }  // namespace updatemanagertest

@@ -69,8 +69,8 @@ protected:
     std::shared_ptr<Task> makeTask(const std::string& name)
     {
         auto task = std::make_shared<Task>(kIb1, name);
-        task->addStep<ShownStep>(kIb1, &released, "FirstStep");
-        task->addStep<ShownStep>(kIb1, &released, "SecondStep");
+        task->addStep<ShownStep>(kIb1, &released_, "FirstStep");
+        task->addStep<ShownStep>(kIb1, &released_, "SecondStep");
         return task;
     }
     bool shows(Bx3Node& node, const char* property, const std::string& value)
@@ -79,17 +79,17 @@ protected:
     }
     void finish(const std::shared_ptr<Task>& task)
     {
-        released = 2;
-        ASSERT_TRUE(waitUntil([&] { return !manager->isInQueue(task->getIpAddress()); }));
+        released_ = 2;
+        ASSERT_TRUE(waitUntil([&] { return !manager_->isInQueue(task->getIpAddress()); }));
     }
 
-    TestPackage package;
-    ResetPinControlManager resetPins{
+    TestPackage package_;
+    ResetPinControlManager resetPins_{
         std::make_shared<RecordingGpioBus>(),
         std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount)};
-    std::shared_ptr<UpdateManager> manager = std::make_shared<UpdateManager>(
-        resetPins, nullptr, nullptr, package.folder().c_str(), nullptr);
-    std::atomic<int> released{0};
+    std::shared_ptr<UpdateManager> manager_ = std::make_shared<UpdateManager>(
+        resetPins_, nullptr, nullptr, package_.folder().c_str(), nullptr);
+    std::atomic<int> released_{0};
 };
 
 TEST_F(UpdateViewTest, ABoardViewFollowsItsTaskAndKeepsTheLastValues)
@@ -104,14 +104,14 @@ TEST_F(UpdateViewTest, ABoardViewFollowsItsTaskAndKeepsTheLastValues)
     view.setTask(task);
     EXPECT_EQ(valueOf(*node, "IpAddress"), "172.16.16.0");
     EXPECT_EQ(valueOf(*node, "NumberOfSteps"), "2");
-    ASSERT_TRUE(manager->addTask(kIb1, task));
+    ASSERT_TRUE(manager_->addTask(kIb1, task));
     ASSERT_TRUE(shows(*node, "DeviceInformations", "PN 12345"));
     EXPECT_EQ(valueOf(*node, "StepName"), "FirstStep");
     EXPECT_EQ(valueOf(*node, "StepState"), "Initialize");
     // Cut to the property's 256 characters.
     EXPECT_EQ(valueOf(*node, "StepStatusMessage"), std::string(256, 'x'));
     EXPECT_EQ(valueOf(*node, "FinishedSteps"), "0");
-    released = 1;
+    released_ = 1;
     ASSERT_TRUE(shows(*node, "FinishedSteps", "1"));
     ASSERT_TRUE(shows(*node, "StepName", "SecondStep"));
     finish(task);
@@ -123,9 +123,9 @@ TEST_F(UpdateViewTest, ABoardViewFollowsItsTaskAndKeepsTheLastValues)
 TEST_F(UpdateViewTest, EveryTaskGetsANodeOfItsNameThatStaysAfterItsEnd)
 {
     auto parent = std::make_shared<Bx3Node>("TASKS");
-    TaskViewManager views(manager, parent);
+    TaskViewManager views(manager_, parent);
     auto task = makeTask("UpdateTaskIB1");
-    ASSERT_TRUE(manager->addTask(kIb1, task));
+    ASSERT_TRUE(manager_->addTask(kIb1, task));
     // Reported twice: one node, one view.
     views.onTaskAdded(task);
     std::shared_ptr<Bx3Node> node = parent->getChildNode("UpdateTaskIB1");
@@ -137,7 +137,7 @@ TEST_F(UpdateViewTest, EveryTaskGetsANodeOfItsNameThatStaysAfterItsEnd)
     EXPECT_EQ(valueOf(*node, "StepName"), "FirstStep");
     EXPECT_EQ(valueOf(*node, "StepState"), "Initialize");
     EXPECT_EQ(valueOf(*node, "StepStatusMessage"), std::string(256, 'x'));
-    released = 1;
+    released_ = 1;
     ASSERT_TRUE(shows(*node, "CurrentStep", "2/2"));
     finish(task);
     EXPECT_NE(parent->getChildNode("UpdateTaskIB1"), nullptr);

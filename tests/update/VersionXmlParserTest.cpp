@@ -44,17 +44,17 @@ class VersionXmlParserTest : public ::testing::Test
 protected:
     std::shared_ptr<Bx3Node> packageNode()
     {
-        VersionXmlParser(package.versionFile()).createPackageNode(uid);
-        return uid->getChildNode("PACKAGE");
+        VersionXmlParser(package_.versionFile()).createPackageNode(uid_);
+        return uid_->getChildNode("PACKAGE");
     }
 
-    TestPackage package;
-    std::shared_ptr<Bx3Node> uid = std::make_shared<Bx3Node>("UID");
+    TestPackage package_;
+    std::shared_ptr<Bx3Node> uid_ = std::make_shared<Bx3Node>("UID");
 };
 
 TEST_F(VersionXmlParserTest, ShowsThePackageAndEveryFileAsWritten)
 {
-    package.writeVersion(
+    package_.writeVersion(
         "<packageVersion><version><major>1</major><minor>2</minor><hotfix>3</hotfix></version>"
         "<date><year>2020</year><month>3</month><day>5</day><hour>9</hour><minute>7</minute></date>"
         "<versionControlSystem><type>git_hash</type><value>5a3f</value></versionControlSystem>"
@@ -92,9 +92,10 @@ TEST_F(VersionXmlParserTest, NamesTheVersionControlSystemByItsExactType)
         {"", "5a3f"},
     };
     for (const auto& c : cases) {
-        package.writeVersion(std::string("<packageVersion><versionControlSystem><type>") + c.first +
-                             "</type><value>5a3f</value></versionControlSystem></packageVersion>");
-        uid = std::make_shared<Bx3Node>("UID");
+        package_.writeVersion(std::string("<packageVersion><versionControlSystem><type>") +
+                              c.first +
+                              "</type><value>5a3f</value></versionControlSystem></packageVersion>");
+        uid_ = std::make_shared<Bx3Node>("UID");
         EXPECT_EQ(std::string("Vcs=") + c.second, propertiesOf(*packageNode())[2]) << c.first;
     }
 }
@@ -102,10 +103,10 @@ TEST_F(VersionXmlParserTest, NamesTheVersionControlSystemByItsExactType)
 TEST_F(VersionXmlParserTest, CutsLongTextsAndKeepsNestedEntriesUnderTheirFile)
 {
     const std::string longName(100, 'x');
-    package.writeVersion("<packageVersion><referenceName>" + longName +
-                         "</referenceName></packageVersion>"
-                         "<file><name>a.bin</name></file>"
-                         "<group><file><name>b.bin</name></file></group>");
+    package_.writeVersion("<packageVersion><referenceName>" + longName +
+                          "</referenceName></packageVersion>"
+                          "<file><name>a.bin</name></file>"
+                          "<group><file><name>b.bin</name></file></group>");
     const std::shared_ptr<Bx3Node> node = packageNode();
     EXPECT_EQ("Reference=" + longName.substr(0, VersionXmlParser::kMaxTextLength),
               propertiesOf(*node)[3]);
@@ -118,12 +119,12 @@ TEST_F(VersionXmlParserTest, AMissingOrBrokenFileGivesAnEmptyPackageNode)
 {
     for (const char* content : {static_cast<const char*>(nullptr), "<package><file>"}) {
         if (content != nullptr) {
-            package.write("version.xml", content);
+            package_.write("version.xml", content);
         }
-        uid = std::make_shared<Bx3Node>("UID");
+        uid_ = std::make_shared<Bx3Node>("UID");
         // Through the identity's hook, as the composition root installs it.
-        VersionFilePackageNode().createPackageNode(package.versionFile(), uid);
-        const std::shared_ptr<Bx3Node> node = uid->getChildNode("PACKAGE");
+        VersionFilePackageNode().createPackageNode(package_.versionFile(), uid_);
+        const std::shared_ptr<Bx3Node> node = uid_->getChildNode("PACKAGE");
         ASSERT_TRUE(node);
         EXPECT_EQ(Texts{}, propertiesOf(*node));
         EXPECT_EQ(Texts{}, childrenOf(*node));
