@@ -47,20 +47,20 @@ constexpr unsigned kOptionCount = sizeof(kOptions) / sizeof(kOptions[0]);
 class CommandLine
 {
 public:
-    explicit CommandLine(std::vector<std::string> args) : m_texts(std::move(args))
+    explicit CommandLine(std::vector<std::string> args) : texts_(std::move(args))
     {
-        m_texts.insert(m_texts.begin(), "core");
-        for (auto& text : m_texts) {
-            m_argv.push_back(&text[0]);
+        texts_.insert(texts_.begin(), "core");
+        for (auto& text : texts_) {
+            argv_.push_back(&text[0]);
         }
-        m_argv.push_back(nullptr);
+        argv_.push_back(nullptr);
     }
-    int argc() const { return static_cast<int>(m_texts.size()); }
-    char** argv() { return m_argv.data(); }
+    int argc() const { return static_cast<int>(texts_.size()); }
+    char** argv() { return argv_.data(); }
 
 private:
-    std::vector<std::string> m_texts;
-    std::vector<char*> m_argv;
+    std::vector<std::string> texts_;
+    std::vector<char*> argv_;
 };
 
 struct ParseCase
@@ -132,43 +132,43 @@ INSTANTIATE_TEST_SUITE_P(
 class ArgumentParserTest : public ::testing::Test
 {
 protected:
-    RecordingLog log;
-    ArgumentParser parser{kOptions, kOptionCount, &log};
+    RecordingLog log_;
+    ArgumentParser parser_{kOptions, kOptionCount, &log_};
 };
 
 TEST_F(ArgumentParserTest, AParameterOptionTakesTheNextArgumentWhateverItLooksLike)
 {
     CommandLine line({"--usrif", "eth0", "--dbpath", "--boardemu"});
-    ASSERT_EQ(0, parser.parse(line.argc(), line.argv()));
-    EXPECT_STREQ("eth0", parser.getValueByName("usrif"));
-    EXPECT_STREQ("--boardemu", parser.getValueByName("dbpath"));
-    EXPECT_EQ(nullptr, parser.getValueByName("boardemu"));
-    EXPECT_EQ(nullptr, parser.getValueByName("enctrl"));
+    ASSERT_EQ(0, parser_.parse(line.argc(), line.argv()));
+    EXPECT_STREQ("eth0", parser_.getValueByName("usrif"));
+    EXPECT_STREQ("--boardemu", parser_.getValueByName("dbpath"));
+    EXPECT_EQ(nullptr, parser_.getValueByName("boardemu"));
+    EXPECT_EQ(nullptr, parser_.getValueByName("enctrl"));
 }
 
 TEST_F(ArgumentParserTest, ValuesPointIntoArgv)
 {
     CommandLine line({"--boardemu", "--usrif", "eth0", "--usrif", "eth1"});
-    ASSERT_EQ(0, parser.parse(line.argc(), line.argv()));
+    ASSERT_EQ(0, parser_.parse(line.argc(), line.argv()));
     // A flag's value is its own argument; a repeated option keeps the later value.
-    EXPECT_EQ(line.argv()[1], parser.getValueByName("boardemu"));
-    EXPECT_EQ(line.argv()[5], parser.getValueByName("usrif"));
-    EXPECT_STREQ("eth1", parser.getValue(0));
-    EXPECT_EQ(nullptr, parser.getValue(1));
-    EXPECT_EQ(nullptr, parser.getValue(kOptionCount));
+    EXPECT_EQ(line.argv()[1], parser_.getValueByName("boardemu"));
+    EXPECT_EQ(line.argv()[5], parser_.getValueByName("usrif"));
+    EXPECT_STREQ("eth1", parser_.getValue(0));
+    EXPECT_EQ(nullptr, parser_.getValue(1));
+    EXPECT_EQ(nullptr, parser_.getValue(kOptionCount));
 }
 
 TEST_F(ArgumentParserTest, ARequiredOptionThatWasNotGivenReadsAsNull)
 {
     CommandLine line({});
-    ASSERT_EQ(-1, parser.parse(line.argc(), line.argv()));
-    EXPECT_EQ(nullptr, parser.getValueByName("usrif"));
+    ASSERT_EQ(-1, parser_.parse(line.argc(), line.argv()));
+    EXPECT_EQ(nullptr, parser_.getValueByName("usrif"));
 }
 
 TEST_F(ArgumentParserTest, HelpPrintsTheUsageTable)
 {
     ::testing::internal::CaptureStdout();
-    parser.printHelp("core");
+    parser_.printHelp("core");
     std::string out = ::testing::internal::GetCapturedStdout();
     std::string expected = "Usage: core [OPTIONS]\n\n";
     char line[256];

@@ -22,7 +22,7 @@ class BufferTest : public ::testing::Test
 {
 protected:
     void TearDown() override { Buffer::setOverflowHandler(nullptr); }
-    RecordingHandler handler;
+    RecordingHandler handler_;
 };
 
 TEST_F(BufferTest, StartsZeroedAndCopiesItsBytes)
@@ -42,7 +42,7 @@ TEST_F(BufferTest, StartsZeroedAndCopiesItsBytes)
 
 TEST_F(BufferTest, AnIndexBeyondTheSizeReportsAndNeverTouchesForeignMemory)
 {
-    Buffer::setOverflowHandler(&handler);
+    Buffer::setOverflowHandler(&handler_);
     Buffer b(2);
     Buffer neighbour(2);
     b[2] = 0x77;  // lands on the spare byte
@@ -50,8 +50,8 @@ TEST_F(BufferTest, AnIndexBeyondTheSizeReportsAndNeverTouchesForeignMemory)
     EXPECT_EQ(0, neighbour[0]);
     const Buffer& c = b;
     EXPECT_EQ(0, c[100]);
-    EXPECT_EQ((std::vector<unsigned int>{2, 5, 100}), handler.indices);
-    EXPECT_EQ(&b, handler.buffers[0]);
+    EXPECT_EQ((std::vector<unsigned int>{2, 5, 100}), handler_.indices);
+    EXPECT_EQ(&b, handler_.buffers[0]);
     EXPECT_EQ(0, b[0]);
     EXPECT_EQ(0, b[1]);
 }
@@ -61,7 +61,7 @@ TEST_F(BufferTest, WithoutAHandlerAnOverflowIsQuiet)
     Buffer b(1);
     b[-1] = 3;
     EXPECT_EQ(0, b[1]);
-    EXPECT_TRUE(handler.indices.empty());
+    EXPECT_TRUE(handler_.indices.empty());
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ protected:
     // The part of a datagram after "name[pid]: ".
     std::string next()
     {
-        std::string d = reader.receive();
+        std::string d = reader_.receive();
         size_t start = d.find("]: ");
         return start == std::string::npos ? "<nothing>" : d.substr(start + 3);
     }
 
-    DatagramReader reader{bxr::SystemRoot::resolve("/dev/log")};
+    DatagramReader reader_{bxr::SystemRoot::resolve("/dev/log")};
 };
 
 TEST_F(BxrLoggerTest, LogsWithItsNameAsTagAndCodeZero)
@@ -74,7 +74,7 @@ TEST_F(BxrLoggerTest, TerminateIfFalseDoesNothing)
 {
     bxr::Log::Logger logger("L");
     logger.terminateIf(false, "not now");
-    EXPECT_TRUE(reader.nothingArrives());
+    EXPECT_TRUE(reader_.nothingArrives());
 }
 
 TEST(BxrLoggerDeathTest, TerminateLogsThenAborts)

@@ -18,16 +18,16 @@
 class DatagramReader
 {
 public:
-    explicit DatagramReader(const std::string& path) : m_path(path)
+    explicit DatagramReader(const std::string& path) : path_(path)
     {
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
         ::unlink(path.c_str());
-        m_fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
             ADD_FAILURE() << "bind " << path << ": " << strerror(errno);
         }
     }
@@ -38,22 +38,22 @@ public:
     // Stops reading and removes the path, as a stopping syslog daemon does.
     void close()
     {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-            ::unlink(m_path.c_str());
-            m_fd = -1;
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(path_.c_str());
+            fd_ = -1;
         }
     }
 
     // The next datagram, bytes as received; empty after the time-out.
     std::string receive(int timeoutMs = 5000)
     {
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) != 1) {
             return std::string();
         }
         char buffer[4096];
-        ssize_t n = ::recv(m_fd, buffer, sizeof(buffer), 0);
+        ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
     }
 
@@ -89,9 +89,9 @@ public:
         return count;
     }
 
-    const std::string& path() const { return m_path; }
+    const std::string& path() const { return path_; }
 
 private:
-    std::string m_path;
-    int m_fd = -1;
+    std::string path_;
+    int fd_ = -1;
 };

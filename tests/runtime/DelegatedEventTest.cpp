@@ -28,53 +28,53 @@ using TextEvent = DelegatedEvent<void(const std::string&)>;
 class DelegatedEventTest : public ::testing::Test
 {
 protected:
-    Calls calls;
-    Listener a{calls, "a"};
-    Listener b{calls, "b"};
-    Listener c{calls, "c"};
-    TextEvent event;
+    Calls calls_;
+    Listener a_{calls_, "a"};
+    Listener b_{calls_, "b"};
+    Listener c_{calls_, "c"};
+    TextEvent event_;
 };
 
 TEST_F(DelegatedEventTest, SubscribersAreCalledInOrderOfAdding)
 {
-    event("nobody");
-    EXPECT_TRUE(calls.empty());
+    event_("nobody");
+    EXPECT_TRUE(calls_.empty());
 
-    event.addDelegate<Listener, &Listener::onText>(&b);
-    event.addDelegate<Listener, &Listener::onText>(&a);
-    event.addDelegate<Listener, &Listener::onText>(&c);
-    event("x");
-    EXPECT_EQ(calls, (Calls{"b:x", "a:x", "c:x"}));
+    event_.addDelegate<Listener, &Listener::onText>(&b_);
+    event_.addDelegate<Listener, &Listener::onText>(&a_);
+    event_.addDelegate<Listener, &Listener::onText>(&c_);
+    event_("x");
+    EXPECT_EQ(calls_, (Calls{"b:x", "a:x", "c:x"}));
 
-    calls.clear();
-    event.removeDelegate<Listener, &Listener::onText>(&a);
-    event("y");
-    EXPECT_EQ(calls, (Calls{"b:y", "c:y"}));
+    calls_.clear();
+    event_.removeDelegate<Listener, &Listener::onText>(&a_);
+    event_("y");
+    EXPECT_EQ(calls_, (Calls{"b:y", "c:y"}));
 }
 
 TEST_F(DelegatedEventTest, APairAddedTwiceNeedsTwoRemovals)
 {
-    event.addDelegate<Listener, &Listener::onText>(&a);
-    event.addDelegate<Listener, &Listener::onText>(&a);
-    event("1");
-    event.removeDelegate<Listener, &Listener::onText>(&a);
-    event("2");
-    event.removeDelegate<Listener, &Listener::onText>(&a);
-    event("3");
-    EXPECT_EQ(calls, (Calls{"a:1", "a:1", "a:2"}));
+    event_.addDelegate<Listener, &Listener::onText>(&a_);
+    event_.addDelegate<Listener, &Listener::onText>(&a_);
+    event_("1");
+    event_.removeDelegate<Listener, &Listener::onText>(&a_);
+    event_("2");
+    event_.removeDelegate<Listener, &Listener::onText>(&a_);
+    event_("3");
+    EXPECT_EQ(calls_, (Calls{"a:1", "a:1", "a:2"}));
 }
 
 TEST_F(DelegatedEventTest, SubscriptionIsTheObjectAndTheMemberTogether)
 {
-    event.addDelegate<Listener, &Listener::onText>(&a);
-    event.addDelegate<Listener, &Listener::onOther>(&a);
-    event.addDelegate<Listener, &Listener::onText>(&b);
+    event_.addDelegate<Listener, &Listener::onText>(&a_);
+    event_.addDelegate<Listener, &Listener::onOther>(&a_);
+    event_.addDelegate<Listener, &Listener::onText>(&b_);
     // Never added: neither the other member of b nor c.
-    event.removeDelegate<Listener, &Listener::onOther>(&b);
-    event.removeDelegate<Listener, &Listener::onText>(&c);
-    event.removeDelegate<Listener, &Listener::onText>(&a);
-    event("z");
-    EXPECT_EQ(calls, (Calls{"a other:z", "b:z"}));
+    event_.removeDelegate<Listener, &Listener::onOther>(&b_);
+    event_.removeDelegate<Listener, &Listener::onText>(&c_);
+    event_.removeDelegate<Listener, &Listener::onText>(&a_);
+    event_("z");
+    EXPECT_EQ(calls_, (Calls{"a other:z", "b:z"}));
 }
 
 TEST(MulticastDelegateTest, NullDelegateIsNeitherAddedNorRemoved)
@@ -159,13 +159,13 @@ struct Mutator
 
 TEST_F(DelegatedEventTest, SubscriberAddedByAHandlerIsCalledLaterInTheSameFiring)
 {
-    Mutator mutator(event, calls);
-    mutator.late = &c;
-    event.addDelegate<Mutator, &Mutator::addLate>(&mutator);
-    event.addDelegate<Listener, &Listener::onText>(&a);
-    event("1");
-    event("2");
-    EXPECT_EQ(calls, (Calls{"adder:1", "a:1", "c:1", "adder:2", "a:2", "c:2"}));
+    Mutator mutator(event_, calls_);
+    mutator.late = &c_;
+    event_.addDelegate<Mutator, &Mutator::addLate>(&mutator);
+    event_.addDelegate<Listener, &Listener::onText>(&a_);
+    event_("1");
+    event_("2");
+    EXPECT_EQ(calls_, (Calls{"adder:1", "a:1", "c:1", "adder:2", "a:2", "c:2"}));
 }
 
 TEST_F(DelegatedEventTest, HandlerRemovingOthersOrItselfSkipsNothingElse)
@@ -182,42 +182,42 @@ TEST_F(DelegatedEventTest, HandlerRemovingOthersOrItselfSkipsNothingElse)
         {"victim before the remover", true, {"b:1", "remover:1", "a:1"}, {"remover:2", "a:2"}},
     };
     for (const Case& k : cases) {
-        calls.clear();
+        calls_.clear();
         TextEvent local;
-        Mutator mutator(local, calls);
-        mutator.victim = &b;
+        Mutator mutator(local, calls_);
+        mutator.victim = &b_;
         if (k.victimFirst) {
-            local.addDelegate<Listener, &Listener::onText>(&b);
+            local.addDelegate<Listener, &Listener::onText>(&b_);
         }
         local.addDelegate<Mutator, &Mutator::removeVictim>(&mutator);
         if (!k.victimFirst) {
-            local.addDelegate<Listener, &Listener::onText>(&b);
+            local.addDelegate<Listener, &Listener::onText>(&b_);
         }
-        local.addDelegate<Listener, &Listener::onText>(&a);
+        local.addDelegate<Listener, &Listener::onText>(&a_);
         local("1");
-        EXPECT_EQ(calls, k.first) << k.what;
-        calls.clear();
+        EXPECT_EQ(calls_, k.first) << k.what;
+        calls_.clear();
         local("2");
-        EXPECT_EQ(calls, k.second) << k.what;
+        EXPECT_EQ(calls_, k.second) << k.what;
     }
 
-    calls.clear();
-    Mutator self(event, calls);
-    event.addDelegate<Listener, &Listener::onText>(&a);
-    event.addDelegate<Mutator, &Mutator::removeSelf>(&self);
-    event.addDelegate<Listener, &Listener::onText>(&b);
-    event("1");
-    event("2");
-    EXPECT_EQ(calls, (Calls{"a:1", "self:1", "b:1", "a:2", "b:2"}));
+    calls_.clear();
+    Mutator self(event_, calls_);
+    event_.addDelegate<Listener, &Listener::onText>(&a_);
+    event_.addDelegate<Mutator, &Mutator::removeSelf>(&self);
+    event_.addDelegate<Listener, &Listener::onText>(&b_);
+    event_("1");
+    event_("2");
+    EXPECT_EQ(calls_, (Calls{"a:1", "self:1", "b:1", "a:2", "b:2"}));
 }
 
 TEST_F(DelegatedEventTest, HandlerMayFireTheSameEventAgainOnItsThread)
 {
-    Mutator mutator(event, calls);
-    event.addDelegate<Mutator, &Mutator::refire>(&mutator);
-    event.addDelegate<Listener, &Listener::onText>(&a);
-    event("outer");
-    EXPECT_EQ(calls, (Calls{"refire:outer", "refire:inner", "a:inner", "a:outer"}));
+    Mutator mutator(event_, calls_);
+    event_.addDelegate<Mutator, &Mutator::refire>(&mutator);
+    event_.addDelegate<Listener, &Listener::onText>(&a_);
+    event_("outer");
+    EXPECT_EQ(calls_, (Calls{"refire:outer", "refire:inner", "a:inner", "a:outer"}));
 }
 
 TEST(DelegatedEventThreadsTest, SecondFiringWaitsForTheFirstToFinish)

@@ -17,7 +17,7 @@ namespace {
 class ExternalProcessTest : public ::testing::Test
 {
 protected:
-    DatagramReader syslog{bxr::SystemRoot::resolve("/dev/log")};
+    DatagramReader syslog_{bxr::SystemRoot::resolve("/dev/log")};
 };
 
 TEST_F(ExternalProcessTest, RunsTheStandInWithItsArgumentsAndLogsTheCommand)
@@ -30,7 +30,7 @@ TEST_F(ExternalProcessTest, RunsTheStandInWithItsArgumentsAndLogsTheCommand)
     EXPECT_EQ(process.getLastExitStatus(), 3);
     EXPECT_EQ(readSandboxFile("/usr/bin/args"),
               bxr::SystemRoot::resolve("/usr/bin/tool") + "|-x|two words\n");
-    EXPECT_NE(syslog.receive().find(
+    EXPECT_NE(syslog_.receive().find(
                   "ExternalProcess;0x00000000;Executing command: /usr/bin/tool tool -x two words "),
               std::string::npos);
 }
@@ -41,8 +41,8 @@ TEST_F(ExternalProcessTest, MissingProgramStartsAChildThatEndsWithOne)
     ASSERT_EQ(process.run("/usr/bin/none", "none"), 0);
     ASSERT_EQ(process.waitForExit(), 0);
     EXPECT_EQ(process.getLastExitStatus(), 1);
-    syslog.receive();  // the command
-    EXPECT_NE(syslog.receive().find(
+    syslog_.receive();  // the command
+    EXPECT_NE(syslog_.receive().find(
                   "3;ExternalProcess;0x00000002;exec() /usr/bin/none failed with error: "
                   "No such file or directory"),
               std::string::npos);

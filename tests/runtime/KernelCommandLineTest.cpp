@@ -16,13 +16,13 @@ class KernelCommandLineTest : public ::testing::Test
 protected:
     std::string write(const std::string& content)
     {
-        const std::string path = bxr::SystemRoot::get() + "/cmdline-" + std::to_string(m_files++);
+        const std::string path = bxr::SystemRoot::get() + "/cmdline-" + std::to_string(files_++);
         std::ofstream(path) << content;
         return path;
     }
 
 private:
-    int m_files = 0;
+    int files_ = 0;
 };
 
 TEST_F(KernelCommandLineTest, TheFirstItemContainingTheNameIsFound)

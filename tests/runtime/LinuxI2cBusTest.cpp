@@ -26,25 +26,25 @@ const I2cBus::Settings kWide = {0, 1000, 400000, 2};
 class LinuxI2cBusTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { kernel.addNode(kNode); }
+    void SetUp() override { kernel_.addNode(kNode); }
 
     void openWith(unsigned long functions)
     {
-        kernel.onIoctl([this, functions](const FakeDeviceIo::Ioctl& call, void* argument) {
+        kernel_.onIoctl([this, functions](const FakeDeviceIo::Ioctl& call, void* argument) {
             if (call.request == I2C_FUNCS) {
                 *static_cast<unsigned long*>(argument) = functions;
                 return 0;
             }
             return answer(call, argument);
         });
-        ASSERT_EQ(bus.open(kNode), 0);
-        kernel.clear();
+        ASSERT_EQ(bus_.open(kNode), 0);
+        kernel_.clear();
     }
 
     std::vector<FakeDeviceIo::Ioctl> transfers() const
     {
         std::vector<FakeDeviceIo::Ioctl> result;
-        for (const auto& call : kernel.ioctls()) {
+        for (const auto& call : kernel_.ioctls()) {
             if (call.request == I2C_RDWR) {
                 result.push_back(call);
             }
@@ -54,15 +54,15 @@ protected:
 
     int answer(const FakeDeviceIo::Ioctl& call, void* argument)
     {
-        if (call.request == I2C_TIMEOUT && failTimeout) {
+        if (call.request == I2C_TIMEOUT && failTimeout_) {
             errno = EIO;
             return -1;
         }
         if (call.request != I2C_RDWR) {
             return 0;
         }
-        if (++rdwrCount == failAt) {
-            errno = failErrno;
+        if (++rdwrCount_ == failAt_) {
+            errno = failErrno_;
             return -1;
         }
         // Reads answer 0xA0, 0xA1, ...
@@ -77,23 +77,23 @@ protected:
         return static_cast<int>(data->nmsgs);
     }
 
-    FakeDeviceIo kernel;
-    LinuxI2cBus bus;
-    bool failTimeout = false;
-    int rdwrCount = 0;
-    int failAt = 0;
-    int failErrno = 0;
+    FakeDeviceIo kernel_;
+    LinuxI2cBus bus_;
+    bool failTimeout_ = false;
+    int rdwrCount_ = 0;
+    int failAt_ = 0;
+    int failErrno_ = 0;
 };
 
 TEST_F(LinuxI2cBusTest, OpenReadsTheFunctionsAndRefusesAdaptersWithoutPlainI2c)
 {
     openWith(kAllFunctions);
-    EXPECT_TRUE(bus.getSupportedFunctions().isI2cSupported());
-    EXPECT_TRUE(bus.getSupportedFunctions().isNoStartSupported());
-    EXPECT_TRUE(bus.getSupportedFunctions().isProtocolManglingSupported());
+    EXPECT_TRUE(bus_.getSupportedFunctions().isI2cSupported());
+    EXPECT_TRUE(bus_.getSupportedFunctions().isNoStartSupported());
+    EXPECT_TRUE(bus_.getSupportedFunctions().isProtocolManglingSupported());
 
     LinuxI2cBus smbusOnly;
-    kernel.onIoctl([](const FakeDeviceIo::Ioctl& call, void* argument) {
+    kernel_.onIoctl([](const FakeDeviceIo::Ioctl& call, void* argument) {
         if (call.request == I2C_FUNCS) {
             // The kernel writes a whole unsigned long, whatever its width.
             *static_cast<unsigned long*>(argument) = I2C_FUNC_SMBUS_QUICK;
@@ -103,7 +103,7 @@ TEST_F(LinuxI2cBusTest, OpenReadsTheFunctionsAndRefusesAdaptersWithoutPlainI2c)
     EXPECT_EQ(smbusOnly.open(kNode), -1);
     EXPECT_FALSE(smbusOnly.isValid());
     EXPECT_EQ(smbusOnly.getSupportedFunctions().getMask(), 0u);
-    EXPECT_EQ(kernel.events().back(), std::string("close ") + kNode);
+    EXPECT_EQ(kernel_.events().back(), std::string("close ") + kNode);
 
     LinuxI2cBus missing;
     EXPECT_EQ(missing.open("/sandbox/dev/i2c-9"), -1);
@@ -114,10 +114,10 @@ TEST_F(LinuxI2cBusTest, CombinedReadIsOneTransferWithARepeatedStart)
     openWith(kAllFunctions);
     uint8_t data[3] = {};
     // Bit 0 of the address is ignored: 0x41 is the chip 0x20 as well.
-    EXPECT_FALSE(bus.read(0x41, 0x0F, data, 3, &kCombined).hasError());
+    EXPECT_FALSE(bus_.read(0x41, 0x0F, data, 3, &kCombined).hasError());
     EXPECT_THAT(data, ElementsAre(0xA0, 0xA1, 0xA2));
 
-    const auto calls = kernel.ioctls();
+    const auto calls = kernel_.ioctls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].request, unsigned(I2C_TIMEOUT));
     EXPECT_FALSE(calls[0].byPointer);
@@ -145,10 +145,10 @@ TEST_F(LinuxI2cBusTest, RegisterAddressGoesOutMostSignificantByteFirst)
         {4, 0x12345678, {0x12, 0x34, 0x56, 0x78}},
     };
     for (const Case& c : cases) {
-        kernel.clear();
+        kernel_.clear();
         const I2cBus::Settings settings = {0, 1000, 400000, c.size};
         uint8_t value = 0;
-        EXPECT_FALSE(bus.read(0xA0, c.registerAddress, &value, 1, &settings).hasError());
+        EXPECT_FALSE(bus_.read(0xA0, c.registerAddress, &value, 1, &settings).hasError());
         ASSERT_EQ(transfers().size(), 1u);
         EXPECT_EQ(transfers()[0].i2c[0].bytes, c.bytes) << int(c.size);
     }
@@ -169,17 +169,17 @@ TEST_F(LinuxI2cBusTest, KernelTimeoutIsTheFigureScaledByTheClockAndNeverZero)
     openWith(kAllFunctions);
     const I2cBus::Settings led = {0, 10000, 2000000, 1};
     uint8_t value = 0;
-    bus.read(0x40, 0, &value, 1, &led);
-    EXPECT_EQ(kernel.ioctls().at(0).value, 2u);
+    bus_.read(0x40, 0, &value, 1, &led);
+    EXPECT_EQ(kernel_.ioctls().at(0).value, 2u);
 }
 
 TEST_F(LinuxI2cBusTest, FailedTimeoutMakesNoTransfer)
 {
     openWith(kAllFunctions);
-    failTimeout = true;
+    failTimeout_ = true;
     uint8_t value = 0;
-    EXPECT_EQ(bus.read(0x40, 0, &value, 1, &kCombined).getValue(), 3u);
-    EXPECT_EQ(bus.write(0x40, 0, &value, 1, &kCombined).getValue(), 3u);
+    EXPECT_EQ(bus_.read(0x40, 0, &value, 1, &kCombined).getValue(), 3u);
+    EXPECT_EQ(bus_.write(0x40, 0, &value, 1, &kCombined).getValue(), 3u);
     EXPECT_TRUE(transfers().empty());
 }
 
@@ -187,7 +187,7 @@ TEST_F(LinuxI2cBusTest, SplitReadStopsWhenTheAddressIsNotAcknowledged)
 {
     openWith(kAllFunctions);
     uint8_t data[2] = {};
-    EXPECT_FALSE(bus.read(0x40, 0x05, data, 2, &kSplit).hasError());
+    EXPECT_FALSE(bus_.read(0x40, 0x05, data, 2, &kSplit).hasError());
     auto calls = transfers();
     ASSERT_EQ(calls.size(), 2u);
     ASSERT_EQ(calls[0].i2c.size(), 1u);
@@ -195,10 +195,10 @@ TEST_F(LinuxI2cBusTest, SplitReadStopsWhenTheAddressIsNotAcknowledged)
     ASSERT_EQ(calls[1].i2c.size(), 1u);
     EXPECT_EQ(calls[1].i2c[0].flags, I2C_M_RD);
 
-    kernel.clear();
-    failAt = rdwrCount + 1;
-    failErrno = EREMOTEIO;
-    EXPECT_EQ(bus.read(0x40, 0x05, data, 2, &kSplit).getValue(), 1u);
+    kernel_.clear();
+    failAt_ = rdwrCount_ + 1;
+    failErrno_ = EREMOTEIO;
+    EXPECT_EQ(bus_.read(0x40, 0x05, data, 2, &kSplit).getValue(), 1u);
     EXPECT_EQ(transfers().size(), 1u);
 }
 
@@ -211,10 +211,10 @@ TEST_F(LinuxI2cBusTest, ErrorNumbersBecomeBusCodes)
         unsigned code;
     } cases[] = {{EREMOTEIO, 1}, {ETIMEDOUT, 2}, {EIO, 3}, {EAGAIN, 3}};
     for (const Case& c : cases) {
-        failAt = rdwrCount + 1;
-        failErrno = c.err;
+        failAt_ = rdwrCount_ + 1;
+        failErrno_ = c.err;
         uint8_t value = 0;
-        EXPECT_EQ(bus.write(0x40, 0, &value, 1, &kCombined).getValue(), c.code) << c.err;
+        EXPECT_EQ(bus_.write(0x40, 0, &value, 1, &kCombined).getValue(), c.code) << c.err;
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F(LinuxI2cBusTest, WriteWithNoStartSendsTheDataAsASecondMessage)
 {
     openWith(kAllFunctions);
     const uint8_t data[2] = {0x0C, 0x0D};
-    EXPECT_FALSE(bus.write(0x40, 0x0F, data, 2, &kCombined).hasError());
+    EXPECT_FALSE(bus_.write(0x40, 0x0F, data, 2, &kCombined).hasError());
     auto calls = transfers();
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0].i2c.size(), 2u);
@@ -235,9 +235,9 @@ TEST_F(LinuxI2cBusTest, WriteWithoutNoStartJoinsAddressAndData)
 {
     openWith(I2C_FUNC_I2C);
     const uint8_t data[2] = {0x0C, 0x0D};
-    EXPECT_FALSE(bus.write(0xA0, 0x1234, data, 2, &kWide).hasError());
+    EXPECT_FALSE(bus_.write(0xA0, 0x1234, data, 2, &kWide).hasError());
     // A write of length 0 sends only the register address (the EEPROM's poll).
-    EXPECT_FALSE(bus.write(0xA0, 0x1234, nullptr, 0, &kWide).hasError());
+    EXPECT_FALSE(bus_.write(0xA0, 0x1234, nullptr, 0, &kWide).hasError());
     auto calls = transfers();
     ASSERT_EQ(calls.size(), 2u);
     ASSERT_EQ(calls[0].i2c.size(), 1u);
@@ -251,16 +251,16 @@ TEST_F(LinuxI2cBusTest, LengthsBeyondTheKernelsSixteenBitsAreRefusedUntransferre
 {
     openWith(I2C_FUNC_I2C);
     std::vector<uint8_t> big(0x10000);
-    EXPECT_EQ(bus.read(0x40, 0, big.data(), 0x10000, &kCombined).getValue(), 3u);
+    EXPECT_EQ(bus_.read(0x40, 0, big.data(), 0x10000, &kCombined).getValue(), 3u);
     // Address byte plus 65535 data bytes no longer fits one message.
-    EXPECT_EQ(bus.write(0x40, 0, big.data(), 0xFFFF, &kCombined).getValue(), 3u);
+    EXPECT_EQ(bus_.write(0x40, 0, big.data(), 0xFFFF, &kCombined).getValue(), 3u);
     EXPECT_TRUE(transfers().empty());
 }
 
 TEST_F(LinuxI2cBusTest, ResetSendsNineBareStops)
 {
     openWith(kAllFunctions);
-    EXPECT_FALSE(bus.reset().hasError());
+    EXPECT_FALSE(bus_.reset().hasError());
     auto calls = transfers();
     ASSERT_EQ(calls.size(), 9u);
     for (const auto& call : calls) {
@@ -271,10 +271,10 @@ TEST_F(LinuxI2cBusTest, ResetSendsNineBareStops)
         EXPECT_TRUE(call.i2c[0].bufferIsNull);
     }
 
-    kernel.clear();
-    failAt = rdwrCount + 3;
-    failErrno = EIO;
-    EXPECT_EQ(bus.reset().getValue(), 3u);
+    kernel_.clear();
+    failAt_ = rdwrCount_ + 3;
+    failErrno_ = EIO;
+    EXPECT_EQ(bus_.reset().getValue(), 3u);
     EXPECT_EQ(transfers().size(), 3u);
 }
 
@@ -284,16 +284,16 @@ TEST_F(LinuxI2cBusTest, ResetNeedsNoStartAndProtocolMangling)
                                          I2C_FUNC_I2C | I2C_FUNC_PROTOCOL_MANGLING};
     for (unsigned long functions : kEither) {
         LinuxI2cBus other;
-        kernel.onIoctl([functions](const FakeDeviceIo::Ioctl& call, void* argument) {
+        kernel_.onIoctl([functions](const FakeDeviceIo::Ioctl& call, void* argument) {
             if (call.request == I2C_FUNCS) {
                 *static_cast<unsigned long*>(argument) = functions;
             }
             return 0;
         });
         ASSERT_EQ(other.open(kNode), 0);
-        kernel.clear();
+        kernel_.clear();
         EXPECT_EQ(other.reset().getValue(), 3u);
-        EXPECT_TRUE(kernel.ioctls().empty());
+        EXPECT_TRUE(kernel_.ioctls().empty());
     }
 }
 
@@ -304,7 +304,7 @@ TEST_F(LinuxI2cBusTest, ClosedBusFailsEveryTransfer)
     EXPECT_NE(closed.read(0x40, 0, &value, 1, &kCombined).getValue(), 0u);
     EXPECT_NE(closed.write(0x40, 0, &value, 1, &kCombined).getValue(), 0u);
     EXPECT_NE(closed.reset().getValue(), 0u);
-    EXPECT_TRUE(kernel.ioctls().empty());
+    EXPECT_TRUE(kernel_.ioctls().empty());
 }
 
 }  // namespace

@@ -48,20 +48,20 @@ class LinuxSpiBusTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        kernel.addNode(kSpiNode);
-        kernel.onIoctl([this](const FakeDeviceIo::Ioctl& call, void*) {
-            if (call.request == failRequest) {
+        kernel_.addNode(kSpiNode);
+        kernel_.onIoctl([this](const FakeDeviceIo::Ioctl& call, void*) {
+            if (call.request == failRequest_) {
                 errno = EIO;
                 return -1;
             }
             return 0;
         });
-        ASSERT_EQ(bus.DeviceFile::open(kSpiNode), 0);
+        ASSERT_EQ(bus_.DeviceFile::open(kSpiNode), 0);
     }
 
     FakeDeviceIo::Ioctl message() const
     {
-        for (const auto& call : kernel.ioctls()) {
+        for (const auto& call : kernel_.ioctls()) {
             if (!call.spi.empty()) {
                 return call;
             }
@@ -69,9 +69,9 @@ protected:
         return {};
     }
 
-    FakeDeviceIo kernel;
-    LinuxSpiBus bus;
-    uint32_t failRequest = 0;
+    FakeDeviceIo kernel_;
+    LinuxSpiBus bus_;
+    uint32_t failRequest_ = 0;
 };
 
 TEST(LinuxSpiBusMode, ModeByteFollowsTheSettings)
@@ -101,13 +101,13 @@ TEST(LinuxSpiBusMode, ModeByteFollowsTheSettings)
 TEST_F(LinuxSpiBusTest, EmptyListIssuesNoIoctl)
 {
     const SpiBus::CommonSettings settings = {nullptr, 2500000, 1};
-    EXPECT_FALSE(bus.executeTransactions(nullptr, 0, &settings).hasError());
-    EXPECT_TRUE(kernel.ioctls().empty());
+    EXPECT_FALSE(bus_.executeTransactions(nullptr, 0, &settings).hasError());
+    EXPECT_TRUE(kernel_.ioctls().empty());
 }
 
 TEST_F(LinuxSpiBusTest, SetupThenOneMessageWithTheKernelsRecords)
 {
-    RecordingPin chipSelect(kernel);
+    RecordingPin chipSelect(kernel_);
     const SpiBus::CommonSettings settings = {&chipSelect, 2500000, 3};
     const uint8_t command[2] = {0x80, 0x12};
     const uint8_t data[3] = {0xDE, 0xAD, 0xBE};
@@ -115,9 +115,9 @@ TEST_F(LinuxSpiBusTest, SetupThenOneMessageWithTheKernelsRecords)
         {nullptr, command, 2, 0, 8, 0},
         {nullptr, data, 3, 1000000, 8, 0},
     };
-    EXPECT_FALSE(bus.executeTransactions(transactions, 2, &settings).hasError());
+    EXPECT_FALSE(bus_.executeTransactions(transactions, 2, &settings).hasError());
 
-    const auto calls = kernel.ioctls();
+    const auto calls = kernel_.ioctls();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].request, 0x40016B01u);
     EXPECT_THAT(calls[0].bytes, ElementsAre(0x43));
@@ -148,7 +148,7 @@ TEST_F(LinuxSpiBusTest, SetupThenOneMessageWithTheKernelsRecords)
     EXPECT_THAT(calls[3].spi[1].tx, ElementsAre(0xDE, 0xAD, 0xBE));
 
     // The GPIO select is held across the whole message.
-    const auto events = kernel.events();
+    const auto events = kernel_.events();
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[events.size() - 3], "cs low");
     EXPECT_EQ(events[events.size() - 2], "ioctl 40406B00");
@@ -159,8 +159,8 @@ TEST_F(LinuxSpiBusTest, TransactionClockOverridesTheSettings)
 {
     const SpiBus::CommonSettings settings = {nullptr, 2500000, 0};
     const SpiBus::Transaction t = {nullptr, nullptr, 1, 500000, 16, 0};
-    EXPECT_FALSE(bus.executeTransactions(&t, 1, &settings).hasError());
-    const auto calls = kernel.ioctls();
+    EXPECT_FALSE(bus_.executeTransactions(&t, 1, &settings).hasError());
+    const auto calls = kernel_.ioctls();
     ASSERT_EQ(calls.size(), 4u);
     const uint32_t speed = 500000;
     EXPECT_EQ(std::memcmp(calls[2].bytes.data(), &speed, 4), 0);
@@ -174,13 +174,13 @@ TEST_F(LinuxSpiBusTest, SetupFailureIsCodeTwoAndSendsNothing)
     const SpiBus::CommonSettings settings = {nullptr, 2500000, 1};
     const SpiBus::Transaction t = {nullptr, nullptr, 1, 0, 8, 0};
     for (uint32_t request : {0x40016B01u, 0x40016B03u, 0x40046B04u}) {
-        kernel.clear();
-        failRequest = request;
-        EXPECT_EQ(bus.executeTransactions(&t, 1, &settings).getValue(), 2u);
+        kernel_.clear();
+        failRequest_ = request;
+        EXPECT_EQ(bus_.executeTransactions(&t, 1, &settings).getValue(), 2u);
         EXPECT_TRUE(message().spi.empty());
     }
-    failRequest = LinuxSpiBus::messageRequest(1);
-    EXPECT_EQ(bus.executeTransactions(&t, 1, &settings).getValue(), 1u);
+    failRequest_ = LinuxSpiBus::messageRequest(1);
+    EXPECT_EQ(bus_.executeTransactions(&t, 1, &settings).getValue(), 1u);
 }
 
 TEST_F(LinuxSpiBusTest, ClosedNodeFailsTheSetup)
@@ -200,7 +200,7 @@ TEST_F(LinuxSpiBusTest, FillRepeatsItsWordOverTheWholeLength)
         {nullptr, &byte, 4, 0, 8, SpiBus::kFillFlag},
         {nullptr, &word, 4, 0, 16, SpiBus::kFillFlag},
     };
-    EXPECT_FALSE(bus.executeTransactions(t, 2, &settings).hasError());
+    EXPECT_FALSE(bus_.executeTransactions(t, 2, &settings).hasError());
     const auto spi = message().spi;
     ASSERT_EQ(spi.size(), 2u);
     EXPECT_THAT(spi[0].tx, ElementsAre(0x5A, 0x5A, 0x5A, 0x5A));

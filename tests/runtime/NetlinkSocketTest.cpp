@@ -83,23 +83,23 @@ public:
     }
     std::string bytes() const
     {
-        return std::string(reinterpret_cast<const char*>(m_bytes.data()), m_length);
+        return std::string(reinterpret_cast<const char*>(bytes_.data()), length_);
     }
 
 private:
     void pad()
     {
-        m_length = (m_length + 3) & ~size_t(3);
-        m_bytes.resize((m_length + 3) / 4);
+        length_ = (length_ + 3) & ~size_t(3);
+        bytes_.resize((length_ + 3) / 4);
     }
     void append(const void* data, size_t length)
     {
-        m_bytes.resize((m_length + length + 3) / 4);
-        memcpy(reinterpret_cast<char*>(m_bytes.data()) + m_length, data, length);
-        m_length += length;
+        bytes_.resize((length_ + length + 3) / 4);
+        memcpy(reinterpret_cast<char*>(bytes_.data()) + length_, data, length);
+        length_ += length;
     }
-    std::vector<uint32_t> m_bytes;  // word storage keeps the headers aligned
-    size_t m_length = 0;
+    std::vector<uint32_t> bytes_;  // word storage keeps the headers aligned
+    size_t length_ = 0;
 };
 
 // A netlink socket fed from the other end of a datagram pair, so that the
@@ -111,29 +111,29 @@ protected:
     {
         int fds[2];
         EXPECT_EQ(0, socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, fds));
-        m_peer = fds[0];
-        socket = std::make_unique<NetlinkSocket>(fds[1]);
-        socket->setMessageHandler(&handler);
+        peer_ = fds[0];
+        socket_ = std::make_unique<NetlinkSocket>(fds[1]);
+        socket_->setMessageHandler(&handler_);
     }
-    ~NetlinkWalk() override { ::close(m_peer); }
+    ~NetlinkWalk() override { ::close(peer_); }
 
     int deliver(const std::string& bytes)
     {
-        EXPECT_EQ(static_cast<ssize_t>(bytes.size()), ::write(m_peer, bytes.data(), bytes.size()));
-        return socket->handleIncomingData();
+        EXPECT_EQ(static_cast<ssize_t>(bytes.size()), ::write(peer_, bytes.data(), bytes.size()));
+        return socket_->handleIncomingData();
     }
     std::string receiveSent()
     {
         char buffer[NetlinkSocket::kReceiveBufferSize];
-        ssize_t n = ::read(m_peer, buffer, sizeof(buffer));
+        ssize_t n = ::read(peer_, buffer, sizeof(buffer));
         return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
     }
 
-    RecordingNetlinkHandler handler;
-    std::unique_ptr<NetlinkSocket> socket;
+    RecordingNetlinkHandler handler_;
+    std::unique_ptr<NetlinkSocket> socket_;
 
 private:
-    int m_peer = -1;
+    int peer_ = -1;
 };
 
 TEST_F(NetlinkWalk, AKernelErrorEndsTheWalkWithItsCode)
@@ -141,7 +141,7 @@ TEST_F(NetlinkWalk, AKernelErrorEndsTheWalkWithItsCode)
     MessageBuffer buffer;
     buffer.error(-EINVAL).add(RTM_NEWADDR, "addr");
     EXPECT_EQ(-22, deliver(buffer.bytes()));
-    EXPECT_TRUE(handler.seen.empty());
+    EXPECT_TRUE(handler_.seen.empty());
 }
 
 TEST_F(NetlinkWalk, AcknowledgementAndDoneReachTheHandlerAndDoneEndsTheWalk)
@@ -149,7 +149,7 @@ TEST_F(NetlinkWalk, AcknowledgementAndDoneReachTheHandlerAndDoneEndsTheWalk)
     MessageBuffer buffer;
     buffer.error(0).add(RTM_NEWLINK, "link").add(NLMSG_DONE, "").add(RTM_NEWADDR, "late");
     EXPECT_EQ(0, deliver(buffer.bytes()));
-    EXPECT_EQ((std::vector<uint16_t>{NLMSG_ERROR, RTM_NEWLINK, NLMSG_DONE}), handler.types());
+    EXPECT_EQ((std::vector<uint16_t>{NLMSG_ERROR, RTM_NEWLINK, NLMSG_DONE}), handler_.types());
 }
 
 TEST_F(NetlinkWalk, ACutMessageAtTheEndIsNotHandedOn)
@@ -157,9 +157,9 @@ TEST_F(NetlinkWalk, ACutMessageAtTheEndIsNotHandedOn)
     MessageBuffer buffer;
     buffer.add(RTM_NEWLINK, "first", 1).add(RTM_NEWADDR, "second", 2).cut(RTM_NEWADDR, 200);
     EXPECT_EQ(0, deliver(buffer.bytes()));
-    ASSERT_EQ(2u, handler.seen.size());
-    EXPECT_EQ(1u, handler.seen[0].seq);
-    EXPECT_EQ(2u, handler.seen[1].seq);
+    ASSERT_EQ(2u, handler_.seen.size());
+    EXPECT_EQ(1u, handler_.seen[0].seq);
+    EXPECT_EQ(2u, handler_.seen[1].seq);
 }
 
 TEST_F(NetlinkWalk, PayloadsFollowUnpaddedLengthsAtAlignedOffsets)
@@ -167,11 +167,11 @@ TEST_F(NetlinkWalk, PayloadsFollowUnpaddedLengthsAtAlignedOffsets)
     MessageBuffer buffer;
     buffer.add(RTM_NEWLINK, "seventeen bytes!!").add(RTM_NEWADDR, "x").add(RTM_NEWROUTE, "");
     EXPECT_EQ(0, deliver(buffer.bytes()));
-    ASSERT_EQ(3u, handler.seen.size());
-    EXPECT_EQ("seventeen bytes!!", handler.seen[0].payload);
-    EXPECT_EQ(17u, handler.seen[0].payloadLength);
-    EXPECT_EQ("x", handler.seen[1].payload);
-    EXPECT_EQ(0u, handler.seen[2].payloadLength);
+    ASSERT_EQ(3u, handler_.seen.size());
+    EXPECT_EQ("seventeen bytes!!", handler_.seen[0].payload);
+    EXPECT_EQ(17u, handler_.seen[0].payloadLength);
+    EXPECT_EQ("x", handler_.seen[1].payload);
+    EXPECT_EQ(0u, handler_.seen[2].payloadLength);
 }
 
 TEST_F(NetlinkWalk, MalformedHeadersStopTheWalk)
@@ -195,12 +195,12 @@ TEST_F(NetlinkWalk, MalformedHeadersStopTheWalk)
     MessageBuffer bare;
     bare.raw(&bareError, sizeof(bareError));
     EXPECT_EQ(0, deliver(bare.bytes()));
-    EXPECT_EQ((std::vector<uint16_t>{NLMSG_ERROR}), handler.types());
+    EXPECT_EQ((std::vector<uint16_t>{NLMSG_ERROR}), handler_.types());
 }
 
 TEST_F(NetlinkWalk, WithoutAHandlerMessagesAreWalkedAndDropped)
 {
-    socket->setMessageHandler(nullptr);
+    socket_->setMessageHandler(nullptr);
     MessageBuffer buffer;
     buffer.add(RTM_NEWLINK, "a").error(-EPERM);
     EXPECT_EQ(-EPERM, deliver(buffer.bytes()));
@@ -216,8 +216,8 @@ TEST_F(NetlinkWalk, SentMessagesCarryCountingSequenceNumbers)
 {
     const char payload[] = {1, 2, 3, 4, 5};
     for (uint32_t expectedSeq = 0; expectedSeq < 3; ++expectedSeq) {
-        EXPECT_EQ(21, socket->sendMessage(RTM_GETLINK, payload, sizeof(payload),
-                                          NLM_F_REQUEST | NLM_F_DUMP));
+        EXPECT_EQ(21, socket_->sendMessage(RTM_GETLINK, payload, sizeof(payload),
+                                           NLM_F_REQUEST | NLM_F_DUMP));
         std::string sent = receiveSent();
         ASSERT_EQ(21u, sent.size());
         nlmsghdr header;
@@ -229,7 +229,7 @@ TEST_F(NetlinkWalk, SentMessagesCarryCountingSequenceNumbers)
         EXPECT_EQ(static_cast<uint32_t>(getpid()), header.nlmsg_pid);
         EXPECT_EQ(std::string(payload, sizeof(payload)), sent.substr(16));
     }
-    EXPECT_EQ(3u, socket->getNextSequenceNumber());
+    EXPECT_EQ(3u, socket_->getNextSequenceNumber());
 }
 
 TEST(NetlinkSocketAccessors, LengthsAndBounds)

@@ -27,11 +27,11 @@ class State
 {
 public:
     State() = default;
-    explicit State(uint8_t s) : m_state(s) {}
-    uint8_t value() const { return m_state; }
+    explicit State(uint8_t s) : state_(s) {}
+    uint8_t value() const { return state_; }
 
 private:
-    uint8_t m_state = 0;
+    uint8_t state_ = 0;
 };
 
 // Compared with its own operator!=: not trivially copyable.
@@ -39,12 +39,12 @@ class Id
 {
 public:
     Id() = default;
-    explicit Id(std::string s) : m_text(std::move(s)) {}
-    bool operator!=(const Id& other) const { return m_text != other.m_text; }
-    const std::string& text() const { return m_text; }
+    explicit Id(std::string s) : text_(std::move(s)) {}
+    bool operator!=(const Id& other) const { return text_ != other.text_; }
+    const std::string& text() const { return text_; }
 
 private:
-    std::string m_text = "none";
+    std::string text_ = "none";
 };
 
 struct Padded

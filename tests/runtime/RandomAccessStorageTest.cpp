@@ -72,13 +72,13 @@ TEST(RangeOffsetRandomAccessStorage, WindowChecksItsOwnRangeAndShiftsOffsets)
 class FileAccessTest : public ::testing::Test
 {
 protected:
-    std::string path = bxr::SystemRoot::get() + "/storage-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string path_ = bxr::SystemRoot::get() + "/storage-" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name();
 };
 
 TEST_F(FileAccessTest, WriteCreatesTheFileAndReadGetsItBack)
 {
-    FileAccess file(path.c_str());
+    FileAccess file(path_.c_str());
     EXPECT_EQ(file.getSize(), 0u);
     const uint8_t data[3] = {1, 2, 3};
     EXPECT_FALSE(file.write(4, data, 3).hasError());
@@ -92,14 +92,14 @@ TEST_F(FileAccessTest, WriteCreatesTheFileAndReadGetsItBack)
 TEST_F(FileAccessTest, MissingOrShortFileIsAMediumFailure)
 {
     // FileAccess keeps the text by pointer.
-    const std::string none = path + "-none";
-    const std::string inMissingDirectory = path + "-none/file";
+    const std::string none = path_ + "-none";
+    const std::string inMissingDirectory = path_ + "-none/file";
     FileAccess missing(none.c_str());
     uint8_t out[4] = {};
     EXPECT_EQ(missing.read(0, out, 4).getValue(), 2u);
 
-    std::ofstream(path) << "ab";
-    FileAccess shortFile(path.c_str());
+    std::ofstream(path_) << "ab";
+    FileAccess shortFile(path_.c_str());
     EXPECT_EQ(shortFile.read(0, out, 4).getValue(), 2u);
     EXPECT_FALSE(shortFile.read(0, out, 2).hasError());
 

@@ -44,7 +44,7 @@ protected:
     std::string calls() { return readSandboxFile("/usr/bin/calls"); }
     std::string tool() { return bxr::SystemRoot::resolve("/usr/bin/sv"); }
 
-    RunitService service{"web; rm -rf /"};
+    RunitService service_{"web; rm -rf /"};
 };
 
 TEST_F(RunitServiceTest, CommandsRunTheToolWithTheNameAsOneArgument)
@@ -66,30 +66,30 @@ TEST_F(RunitServiceTest, CommandsRunTheToolWithTheNameAsOneArgument)
     };
     std::string expected;
     for (const Case& c : cases) {
-        EXPECT_EQ(c.call(service), 0) << c.command;
+        EXPECT_EQ(c.call(service_), 0) << c.command;
         expected += tool() + " " + c.command + " web; rm -rf /\n";
     }
     EXPECT_EQ(calls(), expected);
 
     answer("exit-u", "2");
-    EXPECT_EQ(service.start(), -1);
+    EXPECT_EQ(service_.start(), -1);
 }
 
 TEST_F(RunitServiceTest, RestartStopsFirstAndGivesUpWhenStopFails)
 {
-    EXPECT_EQ(service.restart(), 0);
+    EXPECT_EQ(service_.restart(), 0);
     EXPECT_EQ(calls(), tool() + " d web; rm -rf /\n" + tool() + " u web; rm -rf /\n");
 
     answer("calls", "");
     answer("exit-d", "1");
-    EXPECT_EQ(service.restart(), -1);
+    EXPECT_EQ(service_.restart(), -1);
     EXPECT_EQ(calls(), tool() + " d web; rm -rf /\n");
 }
 
 TEST_F(RunitServiceTest, CheckGivesTheToolsExitCode)
 {
     answer("exit-check", "3");
-    EXPECT_EQ(service.check(), 3);
+    EXPECT_EQ(service_.check(), 3);
 }
 
 TEST_F(RunitServiceTest, StatusComesFromTheWordBeforeTheFirstColon)
@@ -111,7 +111,7 @@ TEST_F(RunitServiceTest, StatusComesFromTheWordBeforeTheFirstColon)
     Service::Status status;
     for (const Case& c : cases) {
         answer("status", c.output);
-        EXPECT_EQ(service.getStatus(status), 0) << c.output;
+        EXPECT_EQ(service_.getStatus(status), 0) << c.output;
         EXPECT_EQ(status.state, c.state) << c.output;
     }
     EXPECT_NE(calls().find(tool() + " s web; rm -rf /\n"), std::string::npos);

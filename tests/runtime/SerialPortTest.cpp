@@ -31,25 +31,25 @@ std::string portPath()
 class SerialPortOnPtyTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { devices.addNode(portPath(), pty.slave()); }
+    void SetUp() override { devices_.addNode(portPath(), pty_.slave()); }
 
     termios kernelAttributes()
     {
         termios t;
-        EXPECT_EQ(tcgetattr(pty.slave(), &t), 0);
+        EXPECT_EQ(tcgetattr(pty_.slave(), &t), 0);
         return t;
     }
 
-    StandInDevices devices;
-    PseudoTerminal pty;
-    SerialPort port;
+    StandInDevices devices_;
+    PseudoTerminal pty_;
+    SerialPort port_;
 };
 
 TEST_F(SerialPortOnPtyTest, OpensRawAt115200EightNoneOne)
 {
     SerialPortSettings s = settings(12, 3, 0, 0);
-    ASSERT_EQ(port.open(portPath().c_str(), &s), 0);
-    EXPECT_TRUE(port.isValid());
+    ASSERT_EQ(port_.open(portPath().c_str(), &s), 0);
+    EXPECT_TRUE(port_.isValid());
 
     const termios t = kernelAttributes();
     EXPECT_EQ(cfgetispeed(&t), B115200);
@@ -67,35 +67,35 @@ TEST_F(SerialPortOnPtyTest, OpensRawAt115200EightNoneOne)
 TEST_F(SerialPortOnPtyTest, BytesPassUntranslatedBothWays)
 {
     SerialPortSettings s = settings(12, 3, 0, 0);
-    ASSERT_EQ(port.open(portPath().c_str(), &s), 0);
+    ASSERT_EQ(port_.open(portPath().c_str(), &s), 0);
 
-    ASSERT_EQ(::write(pty.master(), "GET /\r\n", 7), 7);
+    ASSERT_EQ(::write(pty_.master(), "GET /\r\n", 7), 7);
     char in[16] = {};
-    ASSERT_EQ(port.read(in, sizeof in), 7);  // raw: no wait for a line, no CR mapping
+    ASSERT_EQ(port_.read(in, sizeof in), 7);  // raw: no wait for a line, no CR mapping
     EXPECT_EQ(std::string(in, 7), "GET /\r\n");
 
-    ASSERT_EQ(port.writeAll("pr /\n", 5), 5);
-    EXPECT_EQ(pty.readMaster(5), "pr /\n");  // no echo of the input, no CR added
+    ASSERT_EQ(port_.writeAll("pr /\n", 5), 5);
+    EXPECT_EQ(pty_.readMaster(5), "pr /\n");  // no echo of the input, no CR added
 }
 
 TEST_F(SerialPortOnPtyTest, SettingTheDriverChangesIsAFailureAndClosesThePort)
 {
     // A pty forces 8 data bits: the read-back differs from the request.
     SerialPortSettings s = settings(12, 2, 0, 0);
-    EXPECT_EQ(port.open(portPath().c_str(), &s), -1);
-    EXPECT_FALSE(port.isValid());
+    EXPECT_EQ(port_.open(portPath().c_str(), &s), -1);
+    EXPECT_FALSE(port_.isValid());
 }
 
 TEST_F(SerialPortOnPtyTest, TwoStopBitsAndOtherSpeedsAreKept)
 {
     SerialPortSettings s = settings(8, 3, 0, 2);
-    ASSERT_EQ(port.open(portPath().c_str(), &s), 0);
+    ASSERT_EQ(port_.open(portPath().c_str(), &s), 0);
     termios t = kernelAttributes();
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_NE(t.c_cflag & CSTOPB, 0u);
 
     s = settings(11, 3, 0, 0);
-    EXPECT_EQ(port.configureSerialPort(&s), 0);
+    EXPECT_EQ(port_.configureSerialPort(&s), 0);
     t = kernelAttributes();
     EXPECT_EQ(cfgetospeed(&t), B57600);
     EXPECT_EQ(t.c_cflag & CSTOPB, 0u);
@@ -117,21 +117,21 @@ class SerialPortSettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fd = ::open(sandboxPath("uart").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        devices.addNode(portPath(), fd);
+        fd_ = ::open(sandboxPath("uart").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd_, 0);
+        devices_.addNode(portPath(), fd_);
         SerialPortSettings s = settings(12, 3, 0, 0);
-        ASSERT_EQ(port.open(portPath().c_str(), &s), 0);
-        terminal.sets = 0;
+        ASSERT_EQ(port_.open(portPath().c_str(), &s), 0);
+        terminal_.sets = 0;
     }
-    void TearDown() override { ::close(fd); }
+    void TearDown() override { ::close(fd_); }
 
-    tcflag_t cflag() const { return terminal.attributes.c_cflag; }
+    tcflag_t cflag() const { return terminal_.attributes.c_cflag; }
 
-    StandInDevices devices;
-    FakeTerminalIo terminal;
-    SerialPort port;
-    int fd = -1;
+    StandInDevices devices_;
+    FakeTerminalIo terminal_;
+    SerialPort port_;
+    int fd_ = -1;
 };
 
 struct FrameCase
@@ -157,7 +157,7 @@ TEST_F(SerialPortSettingsTest, AppliesDataBitsParityAndStopBits)
     };
     for (const FrameCase& c : cases) {
         SerialPortSettings s = settings(12, c.dataBits, c.parity, c.stopBits);
-        ASSERT_EQ(port.configureSerialPort(&s), 0);
+        ASSERT_EQ(port_.configureSerialPort(&s), 0);
         const std::string label = std::to_string(c.dataBits) + "/" + std::to_string(c.parity) +
                                   "/" + std::to_string(c.stopBits);
         EXPECT_EQ(cflag() & CSIZE, c.size) << label;
@@ -173,10 +173,10 @@ TEST_F(SerialPortSettingsTest, AppliesDataBitsParityAndStopBits)
 TEST_F(SerialPortSettingsTest, OddAfterMarkClearsStickParity)
 {
     SerialPortSettings s = settings(12, 3, 3, 0);
-    ASSERT_EQ(port.configureSerialPort(&s), 0);
+    ASSERT_EQ(port_.configureSerialPort(&s), 0);
     ASSERT_NE(cflag() & CMSPAR, 0u);
     s = settings(12, 3, 1, 0);
-    ASSERT_EQ(port.configureSerialPort(&s), 0);
+    ASSERT_EQ(port_.configureSerialPort(&s), 0);
     EXPECT_EQ(cflag() & (PARENB | PARODD | CMSPAR), static_cast<tcflag_t>(PARENB | PARODD));
 }
 
@@ -187,46 +187,46 @@ TEST_F(SerialPortSettingsTest, RefusedValueLeavesThePortUntouched)
         settings(12, 3, 0, 3), settings(13, 3, 0, 0), settings(-1, 3, 0, 0),
         settings(12, 4, 0, 0), settings(12, 3, 5, 0),
     };
-    const termios before = terminal.attributes;
+    const termios before = terminal_.attributes;
     for (SerialPortSettings s : cases) {
-        EXPECT_EQ(port.configureSerialPort(&s), -1);
+        EXPECT_EQ(port_.configureSerialPort(&s), -1);
         EXPECT_EQ(errno, EINVAL);
     }
-    EXPECT_EQ(terminal.sets, 0);
-    EXPECT_EQ(SerialPort::compareAttributes(&before, &terminal.attributes), 0);
-    EXPECT_EQ(port.configureSerialPort(nullptr), -1);
+    EXPECT_EQ(terminal_.sets, 0);
+    EXPECT_EQ(SerialPort::compareAttributes(&before, &terminal_.attributes), 0);
+    EXPECT_EQ(port_.configureSerialPort(nullptr), -1);
 }
 
 TEST_F(SerialPortSettingsTest, KeepsFlagsItDoesNotOwn)
 {
     // HUPCL is the driver's; raw mode does not clear it.
     EXPECT_NE(cflag() & HUPCL, 0u);
-    EXPECT_EQ(terminal.attributes.c_lflag & ECHOE, static_cast<tcflag_t>(ECHOE));
+    EXPECT_EQ(terminal_.attributes.c_lflag & ECHOE, static_cast<tcflag_t>(ECHOE));
 }
 
 TEST_F(SerialPortSettingsTest, DriverThatDropsPartOfTheRequestIsAFailure)
 {
-    terminal.adjust = [](termios* t) { t->c_cflag &= ~static_cast<tcflag_t>(CMSPAR); };
+    terminal_.adjust = [](termios* t) { t->c_cflag &= ~static_cast<tcflag_t>(CMSPAR); };
     SerialPortSettings s = settings(12, 3, 4, 0);
-    EXPECT_EQ(port.configureSerialPort(&s), -1);
+    EXPECT_EQ(port_.configureSerialPort(&s), -1);
 
-    terminal.adjust = nullptr;
-    terminal.failGet = EIO;
-    EXPECT_EQ(port.configureSerialPort(&s), -1);
+    terminal_.adjust = nullptr;
+    terminal_.failGet = EIO;
+    EXPECT_EQ(port_.configureSerialPort(&s), -1);
     EXPECT_EQ(errno, EIO);
 }
 
 TEST_F(SerialPortSettingsTest, ControlCharactersAreNotCompared)
 {
-    terminal.adjust = [](termios* t) { t->c_cc[VINTR] = 0; };
+    terminal_.adjust = [](termios* t) { t->c_cc[VINTR] = 0; };
     SerialPortSettings s = settings(12, 3, 0, 0);
-    EXPECT_EQ(port.configureSerialPort(&s), 0);
+    EXPECT_EQ(port_.configureSerialPort(&s), 0);
 }
 
 TEST_F(SerialPortSettingsTest, FlushDropsBothDirections)
 {
-    EXPECT_EQ(port.flush(), 0);
-    EXPECT_EQ(terminal.flushes, std::vector<int>{TCIOFLUSH});
+    EXPECT_EQ(port_.flush(), 0);
+    EXPECT_EQ(terminal_.flushes, std::vector<int>{TCIOFLUSH});
 }
 
 }  // namespace

@@ -100,25 +100,25 @@ private:
     void EX_A() { trace.push_back("exit A"); }
     void EX_B() { trace.push_back("exit B"); }
 
-    StateAction<ExMachine, EventData, &ExMachine::ST_A> stA;
-    StateAction<ExMachine, EventData, &ExMachine::ST_B> stB;
-    StateAction<ExMachine, EventData, &ExMachine::ST_C> stC;
-    GuardCondition<ExMachine, EventData, &ExMachine::GD_A> gdA;
-    GuardCondition<ExMachine, EventData, &ExMachine::GD_B> gdB;
-    EntryAction<ExMachine, EventData, &ExMachine::EN_B> enB;
-    EntryAction<ExMachine, EventData, &ExMachine::EN_C> enC;
-    ExitAction<ExMachine, &ExMachine::EX_A> exA;
-    ExitAction<ExMachine, &ExMachine::EX_B> exB;
+    StateAction<ExMachine, EventData, &ExMachine::ST_A> stA_;
+    StateAction<ExMachine, EventData, &ExMachine::ST_B> stB_;
+    StateAction<ExMachine, EventData, &ExMachine::ST_C> stC_;
+    GuardCondition<ExMachine, EventData, &ExMachine::GD_A> gdA_;
+    GuardCondition<ExMachine, EventData, &ExMachine::GD_B> gdB_;
+    EntryAction<ExMachine, EventData, &ExMachine::EN_B> enB_;
+    EntryAction<ExMachine, EventData, &ExMachine::EN_C> enC_;
+    ExitAction<ExMachine, &ExMachine::EX_A> exA_;
+    ExitAction<ExMachine, &ExMachine::EX_B> exB_;
 
-    const StateMapRowEx m_map[ST_MAX_STATES] = {
-        {&stA, &gdA, nullptr, &exA},
-        {&stB, &gdB, &enB, &exB},
-        {&stC, nullptr, &enC, nullptr},
+    const StateMapRowEx map_[ST_MAX_STATES] = {
+        {&stA_, &gdA_, nullptr, &exA_},
+        {&stB_, &gdB_, &enB_, &exB_},
+        {&stC_, nullptr, &enC_, nullptr},
     };
 
 protected:
     const StateMapRow* GetStateMap() override { return nullptr; }
-    const StateMapRowEx* GetStateMapEx() override { return m_map; }
+    const StateMapRowEx* GetStateMapEx() override { return map_; }
 };
 
 using Trace = std::vector<std::string>;
@@ -198,12 +198,12 @@ private:
             InternalEvent(IDLE);
         }
     }
-    StateAction<PlainMachine, EventData, &PlainMachine::ST_Idle> idle;
-    StateAction<PlainMachine, EventData, &PlainMachine::ST_Busy> busy;
-    const StateMapRow m_map[ST_MAX_STATES] = {{&idle}, {&busy}, {nullptr}};
+    StateAction<PlainMachine, EventData, &PlainMachine::ST_Idle> idle_;
+    StateAction<PlainMachine, EventData, &PlainMachine::ST_Busy> busy_;
+    const StateMapRow map_[ST_MAX_STATES] = {{&idle_}, {&busy_}, {nullptr}};
 
 protected:
-    const StateMapRow* GetStateMap() override { return m_map; }
+    const StateMapRow* GetStateMap() override { return map_; }
     const StateMapRowEx* GetStateMapEx() override { return nullptr; }
 };
 
@@ -235,12 +235,12 @@ public:
 
 protected:
     const StateMapRow* GetStateMap() override { return nullptr; }
-    const StateMapRowEx* GetStateMapEx() override { return m_map; }
+    const StateMapRowEx* GetStateMapEx() override { return map_; }
 
 private:
     void nothing(const EventData*) {}
-    StateAction<ThirteenStates, EventData, &ThirteenStates::nothing> st;
-    const StateMapRowEx m_map[13] = {{&st, nullptr, nullptr, nullptr}};
+    StateAction<ThirteenStates, EventData, &ThirteenStates::nothing> st_;
+    const StateMapRowEx map_[13] = {{&st_, nullptr, nullptr, nullptr}};
 };
 
 class NoMap : public StateMachine
@@ -299,13 +299,13 @@ TEST(StateMachineTest, ATypedActionSentNoPayloadGetsAnEmptyOne)
         std::vector<int> seen;
 
     protected:
-        const StateMapRow* GetStateMap() override { return m_map; }
+        const StateMapRow* GetStateMap() override { return map_; }
         const StateMapRowEx* GetStateMapEx() override { return nullptr; }
 
     private:
         void act(const Typed* data) { seen.push_back(data == nullptr ? -1 : data->value); }
-        StateAction<Machine, Typed, &Machine::act> st;
-        const StateMapRow m_map[1] = {{&st}};
+        StateAction<Machine, Typed, &Machine::act> st_;
+        const StateMapRow map_[1] = {{&st_}};
     };
     Machine machine;
     machine.go(nullptr);
@@ -330,13 +330,13 @@ TEST(StateMachineDeathTest, PayloadOfWrongClassStops)
         void go(const EventData* d) { ExternalEvent(0, d); }
 
     protected:
-        const StateMapRow* GetStateMap() override { return m_map; }
+        const StateMapRow* GetStateMap() override { return map_; }
         const StateMapRowEx* GetStateMapEx() override { return nullptr; }
 
     private:
         void act(const Typed*) {}
-        StateAction<Machine, Typed, &Machine::act> st;
-        const StateMapRow m_map[1] = {{&st}};
+        StateAction<Machine, Typed, &Machine::act> st_;
+        const StateMapRow map_[1] = {{&st_}};
     };
     EXPECT_DEATH(
         {

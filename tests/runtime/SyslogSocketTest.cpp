@@ -14,20 +14,20 @@ namespace {
 class SyslogSocketTest : public ::testing::Test
 {
 protected:
-    std::string path = bxr::SystemRoot::resolve("/dev/log");
+    std::string path_ = bxr::SystemRoot::resolve("/dev/log");
 };
 
 TEST_F(SyslogSocketTest, AMissingReaderLosesMessagesWithoutHarm)
 {
     SyslogSocket socket;
-    EXPECT_EQ(-1, socket.connect(path.c_str()));
+    EXPECT_EQ(-1, socket.connect(path_.c_str()));
     EXPECT_TRUE(socket.isValid());
     SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
     log.log(Log::Error, "T", 0, "nobody listens");
     EXPECT_EQ(-1, socket.write("x", 1));
 
     // A reader that appears later gets the next message.
-    DatagramReader reader(path);
+    DatagramReader reader(path_);
     log.log(Log::Error, "T", 0, "now heard");
     EXPECT_NE(std::string::npos, reader.receive().find("now heard"));
 }
@@ -37,13 +37,13 @@ TEST_F(SyslogSocketTest, ARestartedReaderIsFoundAgain)
     SyslogSocket socket;
     SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
     {
-        DatagramReader first(path);
-        ASSERT_EQ(0, socket.connect(path.c_str()));
+        DatagramReader first(path_);
+        ASSERT_EQ(0, socket.connect(path_.c_str()));
         log.log(Log::Notice, "T", 0, "one");
         EXPECT_NE(std::string::npos, first.receive().find("one"));
     }
     log.log(Log::Notice, "T", 0, "while down");
-    DatagramReader second(path);
+    DatagramReader second(path_);
     log.log(Log::Notice, "T", 0, "two");
     log.log(Log::Notice, "T", 0, "three");
     EXPECT_NE(std::string::npos, second.receive().find("two"));
@@ -52,9 +52,9 @@ TEST_F(SyslogSocketTest, ARestartedReaderIsFoundAgain)
 
 TEST_F(SyslogSocketTest, AReaderThatStopsReadingNeverBlocksTheLogger)
 {
-    DatagramReader reader(path);
+    DatagramReader reader(path_);
     SyslogSocket socket;
-    ASSERT_EQ(0, socket.connect(path.c_str()));
+    ASSERT_EQ(0, socket.connect(path_.c_str()));
     SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
     // Far more than a datagram queue holds; a blocking send would hang here.
     for (int i = 0; i < 5000; ++i) {

@@ -49,15 +49,15 @@ protected:
     void SetUp() override
     {
         const char* tz = getenv("TZ");
-        m_savedTz = tz == nullptr ? "" : tz;
-        m_hadTz = tz != nullptr;
+        savedTz_ = tz == nullptr ? "" : tz;
+        hadTz_ = tz != nullptr;
         setenv("TZ", "UTC0", 1);
         tzset();
     }
     void TearDown() override
     {
-        if (m_hadTz) {
-            setenv("TZ", m_savedTz.c_str(), 1);
+        if (hadTz_) {
+            setenv("TZ", savedTz_.c_str(), 1);
         } else {
             unsetenv("TZ");
         }
@@ -65,8 +65,8 @@ protected:
     }
 
 private:
-    std::string m_savedTz;
-    bool m_hadTz = false;
+    std::string savedTz_;
+    bool hadTz_ = false;
 };
 
 TEST_F(SystemLogFormat, AnErrorOfTheMainInstance)
@@ -120,47 +120,47 @@ TEST_F(SystemLogFormat, ALongMessageFillsTheBufferAndEndsInItsTerminator)
 class SystemLogTest : public ::testing::Test
 {
 protected:
-    SystemLogTest() : reader(bxr::SystemRoot::resolve("/run/test-log"))
+    SystemLogTest() : reader_(bxr::SystemRoot::resolve("/run/test-log"))
     {
-        socket.connect(reader.path().c_str());
+        socket_.connect(reader_.path().c_str());
     }
     ~SystemLogTest() override { SystemLog::setMinimalLogLevel(Log::Debug); }
 
-    DatagramReader reader;
-    SyslogSocket socket;
+    DatagramReader reader_;
+    SyslogSocket socket_;
 };
 
 TEST_F(SystemLogTest, SendsOneDatagramPerMessage)
 {
-    SystemLog log(&socket, "ZARN-Controller", SystemLog::kFacilityLocal0);
+    SystemLog log(&socket_, "ZARN-Controller", SystemLog::kFacilityLocal0);
     log.log(Log::Error, "HW", 5, "I2C failed");
-    std::string datagram = reader.receive();
+    std::string datagram = reader_.receive();
     std::regex expected(
         "<131>[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} ZARN-Controller\\[" +
         std::to_string(getpid()) + "\\]: 3;HW;0x00000005;I2C failed");
     EXPECT_TRUE(std::regex_match(datagram, expected)) << datagram;
-    EXPECT_TRUE(reader.nothingArrives());
+    EXPECT_TRUE(reader_.nothingArrives());
 }
 
 TEST_F(SystemLogTest, ALongMessageIsOneDatagramOf256Bytes)
 {
-    SystemLog log(&socket, "ZARN-Controller", SystemLog::kFacilityLocal0);
+    SystemLog log(&socket_, "ZARN-Controller", SystemLog::kFacilityLocal0);
     log.log(Log::Error, "HW", 5, "%s", std::string(300, 'x').c_str());
-    std::string datagram = reader.receive();
+    std::string datagram = reader_.receive();
     ASSERT_EQ(256u, datagram.size());
     EXPECT_EQ('\0', datagram.back());
 }
 
 TEST_F(SystemLogTest, MessagesBelowTheMinimalLevelAreDropped)
 {
-    SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
+    SystemLog log(&socket_, "n", SystemLog::kFacilityLocal0);
     SystemLog::setMinimalLogLevel(Log::Warning);
     EXPECT_EQ(Log::Warning, SystemLog::getMinimalLogLevel());
     for (int level = Log::Debug; level <= Log::Fatal; ++level) {
         log.log(static_cast<Log::Level>(level), "T", 0, "level %d", level);
     }
     std::string got;
-    for (std::string d = reader.receive(200); !d.empty(); d = reader.receive(200)) {
+    for (std::string d = reader_.receive(200); !d.empty(); d = reader_.receive(200)) {
         got += d.substr(d.find(": ") + 2) + "|";
     }
     EXPECT_EQ("2;T;0x00000000;level 2|3;T;0x00000000;level 3|4;T;0x00000000;level 4|", got);
@@ -168,7 +168,7 @@ TEST_F(SystemLogTest, MessagesBelowTheMinimalLevelAreDropped)
 
 TEST_F(SystemLogTest, TheStdoutFlagPrintsAColouredLineInsteadOfADatagram)
 {
-    SystemLog log(&socket, "ZARN-Controller", SystemLog::kFacilityLocal0);
+    SystemLog log(&socket_, "ZARN-Controller", SystemLog::kFacilityLocal0);
     log.setEnabldLoggingToStdOut(true);
     ::testing::internal::CaptureStdout();
     log.log(Log::Notice, "SW", 0, "started %s", "ok");
@@ -184,18 +184,18 @@ TEST_F(SystemLogTest, TheStdoutFlagPrintsAColouredLineInsteadOfADatagram)
         "\x1b[1;31;40mZARN-Controller;FATAL;SW;00000002;dead\x1b[m\n"
         "\x1b[22;33mZARN-Controller;WARNING;SW;00000003;careful\x1b[m\n",
         out);
-    EXPECT_TRUE(reader.nothingArrives());
+    EXPECT_TRUE(reader_.nothingArrives());
 
     log.setEnabldLoggingToStdOut(false);
     log.log(Log::Notice, "SW", 0, "back");
-    EXPECT_NE(std::string::npos, reader.receive().find("1;SW;0x00000000;back"));
+    EXPECT_NE(std::string::npos, reader_.receive().find("1;SW;0x00000000;back"));
 }
 
 TEST_F(SystemLogTest, WithoutASocketNothingIsSent)
 {
     SystemLog log(nullptr, "n", SystemLog::kFacilityLocal0);
     log.log(Log::Error, "T", 0, "lost");
-    EXPECT_TRUE(reader.nothingArrives());
+    EXPECT_TRUE(reader_.nothingArrives());
 }
 
 }  // namespace

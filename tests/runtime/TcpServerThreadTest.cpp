@@ -85,55 +85,55 @@ class TcpServerThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(wide.open(0, nullptr), 0);
-        ASSERT_EQ(single.open(0, nullptr), 0);
-        ASSERT_EQ(server.addHandler(&wide, 3), 0);
-        ASSERT_EQ(server.addHandler(&single, 1), 0);
-        ASSERT_EQ(server.start(), 0);
+        ASSERT_EQ(wide_.open(0, nullptr), 0);
+        ASSERT_EQ(single_.open(0, nullptr), 0);
+        ASSERT_EQ(server_.addHandler(&wide_, 3), 0);
+        ASSERT_EQ(server_.addHandler(&single_, 1), 0);
+        ASSERT_EQ(server_.start(), 0);
     }
-    void TearDown() override { server.stop(); }
+    void TearDown() override { server_.stop(); }
 
-    Counters counters;
-    EchoAcceptor wide{&counters};
-    EchoAcceptor single{&counters};
-    EchoServer server{&counters};
+    Counters counters_;
+    EchoAcceptor wide_{&counters_};
+    EchoAcceptor single_{&counters_};
+    EchoServer server_{&counters_};
 };
 
 TEST_F(TcpServerThreadTest, ServesTheClientsOfEveryListener)
 {
     TcpTestPeer peers[4];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(peers[i].connectTo(wide.getPort()));
+        ASSERT_TRUE(peers[i].connectTo(wide_.getPort()));
     }
-    ASSERT_TRUE(peers[3].connectTo(single.getPort()));
+    ASSERT_TRUE(peers[3].connectTo(single_.getPort()));
     for (int i = 0; i < 4; ++i) {
         const std::string text = "client" + std::to_string(i);
         ASSERT_TRUE(peers[i].send(text));
         EXPECT_EQ(peers[i].receive(static_cast<unsigned int>(5 + text.size())), "echo:" + text);
     }
-    EXPECT_EQ(counters.live, 4);
-    EXPECT_EQ(counters.selectorErrors, 0);
+    EXPECT_EQ(counters_.live, 4);
+    EXPECT_EQ(counters_.selectorErrors, 0);
 }
 
 TEST_F(TcpServerThreadTest, AConnectionBeyondTheLimitIsResetUntilASlotFrees)
 {
     TcpTestPeer first;
-    ASSERT_TRUE(first.connectTo(single.getPort()));
+    ASSERT_TRUE(first.connectTo(single_.getPort()));
     ASSERT_TRUE(first.send("a"));
     ASSERT_EQ(first.receive(6), "echo:a");
 
     TcpTestPeer second;
-    ASSERT_TRUE(second.connectTo(single.getPort()));
+    ASSERT_TRUE(second.connectTo(single_.getPort()));
     bool reset = false;
     ASSERT_TRUE(second.waitForEnd(&reset));
     EXPECT_TRUE(reset);
-    EXPECT_EQ(counters.live, 1);
+    EXPECT_EQ(counters_.live, 1);
 
     // Once the first has closed and been removed, the next is served.
     first.close();
-    ASSERT_TRUE(waitUntil([&] { return counters.live == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return counters_.live == 0; }));
     TcpTestPeer third;
-    ASSERT_TRUE(third.connectTo(single.getPort()));
+    ASSERT_TRUE(third.connectTo(single_.getPort()));
     ASSERT_TRUE(third.send("c"));
     EXPECT_EQ(third.receive(6), "echo:c");
 }
@@ -141,31 +141,31 @@ TEST_F(TcpServerThreadTest, AConnectionBeyondTheLimitIsResetUntilASlotFrees)
 TEST_F(TcpServerThreadTest, APeerThatClosesIsRemovedWithoutWaitingForTheTimeOut)
 {
     TcpTestPeer peer;
-    ASSERT_TRUE(peer.connectTo(wide.getPort()));
-    ASSERT_TRUE(waitUntil([&] { return counters.live == 1; }));
+    ASSERT_TRUE(peer.connectTo(wide_.getPort()));
+    ASSERT_TRUE(waitUntil([&] { return counters_.live == 1; }));
     peer.shutdownWrite();
-    EXPECT_TRUE(waitUntil([&] { return counters.live == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return counters_.live == 0; }));
 }
 
 TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
 {
-    counters.holdClients = true;
+    counters_.holdClients = true;
     TcpTestPeer peer;
-    ASSERT_TRUE(peer.connectTo(wide.getPort()));
-    ASSERT_TRUE(waitUntil([&] { return counters.live == 1; }));
+    ASSERT_TRUE(peer.connectTo(wide_.getPort()));
+    ASSERT_TRUE(waitUntil([&] { return counters_.live == 1; }));
     peer.close();
 
     // Readable for good but kept: the loop must still sleep in its waits.
     // 500 ms hold about 10 passes of 50 ms; a spinning loop makes many
     // thousands.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const int before = counters.passes;
+    const int before = counters_.passes;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(counters.passes - before, 200);
-    EXPECT_EQ(counters.live, 1);
+    EXPECT_LT(counters_.passes - before, 200);
+    EXPECT_EQ(counters_.live, 1);
 
-    counters.holdClients = false;
-    EXPECT_TRUE(waitUntil([&] { return counters.live == 0; }));
+    counters_.holdClients = false;
+    EXPECT_TRUE(waitUntil([&] { return counters_.live == 0; }));
 }
 
 TEST(TcpServerThread, HandlersComeAndGo)

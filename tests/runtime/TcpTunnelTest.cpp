@@ -39,12 +39,12 @@ class TcpTunnelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(target.open(0, nullptr), 0);
+        ASSERT_EQ(target_.open(0, nullptr), 0);
         ASSERT_EQ(TcpTunnelThread::getInstance()->start(), 0);
     }
     void TearDown() override
     {
-        for (unsigned short port : ports) {
+        for (unsigned short port : ports_) {
             TcpTunnelThread::getInstance()->removeTunnel(port);
         }
         TcpTunnelThread::getInstance()->stop();
@@ -55,7 +55,7 @@ protected:
     {
         TcpListener probe;
         EXPECT_EQ(probe.open(0, nullptr), 0);
-        ports.push_back(probe.getPort());
+        ports_.push_back(probe.getPort());
         return probe.getPort();
     }
 
@@ -64,24 +64,24 @@ protected:
     // failed assertion.
     PairCountingTunnel& countingTunnel(unsigned short targetPort)
     {
-        return counting.emplace_back(SocketAddress("127.0.0.1", targetPort), nullptr, nullptr);
+        return counting_.emplace_back(SocketAddress("127.0.0.1", targetPort), nullptr, nullptr);
     }
 
-    TcpListener target;
-    std::vector<unsigned short> ports;
-    std::list<PairCountingTunnel> counting;
+    TcpListener target_;
+    std::vector<unsigned short> ports_;
+    std::list<PairCountingTunnel> counting_;
 };
 
 TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
 {
     const unsigned short port = freePort();
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(
-                  port, SocketAddress("127.0.0.1", target.getPort()), nullptr, nullptr),
+                  port, SocketAddress("127.0.0.1", target_.getPort()), nullptr, nullptr),
               0);
     TcpTestPeer client;
     ASSERT_TRUE(client.connectTo(port));
     // The tunnel connects on accepting; the target sees it arrive.
-    std::unique_ptr<TcpStream> far(target.acceptConnection());
+    std::unique_ptr<TcpStream> far(target_.acceptConnection());
     ASSERT_NE(far, nullptr);
 
     // A request followed at once by the client's FIN still reaches the
@@ -101,11 +101,11 @@ TEST_F(TcpTunnelTest, CopiesBothWaysAndPassesAHalfCloseOn)
 TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 {
     const unsigned short port = freePort();
-    PairCountingTunnel& tunnel = countingTunnel(target.getPort());
+    PairCountingTunnel& tunnel = countingTunnel(target_.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
     TcpTestPeer client;
     ASSERT_TRUE(client.connectTo(port));
-    std::unique_ptr<TcpStream> far(target.acceptConnection());
+    std::unique_ptr<TcpStream> far(target_.acceptConnection());
     ASSERT_NE(far, nullptr);
     ASSERT_TRUE(client.send("ping"));
     char ping[5] = {};
@@ -130,7 +130,7 @@ TEST_F(TcpTunnelTest, ATargetThatClosesEndsThePair)
 TEST_F(TcpTunnelTest, ARefusedTargetOrAVetoClosesTheNewConnection)
 {
     const unsigned short port = freePort();
-    PairCountingTunnel& tunnel = countingTunnel(target.getPort());
+    PairCountingTunnel& tunnel = countingTunnel(target_.getPort());
     ASSERT_EQ(TcpTunnelThread::getInstance()->addTunnel(port, &tunnel), 0);
 
     tunnel.allow = false;
@@ -139,7 +139,7 @@ TEST_F(TcpTunnelTest, ARefusedTargetOrAVetoClosesTheNewConnection)
     EXPECT_TRUE(vetoed.waitForEnd());
 
     tunnel.allow = true;
-    target.close();
+    target_.close();
     TcpTestPeer refused;
     ASSERT_TRUE(refused.connectTo(port));
     EXPECT_TRUE(refused.waitForEnd());
@@ -169,10 +169,10 @@ TEST_F(TcpTunnelTest, ReachesATargetInsideAnotherNamespace)
 TEST_F(TcpTunnelTest, APortThatCannotBeOpenedIsRefused)
 {
     EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(
-                  target.getPort(), SocketAddress("127.0.0.1", 1), nullptr, nullptr),
+                  target_.getPort(), SocketAddress("127.0.0.1", 1), nullptr, nullptr),
               -1);
     PairCountingTunnel& tunnel = countingTunnel(1);
-    EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(target.getPort(), &tunnel), -1);
+    EXPECT_EQ(TcpTunnelThread::getInstance()->addTunnel(target_.getPort(), &tunnel), -1);
 }
 
 }  // namespace

@@ -156,9 +156,9 @@ int listenerOn(unsigned short port)
 class TcpTunnelThreadTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(target.open(0, nullptr), 0); }
+    void SetUp() override { ASSERT_EQ(target_.open(0, nullptr), 0); }
 
-    SocketAddress targetAddress() { return SocketAddress("127.0.0.1", target.getPort()); }
+    SocketAddress targetAddress() { return SocketAddress("127.0.0.1", target_.getPort()); }
 
     // Adds a tunnel of the thread's own on a free port and returns the port;
     // 0 when none would open. Another test of the run may take a port found
@@ -175,7 +175,7 @@ protected:
         return 0;
     }
 
-    TcpListener target;
+    TcpListener target_;
 };
 
 TEST_F(TcpTunnelThreadTest, AWaitDuringWhichTunnelsChangedIsNotActedOn)
@@ -188,7 +188,7 @@ TEST_F(TcpTunnelThreadTest, AWaitDuringWhichTunnelsChangedIsNotActedOn)
     ASSERT_NE(servedPort, 0);
     TcpTestPeer client;
     ASSERT_TRUE(client.connectTo(servedPort));
-    std::unique_ptr<TcpStream> far = acceptWithin(target);
+    std::unique_ptr<TcpStream> far = acceptWithin(target_);
     ASSERT_NE(far, nullptr);
 
     const unsigned short removedPort = addTunnelOnFreePort(thread);
@@ -235,10 +235,10 @@ TEST_F(TcpTunnelThreadTest, APairAcceptedInAPassIsServedFromTheNext)
 
     TcpTestPeer leaving;
     ASSERT_TRUE(leaving.connectTo(closingPort));
-    std::unique_ptr<TcpStream> leavingFar = acceptWithin(target);
+    std::unique_ptr<TcpStream> leavingFar = acceptWithin(target_);
     ASSERT_NE(leavingFar, nullptr);
     const int outgoingNumber =
-        findConnection(peerPort(leavingFar->getRawFileDescriptor()), target.getPort());
+        findConnection(peerPort(leavingFar->getRawFileDescriptor()), target_.getPort());
     ASSERT_GE(outgoingNumber, 0);
 
     // In one wait: the pair's target ends its side (the pair ends and frees
@@ -251,7 +251,7 @@ TEST_F(TcpTunnelThreadTest, APairAcceptedInAPassIsServedFromTheNext)
     ASSERT_TRUE(arriving.connectTo(acceptingPort));
     thread.release();
 
-    std::unique_ptr<TcpStream> arrivingFar = acceptWithin(target);
+    std::unique_ptr<TcpStream> arrivingFar = acceptWithin(target_);
     ASSERT_NE(arrivingFar, nullptr);
     ASSERT_EQ(localPort(outgoingNumber), peerPort(arrivingFar->getRawFileDescriptor()))
         << "the new pair did not take the freed number";

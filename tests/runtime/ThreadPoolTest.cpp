@@ -22,11 +22,11 @@ using bxr::async::ThreadPool;
 class Job : public bxr::async::UnderlyingRunnable
 {
 public:
-    explicit Job(std::function<void()> body) : m_body(std::move(body)) {}
-    void run() override { m_body(); }
+    explicit Job(std::function<void()> body) : body_(std::move(body)) {}
+    void run() override { body_(); }
 
 private:
-    std::function<void()> m_body;
+    std::function<void()> body_;
 };
 
 std::shared_ptr<Job> job(std::function<void()> body)
@@ -38,24 +38,24 @@ std::shared_ptr<Job> job(std::function<void()> body)
 class Latch
 {
 public:
-    explicit Latch(int count) : m_count(count) {}
+    explicit Latch(int count) : count_(count) {}
     void countDown()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_count <= 0) {
-            m_zero.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--count_ <= 0) {
+            zero_.notify_all();
         }
     }
     void wait()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_zero.wait(lock, [this] { return m_count <= 0; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        zero_.wait(lock, [this] { return count_ <= 0; });
     }
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_zero;
-    int m_count;
+    std::mutex mutex_;
+    std::condition_variable zero_;
+    int count_;
 };
 
 TEST(ThreadPoolTest, OneWorkerRunsItsWorkInOrderOneAfterTheOther)

@@ -40,19 +40,19 @@ private:
 class TimerServiceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(service.start(), 0); }
-    void TearDown() override { service.stop(); }
+    void SetUp() override { ASSERT_EQ(service_.start(), 0); }
+    void TearDown() override { service_.stop(); }
 
-    TimerService service;
+    TimerService service_;
 };
 
 TEST_F(TimerServiceTest, TicksAtItsPeriod)
 {
     CountingCallback callback;
-    ASSERT_EQ(service.registerTimer(&callback, 100), 0);
+    ASSERT_EQ(service_.registerTimer(&callback, 100), 0);
     // Time passes on purpose: the ticks of one second are counted.
     std::this_thread::sleep_for(milliseconds(1000));
-    service.unregisterTimer(&callback);
+    service_.unregisterTimer(&callback);
     // 10 or 11 on a quiet machine; wide margins for a loaded one.
     EXPECT_GE(callback.ticks, 8);
     EXPECT_LE(callback.ticks, 12);
@@ -61,12 +61,12 @@ TEST_F(TimerServiceTest, TicksAtItsPeriod)
 TEST_F(TimerServiceTest, SecondRegistrationIsRefusedAndDoesNotDoubleTheRate)
 {
     CountingCallback callback;
-    ASSERT_EQ(service.registerTimer(&callback, 200), 0);
-    EXPECT_EQ(service.registerTimer(&callback, 200), -1);
-    EXPECT_EQ(service.registerTimer(nullptr, 200), -1);
+    ASSERT_EQ(service_.registerTimer(&callback, 200), 0);
+    EXPECT_EQ(service_.registerTimer(&callback, 200), -1);
+    EXPECT_EQ(service_.registerTimer(nullptr, 200), -1);
     // Time passes on purpose: the ticks of one second are counted.
     std::this_thread::sleep_for(milliseconds(1000));
-    service.unregisterTimer(&callback);
+    service_.unregisterTimer(&callback);
     EXPECT_GE(callback.ticks, 3);
     EXPECT_LE(callback.ticks, 7);
 }
@@ -74,30 +74,30 @@ TEST_F(TimerServiceTest, SecondRegistrationIsRefusedAndDoesNotDoubleTheRate)
 TEST_F(TimerServiceTest, ZeroPeriodTicksOnce)
 {
     CountingCallback callback;
-    ASSERT_EQ(service.registerTimer(&callback, 0), 0);
+    ASSERT_EQ(service_.registerTimer(&callback, 0), 0);
     ASSERT_TRUE(waitUntil([&] { return callback.ticks == 1; }));
     // Room for a second tick that must not come.
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(callback.ticks, 1);
-    service.unregisterTimer(&callback);
+    service_.unregisterTimer(&callback);
 }
 
 TEST_F(TimerServiceTest, UnregisteredCallbackIsNeverCalledAgain)
 {
     CountingCallback stranger, callback;
-    service.unregisterTimer(&stranger);  // never registered: ignored
-    ASSERT_EQ(service.registerTimer(&callback, 20), 0);
+    service_.unregisterTimer(&stranger);  // never registered: ignored
+    ASSERT_EQ(service_.registerTimer(&callback, 20), 0);
     ASSERT_TRUE(waitUntil([&] { return callback.ticks >= 2; }));
-    service.unregisterTimer(&callback);
+    service_.unregisterTimer(&callback);
     const int ticks = callback.ticks;
     // Room for ten more periods, none of which may tick.
     std::this_thread::sleep_for(milliseconds(200));
     EXPECT_EQ(callback.ticks, ticks);
     EXPECT_EQ(stranger.ticks, 0);
     // The same callback may come back.
-    ASSERT_EQ(service.registerTimer(&callback, 20), 0);
+    ASSERT_EQ(service_.registerTimer(&callback, 20), 0);
     EXPECT_TRUE(waitUntil([&] { return callback.ticks > ticks; }));
-    service.unregisterTimer(&callback);
+    service_.unregisterTimer(&callback);
 }
 
 // The caller destroys a callback right after unregistering it, so
@@ -110,14 +110,14 @@ TEST_F(TimerServiceTest, UnregisterWaitsForARunningTick)
             usleep(1000);
         }
     });
-    ASSERT_EQ(service.registerTimer(&callback, 50), 0);
+    ASSERT_EQ(service_.registerTimer(&callback, 50), 0);
     ASSERT_TRUE(waitUntil([&] { return callback.inTick.load(); }));
     std::thread releaser([&] {
         // Late enough that unregisterTimer is waiting by then.
         std::this_thread::sleep_for(milliseconds(200));
         release = true;
     });
-    service.unregisterTimer(&callback);
+    service_.unregisterTimer(&callback);
     EXPECT_FALSE(callback.inTick);
     EXPECT_TRUE(release);
     releaser.join();
@@ -130,14 +130,14 @@ TEST_F(TimerServiceTest, TickMayRegisterAndUnregister)
     CountingCallback spawned;
     CountingCallback* self = nullptr;
     CountingCallback spawner([&] {
-        EXPECT_EQ(service.registerTimer(&spawned, 20), 0);
-        service.unregisterTimer(self);
+        EXPECT_EQ(service_.registerTimer(&spawned, 20), 0);
+        service_.unregisterTimer(self);
     });
     self = &spawner;
-    ASSERT_EQ(service.registerTimer(&spawner, 20), 0);
+    ASSERT_EQ(service_.registerTimer(&spawner, 20), 0);
     EXPECT_TRUE(waitUntil([&] { return spawned.ticks >= 2; }));
     EXPECT_EQ(spawner.ticks, 1);
-    service.unregisterTimer(&spawned);
+    service_.unregisterTimer(&spawned);
 }
 
 TEST(TimerService, TickMayUnregisterALaterCallbackOfTheSamePass)
@@ -167,13 +167,13 @@ TEST_F(TimerServiceTest, ElapsedPeriodsCollapseIntoOneTick)
         std::this_thread::sleep_for(milliseconds(1000));
         slowDone = true;
     });
-    ASSERT_EQ(service.registerTimer(&fast, 100), 0);
-    ASSERT_EQ(service.registerTimer(&slow, 100000), 0);
+    ASSERT_EQ(service_.registerTimer(&fast, 100), 0);
+    ASSERT_EQ(service_.registerTimer(&slow, 100000), 0);
     ASSERT_TRUE(waitUntil([&] { return slowDone.load(); }));
     // Room for the collapsed ticks that follow the slow one.
     std::this_thread::sleep_for(milliseconds(50));
-    service.unregisterTimer(&fast);
-    service.unregisterTimer(&slow);
+    service_.unregisterTimer(&fast);
+    service_.unregisterTimer(&slow);
     // About ten periods passed during the slow tick; one-per-period would
     // give a dozen ticks.
     EXPECT_GE(fast.ticks, 2);

@@ -56,22 +56,22 @@ class UsbHidTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
-        devices.addNode(gadgetPath(), ends[0]);
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends_), 0);
+        devices_.addNode(gadgetPath(), ends_[0]);
     }
     void TearDown() override
     {
-        ::close(ends[0]);
-        ::close(ends[1]);
+        ::close(ends_[0]);
+        ::close(ends_[1]);
     }
 
     std::vector<std::string> hostReports()
     {
         std::vector<std::string> reports;
-        pollfd ready = {ends[1], POLLIN, 0};
+        pollfd ready = {ends_[1], POLLIN, 0};
         while (::poll(&ready, 1, 0) > 0) {
             char record[256];
-            const ssize_t got = ::recv(ends[1], record, sizeof record, 0);
+            const ssize_t got = ::recv(ends_[1], record, sizeof record, 0);
             if (got <= 0) {
                 break;
             }
@@ -80,9 +80,9 @@ protected:
         return reports;
     }
 
-    StandInDevices devices;
-    RecordingSetup setupProgram{devices};
-    int ends[2] = {-1, -1};
+    StandInDevices devices_;
+    RecordingSetup setupProgram_{devices_};
+    int ends_[2] = {-1, -1};
 };
 
 TEST_F(UsbHidTest, WritesPaddedReports)
@@ -111,7 +111,7 @@ TEST_F(UsbHidTest, ReadsWhatTheHostSends)
 {
     UsbHid hid(nullptr);
     ASSERT_EQ(hid.open(gadgetPath().c_str()), 0);
-    ASSERT_EQ(::send(ends[1], "GET /\n", 6, 0), 6);
+    ASSERT_EQ(::send(ends_[1], "GET /\n", 6, 0), 6);
     char in[64] = {};
     EXPECT_EQ(hid.read(in, sizeof in), 6);
     EXPECT_STREQ(in, "GET /\n");
@@ -123,7 +123,7 @@ TEST_F(UsbHidTest, HostThatTakesNothingTimesOutInsteadOfBlocking)
     ASSERT_EQ(hid.open(gadgetPath().c_str()), 0);
     // Fill the device's send queue without blocking.
     const std::string report(UsbHid::kReportSize, 'x');
-    while (::send(ends[0], report.data(), report.size(), MSG_DONTWAIT) > 0) {
+    while (::send(ends_[0], report.data(), report.size(), MSG_DONTWAIT) > 0) {
     }
     EXPECT_EQ(hid.write("abc", 3), UsbHid::kNotWritable);
 }
@@ -136,7 +136,7 @@ TEST_F(UsbHidTest, FailingWriteIsAnError)
     const int readOnly =
         ::open(sandboxPath("read-only").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(readOnly, 0);
-    devices.addNode(gadgetPath(), readOnly);
+    devices_.addNode(gadgetPath(), readOnly);
     UsbHid hid(nullptr);
     ASSERT_EQ(hid.open(gadgetPath().c_str()), 0);
     EXPECT_EQ(hid.write("abc", 3), -1);
@@ -145,37 +145,37 @@ TEST_F(UsbHidTest, FailingWriteIsAnError)
 
 TEST_F(UsbHidTest, SetsTheGadgetUpBeforeOpeningAndRemovesItAfterClosing)
 {
-    UsbHid hid(&setupProgram);
+    UsbHid hid(&setupProgram_);
     ASSERT_EQ(hid.open(gadgetPath().c_str()), 0);
-    EXPECT_EQ(setupProgram.openedAtSetup, 0u);
-    EXPECT_EQ(devices.opened().size(), 1u);
+    EXPECT_EQ(setupProgram_.openedAtSetup, 0u);
+    EXPECT_EQ(devices_.opened().size(), 1u);
     EXPECT_EQ(hid.close(), 0);
     EXPECT_FALSE(hid.isValid());
-    EXPECT_EQ(setupProgram.calls, (std::vector<std::string>{"setup", "kill"}));
+    EXPECT_EQ(setupProgram_.calls, (std::vector<std::string>{"setup", "kill"}));
 }
 
 TEST_F(UsbHidTest, FailedSetupOpensNothing)
 {
-    setupProgram.setupResult = 1;
-    UsbHid hid(&setupProgram);
+    setupProgram_.setupResult = 1;
+    UsbHid hid(&setupProgram_);
     EXPECT_EQ(hid.open(gadgetPath().c_str()), -1);
     EXPECT_FALSE(hid.isValid());
-    EXPECT_TRUE(devices.opened().empty());
+    EXPECT_TRUE(devices_.opened().empty());
 }
 
 TEST_F(UsbHidTest, FailedRemovalIsReportedAndDestructionLeavesTheGadget)
 {
     {
-        UsbHid hid(&setupProgram);
+        UsbHid hid(&setupProgram_);
         ASSERT_EQ(hid.open(gadgetPath().c_str()), 0);
-        setupProgram.killResult = 1;
+        setupProgram_.killResult = 1;
         EXPECT_EQ(hid.close(), -1);
     }
     {
-        UsbHid hid(&setupProgram);
+        UsbHid hid(&setupProgram_);
         ASSERT_EQ(hid.open(gadgetPath().c_str()), 0);
     }
-    EXPECT_EQ(setupProgram.calls, (std::vector<std::string>{"setup", "kill", "setup"}));
+    EXPECT_EQ(setupProgram_.calls, (std::vector<std::string>{"setup", "kill", "setup"}));
 }
 
 }  // namespace
