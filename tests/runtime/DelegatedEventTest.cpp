@@ -103,6 +103,8 @@ TEST(DelegatedEventArgumentsTest, ByValueArgumentsAreCopiedPerCallAndReleased)
 {
     struct Holder
     {
+        // By value on purpose: the test counts the copies the event makes.
+        // NOLINTNEXTLINE(performance-unnecessary-value-param)
         void on(std::shared_ptr<int> p, int) { seen.push_back(p.use_count()); }
         std::vector<long> seen;
     } holder;

@@ -16,7 +16,7 @@ class KernelCommandLineTest : public ::testing::Test
 protected:
     std::string write(const std::string& content)
     {
-        const std::string path = bxr::SystemRoot::get() + "/cmdline-" + std::to_string(files_++);
+        std::string path = bxr::SystemRoot::get() + "/cmdline-" + std::to_string(files_++);
         std::ofstream(path) << content;
         return path;
     }
