@@ -171,8 +171,8 @@ bool toggleInputs(bool on)
     // A locked port refuses a change of its mute.
     for (const std::string& method :
          on ? std::vector<std::string>{mute, lock} : std::vector<std::string>{lock, mute}) {
-        const std::string reply =
-            ask(*panel->controller, "CALL /MEDIA/XP/AUDIO:" + method + inputs);
+        const std::string reply = ask(
+            *panel->controller, std::string("CALL /MEDIA/XP/AUDIO:").append(method).append(inputs));
         if (reply.find("=OK") == std::string::npos) {
             std::fprintf(stderr, "%s: %s\n", method.c_str(), reply.c_str());
             return false;
@@ -303,16 +303,21 @@ void BM_PlainClientRequests(benchmark::State& state)
     std::string closes = "CLOSE /MEDIA/XP/AUDIO\r\n";
     for (int n = 1; n <= kAudioPorts; ++n) {
         const std::string port = "/MEDIA/XP/AUDIO/I" + std::to_string(n);
-        requests += "GET " + port + ".Connected\r\nGET " + port + ".SignalPresent\r\n";
+        requests.append("GET ")
+            .append(port)
+            .append(".Connected\r\nGET ")
+            .append(port)
+            .append(".SignalPresent\r\n");
         opens += "OPEN " + port + "\r\n";
         closes += "CLOSE " + port + "\r\n";
     }
     const std::string witness = std::string("GET ") + kWitness + "\r\n";
+    const std::string opening = requests + opens + witness;
     std::unique_ptr<TcpTestPeer> client = panel->core->connect();
     Load load(state.range(0) != 0);
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        if (!client->send(requests + opens + witness) || !readUntil(*client, kWitness)) {
+        if (!client->send(opening) || !readUntil(*client, kWitness)) {
             state.SkipWithError("no answer to the plain client");
             break;
         }

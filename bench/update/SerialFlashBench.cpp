@@ -31,7 +31,7 @@ std::string writeImage()
     for (uint32_t i = 0; i < kImageSize; ++i) {
         bytes[i] = static_cast<char>((i * 131u + 7u) >> 3);
     }
-    const std::string path = sandbox->path() + "/image.bin";
+    std::string path = sandbox->path() + "/image.bin";
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
@@ -54,8 +54,9 @@ void BM_WriteAndVerify64KiB(benchmark::State& state)
             break;
         }
     }
-    const double floorSeconds =
-        2.0 * kImageSize / (sim::SerialBootloader::kBaudRate / sim::SerialBootloader::kBitsPerByte);
+    const double floorSeconds = 2.0 * kImageSize /
+                                (static_cast<double>(sim::SerialBootloader::kBaudRate) /
+                                 sim::SerialBootloader::kBitsPerByte);
     state.counters["floor_s"] = floorSeconds;
 }
 BENCHMARK(BM_WriteAndVerify64KiB)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
