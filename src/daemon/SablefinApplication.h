@@ -27,7 +27,7 @@ public:
     explicit SablefinApplication(ArgumentParser* parser);
     ~SablefinApplication() override;
 
-    int setup() override;
+    [[nodiscard]] int setup() override;
     void start() override;
     void stop() override;
 
