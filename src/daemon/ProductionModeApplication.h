@@ -64,8 +64,8 @@ protected:
     // The motherboard reset pulse, the chassis bus, the frame's boot and
     // power lines and the expander; -1 at the first step that fails.
     [[nodiscard]] int hardwareSetup();
-    int initI2c();
-    int initMax7314();
+    [[nodiscard]] int initI2c();
+    [[nodiscard]] int initMax7314();
     // The SYS properties, the sixteen slot nodes and POWERCOMBINER.
     void createNodes();
     // A view of each drawer under /SYS/POWERCOMBINER, then the drawers on
