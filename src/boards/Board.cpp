@@ -544,7 +544,11 @@ void Board::getValidityProperties()
     };
     for (const Row& row : rows) {
         std::string value;
-        readValue(kValidityPath, row.property, &value);
+        // Unanswered, the list is empty: no port of the row counts as valid.
+        if (!readValue(kValidityPath, row.property, &value)) {
+            log_->log(Log::Warning, kInitTag, 0, "No answer to %s.%s from [%s]", kValidityPath,
+                      row.property, name_.c_str());
+        }
         const String text(value.c_str());
         std::vector<bool> list;
         parseValidityProperty(&text, &list);

@@ -73,8 +73,8 @@ public:
     void stateHandler();
 
     // The connection steps of the Connecting state.
-    bool initConnection() override;
-    bool openConnection() override;
+    [[nodiscard]] bool initConnection() override;
+    [[nodiscard]] bool openConnection() override;
     bool checkConnectionOpened() override;
     void handleBoardConnected() override;
     // The link reader saw the stream end.
@@ -90,15 +90,15 @@ public:
     void signalNewState(unsigned char state) override;
 
     bool isUpdateInProgress() override;
-    bool fwUpgradeViaEthernet(bool force, bool forceFwu) override;
-    bool reviveBoardFromFwp2Mode() override;
-    bool reviveBoardFromDeadState() override;
-    bool cancelFirmwareUpdate() override;
+    [[nodiscard]] bool fwUpgradeViaEthernet(bool force, bool forceFwu) override;
+    [[nodiscard]] bool reviveBoardFromFwp2Mode() override;
+    [[nodiscard]] bool reviveBoardFromDeadState() override;
+    [[nodiscard]] bool cancelFirmwareUpdate() override;
 
     // Brings the daemon's picture of the board and its subscriptions up to
     // date: 0 ready, 1 the board did not answer its identity, 2 its firmware
     // needs an update, 3 it sits in a slot of another kind.
-    ErrorCode init() override;
+    [[nodiscard]] ErrorCode init() override;
     // Whether the product name read last fits the slot's kind; a name of
     // fewer than 2 characters passes. Logs the misfit: called once per
     // initialisation.
@@ -176,11 +176,11 @@ private:
     void handleHealthNodeInit();
     void handleHealthNodeDeinit();
     // False when a read got no answer at all.
-    bool getUidProperties();
+    [[nodiscard]] bool getUidProperties();
     void getValidityProperties();
     void updateBoardTypeOfPorts(const std::vector<bool>& list, PortType type, LayerType_t layer,
                                 unsigned short basePort);
-    ErrorCode checkUpdateNeeded();
+    [[nodiscard]] ErrorCode checkUpdateNeeded();
     void handleEdidOnInit();
     void handleDynamicEdidDuringInit(const char* path);
     // The value of one property, read without waiting; done gets "" and
@@ -201,7 +201,7 @@ private:
     std::vector<std::shared_ptr<BoardPortStatusNodeInterface>> getPortStatusNodes() const;
     // The plain value of one property: false without an answer; an error
     // answer gives an empty value.
-    bool readValue(const char* node, const char* property, std::string* value);
+    [[nodiscard]] bool readValue(const char* node, const char* property, std::string* value);
     std::string getProductName() const;
 
     // Whether the line is driven low; the caller holds pinMutex_.

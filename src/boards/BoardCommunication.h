@@ -40,7 +40,7 @@ private:
     // The board whose stream that is, or null.
     Board* findBoard(TcpStream* stream) const;
     // False when the stream is to be treated as disconnected.
-    bool dataStep(TcpStream* stream);
+    [[nodiscard]] bool dataStep(TcpStream* stream);
     void disconnectStep(TcpStream* stream);
 
     mutable std::mutex queueMutex_;

@@ -34,7 +34,7 @@ BoardDebugNode::BoardDebugNode(Board& board) : Bx3Node("DEBUG"), board_(board)
     updateFirmware_ = std::make_shared<ObjectMethod<BoardDebugNode>>(
         "updateFirmware", this, &BoardDebugNode::updateFirmware, 1);
     setReset_->setManual("Set the reset signal manually to HIGH or LOW");
-    setReset_->setValue(true);
+    (void)setReset_->setValue(true);  // the reset property takes either level
     addProperty(setReset_);
     if (identityEditor_) {
         addChildNode(identityEditor_);

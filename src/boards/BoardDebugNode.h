@@ -22,8 +22,8 @@ public:
     {
     public:
         explicit PropertyReset(Board& board);
-        Bx3ErrorCodes_t getValue(bool* value) override;
-        Bx3ErrorCodes_t setValue(bool value) override;
+        [[nodiscard]] Bx3ErrorCodes_t getValue(bool* value) override;
+        [[nodiscard]] Bx3ErrorCodes_t setValue(bool value) override;
         using PropertyBool::getValue;
 
     private:
@@ -43,7 +43,8 @@ public:
 private:
     // The options are pieces of the one argument, cut at ","; 6 when the
     // board's state ignores the request.
-    Bx3ErrorCodes_t updateFirmware(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t updateFirmware(ArgumentList* arguments, char* result,
+                                                 unsigned int size);
 
     Board& board_;
     std::shared_ptr<PropertyReset> setReset_;

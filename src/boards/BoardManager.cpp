@@ -133,7 +133,9 @@ int BoardManager::init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> seria
                                        ethernetBoot_, kPackageFolder, getControlNamespace());
     updateViewManager_ = services_->createUpdateViewManager(*updateManager_);
     // Without a socket the boards miss their time; nothing else depends on it.
-    timeSync_.init(getControlNamespace());
+    if (timeSync_.init(getControlNamespace()) != 0) {
+        log_->log(Log::Warning, kTag, 0, "No time sync socket: the boards get no time");
+    }
     portManager_ = portManager;
     slotWatchers_ = std::make_unique<bxr::BoardSlotWatcherManager>(portManager, extenderFactory_);
     createBoards(rows, count, emulation);
@@ -305,7 +307,11 @@ void BoardManager::hwConfigChanged(LayerType_t layer, unsigned short firstPort,
                   lastPort);
         return;
     }
-    reload->reload(LAYER_AUDIO, firstPort, lastPort);
+    if (!reload->reload(LAYER_AUDIO, firstPort, lastPort)) {
+        log_->log(Log::Warning, kTag, 0,
+                  "The audio crosspoint of input ports [%d-%d] was not fully restored", firstPort,
+                  lastPort);
+    }
 }
 
 // The update facade -------------------------------------------------------------------
@@ -347,7 +353,10 @@ void BoardManager::firmwareUpdateBoards(const std::vector<std::string>& boardNam
             if (name == board->getId()) {
                 log_->log(Log::Notice, kTag, 0, "Attempting to update board [%s] via Ethernet",
                           name.c_str());
-                firmwareUpdateBoard(board.get(), false, false);
+                if (!firmwareUpdateBoard(board.get(), false, false)) {
+                    log_->log(Log::Warning, kTag, 0, "The update of board [%s] was not queued",
+                              name.c_str());
+                }
                 break;
             }
         }

@@ -105,18 +105,18 @@ public:
     // program's network); emulation moves every board address (+100). 0, or
     // -1 after a boot failure (logged).
     template <unsigned int N>
-    int init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> serialBoot,
-             std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor (&rows)[N],
-             bxr::blueriver::AvxPortManager* portManager, const char* controlNamespace,
-             bool emulation)
+    [[nodiscard]] int init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> serialBoot,
+                           std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor (&rows)[N],
+                           bxr::blueriver::AvxPortManager* portManager,
+                           const char* controlNamespace, bool emulation)
     {
         return init(std::move(bus), std::move(serialBoot), std::move(ethernetBoot), rows, N,
                     portManager, controlNamespace, emulation);
     }
-    int init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> serialBoot,
-             std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor* rows, unsigned int count,
-             bxr::blueriver::AvxPortManager* portManager, const char* controlNamespace,
-             bool emulation);
+    [[nodiscard]] int init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> serialBoot,
+                           std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor* rows,
+                           unsigned int count, bxr::blueriver::AvxPortManager* portManager,
+                           const char* controlNamespace, bool emulation);
 
     // Every board in No power goes to Not present; on the caller's thread.
     void event_PowerEnabled();
@@ -159,10 +159,10 @@ public:
     // The update engine's answers; false (and the zero version) before init.
     ZarnVersion getSupportedPackageVersion() const;
     bool isBoardUnderUpdate(const Board* board) const;
-    bool firmwareUpdateBoard(Board* board, bool force, bool forceFwu);
-    bool cancelFirmwareUpdateBoard(Board* board);
-    bool reviveBoardFromFwp2Mode(Board* board);
-    bool reviveBoardFromDeadState(Board* board);
+    [[nodiscard]] bool firmwareUpdateBoard(Board* board, bool force, bool forceFwu);
+    [[nodiscard]] bool cancelFirmwareUpdateBoard(Board* board);
+    [[nodiscard]] bool reviveBoardFromFwp2Mode(Board* board);
+    [[nodiscard]] bool reviveBoardFromDeadState(Board* board);
     // Queues an update of each named board, past its state machine; names
     // that match no board are skipped.
     void firmwareUpdateBoards(const std::vector<std::string>& boardNames);

@@ -21,7 +21,8 @@ public:
 
 private:
     // Always success: names that match no board are skipped.
-    Bx3ErrorCodes_t firmwareUpgradeBoards(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t firmwareUpgradeBoards(ArgumentList* arguments, char* result,
+                                                        unsigned int size);
 
     std::shared_ptr<ObjectMethod<BoardManagerView>> method_;
 };

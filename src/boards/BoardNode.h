@@ -48,7 +48,7 @@ private:
     std::shared_ptr<PropertyText> addText(const char* name, const char* initial, bool readOnly,
                                           const char* manual);
     // Raises the board's reset event; success whether or not its state took it.
-    Bx3ErrorCodes_t reset(ArgumentList* arguments, char* result, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t reset(ArgumentList* arguments, char* result, unsigned int size);
 
     Board& board_;
     std::shared_ptr<PropertyText> status_;

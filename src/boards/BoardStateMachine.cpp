@@ -370,12 +370,12 @@ bool BoardStateMachine::GD_Revive_Guard(const EventData* data)
 void BoardStateMachine::EN_NotPresent_Entry(const EventData*)
 {
     triesLeft_ = kBootTries;
-    cancelFirmwareUpdate();
+    (void)cancelFirmwareUpdate();  // false: none was queued
 }
 
 void BoardStateMachine::EN_Seated_Entry(const EventData*)
 {
-    cancelFirmwareUpdate();
+    (void)cancelFirmwareUpdate();  // false: none was queued
 }
 
 void BoardStateMachine::EN_Connecting_Entry(const EventData*)
@@ -396,7 +396,7 @@ void BoardStateMachine::EN_Reset_Entry(const EventData*)
     if (debugHold_.load()) {
         return;
     }
-    cancelFirmwareUpdate();
+    (void)cancelFirmwareUpdate();  // false: none was queued
     resetBoard();
     triesLeft_ = kBootTries;
 }
@@ -404,7 +404,7 @@ void BoardStateMachine::EN_Reset_Entry(const EventData*)
 void BoardStateMachine::EN_Error_Entry(const EventData*)
 {
     triesLeft_ = kBootTries;
-    cancelFirmwareUpdate();
+    (void)cancelFirmwareUpdate();  // false: none was queued
 }
 
 void BoardStateMachine::EN_Unlinked_Entry(const EventData*)

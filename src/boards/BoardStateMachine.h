@@ -122,15 +122,15 @@ protected:
     virtual Log* getLog() const = 0;
     virtual bool isBoardPresent() = 0;
     virtual bool isUpdateInProgress() = 0;
-    virtual bool cancelFirmwareUpdate() = 0;
+    [[nodiscard]] virtual bool cancelFirmwareUpdate() = 0;
     virtual void switchOnXpLanes() = 0;
     virtual void switchOffUnusedXpLanes() = 0;
-    virtual bool initConnection() = 0;
-    virtual bool openConnection() = 0;
+    [[nodiscard]] virtual bool initConnection() = 0;
+    [[nodiscard]] virtual bool openConnection() = 0;
     virtual bool checkConnectionOpened() = 0;
     virtual void handleBoardConnected() = 0;
     // Last error 0: success, 2: update needed, 3: wrong slot; else failure.
-    virtual ErrorCode init() = 0;
+    [[nodiscard]] virtual ErrorCode init() = 0;
     virtual void resetBoard() = 0;
     virtual bool isResetDone() = 0;
     virtual void finishResetProcess() = 0;
@@ -138,9 +138,9 @@ protected:
     virtual void abortResetProcess() = 0;
     // Leaves the link reader's queue and closes the stream.
     virtual void closeConnection() = 0;
-    virtual bool fwUpgradeViaEthernet(bool force, bool forceFwu) = 0;
-    virtual bool reviveBoardFromFwp2Mode() = 0;
-    virtual bool reviveBoardFromDeadState() = 0;
+    [[nodiscard]] virtual bool fwUpgradeViaEthernet(bool force, bool forceFwu) = 0;
+    [[nodiscard]] virtual bool reviveBoardFromFwp2Mode() = 0;
+    [[nodiscard]] virtual bool reviveBoardFromDeadState() = 0;
     // The device-updater probe of the board's address.
     virtual bool isInUpdaterMode() = 0;
     // Whether this thread may probe and connect: a transition into

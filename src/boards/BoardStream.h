@@ -19,14 +19,14 @@ public:
 
     // Enters the namespace, then a fresh non-blocking socket (an open one is
     // closed first); -1 on failure, with nothing open.
-    int init() override;
-    int connect();
-    int read(void* buffer, unsigned int length) override;
-    int write(const void* data, unsigned int length) override;
+    [[nodiscard]] int init() override;
+    [[nodiscard]] int connect();
+    [[nodiscard]] int read(void* buffer, unsigned int length) override;
+    [[nodiscard]] int write(const void* data, unsigned int length) override;
     int close() override;
     // The socket's pending error (SO_ERROR) into error; -1 when it cannot be
     // read.
-    int getPendingError(int* error);
+    [[nodiscard]] int getPendingError(int* error);
     // Waits up to timeoutMs for the connection attempt to end: true when
     // the socket became writable.
     bool waitWritable(int timeoutMs);

@@ -32,7 +32,7 @@ public:
     // The broadcast socket, made inside the namespace (null: the caller's
     // own network) on a thread of its own, so that the caller stays in its
     // network. 0, or -1 without a socket; the schedule runs either way.
-    int init(const char* namespacePath);
+    [[nodiscard]] int init(const char* namespacePath);
     void processTimeSync();
 
     uint32_t getLastMark() const { return lastMark_; }

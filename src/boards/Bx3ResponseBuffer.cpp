@@ -125,7 +125,7 @@ void Bx3ResponseBuffer::handleBlockLine(const char* line, unsigned int length)
 {
     const char* closer = static_cast<const char*>(std::memchr(line, '}', length));
     if (!isUnescaped(line, closer)) {
-        appendToBlock(line, length);
+        (void)appendToBlock(line, length);  // past the bound the block is abandoned there
         return;
     }
     if (closer + kCloserLength != line + length) {

@@ -49,7 +49,7 @@ private:
     void handleBlockLine(const char* line, unsigned int length);
     bool handleNotification(const char* line, unsigned int length);
     // Appends to the answer; false (and the block abandoned) past the bound.
-    bool appendToBlock(const char* text, unsigned int length);
+    [[nodiscard]] bool appendToBlock(const char* text, unsigned int length);
     void abandonBlock();
 
     Bx3ResponseHandlerInterface* handler_;  // not owned

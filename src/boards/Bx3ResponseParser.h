@@ -23,31 +23,32 @@ class Bx3ResponseParser
 public:
     // Exactly one line, else 1. The echoed value goes into buffer, cut to
     // size - 1 characters and terminated (null buffer with size 0: none).
-    Bx3ErrorCodes_t processSetCommand(const Bx3ResponseLines& lines, char* buffer,
-                                      unsigned int size) const;
-    Bx3ErrorCodes_t processCallCommand(const Bx3ResponseLines& lines, String& methodName,
-                                       String& returnValue) const;
-    Bx3ErrorCodes_t processManCommand(const Bx3ResponseLines& lines, String& manual) const;
-    Bx3ErrorCodes_t processOpenCommand(const Bx3ResponseLines& lines) const;
-    Bx3ErrorCodes_t processCloseCommand(const Bx3ResponseLines& lines) const;
+    [[nodiscard]] Bx3ErrorCodes_t processSetCommand(const Bx3ResponseLines& lines, char* buffer,
+                                                    unsigned int size) const;
+    [[nodiscard]] Bx3ErrorCodes_t processCallCommand(const Bx3ResponseLines& lines,
+                                                     String& methodName, String& returnValue) const;
+    [[nodiscard]] Bx3ErrorCodes_t processManCommand(const Bx3ResponseLines& lines,
+                                                    String& manual) const;
+    [[nodiscard]] Bx3ErrorCodes_t processOpenCommand(const Bx3ResponseLines& lines) const;
+    [[nodiscard]] Bx3ErrorCodes_t processCloseCommand(const Bx3ResponseLines& lines) const;
     // The first line only; a virtual property answers 2 and leaves the value.
-    Bx3ErrorCodes_t processGetPropertyCommand(const Bx3ResponseLines& lines, String& value,
-                                              bool* readOnly) const;
-    Bx3ErrorCodes_t processGetChildNodesCommand(const Bx3ResponseLines& lines,
-                                                ChildNodeNameList* children) const;
-    Bx3ErrorCodes_t processGetvirtualCommand(const Bx3ResponseLines& lines,
-                                             ChildNodeNameList* children) const;
-    Bx3ErrorCodes_t processGetPropsCommand(const Bx3ResponseLines& lines,
-                                           PropertyDescriptorList* properties) const;
-    Bx3ErrorCodes_t processGetMethodsCommand(const Bx3ResponseLines& lines,
-                                             MethodNameList* methods) const;
-    Bx3ErrorCodes_t processGetAllCommand(const Bx3ResponseLines& lines, ChildNodeNameList* children,
-                                         PropertyDescriptorList* properties,
-                                         MethodNameList* methods) const;
-    Bx3ErrorCodes_t processGetAllPropertiesAndMethodsCommand(const Bx3ResponseLines& lines,
-                                                             PropertyDescriptorList* properties,
-                                                             MethodNameList* methods,
-                                                             bool includeVirtual) const;
+    [[nodiscard]] Bx3ErrorCodes_t processGetPropertyCommand(const Bx3ResponseLines& lines,
+                                                            String& value, bool* readOnly) const;
+    [[nodiscard]] Bx3ErrorCodes_t processGetChildNodesCommand(const Bx3ResponseLines& lines,
+                                                              ChildNodeNameList* children) const;
+    [[nodiscard]] Bx3ErrorCodes_t processGetvirtualCommand(const Bx3ResponseLines& lines,
+                                                           ChildNodeNameList* children) const;
+    [[nodiscard]] Bx3ErrorCodes_t processGetPropsCommand(const Bx3ResponseLines& lines,
+                                                         PropertyDescriptorList* properties) const;
+    [[nodiscard]] Bx3ErrorCodes_t processGetMethodsCommand(const Bx3ResponseLines& lines,
+                                                           MethodNameList* methods) const;
+    [[nodiscard]] Bx3ErrorCodes_t processGetAllCommand(const Bx3ResponseLines& lines,
+                                                       ChildNodeNameList* children,
+                                                       PropertyDescriptorList* properties,
+                                                       MethodNameList* methods) const;
+    [[nodiscard]] Bx3ErrorCodes_t processGetAllPropertiesAndMethodsCommand(
+        const Bx3ResponseLines& lines, PropertyDescriptorList* properties, MethodNameList* methods,
+        bool includeVirtual) const;
 
     // The value field of a property line or notification, unescaped.
     static String getPropertyValue(const char* line);

@@ -34,7 +34,7 @@ public:
     // One GET of the remote properties, a copy of each, then the
     // subscription. False (nothing added, nothing subscribed) when the
     // board does not answer or answers an error.
-    bool init();
+    [[nodiscard]] bool init();
     // Stops following the board; the copies keep their last values.
     void deinit();
     // Removes every copy init made.

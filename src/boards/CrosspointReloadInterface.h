@@ -9,5 +9,6 @@ class CrosspointReloadInterface
 {
 public:
     virtual ~CrosspointReloadInterface() = default;
-    virtual bool reload(LayerType_t layer, unsigned short first, unsigned short last) = 0;
+    [[nodiscard]] virtual bool reload(LayerType_t layer, unsigned short first,
+                                      unsigned short last) = 0;
 };

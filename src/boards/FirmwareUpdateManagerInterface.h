@@ -14,11 +14,11 @@ public:
     virtual ~FirmwareUpdateManagerInterface() = default;
 
     // Each false when the board already has a task.
-    virtual bool addBoardToUpdate(Board* board, bool force, bool forceFwu) = 0;
-    virtual bool addBoardToReviveFromFwp2(Board* board) = 0;
-    virtual bool addBoardToReviveFromDead(Board* board) = 0;
+    [[nodiscard]] virtual bool addBoardToUpdate(Board* board, bool force, bool forceFwu) = 0;
+    [[nodiscard]] virtual bool addBoardToReviveFromFwp2(Board* board) = 0;
+    [[nodiscard]] virtual bool addBoardToReviveFromDead(Board* board) = 0;
     // False when the board has no task.
-    virtual bool removeBoardFromUpdate(Board* board) = 0;
+    [[nodiscard]] virtual bool removeBoardFromUpdate(Board* board) = 0;
     virtual bool isBoardUnderUpdate(const Board* board) = 0;
     virtual ZarnVersion getSupportedVersion() = 0;
 };

@@ -99,13 +99,14 @@ public:
                              const String& name, const String& value, Callback callback)
     {
         NodePath nodePath(path.c_str());
-        sendCommand(
+        // Without a stream the board is gone, and with it the wish for an answer.
+        (void)sendCommand(
             new Bx3Command<Callback>(this, operation, &nodePath, name, value, std::move(callback)));
     }
 
     // Takes the command over. False only when the board has no stream (the
     // command is then deleted without its callable).
-    bool sendCommand(BoardCommandBase* command);
+    [[nodiscard]] bool sendCommand(BoardCommandBase* command);
     BoardCommand* sendCommandSync(BX3OperationType operation, NodePath* path, String name,
                                   String value) override;
     // There are no self-parsing commands: sends nothing, answers null.
@@ -128,15 +129,18 @@ public:
     // Synchronous GET of one property: true when the board answered at
     // all; out gets the first answer line as it came (a value or an error
     // line, escaped: read it with the parser).
-    bool readProperty(const char* node, const char* property, String* out);
+    [[nodiscard]] bool readProperty(const char* node, const char* property, String* out);
     // Synchronous SET: true unless the link failed (an error line of the
     // board included); a non-null out gets the first answer line.
-    bool writeProperty(const char* node, const char* property, const char* value, String* out);
+    [[nodiscard]] bool writeProperty(const char* node, const char* property, const char* value,
+                                     String* out);
     // The value after the first "=" as a number in base; true when a digit
     // was read.
-    bool readPropertyValue(const char* node, const char* property, long* out, int base);
+    [[nodiscard]] bool readPropertyValue(const char* node, const char* property, long* out,
+                                         int base);
     // Synchronous CALL, like writeProperty.
-    bool callMethod(const char* node, const char* method, const char* arguments, String* out);
+    [[nodiscard]] bool callMethod(const char* node, const char* method, const char* arguments,
+                                  String* out);
     using Bx3Node::callMethod;
 
     // Forgets every pending command (no callable runs) and every
@@ -161,7 +165,7 @@ private:
     bool isSubscriptionCommandSendRequired(const BoardCommand& command) const;
     void imitateSuccessfulSubscriptionCommandResult(BoardCommand& command);
     // Logs and writes the command line; error 10 when it cannot be written.
-    bool writeCommand(BoardCommand& command, TcpStream& stream);
+    [[nodiscard]] bool writeCommand(BoardCommand& command, TcpStream& stream);
     // The notification after its value has been unescaped once.
     bool dispatchPropertyNotification(NotificationType type, const String& path,
                                       const String& property, const String& value, bool readOnly);
@@ -170,8 +174,8 @@ private:
     template <typename Each>
     void readProperties(const std::string& path, Each each);
     void updateSubcriber(SubscriptionListenerBase* listener, const std::string& path);
-    bool synchronous(BX3OperationType operation, const char* node, const char* name,
-                     const char* value, String* out);
+    [[nodiscard]] bool synchronous(BX3OperationType operation, const char* node, const char* name,
+                                   const char* value, String* out);
 
     std::atomic<unsigned short> signatureCounter_{1};
     mutable RecursiveMutex deviceLock_;

@@ -112,30 +112,36 @@ public:
     MountedSubNode(const char* name, std::weak_ptr<MountedNode> owner, const NodePath& remotePath);
     ~MountedSubNode() override;
 
-    Bx3ErrorCodes_t getManual(ManualType type, const char* name, String& text) override;
-    Bx3ErrorCodes_t getChildNodeList(ChildNodeNameList* list, bool includeHidden) override;
-    Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list) override;
-    Bx3ErrorCodes_t getMethodList(MethodNameList* list) override;
-    Bx3ErrorCodes_t getAll(ChildNodeNameList* childList, PropertyDescriptorList* propertyList,
-                           MethodNameList* methodList, bool includeHidden) override;
-    Bx3ErrorCodes_t getAllPropertiesAndMethods(PropertyDescriptorList* propertyList,
-                                               MethodNameList* methodList) override;
+    [[nodiscard]] Bx3ErrorCodes_t getManual(ManualType type, const char* name,
+                                            String& text) override;
+    [[nodiscard]] Bx3ErrorCodes_t getChildNodeList(ChildNodeNameList* list,
+                                                   bool includeHidden) override;
+    [[nodiscard]] Bx3ErrorCodes_t getPropertyList(PropertyDescriptorList* list) override;
+    [[nodiscard]] Bx3ErrorCodes_t getMethodList(MethodNameList* list) override;
+    [[nodiscard]] Bx3ErrorCodes_t getAll(ChildNodeNameList* childList,
+                                         PropertyDescriptorList* propertyList,
+                                         MethodNameList* methodList, bool includeHidden) override;
+    [[nodiscard]] Bx3ErrorCodes_t getAllPropertiesAndMethods(PropertyDescriptorList* propertyList,
+                                                             MethodNameList* methodList) override;
     std::shared_ptr<Bx3Node> getNodePointer(const NodePath& path) override;
     // Any name gets a proxy; whether the board knows it shows when it is used.
     std::shared_ptr<Property> getPropertyPointer(const char* name) override;
     std::shared_ptr<Method> getMethodPointer(const char* name) override;
-    Bx3ErrorCodes_t setPropertyValue(const char* name, char* value, unsigned int len) override;
-    Bx3ErrorCodes_t callMethod(const char* name, const char* arguments, char* result,
-                               unsigned int len) override;
+    [[nodiscard]] Bx3ErrorCodes_t setPropertyValue(const char* name, char* value,
+                                                   unsigned int len) override;
+    [[nodiscard]] Bx3ErrorCodes_t callMethod(const char* name, const char* arguments, char* result,
+                                             unsigned int len) override;
     // The open count and the references change whatever the board answers.
-    Bx3ErrorCodes_t openNode() override;
-    Bx3ErrorCodes_t closeNode() override;
+    [[nodiscard]] Bx3ErrorCodes_t openNode() override;
+    [[nodiscard]] Bx3ErrorCodes_t closeNode() override;
 
     // GET of one property: the value, cut and terminated (empty after an
     // error); a readable answer also fixes the proxy's read-only flag.
-    Bx3ErrorCodes_t getPropertyValue(MountedProperty* property, char* buffer, unsigned int size);
+    [[nodiscard]] Bx3ErrorCodes_t getPropertyValue(MountedProperty* property, char* buffer,
+                                                   unsigned int size);
     // The same, however long the value.
-    Bx3ErrorCodes_t getPropertyValueText(MountedProperty* property, std::string& text);
+    [[nodiscard]] Bx3ErrorCodes_t getPropertyValueText(MountedProperty* property,
+                                                       std::string& text);
 
     const NodePath& getRemotePath() const { return remotePath_; }
 
@@ -145,9 +151,9 @@ private:
     // Sends one command for this node and hands the answer lines to read,
     // unless the link or the owner failed.
     template <typename Read>
-    Bx3ErrorCodes_t forward(BX3OperationType operation, const char* name, const char* value,
-                            Read read);
-    Bx3ErrorCodes_t subscribe(bool open);
+    [[nodiscard]] Bx3ErrorCodes_t forward(BX3OperationType operation, const char* name,
+                                          const char* value, Read read);
+    [[nodiscard]] Bx3ErrorCodes_t subscribe(bool open);
     void forgetProperty(const std::string& name);
 
     std::weak_ptr<MountedNode> owner_;
@@ -176,10 +182,11 @@ public:
     void handleParentOpened() override;
     void handleParentClosed() override;
     // A SET on the board.
-    Bx3ErrorCodes_t readValueFromString(const char* text, unsigned int length) override;
-    Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
-    Bx3ErrorCodes_t getValueText(std::string& text) override;
-    Bx3ErrorCodes_t getNoticeValueText(std::string& text) override;
+    [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
+                                                      unsigned int length) override;
+    [[nodiscard]] Bx3ErrorCodes_t writeValueToString(char* buffer, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t getValueText(std::string& text) override;
+    [[nodiscard]] Bx3ErrorCodes_t getNoticeValueText(std::string& text) override;
 
     // The flag as a notification line states it, whatever was known before.
     void adoptReadOnly(bool readOnly);
@@ -208,7 +215,8 @@ public:
 
     unsigned int getArgumentCount() const override;
     const char* getManual() const override;
-    Bx3ErrorCodes_t call(ArgumentList* arguments, char* result, unsigned int size) override;
+    [[nodiscard]] Bx3ErrorCodes_t call(ArgumentList* arguments, char* result,
+                                       unsigned int size) override;
 
     const String& getMethodName() const { return methodName_; }
 

@@ -41,14 +41,16 @@ const char* MountedProperty::getManual() const
     return manual_.data();
 }
 
+// The parent's client has had its answer: the open or close is counted
+// whatever the board says here.
 void MountedProperty::handleParentOpened()
 {
-    owner_->openNode();
+    (void)owner_->openNode();
 }
 
 void MountedProperty::handleParentClosed()
 {
-    owner_->closeNode();
+    (void)owner_->closeNode();
     LockGuard guard(getLock());
     cached_.reset();
 }

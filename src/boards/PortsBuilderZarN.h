@@ -37,7 +37,7 @@ public:
     void generateChildNodes(LogicalPortNode* node) override;
     void generateProperties(LogicalPortNode* node) override;
     void generateMethods(LogicalPortNode* node) override;
-    Bx3ErrorCodes_t factoryReset(PhysicalPort* port) override;
+    [[nodiscard]] Bx3ErrorCodes_t factoryReset(PhysicalPort* port) override;
     void handleLogicalPortNodeRemoval(LogicalPortNode* node) override;
 
     std::shared_ptr<Bx3Node> createParametersNode(const std::shared_ptr<Bx3Node>& mountedNode,

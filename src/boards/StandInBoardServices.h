@@ -13,10 +13,10 @@ public:
     class UpdateManager : public FirmwareUpdateManagerInterface
     {
     public:
-        bool addBoardToUpdate(Board*, bool, bool) override { return false; }
-        bool addBoardToReviveFromFwp2(Board*) override { return false; }
-        bool addBoardToReviveFromDead(Board*) override { return false; }
-        bool removeBoardFromUpdate(Board*) override { return false; }
+        [[nodiscard]] bool addBoardToUpdate(Board*, bool, bool) override { return false; }
+        [[nodiscard]] bool addBoardToReviveFromFwp2(Board*) override { return false; }
+        [[nodiscard]] bool addBoardToReviveFromDead(Board*) override { return false; }
+        [[nodiscard]] bool removeBoardFromUpdate(Board*) override { return false; }
         bool isBoardUnderUpdate(const Board*) override { return false; }
         // The zero version counts as nightly.
         ZarnVersion getSupportedVersion() override { return ZarnVersion(); }

@@ -17,7 +17,7 @@ public:
     // Marks the command finished and wakes the sender.
     void processCommandResponse() override;
     // True when the answer came within the time-out.
-    bool waitForCommandExecution();
+    [[nodiscard]] bool waitForCommandExecution();
 
 private:
     Event answered_;

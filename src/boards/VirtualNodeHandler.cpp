@@ -201,8 +201,10 @@ bool VirtualNodeHandler::parseVirtualNodeParents()
             parents_.clear();
             hasVirtualNodes_ = false;
             ChildNodeNameList names;
-            parser_->processGetvirtualCommand(discoveryCommand_->getResponse(), &names);
-            for (unsigned int i = 0; i < names.getElementCount(); ++i) {
+            // An answer that does not parse names no parents.
+            const bool parsed = parser_->processGetvirtualCommand(discoveryCommand_->getResponse(),
+                                                                  &names) == BX3_OK;
+            for (unsigned int i = 0; parsed && i < names.getElementCount(); ++i) {
                 hasVirtualNodes_ = true;
                 if (names.getElement(i)[0] != '\0') {
                     parents_.push_back(VirtualNodeParent{NodePath(names.getElement(i)), {}});
@@ -264,8 +266,10 @@ void VirtualNodeHandler::handleVirtualChildren(std::size_t index)
 {
     PropertyDescriptorList properties;
     MethodNameList methods;
-    parser_->processGetAllPropertiesAndMethodsCommand(readCommand_->getResponse(), &properties,
-                                                      &methods, true);
+    if (parser_->processGetAllPropertiesAndMethodsCommand(readCommand_->getResponse(), &properties,
+                                                          &methods, true) != BX3_OK) {
+        return;  // an answer that does not parse adds no children
+    }
     std::lock_guard<std::mutex> guard(mutex_);
     VirtualNodeParent& parent = parents_[index];
     for (unsigned int i = 0; i < properties.getPropertyCount(); ++i) {

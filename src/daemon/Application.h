@@ -36,7 +36,7 @@ public:
     explicit Application(ArgumentParser* parser);
     ~Application() override;
 
-    int setup() override;
+    [[nodiscard]] int setup() override;
     void cleanup() override {}
     void start() override;
     void stop() override;
@@ -45,8 +45,8 @@ protected:
     // Pulses the reset lines when asked, opens the chassis buses, starts the
     // GPIO expander and switches the board power on; 0, or -1 after a boot
     // failure (logged).
-    int hardwareSetup(bool resetHardware);
-    int initSpi();
+    [[nodiscard]] int hardwareSetup(bool resetHardware);
+    [[nodiscard]] int initSpi();
     // /SYS/DEBUG with the boot and power lines of the boards.
     void createSystemDebugView();
     // The switch fabric, programmed once (with "enctrl" the uplink ports

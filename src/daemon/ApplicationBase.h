@@ -12,7 +12,7 @@ public:
     ApplicationBase(const ApplicationBase&) = delete;
     ApplicationBase& operator=(const ApplicationBase&) = delete;
 
-    virtual int setup() = 0;
+    [[nodiscard]] virtual int setup() = 0;
     virtual void loop() = 0;
     virtual void cleanup() = 0;
     virtual void start() = 0;

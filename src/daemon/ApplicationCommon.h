@@ -29,7 +29,7 @@ public:
     ~ApplicationCommon() override;
 
     // 0, or -1 after a boot failure (logged "BOOT: ...").
-    int setup() override;
+    [[nodiscard]] int setup() override;
     void start() override;
     // Harmless when called again or before start.
     void stop() override;

@@ -91,10 +91,10 @@ protected:
     // the chips as long again after the release.
     void pulseResetLines(unsigned int pulseMs);
     // Opens the chassis bus: 0, or -1 after a boot failure (logged).
-    int initI2c();
+    [[nodiscard]] int initI2c();
     // Starts the frame's GPIO expander on the chassis bus: 0, or -1 after a
     // boot failure (logged).
-    int initMax7314();
+    [[nodiscard]] int initMax7314();
     // Null until initI2c succeeded.
     I2cBus* getI2cBus() const { return i2cBus_; }
 
@@ -108,16 +108,16 @@ protected:
     // boards' two boot lines, the "ctrlns" namespace) and firmwareUpgradeBoards
     // under /SYS: 0, or -1 after a boot failure (logged). The matrix frame
     // hands the AVX port manager and the extender board factory on.
-    int initBoardManager(std::shared_ptr<GpioBus> expander, std::shared_ptr<Gpio> serialBoot,
-                         std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor* rows,
-                         unsigned int count, bool emulation,
-                         bxr::blueriver::AvxPortManager* portManager = nullptr,
-                         bxr::ExtenderBoardFactoryInterface* extenderFactory = nullptr);
+    [[nodiscard]] int initBoardManager(
+        std::shared_ptr<GpioBus> expander, std::shared_ptr<Gpio> serialBoot,
+        std::shared_ptr<Gpio> ethernetBoot, const BoardDescriptor* rows, unsigned int count,
+        bool emulation, bxr::blueriver::AvxPortManager* portManager = nullptr,
+        bxr::ExtenderBoardFactoryInterface* extenderFactory = nullptr);
     // The EDID memory /EDID under the root, its input ports written by the
     // board manager's EDID handler: 0, or -1 after a boot failure (logged).
     // The matrix frame calls it after the board manager, the 4-slot frame
     // before (its first push of every port then finds no board).
-    int initEdidManagement();
+    [[nodiscard]] int initEdidManagement();
 
     // Runs the boards' thread; the power comes with powerBoards.
     void startBoardManager();
@@ -153,7 +153,7 @@ protected:
     // command of every /SYS request that is set, once per request.
     void serviceSystemRequests();
     // False when the key ends the loop.
-    bool handleKey(int key);
+    [[nodiscard]] bool handleKey(int key);
 
     // Its constructor drives the six frame lines to their start levels.
     ZarnGpio gpio_;

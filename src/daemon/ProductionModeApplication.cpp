@@ -104,7 +104,7 @@ int ProductionModeApplication::setup()
         return -1;
     }
     // What is missing is logged; the nodes come all the same.
-    hardwareSetup();
+    (void)hardwareSetup();
     // As the matrix build with "enctrl": the uplinks stay in the fabric's VLAN.
     ethernetNetwork_ = std::make_shared<EthernetNetwork>(false);
     ethernetNetwork_->setup();

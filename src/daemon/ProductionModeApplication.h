@@ -50,7 +50,7 @@ public:
 
     // 0, or -1 when the common set-up failed: missing hardware is logged and
     // leaves its properties answering 10, the daemon still serves.
-    int setup() override;
+    [[nodiscard]] int setup() override;
     void start() override;
     // Sleeps in 100 ms steps until the application stops running.
     void loop() override;
@@ -63,9 +63,9 @@ public:
 protected:
     // The motherboard reset pulse, the chassis bus, the frame's boot and
     // power lines and the expander; -1 at the first step that fails.
-    int hardwareSetup();
-    int initI2c();
-    int initMax7314();
+    [[nodiscard]] int hardwareSetup();
+    [[nodiscard]] int initI2c();
+    [[nodiscard]] int initMax7314();
     // The SYS properties, the sixteen slot nodes and POWERCOMBINER.
     void createNodes();
     // A view of each drawer under /SYS/POWERCOMBINER, then the drawers on

@@ -27,7 +27,7 @@ public:
     explicit SablefinApplication(ArgumentParser* parser);
     ~SablefinApplication() override;
 
-    int setup() override;
+    [[nodiscard]] int setup() override;
     void start() override;
     void stop() override;
 
@@ -37,7 +37,7 @@ protected:
     // Pulses the reset lines when asked, opens the chassis bus, starts the
     // expander and sets the board lines up with the power off; 0, or -1
     // after a boot failure (logged).
-    int hardwareSetup(bool resetHardware);
+    [[nodiscard]] int hardwareSetup(bool resetHardware);
     // /SYS/DEBUG with the boot lines and the power switch of the boards.
     void createSystemDebugView();
     // The two switches, programmed once, their link polling (started by

@@ -19,9 +19,9 @@ public:
     using SetOperation =
         std::pair<FirmwareFileSet, ErrorCode> (ProductHandler::*)(const std::string&) const;
 
-    static Result load(const PbUid2::PbUid2& uid, const char* packageFolderPath,
-                       const char* versionFilePath, const char* boardsFolderPath, SetOperation set,
-                       BoardFirmware* loaded);
+    [[nodiscard]] static Result load(const PbUid2::PbUid2& uid, const char* packageFolderPath,
+                                     const char* versionFilePath, const char* boardsFolderPath,
+                                     SetOperation set, BoardFirmware* loaded);
 
     std::string describe(const IpV4Address& address) const;
 

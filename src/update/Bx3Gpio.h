@@ -21,19 +21,19 @@ public:
     // Texts are borrowed; a null namespace path: the caller's network.
     Bx3Gpio(const IpV4Address& server, const char* propertyPath, const char* netnsPath);
 
-    ErrorCode configureInput() override;
-    ErrorCode configureOutput(bool level) override;
-    ErrorCode getDirection(Direction_t* direction) override;
-    ErrorCode getState(bool* level) override;
-    ErrorCode getOutputState(bool* level) override;
-    ErrorCode set() override;
-    ErrorCode clear() override;
+    [[nodiscard]] ErrorCode configureInput() override;
+    [[nodiscard]] ErrorCode configureOutput(bool level) override;
+    [[nodiscard]] ErrorCode getDirection(Direction_t* direction) override;
+    [[nodiscard]] ErrorCode getState(bool* level) override;
+    [[nodiscard]] ErrorCode getOutputState(bool* level) override;
+    [[nodiscard]] ErrorCode set() override;
+    [[nodiscard]] ErrorCode clear() override;
 
     // One connection, one line; readAnswer waits for the first answer bytes
     // before closing. 0, or 2 when the connection or the write failed (a line
     // that was not driven is never reported as driven).
-    static ErrorCode sendLine(const IpV4Address& server, const char* netnsPath,
-                              const char* propertyPath, bool level, bool readAnswer);
+    [[nodiscard]] static ErrorCode sendLine(const IpV4Address& server, const char* netnsPath,
+                                            const char* propertyPath, bool level, bool readAnswer);
 
     const char* getPropertyPath() const { return propertyPath_; }
 

@@ -17,20 +17,20 @@ public:
     // The namespace path is borrowed; null: the caller's network.
     Bx3GpioBus(const IpV4Address& server, const char* netnsPath);
 
-    ErrorCode configureInputPin(uint8_t pin) override;
-    ErrorCode configureInputMask(uint32_t mask) override;
-    ErrorCode configureOutputPin(uint8_t pin, bool level) override;
-    ErrorCode configureOutputMask(uint32_t mask, uint32_t values) override;
-    ErrorCode getDirectionPin(uint8_t pin, Gpio::Direction_t* direction) override;
-    ErrorCode getStatePin(uint8_t pin, bool* level) override;
-    ErrorCode getStateBus(uint32_t* values) override;
-    ErrorCode getOutputStatePin(uint8_t pin, bool* level) override;
-    ErrorCode getOutputStateBus(uint32_t* values) override;
+    [[nodiscard]] ErrorCode configureInputPin(uint8_t pin) override;
+    [[nodiscard]] ErrorCode configureInputMask(uint32_t mask) override;
+    [[nodiscard]] ErrorCode configureOutputPin(uint8_t pin, bool level) override;
+    [[nodiscard]] ErrorCode configureOutputMask(uint32_t mask, uint32_t values) override;
+    [[nodiscard]] ErrorCode getDirectionPin(uint8_t pin, Gpio::Direction_t* direction) override;
+    [[nodiscard]] ErrorCode getStatePin(uint8_t pin, bool* level) override;
+    [[nodiscard]] ErrorCode getStateBus(uint32_t* values) override;
+    [[nodiscard]] ErrorCode getOutputStatePin(uint8_t pin, bool* level) override;
+    [[nodiscard]] ErrorCode getOutputStateBus(uint32_t* values) override;
     // 3 for a pin outside the table (nothing is sent); 2 when the line
     // could not be sent.
-    ErrorCode setStatePin(uint8_t pin, bool level) override;
-    ErrorCode setStateBus(uint32_t values) override;
-    ErrorCode setStateMask(uint32_t mask, uint32_t values) override;
+    [[nodiscard]] ErrorCode setStatePin(uint8_t pin, bool level) override;
+    [[nodiscard]] ErrorCode setStateBus(uint32_t values) override;
+    [[nodiscard]] ErrorCode setStateMask(uint32_t mask, uint32_t values) override;
 
     const std::map<int, const char*>& getPinPaths() const { return pinPaths_; }
 

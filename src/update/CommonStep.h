@@ -56,26 +56,27 @@ public:
     bool isSeated(std::shared_ptr<Gpio>& resetPin) const;
 
     // Code and the transfer program's exit status.
-    std::pair<ErrorCode, int> uploadFirmware(FirmwareFileDescriptor& file,
-                                             std::shared_ptr<Gpio>& resetPin);
+    [[nodiscard]] std::pair<ErrorCode, int> uploadFirmware(FirmwareFileDescriptor& file,
+                                                           std::shared_ptr<Gpio>& resetPin);
     // Downloads the board's copy into the work directory and compares it
     // with the package's: 0 equal, 5 different, 8 no download.
-    std::pair<ErrorCode, int> verifyFirmware(FirmwareFileDescriptor& file,
-                                             std::shared_ptr<Gpio>& resetPin);
+    [[nodiscard]] std::pair<ErrorCode, int> verifyFirmware(FirmwareFileDescriptor& file,
+                                                           std::shared_ptr<Gpio>& resetPin);
 
-    ErrorCode setFirmwareVersion(Session& session, FirmwareFileDescriptor& file);
-    ErrorCode verfyFirmwareVersion(Session& session, FirmwareFileDescriptor& file);
-    ErrorCode setPackageVersion(Session& session, FirmwareFileSet& set);
-    ErrorCode verfyPackageVersion(Session& session, FirmwareFileSet& set);
+    [[nodiscard]] ErrorCode setFirmwareVersion(Session& session, FirmwareFileDescriptor& file);
+    [[nodiscard]] ErrorCode verfyFirmwareVersion(Session& session, FirmwareFileDescriptor& file);
+    [[nodiscard]] ErrorCode setPackageVersion(Session& session, FirmwareFileSet& set);
+    [[nodiscard]] ErrorCode verfyPackageVersion(Session& session, FirmwareFileSet& set);
 
     // Asks for APPLICATION MODE while holding the boot-mode control, whose
     // release drives both boot lines low.
-    ErrorCode setApplicationMode(Session& session, std::shared_ptr<Gpio>& resetPin);
+    [[nodiscard]] ErrorCode setApplicationMode(Session& session, std::shared_ptr<Gpio>& resetPin);
     // Whether the board's application answers on its protocol port.
-    ErrorCode checkApplicationMode();
+    [[nodiscard]] ErrorCode checkApplicationMode();
 
-    std::pair<ErrorCode, std::string> eraseFirmware(Session& session, FirmwareFileDescriptor& file);
-    std::pair<ErrorCode, std::string> getEraseStatus(Session& session);
+    [[nodiscard]] std::pair<ErrorCode, std::string> eraseFirmware(Session& session,
+                                                                  FirmwareFileDescriptor& file);
+    [[nodiscard]] std::pair<ErrorCode, std::string> getEraseStatus(Session& session);
 
     bool hasAnyOutDatedFirmware(const FirmwareFileSet& set) const;
     unsigned getConnectTimeOut(unsigned imageLength) const;
@@ -95,7 +96,7 @@ protected:
     // main() of an Ethernet step: the loop from Start, then the resources
     // go back.
     template <typename T, typename Machine>
-    ErrorCode runSteps(Value<T>& state, Machine& machine)
+    [[nodiscard]] ErrorCode runSteps(Value<T>& state, Machine& machine)
     {
         state = next(T::Start);
         const ErrorCode result = stateLoop(state, machine);
@@ -154,7 +155,7 @@ protected:
     // with the board's hardware text, or with none) and the description.
     // Sends its failure texts; Retry: the identity did not come.
     enum class Loaded { Yes, Retry, Failed };
-    Loaded loadBoard(bool lastTry, FileList list, bool withHardwareText);
+    [[nodiscard]] Loaded loadBoard(bool lastTry, FileList list, bool withHardwareText);
     // "Starting update:" and the device information.
     void announceBoard();
     // Sends the comparison's status; true when the file is to be written.
@@ -165,17 +166,17 @@ protected:
 
     // The board's identity record 0: code 0, or 3 and an empty record.
     static constexpr unsigned kNoIdentity = 3;
-    std::pair<ErrorCode, PbUid2::PbUid2> readIdentity();
+    [[nodiscard]] std::pair<ErrorCode, PbUid2::PbUid2> readIdentity();
     // The descriptor's status label: localPath "[" remoteName "]".
     static std::string label(const FirmwareFileDescriptor& file);
     // The board's version record of a file; false when item 0 of the reply
     // is missing or names another file.
-    bool readRemoteVersion(Session& session, const std::string& remoteName,
-                           PbUid2::PbFirmwareVersion& version);
+    [[nodiscard]] bool readRemoteVersion(Session& session, const std::string& remoteName,
+                                         PbUid2::PbFirmwareVersion& version);
     // The reply is not examined: the following check finds the mode.
     void sendModeRequest(Brennix::Fwp2Protocol::Mode mode);
     // The reported mode; false when the reply carries none.
-    bool queryMode(Brennix::Fwp2Protocol::Mode* mode);
+    [[nodiscard]] bool queryMode(Brennix::Fwp2Protocol::Mode* mode);
 
     FirmwareFileSet fileSet_;
     std::size_t nextFile_ = 0;
@@ -195,8 +196,8 @@ protected:
 private:
     // Waits for the transfer while the card is seated and the step runs;
     // a transfer that is left behind is stopped and reaped.
-    std::pair<ErrorCode, int> finishTransfer(ExternalProcess& process, bool started,
-                                             std::shared_ptr<Gpio>& resetPin);
+    [[nodiscard]] std::pair<ErrorCode, int> finishTransfer(ExternalProcess& process, bool started,
+                                                           std::shared_ptr<Gpio>& resetPin);
 };
 
 template <typename T>

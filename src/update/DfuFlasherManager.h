@@ -36,16 +36,17 @@ public:
 
         // startAddress: "0x" and 1 to 8 hexadecimal digits, else 1 and
         // nothing runs. Verify has stm32flash read the image back.
-        ErrorCode write(const std::string& imagePath, const std::string& startAddress,
-                        uint32_t length, bool verify);
+        [[nodiscard]] ErrorCode write(const std::string& imagePath, const std::string& startAddress,
+                                      uint32_t length, bool verify);
         // Only whether the bootloader answers counts.
-        ErrorCode getCpuInfo();
-        ErrorCode startExecution();
+        [[nodiscard]] ErrorCode getCpuInfo();
+        [[nodiscard]] ErrorCode startExecution();
 
         static bool isValidStartAddress(const std::string& startAddress);
 
     private:
-        ErrorCode run(const std::vector<std::string>& arguments, uint32_t imageLength);
+        [[nodiscard]] ErrorCode run(const std::vector<std::string>& arguments,
+                                    uint32_t imageLength);
 
         std::string devicePath_;
         std::chrono::milliseconds graceTime_;

@@ -28,10 +28,11 @@ public:
     FirmwareUpdateManager(const FirmwareUpdateManager&) = delete;
     FirmwareUpdateManager& operator=(const FirmwareUpdateManager&) = delete;
 
-    bool addBoardToUpdate(Board* board, bool forceUpdate, bool forceFwuUpdate) override;
-    bool addBoardToReviveFromFwp2(Board* board) override;
-    bool addBoardToReviveFromDead(Board* board) override;
-    bool removeBoardFromUpdate(Board* board) override;
+    [[nodiscard]] bool addBoardToUpdate(Board* board, bool forceUpdate,
+                                        bool forceFwuUpdate) override;
+    [[nodiscard]] bool addBoardToReviveFromFwp2(Board* board) override;
+    [[nodiscard]] bool addBoardToReviveFromDead(Board* board) override;
+    [[nodiscard]] bool removeBoardFromUpdate(Board* board) override;
     bool isBoardUnderUpdate(const Board* board) override;
     ZarnVersion getSupportedVersion() override;
 

@@ -54,7 +54,7 @@ public:
                         ResetPinControlManagerBase& resetPins, DfuFlasherManager& flashers,
                         bool forceFwuUpdate);
 
-    ErrorCode main() override;
+    [[nodiscard]] ErrorCode main() override;
     const char* getName() const override { return "FirmwareUpdaterUpdateStep"; }
     std::string getStepStateAsString(const Value& state) const;
     // High after a read as input: seated. A failed read counts as not seated.

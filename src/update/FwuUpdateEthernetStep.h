@@ -49,7 +49,7 @@ public:
                           BootModeControlManager& bootModeControls,
                           ResetPinControlManager& resetPins, bool forceFwuUpdate);
 
-    ErrorCode main() override;
+    [[nodiscard]] ErrorCode main() override;
     const char* getName() const override { return "FwuUpdateEthernetStep"; }
     std::string getStepStateAsString(const StateValue& state) const;
 
@@ -72,7 +72,7 @@ private:
 
     // Zeroes the application's version record; an unanswered request counts
     // as done.
-    bool clearApplicationVersion(Session& session);
+    [[nodiscard]] bool clearApplicationVersion(Session& session);
     // The board is asked under each remote name without its "_stage".
     void setRemoteFwVersions(Session& session, FirmwareFileSet& set);
 

@@ -42,7 +42,7 @@ public:
                          DfuFlasherManager& flashers, BootModeControlManager& bootModeControls,
                          ResetPinControlManagerBase& resetPins);
 
-    ErrorCode main() override;
+    [[nodiscard]] ErrorCode main() override;
     const char* getName() const override { return "ManufacturingStepDfu"; }
     std::string getStepStateAsString(const Value& state) const;
 

@@ -48,7 +48,7 @@ public:
                          BootModeControlManager& bootModeControls,
                          ResetPinControlManagerBase& resetPins);
 
-    ErrorCode main() override;
+    [[nodiscard]] ErrorCode main() override;
     const char* getName() const override { return "ManufacturingStepUid"; }
     std::string getStepStateAsString(const Value& state) const;
 

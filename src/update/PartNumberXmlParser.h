@@ -43,7 +43,8 @@ public:
     const std::string& getPackageFolderPath() const { return packageFolderPath_; }
 
 private:
-    bool load(pugi::xml_document* document, const std::string& path, const char* tag) const;
+    [[nodiscard]] bool load(pugi::xml_document* document, const std::string& path,
+                            const char* tag) const;
 
     std::string boardFilePath_;
     std::string versionFilePath_;

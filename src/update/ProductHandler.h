@@ -29,14 +29,15 @@ public:
                    std::string boardsFolderPath);
     virtual ~ProductHandler() = default;
 
-    std::pair<FirmwareFileSet, ErrorCode> getUpdateFirmwareList(const std::string& hwVersion) const;
-    std::pair<FirmwareFileSet, ErrorCode> getFirmwareUpdaterUpdateFirmwareList(
+    [[nodiscard]] std::pair<FirmwareFileSet, ErrorCode> getUpdateFirmwareList(
         const std::string& hwVersion) const;
-    std::pair<FirmwareFileSet, ErrorCode> getFirmwareUpdaterUpdateEthernetFirmwareList(
+    [[nodiscard]] std::pair<FirmwareFileSet, ErrorCode> getFirmwareUpdaterUpdateFirmwareList(
         const std::string& hwVersion) const;
-    std::pair<FirmwareFileSet, ErrorCode> getProductionFirmwareList(
+    [[nodiscard]] std::pair<FirmwareFileSet, ErrorCode>
+    getFirmwareUpdaterUpdateEthernetFirmwareList(const std::string& hwVersion) const;
+    [[nodiscard]] std::pair<FirmwareFileSet, ErrorCode> getProductionFirmwareList(
         const std::string& hwVersion) const;
-    std::pair<std::string, ErrorCode> getProductName() const;
+    [[nodiscard]] std::pair<std::string, ErrorCode> getProductName() const;
 
     // The path of exactly hwVersion, else the one without hardware version,
     // else "".
@@ -49,8 +50,8 @@ public:
 private:
     using SetOperation = FirmwareFileSetRaw (PartNumberXmlParser::*)() const;
 
-    std::pair<FirmwareFileSet, ErrorCode> getFirmwareFileList(SetOperation setOperation,
-                                                              const std::string& hwVersion) const;
+    [[nodiscard]] std::pair<FirmwareFileSet, ErrorCode> getFirmwareFileList(
+        SetOperation setOperation, const std::string& hwVersion) const;
     // False, with an Error line, for an entry that must not be used.
     bool isSafe(const FirmwareFileDescriptor& file, const PartNumberXmlParser& parser) const;
 

@@ -44,7 +44,7 @@ public:
                         BootModeControlManager& bootModeControls, ResetPinControlManager& resetPins,
                         DfuFlasherManager& flashers);
 
-    ErrorCode main() override;
+    [[nodiscard]] ErrorCode main() override;
     const char* getName() const override { return "ReviveFromDeadState"; }
     std::string getStepStateAsString(const Value& state) const;
 

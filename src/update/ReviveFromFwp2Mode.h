@@ -40,7 +40,7 @@ public:
                        const char* versionFilePath, Fwp2MessageHandlerManager& sessions,
                        BootModeControlManager& bootModeControls, ResetPinControlManager& resetPins);
 
-    ErrorCode main() override;
+    [[nodiscard]] ErrorCode main() override;
     const char* getName() const override { return "ReviveFromFwp2Mode"; }
     std::string getStepStateAsString(const StateValue& state) const;
 

@@ -64,7 +64,7 @@ public:
     Step(const Step&) = delete;
     Step& operator=(const Step&) = delete;
 
-    virtual ErrorCode main() = 0;
+    [[nodiscard]] virtual ErrorCode main() = 0;
     virtual const char* getName() const = 0;
 
     void setCancel();
@@ -104,7 +104,7 @@ protected:
     //   const char* failureText(), cancelText(), successText() const
     //                                 (the description follows each)
     template <typename StateType, typename Machine>
-    ErrorCode stateLoop(State<StateType>& current, Machine& machine);
+    [[nodiscard]] ErrorCode stateLoop(State<StateType>& current, Machine& machine);
 
     // Sleeps; tests of the loop count the pauses instead.
     virtual void pause(uint32_t milliseconds);

@@ -44,7 +44,7 @@ public:
     // Builds the step with the task's log and work directory in front of the
     // arguments. 1 without adding anything once the task was started.
     template <class StepClass, typename... Args>
-    ErrorCode addStep(Args&&... arguments)
+    [[nodiscard]] ErrorCode addStep(Args&&... arguments)
     {
         if (started_.load() || isRunning()) {
             return ErrorCode(1);
@@ -65,7 +65,7 @@ public:
     void cancelTask();
 
     // Once called, no step can be added any more.
-    int start() override;
+    [[nodiscard]] int start() override;
 
     IpV4Address getIpAddress() const { return address_; }
     ExitStatus getExitStatus() const { return exitStatus_.load(); }

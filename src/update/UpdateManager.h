@@ -58,15 +58,17 @@ public:
     ~UpdateManager() override;
 
     // Each false, building nothing, when the board already has a task.
-    bool addUpdateTask(const IpV4Address& address, const std::string& boardId, bool forceUpdate,
-                       bool forceFwuUpdate);
-    bool addReviveFromFwp2ModeTask(const IpV4Address& address, const std::string& boardId);
-    bool addReviveFromDeadTask(const IpV4Address& address, const std::string& boardId);
+    [[nodiscard]] bool addUpdateTask(const IpV4Address& address, const std::string& boardId,
+                                     bool forceUpdate, bool forceFwuUpdate);
+    [[nodiscard]] bool addReviveFromFwp2ModeTask(const IpV4Address& address,
+                                                 const std::string& boardId);
+    [[nodiscard]] bool addReviveFromDeadTask(const IpV4Address& address,
+                                             const std::string& boardId);
     // False, dropping the task, when the address already has one (or the
     // loop cannot be started).
-    bool addTask(const IpV4Address& address, std::shared_ptr<Task> task);
+    [[nodiscard]] bool addTask(const IpV4Address& address, std::shared_ptr<Task> task);
     // The task stays registered until its thread has ended and it is reaped.
-    bool cancelTask(const IpV4Address& address);
+    [[nodiscard]] bool cancelTask(const IpV4Address& address);
     // True from acceptance until the taskFinished handlers have returned.
     bool isInQueue(const IpV4Address& address) const;
     // Read from the version file on every call.
@@ -90,10 +92,12 @@ private:
     static void addCommonStep(Task& task, const IpV4Address& address, UpdateManager& manager,
                               Extra&&... extra)
     {
-        task.addStep<StepClass>(address, manager.packageFolderPath_.c_str(),
-                                manager.boardsFolderPath_.c_str(), manager.versionFilePath_.c_str(),
-                                manager.messageHandlerManager_, manager.bootModeControlManager_,
-                                manager.resetPinControlManager_, std::forward<Extra>(extra)...);
+        // The task is new: it takes every step.
+        (void)task.addStep<StepClass>(
+            address, manager.packageFolderPath_.c_str(), manager.boardsFolderPath_.c_str(),
+            manager.versionFilePath_.c_str(), manager.messageHandlerManager_,
+            manager.bootModeControlManager_, manager.resetPinControlManager_,
+            std::forward<Extra>(extra)...);
     }
 
     bool hasTask(const IpV4Address& address) const;

@@ -105,7 +105,7 @@ UpdateStep::StateValue UpdateStep::state_initialize(const StateValue& current)
     // An unanswered file keeps its empty version, which differs from every
     // package version: it is written.
     for (FirmwareFileDescriptor& file : fileSet_.files) {
-        readRemoteVersion(session_, file.remoteName, file.remoteFirmwareVersion);
+        (void)readRemoteVersion(session_, file.remoteName, file.remoteFirmwareVersion);
     }
     announceBoard();
     return next(StateType::GetNextFile);

@@ -44,7 +44,7 @@ public:
                BootModeControlManager& bootModeControls, ResetPinControlManager& resetPins,
                bool forceUpdate);
 
-    ErrorCode main() override;
+    [[nodiscard]] ErrorCode main() override;
     const char* getName() const override { return "UpdateStep"; }
     std::string getStepStateAsString(const StateValue& state) const;
 

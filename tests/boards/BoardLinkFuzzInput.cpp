@@ -38,21 +38,22 @@ public:
         char echo[16];
         String first, second;
         bool readOnly = false;
-        parser.processSetCommand(lines, echo, sizeof echo);
-        parser.processCallCommand(lines, first, second);
-        parser.processManCommand(lines, first);
-        parser.processOpenCommand(lines);
-        parser.processCloseCommand(lines);
-        parser.processGetPropertyCommand(lines, first, &readOnly);
+        // Any answer may be refused; only a crash or an overrun counts.
+        (void)parser.processSetCommand(lines, echo, sizeof echo);
+        (void)parser.processCallCommand(lines, first, second);
+        (void)parser.processManCommand(lines, first);
+        (void)parser.processOpenCommand(lines);
+        (void)parser.processCloseCommand(lines);
+        (void)parser.processGetPropertyCommand(lines, first, &readOnly);
         ChildNodeNameList children;
         PropertyDescriptorList properties;
         MethodNameList methods;
-        parser.processGetChildNodesCommand(lines, &children);
-        parser.processGetvirtualCommand(lines, &children);
-        parser.processGetPropsCommand(lines, &properties);
-        parser.processGetMethodsCommand(lines, &methods);
-        parser.processGetAllCommand(lines, &children, &properties, &methods);
-        parser.processGetAllPropertiesAndMethodsCommand(lines, &properties, &methods, true);
+        (void)parser.processGetChildNodesCommand(lines, &children);
+        (void)parser.processGetvirtualCommand(lines, &children);
+        (void)parser.processGetPropsCommand(lines, &properties);
+        (void)parser.processGetMethodsCommand(lines, &methods);
+        (void)parser.processGetAllCommand(lines, &children, &properties, &methods);
+        (void)parser.processGetAllPropertiesAndMethodsCommand(lines, &properties, &methods, true);
         if (blockText.size() > Bx3ResponseBuffer::kMaxAnswerLength) {
             failure = "an answer beyond the bound was delivered";
         }

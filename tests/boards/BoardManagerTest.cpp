@@ -24,9 +24,10 @@ public:
     {
         calls.push_back(std::to_string(layer) + " " + std::to_string(first) + "-" +
                         std::to_string(last));
-        return true;
+        return answer;
     }
     std::vector<std::string> calls;
+    bool answer = true;
 };
 
 class BoardManagerTest : public ::testing::Test
@@ -136,6 +137,15 @@ TEST_F(BoardManagerTest, AChangedAudioBoardReloadsItsInputRoutesThroughTheInstal
     frame_.manager->hwConfigChanged(LAYER_VIDEO, 1, 4);
     EXPECT_EQ(reload.calls, std::vector<std::string>{"1 41-56"});
     EXPECT_TRUE(frame_.log.waitFor("HW configuration has changed", 2));
+
+    // A reload that could not make every route again is logged; the one
+    // that could, before it, was not.
+    reload.answer = false;
+    frame_.manager->hwConfigChanged(LAYER_AUDIO, 1, 16);
+    EXPECT_TRUE(frame_.log.waitFor("was not fully restored"));
+    EXPECT_EQ(frame_.log.count("The audio crosspoint of input ports [1-16] was not fully restored"),
+              1);
+    EXPECT_EQ(frame_.log.count("was not fully restored"), 1);
 }
 
 TEST_F(BoardManagerTest, UpdatesTheNamedBoardsPastTheirStateMachines)
@@ -146,6 +156,16 @@ TEST_F(BoardManagerTest, UpdatesTheNamedBoardsPastTheirStateMachines)
     EXPECT_TRUE(frame_.log.waitFor("Attempting to update board [OB2] via Ethernet"));
     EXPECT_EQ(frame_.log.count("Attempting to update board"), 1);
     EXPECT_EQ(frame_.status("OB2"), "Unknown");
+    // The update engine refused it: the log says so, and only then.
+    EXPECT_TRUE(frame_.log.waitFor("The update of board [OB2] was not queued"));
+    // Accepted, then refused again: the log holds only the second refusal more.
+    services_.accept = true;
+    frame_.manager->firmwareUpdateBoards({"OB2"});
+    services_.accept = false;
+    frame_.manager->firmwareUpdateBoards({"OB2"});
+    EXPECT_EQ(services_.updates(), (std::vector<std::string>{"OB2", "OB2", "OB2"}));
+    EXPECT_TRUE(frame_.log.waitFor("was not queued", 2));
+    EXPECT_EQ(frame_.log.count("was not queued"), 2);
 }
 
 }  // namespace

@@ -146,8 +146,11 @@ TEST(Bx3ResponseParser, GetAllSortsLinesByKind)
     PropertyDescriptorList withoutVirtual;
     MethodNameList more;
     const Bx3ResponseLines answer = lines({"n- /A/B", "pv /A.v=/C", "pr /A.x=1", "m- /A:go"});
-    kParser.processGetAllPropertiesAndMethodsCommand(answer, &withVirtual, &more, true);
-    kParser.processGetAllPropertiesAndMethodsCommand(answer, &withoutVirtual, &more, false);
+    EXPECT_EQ(kParser.processGetAllPropertiesAndMethodsCommand(answer, &withVirtual, &more, true),
+              BX3_OK);
+    EXPECT_EQ(
+        kParser.processGetAllPropertiesAndMethodsCommand(answer, &withoutVirtual, &more, false),
+        BX3_OK);
     EXPECT_EQ(withVirtual.getPropertyCount(), 2U);
     EXPECT_EQ(withoutVirtual.getPropertyCount(), 1U);
     EXPECT_EQ(more.getElementCount(), 2U);

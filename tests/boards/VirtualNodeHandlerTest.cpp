@@ -121,6 +121,41 @@ TEST_F(VirtualNodeDiscovery, TranslatesPathsThroughVirtualChildren)
     EXPECT_EQ(handler_.getNumberOfVirtualChildNodes(NodePath("/PORTS")), -1);
 }
 
+// An answer with an error line counts as no answer: neither the names
+// before the error nor the children before it are taken.
+TEST(VirtualNodeHandler, AnAnswerWithAnErrorLineAddsNothing)
+{
+    struct Case
+    {
+        const char* list;
+        const char* read;
+        std::vector<std::string> sent;
+        int ports;
+    } const cases[] = {
+        {"n- /PORTS\r\nnE /X %E007: Access denied\r\n", "", {"GETVIRTUAL\r\n"}, -1},
+        {"n- /PORTS\r\n",
+         "pv /PORTS.P1=/MEDIA/VIDEO/I1\r\npE /PORTS.P2 %E007: Access denied\r\n",
+         {"GETVIRTUAL\r\n", "OPEN /PORTS\r\n", "GET /PORTS.*\r\n"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        ScriptedSender sender;
+        sender.answers["GETVIRTUAL\r\n"] = c.list;
+        sender.answers["GET /PORTS.*\r\n"] = c.read;
+        VirtualNodeHandler handler(&sender, &MountedDevice::bx3ResponseParser);
+        int steps = 0;
+        while (!handler.initVirtualNodes() && ++steps < 100) {
+        }
+        ASSERT_LT(steps, 100);
+        EXPECT_EQ(sender.sent, c.sent);
+        EXPECT_EQ(handler.getNumberOfVirtualChildNodes(NodePath("/PORTS")), c.ports);
+        NodePath child("/PORTS/P1");
+        EXPECT_TRUE(handler.translateVirtualToRealNodePath(&child));
+        EXPECT_STREQ(child.getFullPath().data(), "/PORTS/P1");
+    }
+}
+
 TEST(VirtualNodeHandler, ADiscoveryWithoutCommandsEndsAtOnce)
 {
     // A sender that makes no command: the device's own.

@@ -116,7 +116,7 @@ std::shared_ptr<Task> gatedTask(const IpV4Address& address, const std::string& n
 {
     auto task = std::make_shared<QuickTask>(address, name);
     for (unsigned int i = 0; i < steps; ++i) {
-        task->addStep<GatedStep>(address, &gate, bus, resetPinOf(address));
+        EXPECT_FALSE(task->addStep<GatedStep>(address, &gate, bus, resetPinOf(address)).hasError());
     }
     return task;
 }

@@ -172,7 +172,7 @@ protected:
                                    unsigned int code = Step::kSuccess)
     {
         auto task = std::make_shared<JournalTask>(address, name, &journal_);
-        task->addStep<GateStep>(address, &journal_, &gate_, code);
+        EXPECT_FALSE(task->addStep<GateStep>(address, &journal_, &gate_, code).hasError());
         return task;
     }
 
@@ -356,9 +356,10 @@ TEST_F(UpdateManagerTest, TaskEndsAndRequestsUnderABoardLockDoNotDeadlock)
     std::thread requester([&] {
         for (unsigned int i = 0; i < 200 && !done; ++i) {
             std::lock_guard<std::mutex> guard(boardLock);
-            manager_.addTask(kIb1, makeTask(kIb1, "T"));
+            // Only the locking is under test: either answer is right here.
+            (void)manager_.addTask(kIb1, makeTask(kIb1, "T"));
             manager_.isInQueue(kIb1);
-            manager_.cancelTask(kIb2);
+            (void)manager_.cancelTask(kIb2);
         }
     });
     for (unsigned int i = 0; i < 20; ++i) {

@@ -69,8 +69,8 @@ protected:
     std::shared_ptr<Task> makeTask(const std::string& name)
     {
         auto task = std::make_shared<Task>(kIb1, name);
-        task->addStep<ShownStep>(kIb1, &released_, "FirstStep");
-        task->addStep<ShownStep>(kIb1, &released_, "SecondStep");
+        EXPECT_FALSE(task->addStep<ShownStep>(kIb1, &released_, "FirstStep").hasError());
+        EXPECT_FALSE(task->addStep<ShownStep>(kIb1, &released_, "SecondStep").hasError());
         return task;
     }
     bool shows(Bx3Node& node, const char* property, const std::string& value)
