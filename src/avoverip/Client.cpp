@@ -122,7 +122,9 @@ Client::Client(const std::string& url, bxr::WebsocketChannel* channel, TimerServ
     // A closed connection is followed at once; refused attempts back off
     // in the websocket client.
     websocket_->setReconnectTimeout(std::chrono::nanoseconds(1));
-    websocket_->start();
+    if (websocket_->start() != 0) {
+        logger_.error("BlueriverClient cannot start its connection");
+    }
     websocket_->connect(url_);
 }
 
