@@ -31,16 +31,16 @@ public:
     ErrorCode set() override
     {
         kernel_.note("cs high");
-        return failSet_ ? ErrorCode(1) : ErrorCode(ErrorCode::ok);
+        return failSet ? ErrorCode(1) : ErrorCode(ErrorCode::ok);
     }
     ErrorCode clear() override
     {
         kernel_.note("cs low");
-        return failClear_ ? ErrorCode(1) : ErrorCode(ErrorCode::ok);
+        return failClear ? ErrorCode(1) : ErrorCode(ErrorCode::ok);
     }
 
-    bool failSet_ = false;
-    bool failClear_ = false;
+    bool failSet = false;
+    bool failClear = false;
 
 private:
     FakeDeviceIo& kernel_;
@@ -164,7 +164,7 @@ TEST_F(LinuxSpiBusTest, ChipSelectThatFailsFailsTheTransfer)
     {
         // Not selected: nothing is sent.
         RecordingPin chipSelect(kernel_);
-        chipSelect.failClear_ = true;
+        chipSelect.failClear = true;
         const SpiBus::CommonSettings settings = {&chipSelect, 2500000, 0};
         EXPECT_EQ(bus_.executeTransactions(&t, 1, &settings).getValue(), 1u);
         EXPECT_TRUE(message().spi.empty());
@@ -173,7 +173,7 @@ TEST_F(LinuxSpiBusTest, ChipSelectThatFailsFailsTheTransfer)
         // Sent, but the device stays selected.
         kernel_.clear();
         RecordingPin chipSelect(kernel_);
-        chipSelect.failSet_ = true;
+        chipSelect.failSet = true;
         const SpiBus::CommonSettings settings = {&chipSelect, 2500000, 0};
         EXPECT_EQ(bus_.executeTransactions(&t, 1, &settings).getValue(), 1u);
         EXPECT_EQ(message().spi.size(), 1u);
