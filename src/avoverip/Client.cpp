@@ -112,7 +112,10 @@ Client::Client(const std::string& url, bxr::WebsocketChannel* channel, TimerServ
       timeoutWatch_(*this),
       channel_(channel)
 {
-    timers_.registerTimer(&timeoutWatch_, kTimeoutCheckPeriodMs);
+    // Without it no command ever times out.
+    if (timers_.registerTimer(&timeoutWatch_, kTimeoutCheckPeriodMs) != 0) {
+        logger_.error("BlueriverClient has no time-out timer");
+    }
     if (channel_ != nullptr) {
         return;
     }

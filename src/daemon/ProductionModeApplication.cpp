@@ -228,8 +228,11 @@ void ProductionModeApplication::initPowerDrawer()
     // drawer.
     drawer1_.init();
     drawer2_.init();
-    TimerService::getInstance()->registerTimer(&drawer1_, PowerDrawer::kPollPeriodMs);
-    TimerService::getInstance()->registerTimer(&drawer2_, PowerDrawer::kPollPeriodMs);
+    for (PowerDrawer* drawer : {&drawer1_, &drawer2_}) {
+        if (TimerService::getInstance()->registerTimer(drawer, PowerDrawer::kPollPeriodMs) != 0) {
+            CpuLog::getLog()->log(Log::Error, "HW", 0, "No poll timer for a power drawer");
+        }
+    }
 }
 
 void ProductionModeApplication::startSerialBridge()
