@@ -54,8 +54,11 @@ ErrorCode SimSpiBus::executeTransactions(const Transaction* transactions, unsign
         return ErrorCode(transferFailed);
     }
 
-    if (settings->chipSelect != nullptr) {
-        settings->chipSelect->clear();
+    // As on the device: a select line that does not move fails the transfer.
+    Gpio* select = settings->chipSelect;
+    if (select != nullptr && select->clear().hasError()) {
+        log_.append(line + " ERROR");
+        return ErrorCode(transferFailed);
     }
     if (chip_) {
         chip_->select();
@@ -94,10 +97,8 @@ ErrorCode SimSpiBus::executeTransactions(const Transaction* transactions, unsign
     if (chip_) {
         chip_->deselect();
     }
-    if (settings->chipSelect != nullptr) {
-        settings->chipSelect->set();
-    }
-    return ErrorCode(ErrorCode::ok);
+    const bool released = select == nullptr || !select->set().hasError();
+    return released ? ErrorCode(ErrorCode::ok) : ErrorCode(transferFailed);
 }
 
 }  // namespace sim

@@ -665,11 +665,13 @@ int main(int argc, char** argv)
     if (sandbox.empty()) {
         return 1;
     }
-    ProtocolHandler::init(buildTree(), nullptr);
+    const bool initialised = ProtocolHandler::init(buildTree(), nullptr);
     NotificationGenerator::getInstance()->enableNotifications();
     int result = 1;
     FloorLineServer floor;
-    if (ProtocolHandler::getInstance()->start() != 0) {
+    if (!initialised) {
+        std::fprintf(stderr, "the protocol handler did not initialise\n");
+    } else if (ProtocolHandler::getInstance()->start() != 0) {
         std::fprintf(stderr, "the protocol server did not start\n");
     } else if (!floor.start(kFloorPort)) {
         std::perror("the floor server did not start");

@@ -107,8 +107,8 @@ DateTimeNode::DateTimeNode(const char* rtcDevicePath, TimerService* timers, Time
     addProperty(currentTime_);
     addProperty(uptime_);
     addMethod(setTime_);
-    if (timers_ != nullptr) {
-        timers_->registerTimer(this, kTickPeriodMs);
+    if (timers_ != nullptr && timers_->registerTimer(this, kTickPeriodMs) != 0) {
+        CpuLog::getLog()->log(Log::Error, "SW", 0, "No tick timer for the date and time");
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/SerialControllerNode.h"
 
 #include "protocol/SerialProtocolClient.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
 
 #include <iterator>
 
@@ -135,11 +137,14 @@ int SerialControllerNode::init()
     if (parity_.load() != BX3_OK) {
         (void)parity_.setEnumValue(kDefaultParity);
     }
-    client_->configureSerialPort(
-        SerialPortSettings{static_cast<SerialPortBaudrate>(baudrate_.getEnumValue()),
-                           static_cast<SerialPortDataBits>(dataBits_.getEnumValue()),
-                           static_cast<SerialPortParity>(parity_.getEnumValue()),
-                           static_cast<SerialPortStopBits>(stopBits_.getEnumValue())});
+    // True when the port refused them: it keeps the line it has.
+    if (client_->configureSerialPort(
+            SerialPortSettings{static_cast<SerialPortBaudrate>(baudrate_.getEnumValue()),
+                               static_cast<SerialPortDataBits>(dataBits_.getEnumValue()),
+                               static_cast<SerialPortParity>(parity_.getEnumValue()),
+                               static_cast<SerialPortStopBits>(stopBits_.getEnumValue())})) {
+        CpuLog::getLog()->log(Log::Error, "Serial", 0, "The serial port refused its settings");
+    }
     if (text_.load() != BX3_OK) {
         (void)text_.setValue(getName());  // any text is taken; a failed store is logged
     }
@@ -161,7 +166,8 @@ int SerialControllerNode::handleProtocolChanged(unsigned int, unsigned int newPr
 int SerialControllerNode::handleEnabledChanged(bool enable)
 {
     if (enable) {
-        client_->enable();
+        // A failed flush only leaves stale bytes to be read: the port is served.
+        (void)client_->enable();
     } else {
         client_->disable();
     }
@@ -191,7 +197,9 @@ int SerialControllerNode::applyParity(unsigned int value)
 Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*, char*,
                                                                    unsigned int)
 {
-    client_->factoryDefault();
+    // A port that refuses the defaults keeps its line: the properties below
+    // go on showing it and the call fails.
+    const int restored = client_->factoryDefault();
     // Every property is set even when one cannot show the port's setting;
     // the answer then tells that they disagree.
     const Bx3ErrorCodes_t results[] = {
@@ -205,7 +213,7 @@ Bx3ErrorCodes_t SerialControllerNode::factoryDefaultMethodCallback(ArgumentList*
             return result;
         }
     }
-    return BX3_OK;
+    return restored == 0 ? BX3_OK : BX3_INTERNAL_ERROR;
 }
 
 Bx3ErrorCodes_t SerialControllerNode::clearSubscriptionsMethodCallback(ArgumentList*, char*,

@@ -47,7 +47,7 @@ void ZarnGpio::drive(unsigned line, bool level)
 {
     LockGuard guard(mutex_);
     // The device gives no useful answer; the state word records the request.
-    device_.ioctlWrite(static_cast<int>(kFirstRequest + line), level ? 1u : 0u);
+    (void)device_.ioctlWrite(static_cast<int>(kFirstRequest + line), level ? 1u : 0u);
     if (level) {
         state_ |= 1u << line;
     } else {

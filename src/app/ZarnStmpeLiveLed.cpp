@@ -45,7 +45,9 @@ int ZarnStmpeLiveLed::init()
 {
     // The blinking runs whatever the expander does: the sysfs LED alone
     // still shows that the daemon is alive.
-    timerService_->registerTimer(this, kBlinkPeriodMs);
+    if (timerService_->registerTimer(this, kBlinkPeriodMs) != 0) {
+        CpuLog::getLog()->log(Log::Error, "HW", 0, "No blink timer for the live LED");
+    }
 
     int opened = -1;
     bus_ = bxr::Platform::get().i2cBus(kBusPath, &opened);

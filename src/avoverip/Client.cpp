@@ -112,7 +112,10 @@ Client::Client(const std::string& url, bxr::WebsocketChannel* channel, TimerServ
       timeoutWatch_(*this),
       channel_(channel)
 {
-    timers_.registerTimer(&timeoutWatch_, kTimeoutCheckPeriodMs);
+    // Without it no command ever times out.
+    if (timers_.registerTimer(&timeoutWatch_, kTimeoutCheckPeriodMs) != 0) {
+        logger_.error("BlueriverClient has no time-out timer");
+    }
     if (channel_ != nullptr) {
         return;
     }
@@ -122,7 +125,9 @@ Client::Client(const std::string& url, bxr::WebsocketChannel* channel, TimerServ
     // A closed connection is followed at once; refused attempts back off
     // in the websocket client.
     websocket_->setReconnectTimeout(std::chrono::nanoseconds(1));
-    websocket_->start();
+    if (websocket_->start() != 0) {
+        logger_.error("BlueriverClient cannot start its connection");
+    }
     websocket_->connect(url_);
 }
 

@@ -102,7 +102,8 @@ void Board::setupNetwork(const char* ip, const char* netnsPath)
     const SocketAddress target(ip, kBoardPort);
     stream_ = std::make_shared<BoardStream>(&target, netnsPath);
     setTcpStream(stream_);
-    ipAddress_.parse(ip);
+    // The slots' addresses are fixed and valid; the stream's target reads the same text.
+    (void)ipAddress_.parse(ip);
 }
 
 void Board::setupGpio(GpioBus* bus, unsigned char pin)

@@ -197,7 +197,10 @@ void BoardManager::main()
         log_->log(Log::Error, "THREAD", static_cast<unsigned int>(errno),
                   "Cannot enter the control network namespace %s", controlNamespace_.c_str());
     }
-    communication_->start();
+    // Without it no board answers; the boards' states show that.
+    if (communication_->start() != 0) {
+        log_->log(Log::Error, "THREAD", 0, "Cannot start the board communication");
+    }
     while (isRunning()) {
         for (const std::unique_ptr<Board>& board : boards_) {
             board->stateHandler();

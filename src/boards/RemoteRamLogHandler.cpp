@@ -129,7 +129,9 @@ void MountedDevice::RemoteRamLogHandler::onConnect()
         entryCount_ = 0;
         highestPosition_ = 0;
     }
-    timers()->registerTimer(this, kTickPeriodMs);
+    if (timers()->registerTimer(this, kTickPeriodMs) != 0) {
+        log_->log(Log::Error, "SW", 0, "No tick timer for the board's RAM log");
+    }
 }
 
 void MountedDevice::RemoteRamLogHandler::onDisconnect()

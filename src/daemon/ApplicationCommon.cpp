@@ -135,8 +135,10 @@ int ApplicationCommon::setup()
 
     // The PROTOCOL node and the listening sockets; a failure here does not
     // stop the boot.
-    ProtocolHandler::init(NetworkConfigurator::getInstance()->getNetworkNode(),
-                          option(CommandLineOptions::kUserNamespace));
+    if (!ProtocolHandler::init(NetworkConfigurator::getInstance()->getNetworkNode(),
+                               option(CommandLineOptions::kUserNamespace))) {
+        log->log(Log::Error, "SW", 0, "BOOT: Protocols not fully initialised");
+    }
     protocolInitialised_ = true;
 
     dateTime_ = std::make_shared<DateTimeNode>(kRtcDevice);
@@ -170,8 +172,8 @@ void ApplicationCommon::eraseSettingsOnNextBoot()
 
 void ApplicationCommon::startHealthThread()
 {
-    if (healthNode_) {
-        healthNode_->start();
+    if (healthNode_ && healthNode_->start() != 0) {
+        CpuLog::getLog()->log(Log::Error, "SW", 0, "Cannot start the health thread");
     }
 }
 
@@ -187,10 +189,15 @@ void ApplicationCommon::start()
 {
     pthread_setname_np(pthread_self(), "main");
     if (protocolInitialised_) {
-        ProtocolHandler::getInstance()->start();
+        // The daemon runs on without its protocols, as a failed set-up lets it.
+        if (ProtocolHandler::getInstance()->start() != 0) {
+            CpuLog::getLog()->log(Log::Error, "SW", 0, "Cannot start the protocols");
+        }
         NetworkConfigurator::getInstance()->start();
     }
-    TimerService::getInstance()->start();
+    if (TimerService::getInstance()->start() != 0) {
+        CpuLog::getLog()->log(Log::Error, "SW", 0, "Cannot start the timer service");
+    }
 }
 
 void ApplicationCommon::stop()

@@ -122,14 +122,14 @@ void FrameApplication::initControlPorts()
 {
     // The port's result is not a boot failure: the daemon serves TCP anyway.
     SerialControlPortHandler::setNodeFactory(&serialNodes_);
-    SerialControlPortHandler::init(ZarnNodeStructure::getInstance()->getManagementNode());
+    (void)SerialControlPortHandler::init(ZarnNodeStructure::getInstance()->getManagementNode());
     controlPortsSetUp_ = true;
 }
 
 void FrameApplication::startControlPorts()
 {
-    if (controlPortsSetUp_) {
-        SerialControlPortHandler::getInstance()->start();
+    if (controlPortsSetUp_ && SerialControlPortHandler::getInstance()->start() != 0) {
+        CpuLog::getLog()->log(Log::Error, "SW", 0, "Cannot start the serial control ports");
     }
 }
 
@@ -188,8 +188,8 @@ int FrameApplication::initEdidManagement()
 
 void FrameApplication::startBoardManager()
 {
-    if (boardManagerSetUp_) {
-        BoardManager::getInstance()->start();
+    if (boardManagerSetUp_ && BoardManager::getInstance()->start() != 0) {
+        CpuLog::getLog()->log(Log::Error, "SW", 0, "Cannot start the board manager");
     }
 }
 

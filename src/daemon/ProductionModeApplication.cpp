@@ -13,6 +13,7 @@
 #include "objecttree/NodeStructure.h"
 #include "objecttree/PropertyText.h"
 #include "runtime/CpuLog.h"
+#include "runtime/ErrorCode.h"
 #include "runtime/IpV4Address.h"
 #include "runtime/KernelCommandLine.h"
 #include "runtime/Log.h"
@@ -50,6 +51,16 @@ const Slot kSlots[] = {
     {"LS1", "172.16.24.0", 15}, {"LS2", "172.16.24.1", 0},  {"LS3", "172.16.24.2", 7},
     {"LS4", "172.16.24.3", 8},
 };
+
+// A pin that cannot be set is logged; the set-up goes on, as the operators
+// read the pins' state on the console anyway.
+void checkPin(const ErrorCode& result, const char* pin)
+{
+    if (result.hasError()) {
+        CpuLog::getLog()->log(Log::Error, "HW", result.getLastError(), "BOOT: Cannot set pin %s",
+                              pin);
+    }
+}
 
 // The set-up's progress on the console, as the factory's operators read it.
 void announce(const char* step)
@@ -130,13 +141,13 @@ int ProductionModeApplication::hardwareSetup()
         return -1;
     }
     powerEnablePin_ = gpio_.getGpio(ZarnGpio::IoPwrEn);
-    powerEnablePin_->configureOutput(false);
-    powerEnablePin_->clear();
-    powerEnablePin_->set();
+    checkPin(powerEnablePin_->configureOutput(false), "IoPwrEn");
+    checkPin(powerEnablePin_->clear(), "IoPwrEn");
+    checkPin(powerEnablePin_->set(), "IoPwrEn");
     bootDfuPin_ = gpio_.getGpio(ZarnGpio::IoBootRs);
-    bootDfuPin_->configureOutput(false);
+    checkPin(bootDfuPin_->configureOutput(false), "IoBootRs");
     bootEthPin_ = gpio_.getGpio(ZarnGpio::IoBootEth);
-    bootEthPin_->configureOutput(false);
+    checkPin(bootEthPin_->configureOutput(false), "IoBootEth");
     return initMax7314();
 }
 
@@ -192,7 +203,7 @@ void ProductionModeApplication::createNodes()
         std::shared_ptr<Gpio> reset;
         if (expander != nullptr) {
             reset = std::make_shared<GpioBusPin>(expander, slot.resetPin);
-            reset->configureOutput(false);
+            checkPin(reset->configureOutput(false), slot.name);
         }
         systemChildren_.push_back(
             std::make_shared<SlotNode>(slot.name, IpV4Address(slot.address), reset));
@@ -217,8 +228,11 @@ void ProductionModeApplication::initPowerDrawer()
     // drawer.
     drawer1_.init();
     drawer2_.init();
-    TimerService::getInstance()->registerTimer(&drawer1_, PowerDrawer::kPollPeriodMs);
-    TimerService::getInstance()->registerTimer(&drawer2_, PowerDrawer::kPollPeriodMs);
+    for (PowerDrawer* drawer : {&drawer1_, &drawer2_}) {
+        if (TimerService::getInstance()->registerTimer(drawer, PowerDrawer::kPollPeriodMs) != 0) {
+            CpuLog::getLog()->log(Log::Error, "HW", 0, "No poll timer for a power drawer");
+        }
+    }
 }
 
 void ProductionModeApplication::startSerialBridge()
@@ -276,6 +290,7 @@ void ProductionModeApplication::stop()
     ApplicationCommon::stop();
     // Once reaped there is nothing left to signal or wait for.
     if (bridgeProcess_.sendSignal(SIGKILL) == 0) {
-        bridgeProcess_.waitForExit();
+        // Only reaps it.
+        (void)bridgeProcess_.waitForExit();
     }
 }

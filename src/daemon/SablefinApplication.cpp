@@ -14,11 +14,25 @@
 #include "protocol/NotificationGenerator.h"
 #include "routing/CrosspointInitializer.h"
 #include "runtime/CpuLog.h"
+#include "runtime/ErrorCode.h"
 #include "runtime/Log.h"
 #include "runtime/hw/GpioBusPin.h"
 
 #include <google/protobuf/stubs/common.h>
 #include <pthread.h>
+
+namespace {
+
+// A pin the expander does not take is logged; the boards' power and boot
+// lines show in the debug view.
+void checkPin(const ErrorCode& result, const char* pin)
+{
+    if (result.hasError()) {
+        CpuLog::getLog()->log(Log::Error, "HW", result.getLastError(), "Cannot set pin %s", pin);
+    }
+}
+
+}  // namespace
 
 SablefinApplication::SablefinApplication(ArgumentParser* parser)
     : FrameApplication(parser, "coresf")
@@ -117,9 +131,9 @@ int SablefinApplication::hardwareSetup(bool resetHardware)
     hsmbResetPin_ = gpio_.getGpio(ZarnGpio::HsmbReset);
 
     // The boards stay without power until start.
-    powerEnablePin_->configureOutput(true);
-    bootRsPin_->configureOutput(false);
-    bootEthPin_->configureOutput(false);
+    checkPin(powerEnablePin_->configureOutput(true), "PowerEnable");
+    checkPin(bootRsPin_->configureOutput(false), "BootRs");
+    checkPin(bootEthPin_->configureOutput(false), "BootEth");
     return 0;
 }
 
@@ -144,7 +158,7 @@ void SablefinApplication::start()
     startBoardManager();
     CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
     if (powerEnablePin_) {
-        powerEnablePin_->clear();
+        checkPin(powerEnablePin_->clear(), "PowerEnable");
     }
     powerBoards();
     startHealthThread();

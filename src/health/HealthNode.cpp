@@ -4,7 +4,9 @@
 #include "health/PropertyMeasurement.h"
 #include "health/ZarnAnalogMeasurement.h"
 #include "health/ZarnStatusMeasurement.h"
+#include "runtime/CpuLog.h"
 #include "runtime/LockGuard.h"
+#include "runtime/Log.h"
 
 #include <vector>
 
@@ -12,7 +14,9 @@ HealthNode::HealthNode(TimerService* timerService)
     : Bx3Node("HEALTH"),
       timerService_(timerService != nullptr ? timerService : TimerService::getInstance())
 {
-    timerService_->registerTimer(this, kTickPeriodMs);
+    if (timerService_->registerTimer(this, kTickPeriodMs) != 0) {
+        CpuLog::getLog()->log(Log::Error, "HW", 0, "No tick timer for the health values");
+    }
 }
 
 HealthNode::~HealthNode()

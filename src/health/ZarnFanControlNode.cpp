@@ -1,6 +1,8 @@
 #include "health/ZarnFanControlNode.h"
 
+#include "runtime/CpuLog.h"
 #include "runtime/LockGuard.h"
+#include "runtime/Log.h"
 
 #include <string>
 
@@ -43,7 +45,9 @@ void ZarnFanControlNode::init()
             fan->save();
         }
     }
-    timerService_->registerTimer(this, kTickPeriodMs);
+    if (timerService_->registerTimer(this, kTickPeriodMs) != 0) {
+        CpuLog::getLog()->log(Log::Error, "HW", 0, "No tick timer for the fans");
+    }
 }
 
 uint8_t ZarnFanControlNode::getFanPwm(unsigned int fan)

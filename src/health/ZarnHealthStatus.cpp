@@ -1,6 +1,8 @@
 #include "health/ZarnHealthStatus.h"
 
+#include "runtime/CpuLog.h"
 #include "runtime/File.h"
+#include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
 
 #include <cmath>
@@ -120,9 +122,13 @@ void ZarnHealthStatus::setUp()
         tray2Chip_.setPwmManual(Emc2300::fan1, 0).ignoreErrorCheck();
     }
 
-    timerService->registerTimer(this, kPollPeriodMs);
-    timerService->registerTimer(&drawer1_, PowerDrawer::kPollPeriodMs);
-    timerService->registerTimer(&drawer2_, PowerDrawer::kPollPeriodMs);
+    // Each registers on its own: one that fails keeps none of the others off.
+    const bool polled = timerService->registerTimer(this, kPollPeriodMs) == 0;
+    const bool first = timerService->registerTimer(&drawer1_, PowerDrawer::kPollPeriodMs) == 0;
+    const bool second = timerService->registerTimer(&drawer2_, PowerDrawer::kPollPeriodMs) == 0;
+    if (!polled || !first || !second) {
+        CpuLog::getLog()->log(Log::Error, "HW", 0, "No poll timer for the health status");
+    }
 }
 
 void ZarnHealthStatus::setUpTray(Emc2300& chip, ZarnLm96000Reader& reader, bool supervised)

@@ -19,7 +19,7 @@ std::string Cpu::getMacAddress(const char* interfaceName, const char* namespaceP
 {
     if (namespacePath != nullptr) {
         // A namespace that cannot be entered leaves the thread where it is.
-        NetworkNamespace::enter(namespacePath);
+        (void)NetworkNamespace::enter(namespacePath);
     }
     // Any socket carries the interface requests; a local one needs no network.
     FileDescriptor socket(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));

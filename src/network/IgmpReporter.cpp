@@ -119,7 +119,7 @@ int IgmpReporter::sendRawPacket(const sockaddr_in& destination, const void* pack
     }
     if (namespacePath_ != nullptr) {
         // Where it cannot be entered, the thread stays where it is.
-        NetworkNamespace::enter(namespacePath_);
+        (void)NetworkNamespace::enter(namespacePath_);
     }
     FileDescriptor socket(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_IGMP));
     if (!socket.isValid()) {

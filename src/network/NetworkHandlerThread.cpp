@@ -124,7 +124,8 @@ void NetworkHandlerThread::requestStop()
     stopping_ = true;
     if (wake_.isValid()) {
         unsigned long long one = 1;
-        wake_.write(&one);
+        // Without the wake-up the thread stops at its next time-out.
+        (void)wake_.write(&one);
     }
 }
 
@@ -164,8 +165,11 @@ NetworkHandlerThread::InterfaceStatus NetworkHandlerThread::getInterfaceStatus()
 void NetworkHandlerThread::main()
 {
     Selector selector(kSelectTimeoutMs);
-    selector.addDescriptor(&netlink_);
-    selector.addDescriptor(&wake_);
+    if (selector.addDescriptor(&netlink_) != 0) {
+        CpuLog::getLog()->log(Log::Error, "IP", 0, "Cannot watch the rtnetlink socket");
+    }
+    // Without the wake-up a stop waits for the next time-out.
+    (void)selector.addDescriptor(&wake_);
     netlink_.setMessageHandler(this);
     queries_ = {RTM_GETADDR, RTM_GETROUTE, RTM_GETLINK};
     ready_ = true;

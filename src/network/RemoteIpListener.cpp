@@ -105,8 +105,11 @@ uint8_t RemoteIpListener::checksum(const uint8_t* data, size_t length)
 
 int RemoteIpListener::init()
 {
-    if (namespacePath_ != nullptr) {
-        NetworkNamespace::enter(namespacePath_);
+    // A socket made outside the namespace would listen on the wrong network.
+    if (namespacePath_ != nullptr && NetworkNamespace::enter(namespacePath_) != 0) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Cannot enter network namespace %s: %s",
+                   namespacePath_, std::strerror(errno));
+        return -1;
     }
     if (!wake_.isValid() && wake_.open() != 0) {
         log()->log(Log::Error, "REMOTEIP", 0, "Opening socket failed with error %s",
@@ -172,7 +175,8 @@ void RemoteIpListener::requestStop()
     stopping_ = true;
     if (wake_.isValid()) {
         unsigned long long one = 1;
-        wake_.write(&one);
+        // Without the wake-up the thread stops at its next time-out.
+        (void)wake_.write(&one);
     }
 }
 

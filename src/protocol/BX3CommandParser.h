@@ -20,7 +20,7 @@ public:
 
     BX3CommandParser() = default;
 
-    Bx3ErrorCodes_t parseBX3Command(Bx3ProtocolMessage* message);
+    [[nodiscard]] Bx3ErrorCodes_t parseBX3Command(Bx3ProtocolMessage* message);
 
     void init(Bx3ProtocolMessage* message);
     int preprocessCommand();

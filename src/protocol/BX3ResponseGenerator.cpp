@@ -380,8 +380,10 @@ void BX3ResponseGenerator::generateNotification(const NotificationRequest* reque
         text.append(request->getPropertyName());
         if (request->getType() != NOTIFICATION_DEL) {
             text.append('=');
-            // Sized from the value: a long value goes out whole.
-            request->getPropertyValue(value);
+            // Sized from the value: a long value goes out whole. A notice has
+            // no error form: a value that cannot be read goes out as the
+            // text it left, the change itself is still news to the client.
+            (void)request->getPropertyValue(value);
             BX3Escaper::appendEscaped(text, value.c_str());
         }
     }

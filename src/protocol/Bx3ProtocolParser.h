@@ -75,6 +75,7 @@ public:
     static unsigned int getErrorCode(const char* line);
     static String getManual(const char* line);
     // The CALL argument splitter of the tree (ArgumentList::splitMethodArguments).
-    static Bx3ErrorCodes_t getMethodArgumentList(Method* method, const char* argumentText,
-                                                 ArgumentList* list);
+    [[nodiscard]] static Bx3ErrorCodes_t getMethodArgumentList(Method* method,
+                                                               const char* argumentText,
+                                                               ArgumentList* list);
 };

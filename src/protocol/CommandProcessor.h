@@ -28,7 +28,7 @@ public:
     // Stops the thread; messages still queued are deleted unexecuted.
     ~CommandProcessor() override;
 
-    int start() override;
+    [[nodiscard]] int start() override;
     // -1 when the thread is not running, else the join result.
     int stop() override;
 

@@ -3,7 +3,9 @@
 #include "protocol/CommandProcessor.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolClient.h"
+#include "runtime/CpuLog.h"
 #include "runtime/LockGuard.h"
+#include "runtime/Log.h"
 
 CommandProcessorPool::CommandProcessorPool(MessageCoordinatorInterface* messageCoordinator)
     : coordinator_(messageCoordinator)
@@ -41,7 +43,9 @@ void CommandProcessorPool::init()
     forEachProcessor([this](CommandProcessor* processor) {
         if (!processor->isRunning()) {
             NotificationGenerator::getInstance()->setMessageCoordinator(coordinator_);
-            processor->start();
+            if (processor->start() != 0) {
+                CpuLog::getLog()->log(Log::Error, "SW", 0, "Cannot start a command processor");
+            }
         }
     });
 }

@@ -43,11 +43,16 @@ void FdProtocolClient::queueOutput(const String& text)
 {
     std::lock_guard<std::mutex> guard(outputMutex_);
     if (!writer_) {
-        if (roomFree_.getRawFileDescriptor() < 0) {
-            roomFree_.open();
+        if (roomFree_.getRawFileDescriptor() < 0 && roomFree_.open() != 0) {
+            getLog()->log(Log::Error, "Serial", static_cast<unsigned int>(errno),
+                          "%s: No room signal: %s", logName(), std::strerror(errno));
         }
         writer_ = std::make_unique<Writer>(*this);
-        writer_->start();
+        if (writer_->start() != 0) {
+            // The output waits in the backlog; the next one tries again.
+            getLog()->log(Log::Error, "Serial", 0, "%s: Cannot start the writer", logName());
+            writer_.reset();
+        }
     }
     backlog_.append(text.data(), text.size());
     outputQueued_.notify_one();
@@ -59,7 +64,8 @@ ProtocolClient::FlushResult FdProtocolClient::flushOutput()
     if (roomSignalled_) {
         // Only read when written: an empty counter would block the read.
         unsigned long long count = 0;
-        roomFree_.read(&count);
+        // Only empties the counter.
+        (void)roomFree_.read(&count);
         roomSignalled_ = false;
     }
     if (backlog_.size() < kBacklogHighWater) {

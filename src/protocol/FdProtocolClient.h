@@ -57,7 +57,7 @@ protected:
     const char* logName() const;
 
     // Written by sendResponse; the count, or the device's failure result.
-    int writeResponse();
+    [[nodiscard]] int writeResponse();
 
     std::unique_ptr<FileDescriptorReadWrite> device_;
 

@@ -2,9 +2,11 @@
 
 #include "protocol/CommandProcessor.h"
 #include "protocol/FdProtocolClient.h"
+#include "runtime/CpuLog.h"
 #include "runtime/FileDescriptorReadWrite.h"
 #include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
+#include "runtime/Log.h"
 #include "runtime/Selector.h"
 
 #include <mutex>
@@ -17,7 +19,8 @@ FdProtocolClientServerThread::FdProtocolClientServerThread(const char* name, uns
 {
     (void)unused;
     if (wakeUp_.open() == 0) {
-        selector_->addDescriptor(&wakeUp_);
+        // Without the wake-up a change waits for the next time-out.
+        (void)selector_->addDescriptor(&wakeUp_);
     }
 }
 
@@ -28,7 +31,8 @@ int FdProtocolClientServerThread::stop()
     }
     setRunning(false);
     unsigned long long one = 1;
-    wakeUp_.write(&one);
+    // Without the wake-up the thread ends at its next time-out.
+    (void)wakeUp_.write(&one);
     // The flag is down already: this only joins.
     Thread::stop();
     return 0;
@@ -50,7 +54,12 @@ void FdProtocolClientServerThread::addProtocolClient(FdProtocolClient* client)
         return;
     }
     clients_[device] = Entry{client, {}};
-    selector_->addDescriptor(device);
+    // A device select() cannot watch (closed, or numbered beyond the set)
+    // is listed but never read.
+    if (selector_->addDescriptor(device) != 0) {
+        CpuLog::getLog()->log(Log::Error, "SW", 0, "%s: Device cannot be watched",
+                              client->getName().data());
+    }
 }
 
 void FdProtocolClientServerThread::removeProtocolClient(FdProtocolClient* client)
@@ -100,7 +109,8 @@ void FdProtocolClientServerThread::main()
         const int ready = snapshot->waitForEvents();
         if (ready > 0 && snapshot->isActive(&wakeUp_)) {
             unsigned long long count = 0;
-            wakeUp_.read(&count);
+            // Only empties the counter.
+            (void)wakeUp_.read(&count);
         }
         if (ready < 0) {
             handleSelectorError();

@@ -146,7 +146,8 @@ int MessageCoordinator::stop()
         stopping_.store(true);
         if (fallbackWake_) {
             unsigned long long one = 1;
-            fallbackWake_->write(&one);
+            // Without it the wait ends at its time-out.
+            (void)fallbackWake_->write(&one);
         }
     }
     return Thread::stop();
@@ -157,9 +158,10 @@ void MessageCoordinator::init()
     pool_->init();
 
     requestSignal_.reset(new SignalFile());
-    requestSignal_->setSignals(kRequestSignal);
+    // A fixed signal: sigaddset cannot refuse it.
+    (void)requestSignal_->setSignals(kRequestSignal);
     responseSignal_.reset(new SignalFile());
-    responseSignal_->setSignals(kResponseSignal);
+    (void)responseSignal_->setSignals(kResponseSignal);
     fallbackWake_.reset(new EventFile());
     if (requestSignal_->open() != 0 || responseSignal_->open() != 0) {
         // Every wake-up then takes the fallback (the signals stay pending
@@ -226,7 +228,8 @@ void MessageCoordinator::wake(int signal, void* value)
     }
     if (!signalController(signal, value) && fallbackWake_) {
         unsigned long long one = 1;
-        fallbackWake_->write(&one);
+        // A lost wake-up waits for the wait's time-out.
+        (void)fallbackWake_->write(&one);
     }
 }
 
@@ -288,16 +291,17 @@ void MessageCoordinator::handleFdRead()
 {
     signalfd_siginfo record;
     if ((waitSet_[0].revents & POLLIN) != 0) {
-        requestSignal_->read(&record);
+        // Each read only empties its queue.
+        (void)requestSignal_->read(&record);
     }
     // The value names a client, but every pass serves every client: a reply
     // never waits for a signal of its own.
     if ((waitSet_[1].revents & POLLIN) != 0) {
-        responseSignal_->read(&record);
+        (void)responseSignal_->read(&record);
     }
     if ((waitSet_[2].revents & POLLIN) != 0) {
         unsigned long long count = 0;
-        fallbackWake_->read(&count);
+        (void)fallbackWake_->read(&count);
     }
     // A writable connection needs nothing here: every pass flushes what
     // is pending.

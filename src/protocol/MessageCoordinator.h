@@ -76,7 +76,7 @@ public:
     void releaseHeldOutput(ProtocolClient* client) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
-    int start() override;
+    [[nodiscard]] int start() override;
     int stop() override;
     // Writes the client's ready responses in queue order.
     virtual void getResponse(ProtocolClient* client);

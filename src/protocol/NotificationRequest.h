@@ -29,7 +29,7 @@ public:
     const char* getPropertyName() const;
     bool isPropertyReadOnly() const;
     // The whole value text, however long, as a notice carries it.
-    Bx3ErrorCodes_t getPropertyValue(std::string& text) const;
+    [[nodiscard]] Bx3ErrorCodes_t getPropertyValue(std::string& text) const;
 
 private:
     NotificationType type_;

@@ -33,15 +33,15 @@ public:
     ProtocolConfigNode(Log* log, const char* netnsPath);
     ~ProtocolConfigNode() override;
 
-    int init();
+    [[nodiscard]] int init();
     void loadFromDb();
     // Only the BX3 port and the debug port are served from here on.
     void setPorts();
-    int initProtocol();
+    [[nodiscard]] int initProtocol();
     // Each port is opened on its own: one that cannot be opened does not
     // keep the other from being served. 0 when both listen, else -1 (the
     // thread still serves the one that does).
-    int startThread();
+    [[nodiscard]] int startThread();
     int stopThread();
 
     int getBx3Port() { return bx3Port_->getValue(); }
@@ -49,8 +49,8 @@ public:
 
 private:
     // Opens one listener and hands it to the thread; false when it failed.
-    bool openPort(TcpProtocolClientAcceptor& acceptor, unsigned short port,
-                  unsigned int maxClients);
+    [[nodiscard]] bool openPort(TcpProtocolClientAcceptor& acceptor, unsigned short port,
+                                unsigned int maxClients);
 
     TcpProtocolClientServerThread serverThread_;
     std::unique_ptr<TcpProtocolClientAcceptor> bx3Acceptor_;

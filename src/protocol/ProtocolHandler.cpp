@@ -23,9 +23,10 @@ bool ProtocolHandler::init(const std::weak_ptr<Bx3Node>& parent, const char* net
     Os::System::assert(instance == nullptr, "Double initialized ProtocolHandler!");
     instance = new ProtocolHandler(LogPool::getInstance()->getLog("ProtocolConfig", kLogFacility),
                                    netnsPath);
-    instance->initProtocols(parent);
-    instance->initMessageCoordinator(parent);
-    return true;
+    // Both steps run: a boot goes on without the one that failed.
+    const bool protocols = instance->initProtocols(parent);
+    const bool coordinator = instance->initMessageCoordinator(parent);
+    return protocols && coordinator;
 }
 
 ProtocolHandler* ProtocolHandler::getInstance()
@@ -56,8 +57,11 @@ ProtocolHandler::~ProtocolHandler()
 
 int ProtocolHandler::start()
 {
-    MessageCoordinator::GetInstance()->start();
-    return node_.startThread();
+    // The ports open all the same; without the coordinator they answer
+    // nothing, so its failure is the start's result.
+    const int coordinator = MessageCoordinator::GetInstance()->start();
+    const int listening = node_.startThread();
+    return coordinator != 0 ? coordinator : listening;
 }
 
 int ProtocolHandler::stop()

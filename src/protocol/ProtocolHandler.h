@@ -19,7 +19,7 @@ public:
 
     // Once, on the start-up thread before any other thread is created. The
     // namespace text is kept by pointer: the caller keeps it alive.
-    static bool init(const std::weak_ptr<Bx3Node>& parent, const char* netnsPath);
+    [[nodiscard]] static bool init(const std::weak_ptr<Bx3Node>& parent, const char* netnsPath);
     static ProtocolHandler* getInstance();
     // Deletes the singleton (the application's end, and tests that start
     // clean); the coordinator is destroyed after it.
@@ -31,7 +31,7 @@ public:
 
     // The coordinator first, then the listeners. -1 when a port could not
     // be opened; the other port is served all the same.
-    int start();
+    [[nodiscard]] int start();
     // The coordinator first (its processor with it), then "ClientHandler".
     int stop();
 
@@ -40,8 +40,8 @@ public:
 private:
     ProtocolHandler(Log* log, const char* netnsPath);
 
-    bool initProtocols(const std::weak_ptr<Bx3Node>& parent);
-    bool initMessageCoordinator(const std::weak_ptr<Bx3Node>& parent);
+    [[nodiscard]] bool initProtocols(const std::weak_ptr<Bx3Node>& parent);
+    [[nodiscard]] bool initMessageCoordinator(const std::weak_ptr<Bx3Node>& parent);
 
     static ProtocolHandler* instance;
 

@@ -110,8 +110,10 @@ bool SerialControlPortHandler::initSerial(const std::weak_ptr<Bx3Node>& parent)
         }
     }
     // A port switched off in the settings stays off after a restart.
-    if (serve) {
-        client->enable();
+    // A failed flush only leaves stale bytes to be read: the port is served.
+    if (serve && client->enable() != 0) {
+        serialLog()->log(Log::Warning, "Bx3Serial", 0, "Cannot flush serial device %s",
+                         kSerialDevice);
     }
     serialClient_ = std::move(client);
     return true;
@@ -130,7 +132,8 @@ bool SerialControlPortHandler::initUsb()
         usbLog()->log(Log::Warning, "Bx3Usb", 0, "Failed to open HID device %s", kUsbDevice);
         return false;
     }
-    client->enable();
+    // Registering with the thread cannot fail: always 0.
+    (void)client->enable();
     usbClient_ = std::move(client);
     return true;
 }

@@ -30,14 +30,14 @@ public:
         virtual std::shared_ptr<Bx3Node> createNode(const char* name,
                                                     SerialProtocolClient* client) = 0;
         // Whether the port is to be served: its stored switch may say no.
-        virtual bool initNode(const std::shared_ptr<Bx3Node>& node) = 0;
+        [[nodiscard]] virtual bool initNode(const std::shared_ptr<Bx3Node>& node) = 0;
     };
 
     // Sets up both ports; a second call stops the process. The serial port
     // and the USB gadget do not depend on each other: each is tried, and
     // the result is true only when neither failed. A serial port left to
     // the kernel console is no failure.
-    static bool init(const std::weak_ptr<Bx3Node>& parent);
+    [[nodiscard]] static bool init(const std::weak_ptr<Bx3Node>& parent);
     static SerialControlPortHandler* getInstance();
     // Stops the thread and removes the instance, so a test starts clean.
     static void destroy();
@@ -46,7 +46,7 @@ public:
     // port is served at its default settings and gets no node.
     static void setNodeFactory(NodeFactory* factory);
 
-    int start();
+    [[nodiscard]] int start();
     int stop();
 
     // Null when that port is not served.
@@ -58,8 +58,8 @@ public:
 private:
     SerialControlPortHandler();
 
-    bool initSerial(const std::weak_ptr<Bx3Node>& parent);
-    bool initUsb();
+    [[nodiscard]] bool initSerial(const std::weak_ptr<Bx3Node>& parent);
+    [[nodiscard]] bool initUsb();
 
     static SerialControlPortHandler* instance;
     static NodeFactory* nodeFactory;

@@ -38,24 +38,24 @@ public:
     ~SerialProtocolClient() override;
 
     // Opens the port with the current settings; 0 or -1.
-    int open();
+    [[nodiscard]] int open();
     // Drops what is queued on the port and starts serving it; the flush
     // result. An enabled client stays as it is (0).
-    int enable();
+    [[nodiscard]] int enable();
     // Stops serving the port and drops the client's subscriptions; 0.
     int disable();
     bool isEnabled() const { return enabled_; }
 
     // Back to defaultSettings; the port's result (0 or -1).
-    int factoryDefault();
+    [[nodiscard]] int factoryDefault();
     // Applies all four settings at once. Returns true when the port refused
     // them (the settings stay as they were), false on success.
-    bool configureSerialPort(SerialPortSettings settings);
+    [[nodiscard]] bool configureSerialPort(SerialPortSettings settings);
     // One value each; the port's result (0 or -1).
-    int setBaudRate(SerialPortBaudrate baudrate);
-    int setDataBits(SerialPortDataBits dataBits);
-    int setStopBits(SerialPortStopBits stopBits);
-    int setParity(SerialPortParity parity);
+    [[nodiscard]] int setBaudRate(SerialPortBaudrate baudrate);
+    [[nodiscard]] int setDataBits(SerialPortDataBits dataBits);
+    [[nodiscard]] int setStopBits(SerialPortStopBits stopBits);
+    [[nodiscard]] int setParity(SerialPortParity parity);
 
     SerialPortBaudrate getBaudRate() const { return settings_.baudrate; }
     SerialPortDataBits getDataBits() const { return settings_.dataBits; }
@@ -71,10 +71,10 @@ public:
 private:
     SerialPort* port() const;
     // Applies candidate; on success it becomes the settings. The port's result.
-    int apply(const SerialPortSettings& candidate);
+    [[nodiscard]] int apply(const SerialPortSettings& candidate);
     // apply, then tells the callback each value that changed, in the
     // order baud rate, data bits, stop bits, parity.
-    int change(const SerialPortSettings& candidate);
+    [[nodiscard]] int change(const SerialPortSettings& candidate);
 
     const char* deviceFileName_;
     SerialPortSettings settings_;

@@ -29,7 +29,7 @@ public:
     virtual ~ServiceCommandHandler() = default;
 
     // 0, 2 when the payload names no sub-command, 4 for a bad value.
-    Bx3ErrorCodes_t executeServiceCommand(Bx3ProtocolMessage* message);
+    [[nodiscard]] Bx3ErrorCodes_t executeServiceCommand(Bx3ProtocolMessage* message);
 
 private:
     // Everything a sub-command reads comes from its own request, so that
@@ -42,6 +42,6 @@ private:
     };
 
     static bool identifySubCommand(Request& request);
-    static Bx3ErrorCodes_t executeListServiceSubcommands(Request& request);
-    static Bx3ErrorCodes_t executeShowHiddenSwitch(Request& request);
+    [[nodiscard]] static Bx3ErrorCodes_t executeListServiceSubcommands(Request& request);
+    [[nodiscard]] static Bx3ErrorCodes_t executeShowHiddenSwitch(Request& request);
 };

@@ -204,7 +204,7 @@ void TcpProtocolClient::decideTransport()
             if (length <= 0 || static_cast<unsigned int>(length) >= sizeof opening) {
                 dropAfterFailedWrite();
             } else {
-                writeAll(opening, static_cast<unsigned int>(length));
+                (void)writeAll(opening, static_cast<unsigned int>(length));
             }
             // A client may send its first frames in the same write as the
             // request: they are decoded next.
@@ -265,8 +265,10 @@ void TcpProtocolClient::answerControlFrame(const WebSocketPacket& frame)
                 receivedCount_ = 0;
                 closeWebSocket(kCloseProtocolError);
             } else {
-                writeFrame(WebSocketOpcodePong, reinterpret_cast<const char*>(frame.getPayload()),
-                           static_cast<unsigned int>(frame.getPayloadLength()));
+                // A failed write has dropped the connection already.
+                (void)writeFrame(WebSocketOpcodePong,
+                                 reinterpret_cast<const char*>(frame.getPayload()),
+                                 static_cast<unsigned int>(frame.getPayloadLength()));
             }
             break;
         case WebSocketOpcodeClose: {
@@ -289,7 +291,8 @@ void TcpProtocolClient::closeWebSocket(const uint8_t* status, unsigned int statu
         if (!closeSent_.load()) {
             // Behind the replies already queued; the connection goes next,
             // so what the peer does not take now is not waited for.
-            queueFrame(WebSocketOpcodeClose, reinterpret_cast<const char*>(status), statusLength);
+            (void)queueFrame(WebSocketOpcodeClose, reinterpret_cast<const char*>(status),
+                             statusLength);
             closeSent_.store(true);
             flushLocked();
         }
@@ -314,7 +317,8 @@ void TcpProtocolClient::serverStopping()
 void TcpProtocolClient::discardIncoming()
 {
     receivedCount_ = 0;
-    getStream()->read(getReceiveBuffer(), kReceiveBufferSize - 1);
+    // What is read is dropped; a failed read leaves nothing to drop.
+    (void)getStream()->read(getReceiveBuffer(), kReceiveBufferSize - 1);
 }
 
 void TcpProtocolClient::sendResponse()

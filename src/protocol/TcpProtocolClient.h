@@ -77,16 +77,16 @@ private:
     // cut at character boundaries; anything else in binary frames with the
     // same bytes, as a text frame that is no UTF-8 makes the peer drop the
     // connection. -1 when a frame cannot be built.
-    int queueWebSocketResponse(const char* text, unsigned int length);
+    [[nodiscard]] int queueWebSocketResponse(const char* text, unsigned int length);
     // With writeMutex_ held: one whole frame behind what is queued, so the
     // bytes on the wire are cut only at frame boundaries.
-    int queueFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
+    [[nodiscard]] int queueFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
     // With writeMutex_ held: as much as the socket takes now.
     FlushResult flushLocked();
     // A frame or text of the reading thread: queued behind the replies and
     // flushed; the coordinator finishes what the peer does not take now.
-    int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
-    int writeAll(const char* data, unsigned int length);
+    [[nodiscard]] int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
+    [[nodiscard]] int writeAll(const char* data, unsigned int length);
     void handOverRest(FlushResult result);
     // Logs the failure and has the connection dropped.
     void dropAfterFailedWrite();

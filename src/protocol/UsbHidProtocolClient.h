@@ -23,8 +23,8 @@ public:
     ~UsbHidProtocolClient() override;
 
     // Sets the gadget up, then opens it; 0 or -1.
-    int open();
-    int enable();
+    [[nodiscard]] int open();
+    [[nodiscard]] int enable();
     int disable();
 
     void sendResponse() override;

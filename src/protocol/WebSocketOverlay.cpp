@@ -142,7 +142,8 @@ int WebSocketOverlay::getOpeningResponseMessage(char* buffer, unsigned int size)
         std::memcpy(digest + 4 * i, &word, sizeof word);
     }
     char accept[kAcceptSize];
-    Base64::encode(digest, sizeof digest, accept, sizeof accept);
+    // The digest's text always fits.
+    (void)Base64::encode(digest, sizeof digest, accept, sizeof accept);
     return std::snprintf(buffer, size,
                          "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
                          "Connection: Upgrade\r\nSec-WebSocket-Accept: %s\r\n\r\n",

@@ -34,8 +34,8 @@ public:
 
     // One unmasked frame with FIN set and the given opcode; its length or -1
     // when it does not fit.
-    int encode(const char* data, unsigned int length, char* out, unsigned int capacity,
-               WebSocketOpcode opcode = WebSocketOpcodeText);
+    [[nodiscard]] int encode(const char* data, unsigned int length, char* out,
+                             unsigned int capacity, WebSocketOpcode opcode = WebSocketOpcodeText);
 
     // Decodes the complete frames at the start of `in`: the payloads of data
     // frames are joined into `out` (zero-terminated; close frames add
@@ -44,8 +44,8 @@ public:
     // Continuation when none came). The joined length goes to `decoded`
     // when one is given: a payload may hold NUL bytes. Returns the bytes
     // consumed, or -1 when not even one frame is complete.
-    int decode(const char* in, unsigned int length, char* out, unsigned int capacity,
-               WebSocketPacket* control = nullptr, unsigned int* decoded = nullptr);
+    [[nodiscard]] int decode(const char* in, unsigned int length, char* out, unsigned int capacity,
+                             WebSocketPacket* control = nullptr, unsigned int* decoded = nullptr);
 
     // The text after the first ": " of a header line, or null.
     static const char* getValueFromHeaderLine(const char* line);

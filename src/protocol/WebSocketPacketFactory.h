@@ -18,9 +18,11 @@ public:
 
     // The frame's total length, or -1 when `raw` does not hold a whole
     // frame yet.
-    int createFromRawData(const uint8_t* raw, unsigned int length, WebSocketPacket* packet);
+    [[nodiscard]] int createFromRawData(const uint8_t* raw, unsigned int length,
+                                        WebSocketPacket* packet);
     // The frame's total length, or -1 when it does not fit into `capacity`.
-    int createFromPacket(const WebSocketPacket* packet, uint8_t* out, unsigned int capacity);
+    [[nodiscard]] int createFromPacket(const WebSocketPacket* packet, uint8_t* out,
+                                       unsigned int capacity);
 
     // Total length (header and payload) the frame at `raw` announces, once
     // enough of its header is there to tell; 0 before that. Lets a reader

@@ -18,8 +18,8 @@ public:
     explicit ZarnUsbHidSetupInterface(const ControllerIdentityInterface* identity);
 
     // 0 when the program ran and exited with 0.
-    int setup() override;
-    int kill() override;
+    [[nodiscard]] int setup() override;
+    [[nodiscard]] int kill() override;
 
 private:
     const ControllerIdentityInterface* identity_;

@@ -7,6 +7,7 @@
 #include "routing/RoomManagementLock.h"
 #include "routing/RoomModel.h"
 #include "routing/RoomNameNode.h"
+#include "runtime/CpuLog.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/OsSystem.h"
@@ -96,8 +97,8 @@ void CrosspointManagement::updateLayers(bool /*force*/)
         }
     }
     if (!layersInitialized_) {
-        if (timerService_ != nullptr) {
-            timerService_->registerTimer(this, kTickPeriodMs);
+        if (timerService_ != nullptr && timerService_->registerTimer(this, kTickPeriodMs) != 0) {
+            CpuLog::getLog()->log(Log::Error, "CPU-XP", 0, "No tick timer for the crosspoint");
         }
         layersInitialized_ = true;
     }

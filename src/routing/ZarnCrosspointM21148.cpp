@@ -69,7 +69,9 @@ bool ZarnCrosspointM21148::init()
     unsigned char* outputMap = maps.getMap(false, allPorts, false);
     crosspoint_ = std::make_unique<M21148Crosspoint>(driverArray_, update_, inputBase, inputMap,
                                                      outputBase, outputMap, log_);
-    timerService_->registerTimer(this, kPollPeriodMs);
+    if (timerService_->registerTimer(this, kPollPeriodMs) != 0) {
+        log_->log(Log::Error, "HW", 0, "QELXP: no poll timer");
+    }
     return true;
 }
 
@@ -120,7 +122,9 @@ void ZarnCrosspointM21148::enterStandby()
 
 void ZarnCrosspointM21148::exitStandby()
 {
-    timerService_->registerTimer(this, kPollPeriodMs);
+    if (timerService_->registerTimer(this, kPollPeriodMs) != 0) {
+        log_->log(Log::Error, "HW", 0, "QELXP: no poll timer");
+    }
     for (unsigned int chip = 0; chip < kChipCount; ++chip) {
         if (drivers_[chip] != nullptr && drivers_[chip]->setWakeUp().hasError()) {
             log_->log(Log::Error, "HW", chip, "QELXP chip #%u: could not exit standby", chip);

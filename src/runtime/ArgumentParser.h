@@ -29,7 +29,7 @@ public:
     ArgumentParser& operator=(const ArgumentParser&) = delete;
 
     // 0 on success; -1 after an error or after printing the help.
-    int parse(int argc, char** argv);
+    [[nodiscard]] int parse(int argc, char** argv);
 
     // The parameter of an option with one, the option's own argument for a
     // flag, null when it was not given. A name outside the table is a

@@ -17,10 +17,12 @@ public:
 
     // Writes the zero-terminated text; returns its length without the
     // terminator, or -1 when outSize is below getEncodedLength(n).
-    static int encode(const unsigned char* data, unsigned int n, char* out, unsigned int outSize);
+    [[nodiscard]] static int encode(const unsigned char* data, unsigned int n, char* out,
+                                    unsigned int outSize);
 
     // Returns the number of bytes written, or -1 when n is not a multiple
     // of 4, out is too small, a character is outside the alphabet or "="
     // appears anywhere but at the end of the last group.
-    static int decode(const char* text, unsigned int n, unsigned char* out, unsigned int outSize);
+    [[nodiscard]] static int decode(const char* text, unsigned int n, unsigned char* out,
+                                    unsigned int outSize);
 };

@@ -6,5 +6,5 @@ public:
     // Sets the soft and the hard core-file size limit (RLIM_INFINITY:
     // unlimited). 0, or -1 with errno. Raising the hard limit needs
     // privilege.
-    static int enable(unsigned long limit);
+    [[nodiscard]] static int enable(unsigned long limit);
 };

@@ -40,7 +40,7 @@ public:
     Epoll(const Epoll&) = delete;
     Epoll& operator=(const Epoll&) = delete;
 
-    bool add(FileDescriptor* descriptor, int events);
+    [[nodiscard]] bool add(FileDescriptor* descriptor, int events);
     bool remove(FileDescriptor* descriptor);
     Events wait(int timeoutMs);
 

@@ -8,7 +8,7 @@ class EventFile : public FileDescriptor
 public:
     EventFile() = default;
 
-    int open();
-    int read(unsigned long long* value);
-    int write(unsigned long long* value);
+    [[nodiscard]] int open();
+    [[nodiscard]] int read(unsigned long long* value);
+    [[nodiscard]] int write(unsigned long long* value);
 };

@@ -21,11 +21,11 @@ public:
     // the child was created, -1 when fork failed. Whether execv succeeded
     // shows in the exit status: a child that could not run the program
     // exits with 1 (the failure is logged).
-    int start(const char* path, char* const argv[]);
+    [[nodiscard]] int start(const char* path, char* const argv[]);
 
     // start(path, {args..., null}); every argument is a text.
     template <typename... Args>
-    int run(const char* path, const Args&... args)
+    [[nodiscard]] int run(const char* path, const Args&... args)
     {
         std::vector<char*> argv{const_cast<char*>(text(args))...};
         argv.push_back(nullptr);
@@ -45,7 +45,7 @@ public:
     bool hasExited();
     // Blocks until the child ends. 0, or -1 when there was nothing to wait
     // for.
-    int waitForExit();
+    [[nodiscard]] int waitForExit();
 
     // The child's exit code. A child ended by a signal did not succeed: it
     // reports 128 + the signal number, never 0.

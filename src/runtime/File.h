@@ -16,11 +16,11 @@ public:
     File() = default;
 
     // Keeps an open descriptor (returns 0) rather than leaking it.
-    virtual int open(const char* path, FileAccessMode mode);
-    virtual int seek(unsigned int offset);
+    [[nodiscard]] virtual int open(const char* path, FileAccessMode mode);
+    [[nodiscard]] virtual int seek(unsigned int offset);
     virtual int getSize();
-    virtual int truncate(unsigned int length);
+    [[nodiscard]] virtual int truncate(unsigned int length);
     virtual int getChmod(unsigned int* mode);
-    virtual int setChmod(unsigned int mode);
-    virtual int syncToStorage();
+    [[nodiscard]] virtual int setChmod(unsigned int mode);
+    [[nodiscard]] virtual int syncToStorage();
 };

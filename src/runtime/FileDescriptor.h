@@ -27,7 +27,7 @@ public:
     void setToInvalid() { fd_ = -1; }
     bool isValid() const { return fd_ >= 0; }
     int getRawFileDescriptor() const { return fd_; }
-    int makeNonblocking() const;
+    [[nodiscard]] int makeNonblocking() const;
 
 protected:
     void setRawFileDescriptor(int fd) { fd_ = fd; }

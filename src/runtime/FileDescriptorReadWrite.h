@@ -11,8 +11,8 @@ class FileDescriptorReadWrite : public FileDescriptor
 public:
     using FileDescriptor::FileDescriptor;
 
-    virtual int read(void* buffer, unsigned int length);
-    virtual int write(const void* data, unsigned int length);
-    virtual int readAll(void* buffer, unsigned int length);
-    virtual int writeAll(const void* data, unsigned int length);
+    [[nodiscard]] virtual int read(void* buffer, unsigned int length);
+    [[nodiscard]] virtual int write(const void* data, unsigned int length);
+    [[nodiscard]] virtual int readAll(void* buffer, unsigned int length);
+    [[nodiscard]] virtual int writeAll(const void* data, unsigned int length);
 };

@@ -19,11 +19,11 @@ public:
     explicit IpV4Address(const char* text);
 
     // 0, or -1 with the address unchanged when the text is not an address.
-    int parse(const char* text);
+    [[nodiscard]] int parse(const char* text);
 
     std::string getAsString() const;
     // 0, or -1 when the buffer cannot hold the text and its terminator.
-    int getAsText(char* buffer, unsigned int size) const;
+    [[nodiscard]] int getAsText(char* buffer, unsigned int size) const;
 
     void setAddressInNetworkOrder(unsigned int address) { address_ = address; }
     unsigned int getAddressInNetworkOrder() const { return address_; }

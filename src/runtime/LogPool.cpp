@@ -18,7 +18,7 @@ LogPool::LogPool(const std::string& socketPath)
 {
     auto socket = std::make_unique<SyslogSocket>();
     // Without a reader the datagrams are lost until one appears.
-    socket->connect(socketPath.c_str());
+    (void)socket->connect(socketPath.c_str());
     socket_ = std::move(socket);
 }
 

@@ -51,7 +51,7 @@ public:
     // the pool's lock: an instance that its remover takes out and deletes is
     // never touched. False when no instance has that name.
     bool getLoggingToStdOut(const char* name, bool* enabled) const;
-    bool setLoggingToStdOut(const char* name, bool enabled);
+    [[nodiscard]] bool setLoggingToStdOut(const char* name, bool enabled);
     // A snapshot taken under the pool's lock, in name order.
     LogMap getAllLogs() const;
 
@@ -60,7 +60,7 @@ public:
 
     // False for a level above Fatal; otherwise sets the threshold of both
     // instance kinds.
-    bool setMinimalLogLevel(Log::Level level);
+    [[nodiscard]] bool setMinimalLogLevel(Log::Level level);
     Log::Level getMinimalLogLevel() const;
 
 private:

@@ -29,12 +29,12 @@ public:
 
     // Binds to the multicast groups of `groups`; the kernel picks the port
     // id. -1 and no descriptor kept when socket or bind fails.
-    int open(int protocol, unsigned short family, unsigned groups);
+    [[nodiscard]] int open(int protocol, unsigned short family, unsigned groups);
 
     // One message of payload length + header, written at once; returns
     // write's result.
-    int sendMessage(unsigned short type, const void* payload, unsigned length,
-                    unsigned short flags);
+    [[nodiscard]] int sendMessage(unsigned short type, const void* payload, unsigned length,
+                                  unsigned short flags);
 
     // Reads one buffer and hands its messages on: 0, -1 when the read
     // fails, or the negative code of a kernel error reply.

@@ -11,11 +11,11 @@ public:
     // 0, or -1 with errno set when the file cannot be opened or is not a
     // network namespace the thread may enter. The thread's namespace is
     // unchanged on failure.
-    static int enter(const char* path);
+    [[nodiscard]] static int enter(const char* path);
 
     // Runs the work on a short-lived thread that entered the namespace
     // first, and waits for it: a socket made there belongs to that network
     // while the caller stays where it is. 0, or -1 with errno set (the work
     // did not run) when the namespace cannot be entered.
-    static int runInside(const char* path, const std::function<void()>& work);
+    [[nodiscard]] static int runInside(const char* path, const std::function<void()>& work);
 };

@@ -124,7 +124,8 @@ int RunitService::getStatus(Status& status)
         }
     }
     close(output[0]);
-    tool.waitForExit();
+    // Only reaps the tool: its answer is the text it wrote.
+    (void)tool.waitForExit();
 
     const std::string word = text.substr(0, text.find(':'));
     for (const StateName& entry : kStateNames) {

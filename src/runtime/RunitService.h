@@ -24,16 +24,16 @@ public:
 
     explicit RunitService(std::string name) : name_(std::move(name)) {}
 
-    int start() override;
+    [[nodiscard]] int start() override;
     // stop(), then start() unless stop failed.
-    int restart() override;
-    int stop() override;
-    int startOnce() override;
-    int exit() override;
-    int sendSignal(Signal signal);
+    [[nodiscard]] int restart() override;
+    [[nodiscard]] int stop() override;
+    [[nodiscard]] int startOnce() override;
+    [[nodiscard]] int exit() override;
+    [[nodiscard]] int sendSignal(Signal signal);
 
     // The tool's exit code for "check", -1 when it could not be run.
-    int check();
+    [[nodiscard]] int check();
 
     // Reads "sv s": the text before the first ":" gives the state; an
     // unknown text leaves it unchanged. -1 when the tool could not be run.
@@ -43,8 +43,8 @@ public:
 
 private:
     // The tool's exit code, or -1 when it could not be started or waited for.
-    int runTool(const char* command);
-    int runCommand(const char* command);
+    [[nodiscard]] int runTool(const char* command);
+    [[nodiscard]] int runCommand(const char* command);
 
     std::string name_;
 };

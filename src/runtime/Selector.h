@@ -13,7 +13,7 @@ class Selector
 public:
     explicit Selector(unsigned int timeoutMs);
 
-    int addDescriptor(FileDescriptor* descriptor);
+    [[nodiscard]] int addDescriptor(FileDescriptor* descriptor);
     int removeDescriptor(FileDescriptor* descriptor);
 
     // Ready count, 0 at time-out, negative on error (EINTR included). Each

@@ -17,10 +17,10 @@ public:
     };
 
     virtual ~Service() = default;
-    virtual int start() = 0;
-    virtual int restart() = 0;
-    virtual int stop() = 0;
-    virtual int startOnce() = 0;
-    virtual int exit() = 0;
+    [[nodiscard]] virtual int start() = 0;
+    [[nodiscard]] virtual int restart() = 0;
+    [[nodiscard]] virtual int stop() = 0;
+    [[nodiscard]] virtual int startOnce() = 0;
+    [[nodiscard]] virtual int exit() = 0;
     virtual int getStatus(Status& status) = 0;
 };

@@ -14,12 +14,12 @@ public:
     SignalFile();
 
     template <typename Signal>
-    int setSignals(Signal signo);
+    [[nodiscard]] int setSignals(Signal signo);
     void clearSignalMask();
 
-    int open();
-    int read(signalfd_siginfo* info);
-    int write(signalfd_siginfo* info);
+    [[nodiscard]] int open();
+    [[nodiscard]] int read(signalfd_siginfo* info);
+    [[nodiscard]] int write(signalfd_siginfo* info);
 
     sigset_t* getMask() { return &mask_; }
     void getSignalType() {}

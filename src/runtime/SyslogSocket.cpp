@@ -14,7 +14,8 @@ int SyslogSocket::connect(const char* path)
     strncpy(address_.sun_path, path == nullptr ? "" : path, kMaxPathLength);
     int result = UnixDomainSocket::connect(path);
     if (isValid()) {
-        makeNonblocking();
+        // Each datagram is sent with MSG_DONTWAIT anyway.
+        (void)makeNonblocking();
     }
     return result;
 }

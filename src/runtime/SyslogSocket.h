@@ -16,10 +16,10 @@ public:
 
     // Remembers the path for every later datagram, then connects as a
     // UnixDomainSocket does.
-    int connect(const char* path) override;
+    [[nodiscard]] int connect(const char* path) override;
 
     // One datagram; -1 with errno when it could not be queued at once.
-    int write(const void* data, unsigned int length) override;
+    [[nodiscard]] int write(const void* data, unsigned int length) override;
 
 private:
     sockaddr_un address_;

@@ -16,7 +16,7 @@ public:
     // Seconds since the epoch.
     virtual time_t now() = 0;
     // 0, or -1 with errno set.
-    virtual int setTimeOfDay(const timeval& time) = 0;
+    [[nodiscard]] virtual int setTimeOfDay(const timeval& time) = 0;
 
     // The clock in effect; the kernel's unless one was installed.
     static SystemClock& current();
@@ -34,7 +34,7 @@ public:
     time_t now() override;
     // EPERM while the system root is not "/": a test or a simulated run must
     // never move the host's clock.
-    int setTimeOfDay(const timeval& time) override;
+    [[nodiscard]] int setTimeOfDay(const timeval& time) override;
 };
 
 }  // namespace bxr

@@ -119,7 +119,8 @@ void SystemLog::log(Level level, const char* tag, unsigned int code, const char*
         char buffer[kDatagramSize];
         unsigned length = formatDatagram(buffer, facility_, time(nullptr), name_.c_str(), getpid(),
                                          level, tag, code, format, args);
-        socket_->write(buffer, length);
+        // A full or missing reader loses the message.
+        (void)socket_->write(buffer, length);
     }
     va_end(args);
 }

@@ -19,7 +19,8 @@ TcpClientList::~TcpClientList()
 void TcpClientList::addClient(TcpClientHandler* client)
 {
     clients_.push_back(client);
-    selector_->addDescriptor(client->getStream());
+    // Fits the set: the listener refuses a stream select() cannot watch.
+    (void)selector_->addDescriptor(client->getStream());
 }
 
 void TcpClientList::handleIncomingClientData()

@@ -13,8 +13,8 @@ public:
     // Enters the namespace (when one is given), then creates the socket
     // with the default options. -1 when the namespace cannot be entered:
     // a socket in the wrong namespace would reach the wrong network.
-    int init() override;
-    int connect();
+    [[nodiscard]] int init() override;
+    [[nodiscard]] int connect();
 
 private:
     const char* netnsPath_;

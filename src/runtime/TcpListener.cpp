@@ -6,7 +6,9 @@
 #include "runtime/TcpStream.h"
 
 #include <netinet/in.h>
+#include <sys/select.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -65,6 +67,12 @@ TcpStream* TcpListener::acceptConnection()
     if (fd < 0) {
         return nullptr;
     }
+    // Every stream is watched through select(): one it cannot watch would
+    // hold a client slot and never be read.
+    if (fd >= FD_SETSIZE) {
+        ::close(fd);
+        return nullptr;
+    }
     SocketAddress peerAddress(&peer);
     TcpStream* stream = new TcpStream(fd, &peerAddress);
     if (stream->init() != 0) {
@@ -78,7 +86,8 @@ void TcpListener::rejectConnection()
 {
     TcpStream* stream = acceptConnection();
     if (stream != nullptr) {
-        stream->setNoLingerSocketOption();
+        // Without the option the refused peer gets an orderly close instead of a reset.
+        (void)stream->setNoLingerSocketOption();
         delete stream;
     }
 }

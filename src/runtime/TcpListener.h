@@ -16,7 +16,7 @@ public:
     // With a namespace path the calling thread first enters that network
     // namespace and stays in it. -1 (nothing opened, errno set) when the
     // namespace cannot be entered or the socket cannot listen.
-    int open(unsigned short port, const char* netnsPath);
+    [[nodiscard]] int open(unsigned short port, const char* netnsPath);
 
     // The accepted connection with the default options applied, owned by
     // the caller; null when accepting or the options failed.

@@ -11,7 +11,8 @@ TcpServerThread::TcpServerThread(const char* name, unsigned int, unsigned int se
     : Thread(name), selector_(new Selector(selectTimeoutMs))
 {
     if (wakeUp_.open() == 0) {
-        selector_->addDescriptor(&wakeUp_);
+        // Without the wake-up a change waits for the next time-out.
+        (void)selector_->addDescriptor(&wakeUp_);
     }
 }
 
@@ -22,7 +23,8 @@ int TcpServerThread::stop()
     }
     setRunning(false);
     unsigned long long one = 1;
-    wakeUp_.write(&one);
+    // Without the wake-up the thread ends at its next time-out.
+    (void)wakeUp_.write(&one);
     // The flag is down already: this only joins.
     Thread::stop();
     return 0;
@@ -66,7 +68,8 @@ void TcpServerThread::announceChange()
 {
     ++changesWaiting_;
     unsigned long long one = 1;
-    wakeUp_.write(&one);
+    // A lost wake-up only makes the change wait for the next time-out.
+    (void)wakeUp_.write(&one);
 }
 
 void TcpServerThread::main()
@@ -77,7 +80,8 @@ void TcpServerThread::main()
             const int ready = selector_->waitForEvents();
             if (ready > 0 && selector_->isActive(&wakeUp_)) {
                 unsigned long long count = 0;
-                wakeUp_.read(&count);
+                // Only empties the counter.
+                (void)wakeUp_.read(&count);
             }
             if (ready > 0) {
                 handleEvents();

@@ -29,7 +29,7 @@ public:
 
     // -1 when the acceptor is not listening. The acceptor stays the
     // caller's and must outlive its registration.
-    int addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients);
+    [[nodiscard]] int addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients);
     int removeHandler(TcpClientAcceptor* acceptor);
 
     // Cuts the current wait short, so that a daemon told to end does not

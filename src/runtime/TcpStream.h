@@ -22,13 +22,13 @@ public:
     // Adopts a connected descriptor.
     TcpStream(int fd, const SocketAddress* peer);
 
-    virtual int init();
+    [[nodiscard]] virtual int init();
 
     // Stops at the first option that fails: 0, or -1.
-    int setDefaultSocketOptions();
-    int setSocketOption(const SocketOption* option);
+    [[nodiscard]] int setDefaultSocketOptions();
+    [[nodiscard]] int setSocketOption(const SocketOption* option);
     // Closing then resets the connection instead of ending it.
-    int setNoLingerSocketOption();
+    [[nodiscard]] int setNoLingerSocketOption();
 
     const SocketAddress* getRemoteAddress() const { return &peer_; }
     // Bytes waiting to be read; 0 when the query fails.

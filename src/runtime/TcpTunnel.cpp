@@ -4,6 +4,7 @@
 #include "runtime/TcpConnectorStream.h"
 #include "runtime/TcpStream.h"
 
+#include <sys/select.h>
 #include <sys/socket.h>
 
 TcpTunnel::TcpTunnel(SocketAddress target, const char* listenNetnsPath,
@@ -39,16 +40,18 @@ void TcpTunnel::disconnect()
 
 void TcpTunnel::initSelector(Selector* selector)
 {
-    selector->addDescriptor(&listener_);
+    // Every descriptor here fits the set: the listener and the tunnel refuse
+    // streams that do not.
+    (void)selector->addDescriptor(&listener_);
     for (Tunnel& tunnel : tunnels_) {
         tunnel.watched = true;
         // A side that has ended stays readable for good; watching it would
         // turn the loop into a spin.
         if (!tunnel.incomingEnded) {
-            selector->addDescriptor(tunnel.incoming);
+            (void)selector->addDescriptor(tunnel.incoming);
         }
         if (!tunnel.outgoingEnded) {
-            selector->addDescriptor(tunnel.outgoing);
+            (void)selector->addDescriptor(tunnel.outgoing);
         }
     }
 }
@@ -114,7 +117,10 @@ void TcpTunnel::acceptConnection()
         return;
     }
     TcpConnectorStream* outgoing = new TcpConnectorStream(&target_, connectNetnsPath_);
-    if (outgoing->init() != 0 || outgoing->connect() != 0 || !canConnect()) {
+    // As the listener refuses an incoming stream select() cannot watch, the
+    // tunnel refuses such an outgoing one.
+    if (outgoing->init() != 0 || outgoing->getRawFileDescriptor() >= FD_SETSIZE ||
+        outgoing->connect() != 0 || !canConnect()) {
         delete outgoing;
         delete incoming;
         return;

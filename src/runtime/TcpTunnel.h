@@ -36,7 +36,7 @@ public:
     TcpTunnel(const TcpTunnel&) = delete;
     TcpTunnel& operator=(const TcpTunnel&) = delete;
 
-    virtual int open(unsigned short port);
+    [[nodiscard]] virtual int open(unsigned short port);
     // Ends every pair, then closes the listener.
     virtual int close();
     void disconnect();

@@ -21,10 +21,10 @@ public:
 
     // Creates and opens a tunnel that the thread owns; -1 when it cannot
     // open. An earlier tunnel on the port is replaced.
-    int addTunnel(unsigned short port, SocketAddress target, const char* listenNetnsPath,
-                  const char* connectNetnsPath);
+    [[nodiscard]] int addTunnel(unsigned short port, SocketAddress target,
+                                const char* listenNetnsPath, const char* connectNetnsPath);
     // Opens the caller's tunnel; the caller keeps ownership.
-    int addTunnel(unsigned short port, TcpTunnel* tunnel);
+    [[nodiscard]] int addTunnel(unsigned short port, TcpTunnel* tunnel);
     void removeTunnel(unsigned short port);
 
     // Stops the loop before the tunnels it serves go away.

@@ -30,11 +30,11 @@ public:
     virtual bool hasTimedOut();
     // 0 once the new thread runs; -1 when already running; the POSIX error
     // number when the thread cannot be created.
-    virtual int start();
+    [[nodiscard]] virtual int start();
     // The join result; -1 when the thread was not running.
     virtual int stop();
 
-    int startNoWait();
+    [[nodiscard]] int startNoWait();
     int detach();
 
     void signalWdt();
@@ -56,7 +56,7 @@ private:
     static void* threadStarter(void* argument);
     static void backtraceSignalHandler(int signo);
 
-    int create(bool waitUntilStarted);
+    [[nodiscard]] int create(bool waitUntilStarted);
     void joinEndedThread();
 
     // Owner-side state: touched only by the thread that starts and stops.

@@ -15,11 +15,11 @@ public:
 
     TimerFile() = default;
 
-    int open();
+    [[nodiscard]] int open();
     // Periodic: first expiry at once (after 1 ns), then every ms. One-shot:
     // one expiry after ms.
-    int start(unsigned int ms, bool periodic);
+    [[nodiscard]] int start(unsigned int ms, bool periodic);
     int stop();
     // Blocks until at least one expiry is pending; stores their count.
-    int read(uint64_t* expirations);
+    [[nodiscard]] int read(uint64_t* expirations);
 };

@@ -15,7 +15,7 @@ TimerService::TimerService() : Thread("TimerService"), selector_(kWaitTimeoutMs)
 {
     // Without it a new timer still ticks, only from the next pass on.
     if (wakeUp_.open() == 0) {
-        selector_.addDescriptor(&wakeUp_);
+        (void)selector_.addDescriptor(&wakeUp_);
     }
 }
 
@@ -50,7 +50,8 @@ int TimerService::registerTimer(CallbackInterface* callback, unsigned int period
     }
     registrations_.push_back(Registration{nextId_++, std::move(file), callback});
     unsigned long long one = 1;
-    wakeUp_.write(&one);
+    // A lost wake-up only delays the new timer to the next pass.
+    (void)wakeUp_.write(&one);
     return 0;
 }
 
@@ -61,7 +62,8 @@ int TimerService::stop()
     }
     setRunning(false);
     unsigned long long one = 1;
-    wakeUp_.write(&one);
+    // Without the wake-up the thread ends at its next time-out.
+    (void)wakeUp_.write(&one);
     // The flag is down already: this only joins.
     Thread::stop();
     return 0;
@@ -109,7 +111,7 @@ void TimerService::collectDue(Selector& pass, uint64_t newestId)
         // Elapsed several times since the last pass: still one tick. A failed
         // read does not keep the callback from its tick.
         uint64_t expirations = 0;
-        registration.file->read(&expirations);
+        (void)registration.file->read(&expirations);
         due_.push_back(Due{registration.id, registration.callback});
     }
 }
@@ -131,7 +133,8 @@ void TimerService::main()
         }
         if (pass.isActive(&wakeUp_)) {
             unsigned long long count = 0;
-            wakeUp_.read(&count);
+            // Only empties the counter.
+            (void)wakeUp_.read(&count);
         }
         LockGuard passGuard(passLock_);
         collectDue(pass, newestId);

@@ -43,7 +43,7 @@ public:
     // 0; -1 when the callback is already registered or no timer file can
     // be had for it. The first tick follows at once: the waiting thread is
     // woken to watch the new timer.
-    virtual int registerTimer(CallbackInterface* callback, unsigned int periodMs);
+    [[nodiscard]] virtual int registerTimer(CallbackInterface* callback, unsigned int periodMs);
     // Unknown callbacks are ignored.
     virtual void unregisterTimer(CallbackInterface* callback);
 

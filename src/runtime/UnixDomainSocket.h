@@ -15,5 +15,5 @@ public:
     // Opens the socket unless it is open already (connecting again keeps
     // the descriptor), then connects it; on a failing connect the socket
     // stays open. Returns connect's result.
-    virtual int connect(const char* path);
+    [[nodiscard]] virtual int connect(const char* path);
 };

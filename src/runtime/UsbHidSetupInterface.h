@@ -7,6 +7,6 @@ class UsbHidSetupInterface
 public:
     virtual ~UsbHidSetupInterface() = default;
 
-    virtual int setup() = 0;
-    virtual int kill() = 0;
+    [[nodiscard]] virtual int setup() = 0;
+    [[nodiscard]] virtual int kill() = 0;
 };

@@ -100,7 +100,8 @@ std::pair<ErrorCode, int> CommonStep::finishTransfer(ExternalProcess& process, b
             // end is reaped here. The step's loop ends the step after this
             // state, so the result reads as success.
             process.sendSignal(SIGKILL);
-            process.waitForExit();
+            // Only reaps it: the step's result is settled above.
+            (void)process.waitForExit();
             return {ErrorCode(kDone), 0};
         }
     }

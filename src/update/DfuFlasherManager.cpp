@@ -91,7 +91,8 @@ ErrorCode DfuFlasherManager::DfuFlasher::run(const std::vector<std::string>& arg
     while (!process_.hasExited()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             process_.sendSignal(SIGKILL);
-            process_.waitForExit();
+            // Only reaps it: the flash failed either way.
+            (void)process_.waitForExit();
             return ErrorCode(1);
         }
         std::this_thread::sleep_for(kExitPoll);

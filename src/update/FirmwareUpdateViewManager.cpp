@@ -6,6 +6,8 @@
 #include "boards/BoardManager.h"
 #include "boards/BoardNode.h"
 #include "boards/BoardStateMachine.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
 #include "update/FirmwareUpdateManager.h"
 
 #include <algorithm>
@@ -76,7 +78,9 @@ FirmwareUpdateViewManager::FirmwareUpdateViewManager(FirmwareUpdateManager& upda
         .addDelegate<FirmwareUpdateViewManager, &FirmwareUpdateViewManager::onTaskFinished>(this);
     // The board manager owns this node; the system node only refers to it.
     ZarnNodeStructure::getInstance()->getSystemNode()->addChild(this);
-    timerService_->registerTimer(this, kTickMs);
+    if (timerService_->registerTimer(this, kTickMs) != 0) {
+        CpuLog::getLog()->log(Log::Error, "SW", 0, "No tick timer for the update view");
+    }
 }
 
 FirmwareUpdateViewManager::~FirmwareUpdateViewManager()

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -250,6 +251,21 @@ TEST_F(SerialControllerNodeTest, FactoryDefaultRestoresThePortAndProtocolButKeep
     EXPECT_EQ(line(), "115200 8N1");
     EXPECT_EQ(database_->stored(kPath, "Baudrate"), "115200");
     EXPECT_EQ(call("clearSubscriptions"), BX3_OK);
+}
+
+TEST_F(SerialControllerNodeTest, FactoryDefaultThatThePortRefusesFailsAndKeepsTheLine)
+{
+    load();
+    ASSERT_EQ(set("Baudrate", "1200"), BX3_OK);
+    ASSERT_EQ(set("Parity", "Odd"), BX3_OK);
+    terminal_.failGet = EIO;
+
+    EXPECT_EQ(call("factoryDefault"), BX3_INTERNAL_ERROR);
+
+    EXPECT_EQ(line(), "1200 8O1");
+    EXPECT_EQ(get("Baudrate"), "1200");
+    EXPECT_EQ(get("Parity"), "Odd");
+    EXPECT_EQ(database_->stored(kPath, "Baudrate"), "1200");
 }
 
 TEST_F(SerialControllerNodeTest, UnreadableStoredValuesFallBackToTheDefaults)

@@ -10,6 +10,7 @@
 #include "runtime/JsonToString.h"
 #include "runtime/TimerService.h"
 
+#include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
@@ -149,7 +150,7 @@ public:
 
     ClientHarness()
     {
-        timers.start();
+        EXPECT_EQ(timers.start(), 0);
         client = std::make_unique<bxr::blueriver::Client>(channel, timers);
         client->connectionDelegate.addDelegate<ClientHarness, &ClientHarness::connectionChanged>(
             this);

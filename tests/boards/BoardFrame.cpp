@@ -144,7 +144,7 @@ BoardFrame::BoardFrame(const Options& options) : options_(options)
     if (options_.manualTimers) {
         manager->setTimerService(&timers);
     } else {
-        TimerService::getInstance()->start();
+        EXPECT_EQ(TimerService::getInstance()->start(), 0);
     }
     manager->setServices(options_.services);
 }
@@ -170,7 +170,7 @@ int BoardFrame::init()
 
 void BoardFrame::start()
 {
-    manager->start();
+    EXPECT_EQ(manager->start(), 0);
     manager->event_PowerEnabled();
     started_ = true;
 }

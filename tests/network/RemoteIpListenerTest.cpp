@@ -168,7 +168,7 @@ TEST(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFromT
 
     Bytes mac(6);
     runOnOwnThread([&] {
-        NetworkNamespace::enter(controller.getPath());
+        ASSERT_EQ(NetworkNamespace::enter(controller.getPath()), 0);
         uint8_t read[6];
         ASSERT_TRUE(NetworkNodeWithInterfaceStatus::readMacAddress("usr0", read));
         mac.assign(read, read + 6);

@@ -336,7 +336,8 @@ TEST(ProtocolHandler, IsSetUpOnceAndOnlyUsedAfterwards)
     auto parent = std::make_shared<Bx3Node>("NETWORK");
     ASSERT_TRUE(ProtocolHandler::init(parent, nullptr));
     EXPECT_NE(parent->getChildNode("PROTOCOL"), nullptr);
-    EXPECT_DEATH(ProtocolHandler::init(parent, nullptr), "Double initialized ProtocolHandler!");
+    EXPECT_DEATH((void)ProtocolHandler::init(parent, nullptr),
+                 "Double initialized ProtocolHandler!");
     ProtocolHandler::destroyInstance();
     // The parent let go of the node, which went with the handler.
     EXPECT_EQ(parent->getChildNode("PROTOCOL"), nullptr);

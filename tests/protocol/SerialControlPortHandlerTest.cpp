@@ -38,7 +38,7 @@ public:
     bool initNode(const std::shared_ptr<Bx3Node>& node) override
     {
         inTreeAtInit = node->getParent() != nullptr;
-        client->setBaudRate(SerialPortBaudrate::Baud9600);
+        EXPECT_EQ(client->setBaudRate(SerialPortBaudrate::Baud9600), 0);
         return serve;
     }
 
@@ -247,8 +247,8 @@ TEST(SerialControlPortHandlerDeathTest, SecondInitAndEarlyUseStopTheProcess)
                  "SerialControlPortHandler must be initialized first!");
     EXPECT_DEATH(
         {
-            SerialControlPortHandler::init(parent);
-            SerialControlPortHandler::init(parent);
+            (void)SerialControlPortHandler::init(parent);
+            (void)SerialControlPortHandler::init(parent);
         },
         "Double initialized SerialControlPortHandler!");
 }

@@ -107,7 +107,7 @@ TEST_F(SerialProtocolClientTest, RequestOnThePortCanDisableThePortItself)
 
     // Another controller enables it again.
     RecordingClient other("other");
-    tree_.hook->setAction([this] { client_.enable(); });
+    tree_.hook->setAction([this] { EXPECT_EQ(client_.enable(), 0); });
     ASSERT_TRUE(exchange(other, "CALL /HOOK:run()\r\n", "mO /HOOK:run=\r\n"));
     ports_.sendSerial("GET /T\r\n");
     EXPECT_EQ(ports_.serialOutput(std::string(kChildrenOfT).size()), kChildrenOfT);

@@ -59,7 +59,7 @@ TEST_F(Eeprom24xxTest, TypeTableGivesSizePageAndAddressWidth)
         EXPECT_EQ(eeprom.getPageSize(), c.page) << c.type;
         bus.transfers.clear();
         uint8_t byte = 0;
-        eeprom.read(0, &byte, c.size == 0 ? 0 : 1);
+        EXPECT_FALSE(eeprom.read(0, &byte, c.size == 0 ? 0 : 1).hasError()) << c.type;
         if (c.size != 0) {
             ASSERT_EQ(bus.transfers.size(), 1u);
             EXPECT_EQ(bus.transfers[0].settings->registerAddressSize, c.addressBytes) << c.type;
@@ -71,7 +71,7 @@ TEST_F(Eeprom24xxTest, TypeTableGivesSizePageAndAddressWidth)
     Eeprom24xx fast(&bus, 0xA0, Eeprom24xx::type24xx512, 100000);
     bus.transfers.clear();
     uint8_t byte = 0;
-    fast.read(0, &byte, 1);
+    EXPECT_FALSE(fast.read(0, &byte, 1).hasError());
     EXPECT_EQ(bus.transfers.at(0).settings->speed, 100000u);
 }
 

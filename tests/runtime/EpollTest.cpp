@@ -10,7 +10,7 @@ namespace {
 void signal(EventFile& file)
 {
     unsigned long long one = 1;
-    file.write(&one);
+    EXPECT_EQ(file.write(&one), static_cast<int>(sizeof one));
 }
 
 std::set<FileDescriptor*> drain(Epoll::Events events)
@@ -52,8 +52,8 @@ TEST(Epoll, DescriptorRemovedAfterTheWaitIsSkipped)
     ASSERT_EQ(a.open(), 0);
     ASSERT_EQ(b.open(), 0);
     Epoll epoll;
-    epoll.add(&a, EPOLLIN);
-    epoll.add(&b, EPOLLIN);
+    ASSERT_TRUE(epoll.add(&a, EPOLLIN));
+    ASSERT_TRUE(epoll.add(&b, EPOLLIN));
     signal(a);
     signal(b);
     Epoll::Events events = epoll.wait(1000);

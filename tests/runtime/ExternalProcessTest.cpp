@@ -73,7 +73,7 @@ TEST_F(ExternalProcessTest, NoChildMeansNoWaitAndNoSignal)
 
     installStandIn("/usr/bin/quick", "exit 0");
     ExternalProcess reaped;
-    reaped.run("/usr/bin/quick", "quick");
+    ASSERT_EQ(reaped.run("/usr/bin/quick", "quick"), 0);
     ASSERT_EQ(reaped.waitForExit(), 0);
     // The number may already belong to another process.
     EXPECT_EQ(reaped.sendSignal(SIGKILL), -1);
@@ -124,7 +124,7 @@ TEST_F(ExternalProcessTest, StandardOutputCanGoToADescriptor)
     EXPECT_EQ(read(output[0], buffer, sizeof(buffer)), 6);
     EXPECT_STREQ(buffer, "hello\n");
     close(output[0]);
-    process.waitForExit();
+    EXPECT_EQ(process.waitForExit(), 0);
 }
 
 TEST_F(ExternalProcessTest, ChildStartsWithDefaultSignalHandling)
@@ -157,7 +157,9 @@ TEST_F(ExternalProcessTest, KillOnParentExitSendsHangUp)
     if (intermediate == 0) {
         ExternalProcess process;
         process.setKillOnParentExit(true);
-        process.run("/usr/bin/waiter", "waiter");
+        if (process.run("/usr/bin/waiter", "waiter") != 0) {
+            _exit(1);  // nothing reaches the pipe: the test fails there
+        }
         const int pid = process.getPid();
         ssize_t ignored = write(pidPipe[1], &pid, sizeof(pid));
         static_cast<void>(ignored);

@@ -85,7 +85,7 @@ TEST(FileDescriptorReadWrite, ReadAllStopsAtEndOfFile)
 {
     Pipe pipe;
     ASSERT_NE(pipe.reader, nullptr);
-    pipe.writer->write("xyz", 3);
+    ASSERT_EQ(pipe.writer->write("xyz", 3), 3);
     pipe.writer->close();
     char buffer[10];
     EXPECT_EQ(pipe.reader->readAll(buffer, sizeof(buffer)), 3);

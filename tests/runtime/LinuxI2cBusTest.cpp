@@ -169,7 +169,7 @@ TEST_F(LinuxI2cBusTest, KernelTimeoutIsTheFigureScaledByTheClockAndNeverZero)
     openWith(kAllFunctions);
     const I2cBus::Settings led = {0, 10000, 2000000, 1};
     uint8_t value = 0;
-    bus_.read(0x40, 0, &value, 1, &led);
+    EXPECT_FALSE(bus_.read(0x40, 0, &value, 1, &led).hasError());
     EXPECT_EQ(kernel_.ioctls().at(0).value, 2u);
 }
 

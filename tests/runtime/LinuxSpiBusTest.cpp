@@ -31,13 +31,16 @@ public:
     ErrorCode set() override
     {
         kernel_.note("cs high");
-        return ErrorCode(ErrorCode::ok);
+        return failSet ? ErrorCode(1) : ErrorCode(ErrorCode::ok);
     }
     ErrorCode clear() override
     {
         kernel_.note("cs low");
-        return ErrorCode(ErrorCode::ok);
+        return failClear ? ErrorCode(1) : ErrorCode(ErrorCode::ok);
     }
+
+    bool failSet = false;
+    bool failClear = false;
 
 private:
     FakeDeviceIo& kernel_;
@@ -153,6 +156,28 @@ TEST_F(LinuxSpiBusTest, SetupThenOneMessageWithTheKernelsRecords)
     EXPECT_EQ(events[events.size() - 3], "cs low");
     EXPECT_EQ(events[events.size() - 2], "ioctl 40406B00");
     EXPECT_EQ(events[events.size() - 1], "cs high");
+}
+
+TEST_F(LinuxSpiBusTest, ChipSelectThatFailsFailsTheTransfer)
+{
+    const SpiBus::Transaction t = {nullptr, nullptr, 1, 0, 8, 0};
+    {
+        // Not selected: nothing is sent.
+        RecordingPin chipSelect(kernel_);
+        chipSelect.failClear = true;
+        const SpiBus::CommonSettings settings = {&chipSelect, 2500000, 0};
+        EXPECT_EQ(bus_.executeTransactions(&t, 1, &settings).getValue(), 1u);
+        EXPECT_TRUE(message().spi.empty());
+    }
+    {
+        // Sent, but the device stays selected.
+        kernel_.clear();
+        RecordingPin chipSelect(kernel_);
+        chipSelect.failSet = true;
+        const SpiBus::CommonSettings settings = {&chipSelect, 2500000, 0};
+        EXPECT_EQ(bus_.executeTransactions(&t, 1, &settings).getValue(), 1u);
+        EXPECT_EQ(message().spi.size(), 1u);
+    }
 }
 
 TEST_F(LinuxSpiBusTest, TransactionClockOverridesTheSettings)

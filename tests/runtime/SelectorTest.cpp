@@ -39,7 +39,7 @@ TEST(Selector, ReportsReadyDescriptors)
     EXPECT_EQ(selector.addDescriptor(&ready), 0);
     EXPECT_EQ(selector.addDescriptor(&idle), 0);
     unsigned long long one = 1;
-    ready.write(&one);
+    ASSERT_EQ(ready.write(&one), static_cast<int>(sizeof one));
 
     EXPECT_EQ(selector.waitForEvents(), 1);
     EXPECT_TRUE(selector.isActive(&ready));

@@ -29,7 +29,7 @@ TEST(SignalFile, DeliversABlockedSignalAsARecord)
 TEST(SignalFile, MaskCanBeClearedAndBadSignalsRefused)
 {
     SignalFile file;
-    file.setSignals(kBlockedSignal);
+    ASSERT_EQ(file.setSignals(kBlockedSignal), 0);
     file.clearSignalMask();
     EXPECT_EQ(sigismember(file.getMask(), kBlockedSignal), 0);
     EXPECT_EQ(file.setSignals(1000), -1);

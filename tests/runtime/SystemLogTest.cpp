@@ -122,7 +122,7 @@ class SystemLogTest : public ::testing::Test
 protected:
     SystemLogTest() : reader_(bxr::SystemRoot::resolve("/run/test-log"))
     {
-        socket_.connect(reader_.path().c_str());
+        EXPECT_EQ(socket_.connect(reader_.path().c_str()), 0);
     }
     ~SystemLogTest() override { SystemLog::setMinimalLogLevel(Log::Debug); }
 

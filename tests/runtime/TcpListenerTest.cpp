@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -61,6 +65,70 @@ TEST(TcpListener, RejectResetsTheConnection)
     bool reset = false;
     ASSERT_TRUE(peer.waitForEnd(&reset));
     EXPECT_TRUE(reset);
+}
+
+// Takes every descriptor number below FD_SETSIZE, under a raised limit, and
+// gives them and the limit back.
+class LowDescriptorsTaken
+{
+public:
+    explicit LowDescriptorsTaken(int model)
+    {
+        if (getrlimit(RLIMIT_NOFILE, &saved_) != 0 || saved_.rlim_max < FD_SETSIZE + 16) {
+            return;
+        }
+        const rlimit raised{FD_SETSIZE + 16, saved_.rlim_max};
+        if (setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+            return;
+        }
+        raised_ = true;
+        for (;;) {
+            const int fd = fcntl(model, F_DUPFD_CLOEXEC, 0);
+            if (fd < 0 || fd >= FD_SETSIZE) {
+                if (fd >= 0) {
+                    close(fd);
+                }
+                ready_ = fd >= FD_SETSIZE;
+                break;
+            }
+            taken_.push_back(fd);
+        }
+    }
+    ~LowDescriptorsTaken()
+    {
+        for (int fd : taken_) {
+            close(fd);
+        }
+        if (raised_) {
+            setrlimit(RLIMIT_NOFILE, &saved_);
+        }
+    }
+    bool ready() const { return ready_; }
+
+private:
+    rlimit saved_{};
+    bool raised_ = false;
+    bool ready_ = false;
+    std::vector<int> taken_;
+};
+
+TEST(TcpListener, ConnectionBeyondTheSelectSetIsClosedAtOnce)
+{
+    TcpListener listener;
+    ASSERT_EQ(listener.open(0, nullptr), 0);
+    TcpTestPeer peer;
+    ASSERT_TRUE(peer.connectTo(listener.getPort()));
+    {
+        LowDescriptorsTaken taken(listener.getRawFileDescriptor());
+        if (!taken.ready()) {
+            GTEST_SKIP() << "the descriptor limit does not reach past FD_SETSIZE";
+        }
+        // Its number would lie beyond what select() watches: never read.
+        std::unique_ptr<TcpStream> stream(listener.acceptConnection());
+        EXPECT_EQ(stream, nullptr);
+    }
+    bool reset = false;
+    EXPECT_TRUE(peer.waitForEnd(&reset));
 }
 
 TEST(TcpListener, BusyPortFailsWithoutASocket)

@@ -42,7 +42,8 @@ public:
         const int n = getStream()->read(buffer, sizeof buffer);
         if (n > 0) {
             const std::string reply = "echo:" + std::string(buffer, static_cast<std::size_t>(n));
-            getStream()->writeAll(reply.data(), static_cast<unsigned int>(reply.size()));
+            EXPECT_EQ(getStream()->writeAll(reply.data(), static_cast<unsigned int>(reply.size())),
+                      static_cast<int>(reply.size()));
         }
     }
     void handler() override { ++c_->passes; }

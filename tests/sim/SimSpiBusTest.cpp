@@ -62,6 +62,23 @@ TEST_F(SimSpiBusTest, CommandFormIsOneSelectionWithTheGpioChipSelectHeld)
     EXPECT_EQ(lines.at(7), "spidev3.0 mode 3 R FF FF");
 }
 
+TEST_F(SimSpiBusTest, ChipSelectThatCannotBeDrivenFailsTheTransferUnsent)
+{
+    sim::SimSpiBus& bus = *chassis_->findSpiBus("/dev/spidev3.0");
+    auto chip = std::make_shared<EchoChip>();
+    bus.setChip(chip);
+    sim::SimGpioBank& bank = chassis_->addGpioBank("cs", 4);
+    GpioBusPin chipSelect(&bank, 0);
+    const SpiBus::CommonSettings settings = {&chipSelect, 2500000, 3};
+    SpiDevice device(&bus, &settings);
+    const uint8_t data[2] = {0x01, 0x02};
+    chassis_->faults().set("gpio:cs", sim::FaultKind::error, 1);
+    markLog();
+    EXPECT_EQ(device.write(data, 2).getValue(), 1u);
+    EXPECT_EQ(chip->selections, 0);
+    EXPECT_THAT(newLines(), ElementsAre("gpio cs ERROR", "spidev3.0 mode 3 ERROR"));
+}
+
 TEST_F(SimSpiBusTest, FaultsGiveTheCodesOfTheRealBus)
 {
     SpiBus& bus = *chassis_->findSpiBus("spidev3.1");

@@ -16,13 +16,13 @@ public:
     ~DeviceFile() override;
 
     // Keeps an open descriptor (returns 0) rather than leaking it.
-    virtual int open(const char* path);
-    virtual int ioctlWrite(int request, unsigned int value);
-    virtual int ioctlRead(int request, unsigned int* value);
-    virtual int ioctlWriteData(int request, const void* data);
-    virtual int ioctlReadData(int request, void* data);
+    [[nodiscard]] virtual int open(const char* path);
+    [[nodiscard]] virtual int ioctlWrite(int request, unsigned int value);
+    [[nodiscard]] virtual int ioctlRead(int request, unsigned int* value);
+    [[nodiscard]] virtual int ioctlWriteData(int request, const void* data);
+    [[nodiscard]] virtual int ioctlReadData(int request, void* data);
 
     int close() override;
-    int read(void* buffer, unsigned int length) override;
-    int write(const void* data, unsigned int length) override;
+    [[nodiscard]] int read(void* buffer, unsigned int length) override;
+    [[nodiscard]] int write(const void* data, unsigned int length) override;
 };

@@ -18,14 +18,14 @@ class DeviceIo
 public:
     virtual ~DeviceIo() = default;
 
-    virtual int open(const char* path, int flags) = 0;
+    [[nodiscard]] virtual int open(const char* path, int flags) = 0;
     virtual int close(int fd) = 0;
-    virtual ssize_t read(int fd, void* buffer, size_t length) = 0;
-    virtual ssize_t write(int fd, const void* data, size_t length) = 0;
+    [[nodiscard]] virtual ssize_t read(int fd, void* buffer, size_t length) = 0;
+    [[nodiscard]] virtual ssize_t write(int fd, const void* data, size_t length) = 0;
     // The argument passed by value, as the kernel's unsigned long.
-    virtual int ioctlValue(int fd, unsigned long request, unsigned long value) = 0;
+    [[nodiscard]] virtual int ioctlValue(int fd, unsigned long request, unsigned long value) = 0;
     // The argument passed as a pointer to the structure the request expects.
-    virtual int ioctlPointer(int fd, unsigned long request, void* argument) = 0;
+    [[nodiscard]] virtual int ioctlPointer(int fd, unsigned long request, void* argument) = 0;
 
     // The implementation in effect; the kernel unless one was installed.
     static DeviceIo& current();

@@ -54,7 +54,8 @@ SmiInterface* DevicePlatform::smiBus(const std::string& path, int* openResult)
     if (!bus) {
         bus = std::make_unique<LinuxSmiBus>(SystemRoot::resolve(path).c_str());
     } else if (!bus->isValid()) {
-        bus->open(SystemRoot::resolve(path).c_str());
+        // Reported below from the node's state.
+        (void)bus->open(SystemRoot::resolve(path).c_str());
     }
     report(openResult, bus->isValid() ? 0 : -1);
     return bus.get();

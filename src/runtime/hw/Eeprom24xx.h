@@ -50,14 +50,14 @@ public:
     Eeprom24xx(I2cBus* bus, uint8_t address, EepromType_t type, uint32_t speed);
 
     uint32_t getSize() override;
-    ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) override;
-    ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length) override;
-    ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) override;
+    [[nodiscard]] ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) override;
+    [[nodiscard]] ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length) override;
+    [[nodiscard]] ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) override;
 
     // One bus transfer each. lowLevelWrite does not take the bus lock: its
     // callers hold it across the write and the polling.
-    ErrorCode lowLevelRead(uint32_t offset, uint8_t* data, uint32_t length);
-    ErrorCode lowLevelWrite(uint32_t offset, const uint8_t* data, uint32_t length);
+    [[nodiscard]] ErrorCode lowLevelRead(uint32_t offset, uint8_t* data, uint32_t length);
+    [[nodiscard]] ErrorCode lowLevelWrite(uint32_t offset, const uint8_t* data, uint32_t length);
 
     // The chip address of a transfer starting at offset: the block-select bits
     // of the type come from the offset, the chip's pin bits from the base.
@@ -67,8 +67,9 @@ public:
 private:
     // Writes [offset, offset + length) page by page, each chunk from source.
     template <typename Source>
-    ErrorCode writePages(uint32_t offset, uint32_t length, uint32_t maxChunk, Source source);
-    ErrorCode waitForWriteCycle(uint32_t offset);
+    [[nodiscard]] ErrorCode writePages(uint32_t offset, uint32_t length, uint32_t maxChunk,
+                                       Source source);
+    [[nodiscard]] ErrorCode waitForWriteCycle(uint32_t offset);
     uint32_t chunkAt(uint32_t offset, uint32_t remaining) const;
 
     I2cBus* bus_;

@@ -14,10 +14,10 @@ public:
     // 0 also when the file cannot be opened.
     uint32_t getSize() override;
     // A file too short for the whole range is a failure: nothing is made up.
-    ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) override;
+    [[nodiscard]] ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) override;
     // The file is created when it is missing.
-    ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length) override;
-    ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) override;
+    [[nodiscard]] ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length) override;
+    [[nodiscard]] ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) override;
 
 private:
     const char* path_;

@@ -13,17 +13,17 @@ public:
 
     virtual ~Gpio() = default;
 
-    virtual ErrorCode configureInput() = 0;
-    virtual ErrorCode configureOutput(bool level) = 0;
-    virtual ErrorCode getDirection(Direction_t* direction) = 0;
-    virtual ErrorCode configureOutputMode(OutputMode_t mode);
-    virtual ErrorCode configurePushPullMode(PushPullMode_t mode);
+    [[nodiscard]] virtual ErrorCode configureInput() = 0;
+    [[nodiscard]] virtual ErrorCode configureOutput(bool level) = 0;
+    [[nodiscard]] virtual ErrorCode getDirection(Direction_t* direction) = 0;
+    [[nodiscard]] virtual ErrorCode configureOutputMode(OutputMode_t mode);
+    [[nodiscard]] virtual ErrorCode configurePushPullMode(PushPullMode_t mode);
     // The level seen on the pin.
-    virtual ErrorCode getState(bool* level) = 0;
+    [[nodiscard]] virtual ErrorCode getState(bool* level) = 0;
     // The level the pin is set to drive.
-    virtual ErrorCode getOutputState(bool* level) = 0;
-    virtual ErrorCode set() = 0;
-    virtual ErrorCode clear() = 0;
+    [[nodiscard]] virtual ErrorCode getOutputState(bool* level) = 0;
+    [[nodiscard]] virtual ErrorCode set() = 0;
+    [[nodiscard]] virtual ErrorCode clear() = 0;
 
-    ErrorCode setState(bool level);
+    [[nodiscard]] ErrorCode setState(bool level);
 };

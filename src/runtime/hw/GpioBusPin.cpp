@@ -4,7 +4,7 @@ namespace {
 
 constexpr unsigned kPinFailed = 2;
 
-ErrorCode fromBus(ErrorCode result)
+[[nodiscard]] ErrorCode fromBus(ErrorCode result)
 {
     if (result.hasError()) {
         result.addError(kPinFailed);

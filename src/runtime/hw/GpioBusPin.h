@@ -12,15 +12,15 @@ class GpioBusPin : public Gpio
 public:
     GpioBusPin(GpioBus* bus, uint8_t pin);
 
-    ErrorCode configureInput() override;
-    ErrorCode configureOutput(bool level) override;
-    ErrorCode getDirection(Direction_t* direction) override;
-    ErrorCode configureOutputMode(OutputMode_t mode) override;
-    ErrorCode configurePushPullMode(PushPullMode_t mode) override;
-    ErrorCode getState(bool* level) override;
-    ErrorCode getOutputState(bool* level) override;
-    ErrorCode set() override;
-    ErrorCode clear() override;
+    [[nodiscard]] ErrorCode configureInput() override;
+    [[nodiscard]] ErrorCode configureOutput(bool level) override;
+    [[nodiscard]] ErrorCode getDirection(Direction_t* direction) override;
+    [[nodiscard]] ErrorCode configureOutputMode(OutputMode_t mode) override;
+    [[nodiscard]] ErrorCode configurePushPullMode(PushPullMode_t mode) override;
+    [[nodiscard]] ErrorCode getState(bool* level) override;
+    [[nodiscard]] ErrorCode getOutputState(bool* level) override;
+    [[nodiscard]] ErrorCode set() override;
+    [[nodiscard]] ErrorCode clear() override;
 
 private:
     GpioBus* bus_;

@@ -23,24 +23,28 @@ public:
     void lock() override;
     void unlock() override;
 
-    virtual ErrorCode read(uint32_t registerAddress, uint8_t* data, uint32_t length);
-    virtual ErrorCode write(uint32_t registerAddress, const uint8_t* data, uint32_t length);
-    virtual ErrorCode readRegister(uint32_t registerAddress, uint8_t* value);
-    virtual ErrorCode writeRegister(uint32_t registerAddress, uint8_t value);
+    [[nodiscard]] virtual ErrorCode read(uint32_t registerAddress, uint8_t* data, uint32_t length);
+    [[nodiscard]] virtual ErrorCode write(uint32_t registerAddress, const uint8_t* data,
+                                          uint32_t length);
+    [[nodiscard]] virtual ErrorCode readRegister(uint32_t registerAddress, uint8_t* value);
+    [[nodiscard]] virtual ErrorCode writeRegister(uint32_t registerAddress, uint8_t value);
     // Stop at the first failing transfer and return its result.
-    virtual ErrorCode readRegisterBurst(I2cRegisterTransfer* transfers, unsigned count);
-    virtual ErrorCode writeRegisterBurst(const I2cRegisterTransfer* transfers, unsigned count);
+    [[nodiscard]] virtual ErrorCode readRegisterBurst(I2cRegisterTransfer* transfers,
+                                                      unsigned count);
+    [[nodiscard]] virtual ErrorCode writeRegisterBurst(const I2cRegisterTransfer* transfers,
+                                                       unsigned count);
     // Read-modify-write: (old & ~mask) | (value & mask); nothing is written when the read fails.
-    virtual ErrorCode modifyBits(uint32_t registerAddress, uint8_t mask, uint8_t value);
-    virtual ErrorCode setBits(uint32_t registerAddress, uint8_t bits);
-    virtual ErrorCode clearBits(uint32_t registerAddress, uint8_t bits);
-    virtual ErrorCode resetBus();
+    [[nodiscard]] virtual ErrorCode modifyBits(uint32_t registerAddress, uint8_t mask,
+                                               uint8_t value);
+    [[nodiscard]] virtual ErrorCode setBits(uint32_t registerAddress, uint8_t bits);
+    [[nodiscard]] virtual ErrorCode clearBits(uint32_t registerAddress, uint8_t bits);
+    [[nodiscard]] virtual ErrorCode resetBus();
 
     uint8_t getAddress() const { return address_; }
 
 private:
     template <typename Change>
-    ErrorCode readModifyWrite(uint32_t registerAddress, Change change);
+    [[nodiscard]] ErrorCode readModifyWrite(uint32_t registerAddress, Change change);
 
     I2cBus* bus_;
     uint8_t address_;

@@ -15,12 +15,12 @@ class KernelDeviceIo : public DeviceIo
 public:
     static KernelDeviceIo& getInstance();
 
-    int open(const char* path, int flags) override;
+    [[nodiscard]] int open(const char* path, int flags) override;
     int close(int fd) override;
-    ssize_t read(int fd, void* buffer, size_t length) override;
-    ssize_t write(int fd, const void* data, size_t length) override;
-    int ioctlValue(int fd, unsigned long request, unsigned long value) override;
-    int ioctlPointer(int fd, unsigned long request, void* argument) override;
+    [[nodiscard]] ssize_t read(int fd, void* buffer, size_t length) override;
+    [[nodiscard]] ssize_t write(int fd, const void* data, size_t length) override;
+    [[nodiscard]] int ioctlValue(int fd, unsigned long request, unsigned long value) override;
+    [[nodiscard]] int ioctlPointer(int fd, unsigned long request, void* argument) override;
 
     // Whether open() would let this path through under the current system root.
     static bool isAllowed(const char* path);

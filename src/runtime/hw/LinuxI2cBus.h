@@ -32,16 +32,16 @@ public:
     LinuxI2cBus() = default;
 
     // 0, or -1 when the node cannot be opened or the adapter lacks plain I2C.
-    int open(const char* path) override;
+    [[nodiscard]] int open(const char* path) override;
 
     void lock() override;
     void unlock() override;
 
-    ErrorCode reset() override;
-    ErrorCode read(uint8_t address, uint32_t registerAddress, uint8_t* data, uint32_t length,
-                   const Settings* settings) override;
-    ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data, uint32_t length,
-                    const Settings* settings) override;
+    [[nodiscard]] ErrorCode reset() override;
+    [[nodiscard]] ErrorCode read(uint8_t address, uint32_t registerAddress, uint8_t* data,
+                                 uint32_t length, const Settings* settings) override;
+    [[nodiscard]] ErrorCode write(uint8_t address, uint32_t registerAddress, const uint8_t* data,
+                                  uint32_t length, const Settings* settings) override;
 
     const SupportedFunctions& getSupportedFunctions() const { return functions_; }
 
@@ -54,9 +54,9 @@ private:
     using DeviceFile::read;
     using DeviceFile::write;
 
-    bool setTimeout(const Settings* settings);
-    ErrorCode transfer(i2c_msg* messages, unsigned count);
-    static ErrorCode convertErrorcodeFromErrno(int err);
+    [[nodiscard]] bool setTimeout(const Settings* settings);
+    [[nodiscard]] ErrorCode transfer(i2c_msg* messages, unsigned count);
+    [[nodiscard]] static ErrorCode convertErrorcodeFromErrno(int err);
 
     RecursiveMutex mutex_;
     SupportedFunctions functions_;

@@ -9,7 +9,8 @@ constexpr uint32_t kFiveBits = 0x1F;
 
 LinuxSmiBus::LinuxSmiBus(const char* path)
 {
-    DeviceFile::open(path);
+    // Not reported here: every access then fails.
+    (void)DeviceFile::open(path);
 }
 
 uint32_t LinuxSmiBus::commandWord(uint8_t device, uint8_t registerAddress, uint16_t value)

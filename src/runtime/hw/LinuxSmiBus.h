@@ -19,8 +19,8 @@ public:
     LinuxSmiBus(const LinuxSmiBus&) = delete;
     LinuxSmiBus& operator=(const LinuxSmiBus&) = delete;
 
-    ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) override;
-    ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) override;
+    [[nodiscard]] ErrorCode read(uint8_t device, uint8_t registerAddress, uint16_t* value) override;
+    [[nodiscard]] ErrorCode write(uint8_t device, uint8_t registerAddress, uint16_t value) override;
     void lock() override;
     void unlock() override;
 

@@ -110,12 +110,13 @@ ErrorCode LinuxSpiBus::executeTransactions(const Transaction* transactions, unsi
         record.bits_per_word = t.bitsPerWord;
     }
 
-    if (settings->chipSelect != nullptr) {
-        settings->chipSelect->clear();
+    // A select that does not go low would send the message to no device; one
+    // that stays low lets the next message reach this device too.
+    Gpio* select = settings->chipSelect;
+    if (select != nullptr && select->clear().hasError()) {
+        return ErrorCode(transferFailed);
     }
     const int result = ioctlWriteData(static_cast<int>(messageRequest(count)), records.data());
-    if (settings->chipSelect != nullptr) {
-        settings->chipSelect->set();
-    }
-    return result < 0 ? ErrorCode(transferFailed) : ErrorCode(ErrorCode::ok);
+    const bool released = select == nullptr || !select->set().hasError();
+    return result < 0 || !released ? ErrorCode(transferFailed) : ErrorCode(ErrorCode::ok);
 }

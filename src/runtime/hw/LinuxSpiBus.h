@@ -26,8 +26,8 @@ public:
     void lock() override;
     void unlock() override;
 
-    ErrorCode executeTransactions(const Transaction* transactions, unsigned count,
-                                  const CommonSettings* settings) override;
+    [[nodiscard]] ErrorCode executeTransactions(const Transaction* transactions, unsigned count,
+                                                const CommonSettings* settings) override;
 
     // The mode byte for SPI_IOC_WR_MODE.
     static uint8_t modeByte(const CommonSettings* settings);

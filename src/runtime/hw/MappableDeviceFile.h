@@ -11,8 +11,8 @@ public:
 
     int close() override;
     // Refused: a mappable device is only opened together with its mapping.
-    int open(const char* path) override;
-    virtual int openAndMap(const char* path, unsigned int length);
+    [[nodiscard]] int open(const char* path) override;
+    [[nodiscard]] virtual int openAndMap(const char* path, unsigned int length);
     virtual void* getAddress();
 
 private:

@@ -14,9 +14,9 @@ public:
     void changeRange(uint32_t offset, uint32_t size);
 
     uint32_t getSize() override;
-    ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) override;
-    ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length) override;
-    ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) override;
+    [[nodiscard]] ErrorCode read(uint32_t offset, uint8_t* data, uint32_t length) override;
+    [[nodiscard]] ErrorCode write(uint32_t offset, const uint8_t* data, uint32_t length) override;
+    [[nodiscard]] ErrorCode fill(uint32_t offset, uint8_t value, uint32_t length) override;
 
 private:
     // The offset below, or false when it does not fit in 32 bits.

@@ -16,23 +16,23 @@ public:
 
     // Opens without becoming the controlling terminal, then configures; a
     // port that does not take the settings is closed again.
-    int open(const char* path, SerialPortSettings* settings);
-    int configureSerialPort(SerialPortSettings* settings);
+    [[nodiscard]] int open(const char* path, SerialPortSettings* settings);
+    [[nodiscard]] int configureSerialPort(SerialPortSettings* settings);
     // Drops what is queued in both directions.
-    int flush();
+    [[nodiscard]] int flush();
 
     int getTcAttributes(termios* attributes);
-    int setTcAttributes(termios* attributes);
+    [[nodiscard]] int setTcAttributes(termios* attributes);
 
     // 0 when the mode words and the line discipline are equal (the control
     // characters are not compared), else -1.
     static int compareAttributes(const termios* a, const termios* b);
 
     // Change the structure only; -1 for a value outside the table.
-    static int setBaudRate(termios* attributes, SerialPortBaudrate baudrate);
-    static int setDataBits(termios* attributes, SerialPortDataBits dataBits);
-    static int setParity(termios* attributes, SerialPortParity parity);
-    static int setStopBits(termios* attributes, SerialPortStopBits stopBits);
+    [[nodiscard]] static int setBaudRate(termios* attributes, SerialPortBaudrate baudrate);
+    [[nodiscard]] static int setDataBits(termios* attributes, SerialPortDataBits dataBits);
+    [[nodiscard]] static int setParity(termios* attributes, SerialPortParity parity);
+    [[nodiscard]] static int setStopBits(termios* attributes, SerialPortStopBits stopBits);
 
 private:
     // A serial port is never opened without its settings.

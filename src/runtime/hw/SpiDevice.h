@@ -18,27 +18,31 @@ public:
     void lock() override;
     void unlock() override;
 
-    virtual ErrorCode exchange(const void* tx, void* rx, uint32_t length);
-    virtual ErrorCode read(void* rx, uint32_t length);
-    virtual ErrorCode write(const void* tx, uint32_t length);
-    virtual ErrorCode fill(uint8_t value, uint32_t length);
-    virtual ErrorCode exchange16bit(const void* tx, void* rx, uint32_t length);
-    virtual ErrorCode read16bit(void* rx, uint32_t length);
-    virtual ErrorCode write16bit(const void* tx, uint32_t length);
-    virtual ErrorCode fill16bit(uint16_t value, uint32_t length);
-    virtual ErrorCode readWithCommand(const void* command, uint32_t commandLength, void* rx,
-                                      uint32_t length);
-    virtual ErrorCode writeWithCommand(const void* command, uint32_t commandLength, const void* tx,
-                                       uint32_t length);
-    virtual ErrorCode fillWithCommand(const void* command, uint32_t commandLength, uint8_t value,
-                                      uint32_t length);
-    virtual ErrorCode readWithCommand16bit(const void* command, uint32_t commandLength, void* rx,
-                                           uint32_t length);
-    virtual ErrorCode writeWithCommand16bit(const void* command, uint32_t commandLength,
-                                            const void* tx, uint32_t length);
-    virtual ErrorCode fillWithCommand16bit(const void* command, uint32_t commandLength,
-                                           uint16_t value, uint32_t length);
-    virtual ErrorCode executeTransactions(const SpiBus::Transaction* transactions, unsigned count);
+    [[nodiscard]] virtual ErrorCode exchange(const void* tx, void* rx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode read(void* rx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode write(const void* tx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode fill(uint8_t value, uint32_t length);
+    [[nodiscard]] virtual ErrorCode exchange16bit(const void* tx, void* rx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode read16bit(void* rx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode write16bit(const void* tx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode fill16bit(uint16_t value, uint32_t length);
+    [[nodiscard]] virtual ErrorCode readWithCommand(const void* command, uint32_t commandLength,
+                                                    void* rx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode writeWithCommand(const void* command, uint32_t commandLength,
+                                                     const void* tx, uint32_t length);
+    [[nodiscard]] virtual ErrorCode fillWithCommand(const void* command, uint32_t commandLength,
+                                                    uint8_t value, uint32_t length);
+    [[nodiscard]] virtual ErrorCode readWithCommand16bit(const void* command,
+                                                         uint32_t commandLength, void* rx,
+                                                         uint32_t length);
+    [[nodiscard]] virtual ErrorCode writeWithCommand16bit(const void* command,
+                                                          uint32_t commandLength, const void* tx,
+                                                          uint32_t length);
+    [[nodiscard]] virtual ErrorCode fillWithCommand16bit(const void* command,
+                                                         uint32_t commandLength, uint16_t value,
+                                                         uint32_t length);
+    [[nodiscard]] virtual ErrorCode executeTransactions(const SpiBus::Transaction* transactions,
+                                                        unsigned count);
 
     // A transaction at the settings' speed (given explicitly) with both flag bits clear.
     void createDefaultTransaction(SpiBus::Transaction* transaction, const void* txBuffer,
@@ -47,9 +51,11 @@ public:
 private:
     // One message of one transfer, or of the command (8 bits per word) and
     // one transfer.
-    ErrorCode single(const void* tx, void* rx, uint32_t length, uint8_t bitsPerWord, uint8_t flags);
-    ErrorCode withCommand(const void* command, uint32_t commandLength, const void* tx, void* rx,
-                          uint32_t length, uint8_t bitsPerWord, uint8_t flags);
+    [[nodiscard]] ErrorCode single(const void* tx, void* rx, uint32_t length, uint8_t bitsPerWord,
+                                   uint8_t flags);
+    [[nodiscard]] ErrorCode withCommand(const void* command, uint32_t commandLength, const void* tx,
+                                        void* rx, uint32_t length, uint8_t bitsPerWord,
+                                        uint8_t flags);
 
     SpiBus* bus_;
     const SpiBus::CommonSettings* settings_;

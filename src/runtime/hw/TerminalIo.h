@@ -15,9 +15,9 @@ public:
 
     virtual int getAttributes(int fd, termios* attributes) = 0;
     // Applied at once (TCSANOW).
-    virtual int setAttributes(int fd, const termios* attributes) = 0;
+    [[nodiscard]] virtual int setAttributes(int fd, const termios* attributes) = 0;
     // queue: TCIFLUSH, TCOFLUSH or TCIOFLUSH.
-    virtual int flush(int fd, int queue) = 0;
+    [[nodiscard]] virtual int flush(int fd, int queue) = 0;
 
     // The implementation in effect; the kernel unless one was installed.
     static TerminalIo& current();

@@ -23,15 +23,15 @@ public:
     ~UsbHid() override = default;
 
     // Sets the gadget up first; when that fails nothing is opened (-1).
-    int open(const char* path) override;
+    [[nodiscard]] int open(const char* path) override;
     // Closes, then removes the gadget; -1 when either fails.
     int close() override;
 
     // The bytes written as reports (a multiple of the report size, so the
     // count may exceed len; 0 for len 0), kNotWritable, or -1 when a write
     // failed. Reports already sent before a failure are not counted.
-    int write(const void* data, unsigned int len) override;
-    int writeAll(const void* data, unsigned int len) override;
+    [[nodiscard]] int write(const void* data, unsigned int len) override;
+    [[nodiscard]] int writeAll(const void* data, unsigned int len) override;
 
 private:
     UsbHidSetupInterface* setupInterface_;
