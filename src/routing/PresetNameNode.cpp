@@ -240,6 +240,9 @@ bool PresetNameNode::init(PropertyDataSource source, const PresetNameNode* copyO
             }
         }
     }
+    // The node lock comes before the connection lock: the properties are
+    // added to the node inside the transaction.
+    LockGuard nodeGuard(getNodeLock());
     Database::Transaction transaction(CrosspointManagement::getDatabase());
     for (unsigned t = 0; t < kLayerTypeCount; ++t) {
         const LayerType_t layer = static_cast<LayerType_t>(t);
@@ -314,6 +317,8 @@ Bx3ErrorCodes_t PresetNameNode::save()
 
 Bx3ErrorCodes_t PresetNameNode::addLayer(const char* layerName)
 {
+    // The node lock comes before the connection lock.
+    LockGuard nodeGuard(getNodeLock());
     const LayerType_t layer = Layer::getLayerID(layerName);
     if (layer == LAYER_NONE) {
         return BX3_INVALID_VALUE;
@@ -337,6 +342,8 @@ Bx3ErrorCodes_t PresetNameNode::addLayer(const char* layerName)
 
 Bx3ErrorCodes_t PresetNameNode::deleteLayer(const char* layerName)
 {
+    // The node lock comes before the connection lock.
+    LockGuard nodeGuard(getNodeLock());
     const LayerType_t layer = Layer::getLayerID(layerName);
     if (layer == LAYER_NONE) {
         return BX3_INVALID_VALUE;
