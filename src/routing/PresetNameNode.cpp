@@ -301,13 +301,22 @@ Bx3ErrorCodes_t PresetNameNode::save()
 {
     // No switching command changes the state between the layers recorded.
     LockGuard guard(roommgm_lock);
+    // Read before the transaction: a crosspoint's mutex comes before the
+    // connection lock.
+    LayerTexts texts[kLayerTypeCount];
+    for (unsigned t = 0; t < kLayerTypeCount; ++t) {
+        const LayerType_t layer = static_cast<LayerType_t>(t);
+        if ((layerMask_ & (1u << t)) != 0 && crosspointOf(layer) != nullptr) {
+            texts[t] = currentTexts(layer);
+        }
+    }
     Database::Transaction transaction(CrosspointManagement::getDatabase());
     for (unsigned t = 0; t < kLayerTypeCount; ++t) {
         const LayerType_t layer = static_cast<LayerType_t>(t);
         if ((layerMask_ & (1u << t)) == 0 || crosspointOf(layer) == nullptr) {
             continue;
         }
-        const Bx3ErrorCodes_t code = setTexts(layer, currentTexts(layer));
+        const Bx3ErrorCodes_t code = setTexts(layer, texts[t]);
         if (code != BX3_OK) {
             return code;  // rolled back
         }
