@@ -682,7 +682,13 @@ int AvOverIpServer::completeRequests()
 
 void AvOverIpServer::dropConnections()
 {
-    state_->closeAll(websocketpp::close::status::service_restart);
+    State& state = *state_;
+    if (!state.running) {
+        return;
+    }
+    // A close from another thread would race the server thread's reading of
+    // the same connection.
+    state.onThread([&state] { state.closeAll(websocketpp::close::status::service_restart); });
 }
 
 bool AvOverIpServer::setRefusing(bool refusing)

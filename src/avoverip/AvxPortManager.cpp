@@ -94,11 +94,6 @@ std::shared_ptr<AvxPort> AvxPortManager::getAvxPort(const DeviceId& id)
     return nullptr;
 }
 
-std::size_t AvxPortManager::getPortCount()
-{
-    return livePorts().size();
-}
-
 std::vector<std::shared_ptr<AvxPort>> AvxPortManager::livePorts()
 {
     std::vector<std::shared_ptr<AvxPort>> live;
@@ -114,25 +109,26 @@ std::vector<std::shared_ptr<AvxPort>> AvxPortManager::livePorts()
 
 void AvxPortManager::release(AvxPort* port)
 {
-    const std::string id = port->getDeviceId().toString();
-    logger_.debug("Destroying AvxPort: %s", id);
-    bool found = false;
     {
         std::lock_guard<RecursiveMutex> guard(mutex_);
         const auto entry = std::find_if(ports_.begin(), ports_.end(),
                                         [port](const Entry& each) { return each.port == port; });
-        if (entry != ports_.end()) {
-            ports_.erase(entry);
-            found = true;
+        if (entry == ports_.end()) {
+            logger_.error("Can not remove avxPort from AvxPortManager");
+            return;
         }
+        logger_.debug("Destroying AvxPort: %s", port->getDeviceId().toString());
+        // The last use of the manager: once the entry is gone, it may go.
+        ports_.erase(entry);
     }
     // Outside the mutex: the port's values take their own mutexes as they go.
-    if (found) {
-        delete port;
-    } else {
-        logger_.error("Can not remove avxPort from AvxPortManager");
-    }
-    logger_.debug("Destroying AvxPort end: %s", id);
+    delete port;
+}
+
+std::size_t AvxPortManager::getPortCount()
+{
+    std::lock_guard<RecursiveMutex> guard(mutex_);
+    return ports_.size();
 }
 
 void AvxPortManager::pullAvxPortSettings(const DeviceId& id)

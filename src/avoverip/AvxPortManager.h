@@ -61,7 +61,8 @@ public:
     // One element of a "devices" array.
     void parseSettings(const DeviceId& id, rapidjson::Value& device);
 
-    // Registered ports, released ones not counted; for tests.
+    // Registered ports, counting one whose release has not yet finished
+    // with the manager (after it, the manager may go); for tests.
     std::size_t getPortCount();
 
 private:

@@ -36,7 +36,14 @@ void Command::answer(bxr::async::ThreadPool* pool, rapidjson::Value& value, bool
 
 void Command::run()
 {
-    Callback& callback = resolved_ ? onSuccess_ : onFailure_;
+    // Both are let go here, on the worker: what they hold may take other
+    // locks as it goes, which the client's queue mutex, under which the
+    // command itself may be dropped, must not be held for.
+    Callback onSuccess;
+    Callback onFailure;
+    onSuccess.swap(onSuccess_);
+    onFailure.swap(onFailure_);
+    Callback& callback = resolved_ ? onSuccess : onFailure;
     if (callback) {
         callback(result_);
     }

@@ -36,7 +36,7 @@ public:
     // resolve() or reject().
     void answer(bxr::async::ThreadPool* pool, rapidjson::Value& value, bool resolved);
 
-    // On a pool worker.
+    // On a pool worker; the callbacks are released there, after the call.
     void run() override;
 
 private:

@@ -62,6 +62,13 @@ BoardSlotWatcherManager::BoardSlotWatcher::~BoardSlotWatcher()
     extenderBoard_.reset();
 }
 
+ExtenderBoardFactoryInterface::ExtenderBoard*
+BoardSlotWatcherManager::BoardSlotWatcher::getExtenderBoard() const
+{
+    std::lock_guard<RecursiveMutex> guard(board_->getBoardState());
+    return extenderBoard_.get();
+}
+
 void BoardSlotWatcherManager::BoardSlotWatcher::releaseExtenderBoard()
 {
     std::lock_guard<RecursiveMutex> guard(board_->getBoardState());

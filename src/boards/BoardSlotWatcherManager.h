@@ -41,10 +41,9 @@ public:
 
         const std::string& getName() const { return name_; }
         Board* getBoard() const { return board_; }
-        ExtenderBoardFactoryInterface::ExtenderBoard* getExtenderBoard() const
-        {
-            return extenderBoard_.get();
-        }
+        // Read under the board's state lock; the object goes at the board's
+        // next state change.
+        ExtenderBoardFactoryInterface::ExtenderBoard* getExtenderBoard() const;
         // Drops the extender object now (the application's end), under the
         // board's machine lock.
         void releaseExtenderBoard();

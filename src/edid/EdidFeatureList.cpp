@@ -81,7 +81,9 @@ void addCeaWords(const CeaExtension& cea, Writer* out)
     const CeaAudioDataBlock audio = cea.getAudioDataBlock(0);
     const unsigned channels = audio.isValid() ? largestChannelCount(audio) : 0;
     if (channels > 0) {
-        char word[sizeof("8CH_AUD")];
+        // At most 8 channels, but room for any count keeps every optimiser's
+        // truncation check quiet.
+        char word[sizeof("4294967295CH_AUD")];
         std::snprintf(word, sizeof(word), "%uCH_AUD", channels);
         out->add(word);
     }

@@ -240,6 +240,9 @@ bool PresetNameNode::init(PropertyDataSource source, const PresetNameNode* copyO
             }
         }
     }
+    // The node lock comes before the connection lock: the properties are
+    // added to the node inside the transaction.
+    LockGuard nodeGuard(getNodeLock());
     Database::Transaction transaction(CrosspointManagement::getDatabase());
     for (unsigned t = 0; t < kLayerTypeCount; ++t) {
         const LayerType_t layer = static_cast<LayerType_t>(t);
@@ -298,13 +301,22 @@ Bx3ErrorCodes_t PresetNameNode::save()
 {
     // No switching command changes the state between the layers recorded.
     LockGuard guard(roommgm_lock);
+    // Read before the transaction: a crosspoint's mutex comes before the
+    // connection lock.
+    LayerTexts texts[kLayerTypeCount];
+    for (unsigned t = 0; t < kLayerTypeCount; ++t) {
+        const LayerType_t layer = static_cast<LayerType_t>(t);
+        if ((layerMask_ & (1u << t)) != 0 && crosspointOf(layer) != nullptr) {
+            texts[t] = currentTexts(layer);
+        }
+    }
     Database::Transaction transaction(CrosspointManagement::getDatabase());
     for (unsigned t = 0; t < kLayerTypeCount; ++t) {
         const LayerType_t layer = static_cast<LayerType_t>(t);
         if ((layerMask_ & (1u << t)) == 0 || crosspointOf(layer) == nullptr) {
             continue;
         }
-        const Bx3ErrorCodes_t code = setTexts(layer, currentTexts(layer));
+        const Bx3ErrorCodes_t code = setTexts(layer, texts[t]);
         if (code != BX3_OK) {
             return code;  // rolled back
         }
@@ -314,6 +326,8 @@ Bx3ErrorCodes_t PresetNameNode::save()
 
 Bx3ErrorCodes_t PresetNameNode::addLayer(const char* layerName)
 {
+    // The node lock comes before the connection lock.
+    LockGuard nodeGuard(getNodeLock());
     const LayerType_t layer = Layer::getLayerID(layerName);
     if (layer == LAYER_NONE) {
         return BX3_INVALID_VALUE;
@@ -337,6 +351,8 @@ Bx3ErrorCodes_t PresetNameNode::addLayer(const char* layerName)
 
 Bx3ErrorCodes_t PresetNameNode::deleteLayer(const char* layerName)
 {
+    // The node lock comes before the connection lock.
+    LockGuard nodeGuard(getNodeLock());
     const LayerType_t layer = Layer::getLayerID(layerName);
     if (layer == LAYER_NONE) {
         return BX3_INVALID_VALUE;

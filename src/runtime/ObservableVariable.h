@@ -2,6 +2,7 @@
 
 #include "runtime/MulticastDelegate.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -36,6 +37,10 @@ constexpr bool isPlainBytes = std::is_class<T>::value&& std::is_trivially_copyab
 
 template <class T>
 using ParameterType = std::conditional_t<std::is_class<T>::value, const T&, T>;
+
+// A scalar is read by other threads without the lock, so it is kept atomic.
+template <class T>
+using Storage = std::conditional_t<std::is_scalar<T>::value, std::atomic<T>, T>;
 
 template <class T>
 struct TypeChecker
@@ -86,7 +91,9 @@ public:
 // A change holds the delegate's mutex across compare, store and firing, so
 // concurrent setters are serialised and subscribers see changes in the order
 // they were stored. Class-type values are passed to subscribers as a
-// reference to the stored value; get() takes no lock.
+// reference to the stored value. get() takes no lock: a scalar is atomic, so
+// any thread may read it; a class-type value is read by the thread that sets
+// it, or under the lock.
 template <class T>
 class ObservableVariable
     : public MulticastDelegate<void(observableVariableHelper::ParameterType<T>)>,
@@ -99,7 +106,7 @@ public:
     using ParameterType = observableVariableHelper::ParameterType<T>;
     using ValueType = std::conditional_t<std::is_class<T>::value, const T&, T>;
 
-    ObservableVariable() : value_() {}
+    ObservableVariable() : value_(T()) {}
 
     template <
         class First, class... Rest,
@@ -110,8 +117,15 @@ public:
 
     virtual ~ObservableVariable() = default;
 
-    ValueType get() const { return value_; }
-    operator const T&() const { return value_; }
+    ValueType get() const
+    {
+        if constexpr (std::is_scalar<T>::value) {
+            return value_.load(std::memory_order_acquire);
+        } else {
+            return value_;
+        }
+    }
+    operator ValueType() const { return get(); }
 
     // Always true, changed or not.
     virtual bool set(ParameterType value)
@@ -126,6 +140,11 @@ protected:
         std::lock_guard<ObservableVariable> guard(*this);
         if constexpr (observableVariableHelper::isPlainBytes<T>) {
             this->write(0, reinterpret_cast<const unsigned char&>(value), sizeof(T));
+        } else if constexpr (std::is_scalar<T>::value) {
+            if (value_.load(std::memory_order_relaxed) != value) {
+                value_.store(value, std::memory_order_release);
+                (*this)(value);
+            }
         } else if (value_ != value) {
             value_ = value;
             (*this)(value_);
@@ -135,7 +154,7 @@ protected:
 private:
     friend class StructureMemberAccessor<ObservableVariable<T>, T>;
 
-    T value_;
+    observableVariableHelper::Storage<T> value_;
 };
 
 }  // namespace bxr

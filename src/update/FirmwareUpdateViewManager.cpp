@@ -139,13 +139,12 @@ void FirmwareUpdateViewManager::onTaskAdded(std::shared_ptr<Task const> task)
     if (view == nullptr) {
         return;
     }
-    allSteps_ += task->getNumberOfSteps();
     std::const_pointer_cast<Task>(task)
         ->stepFinished
         .addDelegate<FirmwareUpdateViewManager, &FirmwareUpdateViewManager::onStepFinished>(this);
     watched_.push_back(task);
     view->setTask(task);
-    showStatus();
+    countSteps(task->getNumberOfSteps(), 0);
 }
 
 void FirmwareUpdateViewManager::onTaskFinished(std::shared_ptr<Task const> task, Task::ExitStatus)
@@ -166,14 +165,17 @@ void FirmwareUpdateViewManager::onTaskFinished(std::shared_ptr<Task const> task,
 void FirmwareUpdateViewManager::onStepFinished(std::shared_ptr<Step const>,
                                                std::shared_ptr<Task const>)
 {
-    LockGuard guard(mutex_);
-    ++finishedSteps_;
-    showStatus();
+    // Not the mutex: this runs under the task event's lock, which comes
+    // after it.
+    countSteps(0, 1);
 }
 // NOLINTEND(performance-unnecessary-value-param)
 
-void FirmwareUpdateViewManager::showStatus()
+void FirmwareUpdateViewManager::countSteps(uint32_t added, uint32_t finished)
 {
+    LockGuard guard(statusMutex_);
+    allSteps_ += added;
+    finishedSteps_ += finished;
     // Plain texts, integers and bools: a value is always taken (a text cut to its length).
     (void)boardUpdateStatus_->setValue(
         (std::to_string(finishedSteps_) + "/" + std::to_string(allSteps_)).c_str());

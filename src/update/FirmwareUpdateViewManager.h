@@ -24,9 +24,8 @@ class FirmwareUpdateManager;
 // all tasks since start. Gives every board an "UPDATE" node of its own.
 //
 // Lock order: the mutex, then a task event's lock (adding and removing
-// handlers); onStepFinished runs the other way round, but only while a
-// task's thread runs, which is after its task-added and before its
-// task-finished event.
+// handlers), then the status lock; onStepFinished runs under its task
+// event's lock and takes the status lock alone.
 class FirmwareUpdateViewManager : public Bx3Node,
                                   public TimerService::CallbackInterface,
                                   public FirmwareUpdateViewManagerInterface
@@ -52,7 +51,8 @@ public:
 private:
     // Under the mutex: the first board (in map order) with the address.
     FirmwareUpdateView* findView(const IpV4Address& address) const;
-    void showStatus();
+    // Adds to the step counts and shows them, under the status lock.
+    void countSteps(uint32_t added, uint32_t finished);
 
     FirmwareUpdateManager& updateManager_;
     TimerService* timerService_;
@@ -61,6 +61,8 @@ private:
     // The tasks whose step ends are counted: a task may outlive this node
     // (the update manager goes later and stops its tasks then).
     std::vector<std::shared_ptr<Task const>> watched_;
+    // Guards the step counts and the writing of their text.
+    Mutex statusMutex_;
     uint32_t allSteps_ = 0;
     uint32_t finishedSteps_ = 0;
     std::shared_ptr<PropertyBool> boardUpdateInProgress_;

@@ -109,10 +109,11 @@ protected:
         return frame_.expander().isOutput(pin) && !frame_.expander().level(pin);
     }
 
+    // Outlives the frame, whose board thread tells it until the frame stops.
+    StateRecorder states_;
     RecordingBoardServices services_;
     BoardFrame frame_{BoardFrame::withServices(&services_)};
     Board* ib1_ = nullptr;
-    StateRecorder states_;
 };
 
 TEST_F(BoardLifeTest, ASeatedBoardIsConnectedAndBecomesOperational)

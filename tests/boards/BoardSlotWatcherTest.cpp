@@ -30,9 +30,8 @@ public:
     class Counted : public ExtenderBoard
     {
     public:
-        Counted(Board* made, std::atomic<unsigned>& deleted) : board(made), deleted_(deleted) {}
+        explicit Counted(std::atomic<unsigned>& deleted) : deleted_(deleted) {}
         ~Counted() override { ++deleted_; }
-        Board* const board;
 
     private:
         std::atomic<unsigned>& deleted_;
@@ -41,10 +40,13 @@ public:
     std::unique_ptr<ExtenderBoard> createExtenderBoard(Board* board,
                                                        bxr::blueriver::AvxPortManager*) override
     {
+        lastBoard = board;
         ++made;
-        return std::make_unique<Counted>(board, deleted);
+        return std::make_unique<Counted>(deleted);
     }
 
+    // The object itself is the watcher's, gone at the board's next change.
+    std::atomic<Board*> lastBoard{nullptr};
     std::atomic<unsigned> made{0};
     std::atomic<unsigned> deleted{0};
 };
@@ -121,8 +123,7 @@ TEST_F(BoardSlotWatcherTest, AnOperationalExtenderBoardHasOneExtenderObjectUntil
     ASSERT_TRUE(eventually([&] { return watcher("OB2")->getExtenderBoard() != nullptr; }));
     EXPECT_EQ(madeSince(), 1u);
     EXPECT_EQ(deletedSince(), 0u);
-    EXPECT_EQ(static_cast<CountingFactory::Counted*>(watcher("OB2")->getExtenderBoard())->board,
-              frame_.board("OB2"));
+    EXPECT_EQ(factory_.lastBoard.load(), frame_.board("OB2"));
     EXPECT_TRUE(frame_.log.waitFor("BoardSlotWatcher_OB2;0x00000000;Board state changed [6]"));
 
     // Connection lost: the next state ends the object; back in Operational
