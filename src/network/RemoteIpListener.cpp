@@ -66,9 +66,9 @@ RemoteIpListener::RemoteIpListener(NetworkNode::NetworkConfiguratorInterface* co
       namespacePath_(namespacePath),
       signature_(loadSignature())
 {
-    Os::System::assert(configurator != nullptr, "networkConfigurator != nullptr");
-    Os::System::assert(networkHandlerThread != nullptr, "networkHandlerThread != nullptr");
-    Os::System::assert(interfaceName != nullptr, "interfaceName != nullptr");
+    Os::System::verify(configurator != nullptr, "networkConfigurator != nullptr");
+    Os::System::verify(networkHandlerThread != nullptr, "networkHandlerThread != nullptr");
+    Os::System::verify(interfaceName != nullptr, "interfaceName != nullptr");
 }
 
 RemoteIpListener::~RemoteIpListener()

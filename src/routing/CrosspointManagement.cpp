@@ -105,8 +105,8 @@ void CrosspointManagement::updateLayers(bool /*force*/)
 
 bool CrosspointManagement::initLogicalCrosspointManagement(Bx3Node* root)
 {
-    Os::System::assert(layersInitialized_, "Layers of the crosspoint are not initialized!");
-    Os::System::assert(PhysicalCrosspointManager::getInstance()->validatePortNumbers(),
+    Os::System::verify(layersInitialized_, "Layers of the crosspoint are not initialized!");
+    Os::System::verify(PhysicalCrosspointManager::getInstance()->validatePortNumbers(),
                        "PortNumbers of layers are not correctly initialized!");
     std::shared_ptr<Bx3Node> room = createRouterRoom(kRouterRoomName);
     if (room != nullptr && root != nullptr) {
