@@ -15,7 +15,7 @@
 
 namespace {
 
-std::atomic<CrosspointManagement*> instance{nullptr};
+std::atomic<CrosspointManagement*> theManagement{nullptr};
 // Read by every save on the protocol thread.
 std::atomic<Database*> database{nullptr};
 std::shared_ptr<Bx3Node> roomBase;
@@ -28,7 +28,7 @@ constexpr LayerType_t kRoutedLayers[] = {LAYER_VIDEO, LAYER_AUDIO};
 CrosspointManagement::CrosspointManagement(Database* settings, TimerService* timerService)
     : timerService_(timerService)
 {
-    instance.store(this);
+    theManagement.store(this);
     database.store(settings);
 }
 
@@ -38,7 +38,7 @@ CrosspointManagement::~CrosspointManagement()
         timerService_->unregisterTimer(this);
     }
     CrosspointManagement* self = this;
-    if (instance.compare_exchange_strong(self, nullptr)) {
+    if (theManagement.compare_exchange_strong(self, nullptr)) {
         database.store(nullptr);
         roomBase.reset();
     }
@@ -46,7 +46,7 @@ CrosspointManagement::~CrosspointManagement()
 
 CrosspointManagement* CrosspointManagement::getInstance()
 {
-    return instance.load();
+    return theManagement.load();
 }
 
 Database* CrosspointManagement::getDatabase()
