@@ -17,7 +17,7 @@ namespace {
 
 std::atomic<CrosspointManagement*> theManagement{nullptr};
 // Read by every save on the protocol thread.
-std::atomic<Database*> database{nullptr};
+std::atomic<Database*> theDatabase{nullptr};
 std::shared_ptr<Bx3Node> roomBase;
 CrosspointManagement::RoomNodeBuilder roomNodeBuilder = nullptr;
 
@@ -29,7 +29,7 @@ CrosspointManagement::CrosspointManagement(Database* settings, TimerService* tim
     : timerService_(timerService)
 {
     theManagement.store(this);
-    database.store(settings);
+    theDatabase.store(settings);
 }
 
 CrosspointManagement::~CrosspointManagement()
@@ -39,7 +39,7 @@ CrosspointManagement::~CrosspointManagement()
     }
     CrosspointManagement* self = this;
     if (theManagement.compare_exchange_strong(self, nullptr)) {
-        database.store(nullptr);
+        theDatabase.store(nullptr);
         roomBase.reset();
     }
 }
@@ -51,7 +51,7 @@ CrosspointManagement* CrosspointManagement::getInstance()
 
 Database* CrosspointManagement::getDatabase()
 {
-    return database.load();
+    return theDatabase.load();
 }
 
 std::shared_ptr<Bx3Node> CrosspointManagement::getRoomBase()
@@ -127,7 +127,7 @@ std::shared_ptr<Bx3Node> CrosspointManagement::createRouterRoom(const char* name
     config->createRouterRoomConfig(name);
     if (!RoomModel::initDatabaseConnection()) {
         PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(
-            Log::Fatal, "CPU-XP", 0, "Failed to init database models (%s)!", name);
+            Log::Fatal, "CPU-XP", 0, "Failed to init theDatabase models (%s)!", name);
         return nullptr;
     }
     return roomNodeBuilder != nullptr ? roomNodeBuilder(name, std::move(config)) : nullptr;
