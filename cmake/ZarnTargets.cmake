@@ -19,6 +19,12 @@ function(zarn_add_library name)
     list(APPEND sources ${more})
   endforeach()
   add_library(${name} STATIC ${sources})
+  if(ZARN_UNITY_LIBS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARN_UNITY_LIBS_BATCH})
+    # As in the test suites: gcc takes the included files for headers and
+    # warns of their classes with members of anonymous-namespace types.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_compile_options(${name} PRIVATE ${ZARN_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

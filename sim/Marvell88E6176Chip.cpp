@@ -5,29 +5,29 @@ namespace sim {
 namespace {
 
 // Global 1.
-constexpr uint8_t kAtuFid = 1;
-constexpr uint8_t kVtuFid = 2;
+constexpr uint8_t k6176AtuFid = 1;
+constexpr uint8_t k6176VtuFid = 2;
 constexpr uint8_t kVtuSid = 3;
 constexpr uint8_t kControl = 4;
-constexpr uint8_t kVtuOperation = 5;
-constexpr uint8_t kVtuVid = 6;
-constexpr uint8_t kVtuData0 = 7;
-constexpr uint8_t kVtuData1 = 8;
+constexpr uint8_t k6176VtuOperation = 5;
+constexpr uint8_t k6176VtuVid = 6;
+constexpr uint8_t k6176VtuData0 = 7;
+constexpr uint8_t k6176VtuData1 = 8;
 constexpr uint8_t kVtuPriority = 9;
 constexpr uint8_t kAtuControl = 10;
-constexpr uint8_t kAtuOperation = 11;
-constexpr uint8_t kAtuData = 12;
-constexpr uint8_t kAtuMac0 = 13;
-constexpr uint8_t kStatsOperation = 29;
-constexpr uint8_t kStatsHigh = 30;
-constexpr uint8_t kStatsLow = 31;
+constexpr uint8_t k6176AtuOperation = 11;
+constexpr uint8_t k6176AtuData = 12;
+constexpr uint8_t k6176AtuMac0 = 13;
+constexpr uint8_t k6176StatsOperation = 29;
+constexpr uint8_t k6176StatsHigh = 30;
+constexpr uint8_t k6176StatsLow = 31;
 // Global 2.
 constexpr uint8_t kPhyCommand = 24;
 constexpr uint8_t kPhyData = 25;
 
 constexpr uint16_t kSoftwareReset = 0x8000;
-constexpr uint16_t kValid = 0x1000;
-constexpr uint16_t kTwelveBits = 0x0FFF;
+constexpr uint16_t k6176Valid = 0x1000;
+constexpr uint16_t k6176TwelveBits = 0x0FFF;
 constexpr uint8_t kLastSid = 0x3F;
 constexpr uint64_t kLastMac = 0xFFFFFFFFFFFFull;
 constexpr unsigned kMemberTagOffset = 0;
@@ -122,13 +122,13 @@ uint16_t Marvell88E6176Chip::selfClearing(uint8_t device, uint8_t registerAddres
 
 uint16_t Marvell88E6176Chip::internalRead(uint8_t device, uint8_t registerAddress)
 {
-    if (device == kGlobal1 && registerAddress == kVtuOperation) {
+    if (device == kGlobal1 && registerAddress == k6176VtuOperation) {
         return readOperationRegister("vtu", device, registerAddress);
     }
-    if (device == kGlobal1 && registerAddress == kAtuOperation) {
+    if (device == kGlobal1 && registerAddress == k6176AtuOperation) {
         return readOperationRegister("atu", device, registerAddress);
     }
-    if (device == kGlobal1 && registerAddress == kStatsOperation) {
+    if (device == kGlobal1 && registerAddress == k6176StatsOperation) {
         return readOperationRegister("stats", device, registerAddress);
     }
     if (device == kGlobal2 && registerAddress == kPhyCommand) {
@@ -140,15 +140,15 @@ uint16_t Marvell88E6176Chip::internalRead(uint8_t device, uint8_t registerAddres
 void Marvell88E6176Chip::internalWrite(uint8_t device, uint8_t registerAddress, uint16_t value)
 {
     const unsigned operation = (value >> 12) & 7;
-    if (device == kGlobal1 && registerAddress == kVtuOperation) {
+    if (device == kGlobal1 && registerAddress == k6176VtuOperation) {
         if (startOperation("vtu", device, registerAddress, value)) {
             runVtuOperation(operation);
         }
-    } else if (device == kGlobal1 && registerAddress == kAtuOperation) {
+    } else if (device == kGlobal1 && registerAddress == k6176AtuOperation) {
         if (startOperation("atu", device, registerAddress, value)) {
             runAtuOperation(operation);
         }
-    } else if (device == kGlobal1 && registerAddress == kStatsOperation) {
+    } else if (device == kGlobal1 && registerAddress == k6176StatsOperation) {
         if (startOperation("stats", device, registerAddress, value)) {
             runStatsOperation(value);
         }
@@ -168,7 +168,7 @@ std::vector<uint8_t> Marvell88E6176Chip::unpackPorts(unsigned offset)
 {
     std::vector<uint8_t> fields(kPortCount);
     for (unsigned port = 0; port < kPortCount; ++port) {
-        const uint16_t source = global1(port < 4 ? kVtuData0 : kVtuData1);
+        const uint16_t source = global1(port < 4 ? k6176VtuData0 : k6176VtuData1);
         fields[port] = static_cast<uint8_t>((source >> (4 * (port % 4) + offset)) & 3);
     }
     return fields;
@@ -176,10 +176,10 @@ std::vector<uint8_t> Marvell88E6176Chip::unpackPorts(unsigned offset)
 
 void Marvell88E6176Chip::packPorts(const std::vector<uint8_t>& fields, unsigned offset)
 {
-    global1(kVtuData0) = 0;
-    global1(kVtuData1) = 0;
+    global1(k6176VtuData0) = 0;
+    global1(k6176VtuData1) = 0;
     for (unsigned port = 0; port < kPortCount && port < fields.size(); ++port) {
-        uint16_t& target = global1(port < 4 ? kVtuData0 : kVtuData1);
+        uint16_t& target = global1(port < 4 ? k6176VtuData0 : k6176VtuData1);
         target = static_cast<uint16_t>(target | (fields[port] & 3u) << (4 * (port % 4) + offset));
     }
 }
@@ -210,14 +210,14 @@ void Marvell88E6176Chip::runVtuOperation(unsigned operation)
 
 void Marvell88E6176Chip::loadOrPurgeVlan()
 {
-    const uint16_t vid = global1(kVtuVid) & kTwelveBits;
-    if ((global1(kVtuVid) & kValid) == 0) {
+    const uint16_t vid = global1(k6176VtuVid) & k6176TwelveBits;
+    if ((global1(k6176VtuVid) & k6176Valid) == 0) {
         vtu_.erase(vid);
         logLine("vtu purge " + TransactionLog::hex(vid, 3));
         return;
     }
     VtuEntry entry;
-    entry.fid = global1(kVtuFid) & kTwelveBits;
+    entry.fid = global1(k6176VtuFid) & k6176TwelveBits;
     entry.sid = static_cast<uint8_t>(global1(kVtuSid) & kLastSid);
     entry.memberTags = unpackPorts(kMemberTagOffset);
     entry.priorityOverride = (global1(kVtuPriority) & 0x8000) != 0;
@@ -229,25 +229,25 @@ void Marvell88E6176Chip::loadOrPurgeVlan()
 void Marvell88E6176Chip::getNextVlan()
 {
     // From the highest VID the search starts over at the lowest.
-    const uint16_t start = global1(kVtuVid) & kTwelveBits;
-    auto it = start == kTwelveBits ? vtu_.begin() : vtu_.upper_bound(start);
+    const uint16_t start = global1(k6176VtuVid) & k6176TwelveBits;
+    auto it = start == k6176TwelveBits ? vtu_.begin() : vtu_.upper_bound(start);
     if (it == vtu_.end()) {
-        global1(kVtuVid) = kTwelveBits;
+        global1(k6176VtuVid) = k6176TwelveBits;
         return;
     }
     const VtuEntry& entry = it->second;
-    global1(kVtuVid) = static_cast<uint16_t>(kValid | it->first);
+    global1(k6176VtuVid) = static_cast<uint16_t>(k6176Valid | it->first);
     packPorts(entry.memberTags, kMemberTagOffset);
     global1(kVtuPriority) =
         static_cast<uint16_t>((entry.priorityOverride ? 0x8000 : 0) | (entry.priority & 7) << 12);
-    global1(kVtuFid) = entry.fid;
+    global1(k6176VtuFid) = entry.fid;
     global1(kVtuSid) = entry.sid;
 }
 
 void Marvell88E6176Chip::loadOrPurgeSpanningTree()
 {
     const uint8_t sid = static_cast<uint8_t>(global1(kVtuSid) & kLastSid);
-    if ((global1(kVtuVid) & kValid) == 0) {
+    if ((global1(k6176VtuVid) & k6176Valid) == 0) {
         stu_.erase(sid);
         logLine("stu purge " + hex2(sid));
         return;
@@ -262,18 +262,18 @@ void Marvell88E6176Chip::getNextSpanningTree()
     auto it = start == kLastSid ? stu_.begin() : stu_.upper_bound(start);
     if (it == stu_.end()) {
         global1(kVtuSid) = kLastSid;
-        global1(kVtuVid) = static_cast<uint16_t>(global1(kVtuVid) & ~kValid);
+        global1(k6176VtuVid) = static_cast<uint16_t>(global1(k6176VtuVid) & ~k6176Valid);
         return;
     }
     global1(kVtuSid) = it->first;
-    global1(kVtuVid) = static_cast<uint16_t>(global1(kVtuVid) | kValid);
+    global1(k6176VtuVid) = static_cast<uint16_t>(global1(k6176VtuVid) | k6176Valid);
     packPorts(it->second.portStates, kPortStateOffset);
 }
 
 void Marvell88E6176Chip::setAtuMac(uint64_t mac)
 {
     for (uint8_t word = 0; word < 3; ++word) {
-        global1(static_cast<uint8_t>(kAtuMac0 + word)) =
+        global1(static_cast<uint8_t>(k6176AtuMac0 + word)) =
             static_cast<uint16_t>(mac >> (16 * (2 - word)));
     }
 }
@@ -300,22 +300,22 @@ void Marvell88E6176Chip::runAtuOperation(unsigned operation)
 
 void Marvell88E6176Chip::getNextAddress()
 {
-    const uint16_t fid = global1(kAtuFid) & kTwelveBits;
+    const uint16_t fid = global1(k6176AtuFid) & k6176TwelveBits;
     const uint64_t start = atuMac();
     auto it =
         start == kLastMac ? atu_.lower_bound(AtuKey{fid, 0}) : atu_.upper_bound(AtuKey{fid, start});
     if (it == atu_.end() || it->first.first != fid) {
         setAtuMac(kLastMac);
-        global1(kAtuData) = 0;
+        global1(k6176AtuData) = 0;
         return;
     }
     setAtuMac(it->first.second);
-    global1(kAtuData) = static_cast<uint16_t>(it->second.portVector << 4 | it->second.state);
+    global1(k6176AtuData) = static_cast<uint16_t>(it->second.portVector << 4 | it->second.state);
 }
 
 void Marvell88E6176Chip::flushAddresses(bool oneFid, bool nonStaticOnly)
 {
-    const uint16_t fid = global1(kAtuFid) & kTwelveBits;
+    const uint16_t fid = global1(k6176AtuFid) & k6176TwelveBits;
     for (auto it = atu_.begin(); it != atu_.end();) {
         // Multicast entries are static; unicast ones age in states 1 to 7.
         const bool multicast = ((it->first.second >> 40) & 1) != 0;
@@ -357,8 +357,8 @@ void Marvell88E6176Chip::runStatsOperation(uint16_t word)
         case statsRead: {
             const uint32_t value = hasPort ? counters_[portField - 1][counter]
                                            : (portField == 0 ? captured_[counter] : 0);
-            global1(kStatsHigh) = static_cast<uint16_t>(value >> 16);
-            global1(kStatsLow) = static_cast<uint16_t>(value);
+            global1(k6176StatsHigh) = static_cast<uint16_t>(value >> 16);
+            global1(k6176StatsLow) = static_cast<uint16_t>(value);
             break;
         }
         default:

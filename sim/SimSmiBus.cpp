@@ -5,8 +5,8 @@
 namespace sim {
 
 namespace {
-constexpr unsigned kFailed = 1;
-constexpr uint8_t kFiveBits = 0x1F;
+constexpr unsigned kSmiFailed = 1;
+constexpr uint8_t kSmiFiveBits = 0x1F;
 }  // namespace
 
 SimSmiBus::SimSmiBus(const std::string& nodePath, Faults& faults, TransactionLog& log)
@@ -19,12 +19,12 @@ SimSmiBus::SimSmiBus(const std::string& nodePath, Faults& faults, TransactionLog
 void SimSmiBus::attach(uint8_t device, std::shared_ptr<SmiChip> chip)
 {
     Os::LockGuard<Os::Mutex> guard(&mutex_);
-    chips_[device & kFiveBits] = std::move(chip);
+    chips_[device & kSmiFiveBits] = std::move(chip);
 }
 
 std::shared_ptr<SmiChip> SimSmiBus::chipAt(uint8_t device) const
 {
-    auto it = chips_.find(device & kFiveBits);
+    auto it = chips_.find(device & kSmiFiveBits);
     return it == chips_.end() ? nullptr : it->second;
 }
 
@@ -52,16 +52,16 @@ bool SimSmiBus::failed(uint8_t device)
 ErrorCode SimSmiBus::read(uint8_t device, uint8_t registerAddress, uint16_t* value)
 {
     if (!isOpen()) {
-        return ErrorCode(kFailed);
+        return ErrorCode(kSmiFailed);
     }
-    device &= kFiveBits;
-    registerAddress &= kFiveBits;
+    device &= kSmiFiveBits;
+    registerAddress &= kSmiFiveBits;
     Os::LockGuard<Os::Mutex> guard(&mutex_);
     const std::string line = name_ + " " + TransactionLog::hex(device, 2) + " " +
                              TransactionLog::hex(registerAddress, 2);
     if (failed(device)) {
         log_.append(line + " R ERROR");
-        return ErrorCode(kFailed);
+        return ErrorCode(kSmiFailed);
     }
     std::shared_ptr<SmiChip> chip = chipAt(device);
     *value = chip ? chip->read(registerAddress) : 0xFFFF;
@@ -72,17 +72,17 @@ ErrorCode SimSmiBus::read(uint8_t device, uint8_t registerAddress, uint16_t* val
 ErrorCode SimSmiBus::write(uint8_t device, uint8_t registerAddress, uint16_t value)
 {
     if (!isOpen()) {
-        return ErrorCode(kFailed);
+        return ErrorCode(kSmiFailed);
     }
-    device &= kFiveBits;
-    registerAddress &= kFiveBits;
+    device &= kSmiFiveBits;
+    registerAddress &= kSmiFiveBits;
     Os::LockGuard<Os::Mutex> guard(&mutex_);
     const std::string line = name_ + " " + TransactionLog::hex(device, 2) + " " +
                              TransactionLog::hex(registerAddress, 2) + " W " +
                              TransactionLog::hex(value, 4);
     if (failed(device)) {
         log_.append(line + " ERROR");
-        return ErrorCode(kFailed);
+        return ErrorCode(kSmiFailed);
     }
     // Logged first: what a switch model does with the write follows it.
     log_.append(line);

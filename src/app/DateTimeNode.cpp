@@ -97,7 +97,7 @@ Bx3ErrorCodes_t DateTimeNode::MethodSetTime::call(ArgumentList* arguments, char*
 DateTimeNode::DateTimeNode(const char* rtcDevicePath, TimerService* timers, Timer* monotonic)
     : Bx3Node("DATETIME"), timers_(timers), rtc_(std::make_unique<DeviceFile>())
 {
-    Os::System::assert(rtcDevicePath != nullptr, "rtcDevicePath != nullptr");
+    Os::System::verify(rtcDevicePath != nullptr, "rtcDevicePath != nullptr");
     rtcDevicePath_ = rtcDevicePath;
     setManual("Node for handling system time and uptime.");
     currentTime_ = std::make_shared<PropertyDateTime>();

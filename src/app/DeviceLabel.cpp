@@ -1,7 +1,7 @@
 #include "app/DeviceLabel.h"
 
 namespace {
-std::unique_ptr<DeviceLabel>& storage()
+std::unique_ptr<DeviceLabel>& labelStorage()
 {
     static std::unique_ptr<DeviceLabel> instance;
     return instance;
@@ -30,7 +30,7 @@ Bx3ErrorCodes_t DeviceLabel::DeviceLabelProperty::setValue(const char* text)
 
 DeviceLabel& DeviceLabel::getInstance()
 {
-    std::unique_ptr<DeviceLabel>& instance = storage();
+    std::unique_ptr<DeviceLabel>& instance = labelStorage();
     if (!instance) {
         instance = std::make_unique<DeviceLabel>();
     }
@@ -39,7 +39,7 @@ DeviceLabel& DeviceLabel::getInstance()
 
 void DeviceLabel::resetInstance()
 {
-    storage().reset();
+    labelStorage().reset();
 }
 
 DeviceLabel::DeviceLabel() : node_("LABEL"), property_(this)

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr unsigned kPinOutOfRange = 2;
+constexpr unsigned kBusPinOutOfRange = 2;
 constexpr unsigned kDriverFailed = 3;
 constexpr uint32_t kAllPins = 0xFFFF;
 
@@ -31,7 +31,7 @@ Max7314GpioBus::Max7314GpioBus(Max7314* driver) : driver_(driver) {}
 ErrorCode Max7314GpioBus::configureInputPin(uint8_t pin)
 {
     if (outOfRange(pin)) {
-        return ErrorCode(kPinOutOfRange);
+        return ErrorCode(kBusPinOutOfRange);
     }
     return fromDriver(driver_->configureDirectionPin(pin, Max7314::input));
 }
@@ -44,7 +44,7 @@ ErrorCode Max7314GpioBus::configureInputMask(uint32_t mask)
 ErrorCode Max7314GpioBus::configureOutputPin(uint8_t pin, bool level)
 {
     if (outOfRange(pin)) {
-        return ErrorCode(kPinOutOfRange);
+        return ErrorCode(kBusPinOutOfRange);
     }
     ErrorCode result = driver_->writePin(pin, level);
     if (result.hasError()) {
@@ -65,7 +65,7 @@ ErrorCode Max7314GpioBus::configureOutputMask(uint32_t mask, uint32_t values)
 ErrorCode Max7314GpioBus::getDirectionPin(uint8_t pin, Gpio::Direction_t* direction)
 {
     if (outOfRange(pin)) {
-        return ErrorCode(kPinOutOfRange);
+        return ErrorCode(kBusPinOutOfRange);
     }
     Max7314::PortDirection_t chip = Max7314::input;
     ErrorCode result = driver_->getPinDirection(pin, &chip);
@@ -79,7 +79,7 @@ ErrorCode Max7314GpioBus::getDirectionPin(uint8_t pin, Gpio::Direction_t* direct
 ErrorCode Max7314GpioBus::getStatePin(uint8_t pin, bool* level)
 {
     if (outOfRange(pin)) {
-        return ErrorCode(kPinOutOfRange);
+        return ErrorCode(kBusPinOutOfRange);
     }
     return fromDriver(driver_->readPin(pin, level));
 }
@@ -98,7 +98,7 @@ ErrorCode Max7314GpioBus::getStateBus(uint32_t* values)
 ErrorCode Max7314GpioBus::getOutputStatePin(uint8_t pin, bool* level)
 {
     if (outOfRange(pin)) {
-        return ErrorCode(kPinOutOfRange);
+        return ErrorCode(kBusPinOutOfRange);
     }
     return fromDriver(driver_->readOutputStatePin(pin, level));
 }
@@ -117,7 +117,7 @@ ErrorCode Max7314GpioBus::getOutputStateBus(uint32_t* values)
 ErrorCode Max7314GpioBus::setStatePin(uint8_t pin, bool level)
 {
     if (outOfRange(pin)) {
-        return ErrorCode(kPinOutOfRange);
+        return ErrorCode(kBusPinOutOfRange);
     }
     return fromDriver(driver_->writePin(pin, level));
 }

@@ -1,7 +1,7 @@
 #include "app/SystemDebugNode.h"
 
 namespace {
-std::shared_ptr<SystemDebugNode>& storage()
+std::shared_ptr<SystemDebugNode>& debugNodeStorage()
 {
     static std::shared_ptr<SystemDebugNode> instance;
     return instance;
@@ -42,7 +42,7 @@ Bx3ErrorCodes_t SystemDebugNode::PropertyDoNotRevive::setValue(bool value)
 
 SystemDebugNode* SystemDebugNode::getInstance()
 {
-    std::shared_ptr<SystemDebugNode>& instance = storage();
+    std::shared_ptr<SystemDebugNode>& instance = debugNodeStorage();
     if (!instance) {
         instance = std::make_shared<SystemDebugNode>();
     }
@@ -51,7 +51,7 @@ SystemDebugNode* SystemDebugNode::getInstance()
 
 void SystemDebugNode::resetInstance()
 {
-    std::shared_ptr<SystemDebugNode>& instance = storage();
+    std::shared_ptr<SystemDebugNode>& instance = debugNodeStorage();
     if (instance && instance->getParent() != nullptr) {
         instance->getParent()->removeChildNode(instance);
     }

@@ -41,7 +41,7 @@ ZarnNodeStructure::~ZarnNodeStructure()
 
 bool ZarnNodeStructure::init(std::shared_ptr<Bx3Node> health)
 {
-    Os::System::assert(instance == nullptr,
+    Os::System::verify(instance == nullptr,
                        "instance == nullptr && \"Double initialized NodeStructure!\"");
     instance = new ZarnNodeStructure(std::move(health));
     instance->build();
@@ -50,7 +50,7 @@ bool ZarnNodeStructure::init(std::shared_ptr<Bx3Node> health)
 
 ZarnNodeStructure* ZarnNodeStructure::getInstance()
 {
-    Os::System::assert(instance != nullptr,
+    Os::System::verify(instance != nullptr,
                        "instance != nullptr && \"NodeStructure must be initialized first!\"");
     return instance;
 }

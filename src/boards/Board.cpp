@@ -16,6 +16,7 @@
 #include "routing/M21148Crosspoint.h"
 #include "runtime/LogPool.h"
 #include "runtime/SocketAddress.h"
+#include "runtime/SystemLog.h"
 #include "runtime/hw/GpioBusPin.h"
 
 #include <algorithm>
@@ -24,8 +25,7 @@
 
 namespace {
 
-constexpr unsigned int kFacilityLocal0 = 128;
-constexpr const char* kTag = "Board";
+constexpr const char* kBoardTag = "Board";
 constexpr const char* kInitTag = "BoardInit";
 constexpr const char* kHealthPath = "/SYS/HEALTH";
 constexpr const char* kUidPath = "/MANAGEMENT/UID";
@@ -67,7 +67,7 @@ Board::Board(BoardDescriptor row, BoardManager* manager, GpioBus* bus,
       serialBoot_(std::move(serialBoot)),
       ethernetBoot_(std::move(ethernetBoot)),
       manager_(manager),
-      log_(LogPool::getInstance()->getLog(name_.c_str(), kFacilityLocal0))
+      log_(LogPool::getInstance()->getLog(name_.c_str(), SystemLog::kFacilityLocal0))
 {
     setupNetwork(row.ip, netnsPath);
     setupGpio(bus, row.pin);
@@ -158,7 +158,7 @@ bool Board::openConnection()
         return true;
     }
     const int error = errno;
-    log_->log(Log::Notice, kTag, 0, "[%s] [%s] Connect return code: %d [%s]\n ", name_.c_str(),
+    log_->log(Log::Notice, kBoardTag, 0, "[%s] [%s] Connect return code: %d [%s]\n ", name_.c_str(),
               getIpAddress().c_str(), result, std::strerror(error));
     closeStreamLocked();
     return false;
@@ -176,17 +176,17 @@ bool Board::checkConnectionOpened()
     }
     int socketError = 0;
     if (stream_->getPendingError(&socketError) != 0) {
-        log_->log(Log::Notice, kTag, 0, "[%s] [%s] Error getting socket error code: %s\n ",
+        log_->log(Log::Notice, kBoardTag, 0, "[%s] [%s] Error getting socket error code: %s\n ",
                   name_.c_str(), getIpAddress().c_str(), std::strerror(errno));
         closeStreamLocked();
         return false;
     }
     if (socketError == 0) {
-        log_->log(Log::Notice, kTag, 0, "Connection opened to [%s] [%s]", name_.c_str(),
+        log_->log(Log::Notice, kBoardTag, 0, "Connection opened to [%s] [%s]", name_.c_str(),
                   getIpAddress().c_str());
         return true;
     }
-    log_->log(Log::Notice, kTag, 0, "Connection failed to [%s] [%s] [%d]", name_.c_str(),
+    log_->log(Log::Notice, kBoardTag, 0, "Connection failed to [%s] [%s] [%d]", name_.c_str(),
               getIpAddress().c_str(), socketError);
     closeStreamLocked();
     return false;
@@ -453,7 +453,7 @@ void Board::subscribeToNecessaryNodes()
 void Board::handleHealthNodeInit()
 {
     if (!healthMirror_->init()) {
-        log_->log(Log::Warning, kTag, 0, "Failed to init health node [%s]",
+        log_->log(Log::Warning, kBoardTag, 0, "Failed to init health node [%s]",
                   MountedDevice::getName());
     }
 }
@@ -618,18 +618,19 @@ bool Board::checkCorrectSlot()
     }
     const std::string product = getProductName();
     if (fit == SlotFit::NoSuchSlot) {
-        log_->log(Log::Error, kTag, 0,
+        log_->log(Log::Error, kBoardTag, 0,
                   "Board inserted into non-existing slot (Slot %d) (Board: %s)", frameBoardIndex_,
                   product.c_str());
         return false;
     }
     const BoardType expected = BoardHelper::getFrameBoardType(frameBoardIndex_);
     if (expected == BoardType::IB) {
-        log_->log(Log::Error, kTag, 0, "Board inserted into wrong slot (Input Slot %d) (Board: %s)",
+        log_->log(Log::Error, kBoardTag, 0,
+                  "Board inserted into wrong slot (Input Slot %d) (Board: %s)",
                   frameBoardIndex_ + 1, product.c_str());
     } else if (expected == BoardType::OB) {
         const int inputs = static_cast<int>(manager_->getInputSlotsCount());
-        log_->log(Log::Error, kTag, 0,
+        log_->log(Log::Error, kBoardTag, 0,
                   "Board inserted into wrong slot (Output Slot %d) (Board: %s)",
                   static_cast<int>(frameBoardIndex_) - inputs + 1, product.c_str());
     }
@@ -780,7 +781,7 @@ void Board::reloadProperty(const char* node, const char* property, const char* v
         taken = false;
     }
     if (!taken) {
-        log_->log(Log::Error, kTag, 0, "Failed to reload property [%s][%s] on board [%s] (%s)",
+        log_->log(Log::Error, kBoardTag, 0, "Failed to reload property [%s][%s] on board [%s] (%s)",
                   node, property, name_.c_str(), answer.data());
     }
 }

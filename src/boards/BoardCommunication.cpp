@@ -3,18 +3,18 @@
 #include "boards/Board.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
+#include "runtime/SystemLog.h"
 #include "runtime/TcpStream.h"
 
 #include <cerrno>
 
 namespace {
-constexpr unsigned int kFacilityLocal0 = 128;
 constexpr uint32_t kHangUp = EPOLLERR | EPOLLHUP | EPOLLRDHUP;
 }  // namespace
 
 BoardCommunication::BoardCommunication()
     : Thread("BoardCommunication"),
-      log_(LogPool::getInstance()->getLog("BoardCom", kFacilityLocal0))
+      log_(LogPool::getInstance()->getLog("BoardCom", SystemLog::kFacilityLocal0))
 {}
 
 BoardCommunication::~BoardCommunication()

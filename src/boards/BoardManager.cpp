@@ -13,6 +13,7 @@
 #include "runtime/LogPool.h"
 #include "runtime/MonotonicTimer.h"
 #include "runtime/NetworkNamespace.h"
+#include "runtime/SystemLog.h"
 #include "runtime/TimerService.h"
 
 #include <pthread.h>
@@ -23,8 +24,7 @@
 
 namespace {
 
-constexpr unsigned int kFacilityLocal0 = 128;
-constexpr const char* kTag = "BoardManager";
+constexpr const char* kManagerTag = "BoardManager";
 
 std::unique_ptr<BoardManager>& storage()
 {
@@ -50,7 +50,7 @@ void BoardManager::destroyInstance()
 
 BoardManager::BoardManager()
     : Thread("BoardManager"),
-      log_(LogPool::getInstance()->getLog("BoardMan", kFacilityLocal0)),
+      log_(LogPool::getInstance()->getLog("BoardMan", SystemLog::kFacilityLocal0)),
       services_(&StandInBoardServices::getInstance())
 {
     communication_ = std::make_unique<BoardCommunication>();
@@ -110,7 +110,7 @@ int BoardManager::init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> seria
                        const char* controlNamespace, bool emulation)
 {
     if (initialised_) {
-        log_->log(Log::Error, kTag, 0, "Board manager initialised twice");
+        log_->log(Log::Error, kManagerTag, 0, "Board manager initialised twice");
         return -1;
     }
     hasControlNamespace_ = controlNamespace != nullptr;
@@ -134,7 +134,7 @@ int BoardManager::init(std::shared_ptr<GpioBus> bus, std::shared_ptr<Gpio> seria
     updateViewManager_ = services_->createUpdateViewManager(*updateManager_);
     // Without a socket the boards miss their time; nothing else depends on it.
     if (timeSync_.init(getControlNamespace()) != 0) {
-        log_->log(Log::Warning, kTag, 0, "No time sync socket: the boards get no time");
+        log_->log(Log::Warning, kManagerTag, 0, "No time sync socket: the boards get no time");
     }
     portManager_ = portManager;
     slotWatchers_ = std::make_unique<bxr::BoardSlotWatcherManager>(portManager, extenderFactory_);
@@ -300,18 +300,18 @@ void BoardManager::hwConfigChanged(LayerType_t layer, unsigned short firstPort,
     if (layer != LAYER_AUDIO) {
         return;
     }
-    log_->log(Log::Notice, kTag, 0,
+    log_->log(Log::Notice, kManagerTag, 0,
               "HW configuration has changed, reset audio XP for input ports [%d-%d]", firstPort,
               lastPort);
     CrosspointReloadInterface* reload = reload_.load();
     if (reload == nullptr) {
-        log_->log(Log::Warning, kTag, 0,
+        log_->log(Log::Warning, kManagerTag, 0,
                   "No stored audio crosspoint to reload for input ports [%d-%d]", firstPort,
                   lastPort);
         return;
     }
     if (!reload->reload(LAYER_AUDIO, firstPort, lastPort)) {
-        log_->log(Log::Warning, kTag, 0,
+        log_->log(Log::Warning, kManagerTag, 0,
                   "The audio crosspoint of input ports [%d-%d] was not fully restored", firstPort,
                   lastPort);
     }
@@ -354,10 +354,10 @@ void BoardManager::firmwareUpdateBoards(const std::vector<std::string>& boardNam
     for (const std::string& name : boardNames) {
         for (const std::unique_ptr<Board>& board : boards_) {
             if (name == board->getId()) {
-                log_->log(Log::Notice, kTag, 0, "Attempting to update board [%s] via Ethernet",
+                log_->log(Log::Notice, kManagerTag, 0, "Attempting to update board [%s] via Ethernet",
                           name.c_str());
                 if (!firmwareUpdateBoard(board.get(), false, false)) {
-                    log_->log(Log::Warning, kTag, 0, "The update of board [%s] was not queued",
+                    log_->log(Log::Warning, kManagerTag, 0, "The update of board [%s] was not queued",
                               name.c_str());
                 }
                 break;

@@ -8,6 +8,7 @@
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
+#include "runtime/SystemLog.h"
 #include "runtime/TcpStream.h"
 
 #include <cerrno>
@@ -20,7 +21,6 @@ Bx3CommandGenerator MountedDevice::bx3CommandGenerator;
 
 namespace {
 
-constexpr unsigned int kFacilityLocal0 = 128;
 constexpr unsigned int kFacilityLocal7 = 184;
 constexpr const char* kTrafficLogName = "Bx3Logger";
 
@@ -48,7 +48,7 @@ MountedDevice::MountedDevice(const char* name, ConnectableDevice* device, Log* l
       MountedNode(name, this, &bx3ResponseParser, &bx3CommandGenerator, this),
       Bx3ResponseBuffer(this),
       device_(device),
-      log_(log != nullptr ? log : LogPool::getInstance()->getLog(name, kFacilityLocal0)),
+      log_(log != nullptr ? log : LogPool::getInstance()->getLog(name, SystemLog::kFacilityLocal0)),
       trafficLog_(LogPool::getInstance()->getLog(kTrafficLogName, kFacilityLocal7)),
       subscriptionHandler_(std::make_unique<SubscriptionHandler>(this))
 {}

@@ -26,7 +26,7 @@ bool succeeded(const std::unique_ptr<BoardCommand>& command)
 }
 
 // The elements as one text, so that a path can be rebuilt from pieces.
-String joined(const NodePath& path, unsigned int from)
+String joinedFrom(const NodePath& path, unsigned int from)
 {
     String text;
     for (unsigned int i = from; i < path.getElementCount(); ++i) {
@@ -159,10 +159,10 @@ bool VirtualNodeHandler::translateVirtualToRealNodePath(NodePath* path) const
             if (total < count || wildcard) {
                 continue;
             }
-            String text = joined(child.realRemotePath, 0);
+            String text = joinedFrom(child.realRemotePath, 0);
             if (total > count) {
                 text.append('/');
-                text.append(joined(*path, count).data());
+                text.append(joinedFrom(*path, count).data());
             }
             path->setValue(text.data(), '/');
         }
@@ -279,7 +279,7 @@ void VirtualNodeHandler::handleVirtualChildren(std::size_t index)
         }
         VirtualNode child;
         child.name = String(descriptor->name);
-        String virtualPath = joined(parent.path, 0);
+        String virtualPath = joinedFrom(parent.path, 0);
         virtualPath.append('/');
         virtualPath.append(descriptor->name);
         child.virtualPath.setValue(virtualPath.data(), '/');

@@ -12,13 +12,13 @@
 
 namespace {
 
-constexpr const char* kTag = "AudioPortConfig";
+constexpr const char* kAudioTag = "AudioPortConfig";
 constexpr const char* kDestinationPath = "/MEDIA/AUDIO/D";
 
 // "Audio PC: set <field> to <value> for <path>"
 void logSet(const char* field, const char* value, const std::string& path)
 {
-    CpuLog::getLog()->log(Log::Debug, kTag, 0, "Audio PC: set %s to %s for %s", field, value,
+    CpuLog::getLog()->log(Log::Debug, kAudioTag, 0, "Audio PC: set %s to %s for %s", field, value,
                           path.c_str());
 }
 
@@ -72,7 +72,7 @@ void ZarnAudioPortConfigurator::applyToDestination(unsigned short port, PortConf
         if (source == nullptr) {
             switchNothingToDestinationPort(record, destination.path, port, &settings);
         } else {
-            CpuLog::getLog()->log(Log::Debug, kTag, 0,
+            CpuLog::getLog()->log(Log::Debug, kAudioTag, 0,
                                   "Audio PC: set port configuration for port %d", port);
             for (std::size_t i = 0; i < ZarnAudioPortConfig::kFieldCount; ++i) {
                 if (!force && source->values[i] == record->values[i]) {
@@ -96,8 +96,8 @@ void ZarnAudioPortConfigurator::switchNothingToDestinationPort(ZarnAudioPortConf
                                                                unsigned short port,
                                                                std::vector<Setting>* settings)
 {
-    CpuLog::getLog()->log(Log::Debug, kTag, 0, "Audio PC: clear port configuration for port %d",
-                          port);
+    CpuLog::getLog()->log(Log::Debug, kAudioTag, 0,
+                          "Audio PC: clear port configuration for port %d", port);
     logSet("Enable", "false", path);
     settings->emplace_back("Enable", "false");
     for (std::size_t field : {ZarnAudioPortConfig::kCardId, ZarnAudioPortConfig::kPortId,
@@ -122,7 +122,7 @@ void ZarnAudioPortConfigurator::updateSourcePortConfig(PortType, unsigned short 
             ++field;
         }
         if (field == ZarnAudioPortConfig::kFieldCount) {
-            log->log(Log::Debug, kTag, 0, "Audio PC: unsupported property %s for port %d",
+            log->log(Log::Debug, kAudioTag, 0, "Audio PC: unsupported property %s for port %d",
                      property.c_str(), port);
             return;
         }
@@ -130,12 +130,12 @@ void ZarnAudioPortConfigurator::updateSourcePortConfig(PortType, unsigned short 
         // changes nothing.
         const auto found = inputs_.find(port);
         if (found == inputs_.end()) {
-            log->log(Log::Error, kTag, 0, "Audio PC: no source port %d for %s", port,
+            log->log(Log::Error, kAudioTag, 0, "Audio PC: no source port %d for %s", port,
                      property.c_str());
             return;
         }
         found->second->values[field] = value;
-        log->log(Log::Debug, kTag, 0, "Audio PC: %s changed to %s for port %d",
+        log->log(Log::Debug, kAudioTag, 0, "Audio PC: %s changed to %s for port %d",
                  ZarnAudioPortConfig::kFields[field].source, value.c_str(), port);
     }
     if (Layer* layer = PhysicalCrosspointManager::getInstance()->getLayer(LAYER_AUDIO)) {
@@ -145,7 +145,7 @@ void ZarnAudioPortConfigurator::updateSourcePortConfig(PortType, unsigned short 
 
 void ZarnAudioPortConfigurator::updateDestinationPortConfig(PortType, unsigned short port)
 {
-    CpuLog::getLog()->log(Log::Debug, kTag, 0,
+    CpuLog::getLog()->log(Log::Debug, kAudioTag, 0,
                           "Audio PC: updating destination port config for port %d", port);
     if (crosspoint_ == nullptr) {
         return;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kTag = "PortConfig";
+constexpr const char* kVideoTag = "PortConfig";
 constexpr const char* kOutputPath = "/MEDIA/VIDEO/O";
 
 const char* text(bool flag)
@@ -90,14 +90,14 @@ void ZarnVideoPortConfigurator::applyToOutput(unsigned short port, PortConfig* s
                                               bool force)
 {
     Log* log = getPortConfigLog();
-    log->log(Log::Debug, kTag, 0, "Setting portconfig for [O%d]", port);
+    log->log(Log::Debug, kVideoTag, 0, "Setting portconfig for [O%d]", port);
     const Destination destination = findDestination(LAYER_VIDEO, port, kOutputPath);
     if (destination.board == nullptr) {
         return;
     }
     const auto* source = dynamic_cast<const ZarnVideoPortConfig*>(sourceConfig);
     if (source == nullptr) {
-        log->log(Log::Debug, kTag, 0, "No source connected to [O%d]", port);
+        log->log(Log::Debug, kVideoTag, 0, "No source connected to [O%d]", port);
         return;
     }
     std::vector<Setting> settings;
@@ -116,8 +116,8 @@ void ZarnVideoPortConfigurator::applyToOutput(unsigned short port, PortConfig* s
         }
         if (force || source->requiredElevation != output->requiredElevation) {
             output->requiredElevation = source->requiredElevation;
-            log->log(Log::Debug, kTag, 0, "Update 'hdcpRequiredElevation' on [O%d] to %d", port,
-                     static_cast<int>(source->requiredElevation));
+            log->log(Log::Debug, kVideoTag, 0, "Update 'hdcpRequiredElevation' on [O%d] to %d",
+                     port, static_cast<int>(source->requiredElevation));
             settings.emplace_back("HdcpRequiredElevation",
                                   std::to_string(static_cast<int>(source->requiredElevation)));
         }
@@ -145,10 +145,10 @@ void ZarnVideoPortConfigurator::setNewHdcpRequiredElevationForOutput(ZarnVideoPo
     const HdcpRequiredElevation computed =
         calculateHdcpRequiredElevationForOutput(input->activeHdcpVersion, input->hdcpStreamType);
     Log* log = getPortConfigLog();
-    log->log(Log::Debug, kTag, 0, "Calculated HdcpRequiredElevation is [%d]",
+    log->log(Log::Debug, kVideoTag, 0, "Calculated HdcpRequiredElevation is [%d]",
              static_cast<int>(computed));
     if (computed != input->requiredElevation) {
-        log->log(Log::Debug, kTag, 0, "HDCP config changed!");
+        log->log(Log::Debug, kVideoTag, 0, "HDCP config changed!");
     }
     input->requiredElevation = computed;
 }
@@ -161,14 +161,15 @@ void ZarnVideoPortConfigurator::updateSourcePortConfig(PortType type, unsigned s
         return;
     }
     Log* log = getPortConfigLog();
-    log->log(Log::Debug, kTag, 0, "Update portconfig for [I%d]", port);
+    log->log(Log::Debug, kVideoTag, 0, "Update portconfig for [I%d]", port);
     {
         std::lock_guard<std::mutex> guard(recordsMutex_);
         // The number comes from a board's path: one without a record
         // changes nothing.
         ZarnVideoPortConfig* input = inputRecord(port);
         if (input == nullptr) {
-            log->log(Log::Error, kTag, 0, "No video input [I%d] for [%s]", port, property.c_str());
+            log->log(Log::Error, kVideoTag, 0, "No video input [I%d] for [%s]", port,
+                     property.c_str());
             return;
         }
         auto flag = [&](const char* name, bool* field) {
@@ -176,13 +177,14 @@ void ZarnVideoPortConfigurator::updateSourcePortConfig(PortType type, unsigned s
             if (value == "1" || value == "true") {
                 result = true;
             } else if (value != "0" && value != "false") {
-                log->log(Log::Error, kTag, 0,
+                log->log(Log::Error, kVideoTag, 0,
                          "%s changed on [I%d] to [%s], it is an unsupported value, fallback to "
                          "[false]",
                          name, port, value.c_str());
             }
             *field = result;
-            log->log(Log::Debug, kTag, 0, "%s changed on [I%d] to [%s]", name, port, text(result));
+            log->log(Log::Debug, kVideoTag, 0, "%s changed on [I%d] to [%s]", name, port,
+                     text(result));
         };
         long number = 0;
         if (property == "Scrambling") {
@@ -191,20 +193,20 @@ void ZarnVideoPortConfigurator::updateSourcePortConfig(PortType type, unsigned s
             flag("TMDS", &input->tmdsClockRate);
         } else if (property == "ActiveHdcpVersion") {
             if (parseNumber(value, &number) && number >= 0 && number <= 2) {
-                log->log(Log::Debug, kTag, 0, "ActiveHdcpVersion changed on [I%d] to [%d]", port,
-                         static_cast<int>(number));
+                log->log(Log::Debug, kVideoTag, 0, "ActiveHdcpVersion changed on [I%d] to [%d]",
+                         port, static_cast<int>(number));
                 input->activeHdcpVersion = static_cast<ActiveHdcpVersion>(number);
                 setNewHdcpRequiredElevationForOutput(input);
             }
         } else if (property == "Hdcp2StreamType") {
             if (parseNumber(value, &number) && number >= 0 && number <= 1) {
-                log->log(Log::Debug, kTag, 0, "Hdcp2StreamType changed on [I%d] to [%d]", port,
+                log->log(Log::Debug, kVideoTag, 0, "Hdcp2StreamType changed on [I%d] to [%d]", port,
                          static_cast<int>(number));
                 input->hdcpStreamType = static_cast<HdcpStreamType>(number);
                 setNewHdcpRequiredElevationForOutput(input);
             }
         } else {
-            log->log(Log::Debug, kTag, 0,
+            log->log(Log::Debug, kVideoTag, 0,
                      "UpdateSourcePortConfig - unsupported property [%s] on [I%d]",
                      property.c_str(), port);
             return;
@@ -237,7 +239,7 @@ std::vector<unsigned short> ZarnVideoPortConfigurator::sourcesOf(unsigned short 
 void ZarnVideoPortConfigurator::updateDestinationPortConfigDuringBoardInit(PortType type,
                                                                            unsigned short port)
 {
-    getPortConfigLog()->log(Log::Debug, kTag, 0, "Update portconfig for output port %d", port);
+    getPortConfigLog()->log(Log::Debug, kVideoTag, 0, "Update portconfig for output port %d", port);
     if (type != PORT_OUTPUT) {
         return;
     }
@@ -276,7 +278,7 @@ void ZarnVideoPortConfigurator::forceBack(unsigned short port, const char* prope
         if (reported == held) {
             return;
         }
-        getPortConfigLog()->log(Log::Debug, kTag, 0,
+        getPortConfigLog()->log(Log::Debug, kVideoTag, 0,
                                 "%s on [O%d] changed to [%s], forcing back to [%s]", property, port,
                                 value.c_str(), text(held));
         settings.emplace_back("SetScramble", text(output->scrambling));
@@ -292,7 +294,7 @@ void ZarnVideoPortConfigurator::handleHdcpRequiredElevationPropertyChangeOnOutpu
     unsigned short outputPort, const std::string& value)
 {
     Log* log = getPortConfigLog();
-    log->log(Log::Debug, kTag, 0, "HdcpRequiredElevation changed on output port [O%d][%s]",
+    log->log(Log::Debug, kVideoTag, 0, "HdcpRequiredElevation changed on output port [O%d][%s]",
              outputPort, value.c_str());
     const std::vector<unsigned short> sources = sourcesOf(outputPort);
     long reported = 0;
@@ -308,11 +310,11 @@ void ZarnVideoPortConfigurator::handleHdcpRequiredElevationPropertyChangeOnOutpu
         }
         computed = static_cast<int>(source->requiredElevation);
     }
-    log->log(Log::Debug, kTag, 0,
+    log->log(Log::Debug, kVideoTag, 0,
              "Source of output port [O%d] is [I%d], calculated hdcp req elevation is [%d]",
              outputPort, sources.front(), computed);
     if (reported == computed) {
-        log->log(Log::Debug, kTag, 0, "HdcpRequiredElevation is correct on [O%d]", outputPort);
+        log->log(Log::Debug, kVideoTag, 0, "HdcpRequiredElevation is correct on [O%d]", outputPort);
         return;
     }
     // The board reported the change, so it is there to be told, whatever
@@ -325,8 +327,8 @@ void ZarnVideoPortConfigurator::handleHdcpRequiredElevationPropertyChangeOnOutpu
     const std::string path =
         kOutputPath +
         std::to_string(BoardHelper::calculateBoardPortIndex(LAYER_VIDEO, outputPort) + 1U);
-    log->log(Log::Notice, kTag, 0, "Forcing HdcpRequiredElevation to %d on %s %s", computed, "MNT",
-             path.c_str());
+    log->log(Log::Notice, kVideoTag, 0, "Forcing HdcpRequiredElevation to %d on %s %s", computed,
+             "MNT", path.c_str());
     sendBx3CommandAsync(board, path, String("HdcpRequiredElevation"),
                         String(std::to_string(computed).c_str()));
 }

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr unsigned char kHeader[] = {0xD8, 0x5D, 0xC4, 0x01};
+constexpr unsigned char kForumHeader[] = {0xD8, 0x5D, 0xC4, 0x01};
 
 }  // namespace
 
@@ -20,11 +20,11 @@ void CeaHdmiForumVendorSpecificDataBlock::initialize(bool scdc, bool lte340Scram
 
 bool CeaHdmiForumVendorSpecificDataBlock::isHeaderValid() const
 {
-    if (base_.getContentLengthInside() < sizeof(kHeader)) {
+    if (base_.getContentLengthInside() < sizeof(kForumHeader)) {
         return false;
     }
-    for (unsigned i = 0; i < sizeof(kHeader); ++i) {
-        if (base_.getContentByte(i) != kHeader[i]) {
+    for (unsigned i = 0; i < sizeof(kForumHeader); ++i) {
+        if (base_.getContentByte(i) != kForumHeader[i]) {
             return false;
         }
     }
@@ -33,8 +33,8 @@ bool CeaHdmiForumVendorSpecificDataBlock::isHeaderValid() const
 
 void CeaHdmiForumVendorSpecificDataBlock::initializeHeader()
 {
-    for (unsigned i = 0; i < sizeof(kHeader); ++i) {
-        base_.setContentByte(i, kHeader[i]);
+    for (unsigned i = 0; i < sizeof(kForumHeader); ++i) {
+        base_.setContentByte(i, kForumHeader[i]);
     }
 }
 

@@ -3,7 +3,7 @@
 namespace {
 
 constexpr unsigned char kOui[] = {0x03, 0x0C, 0x00};
-constexpr unsigned kFlagsByte = 5;
+constexpr unsigned kHdmiFlagsByte = 5;
 constexpr unsigned kTmdsByte = 6;
 constexpr unsigned kLatencyFlagsByte = 7;
 constexpr unsigned kFirstLatencyByte = 8;
@@ -72,13 +72,13 @@ void CeaHdmiVendorSpecificDataBlock::setCecAddress(std::uint16_t address)
 
 bool CeaHdmiVendorSpecificDataBlock::flag(unsigned mask) const
 {
-    return base_.getContentLength() > kFlagsByte && base_.isBitsSet(kFlagsByte, mask);
+    return base_.getContentLength() > kHdmiFlagsByte && base_.isBitsSet(kHdmiFlagsByte, mask);
 }
 
 void CeaHdmiVendorSpecificDataBlock::setFlag(unsigned mask, bool on)
 {
-    if (base_.getContentLength() > kFlagsByte) {
-        base_.setBit(kFlagsByte, mask, on);
+    if (base_.getContentLength() > kHdmiFlagsByte) {
+        base_.setBit(kHdmiFlagsByte, mask, on);
     }
 }
 
@@ -355,7 +355,7 @@ unsigned char* CeaHdmiVendorSpecificDataBlock::getAdditional3dInfoPtr() const
 
 void CeaHdmiVendorSpecificDataBlock::initializeReservedFields()
 {
-    base_.setBit(kFlagsByte, 0x06, false);
+    base_.setBit(kHdmiFlagsByte, 0x06, false);
     base_.setBit(kLatencyFlagsByte, 0x10, false);
     if (isHdmiVideoPresent()) {
         base_.setBit(threeDByte(), 0x07, false);
@@ -364,10 +364,10 @@ void CeaHdmiVendorSpecificDataBlock::initializeReservedFields()
 
 bool CeaHdmiVendorSpecificDataBlock::isReservedBitsValid() const
 {
-    if (base_.getContentLength() <= kFlagsByte) {
+    if (base_.getContentLength() <= kHdmiFlagsByte) {
         return true;
     }
-    if ((base_.getContentByte(kFlagsByte) & 0x06u) != 0 ||
+    if ((base_.getContentByte(kHdmiFlagsByte) & 0x06u) != 0 ||
         (base_.getContentByte(kLatencyFlagsByte) & 0x10u) != 0) {
         return false;
     }

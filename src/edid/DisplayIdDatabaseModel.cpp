@@ -3,7 +3,7 @@
 namespace {
 
 // The blanks are part of the stored schema text.
-const EdidSlotDatabaseModel::Texts kTexts = {
+const EdidSlotDatabaseModel::Texts kDisplayIdTexts = {
     "CREATE TABLE IF NOT EXISTS `displayids` (   `slot` INTEGER,   `data`,   PRIMARY KEY (`slot`) "
     "ON CONFLICT REPLACE);",
     "SELECT `data` FROM `displayids` WHERE `slot`=?;",
@@ -18,7 +18,7 @@ DisplayIdDatabaseModel* DisplayIdDatabaseModel::getInstance()
     return TableModelInstance<DisplayIdDatabaseModel>::get();
 }
 
-DisplayIdDatabaseModel::DisplayIdDatabaseModel() : EdidSlotDatabaseModel(kTexts) {}
+DisplayIdDatabaseModel::DisplayIdDatabaseModel() : EdidSlotDatabaseModel(kDisplayIdTexts) {}
 
 DisplayIdDatabaseModel::~DisplayIdDatabaseModel()
 {

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr unsigned kNameLengthByte = 11;
-constexpr unsigned kRefused = 1;
+constexpr unsigned kProductRefused = 1;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ ErrorCode DisplayIdProductIdentificationDataBlock::read(unsigned offset, unsigne
                                                         unsigned char* out) const
 {
     if (!base_.isPayloadInside(offset, count)) {
-        return ErrorCode(kRefused);
+        return ErrorCode(kProductRefused);
     }
     std::memcpy(out, base_.getContent() + offset, count);
     return ErrorCode::ok;
@@ -34,7 +34,7 @@ ErrorCode DisplayIdProductIdentificationDataBlock::write(unsigned offset, unsign
                                                          const unsigned char* in)
 {
     if (!base_.isPayloadInside(offset, count)) {
-        return ErrorCode(kRefused);
+        return ErrorCode(kProductRefused);
     }
     std::memcpy(base_.getContent() + offset, in, count);
     return ErrorCode::ok;
@@ -44,7 +44,7 @@ ErrorCode DisplayIdProductIdentificationDataBlock::setProductName(const unsigned
                                                                   unsigned char n)
 {
     if (n > kMaxNameLength || !base_.isPayloadInside(0, kFixedPayload + n)) {
-        return ErrorCode(kRefused);
+        return ErrorCode(kProductRefused);
     }
     std::memcpy(base_.getContent() + kFixedPayload, name, n);
     base_.getContent()[kNameLengthByte] = n;
@@ -57,11 +57,11 @@ ErrorCode DisplayIdProductIdentificationDataBlock::getProductName(unsigned char*
                                                                   unsigned char room) const
 {
     if (!base_.isPayloadInside(kNameLengthByte, 1)) {
-        return ErrorCode(kRefused);
+        return ErrorCode(kProductRefused);
     }
     const unsigned char n = base_.getContent()[kNameLengthByte];
     if (room < n || !base_.isPayloadInside(kFixedPayload, n)) {
-        return ErrorCode(kRefused);
+        return ErrorCode(kProductRefused);
     }
     std::memcpy(out, base_.getContent() + kFixedPayload, n);
     *outLength = n;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr unsigned kSectionChecksumByte = 126;
 constexpr unsigned kBlockChecksumByte = 127;
-constexpr unsigned kRefused = 2;
+constexpr unsigned kStructureRefused = 2;
 
 }  // namespace
 
@@ -64,7 +64,7 @@ ErrorCode DisplayIdStructure::addDataBlock(DisplayIdDataBlockBase block)
 {
     const unsigned length = block.getDataLength();
     if (appended_ + length > kMaxDataBlockBytes || length > block.getRoom()) {
-        return ErrorCode(kRefused);
+        return ErrorCode(kStructureRefused);
     }
     std::memmove(data_ + kFirstDataBlock + appended_, block.getData(), length);
     appended_ = static_cast<unsigned char>(appended_ + length);

@@ -12,7 +12,7 @@ constexpr std::uint16_t kUniversalMinHz = 15;
 constexpr std::uint16_t kUniversalMaxHz = 120;
 constexpr std::uint16_t kUniversalMinKhz = 15;
 constexpr std::uint16_t kUniversalMaxKhz = 255;
-constexpr std::uint32_t kHzPerClockUnit = 10000;
+constexpr std::uint32_t kHzPerRangeClockUnit = 10000;
 constexpr std::uint32_t kClockUnitsPerMhz = 100;
 
 std::uint32_t totalPixels(const Timing& t)
@@ -28,7 +28,7 @@ std::uint32_t roundedRefreshHz(const Timing& t)
     if (total == 0) {
         return 0;
     }
-    const std::uint64_t hz = static_cast<std::uint64_t>(t.pixelClock) * kHzPerClockUnit;
+    const std::uint64_t hz = static_cast<std::uint64_t>(t.pixelClock) * kHzPerRangeClockUnit;
     const std::uint64_t whole = hz / total;
     return static_cast<std::uint32_t>(2 * (hz % total) > total ? whole + 1 : whole);
 }
@@ -91,7 +91,7 @@ bool RangeLimitsGenerator::generateRangeLimits(EdidDisplayRangeLimitsAndTimingDe
     if (limits == nullptr || t.pixelClock == 0 || total == 0) {
         return false;
     }
-    const std::uint32_t hz = static_cast<std::uint32_t>(t.pixelClock) * kHzPerClockUnit;
+    const std::uint32_t hz = static_cast<std::uint32_t>(t.pixelClock) * kHzPerRangeClockUnit;
     const std::uint32_t refresh = hz / total;
     const std::uint32_t lineKhz = hz / (lineLength * 1000u);
     limits->initialize();

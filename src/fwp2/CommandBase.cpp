@@ -70,7 +70,7 @@ CommandBase::CommandBase(CommandType type)
     : command_(google::protobuf::Arena::CreateMessage<Envelope>(&arena_))
 {
     const bool selected = setCommandType(type);
-    Os::System::assert(selected, "Invalid Fwp2CommandType!");
+    Os::System::verify(selected, "Invalid Fwp2CommandType!");
 }
 
 CommandBase::~CommandBase() = default;

@@ -8,7 +8,7 @@ namespace Linux {
 
 MessageHandler::MessageHandler(CommunicationInterface* transport) : transport_(transport)
 {
-    Os::System::assert(transport_ != nullptr, "The CommunicationInterface must be provided! ");
+    Os::System::verify(transport_ != nullptr, "The CommunicationInterface must be provided! ");
 }
 
 MessageHandler::~MessageHandler()

@@ -9,7 +9,7 @@ namespace Response {
 void PbMode::setMode(PbModeType mode)
 {
     // The generated setter checks only in debug builds.
-    Os::System::assert(Brennix::Fwp2Protocol::Mode_IsValid(mode),
+    Os::System::verify(Brennix::Fwp2Protocol::Mode_IsValid(mode),
                        "::Brennix::Fwp2Protocol::Mode_IsValid(value)");
     mode_->set_mode(mode);
 }

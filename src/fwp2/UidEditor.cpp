@@ -26,7 +26,7 @@ namespace Command = PbFwp2Protocol::Linux::Command;
 
 namespace {
 
-constexpr const char* kLogTag = "FWP2";
+constexpr const char* kEditorLogTag = "FWP2";
 constexpr unsigned kRecordIndex = 0;
 constexpr std::size_t kMacSize = PbUid2::PbUid2::kMacAddressSize;
 // A variant letter is its distance from "A".
@@ -381,7 +381,7 @@ Bx3ErrorCodes_t UidEditor::writeUidMethodCallback(ArgumentList*, char*, unsigned
     Command::GetUid getUid(kRecordIndex);
     const PbResponseBase current = session->sendCommandSync(&getUid);
     if (!answered(current)) {
-        CpuLog::getLog()->log(Log::Warning, kLogTag, 0,
+        CpuLog::getLog()->log(Log::Warning, kEditorLogTag, 0,
                               "No identity record from %s: nothing written",
                               address_.getAsString().c_str());
         return BX3_INTERNAL_ERROR;
@@ -400,7 +400,7 @@ Bx3ErrorCodes_t UidEditor::writeUidMethodCallback(ArgumentList*, char*, unsigned
     const PbResponseBase written = session->sendCommandSync(&setUid);
     // Without a reply saying success the record may not be there.
     if (written.getResult().hasError()) {
-        CpuLog::getLog()->log(Log::Warning, kLogTag, 0,
+        CpuLog::getLog()->log(Log::Warning, kEditorLogTag, 0,
                               "The identity record of %s was not confirmed",
                               address_.getAsString().c_str());
         return BX3_INTERNAL_ERROR;

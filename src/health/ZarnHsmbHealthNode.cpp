@@ -14,7 +14,7 @@
 namespace {
 
 // In measurement-index order, which is also the chain's order.
-const HealthNode::AnalogLimits kLimits[] = {
+const HealthNode::AnalogLimits kHsmbLimits[] = {
     {Measurement::Voltage, 1.05f, 1.02f, 1.08f, 1.00f, 1.10f},
     {Measurement::Voltage, 1.2f, 1.16f, 1.24f, 1.14f, 1.26f},
     {Measurement::Voltage, 1.5f, 1.46f, 1.55f, 1.43f, 1.58f},
@@ -65,7 +65,7 @@ ZarnHsmbHealthNode::ZarnHsmbHealthNode(ZarnCrosspoint* crosspoint, TimerService*
                     ZarnStatusMeasurement::standardLevels)
 {
     Measurement* last =
-        makeAnalogMeasurements(this, kLimits, analogCount, analog_, measurementCount_);
+        makeAnalogMeasurements(this, kHsmbLimits, analogCount, analog_, measurementCount_);
     for (Measurement* status :
          {static_cast<Measurement*>(&unevenCurrentShare_),
           static_cast<Measurement*>(&boardsInRightSlot_),

@@ -11,7 +11,7 @@ namespace {
 // Just below zero: a current of exactly 0 A is normal.
 constexpr float kCurrentFloor = -1e-9f;
 
-const HealthNode::AnalogLimits kLimits[] = {
+const HealthNode::AnalogLimits kPowerTrayLimits[] = {
     {Measurement::Temperature, 0.0f, 0.0f, 100.0f, 0.0f, 110.0f},
     {Measurement::FanSpeed, 0.0f, 10.0f, 65535.0f, 0.0f, 65535.0f},
     {Measurement::Current, 0.0f, kCurrentFloor, 38.0f, kCurrentFloor, 42.0f},
@@ -86,7 +86,7 @@ ZarnPowerTrayHealthNode::ZarnPowerTrayHealthNode(bool trayOne, TimerService* tim
                     ZarnStatusMeasurement::standardLevels)
 {
     Measurement* last =
-        makeAnalogMeasurements(this, kLimits, analogCount, analog_, measurementCount_);
+        makeAnalogMeasurements(this, kPowerTrayLimits, analogCount, analog_, measurementCount_);
     for (ZarnStatusMeasurement* status :
          {&enabled_, &dcOk0_, &dcOk1_, &powerGood0_, &powerGood1_, &temperatureState_,
           &currentState_, &fanState_, &powerDrawerState_, &overallState_}) {

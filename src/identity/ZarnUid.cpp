@@ -105,7 +105,7 @@ ZarnUid::~ZarnUid()
 
 bool ZarnUid::init()
 {
-    Os::System::assert(instance_ == nullptr, "ZarnUid has been already initialized!");
+    Os::System::verify(instance_ == nullptr, "ZarnUid has been already initialized!");
     instance_ = new ZarnUid();
     instance_->checkMacAddress();
     const bool built = instance_->buildBranch();
@@ -115,7 +115,7 @@ bool ZarnUid::init()
 
 ZarnUid* ZarnUid::getInstance()
 {
-    Os::System::assert(instance_ != nullptr, "ZarnUid must be initialized before use!");
+    Os::System::verify(instance_ != nullptr, "ZarnUid must be initialized before use!");
     return instance_;
 }
 

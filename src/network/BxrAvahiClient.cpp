@@ -117,14 +117,14 @@ void BxrAvahiClient::registerPollThread(AvahiTimeout* timeout, void* userData)
 
 void BxrAvahiClient::assertInitialised() const
 {
-    Os::System::assert(avahiThreadedPoll_ != nullptr && avahiClient_ != nullptr,
+    Os::System::verify(avahiThreadedPoll_ != nullptr && avahiClient_ != nullptr,
                        "avahiThreadedPoll != nullptr && avahiClient != nullptr && "
                        "\"BxrAvahiClient must be initialized first!\"");
 }
 
 ErrorCode BxrAvahiClient::init()
 {
-    Os::System::assert(avahiThreadedPoll_ == nullptr && avahiClient_ == nullptr,
+    Os::System::verify(avahiThreadedPoll_ == nullptr && avahiClient_ == nullptr,
                        "avahiThreadedPoll == nullptr && avahiClient == nullptr && "
                        "\"BxrAvahiClient already initialized!\"");
     AvahiThreadedPoll* poll = avahi_threaded_poll_new();

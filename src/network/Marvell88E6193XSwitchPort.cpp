@@ -5,31 +5,31 @@
 
 namespace {
 
-constexpr uint8_t kPortStatus = 0;
-constexpr uint8_t kPortControl = 4;
+constexpr uint8_t k6193PortStatus = 0;
+constexpr uint8_t k6193PortControl = 4;
 constexpr uint8_t kPortControl1 = 5;
 constexpr uint8_t kVlanMap = 6;
-constexpr uint8_t kDefaultVlan = 7;
-constexpr uint8_t kPortControl2 = 8;
+constexpr uint8_t k6193DefaultVlan = 7;
+constexpr uint8_t k6193PortControl2 = 8;
 constexpr uint8_t kExtendedOperation = 16;
 constexpr uint8_t kExtendedData = 17;
 constexpr uint8_t kQueueControl = 28;
 
 constexpr uint16_t kLinkUp = 0x0800;
-constexpr uint16_t kFullDuplex = 0x0400;
-constexpr uint16_t kSpeedMask = 0x0300;
+constexpr uint16_t k6193FullDuplex = 0x0400;
+constexpr uint16_t k6193SpeedMask = 0x0300;
 constexpr uint16_t kFrameModeMask = 0x0300;
 constexpr uint16_t kEgressFloodsMask = 0x000C;
-constexpr uint16_t kPortStateMask = 0x0003;
+constexpr uint16_t k6193PortStateMask = 0x0003;
 constexpr uint16_t kMessagePort = 0x8000;
 constexpr uint16_t kFidHighMask = 0x00FF;
 constexpr uint16_t kFidLowMask = 0xF000;
 constexpr uint16_t kVlanTableMask = 0x07FF;
-constexpr uint16_t kVidMask = 0x0FFF;
+constexpr uint16_t k6193VidMask = 0x0FFF;
 constexpr uint16_t kQModeMask = 0x0C00;
-constexpr uint16_t kDiscardTagged = 0x0200;
-constexpr uint16_t kDiscardUntagged = 0x0100;
-constexpr uint16_t kBusy = 0x8000;
+constexpr uint16_t k6193DiscardTagged = 0x0200;
+constexpr uint16_t k6193DiscardUntagged = 0x0100;
+constexpr uint16_t k6193Busy = 0x8000;
 constexpr uint16_t kExtendedRead = 0xC000;
 constexpr uint16_t kExtendedWrite = 0xB000;
 constexpr uint16_t kQueueUpdate = 0x8000;
@@ -72,43 +72,43 @@ ErrorCode Marvell88E6193XSwitchPort::getLinkState(bool* linkUp, bool* fullDuplex
     }
     Os::LockGuard<SmiInterface> guard(switchInterface_);
     uint16_t value = 0;
-    ErrorCode result = readRegister(kPortStatus, &value);
+    ErrorCode result = readRegister(k6193PortStatus, &value);
     if (!result.hasError()) {
         *linkUp = (value & kLinkUp) != 0;
-        *fullDuplex = (value & kFullDuplex) != 0;
-        *speed = static_cast<LinkSpeed>((value & kSpeedMask) >> 8);
+        *fullDuplex = (value & k6193FullDuplex) != 0;
+        *speed = static_cast<LinkSpeed>((value & k6193SpeedMask) >> 8);
     }
     return result;
 }
 
 ErrorCode Marvell88E6193XSwitchPort::getPortState(PortState* state)
 {
-    return readField(kPortControl, kPortStateMask, 0, state);
+    return readField(k6193PortControl, k6193PortStateMask, 0, state);
 }
 
 ErrorCode Marvell88E6193XSwitchPort::setPortState(PortState state)
 {
-    return modifyRegister(kPortControl, kPortStateMask, static_cast<uint16_t>(state));
+    return modifyRegister(k6193PortControl, k6193PortStateMask, static_cast<uint16_t>(state));
 }
 
 ErrorCode Marvell88E6193XSwitchPort::getFrameMode(FrameMode* mode)
 {
-    return readField(kPortControl, kFrameModeMask, 8, mode);
+    return readField(k6193PortControl, kFrameModeMask, 8, mode);
 }
 
 ErrorCode Marvell88E6193XSwitchPort::setFrameMode(FrameMode mode)
 {
-    return modifyRegister(kPortControl, kFrameModeMask, static_cast<uint16_t>(mode << 8));
+    return modifyRegister(k6193PortControl, kFrameModeMask, static_cast<uint16_t>(mode << 8));
 }
 
 ErrorCode Marvell88E6193XSwitchPort::getEgressFloods(EgressFloods* floods)
 {
-    return readField(kPortControl, kEgressFloodsMask, 2, floods);
+    return readField(k6193PortControl, kEgressFloodsMask, 2, floods);
 }
 
 ErrorCode Marvell88E6193XSwitchPort::setEgressFloods(EgressFloods floods)
 {
-    return modifyRegister(kPortControl, kEgressFloodsMask, static_cast<uint16_t>(floods << 2));
+    return modifyRegister(k6193PortControl, kEgressFloodsMask, static_cast<uint16_t>(floods << 2));
 }
 
 ErrorCode Marvell88E6193XSwitchPort::getMessagePort(bool* on)
@@ -133,12 +133,12 @@ ErrorCode Marvell88E6193XSwitchPort::setPortBasedVLANTable(uint16_t ports)
 
 ErrorCode Marvell88E6193XSwitchPort::getDefaultVID(uint16_t* vid)
 {
-    return readField(kDefaultVlan, kVidMask, 0, vid);
+    return readField(k6193DefaultVlan, k6193VidMask, 0, vid);
 }
 
 ErrorCode Marvell88E6193XSwitchPort::setDefaultVID(uint16_t vid)
 {
-    return modifyRegister(kDefaultVlan, kVidMask, vid);
+    return modifyRegister(k6193DefaultVlan, k6193VidMask, vid);
 }
 
 ErrorCode Marvell88E6193XSwitchPort::get8021QMode(Ieee8021QMode* mode, bool* discardTagged,
@@ -149,11 +149,11 @@ ErrorCode Marvell88E6193XSwitchPort::get8021QMode(Ieee8021QMode* mode, bool* dis
     }
     Os::LockGuard<SmiInterface> guard(switchInterface_);
     uint16_t value = 0;
-    ErrorCode result = readRegister(kPortControl2, &value);
+    ErrorCode result = readRegister(k6193PortControl2, &value);
     if (!result.hasError()) {
         *mode = static_cast<Ieee8021QMode>((value & kQModeMask) >> 10);
-        *discardTagged = (value & kDiscardTagged) != 0;
-        *discardUntagged = (value & kDiscardUntagged) != 0;
+        *discardTagged = (value & k6193DiscardTagged) != 0;
+        *discardUntagged = (value & k6193DiscardUntagged) != 0;
     }
     return result;
 }
@@ -161,9 +161,11 @@ ErrorCode Marvell88E6193XSwitchPort::get8021QMode(Ieee8021QMode* mode, bool* dis
 ErrorCode Marvell88E6193XSwitchPort::set8021QMode(Ieee8021QMode mode, bool discardTagged,
                                                   bool discardUntagged)
 {
-    const uint16_t bits = static_cast<uint16_t>(mode << 10 | (discardTagged ? kDiscardTagged : 0) |
-                                                (discardUntagged ? kDiscardUntagged : 0));
-    return modifyRegister(kPortControl2, kQModeMask | kDiscardTagged | kDiscardUntagged, bits);
+    const uint16_t bits =
+        static_cast<uint16_t>(mode << 10 | (discardTagged ? k6193DiscardTagged : 0) |
+                              (discardUntagged ? k6193DiscardUntagged : 0));
+    return modifyRegister(k6193PortControl2, kQModeMask | k6193DiscardTagged | k6193DiscardUntagged,
+                          bits);
 }
 
 ErrorCode Marvell88E6193XSwitchPort::getDefaultFID(uint16_t* fid)
@@ -201,7 +203,7 @@ ErrorCode Marvell88E6193XSwitchPort::waitExtendedIdle()
     for (;;) {
         uint16_t value = 0;
         ErrorCode result = readRegister(kExtendedOperation, &value);
-        if (result.hasError() || (value & kBusy) == 0) {
+        if (result.hasError() || (value & k6193Busy) == 0) {
             return result;
         }
         if (Os::Time::now() > deadline) {
@@ -221,7 +223,7 @@ ErrorCode Marvell88E6193XSwitchPort::readExtended(uint8_t index, uint16_t* value
     if (result.hasError()) {
         return result;
     }
-    if ((operation & kBusy) != 0) {
+    if ((operation & k6193Busy) != 0) {
         return ErrorCode(kExtendedBusy);
     }
     result = writeRegister(kExtendedOperation, static_cast<uint16_t>(kExtendedRead | index));
@@ -242,7 +244,7 @@ ErrorCode Marvell88E6193XSwitchPort::writeExtended(uint8_t index, uint16_t value
     if (result.hasError()) {
         return result;
     }
-    if ((operation & kBusy) != 0) {
+    if ((operation & k6193Busy) != 0) {
         return ErrorCode(kExtendedBusy);
     }
     result = writeRegister(kExtendedData, value);

@@ -9,38 +9,38 @@
 namespace {
 
 // Global 1.
-constexpr uint8_t kAtuFid = 1;
-constexpr uint8_t kVtuFid = 2;
+constexpr uint8_t k6176AtuFid = 1;
+constexpr uint8_t k6176VtuFid = 2;
 constexpr uint8_t kVtuSid = 3;
-constexpr uint8_t kVtuOperation = 5;
-constexpr uint8_t kVtuVid = 6;
+constexpr uint8_t k6176VtuOperation = 5;
+constexpr uint8_t k6176VtuVid = 6;
 constexpr uint8_t kVtuDataPorts0To3 = 7;
 constexpr uint8_t kVtuDataPorts4To6 = 8;
 constexpr uint8_t kVtuPriority = 9;
-constexpr uint8_t kAtuControl = 10;
-constexpr uint8_t kAtuOperation = 11;
-constexpr uint8_t kAtuData = 12;
+constexpr uint8_t k6176AtuControl = 10;
+constexpr uint8_t k6176AtuOperation = 11;
+constexpr uint8_t k6176AtuData = 12;
 constexpr uint8_t kAtuMacBytes01 = 13;
 constexpr uint8_t kAtuMacBytes23 = 14;
 constexpr uint8_t kAtuMacBytes45 = 15;
 constexpr uint8_t kIeeePriority = 24;
-constexpr uint8_t kGlobalControl2 = 28;
-constexpr uint8_t kStatsOperation = 29;
-constexpr uint8_t kStatsCounterHigh = 30;
-constexpr uint8_t kStatsCounterLow = 31;
+constexpr uint8_t k6176GlobalControl2 = 28;
+constexpr uint8_t k6176StatsOperation = 29;
+constexpr uint8_t k6176StatsCounterHigh = 30;
+constexpr uint8_t k6176StatsCounterLow = 31;
 // Global 2.
-constexpr uint8_t kManagement = 5;
-constexpr uint16_t kFloodBroadcast = 0x1000;
+constexpr uint8_t k6176Management = 5;
+constexpr uint16_t k6176FloodBroadcast = 0x1000;
 // Port registers.
-constexpr uint8_t kPortControl = 4;
-constexpr uint16_t kPortStateMask = 0x0003;
+constexpr uint8_t k6176PortControl = 4;
+constexpr uint16_t k6176PortStateMask = 0x0003;
 // Inside every internal PHY.
 constexpr uint8_t kPageRegister = 22;
 constexpr uint8_t kTemperaturePage = 6;
 constexpr uint8_t kTemperatureCoarse = 26;
 constexpr uint8_t kTemperatureFine = 27;
 
-constexpr uint16_t kBusy = 0x8000;
+constexpr uint16_t k6176Busy = 0x8000;
 constexpr uint16_t kVtuFlushAll = 0x9000;
 constexpr uint16_t kVtuLoadPurge = 0xB000;
 constexpr uint16_t kVtuGetNext = 0xC000;
@@ -48,20 +48,20 @@ constexpr uint16_t kStuLoadPurge = 0xD000;
 constexpr uint16_t kStuGetNext = 0xE000;
 constexpr uint16_t kAtuLoadPurge = 0xB000;
 constexpr uint16_t kValid = 0x1000;
-constexpr uint16_t kVidMask = 0x0FFF;
+constexpr uint16_t k6176VidMask = 0x0FFF;
 constexpr uint16_t kFidMask = 0x0FFF;
 constexpr uint16_t kSidMask = 0x003F;
 constexpr uint8_t kLastSid = 63;
 constexpr uint16_t kVidPriorityOverride = 0x8000;
 constexpr unsigned kVidPriorityShift = 12;
-constexpr uint16_t kAtuStaticMulticast = 0x7;
-constexpr uint16_t kAtuPortVectorMask = 0x0FF0;
+constexpr uint16_t k6176AtuStaticMulticast = 0x7;
+constexpr uint16_t k6176AtuPortVectorMask = 0x0FF0;
 constexpr uint16_t kAgeTimeKeep = 0xF00F;
 constexpr unsigned kAgeTimeUnitSeconds = 15;
 constexpr unsigned kAgeTimeMax = 255;
 constexpr unsigned kAgeTimeShift = 4;
-constexpr uint16_t kDeviceNumberMask = 0x000F;
-constexpr uint8_t kStatsPortMask = 0xF;
+constexpr uint16_t k6176DeviceNumberMask = 0x000F;
+constexpr uint8_t k6176StatsPortMask = 0xF;
 constexpr uint8_t kStatsPointerMask = 0x1F;
 
 // The VTU and STU data registers hold one nibble per port (ports 0 to 3 in
@@ -185,8 +185,8 @@ ErrorCode Marvell88EE6176::setPortState(uint8_t port, PortState state)
         return ErrorCode(kOutOfRange);
     }
     const uint16_t bits = state <= forwarding ? static_cast<uint16_t>(state) : 0;
-    return modifyRegister(static_cast<uint8_t>(kPortDeviceBase + port), kPortControl,
-                          kPortStateMask, bits);
+    return modifyRegister(static_cast<uint8_t>(kPortDeviceBase + port), k6176PortControl,
+                          k6176PortStateMask, bits);
 }
 
 ErrorCode Marvell88EE6176::getPortState(uint8_t port, PortState* state)
@@ -197,9 +197,9 @@ ErrorCode Marvell88EE6176::getPortState(uint8_t port, PortState* state)
     Os::LockGuard<SmiInterface> guard(smiInterface_);
     uint16_t value = 0;
     ErrorCode result =
-        readRegister(static_cast<uint8_t>(kPortDeviceBase + port), kPortControl, &value);
+        readRegister(static_cast<uint8_t>(kPortDeviceBase + port), k6176PortControl, &value);
     if (!result.hasError()) {
-        *state = static_cast<PortState>(value & kPortStateMask);
+        *state = static_cast<PortState>(value & k6176PortStateMask);
     }
     return result;
 }
@@ -232,7 +232,7 @@ ErrorCode Marvell88EE6176::setAgeTime(uint8_t enable, uint16_t seconds)
     unsigned units = seconds / kAgeTimeUnitSeconds;
     Os::LockGuard<SmiInterface> guard(smiInterface_);
     uint16_t value = 0;
-    ErrorCode result = readRegister(kGlobal1, kAtuControl, &value);
+    ErrorCode result = readRegister(kGlobal1, k6176AtuControl, &value);
     if (result.hasError()) {
         return result;
     }
@@ -241,7 +241,7 @@ ErrorCode Marvell88EE6176::setAgeTime(uint8_t enable, uint16_t seconds)
         units = units < 1 ? 1 : (units > kAgeTimeMax ? kAgeTimeMax : units);
         value = static_cast<uint16_t>(value | units << kAgeTimeShift);
     }
-    return writeRegister(kGlobal1, kAtuControl, value);
+    return writeRegister(kGlobal1, k6176AtuControl, value);
 }
 
 ErrorCode Marvell88EE6176::getTemperatures(int16_t* coarse, int16_t* fine)
@@ -262,23 +262,24 @@ ErrorCode Marvell88EE6176::getTemperatures(int16_t* coarse, int16_t* fine)
 
 ErrorCode Marvell88EE6176::setSwitchDeviceNumber(uint8_t number)
 {
-    return modifyRegister(kGlobal1, kGlobalControl2, kDeviceNumberMask, number);
+    return modifyRegister(kGlobal1, k6176GlobalControl2, k6176DeviceNumberMask, number);
 }
 
 ErrorCode Marvell88EE6176::getFloodBroadcast(bool* on)
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
     uint16_t value = 0;
-    ErrorCode result = readRegister(kGlobal2, kManagement, &value);
+    ErrorCode result = readRegister(kGlobal2, k6176Management, &value);
     if (!result.hasError()) {
-        *on = (value & kFloodBroadcast) != 0;
+        *on = (value & k6176FloodBroadcast) != 0;
     }
     return result;
 }
 
 ErrorCode Marvell88EE6176::setFloodBroadcast(bool on)
 {
-    return modifyRegister(kGlobal2, kManagement, kFloodBroadcast, on ? kFloodBroadcast : 0);
+    return modifyRegister(kGlobal2, k6176Management, k6176FloodBroadcast,
+                          on ? k6176FloodBroadcast : 0);
 }
 
 ErrorCode Marvell88EE6176::setQueuePriorityMapping(IeeePriMapping mapping)
@@ -332,7 +333,7 @@ ErrorCode Marvell88EE6176::checkTableIdle(uint8_t operationRegister, unsigned bu
     }
     // Another operation is running (or the chip hangs): give up at once
     // rather than overwrite its registers.
-    return (value & kBusy) != 0 ? ErrorCode(busyCode) : result;
+    return (value & k6176Busy) != 0 ? ErrorCode(busyCode) : result;
 }
 
 ErrorCode Marvell88EE6176::runTableOperation(uint8_t operationRegister, uint16_t operation,
@@ -345,7 +346,7 @@ ErrorCode Marvell88EE6176::runTableOperation(uint8_t operationRegister, uint16_t
     for (unsigned poll = 0; poll < kTableBusyPolls; ++poll) {
         uint16_t value = 0;
         result = readRegister(kGlobal1, operationRegister, &value);
-        if (result.hasError() || (value & kBusy) == 0) {
+        if (result.hasError() || (value & k6176Busy) == 0) {
             return result;
         }
     }
@@ -380,15 +381,15 @@ ErrorCode Marvell88EE6176::stuInitializeFirst()
 ErrorCode Marvell88EE6176::searchVtu(uint8_t startRegister, uint16_t start, uint16_t operation,
                                      uint16_t* vidRegister)
 {
-    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    ErrorCode result = checkTableIdle(k6176VtuOperation, kVtuBusy);
     if (!result.hasError()) {
         result = writeGlobal1({{startRegister, start}});
     }
     if (!result.hasError()) {
-        result = runTableOperation(kVtuOperation, operation, kVtuStuck);
+        result = runTableOperation(k6176VtuOperation, operation, kVtuStuck);
     }
     if (!result.hasError()) {
-        result = readRegister(kGlobal1, kVtuVid, vidRegister);
+        result = readRegister(kGlobal1, k6176VtuVid, vidRegister);
     }
     return result;
 }
@@ -424,16 +425,16 @@ ErrorCode Marvell88EE6176::stuLoadEntry(uint8_t sid, const StuEntry* entry)
     uint16_t low = 0;
     uint16_t high = 0;
     packNibbles(entry->portState, kPortStateOffset, &low, &high);
-    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    ErrorCode result = checkTableIdle(k6176VtuOperation, kVtuBusy);
     if (!result.hasError() && entry->valid) {
         result = writeGlobal1({{kVtuDataPorts0To3, low}, {kVtuDataPorts4To6, high}});
     }
     if (!result.hasError()) {
-        result = writeGlobal1({{kVtuVid, entry->valid ? kValid : uint16_t{0}},
+        result = writeGlobal1({{k6176VtuVid, entry->valid ? kValid : uint16_t{0}},
                                {kVtuSid, static_cast<uint16_t>(sid & kSidMask)}});
     }
     if (!result.hasError()) {
-        result = runTableOperation(kVtuOperation, kStuLoadPurge, kVtuStuck);
+        result = runTableOperation(k6176VtuOperation, kStuLoadPurge, kVtuStuck);
     }
     return result;
 }
@@ -443,19 +444,19 @@ ErrorCode Marvell88EE6176::vtuGetNext(uint16_t vid, VtuEntry* entry)
     Os::LockGuard<SmiInterface> guard(smiInterface_);
     uint16_t found = 0;
     ErrorCode result =
-        searchVtu(kVtuVid, static_cast<uint16_t>(vid & kVidMask), kVtuGetNext, &found);
+        searchVtu(k6176VtuVid, static_cast<uint16_t>(vid & k6176VidMask), kVtuGetNext, &found);
     if (result.hasError()) {
         return result;
     }
     entry->valid = (found & kValid) != 0;
-    entry->vid = found & kVidMask;
+    entry->vid = found & k6176VidMask;
     return entry->valid ? readVtuData(entry) : ErrorCode(kNoFurtherVlan);
 }
 
 ErrorCode Marvell88EE6176::readVtuData(VtuEntry* entry)
 {
     uint16_t values[5] = {};
-    const uint8_t registers[5] = {kVtuDataPorts0To3, kVtuDataPorts4To6, kVtuPriority, kVtuFid,
+    const uint8_t registers[5] = {kVtuDataPorts0To3, kVtuDataPorts4To6, kVtuPriority, k6176VtuFid,
                                   kVtuSid};
     for (unsigned i = 0; i < 5; ++i) {
         ErrorCode result = readRegister(kGlobal1, registers[i], &values[i]);
@@ -474,7 +475,7 @@ ErrorCode Marvell88EE6176::readVtuData(VtuEntry* entry)
 ErrorCode Marvell88EE6176::vtuLoadEntry(const VtuEntry* entry)
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
-    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    ErrorCode result = checkTableIdle(k6176VtuOperation, kVtuBusy);
     if (!result.hasError() && entry->valid) {
         result = stuInitializeFirst();
         if (result.hasError()) {
@@ -491,14 +492,14 @@ ErrorCode Marvell88EE6176::vtuLoadEntry(const VtuEntry* entry)
                                {kVtuDataPorts4To6, high},
                                {kVtuPriority, priority},
                                {kVtuSid, 0},
-                               {kVtuFid, static_cast<uint16_t>(entry->fid & kFidMask)}});
+                               {k6176VtuFid, static_cast<uint16_t>(entry->fid & kFidMask)}});
     }
     if (!result.hasError()) {
-        result = writeGlobal1({{kVtuVid, static_cast<uint16_t>((entry->valid ? kValid : 0) |
-                                                               (entry->vid & kVidMask))}});
+        result = writeGlobal1({{k6176VtuVid, static_cast<uint16_t>((entry->valid ? kValid : 0) |
+                                                                   (entry->vid & k6176VidMask))}});
     }
     if (!result.hasError()) {
-        result = runTableOperation(kVtuOperation, kVtuLoadPurge, kVtuStuck);
+        result = runTableOperation(k6176VtuOperation, kVtuLoadPurge, kVtuStuck);
     }
     return result;
 }
@@ -514,9 +515,9 @@ ErrorCode Marvell88EE6176::vtuPurgeEntry(uint16_t vid)
 ErrorCode Marvell88EE6176::vtuFlushEntries()
 {
     Os::LockGuard<SmiInterface> guard(smiInterface_);
-    ErrorCode result = checkTableIdle(kVtuOperation, kVtuBusy);
+    ErrorCode result = checkTableIdle(k6176VtuOperation, kVtuBusy);
     if (!result.hasError()) {
-        result = runTableOperation(kVtuOperation, kVtuFlushAll, kVtuStuck);
+        result = runTableOperation(k6176VtuOperation, kVtuFlushAll, kVtuStuck);
     }
     return result;
 }
@@ -527,19 +528,19 @@ ErrorCode Marvell88EE6176::atuLoadEntry(const AtuEntry* entry)
     // Entry state 0 purges the entry.
     const uint16_t data =
         entry->state == loadStaticMulticast
-            ? static_cast<uint16_t>(((entry->portVector << 4) & kAtuPortVectorMask) |
-                                    kAtuStaticMulticast)
+            ? static_cast<uint16_t>(((entry->portVector << 4) & k6176AtuPortVectorMask) |
+                                    k6176AtuStaticMulticast)
             : 0;
-    ErrorCode result = checkTableIdle(kAtuOperation, kAtuBusy);
+    ErrorCode result = checkTableIdle(k6176AtuOperation, kAtuBusy);
     if (!result.hasError()) {
-        result = writeGlobal1({{kAtuFid, static_cast<uint16_t>(entry->fid & kFidMask)},
-                               {kAtuData, data},
+        result = writeGlobal1({{k6176AtuFid, static_cast<uint16_t>(entry->fid & kFidMask)},
+                               {k6176AtuData, data},
                                {kAtuMacBytes01, entry->mac[2]},
                                {kAtuMacBytes23, entry->mac[1]},
                                {kAtuMacBytes45, entry->mac[0]}});
     }
     if (!result.hasError()) {
-        result = runTableOperation(kAtuOperation, kAtuLoadPurge, kAtuStuck);
+        result = runTableOperation(k6176AtuOperation, kAtuLoadPurge, kAtuStuck);
     }
     return result;
 }
@@ -577,20 +578,20 @@ ErrorCode Marvell88EE6176::readCounter(StatsPtr counter, bool capture, uint8_t p
 ErrorCode Marvell88EE6176::writeStatsReg(StatsPtr counter, StatsOp operation, uint8_t portField)
 {
     const uint16_t word = static_cast<uint16_t>(
-        kBusy | (operation & 7u) << 12 | static_cast<unsigned>(portField & kStatsPortMask) << 5 |
-        (counter & kStatsPointerMask));
-    return writeRegister(kGlobal1, kStatsOperation, word);
+        k6176Busy | (operation & 7u) << 12 |
+        static_cast<unsigned>(portField & k6176StatsPortMask) << 5 | (counter & kStatsPointerMask));
+    return writeRegister(kGlobal1, k6176StatsOperation, word);
 }
 
 ErrorCode Marvell88EE6176::readCounterReg(uint32_t* value)
 {
     uint16_t low = 0;
     uint16_t high = 0;
-    ErrorCode result = smiInterface_->read(kGlobal1, kStatsCounterLow, &low);
+    ErrorCode result = smiInterface_->read(kGlobal1, k6176StatsCounterLow, &low);
     if (result.hasError()) {
         return result;
     }
-    result = smiInterface_->read(kGlobal1, kStatsCounterHigh, &high);
+    result = smiInterface_->read(kGlobal1, k6176StatsCounterHigh, &high);
     if (!result.hasError()) {
         *value = static_cast<uint32_t>(high) << 16 | low;
     }
@@ -607,8 +608,8 @@ ErrorCode Marvell88EE6176::waitStatsReg()
             return ErrorCode(kStatisticsBusy);
         }
         uint16_t value = 0;
-        ErrorCode result = readRegister(kGlobal1, kStatsOperation, &value);
-        if (result.hasError() || (value & kBusy) == 0) {
+        ErrorCode result = readRegister(kGlobal1, k6176StatsOperation, &value);
+        if (result.hasError() || (value & k6176Busy) == 0) {
             return result;
         }
     }

@@ -2,9 +2,9 @@
 
 namespace {
 
-constexpr uint8_t kPortStatus = 0;
+constexpr uint8_t kPhyPortStatus = 0;
 constexpr uint16_t kLink = 0x0800;
-constexpr uint16_t kFullDuplex = 0x0400;
+constexpr uint16_t kPortFullDuplex = 0x0400;
 constexpr unsigned kSpeedShift = 8;
 constexpr unsigned kSpeedMask = 0x3;
 
@@ -19,12 +19,12 @@ Marvell88EE6176SwitchPortPhy::~Marvell88EE6176SwitchPortPhy() = default;
 ErrorCode Marvell88EE6176SwitchPortPhy::updateLinkStatus()
 {
     uint16_t value = 0;
-    ErrorCode result = readRegister(kPortStatus, &value);
+    ErrorCode result = readRegister(kPhyPortStatus, &value);
     if (result.hasError()) {
         status_.linkUp = false;
         return result;
     }
-    return takeResolvedStatus((value & kLink) != 0, (value & kFullDuplex) != 0,
+    return takeResolvedStatus((value & kLink) != 0, (value & kPortFullDuplex) != 0,
                               (value >> kSpeedShift) & kSpeedMask);
 }
 

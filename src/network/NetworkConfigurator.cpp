@@ -47,7 +47,7 @@ NetworkConfigurator::NetworkConfigurator(const char* interfaceName, const char* 
 bool NetworkConfigurator::init(const std::weak_ptr<Bx3Node>& parent, const char* interfaceName,
                                const char* namespacePath)
 {
-    Os::System::assert(instance_ == nullptr,
+    Os::System::verify(instance_ == nullptr,
                        "instance == nullptr && \"Double initialized NetworkConfigurator!\"");
     instance_ = new NetworkConfigurator(interfaceName, namespacePath);
     instance_->node_ = std::make_shared<NetworkNode>("NETWORK", instance_);
@@ -66,7 +66,7 @@ bool NetworkConfigurator::init(const std::weak_ptr<Bx3Node>& parent, const char*
 
 NetworkConfigurator* NetworkConfigurator::getInstance()
 {
-    Os::System::assert(instance_ != nullptr,
+    Os::System::verify(instance_ != nullptr,
                        "instance != nullptr && \"NetworkConfigurator must be initialized first!\"");
     return instance_;
 }

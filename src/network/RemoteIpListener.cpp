@@ -34,7 +34,7 @@ Log* log()
     return CpuLog::getLog();
 }
 
-IpV4Address addressAt(const uint8_t* data)
+IpV4Address remoteAddressAt(const uint8_t* data)
 {
     return IpV4Address(data[0], data[1], data[2], data[3]);
 }
@@ -66,9 +66,9 @@ RemoteIpListener::RemoteIpListener(NetworkNode::NetworkConfiguratorInterface* co
       namespacePath_(namespacePath),
       signature_(loadSignature())
 {
-    Os::System::assert(configurator != nullptr, "networkConfigurator != nullptr");
-    Os::System::assert(networkHandlerThread != nullptr, "networkHandlerThread != nullptr");
-    Os::System::assert(interfaceName != nullptr, "interfaceName != nullptr");
+    Os::System::verify(configurator != nullptr, "networkConfigurator != nullptr");
+    Os::System::verify(networkHandlerThread != nullptr, "networkHandlerThread != nullptr");
+    Os::System::verify(interfaceName != nullptr, "interfaceName != nullptr");
 }
 
 RemoteIpListener::~RemoteIpListener()
@@ -358,9 +358,9 @@ bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length)
         // The short form names no addresses to use instead of DHCP.
         settings.dhcp = false;
         if (length == kLongForm) {
-            settings.address = addressAt(data + kAddressAt);
-            settings.netmask = addressAt(data + kAddressAt + 4);
-            settings.gateway = addressAt(data + kAddressAt + 8);
+            settings.address = remoteAddressAt(data + kAddressAt);
+            settings.netmask = remoteAddressAt(data + kAddressAt + 4);
+            settings.gateway = remoteAddressAt(data + kAddressAt + 8);
         }
         if (length != kLongForm || !acceptableAddresses(settings)) {
             log()->log(Log::Error, "REMOTEIP", 0, "Received addresses are not valid");

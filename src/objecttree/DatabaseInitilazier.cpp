@@ -46,7 +46,7 @@ bool DatabaseInitilazier::registerModel(const char* name, ModelGetter getModel)
 
 ErrorCode DatabaseInitilazier::init(const char* path, bool withSqliteLog)
 {
-    Os::System::assert(instance == nullptr, "DatabaseInitilazier already initialized!");
+    Os::System::verify(instance == nullptr, "DatabaseInitilazier already initialized!");
     instance = new DatabaseInitilazier(path);
     instance->database_ = std::make_unique<Database>();
 
@@ -66,7 +66,7 @@ ErrorCode DatabaseInitilazier::init(const char* path, bool withSqliteLog)
 
 DatabaseInitilazier* DatabaseInitilazier::getInstance()
 {
-    Os::System::assert(instance != nullptr, "DatabaseInitilazier must be initialized first!");
+    Os::System::verify(instance != nullptr, "DatabaseInitilazier must be initialized first!");
     return instance;
 }
 

@@ -7,7 +7,7 @@
 const char* const PropertyList::separator = ";";
 
 namespace {
-constexpr char kSeparator = ';';
+constexpr char kListSeparator = ';';
 }
 
 PropertyList::PropertyList(const char* name, unsigned int itemCount, unsigned char width)
@@ -97,7 +97,7 @@ std::vector<char> PropertyList::buildText() const
     for (unsigned int i = 0; i < itemCount_; ++i) {
         const char* stored = &items_[i * recordSize()];
         text.insert(text.end(), stored, stored + strnlen(stored, width_));
-        text.push_back(kSeparator);
+        text.push_back(kListSeparator);
     }
     text.push_back('\0');
     return text;
@@ -136,7 +136,7 @@ Bx3ErrorCodes_t PropertyList::readValueFromString(const char* text, unsigned int
     }
     LockGuard guard(getLock());
     size_t length = std::strlen(text);
-    if (length > 0 && text[length - 1] != kSeparator) {
+    if (length > 0 && text[length - 1] != kListSeparator) {
         return BX3_INVALID_VALUE;
     }
     std::vector<char> current = buildText();
@@ -149,7 +149,7 @@ Bx3ErrorCodes_t PropertyList::readValueFromString(const char* text, unsigned int
     unsigned int count = 0;
     const char* position = text;
     const char* found;
-    while ((found = std::strchr(position, kSeparator)) != nullptr) {
+    while ((found = std::strchr(position, kListSeparator)) != nullptr) {
         size_t itemLength = static_cast<size_t>(found - position);
         if (itemLength > width_) {
             return BX3_INVALID_VALUE;

@@ -57,7 +57,7 @@ void ProtocolConfigNode::setPorts()
 
 int ProtocolConfigNode::initProtocol()
 {
-    Os::System::assert(!(bx3Acceptor_ && debugAcceptor_), "Protocols are already initialized!");
+    Os::System::verify(!(bx3Acceptor_ && debugAcceptor_), "Protocols are already initialized!");
     log_->log(Log::Notice, "ProtocolInit", 0, "Initializing protocols");
     ipFilter_.reset(new IpFilterInterface());
     TcpProtocolClientAcceptor::ipFilter = ipFilter_.get();
@@ -81,7 +81,7 @@ bool ProtocolConfigNode::openPort(TcpProtocolClientAcceptor& acceptor, unsigned 
 
 int ProtocolConfigNode::startThread()
 {
-    Os::System::assert(bx3Acceptor_ && debugAcceptor_, "Protocols are not initialized!");
+    Os::System::verify(bx3Acceptor_ && debugAcceptor_, "Protocols are not initialized!");
     const bool bx3 =
         openPort(*bx3Acceptor_, static_cast<unsigned short>(bx3Port_->getValue()), kMaxBx3Clients);
     const bool debug =

@@ -20,7 +20,7 @@ ProtocolHandler* ProtocolHandler::instance = nullptr;
 
 bool ProtocolHandler::init(const std::weak_ptr<Bx3Node>& parent, const char* netnsPath)
 {
-    Os::System::assert(instance == nullptr, "Double initialized ProtocolHandler!");
+    Os::System::verify(instance == nullptr, "Double initialized ProtocolHandler!");
     instance = new ProtocolHandler(LogPool::getInstance()->getLog("ProtocolConfig", kLogFacility),
                                    netnsPath);
     // Both steps run: a boot goes on without the one that failed.
@@ -31,7 +31,7 @@ bool ProtocolHandler::init(const std::weak_ptr<Bx3Node>& parent, const char* net
 
 ProtocolHandler* ProtocolHandler::getInstance()
 {
-    Os::System::assert(instance != nullptr, "ProtocolHandler must be initialized first!");
+    Os::System::verify(instance != nullptr, "ProtocolHandler must be initialized first!");
     return instance;
 }
 

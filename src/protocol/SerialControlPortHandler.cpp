@@ -41,7 +41,7 @@ SerialControlPortHandler::~SerialControlPortHandler()
 
 bool SerialControlPortHandler::init(const std::weak_ptr<Bx3Node>& parent)
 {
-    Os::System::assert(instance == nullptr,
+    Os::System::verify(instance == nullptr,
                        "instance == nullptr && \"Double initialized SerialControlPortHandler!\"");
     instance = new SerialControlPortHandler();
     const bool serial = instance->initSerial(parent);
@@ -51,7 +51,7 @@ bool SerialControlPortHandler::init(const std::weak_ptr<Bx3Node>& parent)
 
 SerialControlPortHandler* SerialControlPortHandler::getInstance()
 {
-    Os::System::assert(
+    Os::System::verify(
         instance != nullptr,
         "instance != nullptr && \"SerialControlPortHandler must be initialized first!\"");
     return instance;

@@ -19,7 +19,7 @@
 #include <cstring>
 
 namespace {
-constexpr const char* kTag = "TCP";
+constexpr const char* kTcpTag = "TCP";
 constexpr unsigned int kAddressTextSize = 32;
 // The close status is the first two payload bytes.
 constexpr unsigned int kCloseStatusLength = 2;
@@ -84,7 +84,7 @@ TcpProtocolClient::TcpProtocolClient(TcpStream* stream,
     }
     char address[kAddressTextSize];
     stream->getRemoteAddress()->getAddressAsString(address, sizeof address);
-    CpuLog::getLog()->log(Log::Notice, kTag, static_cast<unsigned int>(getProtocolType()),
+    CpuLog::getLog()->log(Log::Notice, kTcpTag, static_cast<unsigned int>(getProtocolType()),
                           "Incoming connection from %s", address);
 }
 
@@ -101,7 +101,7 @@ TcpProtocolClient::~TcpProtocolClient()
     if (getStream() != nullptr) {
         char address[kAddressTextSize];
         getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
-        CpuLog::getLog()->log(Log::Notice, kTag, static_cast<unsigned int>(getProtocolType()),
+        CpuLog::getLog()->log(Log::Notice, kTcpTag, static_cast<unsigned int>(getProtocolType()),
                               "Connection close %s", address);
     }
 }
@@ -149,7 +149,7 @@ void TcpProtocolClient::processIncomingData()
     const int count =
         getStream()->read(buffer + receivedCount_, kReceiveBufferSize - 1 - receivedCount_);
     if (count < 0) {
-        CpuLog::getLog()->log(Log::Error, kTag, 0, "Reading stream failed");
+        CpuLog::getLog()->log(Log::Error, kTcpTag, 0, "Reading stream failed");
         return;
     }
     receivedCount_ += static_cast<unsigned int>(count);
@@ -167,7 +167,7 @@ void TcpProtocolClient::processIncomingData()
             processWebSocketData();
             break;
         case StateRefused:
-            CpuLog::getLog()->log(Log::Error, kTag, 0, "WebSocket detection failed");
+            CpuLog::getLog()->log(Log::Error, kTcpTag, 0, "WebSocket detection failed");
             receivedCount_ = 0;
             break;
         case StateUndecided:
@@ -192,7 +192,7 @@ void TcpProtocolClient::decideTransport()
             if (receivedCount_ >= kReceiveBufferSize - 1) {
                 // The request can never end within the buffer: waiting for
                 // more would only wake every wait for nothing.
-                CpuLog::getLog()->log(Log::Error, kTag, 0, "WebSocket opening request too long");
+                CpuLog::getLog()->log(Log::Error, kTcpTag, 0, "WebSocket opening request too long");
                 receivedCount_ = 0;
                 setRemovalRequested(true);
             }
@@ -238,7 +238,7 @@ void TcpProtocolClient::processWebSocketData()
                 reinterpret_cast<const uint8_t*>(buffer), receivedCount_);
             if (announced > kReceiveBufferSize - 1) {
                 // It can never be read whole; the buffer would stay full.
-                CpuLog::getLog()->log(Log::Error, kTag, 0,
+                CpuLog::getLog()->log(Log::Error, kTcpTag, 0,
                                       "WebSocket frame of %llu bytes does not fit",
                                       static_cast<unsigned long long>(announced));
                 receivedCount_ = 0;
@@ -343,7 +343,7 @@ void TcpProtocolClient::queueOutput(const String& text)
     } else if (state == StatePlain) {
         outgoing_.insert(outgoing_.end(), data, data + length);
     } else {
-        CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(state),
+        CpuLog::getLog()->log(Log::Error, kTcpTag, static_cast<unsigned int>(state),
                               "Sending response in invalid WebSocket state");
     }
 }
@@ -396,7 +396,7 @@ void TcpProtocolClient::handOverRest(FlushResult result)
 void TcpProtocolClient::dropAfterFailedWrite()
 {
     const int error = errno;
-    CpuLog::getLog()->log(Log::Error, kTag, static_cast<unsigned int>(-1),
+    CpuLog::getLog()->log(Log::Error, kTcpTag, static_cast<unsigned int>(-1),
                           "Sending response failed: %d", error);
     setRemovalRequested(true);
 }

@@ -16,9 +16,9 @@
 
 namespace {
 
-std::atomic<CrosspointManagement*> instance{nullptr};
+std::atomic<CrosspointManagement*> theManagement{nullptr};
 // Read by every save on the protocol thread.
-std::atomic<Database*> database{nullptr};
+std::atomic<Database*> theDatabase{nullptr};
 std::shared_ptr<Bx3Node> roomBase;
 CrosspointManagement::RoomNodeBuilder roomNodeBuilder = nullptr;
 
@@ -29,8 +29,8 @@ constexpr LayerType_t kRoutedLayers[] = {LAYER_VIDEO, LAYER_AUDIO};
 CrosspointManagement::CrosspointManagement(Database* settings, TimerService* timerService)
     : timerService_(timerService)
 {
-    instance.store(this);
-    database.store(settings);
+    theManagement.store(this);
+    theDatabase.store(settings);
 }
 
 CrosspointManagement::~CrosspointManagement()
@@ -39,20 +39,20 @@ CrosspointManagement::~CrosspointManagement()
         timerService_->unregisterTimer(this);
     }
     CrosspointManagement* self = this;
-    if (instance.compare_exchange_strong(self, nullptr)) {
-        database.store(nullptr);
+    if (theManagement.compare_exchange_strong(self, nullptr)) {
+        theDatabase.store(nullptr);
         roomBase.reset();
     }
 }
 
 CrosspointManagement* CrosspointManagement::getInstance()
 {
-    return instance.load();
+    return theManagement.load();
 }
 
 Database* CrosspointManagement::getDatabase()
 {
-    return database.load();
+    return theDatabase.load();
 }
 
 std::shared_ptr<Bx3Node> CrosspointManagement::getRoomBase()
@@ -106,8 +106,8 @@ void CrosspointManagement::updateLayers(bool /*force*/)
 
 bool CrosspointManagement::initLogicalCrosspointManagement(Bx3Node* root)
 {
-    Os::System::assert(layersInitialized_, "Layers of the crosspoint are not initialized!");
-    Os::System::assert(PhysicalCrosspointManager::getInstance()->validatePortNumbers(),
+    Os::System::verify(layersInitialized_, "Layers of the crosspoint are not initialized!");
+    Os::System::verify(PhysicalCrosspointManager::getInstance()->validatePortNumbers(),
                        "PortNumbers of layers are not correctly initialized!");
     std::shared_ptr<Bx3Node> room = createRouterRoom(kRouterRoomName);
     if (room != nullptr && root != nullptr) {
@@ -128,7 +128,7 @@ std::shared_ptr<Bx3Node> CrosspointManagement::createRouterRoom(const char* name
     config->createRouterRoomConfig(name);
     if (!RoomModel::initDatabaseConnection()) {
         PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(
-            Log::Fatal, "CPU-XP", 0, "Failed to init database models (%s)!", name);
+            Log::Fatal, "CPU-XP", 0, "Failed to init theDatabase models (%s)!", name);
         return nullptr;
     }
     return roomNodeBuilder != nullptr ? roomNodeBuilder(name, std::move(config)) : nullptr;

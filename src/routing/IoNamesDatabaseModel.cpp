@@ -7,7 +7,7 @@
 namespace {
 
 // The blanks are part of the stored schema text.
-const char* const kCreateCommand =
+const char* const kCreateIoNames =
     "CREATE TABLE IF NOT EXISTS `ionames` (   `port` INTEGER ,   `layer` INTEGER,   `value`,   "
     "PRIMARY KEY (`port`, `layer`) ON CONFLICT REPLACE);";
 
@@ -25,7 +25,7 @@ IoNamesDatabaseModel::~IoNamesDatabaseModel()
 
 const char* IoNamesDatabaseModel::getCreateCommand()
 {
-    return kCreateCommand;
+    return kCreateIoNames;
 }
 
 int IoNamesDatabaseModel::prepareStatements(Database* database)

@@ -8,7 +8,7 @@
 namespace {
 
 // The blanks are part of the stored schema text.
-const char* const kCreateCommand =
+const char* const kCreateIoSettings =
     "CREATE TABLE IF NOT EXISTS `iosettings` (   `port` INTEGER,   `boardType`,   `layer` "
     "INTEGER,   `node`,   `property`,   `value`,  PRIMARY KEY (`port`, `layer`, `node`, "
     "`property`) ON CONFLICT REPLACE);";
@@ -34,7 +34,7 @@ IoSettingsDatabaseModel::~IoSettingsDatabaseModel()
 
 const char* IoSettingsDatabaseModel::getCreateCommand()
 {
-    return kCreateCommand;
+    return kCreateIoSettings;
 }
 
 int IoSettingsDatabaseModel::prepareStatements(Database* database)

@@ -81,7 +81,7 @@ void PhysicalCrosspoint::addPort(PortType type, uint16_t number)
 
 Bx3ErrorCodes_t PhysicalCrosspoint::performCommands(OperationList& operations)
 {
-    Os::System::assert(roommgm_lock.isHeldByCurrentThread(),
+    Os::System::verify(roommgm_lock.isHeldByCurrentThread(),
                        "PhysicalCrosspoint::performCommands without the switching lock!");
     startTransaction();
     pendingChanges_.clear();

@@ -10,24 +10,24 @@
 namespace {
 
 std::mutex instanceLock;
-PhysicalCrosspointManager* instance = nullptr;
+PhysicalCrosspointManager* theManager = nullptr;
 
 }  // namespace
 
 PhysicalCrosspointManager* PhysicalCrosspointManager::getInstance()
 {
     std::lock_guard<std::mutex> guard(instanceLock);
-    if (instance == nullptr) {
-        instance = new PhysicalCrosspointManager();
+    if (theManager == nullptr) {
+        theManager = new PhysicalCrosspointManager();
     }
-    return instance;
+    return theManager;
 }
 
 void PhysicalCrosspointManager::destroyInstance()
 {
     std::lock_guard<std::mutex> guard(instanceLock);
-    delete instance;
-    instance = nullptr;
+    delete theManager;
+    theManager = nullptr;
 }
 
 PhysicalCrosspointManager::PhysicalCrosspointManager() = default;

@@ -41,7 +41,7 @@ const SnapshotMethodEntry kSnapshotMethods[] = {
      [](PresetNameNode& n, const char*) { return n.save(); }, true},
 };
 
-Log* systemLog()
+Log* presetLog()
 {
     return PhysicalCrosspointManager::getInstance()->getSystemLogger();
 }
@@ -199,7 +199,7 @@ void PresetNameNode::loadFromDatabase(LayerType_t layer)
 {
     for (const std::shared_ptr<ConfigProperty>& property : properties_[layer]) {
         if (property->load() != BX3_OK) {
-            systemLog()->log(Log::Error, "CPU-XP", 0,
+            presetLog()->log(Log::Error, "CPU-XP", 0,
                              "Failed to load back preset property from db (%s)(%s)",
                              config_->getRoomName().data(), getName());
         }

@@ -13,7 +13,7 @@ RoomPortsBuilderInterface* roomPortsBuilder = nullptr;
 PortStatusNodeBuilderInterface* portStatusBuilder = nullptr;
 EdidManagement* edidManagement = nullptr;
 
-Log* systemLog()
+Log* roomLog()
 {
     return PhysicalCrosspointManager::getInstance()->getSystemLogger();
 }
@@ -49,7 +49,7 @@ void RoomConfig::loadBackAvailableLayers()
     }
     ChildNodeNameList stored;
     if (!model_->getPresentLayers(stored)) {
-        systemLog()->log(Log::Error, "CPU-XP", 0, "Failed to read layers from database!");
+        roomLog()->log(Log::Error, "CPU-XP", 0, "Failed to read layers from database!");
         return;
     }
     if (routerRoom_ && stored.getElementCount() == 0) {
@@ -84,7 +84,7 @@ bool RoomConfig::setLayerPresent(LayerType_t type, bool present, bool save)
     }
     // Layers are only ever recorded as present.
     if (!model_->saveLayerIntoDatabase(type)) {
-        systemLog()->log(Log::Error, "CPU-XP", 0, "Failed to %s database", "save layer to");
+        roomLog()->log(Log::Error, "CPU-XP", 0, "Failed to %s database", "save layer to");
         layerPresent_[type] = before;
         return false;
     }

@@ -60,7 +60,7 @@ const LayerMethodEntry kLayerMethods[] = {
 
 #undef XP_FLAG_LIST
 
-constexpr char kOk[] = "OK";
+constexpr char kLayerOk[] = "OK";
 
 }  // namespace
 
@@ -84,7 +84,7 @@ public:
         }
         const Bx3ErrorCodes_t code = entry_.operation(*crosspoint_, text);
         if (code == BX3_OK && result != nullptr && size > 0) {
-            std::snprintf(result, size, "%s", kOk);
+            std::snprintf(result, size, "%s", kLayerOk);
         }
         return code;
     }

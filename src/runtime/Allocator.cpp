@@ -7,18 +7,18 @@
 
 namespace {
 
-constexpr const char* kFile = "_DRIVERS_/StateMachine/Allocator.cpp";
+constexpr const char* kAllocatorFile = "_DRIVERS_/StateMachine/Allocator.cpp";
 constexpr unsigned int kRequestTooLargeLine = 61;
 constexpr unsigned int kPoolExhaustedLine = 86;
 
 // A free block must hold the free-list link: 4 bytes on the target, 8 on a
 // 64-bit host.
-constexpr unsigned int kMinBlockSize = sizeof(void*) > 4 ? sizeof(void*) : 4;
+constexpr unsigned int kAllocatorMinBlockSize = sizeof(void*) > 4 ? sizeof(void*) : 4;
 
 }  // namespace
 
 Allocator::Allocator(unsigned int size, unsigned int objects, char* memory, const char* name)
-    : blockSize_(size < kMinBlockSize ? kMinBlockSize : size),
+    : blockSize_(size < kAllocatorMinBlockSize ? kAllocatorMinBlockSize : size),
       objectSize_(size),
       maxObjects_(objects),
       name_(name)
@@ -49,7 +49,7 @@ Allocator::~Allocator()
 void* Allocator::Allocate(unsigned int size)
 {
     if (size > objectSize_) {
-        FaultHandler(kFile, kRequestTooLargeLine);
+        FaultHandler(kAllocatorFile, kRequestTooLargeLine);
     }
 
     void* block = Pop();
@@ -63,7 +63,7 @@ void* Allocator::Allocate(unsigned int size)
             handler();
             return nullptr;
         } else {
-            FaultHandler(kFile, kPoolExhaustedLine);
+            FaultHandler(kAllocatorFile, kPoolExhaustedLine);
         }
     }
 

@@ -75,10 +75,10 @@ ErrorCode::~ErrorCode()
 {
     const CheckLevel level = getGlobalCheckingLevel();
     if (level != CheckNone && (word_ & kUnhandledBit) != 0) {
-        Os::System::assert(false, "ErrorCode not checked and an unhandled error is in it");
+        Os::System::verify(false, "ErrorCode not checked and an unhandled error is in it");
     }
     if (level > CheckUnhandled && (word_ & kUnreadBit) != 0) {
-        Os::System::assert(false, "ErrorCode not checked");
+        Os::System::verify(false, "ErrorCode not checked");
     }
 }
 

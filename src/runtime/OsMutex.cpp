@@ -11,22 +11,22 @@ Mutex::Mutex()
     ok = ok && pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0;
     ok = ok && pthread_mutex_init(&mutex_, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
-    System::assert(ok, "Mutex initialization error");
+    System::verify(ok, "Mutex initialization error");
 }
 
 Mutex::~Mutex()
 {
-    System::assert(pthread_mutex_destroy(&mutex_) == 0, "Mutex destroy error");
+    System::verify(pthread_mutex_destroy(&mutex_) == 0, "Mutex destroy error");
 }
 
 void Mutex::lock()
 {
-    System::assert(pthread_mutex_lock(&mutex_) == 0, "Mutex lock error");
+    System::verify(pthread_mutex_lock(&mutex_) == 0, "Mutex lock error");
 }
 
 void Mutex::unlock()
 {
-    System::assert(pthread_mutex_unlock(&mutex_) == 0, "Mutex unlock error");
+    System::verify(pthread_mutex_unlock(&mutex_) == 0, "Mutex unlock error");
 }
 
 bool Mutex::tryLock()

@@ -38,7 +38,7 @@ void System::error(const char* message)
     std::abort();
 }
 
-void System::assert(bool condition, const char* message)
+void System::verify(bool condition, const char* message)
 {
     if (!condition) {
         error(message);

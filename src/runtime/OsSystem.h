@@ -1,12 +1,5 @@
 #pragma once
 
-// <cassert>'s function-like macro would swallow every call of
-// Os::System::assert(condition, message); this header retires it. Code that
-// includes this header uses the driver layer's assert instead (include
-// <cassert> or gtest before this header, never after it).
-#include <cassert>
-#undef assert
-
 namespace Os {
 
 class Duration;
@@ -25,7 +18,9 @@ public:
 
     // Writes "FATAL ERROR: <message>" to standard error and aborts.
     [[noreturn]] static void error(const char* message);
-    static void assert(bool condition, const char* message);
+    // The driver layer's assert, kept in release builds; not named assert,
+    // which <cassert>'s macro would swallow.
+    static void verify(bool condition, const char* message);
 
     static Platform::PlatformInterruptLock interruptLock;
 };

@@ -12,22 +12,22 @@ PlatformInterruptLock::PlatformInterruptLock()
     ok = ok && pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0;
     ok = ok && pthread_mutex_init(&mutex_, &attributes) == 0;
     pthread_mutexattr_destroy(&attributes);
-    System::assert(ok, "Virtual interrupt lock initialization error");
+    System::verify(ok, "Virtual interrupt lock initialization error");
 }
 
 PlatformInterruptLock::~PlatformInterruptLock()
 {
-    System::assert(pthread_mutex_destroy(&mutex_) == 0, "Virtual interrupt lock destroy error");
+    System::verify(pthread_mutex_destroy(&mutex_) == 0, "Virtual interrupt lock destroy error");
 }
 
 void PlatformInterruptLock::lock()
 {
-    System::assert(pthread_mutex_lock(&mutex_) == 0, "Virtual interrupt lock lock error");
+    System::verify(pthread_mutex_lock(&mutex_) == 0, "Virtual interrupt lock lock error");
 }
 
 void PlatformInterruptLock::unlock()
 {
-    System::assert(pthread_mutex_unlock(&mutex_) == 0, "Virtual interrupt lock unlock error");
+    System::verify(pthread_mutex_unlock(&mutex_) == 0, "Virtual interrupt lock unlock error");
 }
 
 }  // namespace Platform

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 namespace {
-const char* const kColours[] = {
+const char* const kSyslogColours[] = {
     "\x1b[22;96m",    // Debug: bright cyan
     "\x1b[m",         // Notice: plain
     "\x1b[22;33m",    // Warning: yellow
@@ -112,8 +112,8 @@ void SystemLog::log(Level level, const char* tag, unsigned int code, const char*
     va_list args;
     va_start(args, format);
     if (getEnabldLoggingToStdOut()) {
-        printLine(output_, kColours[tableIndex(level)], name_.c_str(), level, tag, code, format,
-                  args);
+        printLine(output_, kSyslogColours[tableIndex(level)], name_.c_str(), level, tag, code,
+                  format, args);
     } else if (socket_ != nullptr) {
         // No lock on this path: each message is one datagram of its own.
         char buffer[kDatagramSize];

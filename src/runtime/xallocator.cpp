@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kFile = "_DRIVERS_/StateMachine/xallocator.cpp";
+constexpr const char* kXallocatorFile = "_DRIVERS_/StateMachine/xallocator.cpp";
 constexpr unsigned int kTableFullLine = 210;
 constexpr unsigned int kForeignBlockLine = 240;
 
@@ -31,7 +31,7 @@ constexpr unsigned int kLargeOddClass = 768;
 constexpr size_t kMaxRequest = (1u << 31) - kHeaderSize;
 
 // A free block must hold the free-list link.
-constexpr unsigned int kMinBlockSize = sizeof(void*) > 4 ? sizeof(void*) : 4;
+constexpr unsigned int kXallocatorMinBlockSize = sizeof(void*) > 4 ? sizeof(void*) : 4;
 
 Allocator* g_allocators[kMaxAllocators];
 bool g_xallocInitialized = false;
@@ -50,7 +50,7 @@ unsigned int blockSizeFor(size_t size)
     } else {
         blockSize = nexthigher<unsigned int>(blockSize);
     }
-    return blockSize < kMinBlockSize ? kMinBlockSize : blockSize;
+    return blockSize < kXallocatorMinBlockSize ? kXallocatorMinBlockSize : blockSize;
 }
 
 int findAllocator(unsigned int blockSize)
@@ -76,7 +76,7 @@ int getAllocatorIndex(size_t size)
             return static_cast<int>(i);
         }
     }
-    FaultHandler(kFile, kTableFullLine);
+    FaultHandler(kXallocatorFile, kTableFullLine);
 }
 
 char* headerOf(void* ptr)
@@ -91,7 +91,7 @@ Allocator* ownerOf(void* ptr)
     // A pointer that xmalloc never gave out, or one that outlived
     // xalloc_destroy, names no allocator.
     if (index >= kMaxAllocators || g_allocators[index] == nullptr) {
-        FaultHandler(kFile, kForeignBlockLine);
+        FaultHandler(kXallocatorFile, kForeignBlockLine);
     }
     return g_allocators[index];
 }

@@ -14,7 +14,7 @@ namespace {
 using PbFwp2Protocol::Linux::Response::PbResponseBase;
 namespace Command = PbFwp2Protocol::Linux::Command;
 
-const char* const kStateNames[] = {
+const char* const kUpdaterStateNames[] = {
     "Start",
     "AcquireResources",
     "Initialize",
@@ -67,7 +67,9 @@ FwUpdaterUpdateStep::FwUpdaterUpdateStep(Log* log, const char* workDirectory,
 std::string FwUpdaterUpdateStep::stateName(StateType state) const
 {
     const auto index = static_cast<std::size_t>(state);
-    return index < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[index] : "Unknown";
+    return index < sizeof(kUpdaterStateNames) / sizeof(kUpdaterStateNames[0])
+               ? kUpdaterStateNames[index]
+               : "Unknown";
 }
 
 std::string FwUpdaterUpdateStep::getStepStateAsString(const Value& state) const

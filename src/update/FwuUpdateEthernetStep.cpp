@@ -4,7 +4,7 @@
 
 namespace {
 
-const char* const kStateNames[] = {
+const char* const kEthernetStateNames[] = {
     "Start",
     "Acquiring resources",
     "Initialize",
@@ -44,7 +44,7 @@ FwuUpdateEthernetStep::FwuUpdateEthernetStep(
 
 std::string FwuUpdateEthernetStep::stateName(States state) const
 {
-    return nameOf(kStateNames, state, "Unknow state");
+    return nameOf(kEthernetStateNames, state, "Unknow state");
 }
 
 std::string FwuUpdateEthernetStep::getStepStateAsString(const StateValue& state) const

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kStateNames[] = {
+const char* const kDfuStateNames[] = {
     "Start",         "AcquireResources", "Initialize", "SetBootMode",
     "CheckBootMode", "UploadFirmware",   "Error",      "Success",
 };
@@ -30,7 +30,8 @@ ManufacturingStepDfu::ManufacturingStepDfu(
 std::string ManufacturingStepDfu::stateName(StateType state) const
 {
     const auto index = static_cast<std::size_t>(state);
-    return index < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[index] : "Unknown";
+    return index < sizeof(kDfuStateNames) / sizeof(kDfuStateNames[0]) ? kDfuStateNames[index]
+                                                                      : "Unknown";
 }
 
 std::string ManufacturingStepDfu::getStepStateAsString(const Value& state) const

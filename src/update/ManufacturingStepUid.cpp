@@ -16,7 +16,7 @@ namespace {
 using PbFwp2Protocol::Linux::Response::PbResponseBase;
 namespace Command = PbFwp2Protocol::Linux::Command;
 
-const char* const kStateNames[] = {
+const char* const kUidStateNames[] = {
     "Start",
     "AcquireResources",
     "Initialize",
@@ -32,7 +32,7 @@ const char* const kStateNames[] = {
     "Success",
 };
 
-constexpr unsigned kRecordIndex = 0;
+constexpr unsigned kUidRecordIndex = 0;
 constexpr uint8_t kModeRetries = 30;
 constexpr uint32_t kModeWaitMs = 1000;
 
@@ -54,7 +54,8 @@ ManufacturingStepUid::ManufacturingStepUid(
 std::string ManufacturingStepUid::stateName(StateType state) const
 {
     const auto index = static_cast<std::size_t>(state);
-    return index < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[index] : "Unknown";
+    return index < sizeof(kUidStateNames) / sizeof(kUidStateNames[0]) ? kUidStateNames[index]
+                                                                      : "Unknown";
 }
 
 std::string ManufacturingStepUid::getStepStateAsString(const Value& state) const
@@ -200,7 +201,7 @@ ManufacturingStepUid::Value ManufacturingStepUid::state_setOperationMode()
 ManufacturingStepUid::Value ManufacturingStepUid::state_setUid()
 {
     sendStatusMessage(Log::Debug, getName(), "Setting UID2", description_);
-    Command::SetUid setUid(productionInformation_.uid, kRecordIndex);
+    Command::SetUid setUid(productionInformation_.uid, kUidRecordIndex);
     const PbResponseBase reply = handler().sendCommandSync(&setUid);
     // The read-back decides; the board's reason goes to the task's log.
     if (reply.hasResult() && reply.getResult().hasError() && reply.hasError()) {
@@ -213,7 +214,7 @@ ManufacturingStepUid::Value ManufacturingStepUid::state_setUid()
 ManufacturingStepUid::Value ManufacturingStepUid::state_checkUid(const Value& current)
 {
     sendStatusMessage(Log::Debug, getName(), "Checking UID2", description_);
-    Command::GetUid getUid(kRecordIndex);
+    Command::GetUid getUid(kUidRecordIndex);
     const PbResponseBase reply = handler().sendCommandSync(&getUid);
     if (!reply.hasUid()) {
         return stayOrFail(current, "Writing UID2 to device failed, no response from device!");

@@ -1,22 +1,19 @@
 #include "update/PartNumberXmlParser.h"
 
 #include "runtime/LogPool.h"
+#include "runtime/SystemLog.h"
 #include "update/XmlParserUtils.h"
 
 #include <utility>
 
-namespace {
-
-constexpr unsigned int kLocal0Facility = 128;
-
-}  // namespace
+namespace {}  // namespace
 
 PartNumberXmlParser::PartNumberXmlParser(std::string boardFilePath, std::string versionFilePath,
                                          std::string packageFolderPath)
     : boardFilePath_(std::move(boardFilePath)),
       versionFilePath_(std::move(versionFilePath)),
       packageFolderPath_(std::move(packageFolderPath)),
-      log_(LogPool::getInstance()->getLog(kLogName, kLocal0Facility))
+      log_(LogPool::getInstance()->getLog(kLogName, SystemLog::kFacilityLocal0))
 {}
 
 bool PartNumberXmlParser::load(pugi::xml_document* document, const std::string& path,

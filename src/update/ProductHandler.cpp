@@ -2,6 +2,7 @@
 
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
+#include "runtime/SystemLog.h"
 #include "update/PartNumberXmlParser.h"
 
 #include <sys/stat.h>
@@ -11,8 +12,6 @@
 #include <system_error>
 
 namespace {
-
-constexpr unsigned int kLocal0Facility = 128;
 
 bool exists(const std::string& path, struct stat* status)
 {
@@ -169,7 +168,7 @@ std::pair<FirmwareFileSet, ErrorCode> ProductHandler::getFirmwareFileList(
             if (static_cast<unsigned long long>(status.st_size) >
                 std::numeric_limits<uint32_t>::max()) {
                 LogPool::getInstance()
-                    ->getLog(PartNumberXmlParser::kLogName, kLocal0Facility)
+                    ->getLog(PartNumberXmlParser::kLogName, SystemLog::kFacilityLocal0)
                     ->log(Log::Error, "FileSet", 0, "%s: %s is too large, left out",
                           boardFile.c_str(), file.localPath.c_str());
                 continue;
@@ -196,7 +195,7 @@ bool ProductHandler::isSafe(const FirmwareFileDescriptor& file,
         return true;
     }
     LogPool::getInstance()
-        ->getLog(PartNumberXmlParser::kLogName, kLocal0Facility)
+        ->getLog(PartNumberXmlParser::kLogName, SystemLog::kFacilityLocal0)
         ->log(Log::Error, "FileSet", 0, "%s: %s of \"%s\", left out",
               parser.getBoardFilePath().c_str(), fault, file.title.c_str());
     return false;

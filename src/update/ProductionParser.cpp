@@ -2,6 +2,7 @@
 
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
+#include "runtime/SystemLog.h"
 #include "update/XmlParserUtils.h"
 
 #include <pugixml.hpp>
@@ -11,13 +12,13 @@
 
 namespace {
 
-constexpr unsigned int kLocal0Facility = 128;
 constexpr const char* kDefaultManufacturer = "Brennix";
 
 }  // namespace
 
 ProductionParser::ProductionParser(std::string path)
-    : path_(std::move(path)), log_(LogPool::getInstance()->getLog(kLogName, kLocal0Facility))
+    : path_(std::move(path)),
+      log_(LogPool::getInstance()->getLog(kLogName, SystemLog::kFacilityLocal0))
 {}
 
 std::vector<ProductionInformation> ProductionParser::getProductionInformations() const

@@ -7,7 +7,7 @@ ResetPinControlManager::ResetPinControlManager(std::shared_ptr<GpioBus> gpioBus,
                                                std::vector<BoardDescriptor> boardDescriptors)
     : gpioBus_(std::move(gpioBus)), boardDescriptors_(std::move(boardDescriptors))
 {
-    Os::System::assert(gpioBus_ != nullptr,
+    Os::System::verify(gpioBus_ != nullptr,
                        "gpioBus != nullptr && \"Reset Gpio bus must be provided!\"");
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const char* const kStateNames[] = {
+const char* const kDeadStateNames[] = {
     "Start",          "Initialize",       "AcquireResources", "GetNextFile",
     "SetDfuBootMode", "CheckDfuBootMode", "UploadFirmware",   "Error",
     "Canceled",       "Success",
@@ -31,7 +31,8 @@ ReviveFromDeadState::ReviveFromDeadState(Log* log, const char* workDirectory,
 std::string ReviveFromDeadState::stateName(StateType state) const
 {
     const auto index = static_cast<std::size_t>(state);
-    return index < sizeof(kStateNames) / sizeof(kStateNames[0]) ? kStateNames[index] : "Unknown";
+    return index < sizeof(kDeadStateNames) / sizeof(kDeadStateNames[0]) ? kDeadStateNames[index]
+                                                                        : "Unknown";
 }
 
 std::string ReviveFromDeadState::getStepStateAsString(const Value& state) const

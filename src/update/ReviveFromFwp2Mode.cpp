@@ -2,7 +2,7 @@
 
 namespace {
 
-const char* const kStateNames[] = {
+const char* const kFwp2ModeStateNames[] = {
     "Start",
     "AcquireResources",
     "Initialize",
@@ -39,7 +39,7 @@ ReviveFromFwp2Mode::ReviveFromFwp2Mode(Log* log, const char* workDirectory,
 
 std::string ReviveFromFwp2Mode::stateName(StateType state) const
 {
-    return nameOf(kStateNames, state, "Unknown");
+    return nameOf(kFwp2ModeStateNames, state, "Unknown");
 }
 
 std::string ReviveFromFwp2Mode::getStepStateAsString(const StateValue& state) const

@@ -21,8 +21,8 @@ Step::~Step() = default;
 
 void Step::checkStateValue(uint8_t retryCount, uint32_t waitTimeMs)
 {
-    Os::System::assert(waitTimeMs > 0, "WaitTime must be greater then zero!");
-    Os::System::assert(retryCount > 0, "RetryCount must be greater then zero!");
+    Os::System::verify(waitTimeMs > 0, "WaitTime must be greater then zero!");
+    Os::System::verify(retryCount > 0, "RetryCount must be greater then zero!");
 }
 
 void Step::setCancel()

@@ -4,7 +4,7 @@
 
 namespace {
 
-std::shared_ptr<PropertyText> readOnlyText(const char* name, unsigned int length)
+std::shared_ptr<PropertyText> readOnlyTaskText(const char* name, unsigned int length)
 {
     auto property = std::make_shared<PropertyText>(name, "", length);
     property->setReadOnly(true);
@@ -15,13 +15,13 @@ std::shared_ptr<PropertyText> readOnlyText(const char* name, unsigned int length
 
 TaskView::TaskView(const std::shared_ptr<Task const>& task, const std::shared_ptr<Bx3Node>& node)
     : task_(std::const_pointer_cast<Task>(task)),
-      ipAddress_(readOnlyText("IpAddress", kTextLength)),
-      deviceInformations_(readOnlyText("DeviceInformations", kTextLength)),
+      ipAddress_(readOnlyTaskText("IpAddress", kTextLength)),
+      deviceInformations_(readOnlyTaskText("DeviceInformations", kTextLength)),
       numberOfSteps_(std::make_shared<PropertyInteger>("NumberOfSteps", 0)),
-      currentStep_(readOnlyText("CurrentStep", kTextLength)),
-      stepName_(readOnlyText("StepName", kTextLength)),
-      stepState_(readOnlyText("StepState", kTextLength)),
-      stepStatusMessage_(readOnlyText("StepStatusMessage", kStatusLength))
+      currentStep_(readOnlyTaskText("CurrentStep", kTextLength)),
+      stepName_(readOnlyTaskText("StepName", kTextLength)),
+      stepState_(readOnlyTaskText("StepState", kTextLength)),
+      stepStatusMessage_(readOnlyTaskText("StepStatusMessage", kStatusLength))
 {
     numberOfSteps_->setReadOnly(true);
     // Plain texts, integers and bools: a value is always taken (a text cut to its length).

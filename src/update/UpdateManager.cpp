@@ -17,7 +17,7 @@ namespace {
 
 std::string requiredPath(const char* packageFolderPath)
 {
-    Os::System::assert(packageFolderPath != nullptr,
+    Os::System::verify(packageFolderPath != nullptr,
                        "packageFolderPath != nullptr && \"The path to the package folder must be "
                        "provided!\"");
     return packageFolderPath;

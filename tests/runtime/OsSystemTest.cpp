@@ -8,7 +8,7 @@ namespace {
 
 TEST(OsSystemDeathTest, AssertStopsWithTheFatalMessage)
 {
-    EXPECT_DEATH(Os::System::assert(false, "Mutex lock error"),
+    EXPECT_DEATH(Os::System::verify(false, "Mutex lock error"),
                  "^FATAL ERROR: Mutex lock error\n$");
     EXPECT_DEATH(Os::System::error("ErrorCode not checked"),
                  "^FATAL ERROR: ErrorCode not checked\n$");

@@ -9,7 +9,7 @@
 
 namespace {
 
-PresetManager* theInstance = nullptr;
+PresetManager* thePresetManager = nullptr;
 quint8 buttonTotal = 0;
 
 constexpr int kButtonPrefixLength = 6;  // "Button"
@@ -23,16 +23,16 @@ QString presetNodeText()
 
 PresetManager* PresetManager::instance()
 {
-    if (theInstance == nullptr) {
-        theInstance = new PresetManager();
+    if (thePresetManager == nullptr) {
+        thePresetManager = new PresetManager();
     }
-    return theInstance;
+    return thePresetManager;
 }
 
 void PresetManager::destroyInstance()
 {
-    delete theInstance;
-    theInstance = nullptr;
+    delete thePresetManager;
+    thePresetManager = nullptr;
     buttonTotal = 0;
 }
 
@@ -49,8 +49,8 @@ PresetManager::PresetManager()
 
 PresetManager::~PresetManager()
 {
-    if (theInstance == this) {
-        theInstance = nullptr;
+    if (thePresetManager == this) {
+        thePresetManager = nullptr;
     }
 }
 

@@ -5,31 +5,31 @@
 #include <QCoreApplication>
 
 namespace {
-VariantManager* theInstance = nullptr;
+VariantManager* theVariantManager = nullptr;
 }  // namespace
 
 VariantManager* VariantManager::instance()
 {
-    if (theInstance == nullptr) {
-        theInstance = new VariantManager();
+    if (theVariantManager == nullptr) {
+        theVariantManager = new VariantManager();
         static bool routineAdded = false;
         if (!routineAdded) {
             qAddPostRoutine(&VariantManager::reset);
             routineAdded = true;
         }
     }
-    return theInstance;
+    return theVariantManager;
 }
 
 void VariantManager::reset()
 {
-    delete theInstance;
+    delete theVariantManager;
 }
 
 VariantManager::~VariantManager()
 {
-    if (theInstance == this) {
-        theInstance = nullptr;
+    if (theVariantManager == this) {
+        theVariantManager = nullptr;
     }
 }
 

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int kBodyMarginLeft = 10;
-constexpr int kBodyMarginRight = 3;
+constexpr int kDataMarginLeft = 10;
+constexpr int kDataMarginRight = 3;
 constexpr int kHeadingWidth = 270;
 
 const char* const kCaptionStyle =
@@ -57,7 +57,7 @@ ScreenData::ScreenData(QWidget* parent) : Screen(parent), scroll_(new MyScroll(t
     for (int column = 0; column < 4; ++column) {
         scroll_->grid->setColumnStretch(column, column == 0 ? 0 : 1);
     }
-    bodyLayout_->setContentsMargins(kBodyMarginLeft, 0, kBodyMarginRight, 0);
+    bodyLayout_->setContentsMargins(kDataMarginLeft, 0, kDataMarginRight, 0);
     bodyLayout_->addWidget(scroll_);
     mainLayout_->addLayout(headerLayout_);
     mainLayout_->addLayout(bodyLayout_);

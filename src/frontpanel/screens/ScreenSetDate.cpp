@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int kTwoDigitWidth = 40;
+constexpr int kDateDigitsWidth = 40;
 constexpr int kYearWidth = 70;
 
 }  // namespace
@@ -12,7 +12,7 @@ ScreenSetDate* screenSetDate = nullptr;
 ScreenSetDate::ScreenSetDate(QWidget* parent)
     : ScreenClockEditor(parent, Half::Date,
                         {{1970, 2100, false, kYearWidth},
-                         {1, 12, true, kTwoDigitWidth},
-                         {1, 31, true, kTwoDigitWidth}},
+                         {1, 12, true, kDateDigitsWidth},
+                         {1, 31, true, kDateDigitsWidth}},
                         QStringLiteral("-"))
 {}

@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr int kTwoDigitWidth = 40;
+constexpr int kTimeDigitsWidth = 40;
 
 }  // namespace
 
@@ -10,8 +10,8 @@ ScreenSetTime* screenSetTime = nullptr;
 
 ScreenSetTime::ScreenSetTime(QWidget* parent)
     : ScreenClockEditor(parent, Half::Time,
-                        {{0, 23, true, kTwoDigitWidth},
-                         {0, 59, true, kTwoDigitWidth},
-                         {0, 59, true, kTwoDigitWidth}},
+                        {{0, 23, true, kTimeDigitsWidth},
+                         {0, 59, true, kTimeDigitsWidth},
+                         {0, 59, true, kTimeDigitsWidth}},
                         QStringLiteral(":"))
 {}

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kSpacing = 8;
-constexpr int kWheelWidth = 280;
+constexpr int kWheelSpacing = 8;
+constexpr int kWheelScreenWidth = 280;
 constexpr int kWheelHeight = 35;
 
 }  // namespace
@@ -24,11 +24,11 @@ ScreenWheel::ScreenWheel(QWidget* parent)
     : Screen(parent), wheel_(new ItemWheelListLabel(this, false))
 {
     auto* box = new QVBoxLayout;
-    box->setSpacing(kSpacing);
+    box->setSpacing(kWheelSpacing);
     auto* collection = new Collection(this);
     ItemLabel* up = makeEditorChevron(this, IconGlyphs::kChevronUp);
     ItemLabel* down = makeEditorChevron(this, IconGlyphs::kChevronDown);
-    wheel_->setFixedSize(kWheelWidth, kWheelHeight);
+    wheel_->setFixedSize(kWheelScreenWidth, kWheelHeight);
     wheel_->setStyleSheet(QString::fromLatin1(kEditorFieldStyle));
     wheel_->setAlignment(Qt::AlignCenter);
     for (QWidget* widget :

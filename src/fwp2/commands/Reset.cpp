@@ -8,7 +8,7 @@ namespace Command {
 
 Reset::Reset(Brennix::Fwp2Protocol::ResetType type) : CommandBase(RESET)
 {
-    Os::System::assert(Brennix::Fwp2Protocol::ResetType_IsValid(type),
+    Os::System::verify(Brennix::Fwp2Protocol::ResetType_IsValid(type),
                        "::Brennix::Fwp2Protocol::ResetType_IsValid(value)");
     command()->mutable_reset()->set_type(type);
 }

@@ -8,7 +8,7 @@ namespace Command {
 
 SetMode::SetMode(PbModeType mode) : CommandBase(SETMODE)
 {
-    Os::System::assert(Brennix::Fwp2Protocol::Mode_IsValid(mode),
+    Os::System::verify(Brennix::Fwp2Protocol::Mode_IsValid(mode),
                        "::Brennix::Fwp2Protocol::Mode_IsValid(value)");
     command()->mutable_setmode()->set_mode(mode);
 }

@@ -6,7 +6,7 @@
 namespace Uid2 {
 
 namespace {
-constexpr unsigned int kNotMine = 1;
+constexpr unsigned int kNotEolTestOption = 1;
 }  // namespace
 
 EolTestNodeOptionHandler::~EolTestNodeOptionHandler() = default;
@@ -15,7 +15,7 @@ ErrorCode EolTestNodeOptionHandler::createNodesForOption(Uid::OptionIterator* cu
                                                          std::shared_ptr<Bx3Node> parent)
 {
     if (cursor->getOptionId() != Options::EolTest::kOptionId) {
-        return ErrorCode(kNotMine);
+        return ErrorCode(kNotEolTestOption);
     }
     // An option that cannot be loaded shows a zero id.
     Options::EolTest test;

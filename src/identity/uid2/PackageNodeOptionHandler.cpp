@@ -6,7 +6,7 @@
 namespace Uid2 {
 
 namespace {
-constexpr unsigned int kNotMine = 1;
+constexpr unsigned int kNotPackageOption = 1;
 }  // namespace
 
 PackageNodeOptionHandler::~PackageNodeOptionHandler() = default;
@@ -15,7 +15,7 @@ ErrorCode PackageNodeOptionHandler::createNodesForOption(Uid::OptionIterator* cu
                                                          std::shared_ptr<Bx3Node> parent)
 {
     if (cursor->getOptionId() != Options::FirmwarePackage::kOptionId) {
-        return ErrorCode(kNotMine);
+        return ErrorCode(kNotPackageOption);
     }
     // An option that cannot be loaded shows zero values.
     Options::FirmwarePackage package;

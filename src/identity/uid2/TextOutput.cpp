@@ -9,7 +9,7 @@ namespace Uid2 {
 
 void writeText(char* buffer, unsigned int size, const std::string& text)
 {
-    Os::System::assert(buffer != nullptr, "buffer NULL pointer");
+    Os::System::verify(buffer != nullptr, "buffer NULL pointer");
     if (size == 0) {
         return;
     }

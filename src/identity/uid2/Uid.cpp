@@ -228,8 +228,8 @@ Uid::OptionIterator Uid::optionIterator() const
 {
     StorageValidity validity = notChecked;
     ErrorCode checked = checkUidValidity(&validity);
-    Os::System::assert(!checked.hasError(), "Uid option storage access failed @ storage validate");
-    Os::System::assert(validity == valid, "Uid option storage access failed, storage invalid");
+    Os::System::verify(!checked.hasError(), "Uid option storage access failed @ storage validate");
+    Os::System::verify(validity == valid, "Uid option storage access failed, storage invalid");
     // A count that cannot be read gives an empty walk.
     unsigned char count = 0;
     if (accessor_.getMember(&UidStruct::optionCount, &count).hasError()) {

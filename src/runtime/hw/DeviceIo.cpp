@@ -7,7 +7,7 @@
 namespace bxr {
 
 namespace {
-std::atomic<DeviceIo*>& installed()
+std::atomic<DeviceIo*>& installedDeviceIo()
 {
     static std::atomic<DeviceIo*> io{nullptr};
     return io;
@@ -16,13 +16,13 @@ std::atomic<DeviceIo*>& installed()
 
 DeviceIo& DeviceIo::current()
 {
-    DeviceIo* io = installed().load(std::memory_order_acquire);
+    DeviceIo* io = installedDeviceIo().load(std::memory_order_acquire);
     return io != nullptr ? *io : KernelDeviceIo::getInstance();
 }
 
 void DeviceIo::install(DeviceIo* io)
 {
-    installed().store(io, std::memory_order_release);
+    installedDeviceIo().store(io, std::memory_order_release);
 }
 
 }  // namespace bxr

@@ -1,25 +1,25 @@
 #include "runtime/hw/GpioBus.h"
 
 namespace {
-constexpr unsigned kNotSupported = 1;
+constexpr unsigned kBusNotSupported = 1;
 }
 
 ErrorCode GpioBus::configureOutputModePin(uint8_t, Gpio::OutputMode_t)
 {
-    return ErrorCode(kNotSupported);
+    return ErrorCode(kBusNotSupported);
 }
 
 ErrorCode GpioBus::configureOutputModeMask(uint32_t, Gpio::OutputMode_t)
 {
-    return ErrorCode(kNotSupported);
+    return ErrorCode(kBusNotSupported);
 }
 
 ErrorCode GpioBus::configurePushPullModePin(uint8_t, Gpio::PushPullMode_t)
 {
-    return ErrorCode(kNotSupported);
+    return ErrorCode(kBusNotSupported);
 }
 
 ErrorCode GpioBus::configurePushPullModeMask(uint32_t, Gpio::PushPullMode_t)
 {
-    return ErrorCode(kNotSupported);
+    return ErrorCode(kBusNotSupported);
 }

@@ -17,7 +17,7 @@ public:
     int flush(int fd, int queue) override { return ::tcflush(fd, queue); }
 };
 
-std::atomic<TerminalIo*>& installed()
+std::atomic<TerminalIo*>& installedTerminalIo()
 {
     static std::atomic<TerminalIo*> io{nullptr};
     return io;
@@ -28,13 +28,13 @@ std::atomic<TerminalIo*>& installed()
 TerminalIo& TerminalIo::current()
 {
     static KernelTerminalIo kernel;
-    TerminalIo* io = installed().load(std::memory_order_acquire);
+    TerminalIo* io = installedTerminalIo().load(std::memory_order_acquire);
     return io != nullptr ? *io : kernel;
 }
 
 void TerminalIo::install(TerminalIo* io)
 {
-    installed().store(io, std::memory_order_release);
+    installedTerminalIo().store(io, std::memory_order_release);
 }
 
 }  // namespace bxr
