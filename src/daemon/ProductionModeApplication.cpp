@@ -54,7 +54,7 @@ const Slot kSlots[] = {
 
 // A pin that cannot be set is logged; the set-up goes on, as the operators
 // read the pins' state on the console anyway.
-void checkPin(const ErrorCode& result, const char* pin)
+void checkBootPin(const ErrorCode& result, const char* pin)
 {
     if (result.hasError()) {
         CpuLog::getLog()->log(Log::Error, "HW", result.getLastError(), "BOOT: Cannot set pin %s",
@@ -141,13 +141,13 @@ int ProductionModeApplication::hardwareSetup()
         return -1;
     }
     powerEnablePin_ = gpio_.getGpio(ZarnGpio::IoPwrEn);
-    checkPin(powerEnablePin_->configureOutput(false), "IoPwrEn");
-    checkPin(powerEnablePin_->clear(), "IoPwrEn");
-    checkPin(powerEnablePin_->set(), "IoPwrEn");
+    checkBootPin(powerEnablePin_->configureOutput(false), "IoPwrEn");
+    checkBootPin(powerEnablePin_->clear(), "IoPwrEn");
+    checkBootPin(powerEnablePin_->set(), "IoPwrEn");
     bootDfuPin_ = gpio_.getGpio(ZarnGpio::IoBootRs);
-    checkPin(bootDfuPin_->configureOutput(false), "IoBootRs");
+    checkBootPin(bootDfuPin_->configureOutput(false), "IoBootRs");
     bootEthPin_ = gpio_.getGpio(ZarnGpio::IoBootEth);
-    checkPin(bootEthPin_->configureOutput(false), "IoBootEth");
+    checkBootPin(bootEthPin_->configureOutput(false), "IoBootEth");
     return initMax7314();
 }
 
@@ -203,7 +203,7 @@ void ProductionModeApplication::createNodes()
         std::shared_ptr<Gpio> reset;
         if (expander != nullptr) {
             reset = std::make_shared<GpioBusPin>(expander, slot.resetPin);
-            checkPin(reset->configureOutput(false), slot.name);
+            checkBootPin(reset->configureOutput(false), slot.name);
         }
         systemChildren_.push_back(
             std::make_shared<SlotNode>(slot.name, IpV4Address(slot.address), reset));

@@ -25,7 +25,7 @@ namespace {
 
 // A pin the expander does not take is logged; the boards' power and boot
 // lines show in the debug view.
-void checkPin(const ErrorCode& result, const char* pin)
+void checkExpanderPin(const ErrorCode& result, const char* pin)
 {
     if (result.hasError()) {
         CpuLog::getLog()->log(Log::Error, "HW", result.getLastError(), "Cannot set pin %s", pin);
@@ -131,9 +131,9 @@ int SablefinApplication::hardwareSetup(bool resetHardware)
     hsmbResetPin_ = gpio_.getGpio(ZarnGpio::HsmbReset);
 
     // The boards stay without power until start.
-    checkPin(powerEnablePin_->configureOutput(true), "PowerEnable");
-    checkPin(bootRsPin_->configureOutput(false), "BootRs");
-    checkPin(bootEthPin_->configureOutput(false), "BootEth");
+    checkExpanderPin(powerEnablePin_->configureOutput(true), "PowerEnable");
+    checkExpanderPin(bootRsPin_->configureOutput(false), "BootRs");
+    checkExpanderPin(bootEthPin_->configureOutput(false), "BootEth");
     return 0;
 }
 
@@ -158,7 +158,7 @@ void SablefinApplication::start()
     startBoardManager();
     CpuLog::getLog()->log(Log::Notice, "HW", 0, "Enabling power for boards");
     if (powerEnablePin_) {
-        checkPin(powerEnablePin_->clear(), "PowerEnable");
+        checkExpanderPin(powerEnablePin_->clear(), "PowerEnable");
     }
     powerBoards();
     startHealthThread();
