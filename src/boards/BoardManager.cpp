@@ -354,11 +354,11 @@ void BoardManager::firmwareUpdateBoards(const std::vector<std::string>& boardNam
     for (const std::string& name : boardNames) {
         for (const std::unique_ptr<Board>& board : boards_) {
             if (name == board->getId()) {
-                log_->log(Log::Notice, kManagerTag, 0, "Attempting to update board [%s] via Ethernet",
-                          name.c_str());
+                log_->log(Log::Notice, kManagerTag, 0,
+                          "Attempting to update board [%s] via Ethernet", name.c_str());
                 if (!firmwareUpdateBoard(board.get(), false, false)) {
-                    log_->log(Log::Warning, kManagerTag, 0, "The update of board [%s] was not queued",
-                              name.c_str());
+                    log_->log(Log::Warning, kManagerTag, 0,
+                              "The update of board [%s] was not queued", name.c_str());
                 }
                 break;
             }
