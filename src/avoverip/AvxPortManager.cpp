@@ -109,6 +109,10 @@ std::vector<std::shared_ptr<AvxPort>> AvxPortManager::livePorts()
 
 void AvxPortManager::release(AvxPort* port)
 {
+    // The manager may be gone once its entry is: the closing line goes
+    // through a logger of our own.
+    const bxr::Log::Logger logger = logger_;
+    const std::string id = port->getDeviceId().toString();
     {
         std::lock_guard<RecursiveMutex> guard(mutex_);
         const auto entry = std::find_if(ports_.begin(), ports_.end(),
@@ -117,12 +121,13 @@ void AvxPortManager::release(AvxPort* port)
             logger_.error("Can not remove avxPort from AvxPortManager");
             return;
         }
-        logger_.debug("Destroying AvxPort: %s", port->getDeviceId().toString());
+        logger_.debug("Destroying AvxPort: %s", id);
         // The last use of the manager: once the entry is gone, it may go.
         ports_.erase(entry);
     }
     // Outside the mutex: the port's values take their own mutexes as they go.
     delete port;
+    logger.debug("Destroying AvxPort end: %s", id);
 }
 
 std::size_t AvxPortManager::getPortCount()
