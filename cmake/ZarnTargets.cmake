@@ -7,6 +7,15 @@ set(ZARN_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion -Wformat
   -Werror=format-security $<$<CXX_COMPILER_ID:GNU>:-Wuseless-cast>
   $<$<BOOL:${ZARN_WERROR}>:-Werror>)
 
+# Compiles a target's files in batches of the given size. gcc takes the
+# included files for headers and warns of their classes with members or
+# bases of anonymous-namespace types (a test's fixture under gtest's global
+# test class); each file is included once, so nothing is defined twice.
+function(zarn_unity_build target batch)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # zarn_add_library(<name> [DEPS <targets>...] [SUBDIRS <dirs>...])
 # One static library per directory; every .cpp of the directory (and of the
 # listed subdirectories) belongs to it. Headers are included as
@@ -20,10 +29,7 @@ function(zarn_add_library name)
   endforeach()
   add_library(${name} STATIC ${sources})
   if(ZARN_UNITY_LIBS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARN_UNITY_LIBS_BATCH})
-    # As in the test suites: gcc takes the included files for headers and
-    # warns of their classes with members of anonymous-namespace types.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    zarn_unity_build(${name} ${ZARN_UNITY_LIBS_BATCH})
   endif()
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_compile_options(${name} PRIVATE ${ZARN_WARNINGS})
@@ -61,11 +67,7 @@ function(zarn_add_test_suite name)
   # and what it exercises is compiled as everywhere else.
   target_compile_options(${target} PRIVATE ${ZARN_WARNINGS} -O0 -g1)
   if(ZARN_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZARN_UNITY_BATCH})
-    # gcc takes the included test files for headers and warns that their
-    # fixtures, in anonymous namespaces, are bases of gtest's global test
-    # classes; each file is included once, so nothing is defined twice.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    zarn_unity_build(${target} ${ZARN_UNITY_BATCH})
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_test_main GTest::gmock)
