@@ -38,7 +38,9 @@ CommandProcessor::CommandProcessor(const char* name)
       syncCommand_(true),
       nextOwner_(nullptr),
       heldFor_(nullptr),
-      noticesFollow_(nullptr)
+      noticesFollow_(nullptr),
+      keptFor_(nullptr),
+      servedOwner_(nullptr)
 {}
 
 CommandProcessor::~CommandProcessor()
@@ -81,7 +83,11 @@ void CommandProcessor::main()
         if (!waitForCommand()) {
             break;
         }
+        const ProtocolClient* served = servedOwner_;
         handleCommand();
+        // Read without the queue lock: a drop of the client's queued
+        // requests meanwhile is caught by releaseKeptClient.
+        keptFor_ = served != nullptr && nextOwner_.load() == served ? served : nullptr;
         if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
             coordinator->tryGetPrioStateMessage(this);
         }
@@ -91,6 +97,7 @@ void CommandProcessor::main()
 bool CommandProcessor::waitForCommand()
 {
     std::unique_lock<std::mutex> guard(queueInOrder());
+    releaseKeptClient(guard);
     releaseHeldOutput(guard);
     // The flag is tested under the lock before every wait: stop() raises it
     // under the same lock, so its wake-up cannot fall between test and wait.
@@ -105,6 +112,7 @@ bool CommandProcessor::waitForCommand()
     }
     LockGuard current(currentMessageLock_);
     currentMessage_ = queue_.front();
+    servedOwner_ = currentMessage_->getOwner();
     queue_.pop_front();
     noteHead();
     return true;
@@ -125,6 +133,19 @@ void CommandProcessor::releaseHeldOutput(std::unique_lock<std::mutex>& guard)
         guard.unlock();
         if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
             coordinator->releaseHeldOutput(client);
+        }
+        guard.lock();
+    }
+}
+
+void CommandProcessor::releaseKeptClient(std::unique_lock<std::mutex>& guard)
+{
+    // Its run ended, or its queued requests were dropped meanwhile.
+    while (keptFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != keptFor_)) {
+        keptFor_ = nullptr;
+        guard.unlock();
+        if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
+            coordinator->tryGetPrioStateMessage(this);
         }
         guard.lock();
     }
@@ -179,6 +200,19 @@ void CommandProcessor::processCommand(ProtocolMessage* message)
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
         queue_.push_back(message);
+        noteHead();
+    }
+    queueCondition_.notify_one();
+}
+
+void CommandProcessor::processCommands(ProtocolMessage* const* messages, std::size_t count)
+{
+    if (count == 0) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(queueInOrder());
+        queue_.insert(queue_.end(), messages, messages + count);
         noteHead();
     }
     queueCondition_.notify_one();

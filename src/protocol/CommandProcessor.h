@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -39,6 +40,14 @@ public:
 
     // Queues the message (taking it over) and wakes the thread.
     void processCommand(ProtocolMessage* message);
+    // Queues the messages in their order, with one lock and one wake-up.
+    void processCommands(ProtocolMessage* const* messages, std::size_t count);
+    // On the processor's thread, after a request: the next queued request
+    // is of the same client, so the client stays bound to this processor
+    // (the coordinator's tryGetPrioStateMessage keeps the binding). Once
+    // the client's run has ended the thread asks again before it takes
+    // another request or waits.
+    bool keepsItsClient() const { return keptFor_ != nullptr; }
     // Deletes the client's queued messages unexecuted; waits while a request
     // runs. Never called from inside a request (that would invert the lock
     // order): the coordinator defers such removals.
@@ -97,6 +106,9 @@ private:
     // With queueLock held: releases the output held for a client whose
     // request is not next; the lock is released meanwhile.
     void releaseHeldOutput(std::unique_lock<std::mutex>& guard);
+    // With queueLock held: gives the kept client's binding back once its
+    // next request is not next; the lock is released meanwhile.
+    void releaseKeptClient(std::unique_lock<std::mutex>& guard);
 
     std::mutex queueLock_;
     std::condition_variable queueCondition_;
@@ -113,4 +125,7 @@ private:
     // Only on the processor's thread.
     ProtocolClient* heldFor_;
     const ProtocolClient* noticesFollow_;
+    const ProtocolClient* keptFor_;
+    // The owner of the request taken last.
+    const ProtocolClient* servedOwner_;
 };

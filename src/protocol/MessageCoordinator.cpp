@@ -392,23 +392,39 @@ void MessageCoordinator::assignQueued()
         CommandProcessor* processor = nullptr;
         if (!pool_->isProtocolSupported(type) || message == nullptr) {
             dropUnsupported(client, message);
+            messages_.pop_front();
         } else if (pool_->clientHasAssignedProcessor(client, &processor) ||
                    pool_->freeCommandProcessorAvailable(type, &processor)) {
             pool_->assignProcessorToProtocolClient(client, processor);
-            processor->processCommand(message);
+            // The client's requests behind it go to the same processor: one
+            // binding, one lock of the processor's queue and one wake-up for
+            // all of them.
+            run_.clear();
+            while (!messages_.empty() && messages_.front().first == client &&
+                   messages_.front().second != nullptr) {
+                run_.push_back(messages_.front().second);
+                messages_.pop_front();
+            }
+            processor->processCommands(run_.data(), run_.size());
         } else {
             // Entries behind the head wait too, whatever their client: the
             // requests of one client keep their order.
             putFrontMessageInPrioState(true);
             return;
         }
-        messages_.pop_front();
     }
 }
 
 void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
 {
     runDeferredRemovals();
+    // The processor stays with its client while the client's next request
+    // waits in it: a release would let a request the client sends now go
+    // to another processor, ahead of those. It comes back once that run
+    // has ended, and until then no waiting head could take the processor.
+    if (processor->keepsItsClient()) {
+        return;
+    }
     LockGuard guard(requestQueueInOrder());
     pool_->releaseProcessor(processor);
     if (!isFrontMessageInPrioState()) {

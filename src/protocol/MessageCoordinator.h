@@ -195,6 +195,9 @@ private:
     Mutex requestQueueMutex_;
     bool prioState_;
     std::deque<std::pair<ProtocolClient*, ProtocolMessage*>> messages_;
+    // One client's requests from the head of the queue, handed to its
+    // processor together; guarded by requestQueueMutex.
+    std::vector<ProtocolMessage*> run_;
 
     // The project's own mutex, so that what needs it held can check.
     Mutex responseMutex_;

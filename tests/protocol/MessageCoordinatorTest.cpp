@@ -456,6 +456,41 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
     EXPECT_TRUE(a.waitForText("mO /HOOK:run=\r\npw /T.Text=\r\n")) << a.text();
 }
 
+// Released after every request, the binding would let a request the client
+// sends meanwhile reach another processor ahead of the ones still queued.
+TEST_F(CoordinatorTest, AClientStaysBoundWhileItsQueuedRequestsRun)
+{
+    std::promise<void> firstEntered;
+    std::promise<void> secondEntered;
+    std::promise<void> releaseFirst;
+    std::promise<void> releaseSecond;
+    std::shared_future<void> firstReleased = releaseFirst.get_future().share();
+    std::shared_future<void> secondReleased = releaseSecond.get_future().share();
+    int calls = 0;
+    tree_.hook->setAction([&] {
+        if (++calls == 1) {
+            firstEntered.set_value();
+            firstReleased.wait();
+        } else {
+            secondEntered.set_value();
+            secondReleased.wait();
+        }
+    });
+    RecordingClient a;
+    CommandProcessorPool* pool = coordinator_->getCommandProcessorPool();
+    CommandProcessor* bound = nullptr;
+    a.receive("CALL /HOOK:run()\r\nCALL /HOOK:run()\r\n");
+    firstEntered.get_future().wait();
+    releaseFirst.set_value();
+    secondEntered.get_future().wait();
+    EXPECT_TRUE(pool->clientHasAssignedProcessor(&a, &bound));
+    releaseSecond.set_value();
+    EXPECT_TRUE(a.waitForText("mO /HOOK:run=\r\nmO /HOOK:run=\r\n")) << a.text();
+    // Given back once the run has ended.
+    EXPECT_TRUE(waitUntil([&] { return !pool->clientHasAssignedProcessor(&a, &bound); }));
+    tree_.hook->setAction(nullptr);
+}
+
 TEST(MessageCoordinatorLifecycle, RequestQueuedBeforeStartIsServedAndLaterOnesPromptly)
 {
     FixtureTree tree;
