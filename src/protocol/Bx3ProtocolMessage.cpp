@@ -7,6 +7,7 @@
 #include "protocol/ProtocolClient.h"
 #include "protocol/ServiceCommandHandler.h"
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <mutex>
@@ -23,7 +24,10 @@ constexpr unsigned int kMaxKeptReplyBytes = 16384;
 ServiceCommandHandler processServiceHandler;
 
 // Messages given back, for the next requests. A message is created on a
-// transport thread and given back on the processor's or the coordinator's.
+// transport thread and given back on the processor's or the coordinator's:
+// each thread keeps a few of its own and trades them with the shared list
+// in groups, so that the lock and the list do not pass between the threads
+// with every request.
 struct KeptMessages
 {
     std::mutex mutex;
@@ -39,6 +43,81 @@ KeptMessages& keptMessages()
         return made;
     }();
     return *kept;
+}
+
+// How many a thread trades at a time, and holds at most.
+constexpr std::size_t kTradedMessages = 16;
+constexpr std::size_t kMaxOwnMessages = 2 * kTradedMessages;
+
+// The calling thread's own kept messages; they go back to the shared list
+// when the thread ends.
+class OwnMessages
+{
+public:
+    OwnMessages() { messages_.reserve(kMaxOwnMessages); }
+    ~OwnMessages()
+    {
+        KeptMessages& kept = keptMessages();
+        std::lock_guard<std::mutex> guard(kept.mutex);
+        for (Bx3ProtocolMessage* message : messages_) {
+            if (kept.messages.size() < Bx3ProtocolMessage::kMaxKeptMessages) {
+                kept.messages.push_back(message);
+            } else {
+                delete message;
+            }
+        }
+    }
+    OwnMessages(const OwnMessages&) = delete;
+    OwnMessages& operator=(const OwnMessages&) = delete;
+
+    // A kept message, or null when none is left anywhere.
+    Bx3ProtocolMessage* take()
+    {
+        if (messages_.empty()) {
+            KeptMessages& kept = keptMessages();
+            std::lock_guard<std::mutex> guard(kept.mutex);
+            const std::size_t count = std::min(kTradedMessages, kept.messages.size());
+            messages_.insert(messages_.end(), kept.messages.end() - static_cast<long>(count),
+                             kept.messages.end());
+            kept.messages.resize(kept.messages.size() - count);
+        }
+        if (messages_.empty()) {
+            return nullptr;
+        }
+        Bx3ProtocolMessage* message = messages_.back();
+        messages_.pop_back();
+        return message;
+    }
+
+    // False when the message is not kept: enough are.
+    bool give(Bx3ProtocolMessage* message)
+    {
+        if (messages_.size() < kMaxOwnMessages) {
+            messages_.push_back(message);
+            return true;
+        }
+        KeptMessages& kept = keptMessages();
+        std::lock_guard<std::mutex> guard(kept.mutex);
+        const std::size_t room = Bx3ProtocolMessage::kMaxKeptMessages - kept.messages.size();
+        const std::size_t count = std::min(kTradedMessages, room);
+        kept.messages.insert(kept.messages.end(), messages_.end() - static_cast<long>(count),
+                             messages_.end());
+        messages_.resize(messages_.size() - count);
+        if (messages_.size() == kMaxOwnMessages) {
+            return false;
+        }
+        messages_.push_back(message);
+        return true;
+    }
+
+private:
+    std::vector<Bx3ProtocolMessage*> messages_;
+};
+
+OwnMessages& ownMessages()
+{
+    thread_local OwnMessages own;
+    return own;
 }
 
 }  // namespace
@@ -58,31 +137,24 @@ Bx3ProtocolMessage::~Bx3ProtocolMessage() = default;
 
 Bx3ProtocolMessage* Bx3ProtocolMessage::create(const char* text, ProtocolClient* client)
 {
-    Bx3ProtocolMessage* message = nullptr;
-    if (kKeepsMessages) {
-        KeptMessages& kept = keptMessages();
-        std::lock_guard<std::mutex> guard(kept.mutex);
-        if (!kept.messages.empty()) {
-            message = kept.messages.back();
-            kept.messages.pop_back();
-        }
-    }
+    Bx3ProtocolMessage* message = kKeepsMessages ? ownMessages().take() : nullptr;
     if (message == nullptr) {
         return new Bx3ProtocolMessage(text, client);
     }
     message->reuse(text, client);
-    message->resetFields();
     return message;
 }
 
 void Bx3ProtocolMessage::dispose()
 {
-    // A long reply's block is not held for the short ones.
+    // A long reply's block is not held for the short ones. The fields are
+    // made as new here, on the thread that last used them, so that the
+    // transport thread that takes the message next writes little more than
+    // the request.
     if (kKeepsMessages && getResponse().capacity() <= kMaxKeptReplyBytes) {
-        KeptMessages& kept = keptMessages();
-        std::lock_guard<std::mutex> guard(kept.mutex);
-        if (kept.messages.size() < kMaxKeptMessages) {
-            kept.messages.push_back(this);
+        recycle();
+        resetFields();
+        if (ownMessages().give(this)) {
             return;
         }
     }

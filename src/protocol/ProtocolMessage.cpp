@@ -9,14 +9,18 @@ ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* client)
 
 ProtocolMessage::~ProtocolMessage() = default;
 
+void ProtocolMessage::recycle()
+{
+    clearResponse();
+    commandPath_.clear();
+    commandPathKnown_ = false;
+}
+
 void ProtocolMessage::reuse(const char* text, ProtocolClient* client)
 {
     assign(text, client);
-    clearResponse();
     state_.store(Queued);
     commandProcessorDone_.store(false);
-    commandPath_.clear();
-    commandPathKnown_ = false;
 }
 
 bool ProtocolMessage::isDeletable()

@@ -33,8 +33,11 @@ public:
     const String& getCommandPath();
 
 protected:
-    // Makes the message the one just received for another request, as new:
-    // text, owner and state; the reply's block is kept.
+    // Empties what the request left (its reply and command path); the
+    // reply's block is kept.
+    void recycle();
+    // Makes a recycled message the one just received for another request:
+    // text, owner and state.
     void reuse(const char* text, ProtocolClient* owner);
 
 private:

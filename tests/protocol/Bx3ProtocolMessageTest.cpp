@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -152,6 +154,43 @@ TEST(Bx3ReusedMessageTest, RepliesAsANewMessage)
     }
     if (Bx3ProtocolMessage::kKeepsMessages) {
         EXPECT_EQ(reused, std::size(kExchanges));
+    }
+}
+
+// Messages are made on a transport thread and given back on a processor's:
+// what one thread gives back, in groups, serves the other.
+TEST(Bx3ReusedMessageTest, MessagesGivenBackOnOneThreadServeAnother)
+{
+    if (!Bx3ProtocolMessage::kKeepsMessages) {
+        GTEST_SKIP() << "messages are not kept in this build";
+    }
+    Bx3TestClient client;
+    // Whatever is kept from before, so that only this test's messages are.
+    std::vector<Bx3ProtocolMessage*> before;
+    for (std::size_t i = 0; i < Bx3ProtocolMessage::kMaxKeptMessages + 64; ++i) {
+        before.push_back(Bx3ProtocolMessage::create("GET /T\r\n", &client));
+    }
+    constexpr std::size_t kCount = 48;
+    std::vector<Bx3ProtocolMessage*> given;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        given.push_back(Bx3ProtocolMessage::create("GET /T\r\n", &client));
+    }
+    std::thread processor([&] {
+        for (Bx3ProtocolMessage* message : given) {
+            message->dispose();
+        }
+    });
+    processor.join();
+    std::size_t reused = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        Bx3ProtocolMessage* message = Bx3ProtocolMessage::create("GET /T.Text\r\n", &client);
+        reused += std::find(given.begin(), given.end(), message) != given.end() ? 1U : 0U;
+        EXPECT_STREQ(message->getCommand(), "GET /T.Text\r\n");
+        before.push_back(message);
+    }
+    EXPECT_EQ(reused, kCount);
+    for (Bx3ProtocolMessage* message : before) {
+        message->dispose();
     }
 }
 
