@@ -5,7 +5,6 @@
 #include "protocol/NotificationGenerator.h"
 #include "protocol/Response.h"
 #include "runtime/CpuLog.h"
-#include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 
 namespace {
@@ -65,22 +64,15 @@ void ProtocolClient::handleCommand(const String& line)
     if (!personality_) {
         return;
     }
-    bool cut = false;
-    {
-        LockGuard guard(clientMutex_);
-        if (removalRequested_ || cutOff_) {
-            return;
-        }
-        cut = pendingCommandCount_ >= kMaxPendingCommands;
-        cutOff_ = cut;
-        if (!cut) {
-            ++pendingCommandCount_;
-        }
+    if (removalRequested_.load() || cutOff_.load()) {
+        return;
     }
-    if (!cut) {
+    if (pendingCommandCount_.load() < kMaxPendingCommands) {
+        pendingCommandCount_.fetch_add(1);
         personality_->handleCommand(this, line);
         return;
     }
+    cutOff_.store(true);
     CpuLog::getLog()->log(Log::Warning, "Client", static_cast<unsigned int>(kMaxPendingCommands),
                           "%s sends faster than it is served: cut off", name_.data());
     // Without the client mutex: the coordinator waits for a running request,
@@ -92,24 +84,23 @@ void ProtocolClient::handleCommand(const String& line)
 
 void ProtocolClient::setRemoveable(bool removable)
 {
-    LockGuard guard(clientMutex_);
     if (!removable) {
-        ++pendingCommandCount_;
-    } else if (pendingCommandCount_ > 0) {
-        --pendingCommandCount_;
+        pendingCommandCount_.fetch_add(1);
+        return;
+    }
+    int count = pendingCommandCount_.load();
+    while (count > 0 && !pendingCommandCount_.compare_exchange_weak(count, count - 1)) {
     }
 }
 
 int ProtocolClient::getPendingCommandCount() const
 {
-    LockGuard guard(clientMutex_);
-    return pendingCommandCount_;
+    return pendingCommandCount_.load();
 }
 
 void ProtocolClient::setRemovalRequested(bool requested)
 {
-    LockGuard guard(clientMutex_);
-    removalRequested_ = requested;
+    removalRequested_.store(requested);
 }
 
 bool ProtocolClient::isRemovalRequested() const
@@ -119,14 +110,12 @@ bool ProtocolClient::isRemovalRequested() const
 
 void ProtocolClient::setCutOff(bool cut)
 {
-    LockGuard guard(clientMutex_);
-    cutOff_ = cut;
+    cutOff_.store(cut);
 }
 
 bool ProtocolClient::isCutOff() const
 {
-    LockGuard guard(clientMutex_);
-    return cutOff_;
+    return cutOff_.load();
 }
 
 void ProtocolClient::setResponse(const Response* source)

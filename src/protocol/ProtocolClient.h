@@ -3,7 +3,6 @@
 #include "protocol/CommandHandlerInterface.h"
 #include "protocol/ProtocolPersonality.h"
 #include "protocol/ProtocolType.h"
-#include "runtime/RecursiveMutex.h"
 #include "runtime/String.h"
 
 #include <atomic>
@@ -128,12 +127,13 @@ private:
     String name_;
     unsigned int interfaceType_;
     bool showHidden_;
-    // Guards the pending-command count and the changes of the removal flag;
-    // the flag alone is read without it (every write of a response asks).
-    mutable RecursiveMutex clientMutex_;
-    int pendingCommandCount_;
+    // Counted up only on the transport's thread, which alone decides to
+    // cut the client off or drop it; counted down by the processors. Atomic
+    // rather than under a lock: every request counts itself twice, from two
+    // threads.
+    std::atomic<int> pendingCommandCount_;
     std::atomic<bool> removalRequested_;
-    bool cutOff_;
+    std::atomic<bool> cutOff_;
     std::unique_ptr<CommandBufferInterface> commandBuffer_;
     std::unique_ptr<char[]> receiveBuffer_;
 };
