@@ -1,12 +1,14 @@
 #include "runtime/RecursiveMutex.h"
 
+#include <cerrno>
+
+// A plain mutex under an owner and a depth of our own: locking again is
+// then a count on the owner's side, not a second trip into the mutex (the
+// tree's locks nest: a node's, then its property's, which a value read
+// takes twice).
 RecursiveMutex::RecursiveMutex()
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&mutex_, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    pthread_mutex_init(&mutex_, nullptr);
 }
 
 RecursiveMutex::~RecursiveMutex()
@@ -16,22 +18,32 @@ RecursiveMutex::~RecursiveMutex()
 
 int RecursiveMutex::lock()
 {
+    const std::thread::id self = std::this_thread::get_id();
+    // Only this thread ever stores its own id, so a match cannot be stale.
+    if (owner_.load(std::memory_order_relaxed) == self) {
+        ++depth_;
+        return 0;
+    }
     const int result = pthread_mutex_lock(&mutex_);
     if (result == 0) {
-        if (depth_++ == 0) {
-            owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-        }
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
     }
     return result;
 }
 
 int RecursiveMutex::unlock()
 {
-    // The last unlock clears the owner before the release, so the next
-    // owner never sees this thread.
-    if (isHeldByCurrentThread() && --depth_ == 0) {
-        owner_.store(std::thread::id(), std::memory_order_relaxed);
+    // As a recursive POSIX mutex answers a thread that does not hold it.
+    if (!isHeldByCurrentThread()) {
+        return EPERM;
     }
+    if (--depth_ > 0) {
+        return 0;
+    }
+    // The owner is cleared before the release, so the next owner never
+    // sees this thread.
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
     return pthread_mutex_unlock(&mutex_);
 }
 
