@@ -38,6 +38,12 @@ void NodePath::setValue(const char* text, char separator)
     depth_ = 0;
 }
 
+void NodePath::clear()
+{
+    elements_.clear();
+    depth_ = 0;
+}
+
 void NodePath::addParent(Bx3Node* node)
 {
     elements_.pushFrontElement(node != nullptr ? node->getName() : "");

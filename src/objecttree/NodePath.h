@@ -26,6 +26,8 @@ public:
     bool operator!=(const NodePath& other) const { return !(*this == other); }
 
     void setValue(const char* text, char separator);
+    // No elements, cursor 0: as a new path.
+    void clear();
     // Puts the node's name in front as one element (never split); cursor 0.
     void addParent(Bx3Node* node);
 

@@ -41,12 +41,25 @@ bool StringList::operator==(const StringList& other) const
     return true;
 }
 
-StringList::Element StringList::copyOf(const char* text)
+void StringList::place(Elements::iterator position, const char* text, std::size_t length)
 {
-    if (text == nullptr) {
-        text = "";
+    if (spare_.empty()) {
+        elements_.emplace(position, text, length);
+    } else {
+        spare_.front().assign(text, length);
+        elements_.splice(position, spare_, spare_.begin());
     }
-    return Element(text);
+    ++count_;
+}
+
+void StringList::retire(Elements::iterator position)
+{
+    if (spare_.size() < kMaxSpareElements) {
+        spare_.splice(spare_.begin(), elements_, position);
+    } else {
+        elements_.erase(position);
+    }
+    --count_;
 }
 
 char* StringList::createStringCopy(const char* begin, const char* end)
@@ -68,8 +81,7 @@ void StringList::init(const char* text, char separator)
     const char* position = text;
     const char* found;
     while ((found = std::strchr(position, separator)) != nullptr && separator != '\0') {
-        elements_.emplace_back(position, static_cast<std::size_t>(found - position));
-        ++count_;
+        place(elements_.end(), position, static_cast<std::size_t>(found - position));
         position = found + 1;
     }
     pushBackElement(position);
@@ -77,38 +89,43 @@ void StringList::init(const char* text, char separator)
 
 void StringList::clear()
 {
-    elements_.clear();
+    spare_.splice(spare_.end(), elements_);
+    while (spare_.size() > kMaxSpareElements) {
+        spare_.pop_back();
+    }
     count_ = 0;
 }
 
 void StringList::pushFrontElement(const char* text)
 {
-    elements_.push_front(copyOf(text));
-    ++count_;
+    text = text != nullptr ? text : "";
+    place(elements_.begin(), text, std::strlen(text));
 }
 
 void StringList::pushBackElement(const char* text)
 {
-    elements_.push_back(copyOf(text));
-    ++count_;
+    text = text != nullptr ? text : "";
+    place(elements_.end(), text, std::strlen(text));
 }
 
 void StringList::pushBackElementWithoutNew(char* text)
 {
-    elements_.push_back(copyOf(text));
+    pushBackElement(text);
     delete[] text;
-    ++count_;
 }
 
 void StringList::append(const StringList& other)
 {
-    // Copy first: other may be this list.
-    std::list<Element> copies;
-    for (const Element& element : other.elements_) {
-        copies.push_back(element);
+    if (&other == this) {
+        // Copies first: the loop would meet its own new elements.
+        Elements copies(elements_);
+        count_ += static_cast<unsigned int>(copies.size());
+        elements_.splice(elements_.end(), copies);
+        return;
     }
-    count_ += static_cast<unsigned int>(copies.size());
-    elements_.splice(elements_.end(), copies);
+    for (const Element& element : other.elements_) {
+        place(elements_.end(), element.data(), element.size());
+    }
 }
 
 void StringList::insertFront(const StringList& other, unsigned int from, unsigned int count)
@@ -141,16 +158,14 @@ bool StringList::contains(const char* text) const
 void StringList::popFrontElement()
 {
     if (!elements_.empty()) {
-        elements_.pop_front();
-        --count_;
+        retire(elements_.begin());
     }
 }
 
 void StringList::popBackElement()
 {
     if (!elements_.empty()) {
-        elements_.pop_back();
-        --count_;
+        retire(std::prev(elements_.end()));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <list>
 #include <string>
 
@@ -50,8 +51,17 @@ public:
 
 private:
     using Element = std::string;
-    static Element copyOf(const char* text);
+    using Elements = std::list<Element>;
+    // Removed entries kept for the next elements, so that a list emptied
+    // and filled again (the path of a reused request) allocates nothing.
+    static constexpr std::size_t kMaxSpareElements = 8;
 
-    std::list<Element> elements_;
+    // A new element before position, in a spare entry when there is one.
+    void place(Elements::iterator position, const char* text, std::size_t length);
+    // Moves one entry out of the list, to the spares while there is room.
+    void retire(Elements::iterator position);
+
+    Elements elements_;
+    Elements spare_;
     unsigned int count_;
 };

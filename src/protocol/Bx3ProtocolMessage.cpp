@@ -168,7 +168,7 @@ void Bx3ProtocolMessage::resetFields()
     signaturePresent_ = false;
     std::memset(signature_, 0, sizeof(signature_));
     commandType_ = BX3CommandType::None;
-    nodePath_ = NodePath();
+    nodePath_.clear();
     propertyName_.clear();
     propertyValue_.clear();
     methodName_.clear();

@@ -103,3 +103,28 @@ TEST(StringList, TakesOverABufferAndCopiesOtherwise)
     EXPECT_TRUE(list.contains("ab"));
     EXPECT_FALSE(list.contains("a"));
 }
+
+// Emptied and filled again, a list reuses the entries it had: what it holds
+// then is only what was put in since, and an element's text stays where it
+// is while others come and go around it.
+TEST(StringList, AListFilledAgainHoldsOnlyItsNewElements)
+{
+    StringList list("a-rather-long-element-of-a-path,b,c,d,e,f,g,h,i,j", ',');
+    list.clear();
+    EXPECT_EQ(list.getElementCount(), 0U);
+    EXPECT_EQ(list.getElement(0), nullptr);
+    list.init("x,", ',');
+    EXPECT_EQ((Texts{"x", ""}), elementsOf(list));
+    const char* kept = list.getElement(0);
+    list.popBackElement();
+    list.pushFrontElement("front");
+    list.pushBackElement("back");
+    list.removeFromFront(1);
+    EXPECT_EQ(list.getElement(0), kept);
+    EXPECT_EQ((Texts{"x", "back"}), elementsOf(list));
+    StringList copy;
+    copy.append(list);
+    list.clear();
+    list.append(copy);
+    EXPECT_TRUE(list == copy);
+}
