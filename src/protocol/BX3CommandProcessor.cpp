@@ -28,7 +28,8 @@ BX3CommandProcessor::~BX3CommandProcessor()
 
 void BX3CommandProcessor::handleCommandDefinedByProtocol()
 {
-    currentBx3Message_ = dynamic_cast<Bx3ProtocolMessage*>(getCurrentMessage());
+    ProtocolMessage* current = getCurrentMessage();
+    currentBx3Message_ = current != nullptr ? current->asBx3Message() : nullptr;
     if (currentBx3Message_ == nullptr) {
         return;
     }

@@ -79,6 +79,7 @@ public:
 
     // Runs the request; false when it stored an error code and prefix.
     bool execute() override;
+    Bx3ProtocolMessage* asBx3Message() override { return this; }
 
     // Filled by the parser.
     void setCommandType(BX3CommandType type) { commandType_ = type; }

@@ -179,8 +179,13 @@ void CommandProcessor::handleCommand()
     generator->endCommandExecution(owner, commandPath);
     generator->sendNotifications(owner);
     currentMessage_ = nullptr;
-    // Last: from here on the coordinator may delete the message.
+    const bool leftToThis = message->isLeftToProcessor();
+    // From here on the coordinator may delete the message, unless it was
+    // left to this thread.
     message->setCommandProcessorDone();
+    if (leftToThis) {
+        message->dispose();
+    }
 }
 
 void CommandProcessor::sendResponse()

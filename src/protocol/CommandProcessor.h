@@ -65,6 +65,8 @@ public:
 
     // The processor whose request runs on the calling thread, or null.
     static CommandProcessor* getExecutingProcessor();
+    // On the thread that runs the processor's request: it is message.
+    bool runs(const ProtocolMessage* message) const { return currentMessage_ == message; }
 
     // The owner of the request at the head of the queue, or null; read
     // without the queue lock, so it may be a moment old.

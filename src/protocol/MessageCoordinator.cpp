@@ -561,7 +561,7 @@ bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
         return true;
     }
     for (Response* response : slot->second.queue) {
-        if (dynamic_cast<ProtocolMessage*>(response) != nullptr) {
+        if (response->asProtocolMessage() != nullptr) {
             return true;
         }
     }
@@ -574,9 +574,16 @@ void MessageCoordinator::dropFor(ProtocolClient* client, Response* response)
     response->setHandledByClient(client);
     if (response->isDeletable()) {
         response->dispose();
-    } else if (ProtocolMessage* message = dynamic_cast<ProtocolMessage*>(response)) {
-        // Its processor still holds it.
-        retired_.push_back(message);
+    } else if (ProtocolMessage* message = response->asProtocolMessage()) {
+        CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
+        if (processor != nullptr && processor->runs(message)) {
+            // Written by its own processor: that thread disposes of it once
+            // the request has ended; no clean-up pass needs to look at it.
+            message->leaveToProcessor();
+        } else {
+            // Its processor still holds it.
+            retired_.push_back(message);
+        }
     }
     // A notification that others still have to take lives on in their queues.
 }

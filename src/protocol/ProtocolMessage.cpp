@@ -4,7 +4,11 @@
 #include "protocol/ProtocolClient.h"
 
 ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* client)
-    : Command(text, client), state_(Queued), commandProcessorDone_(false), commandPathKnown_(false)
+    : Command(text, client),
+      state_(Queued),
+      commandProcessorDone_(false),
+      commandPathKnown_(false),
+      leftToProcessor_(false)
 {}
 
 ProtocolMessage::~ProtocolMessage() = default;
@@ -14,6 +18,7 @@ void ProtocolMessage::recycle()
     clearResponse();
     commandPath_.clear();
     commandPathKnown_ = false;
+    leftToProcessor_ = false;
 }
 
 void ProtocolMessage::reuse(const char* text, ProtocolClient* client)

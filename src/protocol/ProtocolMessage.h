@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class Bx3ProtocolMessage;
+
 // A request that is also its own reply. The processor thread fills and
 // releases it, the coordinator's thread writes it; it may be deleted once
 // both are done, in either order.
@@ -22,6 +24,8 @@ public:
     bool isReadyForClient(ProtocolClient* client) override;
     void setHandledByClient(ProtocolClient* client) override;
     virtual bool execute() = 0;
+    ProtocolMessage* asProtocolMessage() override { return this; }
+    virtual Bx3ProtocolMessage* asBx3Message() { return nullptr; }
 
     State getState() const { return state_.load(); }
     // Also tells the owner that one request of it less is in work.
@@ -31,6 +35,13 @@ public:
     // Taken from the request as received, on the first call: the processor
     // asks before the parser cuts the text. A signature does not count.
     const String& getCommandPath();
+
+    // The processor's own thread wrote the reply while the request was
+    // still running, so nobody else refers to the message: the processor
+    // disposes of it once it is done, instead of the coordinator's clean-up.
+    // Both only on the processor's thread.
+    void leaveToProcessor() { leftToProcessor_ = true; }
+    bool isLeftToProcessor() const { return leftToProcessor_; }
 
 protected:
     // Empties what the request left (its reply and command path); the
@@ -45,4 +56,5 @@ private:
     std::atomic<bool> commandProcessorDone_;
     String commandPath_;
     bool commandPathKnown_;
+    bool leftToProcessor_;
 };

@@ -3,6 +3,7 @@
 #include "runtime/String.h"
 
 class ProtocolClient;
+class ProtocolMessage;
 
 // A text to be written to clients, with its delivery state; replies and
 // notifications share the coordinator's per-client queues through it.
@@ -22,6 +23,10 @@ public:
     // Ends a response nobody refers to any more: deletes it, or keeps it
     // for the next request (a request message).
     virtual void dispose() { delete this; }
+    // The request this reply belongs to, or null for a notification: asked
+    // for every response written, where a dynamic_cast costs more than the
+    // rest of the bookkeeping.
+    virtual ProtocolMessage* asProtocolMessage() { return nullptr; }
 
     const String& getResponse() const { return response_; }
     void setResponse(const String& text) { response_ = text; }
