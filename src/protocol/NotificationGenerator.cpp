@@ -165,6 +165,12 @@ bool NotificationGenerator::isExecuting(ProtocolClient* client, const String& co
 
 void NotificationGenerator::sendNotifications(ProtocolClient* client)
 {
+    // Nothing held back for anybody, and nothing pending outside a holder
+    // of the lock: only the thread that raised a notification hands it
+    // over, which it does before it lets the lock go.
+    if (client != nullptr && heldBackClients_.load() == 0) {
+        return;
+    }
     LockGuard guard(generatorLock_);
     MessageCoordinatorInterface* target = coordinator_.load();
     for (auto& entry : pending_) {
@@ -174,6 +180,7 @@ void NotificationGenerator::sendNotifications(ProtocolClient* client)
         for (ProtocolClient* subscriber : entry.second) {
             if (isExecuting(subscriber, notification->getCommandPath())) {
                 heldBack_[subscriber].push_back(notification);
+                heldBackClients_.store(heldBack_.size());
             } else if (target != nullptr) {
                 target->addResponse(subscriber, notification);
             } else {
@@ -196,6 +203,7 @@ void NotificationGenerator::sendNotifications(ProtocolClient* client)
     std::vector<ProtocolNotification*> release;
     release.swap(held->second);
     heldBack_.erase(held);
+    heldBackClients_.store(heldBack_.size());
     for (ProtocolNotification* notification : release) {
         if (target != nullptr) {
             target->addResponse(client, notification);
@@ -210,6 +218,9 @@ void NotificationGenerator::sendNotifications(ProtocolClient* client)
 
 bool NotificationGenerator::hasHeldBack(ProtocolClient* client)
 {
+    if (heldBackClients_.load() == 0) {
+        return false;
+    }
     LockGuard guard(generatorLock_);
     auto held = heldBack_.find(client);
     return held != heldBack_.end() && !held->second.empty();
@@ -348,6 +359,7 @@ void NotificationGenerator::reset()
         }
     }
     heldBack_.clear();
+    heldBackClients_.store(0);
     executing_.clear();
     pending_.clear();
     enabled_.store(false);

@@ -93,6 +93,11 @@ private:
     std::atomic<unsigned long> clientRemovals_{0};
     Batch pending_;
     std::map<ProtocolClient*, std::vector<ProtocolNotification*>> heldBack_;
+    // heldBack_'s size, written under the generator lock: after every
+    // request the processor asks for its client's held-back notices, and
+    // nearly always there are none. pending_ needs no such count: it is
+    // emptied before the lock is let go.
+    std::atomic<std::size_t> heldBackClients_{0};
     // Command paths of the requests each client is running; empty paths
     // (anything but a SET) never match a notification and are not kept.
     std::map<ProtocolClient*, std::vector<const String*>> executing_;
