@@ -122,7 +122,7 @@ void BX3CommandProcessor::handleSubscription(bool open)
     if (!currentBx3Message_->execute()) {
         return;
     }
-    const String path = Bx3ProtocolMessage::pathText(currentBx3Message_->getNodePath());
+    const String path = currentBx3Message_->requestPathText();
     NotificationGenerator* notifications = NotificationGenerator::getInstance();
     if (open) {
         notifications->addSubscriber(currentBx3Message_->getOwner(), path.data());

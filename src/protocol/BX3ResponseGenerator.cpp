@@ -264,7 +264,8 @@ void BX3ResponseGenerator::responseAddPropertyPrefix(bool readOnly)
 
 void BX3ResponseGenerator::responseAddNodePath()
 {
-    Bx3ProtocolMessage::appendPathText(response_, message_->getNodePath());
+    const String& path = message_->requestPathText();
+    response_.append(path.data(), static_cast<int>(path.size()));
 }
 
 void BX3ResponseGenerator::responseAddNodePath(const char* text)

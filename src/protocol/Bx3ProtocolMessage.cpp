@@ -169,6 +169,7 @@ void Bx3ProtocolMessage::resetFields()
     std::memset(signature_, 0, sizeof(signature_));
     commandType_ = BX3CommandType::None;
     nodePath_.clear();
+    nodePathText_.clear();
     propertyName_.clear();
     propertyValue_.clear();
     methodName_.clear();
@@ -246,6 +247,7 @@ String Bx3ProtocolMessage::pathText(const NodePath& path)
     return text;
 }
 
+
 void Bx3ProtocolMessage::appendPathText(String& out, const NodePath& path)
 {
     if (path.isRootNode()) {
@@ -306,18 +308,23 @@ template <typename List>
 List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, const NodePath& path)
 {
     auto& spare = spareOf(lists);
+    const bool ownPath = &path == &nodePath_;
     if (spare.empty()) {
-        return newList(lists, pathText(path));
+        return newList(lists, ownPath ? nodePathText_ : pathText(path));
     }
     // The path is written over the entry's own key text.
-    spare.key().clear();
-    appendPathText(spare.key(), path);
+    if (ownPath) {
+        spare.key() = nodePathText_;
+    } else {
+        spare.key().clear();
+        appendPathText(spare.key(), path);
+    }
     return placeSpare(lists);
 }
 
 String Bx3ProtocolMessage::wildcardStem() const
 {
-    String stem = pathText(nodePath_);
+    String stem = nodePathText_;
     return stem.substr(0, stem.size() - 1);
 }
 
@@ -427,7 +434,7 @@ bool Bx3ProtocolMessage::executeGETPropertyAndMethodQuery()
     NodeStructure* tree = NodeStructure::getInstance();
     std::list<String> paths;
     if (!isWildcard()) {
-        paths.push_back(pathText(nodePath_));
+        paths.push_back(nodePathText_);
     } else if (!wildcardChildPaths(false, paths)) {
         return false;
     }

@@ -84,7 +84,11 @@ public:
     // Filled by the parser.
     void setCommandType(BX3CommandType type) { commandType_ = type; }
     void setSignature(const char* text);
-    void setNodePath(const char* text) { nodePath_.setValue(text, '/'); }
+    void setNodePath(const char* text)
+    {
+        nodePath_.setValue(text, '/');
+        nodePathText_.setValue(text);
+    }
     void setPropertyName(const char* text) { propertyName_.setValue(text); }
     void setPropertyValue(const char* text) { propertyValue_.setValue(text); }
     void setMethodName(const char* text) { methodName_.setValue(text); }
@@ -145,6 +149,8 @@ public:
     // The text of a path, elements joined by "/": "/" for the root, never
     // cut (the tree's own join stops at 255 characters).
     static String pathText(const NodePath& path);
+    // pathText of the request's own path, kept since the parser set it.
+    const String& requestPathText() const { return nodePathText_; }
     static void appendPathText(String& out, const NodePath& path);
 
 private:
@@ -191,6 +197,9 @@ private:
     char signature_[kSignatureLength];
     BX3CommandType commandType_;
     NodePath nodePath_;
+    // The path as the request wrote it: its elements joined by "/" again,
+    // which every reply and result list of the request names.
+    String nodePathText_;
     String propertyName_;
     String propertyValue_;
     String methodName_;
