@@ -498,15 +498,26 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
         processor->onOwnThread() &&
         (processor->nextQueuedOwner() == client || processor->noticesFollowReplyTo(client)) &&
         state.heldBytes + size < kMaxBatchBytes;
+    if (hold) {
+        // Only into the transport's buffer, which never blocks nor calls
+        // back: under the lock, without handing the slot to a writer.
+        ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Failed;
+        if (!client->isRemovalRequested()) {
+            client->queueOutput(response->getResponse());
+            result = ProtocolClient::FlushResult::Done;
+        }
+        dropFor(client, response);
+        if (result == ProtocolClient::FlushResult::Done && state.active) {
+            state.held = true;
+            state.heldBytes += size;
+            processor->holdOutputFor(client);
+        }
+        settle(slot, lock, result);
+        return;
+    }
     // The slot stays while it is marked writing (removals wait for it), and
     // whatever comes for the client meanwhile is queued behind this.
-    const ProtocolClient::FlushResult result = write(client, lock, state, &response, 1, !hold);
-    if (hold && result == ProtocolClient::FlushResult::Done && state.active) {
-        state.held = true;
-        state.heldBytes += size;
-        processor->holdOutputFor(client);
-    }
-    settle(slot, lock, result);
+    settle(slot, lock, write(client, lock, state, &response, 1, true));
 }
 
 void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)

@@ -35,9 +35,11 @@ class SignalFile;
 // the slot's writing flag keeps one writer per client at a time.
 //
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
-// then responseMutex. Nothing is written to a client while a lock is held
-// that a thread changing the tree might need: the thread takes the ready
-// responses out under responseMutex and writes them after releasing it. A
+// then responseMutex, then a transport's output lock (queueOutput: a held
+// reply only goes into the transport's buffer). Nothing is written to a
+// client while a lock is held that a thread changing the tree might need:
+// the thread takes the ready responses out under responseMutex and writes
+// them after releasing it. A
 // processor's own write of a change notice may hold the generator's lock,
 // but only for the send: it never waits for the peer, what does not fit is
 // left to the thread.
