@@ -247,7 +247,6 @@ String Bx3ProtocolMessage::pathText(const NodePath& path)
     return text;
 }
 
-
 void Bx3ProtocolMessage::appendPathText(String& out, const NodePath& path)
 {
     if (path.isRootNode()) {
