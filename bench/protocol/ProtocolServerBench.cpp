@@ -45,6 +45,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -662,6 +663,10 @@ int main(int argc, char** argv)
     // Before any thread exists: the namespace, the root of every system
     // path, and (in the handler's set-up) the coordinator's signal mask.
     const std::string sandbox = enterPrivateSandbox("bench_protocol");
+    // As the daemon's entry point does: a write to a connection its peer
+    // closed fails instead of ending the process (servers of older commits,
+    // bench-at-commit.sh, wrote without MSG_NOSIGNAL).
+    std::signal(SIGPIPE, SIG_IGN);
     if (sandbox.empty()) {
         return 1;
     }
