@@ -26,7 +26,10 @@ protected:
     void assign(const char* text, ProtocolClient* owner);
 
 private:
-    char command_[kMaxCommandLength + 1];
+    // The owner and the flag first: a short request is written in the
+    // message's first cache line by its transport's thread, and only that
+    // line passes to the processor's.
     ProtocolClient* owner_;
     bool truncated_;
+    char command_[kMaxCommandLength + 1];
 };

@@ -19,13 +19,15 @@ void ProtocolMessage::recycle()
     commandPath_.clear();
     commandPathKnown_ = false;
     leftToProcessor_ = false;
+    // Here rather than in reuse: the next request's transport thread then
+    // writes nothing of the message but the request.
+    state_.store(Queued);
+    commandProcessorDone_.store(false);
 }
 
 void ProtocolMessage::reuse(const char* text, ProtocolClient* client)
 {
     assign(text, client);
-    state_.store(Queued);
-    commandProcessorDone_.store(false);
 }
 
 bool ProtocolMessage::isDeletable()

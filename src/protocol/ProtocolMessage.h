@@ -44,11 +44,11 @@ public:
     bool isLeftToProcessor() const { return leftToProcessor_; }
 
 protected:
-    // Empties what the request left (its reply and command path); the
-    // reply's block is kept.
+    // Empties what the request left (its reply and command path) and makes
+    // its state that of a new one; the reply's block is kept.
     void recycle();
     // Makes a recycled message the one just received for another request:
-    // text, owner and state.
+    // text and owner.
     void reuse(const char* text, ProtocolClient* owner);
 
 private:
