@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -191,25 +192,33 @@ TEST_F(TcpTunnelThreadTest, AWaitDuringWhichTunnelsChangedIsNotActedOn)
     std::unique_ptr<TcpStream> far = acceptWithin(target_);
     ASSERT_NE(far, nullptr);
 
-    const unsigned short removedPort = addTunnelOnFreePort(thread);
-    ASSERT_NE(removedPort, 0);
-
     // The wait sees the listener about to be removed as ready; before the
     // pass acts, it is removed and a new listener takes its number. The
     // number is read there, not guessed beforehand: the thread may still be
-    // opening or closing descriptors of the served pair.
+    // opening or closing descriptors of the served pair. Another thread of
+    // the process may take the freed number first; then the scene is set
+    // again with another tunnel.
+    constexpr int kAttempts = 20;
     bool reused = false;
     unsigned short addedPort = 0;
-    thread.afterNextReadyWait([&] {
-        const int removedNumber = listenerOn(removedPort);
-        thread.removeTunnel(removedPort);
-        addedPort = addTunnelOnFreePort(thread);
-        reused = removedNumber >= 0 && localPort(removedNumber) == addedPort;
-    });
-    TcpTestPeer pending;
-    ASSERT_TRUE(pending.connectTo(removedPort));
-    ASSERT_TRUE(waitUntil([&] { return thread.stepDone(); }));
-    ASSERT_TRUE(reused) << "the new listener did not take the freed number";
+    std::vector<std::unique_ptr<TcpTestPeer>> pending;
+    for (int attempt = 0; attempt < kAttempts && !reused; ++attempt) {
+        const unsigned short removedPort = addTunnelOnFreePort(thread);
+        ASSERT_NE(removedPort, 0);
+        thread.afterNextReadyWait([&, removedPort] {
+            const int removedNumber = listenerOn(removedPort);
+            thread.removeTunnel(removedPort);
+            addedPort = addTunnelOnFreePort(thread);
+            reused = removedNumber >= 0 && localPort(removedNumber) == addedPort;
+        });
+        pending.push_back(std::make_unique<TcpTestPeer>());
+        ASSERT_TRUE(pending.back()->connectTo(removedPort));
+        ASSERT_TRUE(waitUntil([&] { return thread.stepDone(); }));
+    }
+    if (!reused) {
+        thread.stop();
+        GTEST_SKIP() << "the freed descriptor number went elsewhere " << kAttempts << " times";
+    }
 
     // Acting on that wait would block in accept on the new listener.
     ASSERT_EQ(far->writeAll("hi", 2), 2);
