@@ -199,15 +199,9 @@ void CommandProcessor::sendResponse()
 
 void CommandProcessor::processCommand(ProtocolMessage* message)
 {
-    if (message == nullptr) {
-        return;
+    if (message != nullptr) {
+        processCommands(&message, 1);
     }
-    {
-        std::lock_guard<std::mutex> guard(queueInOrder());
-        queue_.push_back(message);
-        noteHead();
-    }
-    queueCondition_.notify_one();
 }
 
 void CommandProcessor::processCommands(ProtocolMessage* const* messages, std::size_t count)
