@@ -247,16 +247,26 @@ struct AvOverIpServer::State
         library.send(handle, text, websocketpp::frame::opcode::text, ignored);
     }
 
+    // On the server's thread, in the order asked: the library's send reads
+    // a connection's state without the lock that its closing on that thread
+    // writes it under. Not waited for, so that a send asked for while the
+    // server stops is only dropped. Called by the owner, which knows
+    // whether the server runs.
     void sendToAll(const std::string& text)
     {
-        std::set<Handle, std::owner_less<Handle>> targets;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            targets = connections;
+        if (!running) {
+            return;
         }
-        for (const Handle& handle : targets) {
-            send(handle, text);
-        }
+        asio::post(library.get_io_service(), [this, text] {
+            std::set<Handle, std::owner_less<Handle>> targets;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                targets = connections;
+            }
+            for (const Handle& handle : targets) {
+                send(handle, text);
+            }
+        });
     }
 
     // Runs the work on the server's thread and waits for it: the acceptor
