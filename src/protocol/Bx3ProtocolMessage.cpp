@@ -304,20 +304,14 @@ List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, String path)
 }
 
 template <typename List>
-List* Bx3ProtocolMessage::newList(ListsByPath<List>& lists, const NodePath& path)
+List* Bx3ProtocolMessage::newOwnList(ListsByPath<List>& lists)
 {
     auto& spare = spareOf(lists);
-    const bool ownPath = &path == &nodePath_;
     if (spare.empty()) {
-        return newList(lists, ownPath ? nodePathText_ : pathText(path));
+        return newList(lists, nodePathText_);
     }
     // The path is written over the entry's own key text.
-    if (ownPath) {
-        spare.key() = nodePathText_;
-    } else {
-        spare.key().clear();
-        appendPathText(spare.key(), path);
-    }
+    spare.key() = nodePathText_;
     return placeSpare(lists);
 }
 
@@ -401,8 +395,8 @@ bool Bx3ProtocolMessage::execute()
 bool Bx3ProtocolMessage::executeGETALLQuery()
 {
     Bx3ErrorCodes_t code = NodeStructure::getInstance()->getAll(
-        nodePath_, newList(multipleNodeList_, nodePath_), newList(multiplePropList_, nodePath_),
-        newList(multipleMethodList_, nodePath_), showHidden());
+        nodePath_, newOwnList(multipleNodeList_), newOwnList(multiplePropList_),
+        newOwnList(multipleMethodList_), showHidden());
     return succeeded(code, BX3_ERROR_PREFIX_NODE);
 }
 
@@ -411,7 +405,7 @@ bool Bx3ProtocolMessage::executeGETChildNodesQuery()
     NodeStructure* tree = NodeStructure::getInstance();
     if (!isWildcard()) {
         return succeeded(
-            tree->getChildNodes(nodePath_, newList(multipleNodeList_, nodePath_), showHidden()),
+            tree->getChildNodes(nodePath_, newOwnList(multipleNodeList_), showHidden()),
             BX3_ERROR_PREFIX_NODE);
     }
     std::list<String> paths;
@@ -452,7 +446,7 @@ bool Bx3ProtocolMessage::executeGETPropertyQuery()
 {
     NodeStructure* tree = NodeStructure::getInstance();
     if (!isWildcard()) {
-        PropertyDescriptorList* list = newList(multiplePropList_, nodePath_);
+        PropertyDescriptorList* list = newOwnList(multiplePropList_);
         if (!succeeded(tree->getProperty(nodePath_, propertyName_.data(), list),
                        BX3_ERROR_PREFIX_PROPERTY)) {
             return false;
@@ -488,7 +482,7 @@ bool Bx3ProtocolMessage::executeSETQuery()
         return false;
     }
     value[sizeof(value) - 1] = '\0';
-    newList(multiplePropList_, nodePath_)->addProperty(propertyName_.data(), value, false, false);
+    newOwnList(multiplePropList_)->addProperty(propertyName_.data(), value, false, false);
     return true;
 }
 

@@ -168,8 +168,9 @@ private:
     // request's (its memory reused).
     template <typename List>
     List* newList(ListsByPath<List>& lists, String path);
+    // The same for the request's own path.
     template <typename List>
-    List* newList(ListsByPath<List>& lists, const NodePath& path);
+    List* newOwnList(ListsByPath<List>& lists);
     // The spare entry (which has its key) in the lists, its list emptied.
     template <typename List>
     List* placeSpare(ListsByPath<List>& lists);
