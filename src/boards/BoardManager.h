@@ -76,6 +76,7 @@ public:
     BoardServicesInterface& getServices() const;
     // Not owned; until one is set a changed audio configuration is logged only.
     void setCrosspointReload(CrosspointReloadInterface* reload) { reload_.store(reload); }
+    CrosspointReloadInterface* getCrosspointReload() const { return reload_.load(); }
     // The video crosspoint's chip driver, not owned, through which the
     // boards switch their slot's lanes; null (the 4-slot frame, or before
     // the crosspoints are up): no lane is switched.

@@ -1,5 +1,6 @@
 #include "boards/Bx3ClientCommand.h"
 
+#include "boards/Bx3CommandGenerator.h"
 #include "objecttree/NodePath.h"
 
 Bx3ClientCommand::Bx3ClientCommand(BX3OperationType operation, const NodePath* path,
@@ -17,6 +18,12 @@ Bx3ClientCommand::Bx3ClientCommand(BX3OperationType operation, const NodePath* p
 }
 
 Bx3ClientCommand::~Bx3ClientCommand() = default;
+
+String Bx3ClientCommand::genBx3Command() const
+{
+    // The generator holds no state: a temporary one is the shared one.
+    return Bx3CommandGenerator().genBx3Command(this);
+}
 
 bool Bx3ClientCommand::isSubscriptionCommand(BX3OperationType operation)
 {

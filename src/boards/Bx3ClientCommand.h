@@ -27,6 +27,9 @@ public:
     unsigned short getSignature() const { return signature_; }
     void setSignature(unsigned short signature) { signature_ = signature; }
 
+    // The command's text without signature, as the board is sent it.
+    String genBx3Command() const;
+
     static bool isSubscriptionCommand(BX3OperationType operation);
     static bool isClientCommand(BX3OperationType operation);
     static bool isOpen(BX3OperationType operation);

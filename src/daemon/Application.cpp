@@ -64,7 +64,7 @@ Application::~Application()
     if (chipsHandedToBoards_) {
         BoardManager::getInstance()->setM21148Crosspoint(nullptr);
     }
-    CrosspointInitializer::destroyInstance();
+    deleteCrosspoints();
     // The port nodes refer to the switch drivers, which go with the fabric;
     // the thread polls the nodes' PHYs.
     if (linkThread_) {

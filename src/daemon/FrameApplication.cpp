@@ -364,6 +364,18 @@ void FrameApplication::initCrosspoints(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBu
     crosspoints->setFrameHooks(std::move(hooks));
     crosspoints->init(chip0Bus, chip1Bus, glitchBus, std::move(update), std::move(reset),
                       std::move(audio), i2cBus_, true, chipSwitch);
+    // Only now has the AUDIO layer its stored routes to make again.
+    BoardManager::getInstance()->setCrosspointReload(&crosspointReload_);
+    crosspointReloadInstalled_ = true;
+}
+
+void FrameApplication::deleteCrosspoints()
+{
+    if (crosspointReloadInstalled_) {
+        BoardManager::getInstance()->setCrosspointReload(nullptr);
+        crosspointReloadInstalled_ = false;
+    }
+    CrosspointInitializer::destroyInstance();
 }
 
 void FrameApplication::deletePowerDrawerViews()

@@ -2,6 +2,7 @@
 
 #include "app/SerialControllerNode.h"
 #include "app/ZarnGpio.h"
+#include "boards/PhysicalCrosspointReload.h"
 #include "daemon/ApplicationCommon.h"
 #include "daemon/DaemonModuleNodes.h"
 #include "protocol/DebugProtocolBoard.h"
@@ -142,9 +143,14 @@ protected:
     // crosspoint, AUDIO over the switches. A crosspoint that does not come
     // up is no boot failure. The derived frame destroys the crosspoint
     // start-up before this object's builders go.
+    // The board manager reloads the audio routes of a changed board through
+    // the new crosspoints.
     void initCrosspoints(SpiBus* chip0Bus, SpiBus* chip1Bus, SpiBus* glitchBus,
                          std::shared_ptr<Gpio> update, std::shared_ptr<Gpio> reset,
                          std::shared_ptr<CrosspointHardwareInterface> audio, bool chipSwitch);
+    // The board manager's reload first, then the routing engine and the
+    // room; again is harmless.
+    void deleteCrosspoints();
 
     // The tone for kStartupBeepMs, when the beeper is usable.
     static void beepOnce();
@@ -187,6 +193,8 @@ private:
     // The room refers to them; they live until the room is gone.
     std::unique_ptr<RoomPortsBuilderInterface> portsBuilder_;
     std::unique_ptr<PortStatusNodeBuilderInterface> portStatusBuilder_;
+    PhysicalCrosspointReload crosspointReload_;
+    bool crosspointReloadInstalled_ = false;
     // Over the poller's drawers: they go before the poller does.
     std::shared_ptr<PowerDrawerView> powerDrawerViews_[2];
 };

@@ -12,7 +12,6 @@
 #include "network/SablefinEthernetNetwork.h"
 #include "network/SablefinEthernetNode.h"
 #include "protocol/NotificationGenerator.h"
-#include "routing/CrosspointInitializer.h"
 #include "runtime/CpuLog.h"
 #include "runtime/ErrorCode.h"
 #include "runtime/Log.h"
@@ -40,7 +39,7 @@ SablefinApplication::SablefinApplication(ArgumentParser* parser)
 
 SablefinApplication::~SablefinApplication()
 {
-    CrosspointInitializer::destroyInstance();
+    deleteCrosspoints();
     // The port nodes refer to the switch drivers, which go with the network.
     if (linkThread_) {
         linkThread_->stop();

@@ -105,11 +105,23 @@ uint8_t RemoteIpListener::checksum(const uint8_t* data, size_t length)
 
 int RemoteIpListener::init()
 {
-    // A socket made outside the namespace would listen on the wrong network.
-    if (namespacePath_ != nullptr && NetworkNamespace::enter(namespacePath_) != 0) {
-        log()->log(Log::Error, "REMOTEIP", 0, "Cannot enter network namespace %s: %s",
-                   namespacePath_, std::strerror(errno));
-        return -1;
+    // Without the namespace file the current network is the user network
+    // (a frame without namespaces); a file that is there but cannot be
+    // entered would leave the socket on the wrong network.
+    if (namespacePath_ != nullptr) {
+        switch (NetworkNamespace::tryEnter(namespacePath_)) {
+            case NetworkNamespace::Entry::entered:
+                break;
+            case NetworkNamespace::Entry::notOpened:
+                log()->log(Log::Warning, "REMOTEIP", 0,
+                           "Cannot open network namespace %s: %s, listening in the current one",
+                           namespacePath_, std::strerror(errno));
+                break;
+            case NetworkNamespace::Entry::refused:
+                log()->log(Log::Error, "REMOTEIP", 0, "Cannot enter network namespace %s: %s",
+                           namespacePath_, std::strerror(errno));
+                return -1;
+        }
     }
     if (!wake_.isValid() && wake_.open() != 0) {
         log()->log(Log::Error, "REMOTEIP", 0, "Opening socket failed with error %s",

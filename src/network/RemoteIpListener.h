@@ -36,8 +36,9 @@ public:
                      const char* namespacePath);
     ~RemoteIpListener() override;
 
-    // The socket, bound to every address of port 37421 (entering the
-    // namespace for good first); 0, or -1 after a logged failure.
+    // The socket, bound to every address of port 37421, after entering the
+    // namespace for good; a namespace file that cannot be opened leaves the
+    // socket in the current network. 0, or -1 after a logged failure.
     int init();
     // Wakes the thread at once; stop() then only joins it.
     void requestStop();

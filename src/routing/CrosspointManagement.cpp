@@ -128,7 +128,7 @@ std::shared_ptr<Bx3Node> CrosspointManagement::createRouterRoom(const char* name
     config->createRouterRoomConfig(name);
     if (!RoomModel::initDatabaseConnection()) {
         PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(
-            Log::Fatal, "CPU-XP", 0, "Failed to init theDatabase models (%s)!", name);
+            Log::Fatal, "CPU-XP", 0, "Failed to init database models (%s)!", name);
         return nullptr;
     }
     return roomNodeBuilder != nullptr ? roomNodeBuilder(name, std::move(config)) : nullptr;

@@ -9,9 +9,14 @@
 
 int NetworkNamespace::enter(const char* path)
 {
+    return tryEnter(path) == Entry::entered ? 0 : -1;
+}
+
+NetworkNamespace::Entry NetworkNamespace::tryEnter(const char* path)
+{
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return -1;
+        return Entry::notOpened;
     }
     // CLONE_NEWNET makes the kernel refuse a file of any other namespace
     // type, which would otherwise move this thread's mounts or users.
@@ -19,7 +24,7 @@ int NetworkNamespace::enter(const char* path)
     const int savedErrno = errno;
     ::close(fd);
     errno = savedErrno;
-    return result;
+    return result == 0 ? Entry::entered : Entry::refused;
 }
 
 int NetworkNamespace::runInside(const char* path, const std::function<void()>& work)

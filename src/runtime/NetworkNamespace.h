@@ -13,6 +13,12 @@ public:
     // unchanged on failure.
     [[nodiscard]] static int enter(const char* path);
 
+    enum class Entry { entered, notOpened, refused };
+    // As enter, telling a file that cannot be opened (the thread stays where
+    // it is) from one that opened but could not be entered; errno is set
+    // unless entered.
+    [[nodiscard]] static Entry tryEnter(const char* path);
+
     // Runs the work on a short-lived thread that entered the namespace
     // first, and waits for it: a socket made there belongs to that network
     // while the caller stays where it is. 0, or -1 with errno set (the work

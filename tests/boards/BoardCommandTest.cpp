@@ -2,6 +2,7 @@
 #include "boards/Bx3CommandGenerator.h"
 #include "boards/MountedDevice.h"
 #include "objecttree/NodePath.h"
+#include "runtime/FakeTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,10 @@ TEST_P(CommandLine, IsSignedAndEndsInCrLf)
     const CommandCase& c = GetParam();
     TestCommand command(c.signature, c.operation, c.path, c.name, c.value);
     EXPECT_EQ(command.getCommandString().data(), std::string(c.line));
+    // The description alone gives the same text without the signature.
+    const NodePath path(c.path);
+    const Bx3ClientCommand described(c.operation, &path, String(c.name), String(c.value));
+    EXPECT_EQ(described.genBx3Command().data(), std::string(c.line).substr(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,6 +91,70 @@ TEST(BoardCommand, AnswerLinesLoseTheirCrAndStayEscaped)
     EXPECT_STREQ(command.getResponse().back().data(), "ab");
     command.saveRawResponse(String(""));
     EXPECT_TRUE(command.getResponse().empty());
+}
+
+// The clock of the commands made while it lives; the monotonic clock again
+// after.
+class CommandClock
+{
+public:
+    explicit CommandClock(uint32_t nowMs) : clock(nowMs) { BoardCommand::setClock(&clock); }
+    ~CommandClock() { BoardCommand::setClock(nullptr); }
+    CommandClock(const CommandClock&) = delete;
+    CommandClock& operator=(const CommandClock&) = delete;
+
+    FakeTimer clock;
+};
+
+// Both start just before the millisecond count wraps.
+constexpr uint32_t kBeforeTheWrapMs = 0xFFFFF000U;
+
+TEST(BoardCommand, IsTooOldMoreThanTenSecondsAfterItsCreation)
+{
+    CommandClock time(kBeforeTheWrapMs);
+    TestCommand command(1, GET_PROPERTY, "/A", "x");
+    EXPECT_EQ(command.getCreationTime(), kBeforeTheWrapMs);
+    EXPECT_FALSE(command.isTooOld());
+    time.clock.advance(10000);
+    EXPECT_FALSE(command.isTooOld());
+    // Sending it makes it no younger.
+    command.setSendTime();
+    time.clock.advance(1);
+    EXPECT_TRUE(command.isTooOld());
+    // A command made now is new.
+    TestCommand later(2, GET_PROPERTY, "/A", "x");
+    EXPECT_FALSE(later.isTooOld());
+}
+
+TEST(BoardCommand, TimesOutItsTimeOutInSecondsAfterTheSend)
+{
+    CommandClock time(kBeforeTheWrapMs);
+    TestCommand command(1, SET_PROPERTY, "/A", "x", "1");
+    EXPECT_EQ(command.getTimeoutSec(), 5);
+    // Never sent: nothing will ever answer it.
+    EXPECT_TRUE(command.hasTimeoutOccured());
+    // The time before the send does not count.
+    time.clock.advance(60000);
+    command.setSendTime();
+    EXPECT_FALSE(command.hasTimeoutOccured());
+    time.clock.advance(5000);
+    EXPECT_FALSE(command.hasTimeoutOccured());
+    time.clock.advance(1);
+    EXPECT_TRUE(command.hasTimeoutOccured());
+
+    command.setTimeoutSec(30);
+    EXPECT_FALSE(command.hasTimeoutOccured());
+    time.clock.advance(25000);
+    EXPECT_TRUE(command.hasTimeoutOccured());
+    // Sent again, it waits again.
+    command.setSendTime();
+    EXPECT_FALSE(command.hasTimeoutOccured());
+
+    EXPECT_FALSE(command.isRemovable());
+    command.setRemovable(true);
+    EXPECT_TRUE(command.isRemovable());
+    command.setRemovable(false);
+    EXPECT_FALSE(command.isRemovable());
 }
 
 TEST(BoardCommand, NamesGoWhereTheKindWantsThem)

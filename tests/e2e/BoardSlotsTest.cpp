@@ -3,6 +3,7 @@
 // their reset lines on the frame's expander and the time the controller
 // broadcasts to them.
 #include "DaemonSession.h"
+#include "support/SqlProbe.h"
 #include "support/WaitUntil.h"
 
 #include <algorithm>
@@ -41,6 +42,38 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return true;
+    }
+    void seatLs1(const std::string& command)
+    {
+        ASSERT_EQ(chassis().send(command), "ok");
+        ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"))
+            << client_->ask("GET /SYS/LS1.Status");
+    }
+    // The address-table loads of LS1's streams from the transaction `from` on.
+    Lines ls1Loads(size_t from) const
+    {
+        const Lines all = core_.transactions();
+        Lines loads;
+        for (size_t i = from; i < all.size(); ++i) {
+            if (all[i].find(" atu load 000 01:00:5E:00:0C:") != std::string::npos) {
+                loads.push_back(all[i]);
+            }
+        }
+        return loads;
+    }
+    SqlProbe::Rows storedAudioRoutes()
+    {
+        SqlProbe probe(core_.databasePath());
+        return probe.query(
+            "SELECT * FROM crosspoint_state WHERE layer='AUDIO' ORDER BY dst_port_id;");
+    }
+    static std::string join(const Lines& lines)
+    {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + "\n";
+        }
+        return text;
     }
     Lines timeSyncs()
     {
@@ -204,20 +237,56 @@ TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
     EXPECT_EQ(core_.countLogged("VyrOutputBoard created for OB4"), 0);
 }
 
+// LS1's audio routes, I25:O1 and I30:O2, are the address-table entries of
+// its streams 01:00:5E:00:0C:<stream> on switch 08, whose port 3 leads to
+// OB1 (port 9, the trunk, is in every entry). Which stream an input sends
+// depends on the board's kind: an AUX board sends one per input (stream =
+// port), a DANTE board one per four inputs. A board of a changed kind has
+// its routes pulled and made again.
 TEST_F(BoardSlotsTest, AnAuxAudioBoardInLs1ResetsTheAudioRoutesOfItsPorts)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_EQ(chassis().send("seat LS1 LS ZARN-16AUX 2401-1001 73405512"), "ok");
-    ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"))
-        << client_->ask("GET /SYS/LS1.Status");
-    EXPECT_EQ(client_->ask("GET /SYS/LS1.PartNumber"), "pr /SYS/LS1.PartNumber=73405512");
+    // Made while LS1 is empty: its streams are those of an AUX board.
+    EXPECT_EQ(client_->ask("CALL /MEDIA/XP/AUDIO:switch(I25:O1;I30:O2)"),
+              "mO /MEDIA/XP/AUDIO:switch=OK");
+    const std::string stream = "switch 08 atu load 000 01:00:5E:00:0C:";
+    ASSERT_TRUE(waitUntil([&] { return ls1Loads(0).size() == 2; })) << join(ls1Loads(0));
+    EXPECT_EQ(ls1Loads(0), (Lines{stream + "00 7 208", stream + "05 7 208"}));
+    const Lines room = client_->request("GET /MEDIA/XP/AUDIO.*");
+    const SqlProbe::Rows rows = storedAudioRoutes();
+    ASSERT_EQ(rows.size(), 2u);
+
+    // A DANTE board: input 30 sends the board's second stream.
+    size_t mark = core_.transactions().size();
+    ASSERT_NO_FATAL_FAILURE(seatLs1("seat LS1 LS ZARN-16DANTE 2401-1002 73405519"));
+    EXPECT_EQ(ls1Loads(mark), (Lines{stream + "00 7 200", stream + "05 7 200", stream + "00 7 208",
+                                     stream + "01 7 208"}));
+
+    // The same board told to be an AUX board: each input its own stream again.
+    mark = core_.transactions().size();
+    ASSERT_EQ(chassis().send("board LS1 set /MANAGEMENT/UID PartNumber 73405512"), "ok");
+    EXPECT_EQ(client_->ask("CALL /SYS/LS1:reset()"), "mO /SYS/LS1:reset=");
+    ASSERT_TRUE(waitFor("GET /SYS/LS1.PartNumber", "pr /SYS/LS1.PartNumber=73405512"));
+    ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"));
+    EXPECT_EQ(ls1Loads(mark), (Lines{stream + "00 7 200", stream + "01 7 200", stream + "00 7 208",
+                                     stream + "05 7 208"}));
     EXPECT_EQ(
         core_.countLogged("HW configuration has changed, reset audio XP for input ports [25-40]"),
-        1);
-    // The same board after a reset is no change of hardware.
+        2);
+    EXPECT_EQ(core_.countLogged("No stored audio crosspoint to reload"), 0);
+
+    // The routes, the stored rows and the room are as they were.
+    EXPECT_EQ(client_->request("GET /MEDIA/XP/AUDIO.*"), room);
+    EXPECT_EQ(storedAudioRoutes(), rows);
+
+    // The same board after a reset is no change of hardware: the reload,
+    // had there been one, would have run before the board was Operational.
+    mark = core_.transactions().size();
     EXPECT_EQ(client_->ask("CALL /SYS/LS1:reset()"), "mO /SYS/LS1:reset=");
+    EXPECT_EQ(client_->ask("GET /SYS/LS1.Status"), "pr /SYS/LS1.Status=Reset");
     ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"));
-    EXPECT_EQ(core_.countLogged("HW configuration has changed"), 1);
+    EXPECT_EQ(ls1Loads(mark), Lines{});
+    EXPECT_EQ(core_.countLogged("HW configuration has changed"), 2);
 }
 
 TEST_F(BoardSlotsTest, AnEmptySlotsCrosspointLanesAreOffUntilABoardIsSeated)

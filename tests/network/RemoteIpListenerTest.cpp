@@ -5,7 +5,9 @@
 #include "runtime/NetworkNamespace.h"
 
 #include "app/FreshSystemRoot.h"
+#include "support/TemporaryDirectory.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -139,66 +141,113 @@ TEST_F(RemoteIpListenerTest, TheInstallationNamesItsOwnSignature)
     EXPECT_EQ(RemoteIpListener::loadSignature(), RemoteIpListener::kDefaultSignature);
 }
 
-// The thread in the controller's namespace, the tool in the user network at
-// the other end of usr0: a datagram to the group counts, one that did not
-// come in on usr0 does not.
-TEST(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFromTheUserNetwork)
+// The controller's namespace with usr0, the tool in the user network at its
+// other end.
+class RemoteIpListenerNamespaceTest : public ::testing::Test
 {
-    network_test::UserNetworkPair network;
-    ASSERT_TRUE(network.make());
-    const TestNetworkNamespace& controller = network.controller;
-    const TestNetworkNamespace& user = network.user;
+protected:
+    // The listener's socket and thread, made on a thread that entered the
+    // controller's namespace first: they live there, as in the daemon's
+    // set-up. namespacePath is the listener's own argument. Also asserts
+    // that init left the thread in the controller's namespace.
+    void initAndStart(RemoteIpListener* listener)
+    {
+        int initialised = -1;
+        int started = -1;
+        runOnOwnThread([&] {
+            ASSERT_EQ(NetworkNamespace::enter(controller().getPath()), 0);
+            const std::string network = threadNetwork();
+            initialised = listener->init();
+            EXPECT_EQ(threadNetwork(), network);
+            started = listener->start();
+        });
+        ASSERT_EQ(initialised, 0);
+        ASSERT_EQ(started, 0);
+        EXPECT_FALSE(listener->isJoined());
+        NetworkHandlerThread::NetworkStatus status;
+        status.address = IpV4Address("192.168.0.50");
+        listener->handleNetworkStatusChange(&status);
+        EXPECT_TRUE(listener->isJoined());
+    }
 
-    FakeConfigurator configurator;
-    NetworkHandlerThread monitor("usr0", controller.getPath());
-    RemoteIpListener listener(&configurator, &monitor, "usr0", controller.getPath());
-    int initialised = -1;
-    int started = -1;
-    runOnOwnThread([&] {
-        initialised = listener.init();
-        started = listener.start();
-    });
-    ASSERT_EQ(initialised, 0);
-    ASSERT_EQ(started, 0);
-    EXPECT_FALSE(listener.isJoined());
-    NetworkHandlerThread::NetworkStatus status;
-    status.address = IpV4Address("192.168.0.50");
-    listener.handleNetworkStatusChange(&status);
-    EXPECT_TRUE(listener.isJoined());
+    Bytes controllerMac() const
+    {
+        Bytes mac(6);
+        runOnOwnThread([&] {
+            ASSERT_EQ(NetworkNamespace::enter(controller().getPath()), 0);
+            uint8_t read[6];
+            ASSERT_TRUE(NetworkNodeWithInterfaceStatus::readMacAddress("usr0", read));
+            mac.assign(read, read + 6);
+        });
+        return mac;
+    }
 
-    Bytes mac(6);
-    runOnOwnThread([&] {
-        ASSERT_EQ(NetworkNamespace::enter(controller.getPath()), 0);
-        uint8_t read[6];
-        ASSERT_TRUE(NetworkNodeWithInterfaceStatus::readMacAddress("usr0", read));
-        mac.assign(read, read + 6);
-    });
-    const auto sendTo = [&](const TestNetworkNamespace& from, const char* address,
-                            const Bytes& longForm) {
+    static void sendFrom(const TestNetworkNamespace& from, const char* address, const Bytes& bytes)
+    {
         from.runInside([&] {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             sockaddr_in target = {};
             target.sin_family = AF_INET;
             target.sin_port = htons(RemoteIpListener::kPort);
             inet_pton(AF_INET, address, &target.sin_addr);
-            sendto(fd, longForm.data(), longForm.size(), 0, reinterpret_cast<sockaddr*>(&target),
+            sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target),
                    sizeof(target));
             close(fd);
         });
-    };
-    // Sent from the controller's own loopback: not the user network.
+    }
+
+    // What the configurator was given once it was given something.
+    std::vector<Settings> applied()
+    {
+        EXPECT_TRUE(waitUntil([&] { return !configurator_.appliedSoFar().empty(); }))
+            << "no datagram reached the configurator";
+        return configurator_.appliedSoFar();
+    }
+
+    const TestNetworkNamespace& controller() const { return network_.controller; }
+    const TestNetworkNamespace& user() const { return network_.user; }
+
+    network_test::UserNetworkPair network_;
+    FakeConfigurator configurator_;
+};
+
+// A datagram to the group counts, one that did not come in on usr0 does not.
+TEST_F(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFromTheUserNetwork)
+{
+    ASSERT_TRUE(network_.make());
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener));
+
+    const Bytes mac = controllerMac();
     // Sent from the controller's own loopback: not the user network. It is
     // queued first, so had it counted, it would be the first one applied.
-    sendTo(controller, "127.0.0.1",
-           datagram(kSignature, 0, mac, {192, 168, 0, 77, 255, 255, 255, 0, 192, 168, 0, 1}));
-    sendTo(user, RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (configurator.appliedSoFar().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    sendFrom(controller(), "127.0.0.1",
+             datagram(kSignature, 0, mac, {192, 168, 0, 77, 255, 255, 255, 0, 192, 168, 0, 1}));
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
+    const std::vector<Settings> received = applied();
     listener.stop();
     EXPECT_EQ(
-        configurator.applied,
+        received,
+        (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
+}
+
+// A frame without a user namespace file: the listener stays in the network
+// it was started in and serves it.
+TEST_F(RemoteIpListenerNamespaceTest, WithoutItsNamespaceFileItListensInTheCurrentNetwork)
+{
+    ASSERT_TRUE(network_.make());
+    TemporaryDirectory directory;
+    const std::string missing = directory.file("user");
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", missing.c_str());
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener));
+
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, controllerMac(), kStatic));
+    const std::vector<Settings> received = applied();
+    listener.stop();
+    EXPECT_EQ(
+        received,
         (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
 }
 

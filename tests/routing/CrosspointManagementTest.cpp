@@ -1,6 +1,7 @@
 #include "RecordingRouter.h"
 #include "RoutingDatabase.h"
 #include "objecttree/Bx3Node.h"
+#include "objecttree/RecordingLog.h"
 #include "routing/CrosspointManagement.h"
 #include "routing/HighSpeedLayer.h"
 #include "routing/PhysicalCrosspointManager.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +58,10 @@ protected:
     }
 
     // The start-up sequence up to the layers.
-    void setUpLayers(CrosspointManagement& management, unsigned short videoPorts = 24)
+    void setUpLayers(CrosspointManagement& management, unsigned short videoPorts = 24,
+                     Log* log = nullptr)
     {
-        management.initPhysicalCrosspointManagement(nullptr, nullptr, nullptr);
+        management.initPhysicalCrosspointManagement(nullptr, nullptr, log);
         management.setVideoCrosspointHardwareInterface(&videoRouter_);
         management.setPortNumbers(LAYER_VIDEO, videoPorts, videoPorts);
         management.setAudioCrosspointHardwareInterface(&audioRouter_);
@@ -127,13 +130,22 @@ TEST_F(CrosspointManagementTest, BuildsTheRouterRoomUnderTheRoot)
 
 TEST_F(CrosspointManagementTest, RoomWithoutDatabaseIsNotBuilt)
 {
+    RecordingLog log;
     CrosspointManagement management(nullptr, &timers_);
-    setUpLayers(management);
+    setUpLayers(management, 24, &log);
     CrosspointManagement::setRoomNodeBuilder(&buildRoom);
     Bx3Node root("");
     EXPECT_TRUE(management.initLogicalCrosspointManagement(&root));
     EXPECT_EQ(CrosspointManagement::getRoomBase(), nullptr);
     EXPECT_EQ(root.getChildNode("MEDIA"), nullptr);
+    const std::vector<RecordingLog::Entry> entries = log.entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const RecordingLog::Entry& entry) {
+                                return entry.level == Log::Fatal && entry.tag == "CPU-XP" &&
+                                       entry.code == 0 &&
+                                       entry.text == "Failed to init database models (MEDIA)!";
+                            }),
+              1);
 }
 
 TEST_F(CrosspointManagementTest, StartOrderFaultsStopTheProcess)
