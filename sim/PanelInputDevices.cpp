@@ -18,7 +18,8 @@ std::string logPathIn(const std::string& root)
 }  // namespace
 
 PanelInputDevices::PanelInputDevices(const std::string& root)
-    : root_(root), log_(logPathIn(root)), deviceIo_(faults_, log_)
+    // The daemon's chassis rotates the log; the panel's devices follow it.
+    : root_(root), log_(logPathIn(root), 0), deviceIo_(faults_, log_)
 {}
 
 PanelInputDevices::~PanelInputDevices()

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace sim {
@@ -281,6 +282,31 @@ std::string Sandbox::chosenDirectory()
     char cwd[PATH_MAX];
     const std::string base = ::getcwd(cwd, sizeof(cwd)) != nullptr ? cwd : "/tmp";
     return base + "/" + (chosen != nullptr && chosen[0] != '\0' ? chosen : "sandbox");
+}
+
+bool Sandbox::nameNetworkNamespace(const std::string& directory, const std::string& name,
+                                   const std::string& namespaceFile)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path link = fs::path(directory) / "var/run/netns" / name;
+    const fs::path target = fs::absolute(namespaceFile, error);
+    if (error) {
+        return false;
+    }
+    if (target.lexically_normal() == link.lexically_normal() ||
+        fs::equivalent(link, target, error)) {
+        return true;
+    }
+    // Made beside it and renamed over it: a reader never finds no link.
+    const fs::path made = link.string() + ".new";
+    fs::create_directories(link.parent_path(), error);
+    fs::remove(made, error);
+    fs::create_symlink(target, made, error);
+    if (!error) {
+        fs::rename(made, link, error);
+    }
+    return !error;
 }
 
 }  // namespace sim

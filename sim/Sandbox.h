@@ -56,6 +56,15 @@ public:
 
     // The "run ..." line a stand-in appends, for a given program and arguments.
     static std::string runLine(const std::string& program, const std::string& arguments);
+
+    // Names a network namespace as the device's system does ("ip netns add"):
+    // var/run/netns/<name> under `directory` becomes a link to the namespace
+    // file, replacing an older link. Nothing changes when the file is that
+    // name already, or the name already leads to the same namespace. The
+    // daemon's simulated entry names its control network "ctrl" this way, for
+    // the update engine's "ip netns exec ctrl" and the production slots.
+    static bool nameNetworkNamespace(const std::string& directory, const std::string& name,
+                                     const std::string& namespaceFile);
 };
 
 }  // namespace sim

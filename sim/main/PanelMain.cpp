@@ -5,6 +5,9 @@
 // are shown as the program writes them.
 //
 //   panel [<sandbox>]     default $ZARN_SANDBOX, else ./sandbox
+//
+// Ends with status 0 at the end of its input, 3 when the panel program
+// closed its devices (it ended), 1 when there were none to connect to.
 #include "runtime/hw/InputEventRecord.h"
 #include "sim/PanelInputDevices.h"
 #include "sim/Sandbox.h"
@@ -30,6 +33,9 @@ namespace {
 
 constexpr int kHoldMs = 1600;
 constexpr int kConnectTries = 100;
+// The exit status when the panel program went away, for a caller that
+// starts it again.
+constexpr int kProgramEnded = 3;
 constexpr int kPanels = 3;
 
 // The 24-port frame: button b of panel p. Sources and destinations count
@@ -441,5 +447,5 @@ int main(int argc, char** argv)
             panel.keyboardKey(kKeyEsc);
         }
     }
-    return 0;
+    return panel.alive() ? 0 : kProgramEnded;
 }

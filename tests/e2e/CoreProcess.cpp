@@ -2,6 +2,7 @@
 
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SystemRoot.h"
+#include "sim/TransactionLog.h"
 #include "support/TestNetworkNamespace.h"
 #include "support/WaitUntil.h"
 
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -91,11 +91,6 @@ CoreProcess::CoreProcess(std::string program) : program_(std::move(program))
     if (mkdtemp(&pattern[0]) != nullptr) {
         sandbox_ = pattern;
     }
-    // "ip netns exec ctrl" finds the control network there, as tools/run
-    // and the device make it: the update engine's transfers go through it.
-    std::error_code ignored;
-    std::filesystem::create_directories(sandbox_ + "/var/run/netns", ignored);
-    std::filesystem::create_symlink(control_.getPath(), sandbox_ + "/var/run/netns/ctrl", ignored);
     // Bound before the daemon starts, so that its first message is heard.
     syslog_ = std::make_unique<DatagramReader>(sandbox_ + "/dev/log");
     collector_ = std::thread([this] { collectLog(); });
@@ -365,15 +360,10 @@ std::string CoreProcess::readFile(const std::string& systemPath) const
 
 std::vector<std::string> CoreProcess::transactions(const std::string& prefix) const
 {
-    // The chassis may be writing its last line: only whole lines count.
-    std::string text = readFile("/sim/transactions.log");
-    const std::size_t end = text.rfind('\n');
-    text.resize(end == std::string::npos ? 0 : end + 1);
-    std::istringstream in(text);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
+    for (std::string& line : sim::TransactionLog::readLines(sandbox_ + "/sim/transactions.log")) {
         if (line.compare(0, prefix.size(), prefix) == 0) {
-            lines.push_back(line);
+            lines.push_back(std::move(line));
         }
     }
     return lines;

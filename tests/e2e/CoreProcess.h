@@ -25,8 +25,8 @@
 // loopback, the user interface "usr0" and "eth0" (whose MAC the identity
 // record follows) at kEth0Address, a second namespace for the control
 // network (every board address local on its loopback, where the chassis
-// seats emulated boards: "--ctrlns" and "--boardemu"; the sandbox's
-// var/run/netns/ctrl links to it), and its syslog read
+// seats emulated boards: "--ctrlns" and "--boardemu"; the simulated daemon
+// itself names it "ctrl" in the sandbox, as under tools/run), and its syslog read
 // from the sandbox's "/dev/log". A restart keeps the sandbox and the network
 // namespaces, as a restart on the device keeps the network: a program that
 // lives there (the front panel) sees the daemon go and come back.

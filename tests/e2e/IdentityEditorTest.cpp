@@ -172,16 +172,18 @@ protected:
 };
 
 // The production daemon's slots reach their boards at the table's own
-// addresses from "/var/run/netns/ctrl" under its root, as tools/run binds it.
+// addresses from "/var/run/netns/ctrl" under its root, which the simulated
+// daemon links to the control network it is given, as the device's system
+// names it.
 TEST_F(ProductionIdentityEditorTest, ASlotsHiddenEditorReadsTheBoardInTheControlNetwork)
 {
-    // The sandbox links it to the control network.
     const std::string link = core_.sandbox() + "/var/run/netns/ctrl";
-    ASSERT_TRUE(std::filesystem::is_symlink(link));
-    ASSERT_TRUE(core_.startWith(
-        {"--usrif", CoreProcess::kInterface, "--dbpath", core_.databasePath(), "--ctrlns", link}))
+    ASSERT_TRUE(core_.startWith({"--usrif", CoreProcess::kInterface, "--dbpath",
+                                 core_.databasePath(), "--ctrlns", core_.controlNamespace()}))
         << core_.output();
     ASSERT_TRUE(core_.waitForPort()) << core_.output();
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::equivalent(link, core_.controlNamespace()));
     client_ = std::make_unique<Bx3Client>(core_.connect());
     ASSERT_TRUE(client_->isConnected());
 

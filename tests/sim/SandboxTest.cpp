@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -64,6 +65,23 @@ TEST_F(SandboxTest, KeepsWhatARunLeftBehindAndRefusesUnsafeDirectories)
 
     ASSERT_TRUE(sim::Sandbox::setProgram(root_, "/bin/hostname", "echo zarn\n"));
     EXPECT_NE(contentOf(root_ + "/bin/hostname").find("echo zarn"), std::string::npos);
+}
+
+TEST_F(SandboxTest, NamesANetworkNamespaceAsTheDevicesSystemDoes)
+{
+    const std::string link = root_ + "/var/run/netns/ctrl";
+    ASSERT_TRUE(sim::Sandbox::nameNetworkNamespace(root_, "ctrl", "/proc/self/ns/net"));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/proc/self/ns/net");
+    // Another namespace file replaces the link; the name itself, or a file
+    // of the same namespace, leaves it.
+    const std::string other = "/proc/" + std::to_string(::getpid()) + "/ns/net";
+    ASSERT_TRUE(sim::Sandbox::nameNetworkNamespace(root_, "ctrl", other));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/proc/self/ns/net");
+    ASSERT_TRUE(sim::Sandbox::nameNetworkNamespace(root_, "ctrl", link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/proc/self/ns/net");
+    ASSERT_TRUE(sim::Sandbox::nameNetworkNamespace(root_, "ctrl", "/proc/self/ns/uts"));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/proc/self/ns/uts");
+    EXPECT_FALSE(std::filesystem::exists(link + ".new"));
 }
 
 }  // namespace

@@ -59,6 +59,15 @@ void configurePlatform(const std::vector<PlatformSlot>& slots, const char* contr
         frame.push_back({slot.name, slot.address, slot.pin, slot.number});
     }
     chassis.boardSlots()->configure(frame, controlNamespace != nullptr ? controlNamespace : "");
+    // The device's system names the control network "ctrl": the update
+    // engine's transfers ("ip netns exec ctrl") and the production slots
+    // reach the boards through that name. Here the chassis gives it, so
+    // every run of a simulated daemon finds it, whoever started it.
+    if (controlNamespace != nullptr &&
+        !sim::Sandbox::nameNetworkNamespace(bxr::SystemRoot::get(), "ctrl", controlNamespace)) {
+        std::fprintf(stderr, "Cannot name the control network %s \"ctrl\" in the sandbox\n",
+                     controlNamespace);
+    }
     // A test may set the chassis up (a fault, a level, a seated board)
     // before the daemon starts.
     static sim::ControlSocket control(chassis);

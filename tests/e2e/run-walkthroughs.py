@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""The README's walkthroughs under tools/run, as a newcomer follows them.
+
+    run-walkthroughs.py <top of the tree> <build folder>
+
+Starts tools/run itself (ZARN_RUN_NO_BUILD=1: the build folder is built
+already) in a fresh sandbox on a free port and speaks BX3 through the port
+it forwards: every line of the README's "lines to try" table answers without
+an error; a switch; the board update of IB1 (0/2 to 2/2, the board
+Operational again); the revive of a board whose application is broken. A
+second run with --frontpanel ends the panel with Delete, sees it start
+again and presses "s1 d2 take". After each run no process of it is left.
+
+Every wait is for an event up to a generous deadline; a missed one says
+what it waited for and what it saw last.
+"""
+
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ERROR_PREFIXES = ("-E ", "nE ", "pE ", "mE ")
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_for(what, probe, deadline_s, interval_s=0.25):
+    """Polls probe() until it gives a true value; its last value otherwise."""
+    end = time.monotonic() + deadline_s
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() > end:
+            raise Failure("waited %d s for %s; saw %r" % (deadline_s, what, last))
+        time.sleep(interval_s)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Run:
+    """One tools/run, its output collected line by line."""
+
+    def __init__(self, top, build, sandbox, port, extra):
+        env = dict(os.environ)
+        env.update(ZARN_RUN_SANDBOX=sandbox, ZARN_BUILD_DIR=build, ZARN_RUN_NO_BUILD="1")
+        env.pop("DISPLAY", None)
+        self.sandbox = sandbox
+        self.lines = []
+        self.lock = threading.Lock()
+        self.process = subprocess.Popen(
+            [os.path.join(top, "tools", "run"), "--port", str(port)] + extra,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            env=env, start_new_session=True)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            line = raw.decode(errors="replace").rstrip("\r\n")
+            with self.lock:
+                self.lines.append(line)
+
+    def output(self):
+        with self.lock:
+            return list(self.lines)
+
+    def count(self, text):
+        return sum(text in line for line in self.output())
+
+    def wait_output(self, text, deadline_s, times=1):
+        def seen():
+            if self.process.poll() is not None and self.count(text) < times:
+                raise Failure("tools/run ended (%s) before printing %r:\n%s"
+                              % (self.process.returncode, text, "\n".join(self.output()[-40:])))
+            return self.count(text) >= times
+        try:
+            wait_for("%r in the output of tools/run" % text, seen, deadline_s)
+        except Failure as failure:
+            raise Failure("%s\n%s" % (failure, "\n".join(self.output()[-40:])))
+
+    def type(self, text):
+        self.process.stdin.write(text.encode())
+        self.process.stdin.flush()
+
+    def stop(self):
+        """SIGTERM, as Ctrl-C does; then nothing of the run may be left."""
+        sid = self.process.pid
+        # The end of input first: under --frontpanel the script waits for
+        # sim/panel, which reads it, before it takes a signal.
+        try:
+            self.process.stdin.close()
+        except OSError:
+            pass
+        if self.process.poll() is None:
+            os.kill(self.process.pid, signal.SIGTERM)
+        try:
+            self.process.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            raise Failure("tools/run did not end within 120 s of SIGTERM")
+        left = wait_for_no_process_of(sid, self.sandbox, 60)
+        if left:
+            for pid in left:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            raise Failure("processes of tools/run left after it ended:\n"
+                          + "\n".join("%d %s" % (pid, cmd) for pid, cmd in left.items()))
+
+
+def processes_of(sid, sandbox):
+    """Every process in the run's session or naming its sandbox."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        # After the name: state, ppid, pgrp, session.
+        if fields[0] != "Z" and (int(fields[3]) == sid or sandbox in command):
+            found[int(entry)] = command
+    return found
+
+
+def wait_for_no_process_of(sid, sandbox, deadline_s):
+    end = time.monotonic() + deadline_s
+    while True:
+        left = processes_of(sid, sandbox)
+        if not left or time.monotonic() > end:
+            return left
+        time.sleep(0.25)
+
+
+class Bx3:
+    """A controller's connection: signed requests, their framed answers."""
+
+    def __init__(self, port):
+        self.socket = socket.create_connection(("127.0.0.1", port), timeout=10)
+        self.buffer = b""
+        self.signature = 1000
+        self.notifications = []
+
+    def close(self):
+        self.socket.close()
+
+    def _line(self, deadline):
+        while b"\n" not in self.buffer:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise Failure("no whole answer line in time; have %r" % self.buffer)
+            ready, _, _ = select.select([self.socket], [], [], remaining)
+            if ready:
+                chunk = self.socket.recv(65536)
+                if not chunk:
+                    raise Failure("the daemon closed the connection; have %r" % self.buffer)
+                self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line.decode(errors="replace").rstrip("\r")
+
+    def request(self, line, deadline_s=30):
+        """The answer's lines, between "{<signature>" and "}"."""
+        self.signature = self.signature % 9999 + 1
+        signature = "%04d" % self.signature
+        self.socket.sendall(("%s#%s\r\n" % (signature, line)).encode())
+        deadline = time.monotonic() + deadline_s
+        while True:
+            got = self._line(deadline)
+            if got == "{" + signature:
+                break
+            if got.startswith(("CHG ", "NEW ", "DEL ")):
+                self.notifications.append(got)
+        answer = []
+        while True:
+            got = self._line(deadline)
+            if got == "}":
+                return answer
+            if got.startswith(("CHG ", "NEW ", "DEL ")):
+                self.notifications.append(got)
+            else:
+                answer.append(got)
+
+    def value(self, path):
+        answer = self.request("GET " + path)
+        if len(answer) != 1 or "=" not in answer[0]:
+            raise Failure("GET %s answered %r" % (path, answer))
+        return answer[0].split("=", 1)[1]
+
+
+def control(sandbox, command):
+    """A command on the chassis's control socket; its reply."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as chassis:
+        chassis.settimeout(30)
+        chassis.connect(os.path.join(sandbox, "sim", "control.sock"))
+        chassis.sendall((command + "\n").encode())
+        reply = b""
+        while not reply.endswith(b"\n"):
+            chunk = chassis.recv(4096)
+            if not chunk:
+                break
+            reply += chunk
+    return reply.decode().strip()
+
+
+def lines_to_try(readme):
+    """The backquoted requests of the README's table of lines to try."""
+    requests = []
+    in_table = False
+    with open(readme) as text:
+        for line in text:
+            if line.startswith("| Subsystem | BX3 lines to try |"):
+                in_table = True
+                continue
+            if in_table and not line.startswith("|"):
+                break
+            if in_table:
+                cells = line.split("|")
+                requests += [r for r in re.findall(r"`([^`]+)`", cells[2] if len(cells) > 2 else "")
+                             if r.split(" ", 1)[0] in ("GET", "SET", "CALL", "MAN", "OPEN", "CLOSE")]
+    if not requests:
+        raise Failure("no table of lines to try in " + readme)
+    return requests
+
+
+def answers_without_error(client, line):
+    answer = client.request(line)
+    errors = [got for got in answer if got.startswith(ERROR_PREFIXES)]
+    if not answer or errors:
+        raise Failure("%r answered %r" % (line, answer))
+
+
+def destination_sources(client):
+    """The VIDEO layer's source of each destination, "I1", or "0" for none."""
+    return client.value("/MEDIA/XP/VIDEO.DestinationConnectionStatus").split(";")
+
+
+def walk_the_bx3_lines(run, port, readme):
+    client = Bx3(port)
+    # The README's lines are for a chassis whose boards are all up.
+    for slot in ("IB1", "IB2", "OB1", "OB2", "OB3"):
+        wait_for(slot + " Operational",
+                 lambda: client.value("/SYS/%s.Status" % slot) == "Operational", 180)
+    wait_for("the extender's AVX ports",
+             lambda: "n- /SYS/OB3/AVXPORT1" in client.request("GET /SYS/OB3"), 60)
+    for line in lines_to_try(readme):
+        answers_without_error(client, line)
+    # A switch, and the layer's status shows it.
+    answer = client.request("CALL /MEDIA/XP/VIDEO:switch(I1:O1)")
+    if answer != ["mO /MEDIA/XP/VIDEO:switch=OK"]:
+        raise Failure("the switch of I1 to O1 answered %r" % answer)
+    wait_for("I1 on O1", lambda: destination_sources(client)[0] == "I1", 30)
+    client.close()
+
+
+def follow_a_board_update(run, port):
+    client = Bx3(port)
+    wait_for("IB1 Operational", lambda: client.value("/SYS/IB1.Status") == "Operational", 120)
+    if client.request("OPEN /SYS/IB1/UPDATE") != ["o- /SYS/IB1/UPDATE"]:
+        raise Failure("OPEN /SYS/IB1/UPDATE failed")
+    answer = client.request("CALL /SYS/IB1/DEBUG:updateFirmware()")
+    if answer != ["mO /SYS/IB1/DEBUG:updateFirmware="]:
+        raise Failure("the update was refused: %r" % answer)
+    seen = set()
+
+    def finished():
+        status = client.value("/SYS/UPDATE.BoardUpdateStatus")
+        seen.add(status)
+        if client.value("/SYS/IB1.Status") == "Error":
+            raise Failure("IB1 went to Error during its update; steps seen %r" % sorted(seen))
+        return status == "2/2" and client.value("/SYS/IB1.Status") == "Operational" and status
+    wait_for("the update's two steps done and IB1 Operational", finished, 300, 0.5)
+    if not any(line.startswith("CHG /SYS/IB1/UPDATE.StepName=") for line in client.notifications):
+        raise Failure("no CHG of the update's StepName: %r" % client.notifications[-10:])
+    client.close()
+
+
+def revive_a_broken_board(run, port):
+    client = Bx3(port)
+    before = client.value("/SYS/UPDATE.BoardUpdateStatus")
+    reply = control(run.sandbox, "board IB1 broken 1")
+    if reply != "ok":
+        raise Failure("board IB1 broken 1: %s" % reply)
+    wait_for("IB1 away from Operational",
+             lambda: client.value("/SYS/IB1.Status") != "Operational", 120, 0.1)
+    wait_for("IB1 revived to Operational",
+             lambda: client.value("/SYS/IB1.Status") == "Operational", 300, 0.5)
+    after = client.value("/SYS/UPDATE.BoardUpdateStatus")
+    if after == before:
+        raise Failure("no revive step counted: BoardUpdateStatus stayed %r" % after)
+    client.close()
+
+
+def main():
+    top, build = sys.argv[1], sys.argv[2]
+    readme = os.path.join(top, "README.md")
+    folder = tempfile.mkdtemp(prefix="run-walkthroughs-")
+    sandbox = os.path.join(folder, "sandbox")
+    failures = 0
+    try:
+        port = free_port()
+        run = Run(top, build, sandbox, port, [])
+        try:
+            run.wait_output("runs on the simulated chassis", 180)
+            for step in (walk_the_bx3_lines, follow_a_board_update, revive_a_broken_board):
+                print("walkthrough:", step.__name__, flush=True)
+                if step is walk_the_bx3_lines:
+                    step(run, port, readme)
+                else:
+                    step(run, port)
+        finally:
+            run.stop()
+
+        print("walkthrough: the front panel", flush=True)
+        port = free_port()
+        run = Run(top, build, sandbox, port, ["--frontpanel"])
+        try:
+            run.wait_output("runs on the simulated chassis", 180)
+            run.wait_output("Keys: Up/Left", 120)
+            lcd = os.path.join(sandbox, "sim", "lcd.txt")
+
+            def lcd_shows(text):
+                try:
+                    with open(lcd) as shown:
+                        return text in shown.read()
+                except OSError:
+                    return False
+            wait_for("MAIN MENU on the LCD", lambda: lcd_shows("MAIN MENU"), 120)
+            # Delete ends the program; tools/run starts it again.
+            os.remove(lcd)
+            run.type("\x1b[3~")
+            run.wait_output("it starts again in a second", 60)
+            run.wait_output("Keys: Up/Left", 120, times=2)
+            wait_for("MAIN MENU on the restarted panel's LCD", lambda: lcd_shows("MAIN MENU"), 120)
+            run.type("s1 d2 take\n")
+            client = Bx3(port)
+            wait_for("I1 on O2 after s1 d2 take",
+                     lambda: destination_sources(client)[1] == "I1", 60)
+            client.close()
+        finally:
+            run.stop()
+    except Failure as failure:
+        print("FAILED:", failure, flush=True)
+        failures = 1
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    print("%d passed, %d failed" % (1 - failures, failures))
+    return failures
+
+
+if __name__ == "__main__":
+    sys.exit(main())
