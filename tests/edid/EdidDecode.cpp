@@ -10,6 +10,11 @@
 
 namespace EdidDecode {
 
+bool isAvailable()
+{
+    return std::system("command -v edid-decode >/dev/null 2>&1") == 0;
+}
+
 int run(const std::string& directory, const std::string& name, const unsigned char* image,
         unsigned size, std::string* output)
 {

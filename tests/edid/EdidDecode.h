@@ -6,6 +6,9 @@
 
 namespace EdidDecode {
 
+// Whether the edid-decode program is installed here.
+bool isAvailable();
+
 // Writes the image to a file in directory, runs "edid-decode -s" on it and
 // gives its exit status (-1 when it could not run) and what it printed.
 int run(const std::string& directory, const std::string& name, const unsigned char* image,
