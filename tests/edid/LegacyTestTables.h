@@ -3,9 +3,11 @@
 // Legacy factory EDID rows the tests bring, in both table layouts: the
 // built-in tables hold no row the generators would build from.
 
+#include "edid/EdidOld.h"
 #include "edid/LegacyFactoryEdidTables.h"
 
 #include <array>
+#include <cstring>
 
 namespace legacy_test {
 
@@ -74,5 +76,48 @@ inline LegacyFactoryEdidTables::Table legacyTable()
 {
     return LegacyFactoryEdidTables::Table(kRows.data(), kRowCount, kTimings.data(), kTimingCount);
 }
+
+// The same rows in the older model's layout: names padded with spaces.
+struct OldRows
+{
+    std::array<EdidOld::FactoryEdid_t, kRowCount> rows{};
+    std::array<EdidOld::DetailedTiming_t, kTimingCount> timings{};
+
+    OldRows()
+    {
+        for (unsigned i = 0; i < kRowCount; ++i) {
+            const LegacyRow& from = kRows[i];
+            EdidOld::FactoryEdid_t& to = rows[i];
+            std::memset(to.name, ' ', sizeof(to.name));
+            std::memcpy(to.name, from.name,
+                        strnlen(reinterpret_cast<const char*>(from.name), sizeof(from.name)));
+            std::memcpy(to.timings, from.timings, sizeof(to.timings));
+            to.flags = from.flags;
+            to.svd = from.svd;
+            to.hdmiVic = from.hdmiVic;
+            to.audio = from.audio;
+            to.ceaFeatures = from.ceaFeatures;
+        }
+        for (unsigned i = 0; i < kTimingCount; ++i) {
+            const LegacyTiming& from = kTimings[i];
+            timings[i] = {from.pixelClock,
+                          from.hActive,
+                          from.hBlank,
+                          from.hFrontPorch,
+                          from.hSyncWidth,
+                          from.vActive,
+                          from.vBlank,
+                          from.vFrontPorch,
+                          from.vSyncWidth,
+                          from.flags,
+                          0};
+        }
+    }
+
+    EdidOld::Table table() const
+    {
+        return EdidOld::Table(rows.data(), kRowCount, timings.data(), kTimingCount);
+    }
+};
 
 }  // namespace legacy_test
