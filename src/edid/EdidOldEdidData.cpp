@@ -158,15 +158,23 @@ unsigned EdidOld::EdidData::printAudioFormats(char* text, unsigned room) const
     return written;
 }
 
+bool EdidOld::EdidData::printUnreadable(char* text, unsigned size) const
+{
+    if (!isValid()) {
+        std::snprintf(text, size, "%s", kOldInvalidText);
+        return true;
+    }
+    if (isFirstTimingAbsent()) {
+        std::snprintf(text, size, "%s", kOldNoTimingText);
+        return true;
+    }
+    return false;
+}
+
 void EdidOld::EdidData::getName(unsigned char* out) const
 {
     char* text = reinterpret_cast<char*>(out);
-    if (!isValid()) {
-        std::snprintf(text, kNameSize, "%s", kOldInvalidText);
-        return;
-    }
-    if (isFirstTimingAbsent()) {
-        std::snprintf(text, kNameSize, "%s", kOldNoTimingText);
+    if (printUnreadable(text, kNameSize)) {
         return;
     }
     unsigned char pnp[kPnpIdLength + 1];
@@ -196,12 +204,7 @@ std::string EdidOld::EdidData::getName() const
 void EdidOld::EdidData::getNameLines(unsigned char* out, unsigned char line) const
 {
     char* text = reinterpret_cast<char*>(out);
-    if (!isValid()) {
-        std::snprintf(text, kNameLineSize, "%s", kOldInvalidText);
-        return;
-    }
-    if (isFirstTimingAbsent()) {
-        std::snprintf(text, kNameLineSize, "%s", kOldNoTimingText);
+    if (printUnreadable(text, kNameLineSize)) {
         return;
     }
     if (line == 0) {

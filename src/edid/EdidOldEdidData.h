@@ -76,6 +76,8 @@ private:
     // blocks before its detailed timings; else null.
     unsigned char* readableCeaBlock() const;
     bool isFirstTimingAbsent() const;
+    // Writes "invalid" or "-" when the image gives no summary.
+    bool printUnreadable(char* text, unsigned size) const;
     TimingText describeFirstTiming() const;
     void getMonitorName(char* name) const;
     // Appends "fmt," for each audio format at text, within room; gives the

@@ -38,6 +38,23 @@ int run(const std::string& directory, const std::string& name, const unsigned ch
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string checkReads(const std::string& directory, const std::string& name,
+                       const unsigned char* image, unsigned size, bool withCea)
+{
+    std::string output;
+    if (run(directory, name, image, size, &output) != 0) {
+        return name + ": edid-decode failed:\n" + output;
+    }
+    if (output.find("(should be") != std::string::npos) {
+        return name + ": a checksum is wrong:\n" + output;
+    }
+    const bool cea = output.find("Block 1, CTA-861 Extension Block") != std::string::npos;
+    if (cea != withCea) {
+        return name + (withCea ? ": no CTA-861 block:\n" : ": a CTA-861 block:\n") + output;
+    }
+    return "";
+}
+
 TempDirectory::TempDirectory()
 {
     char pattern[] = "/tmp/edid-decode-XXXXXX";

@@ -14,6 +14,12 @@ bool isAvailable();
 int run(const std::string& directory, const std::string& name, const unsigned char* image,
         unsigned size, std::string* output);
 
+// Runs it as above and gives "" when it read the image (exit status 0)
+// without a checksum complaint and found a CTA-861 block in block 1 exactly
+// when withCea is true; else what went wrong and what it printed.
+std::string checkReads(const std::string& directory, const std::string& name,
+                       const unsigned char* image, unsigned size, bool withCea);
+
 // A fresh temporary directory, removed with everything in it at the end of
 // its scope.
 class TempDirectory

@@ -20,17 +20,6 @@ using namespace legacy_test;
 
 constexpr unsigned kOldSize = EdidOld::FactoryEdidList::edidLength;
 
-std::string oldHex(const unsigned char* bytes, unsigned count)
-{
-    std::string text;
-    char byte[4];
-    for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
-
 struct EdidNumberCase
 {
     const char* text;
@@ -81,7 +70,7 @@ TEST(EdidOld, DetailedTimingToRawWritesTheDescriptorOfARecord)
     unsigned char descriptor[18];
     std::memset(descriptor, 0x5A, sizeof(descriptor));
     ASSERT_TRUE(EdidOld::detailedTimingToRaw(&old.timings[t1080p60], descriptor));
-    EXPECT_EQ(oldHex(descriptor, sizeof(descriptor)),
+    EXPECT_EQ(spacedHex(descriptor, sizeof(descriptor)),
               "02 3A 80 18 71 38 2D 40 58 2C 45 00 80 38 74 00 00 1E");
 
     unsigned char untouched[18] = {};
@@ -118,7 +107,7 @@ TEST(EdidOld, BuildCeaWritesTheBlockOfAnEntry)
         std::memset(block, 0x5A, sizeof(block));
         ASSERT_TRUE(EdidOld::buildCEA(block, c.entry, old.table())) << unsigned{c.entry};
         const unsigned offset = block[2];
-        EXPECT_EQ(oldHex(block, offset), c.dataBlocks) << unsigned{c.entry};
+        EXPECT_EQ(spacedHex(block, offset), c.dataBlocks) << unsigned{c.entry};
         for (unsigned i = offset; i < CeaExtension::kChecksumByte; ++i) {
             ASSERT_EQ(block[i], 0) << unsigned{c.entry} << " byte " << i;
         }
@@ -136,11 +125,12 @@ TEST(EdidOld, BuildCeaOfUniversalEntries)
     EXPECT_EQ(block[33], 0x20 | 30);
     EXPECT_EQ(std::memcmp(block + 34, CeaExtensionGenerator::CEA_audio_all, 30), 0);
     // 30- and 36-bit and YCbCr deep colour: 225 MHz.
-    EXPECT_EQ(oldHex(block + 64, 12), "83 7F 00 00 67 03 0C 00 10 00 B8 2D");
+    EXPECT_EQ(spacedHex(block + 64, 12), "83 7F 00 00 67 03 0C 00 10 00 B8 2D");
     EXPECT_EQ(block[2], 76);
 
     ASSERT_TRUE(EdidOld::buildCEA(block, eUniversal4k, old.table()));
-    EXPECT_EQ(oldHex(block + 68, 19), "72 03 0C 00 10 00 80 3C 20 C0 84 01 02 03 04 00 01 00 01");
+    EXPECT_EQ(spacedHex(block + 68, 19),
+              "72 03 0C 00 10 00 80 3C 20 C0 84 01 02 03 04 00 01 00 01");
     EXPECT_EQ(block[2], 87);
 }
 
@@ -213,8 +203,8 @@ TEST(EdidOld, GetFactoryEdidWritesTheLegacyBaseBlockAndItsOwnCeaBlock)
         EdidImage legacy;
         Edid edid = legacy.edid();
         ASSERT_TRUE(LegacyFactoryEdidGenerator(kBxr, legacyTable()).getFactoryEdid(&edid, entry));
-        EXPECT_EQ(oldHex(image.data(), Edid::kChecksumByte),
-                  oldHex(legacy.bytes, Edid::kChecksumByte))
+        EXPECT_EQ(spacedHex(image.data(), Edid::kChecksumByte),
+                  spacedHex(legacy.bytes, Edid::kChecksumByte))
             << unsigned{entry};
         unsigned char cea[CeaExtension::kBlockSize] = {};
         const bool withCea = EdidOld::buildCEA(cea, entry, old.table());
@@ -236,16 +226,9 @@ TEST(EdidOld, AnIndependentDecoderReadsTheFactoryImages)
     ASSERT_FALSE(directory.path().empty());
     for (unsigned char entry : kBuildableEntries) {
         const std::vector<unsigned char> image = oldImage(entry);
-        const std::string name = "old" + std::to_string(entry);
-        std::string output;
-        EXPECT_EQ(EdidDecode::run(directory.path(), name, image.data(), kOldSize, &output), 0)
-            << name << ":\n"
-            << output;
-        EXPECT_EQ(output.find("(should be"), std::string::npos) << name << ":\n" << output;
-        EXPECT_EQ(output.find("Block 1, CTA-861 Extension Block") != std::string::npos,
-                  kRows[entry].svd != 0)
-            << name << ":\n"
-            << output;
+        EXPECT_EQ(EdidDecode::checkReads(directory.path(), "old" + std::to_string(entry),
+                                         image.data(), kOldSize, kRows[entry].svd != 0),
+                  "");
     }
 }
 

@@ -18,17 +18,6 @@ namespace {
 
 using namespace legacy_test;
 
-std::string legacyHex(const unsigned char* bytes, unsigned count)
-{
-    std::string text;
-    char byte[4];
-    for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
-
 bool isAllZero(const unsigned char* bytes, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i) {
@@ -109,7 +98,7 @@ TEST(LegacyFactoryEdidGenerator, WritesTheBaseBlockOfAnHdmiEntry)
         "00 48 31 30 38 30 70 36 30 0A 20 20 20 20 01",
     };
     for (unsigned row = 0; row < 8; ++row) {
-        EXPECT_EQ(legacyHex(image.bytes + 16 * row, row < 7 ? 16 : 15), kRows16[row])
+        EXPECT_EQ(spacedHex(image.bytes + 16 * row, row < 7 ? 16 : 15), kRows16[row])
             << "row " << row;
     }
     EXPECT_EQ(image.bytes[126], 1);
@@ -143,8 +132,8 @@ TEST(LegacyFactoryEdidGenerator, TheFlagsShapeTheBaseBlock)
         EXPECT_EQ(image.bytes[19], 4) << name;
         EXPECT_EQ(image.bytes[20], c.byte20) << name;
         EXPECT_EQ(image.bytes[24], 0x0E) << name;  // never continuous frequency
-        EXPECT_EQ(legacyHex(image.bytes + 35, 3), c.established) << name;
-        EXPECT_EQ(legacyHex(image.bytes + 38, 16),
+        EXPECT_EQ(spacedHex(image.bytes + 35, 3), c.established) << name;
+        EXPECT_EQ(spacedHex(image.bytes + 38, 16),
                   c.standardTimings ? "61 40 81 C0 81 00 81 80 81 8F A9 40 D1 C0 D1 00"
                                     : "01 01 01 01 01 01 01 01 01 01 01 01 01 01 01 01")
             << name;
@@ -190,7 +179,7 @@ TEST(LegacyRangeLimitsGenerator, WritesTheLimitsOfATiming)
         EXPECT_TRUE(c.universal ? generator.generateUniversalRangeLimits(&limits, c.timing)
                                 : generator.generateRangeLimits(&limits, c.timing))
             << c.what;
-        EXPECT_EQ(legacyHex(bytes, sizeof(bytes)), c.bytes) << c.what;
+        EXPECT_EQ(spacedHex(bytes, sizeof(bytes)), c.bytes) << c.what;
     }
     unsigned char untouched[EdidDetailedTimingDescriptor::kSize] = {};
     EdidDisplayRangeLimitsAndTimingDescriptor limits(untouched);
@@ -208,7 +197,7 @@ TEST(LegacyDetailedTimingGenerator, WritesTheCurrentGeneratorsDescriptor)
     std::memset(bytes, 0x5A, sizeof(bytes));
     EdidDetailedTimingDescriptor dtd(bytes);
     ASSERT_TRUE(generator.getDetailedTiming(&dtd, t720p60));
-    EXPECT_EQ(legacyHex(bytes, sizeof(bytes)),
+    EXPECT_EQ(spacedHex(bytes, sizeof(bytes)),
               "01 1D 00 72 51 D0 1E 20 6E 28 55 00 00 D0 52 00 00 1E");
     ASSERT_TRUE(generator.getDetailedTiming(&dtd, t640x480p60));
     EXPECT_EQ(bytes[17], 0x18);  // both syncs negative
@@ -248,7 +237,7 @@ TEST(LegacyCeaExtensionGenerator, BuildsTheBlockOfAnEntry)
         CeaExtension cea(block);
         ASSERT_TRUE(generator.getFactoryCeaExtension(&cea, c.entry)) << unsigned{c.entry};
         const unsigned offset = block[2];
-        EXPECT_EQ(legacyHex(block, offset), c.dataBlocks) << unsigned{c.entry};
+        EXPECT_EQ(spacedHex(block, offset), c.dataBlocks) << unsigned{c.entry};
         EXPECT_TRUE(isAllZero(block + offset, CeaExtension::kChecksumByte - offset));
         EXPECT_TRUE(cea.isChsumValid());
     }
@@ -266,11 +255,11 @@ TEST(LegacyCeaExtensionGenerator, UniversalEntriesCarryTheCurrentGeneratorsTable
     EXPECT_EQ(std::memcmp(block + 5, LegacyCeaExtensionGenerator::CeaSvdAll, 28), 0);
     EXPECT_EQ(block[33], 0x20 | 30);
     EXPECT_EQ(std::memcmp(block + 34, LegacyCeaExtensionGenerator::CEA_audio_all, 30), 0);
-    EXPECT_EQ(legacyHex(block + 64, 13), "83 7F 00 00 68 03 0C 00 10 00 B8 2D 00");
+    EXPECT_EQ(spacedHex(block + 64, 13), "83 7F 00 00 68 03 0C 00 10 00 B8 2D 00");
     EXPECT_EQ(block[2], 77);
 
     ASSERT_TRUE(generator.getFactoryCeaExtension(&cea, eUniversal4k));
-    EXPECT_EQ(legacyHex(block + 68, 20),
+    EXPECT_EQ(spacedHex(block + 68, 20),
               "73 03 0C 00 10 00 80 3C 20 C0 84 01 02 03 04 00 01 00 01 00");
     EXPECT_EQ(&LegacyCeaExtensionGenerator::CEA_audio_2chpcm[0],
               &CeaExtensionGenerator::CEA_audio_2chpcm[0]);
@@ -299,16 +288,9 @@ TEST(LegacyFactoryEdidGenerator, AnIndependentDecoderReadsTheImages)
     ASSERT_FALSE(directory.path().empty());
     for (unsigned char entry : {eHdmi, eUniversal, eDvi, eAnalog, e3d, eHdmiVic, eUniversal4k}) {
         const EdidImage image = legacyImage(entry);
-        const std::string name = "legacy" + std::to_string(entry);
-        std::string output;
-        EXPECT_EQ(EdidDecode::run(directory.path(), name, image.bytes, Edid::kSize, &output), 0)
-            << name << ":\n"
-            << output;
-        EXPECT_EQ(output.find("(should be"), std::string::npos) << name << ":\n" << output;
-        EXPECT_EQ(output.find("Block 1, CTA-861 Extension Block") != std::string::npos,
-                  kRows[entry].svd != 0)
-            << name << ":\n"
-            << output;
+        EXPECT_EQ(EdidDecode::checkReads(directory.path(), "legacy" + std::to_string(entry),
+                                         image.bytes, Edid::kSize, kRows[entry].svd != 0),
+                  "");
     }
 }
 
