@@ -59,7 +59,7 @@ public:
     }
     void putHeader(unsigned char tag, unsigned length)
     {
-        put(static_cast<unsigned char>((tag << 5) | length));
+        put(static_cast<unsigned char>((unsigned{tag} << 5) | length));
     }
     unsigned char offset() const { return static_cast<unsigned char>(at_); }
 

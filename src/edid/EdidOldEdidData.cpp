@@ -174,7 +174,7 @@ bool EdidOld::EdidData::printUnreadable(char* text, unsigned size) const
 void EdidOld::EdidData::getName(unsigned char* out) const
 {
     char* text = reinterpret_cast<char*>(out);
-    if (printUnreadable(text, kNameSize)) {
+    if (text == nullptr || printUnreadable(text, kNameSize)) {
         return;
     }
     unsigned char pnp[kPnpIdLength + 1];
@@ -204,7 +204,7 @@ std::string EdidOld::EdidData::getName() const
 void EdidOld::EdidData::getNameLines(unsigned char* out, unsigned char line) const
 {
     char* text = reinterpret_cast<char*>(out);
-    if (printUnreadable(text, kNameLineSize)) {
+    if (text == nullptr || printUnreadable(text, kNameLineSize)) {
         return;
     }
     if (line == 0) {

@@ -41,6 +41,8 @@ TEST(EdidOldEdidData, ANewImageIsZero)
     }
     EXPECT_FALSE(data.isValid());
     EXPECT_EQ(Data(nullptr).getName(), "invalid");
+    data.getName(nullptr);
+    data.getNameLines(nullptr, 0);
     // The dereference changes nothing.
     Data copy = imageOf(eHdmi);
     EXPECT_EQ(&*copy, &copy);
