@@ -121,108 +121,41 @@ void appendVideo(CeaExtension* cea, Features features, const Entry* list)
     });
 }
 
-void appendAudio(CeaExtension* cea, Features features)
-{
-    const CeaShortAudioDescriptor::AudioDescriptor_t* descriptors = nullptr;
-    unsigned count = 0;
-    if (features.ceaAudio() == Features::CEA_ALLAUD) {
-        descriptors = CeaExtensionGenerator::CEA_audio_all;
-        count = sizeof(CeaExtensionGenerator::CEA_audio_all) / sizeof(descriptors[0]);
-    } else if (features.ceaAudio() == Features::CEA_2CHPCM) {
-        descriptors = CeaExtensionGenerator::CEA_audio_2chpcm;
-        count = 1;
-    } else {
-        return;
-    }
-    append(cea, [&](unsigned char* scratch) {
-        CeaAudioDataBlock audio(scratch);
-        audio.initialize();
-        for (unsigned i = 0; i < count && audio.addNewDescriptor(); ++i) {
-            audio.getDescriptor(i).loadFrom(&descriptors[i]);
-        }
-        return audio.getBase();
-    });
-}
-
-void appendSpeakers(CeaExtension* cea, Features features)
-{
-    using Speakers = CeaSpeakerAllocationDataBlock;
-    append(cea, [&](unsigned char* scratch) {
-        Speakers speakers(scratch);
-        speakers.initialize();
-        if (features.ceaAudio() == Features::CEA_ALLAUD) {
-            for (unsigned speaker :
-                 {Speakers::frontLeftRight, Speakers::lowFrequencyEffects, Speakers::frontCenter,
-                  Speakers::rearLeftRight, Speakers::rearCenter, Speakers::frontLeftRightCenter,
-                  Speakers::rearLeftRightCenter}) {
-                speakers.setSpeakerPresent(speaker, true);
-            }
-        } else if (features.ceaAudio() == Features::CEA_2CHPCM) {
-            speakers.setSpeakerPresent(Speakers::frontLeftRight, true);
-        }
-        return speakers.getBase();
-    });
-}
-
-std::uint16_t hdmiTmdsClockMhz(Features features, unsigned hdmiVicCount, const Entry* list)
-{
-    std::uint16_t largest = 0;
-    forEach(list, [&](unsigned, const Entry& entry) {
-        largest = std::max(largest, Timings::getDetailedTiming(entry.timing)->pixelClock);
-    });
-    if (hdmiVicCount > 0 || largest > kSingleLinkClock) {
-        return 300;
-    }
-    if (features.deepColor36()) {
-        return 225;
-    }
-    return features.deepColor30() ? 200 : 165;
-}
-
 void appendHdmi(CeaExtension* cea, Features features, const Entry* list)
 {
     const bool universal4k = features.universal() == Features::UNIV_4K;
+    unsigned char vics[Hdmi::kMaxVicCount] = {};
     unsigned listVics = 0;
+    std::uint16_t largestClock = 0;
     forEach(list, [&](unsigned, const Entry& entry) {
-        listVics += Timings::getHdmiVic(entry.timing) != 0 ? 1u : 0u;
+        const unsigned char hdmiVic = Timings::getHdmiVic(entry.timing);
+        if (hdmiVic != 0) {
+            if (listVics < Hdmi::kMaxVicCount) {
+                vics[listVics] = hdmiVic;
+            }
+            ++listVics;
+        }
+        largestClock = std::max(largestClock, Timings::getDetailedTiming(entry.timing)->pixelClock);
     });
+    if (universal4k) {
+        for (unsigned i = 0; i < kUniversal4kHdmiVics; ++i) {
+            vics[i] = static_cast<unsigned char>(i + 1);
+        }
+    }
     const unsigned k = universal4k ? kUniversal4kHdmiVics : listVics;
     // The other universal classes have no room left for HDMI VICs.
     const unsigned written = universal4k ? k : (features.isUniversal() ? 0u : k);
-    append(cea, [&](unsigned char* scratch) {
-        Hdmi hdmi(scratch);
-        hdmi.initialize(Hdmi::noLatency, features.support3d() || k > 0, features.support3d(),
-                        static_cast<unsigned char>(std::min(written, 255u)), 1);
-        hdmi.setCecAddress(kCecAddress);
-        hdmi.setAiSupport(true);
-        hdmi.setColorDepthSupport(Hdmi::depth30, features.deepColor30());
-        hdmi.setColorDepthSupport(Hdmi::depth36, features.deepColor36());
-        hdmi.setColorDepthSupport(Hdmi::depth48, false);
-        hdmi.setYuvDeepColorSupport(features.deepColorYcbcr());
-        hdmi.setDviDualLinkSupport(false);
-        hdmi.setMaxTmdsClockMhz(hdmiTmdsClockMhz(features, k, list));
-        if (universal4k) {
-            for (unsigned i = 0; i < kUniversal4kHdmiVics; ++i) {
-                hdmi.setVic(i, static_cast<Hdmi::HdmiVic_t>(i + 1));
-            }
-        } else if (written > 0) {
-            unsigned n = 0;
-            forEach(list, [&](unsigned, const Entry& entry) {
-                const unsigned char hdmiVic = Timings::getHdmiVic(entry.timing);
-                if (hdmiVic != 0) {
-                    hdmi.setVic(n++, hdmiVic);
-                }
-            });
-        }
-        if (features.support3d()) {
-            hdmi.set3dFormatSupport(Hdmi::framePacking, true);
-            hdmi.set3dSupportForVic(0, true);
-            if (unsigned char* extra = hdmi.getAdditional3dInfoPtr()) {
-                *extra = 0;
-            }
-        }
-        return hdmi.getBase();
-    });
+    CeaExtensionGenerator::HdmiBlock_t block = {};
+    block.hdmiVideo = features.support3d() || k > 0;
+    block.support3d = features.support3d();
+    block.deepColor30 = features.deepColor30();
+    block.deepColor36 = features.deepColor36();
+    block.deepColorYcbcr = features.deepColorYcbcr();
+    block.vics = vics;
+    block.vicCount = std::min<unsigned>(written, Hdmi::kMaxVicCount);
+    block.maxTmdsClockMhz = CeaExtensionGenerator::getMaxTmdsClockMhz(
+        k, largestClock, features.deepColor30(), features.deepColor36());
+    CeaExtensionGenerator::appendHdmiVendorSpecificDataBlock(cea, block);
 }
 
 void appendHdmiForum(CeaExtension* cea, Features features)
@@ -352,8 +285,8 @@ bool CeaExtensionGenerator::getFactoryCeaExtension(CeaExtension* cea, FactoryEdi
     cea->initialize(0);
     writeHeader(cea, features, list);
     appendVideo(cea, features, list);
-    appendAudio(cea, features);
-    appendSpeakers(cea, features);
+    appendAudioDataBlock(cea, features.ceaAudio());
+    appendSpeakerAllocationDataBlock(cea, features.ceaAudio());
     if (features.isHdmi()) {
         appendHdmi(cea, features, list);
     }
@@ -380,4 +313,91 @@ bool CeaExtensionGenerator::getFactoryCeaExtension(CeaExtension* cea,
     }
     return getFactoryCeaExtension(cea, FactoryEdidDescriptors::getFeatures(edid),
                                   FactoryEdidDescriptors::getTimings(edid));
+}
+
+void CeaExtensionGenerator::appendAudioDataBlock(CeaExtension* cea, unsigned char ceaAudio)
+{
+    const CeaShortAudioDescriptor::AudioDescriptor_t* descriptors = nullptr;
+    unsigned count = 0;
+    if (ceaAudio == Features::CEA_ALLAUD) {
+        descriptors = CEA_audio_all;
+        count = sizeof(CEA_audio_all) / sizeof(descriptors[0]);
+    } else if (ceaAudio == Features::CEA_2CHPCM) {
+        descriptors = CEA_audio_2chpcm;
+        count = 1;
+    } else {
+        return;
+    }
+    append(cea, [&](unsigned char* scratch) {
+        CeaAudioDataBlock audio(scratch);
+        audio.initialize();
+        for (unsigned i = 0; i < count && audio.addNewDescriptor(); ++i) {
+            audio.getDescriptor(i).loadFrom(&descriptors[i]);
+        }
+        return audio.getBase();
+    });
+}
+
+void CeaExtensionGenerator::appendSpeakerAllocationDataBlock(CeaExtension* cea,
+                                                             unsigned char ceaAudio)
+{
+    using Speakers = CeaSpeakerAllocationDataBlock;
+    append(cea, [&](unsigned char* scratch) {
+        Speakers speakers(scratch);
+        speakers.initialize();
+        if (ceaAudio == Features::CEA_ALLAUD) {
+            for (unsigned speaker :
+                 {Speakers::frontLeftRight, Speakers::lowFrequencyEffects, Speakers::frontCenter,
+                  Speakers::rearLeftRight, Speakers::rearCenter, Speakers::frontLeftRightCenter,
+                  Speakers::rearLeftRightCenter}) {
+                speakers.setSpeakerPresent(speaker, true);
+            }
+        } else if (ceaAudio == Features::CEA_2CHPCM) {
+            speakers.setSpeakerPresent(Speakers::frontLeftRight, true);
+        }
+        return speakers.getBase();
+    });
+}
+
+void CeaExtensionGenerator::appendHdmiVendorSpecificDataBlock(CeaExtension* cea,
+                                                              const HdmiBlock_t& block)
+{
+    const unsigned vicCount = block.vics != nullptr ? std::min<unsigned>(block.vicCount, 255) : 0;
+    append(cea, [&](unsigned char* scratch) {
+        Hdmi hdmi(scratch);
+        hdmi.initialize(Hdmi::noLatency, block.hdmiVideo, block.support3d,
+                        static_cast<unsigned char>(vicCount), 1);
+        hdmi.setCecAddress(kCecAddress);
+        hdmi.setAiSupport(true);
+        hdmi.setColorDepthSupport(Hdmi::depth30, block.deepColor30);
+        hdmi.setColorDepthSupport(Hdmi::depth36, block.deepColor36);
+        hdmi.setColorDepthSupport(Hdmi::depth48, false);
+        hdmi.setYuvDeepColorSupport(block.deepColorYcbcr);
+        hdmi.setDviDualLinkSupport(false);
+        hdmi.setMaxTmdsClockMhz(block.maxTmdsClockMhz);
+        for (unsigned i = 0; i < vicCount; ++i) {
+            hdmi.setVic(i, block.vics[i]);
+        }
+        if (block.support3d) {
+            hdmi.set3dFormatSupport(Hdmi::framePacking, true);
+            hdmi.set3dSupportForVic(0, true);
+            if (unsigned char* extra = hdmi.getAdditional3dInfoPtr()) {
+                *extra = 0;
+            }
+        }
+        return hdmi.getBase();
+    });
+}
+
+std::uint16_t CeaExtensionGenerator::getMaxTmdsClockMhz(unsigned hdmiVicCount,
+                                                        std::uint16_t largestPixelClock,
+                                                        bool deepColor30, bool deepColor36)
+{
+    if (hdmiVicCount > 0 || largestPixelClock > kSingleLinkClock) {
+        return 300;
+    }
+    if (deepColor36) {
+        return 225;
+    }
+    return deepColor30 ? 200 : 165;
 }

@@ -5,9 +5,15 @@
 bool DetailedTimingGenerator::getDetailedTiming(EdidDetailedTimingDescriptor* dtd,
                                                 FactoryDetailedTimings::Timing_t timing) const
 {
+    return getDetailedTiming(dtd, *FactoryDetailedTimings::getDetailedTiming(timing));
+}
+
+bool DetailedTimingGenerator::getDetailedTiming(
+    EdidDetailedTimingDescriptor* dtd, const FactoryDetailedTimings::DetailedTiming_t& record) const
+{
     using Timings = FactoryDetailedTimings;
-    const Timings::DetailedTiming_t* t = Timings::getDetailedTiming(timing);
-    if (dtd == nullptr || t->pixelClock == 0 ||
+    const Timings::DetailedTiming_t* t = &record;
+    if (dtd == nullptr || t->pixelClock == 0 || !Timings::fitsDetailedTimingDescriptor(record) ||
         CeaExtension::isDummyDescriptor(dtd->getDataRaw())) {
         return false;
     }

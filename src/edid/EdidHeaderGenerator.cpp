@@ -22,9 +22,17 @@ void EdidHeaderGenerator::getResolutionStr(Edid edid, unsigned char* out)
 
 void EdidHeaderGenerator::getMonitorName(Edid edid, unsigned char* out)
 {
+    getMonitorName(edid.getData(), out);
+}
+
+void EdidHeaderGenerator::getMonitorName(const unsigned char* baseBlock, unsigned char* out)
+{
+    constexpr unsigned kFirstDescriptor = 54;
     out[0] = 0;
     for (unsigned i = 0; i < Edid::kDescriptorCount; ++i) {
-        unsigned char* descriptor = edid.getDescriptor(i);
+        // The views take plain pointers; these two only read.
+        unsigned char* descriptor = const_cast<unsigned char*>(
+            baseBlock + kFirstDescriptor + i * EdidDescriptorIdentifier::kDescriptorSize);
         const EdidStringDescriptor text(descriptor);
         if (EdidDescriptorIdentifier(descriptor).getDescriptorType() ==
                 EdidDescriptorIdentifier::string &&

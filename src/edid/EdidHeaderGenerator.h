@@ -23,6 +23,8 @@ public:
     static void getResolutionStr(Edid edid, unsigned char* out);
     // The first monitor-name descriptor of the base block; "" without one.
     static void getMonitorName(Edid edid, unsigned char* out);
+    // The same over the 128 bytes of a base block alone.
+    static void getMonitorName(const unsigned char* baseBlock, unsigned char* out);
     // The formats of the first audio data block, comma-separated; gives
     // their number, 0 (and "") without such a block.
     static unsigned getAudioStr(Edid edid, unsigned char* out);

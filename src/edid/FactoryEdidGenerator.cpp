@@ -119,13 +119,7 @@ bool FactoryEdidGenerator::getFactoryEdid(Edid* edid, const TimingAndColorspace_
 
 void FactoryEdidGenerator::writeBaseBlock(Edid edid, FactoryEdidFeatures features) const
 {
-    EdidVendorProductInfo vendor = edid.getVendorInfo();
-    if (manufacturerId_ != nullptr) {
-        vendor.setManufacturerName(manufacturerId_);
-    }
-    vendor.setProductCode(0);
-    vendor.setSerialNumber(0);
-    vendor.setManufactureDate(kManufactureYear, 0);
+    writeVendorInfo(edid, manufacturerId_);
     const unsigned char revision = features.getRequiredEdidRevision();
     edid.getVersionInfo().setVersionAndRevision(EdidVersion::kVersion, revision);
 
@@ -162,9 +156,25 @@ void FactoryEdidGenerator::writeBaseBlock(Edid edid, FactoryEdidFeatures feature
         established.setTimingSupported(EdidEstablishedTimings::timing640x480at60,
                                        vesaPnpCompatibility_);
     }
+    writeStandardTimings(edid, features.isUniversal());
+}
+
+void FactoryEdidGenerator::writeVendorInfo(Edid edid, const unsigned char* manufacturerId)
+{
+    EdidVendorProductInfo vendor = edid.getVendorInfo();
+    if (manufacturerId != nullptr) {
+        vendor.setManufacturerName(manufacturerId);
+    }
+    vendor.setProductCode(0);
+    vendor.setSerialNumber(0);
+    vendor.setManufactureDate(kManufactureYear, 0);
+}
+
+void FactoryEdidGenerator::writeStandardTimings(Edid edid, bool universal)
+{
     for (unsigned i = 0; i < Edid::kStandardTimingCount; ++i) {
         EdidStandardTiming standard = edid.getStandardTiming(i);
-        if (features.isUniversal()) {
+        if (universal) {
             const auto& timing = kUniversalStandardTimings[i];
             standard.setStandardTiming(timing.pixels, timing.aspect, timing.hz);
         } else {

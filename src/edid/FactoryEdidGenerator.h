@@ -35,6 +35,12 @@ public:
     // Non-universal images then announce the established 640x480 at 60 Hz.
     void setVesaPnPCompatibility(bool on) { vesaPnpCompatibility_ = on; }
 
+    // Shared with the legacy generator. The manufacturer (when given),
+    // product code and serial number 0, made in 2010 without a week.
+    static void writeVendorInfo(Edid edid, const unsigned char* manufacturerId);
+    // The eight standard timings of universal images, else all unused.
+    static void writeStandardTimings(Edid edid, bool universal);
+
 private:
     void writeBaseBlock(Edid edid, FactoryEdidFeatures features) const;
     bool writeDetailedTimings(Edid edid, const TimingAndColorspace_t* timings) const;

@@ -85,7 +85,14 @@ std::uint16_t narrow(std::uint32_t value)
 bool RangeLimitsGenerator::generateRangeLimits(EdidDisplayRangeLimitsAndTimingDescriptor* limits,
                                                FactoryDetailedTimings::Timing_t timing) const
 {
-    const Timing& t = *FactoryDetailedTimings::getTimingInfo(timing);
+    return generateRangeLimits(limits, *FactoryDetailedTimings::getTimingInfo(timing));
+}
+
+bool RangeLimitsGenerator::generateRangeLimits(
+    EdidDisplayRangeLimitsAndTimingDescriptor* limits,
+    const FactoryDetailedTimings::DetailedTiming_t& record) const
+{
+    const Timing& t = record;
     const std::uint32_t total = totalPixels(t);
     const std::uint32_t lineLength = static_cast<std::uint32_t>(t.hActive) + t.hBlank;
     if (limits == nullptr || t.pixelClock == 0 || total == 0) {

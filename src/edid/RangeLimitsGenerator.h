@@ -12,6 +12,10 @@ public:
     // limits only". False for an unknown timing or one without clock.
     bool generateRangeLimits(EdidDisplayRangeLimitsAndTimingDescriptor* limits,
                              FactoryDetailedTimings::Timing_t timing) const;
+    // The same from a record of any timing table; false for one without
+    // clock or without lines.
+    bool generateRangeLimits(EdidDisplayRangeLimitsAndTimingDescriptor* limits,
+                             const FactoryDetailedTimings::DetailedTiming_t& record) const;
     // Wide rates with CVT support; the clock class (165, 297 or 594 MHz)
     // picks the pixel clock limit, the first timing the preferred aspect
     // ratio and refresh rate.

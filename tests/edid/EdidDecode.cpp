@@ -10,6 +10,11 @@
 
 namespace EdidDecode {
 
+bool isAvailable()
+{
+    return std::system("command -v edid-decode >/dev/null 2>&1") == 0;
+}
+
 int run(const std::string& directory, const std::string& name, const unsigned char* image,
         unsigned size, std::string* output)
 {
@@ -31,6 +36,23 @@ int run(const std::string& directory, const std::string& name, const unsigned ch
     }
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string checkReads(const std::string& directory, const std::string& name,
+                       const unsigned char* image, unsigned size, bool withCea)
+{
+    std::string output;
+    if (run(directory, name, image, size, &output) != 0) {
+        return name + ": edid-decode failed:\n" + output;
+    }
+    if (output.find("(should be") != std::string::npos) {
+        return name + ": a checksum is wrong:\n" + output;
+    }
+    const bool cea = output.find("Block 1, CTA-861 Extension Block") != std::string::npos;
+    if (cea != withCea) {
+        return name + (withCea ? ": no CTA-861 block:\n" : ": a CTA-861 block:\n") + output;
+    }
+    return "";
 }
 
 TempDirectory::TempDirectory()

@@ -5,8 +5,10 @@
 
 #include "edid/Edid.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 struct EdidImage
 {
@@ -21,3 +23,15 @@ struct EdidImage
         }
     }
 };
+
+// The bytes as upper-case hex pairs separated by spaces ("00 FF 3A").
+inline std::string spacedHex(const unsigned char* bytes, unsigned count)
+{
+    std::string text;
+    char byte[4];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", bytes[i]);
+        text += byte;
+    }
+    return text;
+}

@@ -13,10 +13,12 @@
 #include "edid/EdidDisplayRangeLimitsAndTimingDescriptor.h"
 #include "edid/EdidFeatureList.h"
 #include "edid/EdidHeaderGenerator.h"
+#include "edid/EdidOldEdidData.h"
 #include "edid/EdidPreferredResolutionFinder.h"
 #include "edid/EdidStringDescriptor.h"
 
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
 namespace EdidViewExerciser {
@@ -256,6 +258,43 @@ void writeDisplayId(DisplayIdStructure displayId)
     displayId.recalculateChsum();
 }
 
+// The older model over the image's first 256 bytes: every text into a
+// buffer of exactly its named size, on the heap where the sanitizer sees
+// its end. Gives "" or what went wrong.
+std::string exerciseOldModel(const unsigned char* image, Reader* r)
+{
+    using Data = EdidOld::EdidData;
+    const std::unique_ptr<Data> data(new Data(image));
+    const bool headerValid = std::memcmp(image, EdidOld::FactoryEdidList::edidHeader,
+                                         sizeof(EdidOld::FactoryEdidList::edidHeader)) == 0;
+    r->add(data->isValid());
+    const std::unique_ptr<unsigned char[]> name(new unsigned char[Data::kNameSize]);
+    data->getName(name.get());
+    r->add(name[0]);
+    const std::unique_ptr<unsigned char[]> line(new unsigned char[Data::kNameLineSize]);
+    for (unsigned char n = 0; n < 3; ++n) {
+        data->getNameLines(line.get(), n);
+        r->add(line[0]);
+    }
+    const std::unique_ptr<char[]> dump(new char[EdidOld::kPrintSize]);
+    EdidOld::PrintEDID(data.get(), dump.get());
+    r->add(static_cast<unsigned char>(dump[EdidOld::kPrintSize - 2]));
+    EdidOld::DisplayCapabilities caps{};
+    r->add(data->parseCEA(&caps) + caps.lpcmSampleRates);
+    EdidOld::CompressedEdid_t compressed{};
+    r->add(data->compress(&compressed) + compressed.length);
+    char number[8] = {};
+    std::memcpy(number, image, sizeof(number) - 1);
+    r->add(EdidOld::getEdidNumber(number));
+    // Both recalculate the checksums: then only the header decides.
+    if (data->stripHdmiSupport() && data->isValid() != headerValid) {
+        return "the image stripped of its vendor block has wrong checksums";
+    }
+    r->add(data->getName().size());
+    data->calcCheckSum();
+    return data->isValid() == headerValid ? "" : "the recalculated checksums are wrong";
+}
+
 // Keeps the reads from being optimised away.
 volatile unsigned long long sink = 0;
 
@@ -277,7 +316,7 @@ std::string run(unsigned char* image)
     Edid edid(image);
     Reader reader;
     readBaseBlock(edid, &reader);
-    const std::string summaries = readSummaries(image, &reader);
+    const std::string summaries = readSummaries(image, &reader) + exerciseOldModel(image, &reader);
     unsigned char* blocks[] = {image + Edid::kBlockSize, image + 2 * Edid::kBlockSize,
                                edid.getExtensionData(),
                                edid.getDisplayIdDataIgnoreExtensionCount()};

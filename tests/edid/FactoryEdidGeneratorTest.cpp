@@ -28,17 +28,6 @@ using factory_images::kBxr;
 using Descriptors = FactoryEdidDescriptors;
 using Timings = FactoryDetailedTimings;
 
-std::string spacedHex(const unsigned char* bytes, unsigned count)
-{
-    std::string text;
-    char byte[4];
-    for (unsigned i = 0; i < count; ++i) {
-        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", bytes[i]);
-        text += byte;
-    }
-    return text;
-}
-
 // The shape of an image, read from its raw bytes without the views.
 struct Shape
 {
