@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace sim {
@@ -96,6 +97,21 @@ std::string BoardEmulator::chipMac(unsigned int slot, unsigned int output, bool 
 namespace {
 
 constexpr const char* kAvxNode = "/SYS/AVX/O";
+constexpr const char* kHealthNode = "/SYS/HEALTH";
+
+// What the outside world does to a port, and the status property that tells
+// of it. Audio ports know only the first two.
+struct PortState
+{
+    const char* word;
+    const char* property;
+};
+const PortState kPortStates[] = {{"signal", "SignalPresent"},
+                                 {"plug", "Connected"},
+                                 {"audio", "EmbeddedAudioPresent"},
+                                 {"hdcp", "HdcpActive"}};
+constexpr std::size_t kAudioPortStates = 2;
+const PortState& kPlug = kPortStates[1];
 
 // One "1" per port, separated by ";".
 std::string validity(unsigned int ports)
@@ -193,6 +209,22 @@ BoardEmulator::Node& BoardEmulator::addNode(const std::string& path)
     return nodes_[path];
 }
 
+std::vector<BoardEmulator::Property> BoardEmulator::audioStatus()
+{
+    std::vector<Property> status = videoStatus();
+    status.resize(kAudioPortStates);
+    return status;
+}
+
+std::vector<BoardEmulator::Property> BoardEmulator::videoStatus()
+{
+    std::vector<Property> status;
+    for (const PortState& state : kPortStates) {
+        status.push_back({state.property, "0", true});
+    }
+    return status;
+}
+
 void BoardEmulator::buildTree(const Identity& identity)
 {
     const std::string kind = kindName(kind_);
@@ -224,10 +256,10 @@ void BoardEmulator::buildTree(const Identity& identity)
         {"AudioInput", validity(output ? 0 : audio), true},
         {"AudioOutput", validity(input ? 0 : audio), true},
     };
-    addNode("/SYS/HEALTH").properties = {{"Temp", "41", true},
-                                         {"Voltage12", "12.02", true},
-                                         {"Voltage3V3", "3.31", true},
-                                         {"TemperatureState", "OK", true}};
+    Node& health = addNode(kHealthNode);
+    for (const BoardHealth::Value& value : health_.values()) {
+        health.properties.push_back({value.name, value.text, true});
+    }
 
     const std::vector<Method> portMethods = {{"factoryDefaults", "Resets the port's settings"}};
     auto port = [&](const std::string& path, std::vector<Property> properties) {
@@ -243,7 +275,7 @@ void BoardEmulator::buildTree(const Identity& identity)
                                         {"ActiveHdcpVersion", "none", true},
                                         {"Hdcp2StreamType", "0", true},
                                         {"HdcpSupport", "true", false}});
-            addNode("/MEDIA/STATUS/VIDEO/I" + n).properties = {{"SignalPresent", "false", true}};
+            addNode("/MEDIA/STATUS/VIDEO/I" + n).properties = videoStatus();
             Node& edid = addNode("/EDID/E/E" + n);
             edid.properties = {{"Data", edidImage(i), false}, {"DisplayId", "", true}};
             edid.methods = {{"setDisplayId", "Sets the DisplayID section: 252 digits or none"}};
@@ -258,7 +290,9 @@ void BoardEmulator::buildTree(const Identity& identity)
                 addNode(kAvxNode + n).properties = {{"MacAddress", chipMac(slot_, i), true},
                                                     {"InputEmbeddedAudioPresent", "F", false}};
             }
-            addNode("/MEDIA/STATUS/VIDEO/O" + n).properties = {{"SinkConnected", "false", true}};
+            std::vector<Property> status = videoStatus();
+            status.push_back({"SinkConnected", "false", true});
+            addNode("/MEDIA/STATUS/VIDEO/O" + n).properties = std::move(status);
             addNode("/EDID/D/D" + n).properties = {
                 {"Data", edidImage(0x40 + i), true},
                 {"DisplayId", hex(std::vector<std::uint8_t>(kDisplayIdSize, 0)), true}};
@@ -277,7 +311,7 @@ void BoardEmulator::buildTree(const Identity& identity)
                                         {"SegNum", "0", true},
                                         {"ChannelOffset", "0", true},
                                         {"Mute", "false", false}});
-            addNode("/MEDIA/STATUS/AUDIO/I" + n).properties = {{"SignalPresent", "false", true}};
+            addNode("/MEDIA/STATUS/AUDIO/I" + n).properties = audioStatus();
             // The port's own settings, without a factoryDefaults method.
             addNode("/MEDIA/AUDIO/I" + n).properties = {{"Gain", "0", false}};
         }
@@ -294,7 +328,9 @@ void BoardEmulator::buildTree(const Identity& identity)
                                         {"SourceChannelOffset", "0", false},
                                         {"Enable", "false", false},
                                         {"Source", "", false}});
-            addNode("/MEDIA/STATUS/AUDIO/O" + n).properties = {{"Enable", "false", true}};
+            std::vector<Property> status = audioStatus();
+            status.insert(status.begin(), Property{"Enable", "false", true});
+            addNode("/MEDIA/STATUS/AUDIO/O" + n).properties = std::move(status);
             addNode("/MEDIA/AUDIO/O" + n).properties = {{"AudioSource", "Local", false}};
         }
     }
@@ -338,6 +374,12 @@ void BoardEmulator::setValue(const std::string& node, const std::string& propert
                              const std::string& value)
 {
     std::lock_guard<std::mutex> guard(mutex_);
+    setValueLocked(node, property, value);
+}
+
+void BoardEmulator::setValueLocked(const std::string& node, const std::string& property,
+                                   const std::string& value)
+{
     Property* found = findProperty(node, property);
     if (found == nullptr) {
         addNode(node).properties.push_back({property, value, true});
@@ -349,6 +391,56 @@ void BoardEmulator::setValue(const std::string& node, const std::string& propert
     }
     found->value = value;
     notify(node, propertyNotification("CHG ", node, property, value, true, ""));
+}
+
+bool BoardEmulator::setHealthReading(const std::string& sensor, double reading)
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!health_.setReading(sensor, reading)) {
+        return false;
+    }
+    // Only what changed is told.
+    for (const BoardHealth::Value& value : health_.values()) {
+        setValueLocked(kHealthNode, value.name, value.text);
+    }
+    return true;
+}
+
+std::string BoardEmulator::setPortStates(const std::string& layer, const std::string& port,
+                                         const PortStates& states)
+{
+    const bool video = layer == "video";
+    if (!video && layer != "audio") {
+        return "no layer " + layer;
+    }
+    const std::string node =
+        std::string(video ? "/MEDIA/STATUS/VIDEO/" : "/MEDIA/STATUS/AUDIO/") + port;
+    const std::size_t known = video ? std::size(kPortStates) : kAudioPortStates;
+    std::vector<const PortState*> found;
+    for (const auto& state : states) {
+        const PortState* entry = nullptr;
+        for (std::size_t i = 0; i < known; ++i) {
+            entry = state.first == kPortStates[i].word ? &kPortStates[i] : entry;
+        }
+        if (entry == nullptr) {
+            return "no state " + state.first;
+        }
+        found.push_back(entry);
+    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (port.empty() || nodes_.count(node) == 0) {
+        return "no port " + layer + " " + port;
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const bool on = states[i].second;
+        setValueLocked(node, found[i]->property, on ? "1" : "0");
+        // A video output tells of its sink twice more.
+        if (found[i] == &kPlug && video && port[0] == 'O') {
+            setValueLocked(node, "SinkConnected", on ? "true" : "false");
+            setValueLocked("/MEDIA/VIDEO/" + port, "SinkConnected", on ? "true" : "false");
+        }
+    }
+    return std::string();
 }
 
 void BoardEmulator::addProperty(const std::string& node, const std::string& property,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/FileDescriptor.h"
+#include "sim/BoardHealth.h"
 #include "sim/BoardUpdater.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class Bx3ProtocolMessage;
@@ -128,6 +130,19 @@ public:
     // A method that answers with an empty result (the node is made when missing).
     void addMethod(const std::string& node, const std::string& method, const std::string& manual);
 
+    // A new reading of a health sensor ("Temperature0", "Voltage2_3V3"):
+    // its text and the states follow, each change a CHG. False for a sensor
+    // the board does not have or a reading that is no finite number.
+    bool setHealthReading(const std::string& sensor, double reading);
+    // What the outside world does to a port: "signal", "plug", "audio"
+    // (embedded audio) or "hdcp", each on or off, on the port ("I2", "O1")
+    // of a layer ("video" or "audio"; the audio layer has no embedded audio
+    // or HDCP). All or nothing: the reason when there is no such port or
+    // state, else empty.
+    using PortStates = std::vector<std::pair<std::string, bool>>;
+    std::string setPortStates(const std::string& layer, const std::string& port,
+                              const PortStates& states);
+
     // Bytes as they are, to every connection.
     void send(const std::string& text);
     void closeConnections();
@@ -198,6 +213,12 @@ private:
     };
 
     void buildTree(const Identity& identity);
+    // A port's status node at rest.
+    static std::vector<Property> videoStatus();
+    static std::vector<Property> audioStatus();
+    // Caller holds mutex_.
+    void setValueLocked(const std::string& node, const std::string& property,
+                        const std::string& value);
     // Caller holds lifecycle_.
     bool startServer();
     Node& addNode(const std::string& path);
@@ -233,6 +254,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::map<std::string, Node> nodes_;
+    BoardHealth health_;
     Faults faults_;
     // Counted up by setFaults, and to it by the serving thread once applied.
     std::uint64_t faultsSet_ = 0;

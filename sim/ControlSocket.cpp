@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,6 +27,8 @@ constexpr int kClientIdleMs = 5000;
 constexpr unsigned long kMaxFlashPeek = 256;
 // Below the five seconds the controller waits for an answer.
 constexpr unsigned long kMaxAnswerPauseMs = 4000;
+// Beyond any sensor of a board; its text stays short.
+constexpr double kMaxReading = 100000.0;
 
 bool parseHex(const std::string& text, unsigned long max, unsigned long* value)
 {
@@ -36,6 +39,20 @@ bool parseHex(const std::string& text, unsigned long max, unsigned long* value)
     errno = 0;
     const unsigned long parsed = std::strtoul(text.c_str(), &end, 16);
     if (errno != 0 || *end != '\0' || parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+// A sensor's reading: a decimal number within what a sensor can show.
+bool parseReading(const std::string& text, double* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || *end != '\0' || !std::isfinite(parsed) ||
+        std::fabs(parsed) > kMaxReading) {
         return false;
     }
     *value = parsed;
@@ -356,6 +373,24 @@ std::string ControlSocket::executeBoard(const std::vector<std::string>& w)
                             ? std::string(512, '0')
                             : BoardEmulator::edidImage(static_cast<unsigned int>(serial)));
         return "ok";
+    }
+    if (w[2] == "port" && w.size() >= 7 && w.size() % 2 == 1) {
+        BoardEmulator::PortStates states;
+        for (std::size_t i = 5; i + 1 < w.size(); i += 2) {
+            if (w[i + 1] != "0" && w[i + 1] != "1") {
+                return "error bad level " + w[i + 1];
+            }
+            states.emplace_back(w[i], w[i + 1] == "1");
+        }
+        const std::string failure = board->setPortStates(w[3], w[4], states);
+        return failure.empty() ? "ok" : "error " + failure;
+    }
+    if (w[2] == "health" && w.size() == 5) {
+        double reading = 0;
+        if (!parseReading(w[4], &reading)) {
+            return "error bad number";
+        }
+        return board->setHealthReading(w[3], reading) ? "ok" : "error no sensor " + w[3];
     }
     if (w[2] == "close" && w.size() == 3) {
         board->closeConnections();

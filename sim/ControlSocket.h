@@ -36,6 +36,16 @@ namespace sim {
 //                                         a CHG to the connections that opened it
 //   board <slot> sink <port> <serial|none>  a new sink EDID on an output board's
 //                                         /EDID/D/D<port> (Data, with its CHG)
+//   board <slot> port <video|audio> <I|O><n> <state> <0|1> [<state> <0|1> ...]
+//                                         what reaches a port of the board
+//                                         (n counts on the board, from 1):
+//                                         state signal, plug, audio (embedded
+//                                         audio) or hdcp, the last two on
+//                                         video only; its status node tells
+//                                         of each as 1 or 0, with its CHG
+//   board <slot> health <sensor> <reading>  a new reading of a health sensor
+//                                         ("Temperature0", "Voltage2_3V3");
+//                                         its text and states follow
 //   board <slot> close                   the board closes its connections
 //   board <slot> refuse 0|1              the board stops or resumes listening
 //   board <slot> dead 0|1                the board is dead: silent until it

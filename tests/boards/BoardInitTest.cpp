@@ -245,11 +245,13 @@ TEST_F(BoardInitTest, TheHealthMirrorKeepsTheBoardsOwnTextsOverHealthPropertiesO
                                           static_cast<std::size_t>(round + 2)));
         ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
     }
-    EXPECT_EQ(frame_.get("/HEALTH/IB1", "Temp"), "41");
+    EXPECT_EQ(frame_.get("/HEALTH/IB1", "Temperature0"),
+              "41.00 C;0.00;70.00;0.00;80.00;41.00;41.00");
     EXPECT_EQ(frame_.get("/HEALTH/IB1", "ProductName"), "ZARN-4IB");
     EXPECT_EQ(frame_.get("/HEALTH/IB1", "SerialNumber"), "SN-1");
     EXPECT_EQ(frame_.get("/HEALTH/IB1", "Status"), "Operational");
-    for (const char* name : {"Temp", "ProductName", "Status", "SerialNumber", "PartNumber"}) {
+    for (const char* name :
+         {"Temperature0", "ProductName", "Status", "SerialNumber", "PartNumber"}) {
         EXPECT_EQ(countProperties("/HEALTH/IB1", name), 1) << name;
     }
 }

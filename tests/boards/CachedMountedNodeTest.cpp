@@ -5,6 +5,7 @@
 #include "boards/SubscriptionHandler.h"
 #include "objecttree/PropertyDescriptorList.h"
 #include "objecttree/PropertyText.h"
+#include "sim/BoardHealth.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,10 @@ TEST_F(CachedMountedNodeTest, CopiesEveryPropertyAsAShortText)
     ASSERT_TRUE(health_->init());
     PropertyDescriptorList copies;
     EXPECT_EQ(health_->getPropertyList(&copies), BX3_OK);
-    ASSERT_EQ(copies.getPropertyCount(), 5U);
-    EXPECT_STREQ(copies.getPropertyDescriptorByIndex(0)->name, "Temp");
-    EXPECT_EQ(value("Temp"), "41");
+    // The board's sixteen and the note.
+    ASSERT_EQ(copies.getPropertyCount(), 17U);
+    EXPECT_STREQ(copies.getPropertyDescriptorByIndex(0)->name, "Temperature0");
+    EXPECT_EQ(value("Temperature0"), "41.00 C;0.00;70.00;0.00;80.00;41.00;41.00");
     EXPECT_EQ(value("Note"), std::string(CachedMountedNode::kCopyLength, 'n'));
     EXPECT_TRUE(board_->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
 }
@@ -59,17 +61,17 @@ TEST_F(CachedMountedNodeTest, FollowsChangesAndAnnouncesOnlyRealOnes)
     ASSERT_TRUE(health_->init());
     ASSERT_TRUE(board_->waitForCommand("OPEN /SYS/HEALTH", kPatienceMs));
     EXPECT_EQ(health_->openNode(), BX3_OK);
-    board_->send("CHG /SYS/HEALTH.Temp=41\r\nCHG /SYS/HEALTH.Unknown=1\r\n");
-    board_->setValue("/SYS/HEALTH", "Temp", "42");
-    ASSERT_TRUE(eventually([&] { return value("Temp") == "42"; }));
-    EXPECT_EQ(notifications.lines(), std::vector<std::string>{"CHG IB1.Temp=42"});
+    board_->send("CHG /SYS/HEALTH.TemperatureState=OK\r\nCHG /SYS/HEALTH.Unknown=1\r\n");
+    board_->setValue("/SYS/HEALTH", "TemperatureState", "Warning");
+    ASSERT_TRUE(eventually([&] { return value("TemperatureState") == "Warning"; }));
+    EXPECT_EQ(notifications.lines(), std::vector<std::string>{"CHG IB1.TemperatureState=Warning"});
     // A change beyond the kept characters is no change.
     const std::string longer(CachedMountedNode::kCopyLength, 'n');
-    board_->addProperty("/SYS/HEALTH", "Temp", longer + "a", true);
-    ASSERT_TRUE(eventually([&] { return value("Temp") == longer; }));
-    board_->setValue("/SYS/HEALTH", "Temp", longer + "b");
-    board_->setValue("/SYS/HEALTH", "Voltage12", "11.9");
-    ASSERT_TRUE(eventually([&] { return value("Voltage12") == "11.9"; }));
+    board_->addProperty("/SYS/HEALTH", "TemperatureState", longer + "a", true);
+    ASSERT_TRUE(eventually([&] { return value("TemperatureState") == longer; }));
+    board_->setValue("/SYS/HEALTH", "TemperatureState", longer + "b");
+    board_->setValue("/SYS/HEALTH", "VoltageState", "Warning");
+    ASSERT_TRUE(eventually([&] { return value("VoltageState") == "Warning"; }));
     EXPECT_EQ(notifications.lines().size(), 3U);
     EXPECT_EQ(health_->closeNode(), BX3_OK);
 }
@@ -79,7 +81,7 @@ TEST_F(CachedMountedNodeTest, AReadOnlyRemotePropertyGivesAReadOnlyCopy)
     board_->addProperty("/SYS/HEALTH", "Limit", "70", false);
     ASSERT_TRUE(health_->init());
     char text[16] = "50";
-    EXPECT_EQ(health_->setPropertyValue("Temp", text, sizeof text), BX3_ACCESS_DENIED);
+    EXPECT_EQ(health_->setPropertyValue("TemperatureState", text, sizeof text), BX3_ACCESS_DENIED);
     std::strcpy(text, "75");
     EXPECT_EQ(health_->setPropertyValue("Limit", text, sizeof text), BX3_OK);
     EXPECT_EQ(value("Limit"), "75");
@@ -89,8 +91,8 @@ TEST_F(CachedMountedNodeTest, AReadOnlyRemotePropertyGivesAReadOnlyCopy)
 
 TEST_F(CachedMountedNodeTest, AnEmptyRemoteNodeIsCopiedAsNothing)
 {
-    for (const char* name : {"Temp", "Voltage12", "Voltage3V3", "TemperatureState"}) {
-        board_->removeProperty("/SYS/HEALTH", name);
+    for (const sim::BoardHealth::Value& health : sim::BoardHealth().values()) {
+        board_->removeProperty("/SYS/HEALTH", health.name);
     }
     ASSERT_TRUE(health_->init());
     PropertyDescriptorList copies;
@@ -111,21 +113,21 @@ TEST_F(CachedMountedNodeTest, WithoutABoardNothingIsCopiedOrSubscribed)
 
 TEST_F(CachedMountedNodeTest, AfterDeinitTheCopiesStayUntilRemoved)
 {
-    auto own = std::make_shared<PropertyText>("Temp", "local", 16);
+    auto own = std::make_shared<PropertyText>("TemperatureState", "local", 16);
     health_->addProperty(std::static_pointer_cast<Property>(own));
     ASSERT_TRUE(health_->init());
-    EXPECT_EQ(value("Temp"), "local");  // the node's own property keeps its name
+    EXPECT_EQ(value("TemperatureState"), "local");  // the node's own property keeps its name
     health_->deinit();
     ASSERT_TRUE(board_->waitForCommand("CLOSE /SYS/HEALTH", kPatienceMs));
-    board_->setValue("/SYS/HEALTH", "Voltage12", "1.0");
-    EXPECT_EQ(value("Voltage12"), "12.02");
+    board_->setValue("/SYS/HEALTH", "VoltageState", "Warning");
+    EXPECT_EQ(value("VoltageState"), "OK");
     health_->removeCopies();
     PropertyDescriptorList left;
     EXPECT_EQ(health_->getPropertyList(&left), BX3_OK);
     ASSERT_EQ(left.getPropertyCount(), 1U);
-    EXPECT_STREQ(left.getPropertyDescriptorByIndex(0)->name, "Temp");
+    EXPECT_STREQ(left.getPropertyDescriptorByIndex(0)->name, "TemperatureState");
     ASSERT_TRUE(health_->init());
-    EXPECT_EQ(value("Voltage12"), "1.0");
+    EXPECT_EQ(value("VoltageState"), "Warning");
     health_->removeProperty(std::static_pointer_cast<Property>(own));
 }
 

@@ -66,13 +66,13 @@ protected:
 TEST_F(MountedDeviceTest, TheFirstCommandIsSigned0001AndTheCounterWraps)
 {
     String line;
-    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
-    EXPECT_EQ(board_->getReceivedLines().front(), "0001#GET /SYS/HEALTH.Temp");
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "TemperatureState", &line));
+    EXPECT_EQ(board_->getReceivedLines().front(), "0001#GET /SYS/HEALTH.TemperatureState");
     while (device_->takeSignature() != 0xFFFF) {
     }
-    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
-    EXPECT_EQ(board_->getReceivedLines().back(), "0000#GET /SYS/HEALTH.Temp");
-    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Temp=41");
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "TemperatureState", &line));
+    EXPECT_EQ(board_->getReceivedLines().back(), "0000#GET /SYS/HEALTH.TemperatureState");
+    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.TemperatureState=OK");
 }
 
 TEST_F(MountedDeviceTest, ReadsAndWritesGiveTheBoardsFirstLine)
@@ -81,12 +81,12 @@ TEST_F(MountedDeviceTest, ReadsAndWritesGiveTheBoardsFirstLine)
     EXPECT_TRUE(device_->readProperty("/SYS/HEALTH", "Nope", &line));
     EXPECT_STREQ(line.data(), "pE /SYS/HEALTH.Nope %E002: Not exists");
     // The board's refusal is an answer: the link did its part.
-    EXPECT_TRUE(device_->writeProperty("/SYS/HEALTH", "Temp", "50", &line));
-    EXPECT_STREQ(line.data(), "pE /SYS/HEALTH.Temp %E007: Access denied");
+    EXPECT_TRUE(device_->writeProperty("/SYS/HEALTH", "TemperatureState", "Error", &line));
+    EXPECT_STREQ(line.data(), "pE /SYS/HEALTH.TemperatureState %E007: Access denied");
     EXPECT_TRUE(device_->writeProperty("/MEDIA/VIDEO/I1", "HdcpSupport", "false", nullptr));
     EXPECT_EQ(board_->getValue("/MEDIA/VIDEO/I1", "HdcpSupport"), "false");
     long temperature = 0;
-    EXPECT_TRUE(device_->readPropertyValue("/SYS/HEALTH", "Temp", &temperature, 10));
+    EXPECT_TRUE(device_->readPropertyValue("/SYS/HEALTH", "Temperature0", &temperature, 10));
     EXPECT_EQ(temperature, 41);
     EXPECT_FALSE(device_->readPropertyValue("/SYS/HEALTH", "Nope", &temperature, 10));
     EXPECT_TRUE(device_->callMethod("/EDID/E/E2", "setDisplayId", "", &line));
@@ -100,22 +100,23 @@ TEST_F(MountedDeviceTest, ASilentBoardEndsASynchronousCommandWithNotExists)
         faults.silent = true;
         return faults;
     }());
-    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTY, "/SYS/HEALTH", "Temp");
+    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTY, "/SYS/HEALTH", "TemperatureState");
     EXPECT_EQ(command->getErrorCode(), BX3_NOT_EXISTS);
     EXPECT_TRUE(command->getResponse().empty());
     // The answer that comes after the caller gave up reaches nobody.
     board_->send("{" + std::string(command->getCommandString().data(), 4) +
-                 "\r\npr /SYS/HEALTH.Temp=41\r\n}\r\n");
+                 "\r\npr /SYS/HEALTH.TemperatureState=OK\r\n}\r\n");
     board_->setFaults(sim::BoardEmulator::Faults());
     String line;
-    EXPECT_TRUE(device_->readProperty("/SYS/HEALTH", "Voltage12", &line));
-    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Voltage12=12.02");
+    EXPECT_TRUE(device_->readProperty("/SYS/HEALTH", "VoltageState", &line));
+    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.VoltageState=OK");
 }
 
 TEST_F(MountedDeviceTest, WithoutAStreamNothingIsSent)
 {
     link_.dropStream();
-    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_NOT_EXISTS);
+    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "TemperatureState")->getErrorCode(),
+              BX3_NOT_EXISTS);
     bool called = false;
     device_->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
                                  [&](BoardCommand*) { called = true; });
@@ -126,13 +127,15 @@ TEST_F(MountedDeviceTest, WithoutAStreamNothingIsSent)
 TEST_F(MountedDeviceTest, AClosedStreamEndsASynchronousCommandAtOnce)
 {
     disconnectLink();
-    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_NOT_EXISTS);
+    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "TemperatureState")->getErrorCode(),
+              BX3_NOT_EXISTS);
 }
 
 TEST_F(MountedDeviceTest, ACommandThatCannotBeWrittenEndsAtOnceWithInternalError)
 {
     breakWrites();
-    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "Temp")->getErrorCode(), BX3_INTERNAL_ERROR);
+    EXPECT_EQ(sync(GET_PROPERTY, "/SYS/HEALTH", "TemperatureState")->getErrorCode(),
+              BX3_INTERNAL_ERROR);
     Bx3ErrorCodes_t seen = BX3_OK;
     std::size_t lines = 99;
     device_->sendCallbackCommand(GET_PROPERTIES, "/SYS/HEALTH", String(), String(),
@@ -159,7 +162,8 @@ TEST_F(MountedDeviceTest, ACallbackRunsOnTheAnswerAndIsGone)
                                      properties = static_cast<int>(command->getResponse().size());
                                  });
     ASSERT_TRUE(eventually([&] { return properties.load() >= 0; }));
-    EXPECT_EQ(properties.load(), 4);
+    // The sensors' thirteen texts and the three states.
+    EXPECT_EQ(properties.load(), 16);
     EXPECT_EQ(device_->getPendingCallbackCount(), 0U);
 }
 
@@ -202,22 +206,23 @@ TEST_F(MountedDeviceTest, AnAnswerWrittenInTwoPiecesIsOneAnswer)
     faults.cutAt = 20;  // "{0002\r\npr /SYS/HEALT" first
     board_->setFaults(faults);
     String line;
-    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
-    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.Temp=41");
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "TemperatureState", &line));
+    EXPECT_STREQ(line.data(), "pr /SYS/HEALTH.TemperatureState=OK");
 }
 
 TEST_F(MountedDeviceTest, AContinuedAnswerWithANotificationInsideIsOneAnswer)
 {
     sim::BoardEmulator::Faults faults;
     faults.linesPerBlock = 1;
-    faults.notificationInBlock = "CHG /SYS/HEALTH.Temp=43";
+    faults.notificationInBlock = "CHG /SYS/HEALTH.TemperatureState=Warning";
     faults.cutAt = 11;
     board_->setFaults(faults);
     std::unique_ptr<BoardCommand> command = sync(GET_PROPERTIES, "/SYS/HEALTH");
     ASSERT_EQ(command->getErrorCode(), BX3_OK);
-    ASSERT_EQ(command->getResponse().size(), 4U);
-    EXPECT_EQ(firstLine(*command), "pr /SYS/HEALTH.Temp=41");
-    EXPECT_STREQ(command->getResponse().back().data(), "pr /SYS/HEALTH.TemperatureState=OK");
+    ASSERT_EQ(command->getResponse().size(), 16U);
+    EXPECT_EQ(firstLine(*command),
+              "pr /SYS/HEALTH.Temperature0=41.00 C;0.00;70.00;0.00;80.00;41.00;41.00");
+    EXPECT_STREQ(command->getResponse().back().data(), "pr /SYS/HEALTH.OverallHealthState=OK");
 }
 
 TEST_F(MountedDeviceTest, ABoardThatClosesMidAnswerLeavesTheCallerWithNotExists)
@@ -235,7 +240,7 @@ TEST_F(MountedDeviceTest, AnErrorLineOfTheBoardIsASuccessfulCommand)
     sim::BoardEmulator::Faults faults;
     faults.errorCode = BX3_INTERNAL_ERROR;
     board_->setFaults(faults);
-    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTY, "/SYS/HEALTH", "Temp");
+    std::unique_ptr<BoardCommand> command = sync(GET_PROPERTY, "/SYS/HEALTH", "TemperatureState");
     EXPECT_EQ(command->getErrorCode(), BX3_OK);
     String value;
     EXPECT_EQ(
@@ -265,8 +270,9 @@ TEST_F(MountedDeviceTest, NothingIsReSentWithoutOpenPaths)
     board_->clearLog();
     device_->reSendSubscriptionAndUpdateSubcribers();
     String line;
-    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
-    EXPECT_EQ(board_->getReceivedCommands(), std::vector<std::string>{"GET /SYS/HEALTH.Temp"});
+    ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "TemperatureState", &line));
+    EXPECT_EQ(board_->getReceivedCommands(),
+              std::vector<std::string>{"GET /SYS/HEALTH.TemperatureState"});
 }
 
 }  // namespace

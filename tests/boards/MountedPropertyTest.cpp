@@ -46,19 +46,20 @@ TEST_F(MountedPropertyTest, AGetAfterAChangeLineAsksTheBoardForTheFlag)
     RecordingNotifications notices;
     ASSERT_EQ(node_->openNode(), BX3_OK);
     // Held as the link thread holds it while the notice goes out.
-    std::shared_ptr<Property> held = node_->getPropertyPointer("Temp");
+    std::shared_ptr<Property> held = node_->getPropertyPointer("TemperatureState");
     // A change line says nothing of the flag: true here is what the line
     // parser assumes, not what the board said.
-    notify(NOTIFICATION_CHG, "Temp", "42", true);
-    EXPECT_EQ(notices.lines(), std::vector<std::string>{"CHG MNT/SYS/HEALTH.Temp=42"});
-    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.Temp"), 0U);
+    notify(NOTIFICATION_CHG, "TemperatureState", "Warning", true);
+    EXPECT_EQ(notices.lines(),
+              std::vector<std::string>{"CHG MNT/SYS/HEALTH.TemperatureState=Warning"});
+    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.TemperatureState"), 0U);
 
-    EXPECT_EQ(get("Temp"), "pr 41");
-    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.Temp"), 1U);
+    EXPECT_EQ(get("TemperatureState"), "pr OK");
+    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.TemperatureState"), 1U);
     // The flag is known now: the value the change brought answers.
-    notify(NOTIFICATION_CHG, "Temp", "43", true);
-    EXPECT_EQ(get("Temp"), "pr 43");
-    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.Temp"), 1U);
+    notify(NOTIFICATION_CHG, "TemperatureState", "Error", true);
+    EXPECT_EQ(get("TemperatureState"), "pr Error");
+    EXPECT_EQ(board_->countReceived("GET /SYS/HEALTH.TemperatureState"), 1U);
     EXPECT_EQ(node_->closeNode(), BX3_OK);
 }
 
@@ -74,7 +75,7 @@ TEST_F(MountedPropertyTest, NewAndDeleteLinesStateTheFlag)
     const Case cases[] = {
         {NOTIFICATION_NEW, "Fan", true},
         {NOTIFICATION_NEW, "Limit", false},
-        {NOTIFICATION_DEL, "Voltage12", true},
+        {NOTIFICATION_DEL, "VoltageState", true},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);

@@ -90,12 +90,12 @@ TEST_F(MountedTreeSession, TheMountListsTheBoardsRoot)
 
 TEST_F(MountedTreeSession, PropertiesMethodsAndManualsComeFromTheBoard)
 {
-    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
-              "pr /SYS/IB1/MNT/SYS/HEALTH.Temp=41\r\n");
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.TemperatureState\r\n"),
+              "pr /SYS/IB1/MNT/SYS/HEALTH.TemperatureState=OK\r\n");
     EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Nope\r\n"),
               "pE /SYS/IB1/MNT/SYS/HEALTH.Nope %E002: Not exists\r\n");
-    EXPECT_EQ(exchange("SET /SYS/IB1/MNT/SYS/HEALTH.Temp=1\r\n"),
-              "pE /SYS/IB1/MNT/SYS/HEALTH.Temp %E007: Access denied\r\n");
+    EXPECT_EQ(exchange("SET /SYS/IB1/MNT/SYS/HEALTH.TemperatureState=1\r\n"),
+              "pE /SYS/IB1/MNT/SYS/HEALTH.TemperatureState %E007: Access denied\r\n");
     EXPECT_EQ(exchange("CALL /SYS/IB1/MNT/EDID/E/E2:setDisplayId()\r\n"),
               "mO /SYS/IB1/MNT/EDID/E/E2:setDisplayId=\r\n");
     EXPECT_EQ(board_->getReceivedCommands().back(), "CALL /EDID/E/E2:setDisplayId()");
@@ -120,13 +120,14 @@ TEST_F(MountedTreeSession, ABoardsChangeReachesTheClientThatOpenedIt)
 {
     EXPECT_EQ(exchange("OPEN /SYS/IB1/MNT/SYS/HEALTH\r\n"), "o- /SYS/IB1/MNT/SYS/HEALTH\r\n");
     EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 1U);
-    board_->setValue("/SYS/HEALTH", "Temp", "42");
-    EXPECT_EQ(client_.receiveUntil("\r\n", kPatienceMs), "CHG /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
-    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
-              "pr /SYS/IB1/MNT/SYS/HEALTH.Temp=42\r\n");
-    board_->removeProperty("/SYS/HEALTH", "Voltage12");
+    board_->setValue("/SYS/HEALTH", "TemperatureState", "Warning");
     EXPECT_EQ(client_.receiveUntil("\r\n", kPatienceMs),
-              "DEL pr /SYS/IB1/MNT/SYS/HEALTH.Voltage12\r\n");
+              "CHG /SYS/IB1/MNT/SYS/HEALTH.TemperatureState=Warning\r\n");
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.TemperatureState\r\n"),
+              "pr /SYS/IB1/MNT/SYS/HEALTH.TemperatureState=Warning\r\n");
+    board_->removeProperty("/SYS/HEALTH", "VoltageState");
+    EXPECT_EQ(client_.receiveUntil("\r\n", kPatienceMs),
+              "DEL pr /SYS/IB1/MNT/SYS/HEALTH.VoltageState\r\n");
     EXPECT_EQ(exchange("CLOSE /SYS/IB1/MNT/SYS/HEALTH\r\n"), "c- /SYS/IB1/MNT/SYS/HEALTH\r\n");
     EXPECT_EQ(board_->countReceived("CLOSE /SYS/HEALTH"), 1U);
     // The proxy is released with the last close.
@@ -138,8 +139,8 @@ TEST_F(MountedTreeSession, ASilentBoardAnswersNotExistsAfterItsTimeOut)
     sim::BoardEmulator::Faults silent;
     silent.silent = true;
     board_->setFaults(silent);
-    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.Temp\r\n"),
-              "pE /SYS/IB1/MNT/SYS/HEALTH.Temp %E002: Not exists\r\n");
+    EXPECT_EQ(exchange("GET /SYS/IB1/MNT/SYS/HEALTH.TemperatureState\r\n"),
+              "pE /SYS/IB1/MNT/SYS/HEALTH.TemperatureState %E002: Not exists\r\n");
 }
 
 }  // namespace

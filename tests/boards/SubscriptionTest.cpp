@@ -65,7 +65,7 @@ protected:
     void settle()
     {
         String line;
-        ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "Temp", &line));
+        ASSERT_TRUE(device_->readProperty("/SYS/HEALTH", "TemperatureState", &line));
     }
 
     RecordingListener first_;
@@ -95,8 +95,8 @@ TEST_F(SubscriptionTest, TheSameListenerTwiceStaysRegisteredOnce)
     settle();
     EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 1U);
     EXPECT_EQ(count("/SYS/HEALTH").cpu, 1);
-    board_->setValue("/SYS/HEALTH", "Temp", "44");
-    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Temp=44"));
+    board_->setValue("/SYS/HEALTH", "TemperatureState", "Warning");
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.TemperatureState=Warning"));
     EXPECT_EQ(first_.changes().size(), 1U);
 }
 
@@ -145,17 +145,17 @@ TEST_F(SubscriptionTest, ChangesReachTheListenersOfExactlyThatPath)
     device_->subscribe("/MEDIA/VIDEO/I1", &second_, false);
     settle();
     EXPECT_FALSE(device_->getSubscriptionHandler()->hasClientSubscription("/SYS/HEALTH"));
-    board_->setValue("/SYS/HEALTH", "Temp", "45");
+    board_->setValue("/SYS/HEALTH", "TemperatureState", "Warning");
     board_->setValue("/MEDIA/VIDEO/I1", "HdcpSupport", "a\r\nb");
-    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Temp=45"));
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.TemperatureState=Warning"));
     // Values arrive plain, unescaped once.
     ASSERT_TRUE(second_.waitFor("/MEDIA/VIDEO/I1.HdcpSupport=a\r\nb"));
     EXPECT_EQ(first_.changes().size(), 1U);
     board_->addProperty("/SYS/HEALTH", "Fan", "on", true);
     ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Fan=on"));
     board_->removeProperty("/SYS/HEALTH", "Fan");
-    board_->setValue("/SYS/HEALTH", "Temp", "46");
-    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.Temp=46"));
+    board_->setValue("/SYS/HEALTH", "TemperatureState", "Error");
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.TemperatureState=Error"));
     // A DEL is no change for a listener.
     EXPECT_EQ(first_.changes().size(), 3U);
 }
@@ -163,11 +163,16 @@ TEST_F(SubscriptionTest, ChangesReachTheListenersOfExactlyThatPath)
 TEST_F(SubscriptionTest, AnUpdatingSubscriptionDeliversTheCurrentValues)
 {
     device_->subscribe("SYS/HEALTH", &first_, true);
-    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.TemperatureState=OK"));
-    EXPECT_EQ(first_.changes(),
-              (std::vector<std::string>{"/SYS/HEALTH.Temp=41", "/SYS/HEALTH.Voltage12=12.02",
-                                        "/SYS/HEALTH.Voltage3V3=3.31",
-                                        "/SYS/HEALTH.TemperatureState=OK"}));
+    ASSERT_TRUE(first_.waitFor("/SYS/HEALTH.OverallHealthState=OK"));
+    const std::vector<std::string> changes = first_.changes();
+    ASSERT_EQ(changes.size(), 16U);
+    EXPECT_EQ(changes.front(),
+              "/SYS/HEALTH.Temperature0=41.00 C;0.00;70.00;0.00;80.00;41.00;41.00");
+    EXPECT_EQ(changes[3], "/SYS/HEALTH.Voltage2_3V3=3.31 V;3.14;3.47;2.97;3.63;3.31;3.31");
+    EXPECT_EQ(
+        std::vector<std::string>(changes.end() - 3, changes.end()),
+        (std::vector<std::string>{"/SYS/HEALTH.TemperatureState=OK", "/SYS/HEALTH.VoltageState=OK",
+                                  "/SYS/HEALTH.OverallHealthState=OK"}));
 }
 
 TEST_F(SubscriptionTest, OpenPathsAreListedInByteOrder)
@@ -196,8 +201,8 @@ TEST_F(SubscriptionTest, AListenerMaySubscribeFromInsideItsChange)
     device_->subscribe("/SYS/HEALTH", &first_, false);
     device_->subscribe("/SYS/HEALTH", &second_, false);
     settle();
-    board_->setValue("/SYS/HEALTH", "Temp", "47");
-    ASSERT_TRUE(second_.waitFor("/SYS/HEALTH.Temp=47"));
+    board_->setValue("/SYS/HEALTH", "TemperatureState", "Warning");
+    ASSERT_TRUE(second_.waitFor("/SYS/HEALTH.TemperatureState=Warning"));
     settle();
     EXPECT_EQ(board_->countReceived("OPEN /MEDIA/VIDEO/I2"), 1U);
     EXPECT_EQ(count("/MEDIA/VIDEO/I2").cpu, 1);

@@ -134,12 +134,14 @@ TEST_F(BoardInitSessionTest, TheHealthMirrorFollowsTheBoardOverEveryReconnection
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seat("seat IB2 IB ZARN-4IB 2401-0102", "IB2", "Operational"));
-    EXPECT_EQ(client_->ask("GET /HEALTH/IB2.Temp"), "pr /HEALTH/IB2.Temp=41");
+    EXPECT_EQ(client_->ask("GET /HEALTH/IB2.Temperature0"),
+              "pr /HEALTH/IB2.Temperature0=41.00 C;0.00;70.00;0.00;80.00;41.00;41.00");
     EXPECT_EQ(client_->ask("GET /HEALTH/IB2.ProductName"), "pr /HEALTH/IB2.ProductName=ZARN-4IB");
 
     EXPECT_EQ(client_->ask("OPEN /HEALTH/IB2"), "o- /HEALTH/IB2");
-    ASSERT_EQ(chassis().send("board IB2 set /SYS/HEALTH Temp 47"), "ok");
-    EXPECT_EQ(client_->notifications(1), Lines{"CHG /HEALTH/IB2.Temp=47"});
+    ASSERT_EQ(chassis().send("board IB2 health Temperature0 47"), "ok");
+    EXPECT_EQ(client_->notifications(1),
+              Lines{"CHG /HEALTH/IB2.Temperature0=47.00 C;0.00;70.00;0.00;80.00;41.00;47.00"});
 
     for (size_t round = 1; round <= 10; ++round) {
         SCOPED_TRACE(round);
@@ -148,10 +150,12 @@ TEST_F(BoardInitSessionTest, TheHealthMirrorFollowsTheBoardOverEveryReconnection
         ASSERT_TRUE(waitForReceived("IB2", "GET /MANAGEMENT/UID.ProductName", round + 1));
         ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational", kPatienceMs));
     }
-    ASSERT_TRUE(waitFor("GET /HEALTH/IB2.Temp", "pr /HEALTH/IB2.Temp=47"));
+    ASSERT_TRUE(waitFor("GET /HEALTH/IB2.Temperature0",
+                        "pr /HEALTH/IB2.Temperature0=47.00 C;0.00;70.00;0.00;80.00;41.00;47.00"));
     const Lines all = client_->request("GET /HEALTH/IB2.*");
-    for (const char* name : {"Temp", "Voltage12", "Voltage3V3", "TemperatureState", "Status",
-                             "ProductName", "SerialNumber", "PartNumber"}) {
+    for (const char* name :
+         {"Temperature0", "Voltage0_5V0", "Voltage11_3V3", "TemperatureState", "VoltageState",
+          "OverallHealthState", "Status", "ProductName", "SerialNumber", "PartNumber"}) {
         const std::string prefix = std::string("/HEALTH/IB2.") + name + "=";
         EXPECT_EQ(std::count_if(all.begin(), all.end(),
                                 [&](const std::string& line) {
@@ -164,8 +168,8 @@ TEST_F(BoardInitSessionTest, TheHealthMirrorFollowsTheBoardOverEveryReconnection
               "pr /HEALTH/IB2.SerialNumber=2401-0102");
 
     // The client that opened the mirror still hears of changes.
-    ASSERT_EQ(chassis().send("board IB2 set /SYS/HEALTH Temp 52"), "ok");
-    EXPECT_TRUE(heard("CHG /HEALTH/IB2.Temp=52"));
+    ASSERT_EQ(chassis().send("board IB2 health Temperature0 52"), "ok");
+    EXPECT_TRUE(heard("CHG /HEALTH/IB2.Temperature0=52.00 C;0.00;70.00;0.00;80.00;41.00;52.00"));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ const Lines kConnectionRequests = {
     "GET /MEDIA/XP/VIDEO.DestinationPortStatus",
     "OPEN /SYS/UPDATE",
     "OPEN /MANAGEMENT/BOOTLOADER",
-    "GET /SYS/UPDATE.UpdateInProgress",
+    "GET /SYS/UPDATE.BoardUpdateInProgress",
     "GET /MANAGEMENT/BOOTLOADER.Progress",
     "OPEN /MANAGEMENT/POWER",
     "GET /MANAGEMENT/POWER.Operation",

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,10 +43,13 @@ TEST_F(PortStatusTest, AnOutputsStatusNodeFollowsItsBoard)
     EXPECT_EQ(client_->ask("OPEN /MEDIA/XP/VIDEO/O9"), "o- /MEDIA/XP/VIDEO/O9");
     ASSERT_NO_FATAL_FAILURE(seat("OB3"));
     EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO/O9.PortActive=true"));
-    EXPECT_EQ(all("/MEDIA/XP/VIDEO/O9"),
-              (Lines{"pr /MEDIA/XP/VIDEO/O9.PortActive=true",
-                     "pr /MEDIA/XP/VIDEO/O9.ReferredPortPath=SYS/OB3/MNT/MEDIA/STATUS/VIDEO/O1",
-                     "pr /MEDIA/XP/VIDEO/O9.SinkConnected=false"}));
+    EXPECT_EQ(
+        all("/MEDIA/XP/VIDEO/O9"),
+        (Lines{"pr /MEDIA/XP/VIDEO/O9.Connected=0", "pr /MEDIA/XP/VIDEO/O9.EmbeddedAudioPresent=0",
+               "pr /MEDIA/XP/VIDEO/O9.HdcpActive=0", "pr /MEDIA/XP/VIDEO/O9.PortActive=true",
+               "pr /MEDIA/XP/VIDEO/O9.ReferredPortPath=SYS/OB3/MNT/MEDIA/STATUS/VIDEO/O1",
+               "pr /MEDIA/XP/VIDEO/O9.SignalPresent=0",
+               "pr /MEDIA/XP/VIDEO/O9.SinkConnected=false"}));
 
     ASSERT_EQ(chassis().send("board OB3 set /MEDIA/STATUS/VIDEO/O1 SinkConnected true"), "ok");
     EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO/O9.SinkConnected=true"));
@@ -87,7 +91,41 @@ TEST_F(PortStatusTest, AnAudioOutputShowsItsBoardsAudioSourceAndAnInputDoesNot)
     EXPECT_EQ(client_->ask("GET /MEDIA/XP/AUDIO/I1.AudioSource"),
               "pE /MEDIA/XP/AUDIO/I1.AudioSource %E002: Not exists");
     EXPECT_EQ(client_->ask("GET /MEDIA/XP/AUDIO/I1.SignalPresent"),
-              "pr /MEDIA/XP/AUDIO/I1.SignalPresent=false");
+              "pr /MEDIA/XP/AUDIO/I1.SignalPresent=0");
+}
+
+TEST_F(PortStatusTest, WhatReachesABoardsPortShowsInItsStatusNode)
+{
+    ASSERT_NO_FATAL_FAILURE(seat("IB1"));
+    ASSERT_TRUE(
+        waitFor("GET /MEDIA/XP/VIDEO/I2.PortActive", "pr /MEDIA/XP/VIDEO/I2.PortActive=true"));
+    EXPECT_EQ(client_->ask("OPEN /MEDIA/XP/VIDEO/I2"), "o- /MEDIA/XP/VIDEO/I2");
+    ASSERT_EQ(chassis().send("board IB1 port video I2 signal 1 hdcp 1"), "ok");
+    EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO/I2.SignalPresent=1"));
+    EXPECT_TRUE(heard("CHG /MEDIA/XP/VIDEO/I2.HdcpActive=1"));
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO/I2.Connected"),
+              "pr /MEDIA/XP/VIDEO/I2.Connected=0");
+    ASSERT_EQ(chassis().send("board IB1 port audio I1 plug 1"), "ok");
+    EXPECT_TRUE(waitFor("GET /MEDIA/XP/AUDIO/I1.Connected", "pr /MEDIA/XP/AUDIO/I1.Connected=1"));
+
+    // Nothing of a refused command is applied.
+    const std::pair<const char*, const char*> refused[] = {
+        {"board IB1 port video I2 plug 2", "error bad level 2"},
+        {"board IB1 port audio I1 plug 1 hdcp 1", "error no state hdcp"},
+        {"board IB1 port video I9 plug 1", "error no port video I9"},
+        {"board IB1 port video I2 plug", "error unknown command"},
+        {"board IB1 health Temperature0 hot", "error bad number"},
+        {"board IB1 health Temperature0 1e9", "error bad number"},
+        {"board IB1 health FanSpeed0 1", "error no sensor FanSpeed0"},
+        {"board IB2 health Temperature0 50", "error no board in IB2"},
+    };
+    for (const auto& command : refused) {
+        EXPECT_EQ(chassis().send(command.first), command.second) << command.first;
+    }
+    EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO/I2.Connected"),
+              "pr /MEDIA/XP/VIDEO/I2.Connected=0");
+    EXPECT_EQ(client_->ask("GET /HEALTH/IB1.Temperature0"),
+              "pr /HEALTH/IB1.Temperature0=41.00 C;0.00;70.00;0.00;80.00;41.00;41.00");
 }
 
 }  // namespace

@@ -380,4 +380,113 @@ TEST_F(FrontLogicTest, StandbyUpgradesAndTheLostConnectionDarkenThePanels)
     EXPECT_TRUE(allPortsOff());
 }
 
+TEST_F(FrontLogicTest, TakeSwitchesOnlyWhatTheOperatorChoseAgainstTheStatusOfThatMoment)
+{
+    logic_->crosspointStatusChanged(QStringLiteral("I1;0;0;0;0;0;"));
+    pressSource(3);
+    // Another controller switches destination 1 meanwhile.
+    logic_->crosspointStatusChanged(QStringLiteral("I2;0;0;0;0;0;"));
+    pressDestination(5);
+    pressDestination(6);
+    // ... and destination 6 to the chosen source: nothing left to do there.
+    logic_->crosspointStatusChanged(QStringLiteral("I2;0;0;0;0;I3;"));
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I3:-O5;"});
+
+    // A destination locked since it was chosen is not switched.
+    pressSource(4);
+    pressDestination(2);
+    pressDestination(3);
+    logic_->destinationPortStatusChanged(QStringLiteral("T00;L00;T00;"));
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I4:-O3;"});
+}
+
+TEST_F(FrontLogicTest, ADeselectionDisconnectsOnlyTheSourceItSaw)
+{
+    logic_->crosspointStatusChanged(QStringLiteral("0;I3;I3;"));
+    pressSource(3);
+    pressDestination(2);
+    pressDestination(3);
+    EXPECT_EQ(destination(2), 0);
+    // Destination 2 went to source 4 meanwhile: that switch stays.
+    logic_->crosspointStatusChanged(QStringLiteral("0;I4;I3;"));
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I3xO3;"});
+    // Chosen again after the deselection, a destination is left as it is.
+    pressSource(3);
+    pressDestination(3);
+    pressDestination(3);
+    EXPECT_EQ(destination(3), 1);
+    logic_->crosspointStatusChanged(QStringLiteral("0;I4;I5;"));
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect "});
+}
+
+TEST_F(FrontLogicTest, PreselectingAllLeavesAloneWhatAlreadyCarriedTheSource)
+{
+    logic_->crosspointStatusChanged(QStringLiteral("I3;I1;"));
+    pressSource(3);
+    pressSource(3);
+    // Destination 1 carried source 3 and leaves it meanwhile; destination
+    // 2 comes to it.
+    logic_->crosspointStatusChanged(QStringLiteral("I2;I3;"));
+    press(kTake);
+    QString expected;
+    for (int d = 3; d <= 24; ++d) {
+        expected += QStringLiteral("I3:-O%1;").arg(d);
+    }
+    EXPECT_EQ(take("connect"), QStringList{"connect " + expected});
+}
+
+TEST_F(FrontLogicTest, AutotakeSwitchesTheOneDestinationAgainstItsStatusOfNow)
+{
+    logic_->crosspointStatusChanged(QStringLiteral("I2;I2;I2;"));
+    logic_->onAutotakeModeChange(true);
+    take();
+    pressSource(5);
+    EXPECT_EQ(take("connect"), QStringList{"connect I5:-O1;"});
+    logic_->crosspointStatusChanged(QStringLiteral("I5;I7;I2;"));
+    pressSource(5);
+    EXPECT_EQ(take("connect"), QStringList{"connect I5xO1;"});
+}
+
+// Keys pressed before the first status, and status texts that do not fit
+// the frame: the panel keeps what it can read, and a TAKE switches only what
+// was chosen.
+TEST_F(FrontLogicTest, StatusTextsOfAnyShapeNeverAddASwitch)
+{
+    const struct
+    {
+        const char* before;  // nullptr: no status yet
+        const char* between;
+        const char* sent;
+    } cases[] = {
+        {nullptr, "I1;I1;I1;I1;I1;I1;", "I3:-O5;"},
+        {"I1;I1;I1;I1;I1;I1;", "I2", "I3:-O5;"},
+        {"I1;", "I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;I2;",
+         "I3:-O5;"},
+        {"I1;I1;", "Ix;abc;I;;;", "I3:-O5;"},
+        {"I1;I1;", "", "I3:-O5;"},
+        {"I1;I1;", ";;;;;;;;;;;", "I3:-O5;"},
+        {"I1;I1;", "I99999999999;I-4;\xc3\xa4;", "I3:-O5;"},
+        {"I1;I1;", "0;0;0;0;I3;", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        logic_ = std::make_unique<FrontLogic>(panels_.pointers());
+        logic_->createLayout(4);
+        record();
+        if (c.before != nullptr) {
+            logic_->crosspointStatusChanged(QString::fromUtf8(c.before));
+        }
+        pressSource(3);
+        logic_->crosspointStatusChanged(QString::fromUtf8(c.between));
+        pressDestination(5);
+        logic_->destinationPortStatusChanged(QString::fromUtf8(c.between));
+        press(kTake);
+        EXPECT_EQ(take("connect"), QStringList{"connect " + QString::fromLatin1(c.sent)});
+    }
+}
+
 }  // namespace

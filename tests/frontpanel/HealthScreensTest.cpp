@@ -381,3 +381,24 @@ TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
     EXPECT_EQ(drawer.status, HealthItemBase::normal);
     EXPECT_TRUE(drawer.rows().isEmpty());
 }
+
+TEST_F(HealthScreensTest, AMeasurementThatLosesItsFieldsKeepsItsRowAndItsColour)
+{
+    setMeasurements();
+    ScreenBasicHealth panel(display_.get());
+    panel.addHealthNode(kCecu);
+    ASSERT_TRUE(waitUntil([&] { return panel.rows().size() == 4; }));
+    change(kRail1V8, QStringLiteral("1.65 V;1.71;1.89;1.62;1.98;1.65;1.90"));
+    ASSERT_TRUE(waitUntil([&] {
+        return stateOf(labelOf(panel, QStringLiteral("1.8V"))) == QStringLiteral("warning");
+    }));
+    // Shown as it comes; only a known word would change the colour.
+    for (const char* text : {"1.7", "", ";", "n/a;x", "1;2;3"}) {
+        change(kRail1V8, QString::fromLatin1(text));
+        settle();
+        EXPECT_EQ(labelOf(panel, QStringLiteral("1.8V"))->text(), QString::fromLatin1(text));
+        EXPECT_EQ(stateOf(labelOf(panel, QStringLiteral("1.8V"))), QStringLiteral("warning"))
+            << text;
+    }
+    EXPECT_EQ(panel.rows().size(), 4);
+}

@@ -121,7 +121,7 @@ void setPanelLogicValues(FakeBx3Daemon& daemon)
         {"/SYS/CECU/LCD.ControlLock", "false"},
         {"/SYS/CECU/LCD.AutoTake", "false"},
         {"/MANAGEMENT/POWER.Operation", "ON"},
-        {"/SYS/UPDATE.UpdateInProgress", "false"},
+        {"/SYS/UPDATE.BoardUpdateInProgress", "false"},
         {"/MANAGEMENT/BOOTLOADER.Progress", "0"},
     };
     for (const auto& value : values) {

@@ -22,7 +22,7 @@ const QStringList kConnectionLines = {
     "0002#GET /MEDIA/XP/VIDEO.DestinationPortStatus\r\n",
     "OPEN /SYS/UPDATE\r\n",
     "OPEN /MANAGEMENT/BOOTLOADER\r\n",
-    "0003#GET /SYS/UPDATE.UpdateInProgress\r\n",
+    "0003#GET /SYS/UPDATE.BoardUpdateInProgress\r\n",
     "0004#GET /MANAGEMENT/BOOTLOADER.Progress\r\n",
     "OPEN /MANAGEMENT/POWER\r\n",
     "0005#GET /MANAGEMENT/POWER.Operation\r\n",
@@ -124,14 +124,14 @@ TEST_F(StateManagersTest, ValuesGiveTheirSignals)
     // In this order: a progress before any upgrade state comes with false.
     const Case cases[] = {
         {"CHG /MANAGEMENT/BOOTLOADER.Progress=37 of 100", "upgrade 0 37"},
-        {"CHG /SYS/UPDATE.UpdateInProgress=true", "upgrade 1 37"},
+        {"CHG /SYS/UPDATE.BoardUpdateInProgress=true", "upgrade 1 37"},
         {"CHG /MANAGEMENT/BOOTLOADER.Progress=1000 x", "upgrade 1 232"},
         {"CHG /MANAGEMENT/BOOTLOADER.Progress=300", "upgrade 1 44"},
         {"CHG /MANAGEMENT/BOOTLOADER.Progress=", "upgrade 1 0"},
         {"CHG /MANAGEMENT/BOOTLOADER.Progress=12", "upgrade 1 12"},
         {"CHG /MANAGEMENT/BOOTLOADER.Progress=busy 5", "upgrade 1 0"},
-        {"CHG /SYS/UPDATE.UpdateInProgress=TRUE", "upgrade 0 0"},
-        {"CHG /SYS/UPDATE.UpdateInProgress=1", "upgrade 0 0"},
+        {"CHG /SYS/UPDATE.BoardUpdateInProgress=TRUE", "upgrade 0 0"},
+        {"CHG /SYS/UPDATE.BoardUpdateInProgress=1", "upgrade 0 0"},
         {"CHG /MANAGEMENT/POWER.Operation=STANDBY", "standby 1"},
         {"CHG /MANAGEMENT/POWER.Operation=standby", "standby 0"},
         {"CHG /SYS/CECU/LCD.ControlLock=true", "lock 1"},
@@ -191,8 +191,8 @@ TEST_F(StateManagersTest, CommandsPassTheirTextsUnchanged)
 TEST_F(StateManagersTest, PathsTheDaemonRefusesChangeNothing)
 {
     daemon_.setValue(QStringLiteral("/MANAGEMENT/BOOTLOADER.Progress"), QStringLiteral("12"));
-    daemon_.setError(QStringLiteral("/SYS/UPDATE.UpdateInProgress"),
-                     QStringLiteral("pE /SYS/UPDATE.UpdateInProgress %E002: Not exists"));
+    daemon_.setError(QStringLiteral("/SYS/UPDATE.BoardUpdateInProgress"),
+                     QStringLiteral("pE /SYS/UPDATE.BoardUpdateInProgress %E002: Not exists"));
     connect();
     // Only the progress has a value: the upgrade state stays false.
     EXPECT_EQ(takeSignals(1), QStringList{"upgrade 0 12"});
@@ -203,6 +203,6 @@ TEST_F(StateManagersTest, PathsTheDaemonRefusesChangeNothing)
     ASSERT_TRUE(daemon_.waitForLines(2 * kConnectionLines.size()));
     QTest::qWait(100);
     EXPECT_TRUE(signals_.isEmpty());
-    daemon_.send(QStringLiteral("CHG /SYS/UPDATE.UpdateInProgress=true\r\n"));
+    daemon_.send(QStringLiteral("CHG /SYS/UPDATE.BoardUpdateInProgress=true\r\n"));
     EXPECT_EQ(takeSignals(1), QStringList{"upgrade 1 12"});
 }

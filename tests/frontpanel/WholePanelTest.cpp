@@ -327,8 +327,8 @@ public:
     }
     void upgrade(bool on)
     {
-        setValue("/SYS/UPDATE.UpdateInProgress", on ? "true" : "false");
-        daemon_.send(QStringLiteral("CHG /SYS/UPDATE.UpdateInProgress=%1\r\n")
+        setValue("/SYS/UPDATE.BoardUpdateInProgress", on ? "true" : "false");
+        daemon_.send(QStringLiteral("CHG /SYS/UPDATE.BoardUpdateInProgress=%1\r\n")
                          .arg(on ? QStringLiteral("true") : QStringLiteral("false")));
     }
 };
@@ -352,7 +352,7 @@ const OverlayCase kOverlayCases[] = {
      [](OverlayOrderTest& test) {
          test.upgrade(true);
          QTest::qWait(200);
-         test.setValue("/SYS/UPDATE.UpdateInProgress", "false");
+         test.setValue("/SYS/UPDATE.BoardUpdateInProgress", "false");
          test.loseAndRegainTheDaemon();
      }},
     {"PresetWarningUnderTheReconnectingOverlay",

@@ -185,7 +185,7 @@ void FrontLogic::dispatchSourceSelected(const PanelEvent& event)
             requestPresetLoad(selected_);
             leavePresetModes();
         } else {
-            take();
+            take(selected_);
         }
         flashTake();
         goIdle();
@@ -256,12 +256,13 @@ void FrontLogic::dispatchAutotake(const PanelEvent& event)
         leavePresetModes();
     } else if (selectedValid) {
         pendingSource_ = currentSource_;
+        shownSource_ = currentSource_;
         if (entry(locked_, selected_) != 0) {
             return;
         }
         uint8_t& pending = entry(pendingSource_, selected_);
         pending = entry(currentSource_, selected_) == n ? 0 : static_cast<uint8_t>(n);
-        take();
+        take(n);
     }
 }
 
@@ -288,6 +289,7 @@ void FrontLogic::goIdle()
 void FrontLogic::selectSource(int n)
 {
     pendingSource_ = currentSource_;
+    shownSource_ = currentSource_;
     selected_ = n;
     layout_->setSourceLed(n, 1);
     if (!presetModeOn()) {
@@ -331,8 +333,8 @@ void FrontLogic::toggleDestination(int d)
     const uint8_t current = entry(currentSource_, d);
     if (pending == selected_) {
         // The selected source feeds d already: disconnect it at TAKE; else
-        // drop the preselection.
-        pending = pending == current ? 0 : current;
+        // drop the preselection, back to what the LEDs showed.
+        pending = pending == current ? 0 : entry(shownSource_, d);
         layout_->setDestinationLed(d, 0);
         emit preselectAction(QStringLiteral("deselected destination"));
         return;
@@ -356,17 +358,22 @@ void FrontLogic::preselectAll()
     idleTimer_.start();
 }
 
-void FrontLogic::take()
+void FrontLogic::take(int source)
 {
     QString text;
     for (int d = 1; d <= destinationCount_; ++d) {
         const uint8_t pending = entry(pendingSource_, d);
         const uint8_t current = entry(currentSource_, d);
-        if (pending == current) {
+        // Left alone, or locked by another controller since: not ours to
+        // switch. What already is as asked needs no item.
+        if (pending == entry(shownSource_, d) || entry(locked_, d) != 0) {
             continue;
         }
-        text += pending != 0 ? QStringLiteral("I%1:-O%2;").arg(pending).arg(d)
-                             : QStringLiteral("I%1xO%2;").arg(current).arg(d);
+        if (pending != 0 && pending != current) {
+            text += QStringLiteral("I%1:-O%2;").arg(pending).arg(d);
+        } else if (pending == 0 && current == source) {
+            text += QStringLiteral("I%1xO%2;").arg(source).arg(d);
+        }
     }
     // An empty text goes out too: what it means is the daemon's concern.
     emit connectCrosspoint(text);

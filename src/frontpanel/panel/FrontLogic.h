@@ -103,7 +103,9 @@ private:
     void selectDestination(int d);
     void toggleDestination(int d);
     void preselectAll();
-    void take();
+    // Switches what the operator changed since the source was chosen; a
+    // disconnect removes the chosen source only.
+    void take(int source);
     void enterLockEdit();
     void togglePendingLock(int d);
     void applyLocks();
@@ -140,6 +142,12 @@ private:
     PortBytes pendingLock_{};
     PortBytes currentSource_{};
     PortBytes pendingSource_{};
+    // Per destination, the source that fed it when the source was chosen, as
+    // the LEDs show it. A destination whose pending source is still that one
+    // was left alone: a TAKE switches only the others, each against the
+    // status of that moment, so a switch another controller made meanwhile
+    // stays.
+    PortBytes shownSource_{};
     int selected_ = 0;
     bool savePresetMode_ = false;
     bool loadPresetMode_ = false;

@@ -1,10 +1,12 @@
 // The status screens in this process against the real daemon on the
 // simulated chassis, while the chassis seats boards and a controller locks
 // ports: "IO Boards" follows the slots' states, a port list the lock a
-// second client sets.
+// second client sets and the signal, plug, audio and HDCP a board reports,
+// a board's health screen the board's sensors.
 #include "ScreenOnCoreTest.h"
 #include "e2e/Bx3Client.h"
 #include "e2e/ChassisControl.h"
+#include "frontpanel/screens/ScreenBasicHealth.h"
 #include "frontpanel/screens/ScreenBoardsHealth.h"
 #include "frontpanel/screens/ScreenHealth.h"
 #include "frontpanel/screens/ScreenInOutPorts.h"
@@ -12,10 +14,15 @@
 #include "frontpanel/widgets/DataLine.h"
 #include "frontpanel/widgets/StyledLabel.h"
 
+#include <QLabel>
+#include <QLayout>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +41,38 @@ QStringList captionsOf(const ScreenData& screen)
 bool isWhite(const ScreenInOutPorts& list, int port, ScreenInOutPorts::Icon icon)
 {
     return list.icon(port - 1, icon)->property("active").toBool();
+}
+
+const ScreenInOutPorts::Icon kBoardIcons[] = {
+    ScreenInOutPorts::kHdcpIcon, ScreenInOutPorts::kAudioIcon, ScreenInOutPorts::kSignalIcon,
+    ScreenInOutPorts::kConnectedIcon};
+
+// Whether the four icons a board reports all read white (or all grey).
+bool boardIconsAre(const ScreenInOutPorts& list, int port, bool white)
+{
+    for (ScreenInOutPorts::Icon icon : kBoardIcons) {
+        if (isWhite(list, port, icon) != white) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The value beside the caption of row n (from 0), as the LCD shows it.
+const QLabel* valueOf(const ScreenData& screen, int n)
+{
+    const DataLine* row = screen.rows().at(n);
+    for (int i = 0; i < row->valueLayout->count(); ++i) {
+        if (auto* label = qobject_cast<const QLabel*>(row->valueLayout->itemAt(i)->widget())) {
+            return label;
+        }
+    }
+    return nullptr;
+}
+
+QString colourOf(const QLabel* label)
+{
+    return label != nullptr ? label->property("state").toString() : QStringLiteral("(none)");
 }
 
 class StatusScreensOnCoreTest : public ScreenOnCoreTest
@@ -61,6 +100,12 @@ protected:
             10000);
     }
     ChassisControl chassis() const { return ChassisControl(core_.sandbox()); }
+    // Until the controller's read gives the answer, the panel's events
+    // running meanwhile.
+    bool daemonAnswers(const std::string& request, const std::string& answer, int timeoutMs = 10000)
+    {
+        return waitUntil([&] { return controller_->ask(request) == answer; }, timeoutMs);
+    }
 
     std::unique_ptr<Bx3Client> controller_;
 };
@@ -126,4 +171,79 @@ TEST_F(StatusScreensOnCoreTest, ALockFromAnotherClientWhitensTheLockIconOfItsRow
     EXPECT_FALSE(isWhite(list, 2, ScreenInOutPorts::kLockedIcon));
     EXPECT_FALSE(isWhite(list, 4, ScreenInOutPorts::kLockedIcon));
     EXPECT_FALSE(isWhite(list, 3, ScreenInOutPorts::kMutedIcon));
+}
+
+TEST_F(StatusScreensOnCoreTest, AnInputsIconsLightWhileItsBoardReportsSignalPlugAudioAndHdcp)
+{
+    ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+    // Input 2 of the frame is the board's second.
+    ASSERT_TRUE(daemonAnswers("GET /MEDIA/XP/VIDEO/I2.PortActive",
+                              "pr /MEDIA/XP/VIDEO/I2.PortActive=true", kBoardPatienceMs));
+    ScreenPortLayer inputs(display_.get(), true);
+    inputs.setTitle(QStringLiteral("Input Ports"));
+    open(&inputs);
+    press(Qt::Key_Return);
+    ScreenInOutPorts& list = *inputs.videoPorts();
+    ASSERT_EQ(top(), &list);
+    waitForSlide(&list);
+    ASSERT_TRUE(panelHasRead(QStringLiteral("/MEDIA/XP/VIDEO/I2.HdcpActive")));
+    settle();
+    EXPECT_TRUE(boardIconsAre(list, 2, false));
+
+    ASSERT_EQ(chassis().send("board IB1 port video I2 signal 1 plug 1 audio 1 hdcp 1"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, true); }, 10000))
+        << controller_->ask("GET /MEDIA/XP/VIDEO/I2.HdcpActive");
+    for (int port : {1, 3}) {
+        EXPECT_TRUE(boardIconsAre(list, port, false)) << port;
+    }
+    ASSERT_EQ(chassis().send("board IB1 port video I2 signal 0 plug 0 audio 0 hdcp 0"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, false); }, 10000));
+}
+
+TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFrameCountsItsState)
+{
+    ScreenHealth health(display_.get());
+    health.setTitle(QStringLiteral("Health"));
+    emit Bx3Manager::instance()->connectionStateChanged(true);
+    ScreenBoardsHealth& boards = *health.ioBoards();
+    ASSERT_TRUE(panelHasRead(QStringLiteral("/SYS/IB1.Status")));
+    ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+    ASSERT_TRUE(waitUntil([&] { return boards.submenu(QStringLiteral("IB1")) != nullptr; },
+                          kBoardPatienceMs));
+    ScreenBasicHealth& board = *boards.submenu(QStringLiteral("IB1"));
+    const QStringList captions = {"Temp°C", "5.0V", "5.0V", "3.3V", "1.3V", "1.0V", "3.3V",
+                                  "1.2V",   "1.1V", "1.5V", "2.5V", "3.3V", "3.3V"};
+    ASSERT_TRUE(waitUntil([&] { return captionsOf(board) == captions; }, 10000))
+        << captionsOf(board).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(valueOf(board, 0)->text(), QStringLiteral("41.00"));
+    EXPECT_EQ(valueOf(board, 3)->text(), QStringLiteral("3.31"));
+    for (int row = 0; row < captions.size(); ++row) {
+        EXPECT_EQ(colourOf(valueOf(board, row)), QStringLiteral("normal")) << row;
+    }
+    EXPECT_TRUE(waitUntil([&] { return board.status == HealthItemBase::normal; }));
+    EXPECT_TRUE(
+        daemonAnswers("GET /HEALTH.OverallHealthState", "pr /HEALTH.OverallHealthState=OK"));
+
+    // A warm board: orange on the panel, counted by the frame.
+    ASSERT_EQ(chassis().send("board IB1 health Temperature0 75"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 0)) == "warning"; }, 10000));
+    EXPECT_EQ(valueOf(board, 0)->text(), QStringLiteral("75.00"));
+    EXPECT_TRUE(waitUntil([&] { return boards.status == HealthItemBase::warning; }));
+    EXPECT_TRUE(
+        daemonAnswers("GET /HEALTH.TemperatureWarning", "pr /HEALTH.TemperatureWarning=IB1;"))
+        << controller_->ask("GET /HEALTH.TemperatureWarning");
+    EXPECT_EQ(controller_->ask("GET /HEALTH.OverallHealthState"),
+              "pr /HEALTH.OverallHealthState=Warning");
+
+    // A rail past its error band: red, and the frame's worst.
+    ASSERT_EQ(chassis().send("board IB1 health Voltage2_3V3 2.5"), "ok");
+    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 3)) == "error"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return board.status == HealthItemBase::error; }));
+    EXPECT_TRUE(
+        daemonAnswers("GET /HEALTH.OverallHealthState", "pr /HEALTH.OverallHealthState=Error"));
+    const std::vector<std::string> frame = controller_->request("GET /HEALTH.*");
+    for (const char* line : {"pr /HEALTH.TemperatureWarning=IB1;", "pr /HEALTH.VoltageError=IB1;",
+                             "pr /HEALTH.OverallHealthState=Error"}) {
+        EXPECT_NE(std::find(frame.begin(), frame.end(), line), frame.end()) << line;
+    }
 }
