@@ -22,7 +22,97 @@ unsigned char variant(const pugi::xml_node& node, const char* name)
     return static_cast<unsigned char>(letter - 'A');
 }
 
+// A decimal number, blanks around it allowed, of at most `max`.
+bool isNumberUpTo(const char* text, unsigned long long max)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (blank(*text)) {
+        ++text;
+    }
+    unsigned long long value = 0;
+    const char* digits = text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const auto digit = static_cast<unsigned long long>(*text - '0');
+        if (value > (max - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    if (text == digits) {
+        return false;
+    }
+    while (blank(*text)) {
+        ++text;
+    }
+    return *text == '\0';
+}
+
+struct NumberField
+{
+    const char* group;
+    const char* name;
+    unsigned long long max;
+};
+
+// The numbers of a version record, by the child that holds them.
+const NumberField kRecordNumbers[] = {
+    {"version", "major", 0xFF},  {"version", "minor", 0xFF},
+    {"version", "hotfix", 0xFF}, {"version", "rc", 0xFF},
+    {"date", "year", 0xFFFF},    {"date", "month", 0xFF},
+    {"date", "day", 0xFF},       {"date", "hour", 0xFF},
+    {"date", "minute", 0xFF},    {"buildJob", "jobNumber", 0xFFFFFFFF},
+};
+
+std::string at(const pugi::xml_node& element)
+{
+    return " at " + std::to_string(element.offset_debug());
+}
+
+std::string findRecordFault(const pugi::xml_node& record)
+{
+    for (const NumberField& field : kRecordNumbers) {
+        const pugi::xml_node element = record.child(field.group).child(field.name);
+        if (element && !isNumberUpTo(element.text().get(), field.max)) {
+            return std::string(field.name) + " \"" + element.text().get() +
+                   "\" is not a number from 0 to " + std::to_string(field.max) + at(element);
+        }
+    }
+    const pugi::xml_node value = record.child("versionControlSystem").child("value");
+    if (value && !VersionControlSystem::isValueText(value.text().get())) {
+        return std::string("value \"") + value.text().get() +
+               "\" is not a hexadecimal number of 64 bits" + at(value);
+    }
+    return std::string();
+}
+
 }  // namespace
+
+std::string XmlParserUtils::findVersionRecordFault(const pugi::xml_node& document)
+{
+    // Without recursion, as findFile: the file is outside input.
+    pugi::xml_node current = document.first_child();
+    while (current && current != document) {
+        const std::string name = current.name();
+        if (current.type() == pugi::node_element &&
+            (name == "packageVersion" || name == "firmwareVersion")) {
+            std::string fault = findRecordFault(current);
+            if (!fault.empty()) {
+                return fault;
+            }
+        }
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current != document && !current.next_sibling()) {
+            current = current.parent();
+        }
+        if (current != document) {
+            current = current.next_sibling();
+        }
+    }
+    return std::string();
+}
 
 ZarnVersion XmlParserUtils::parseVersion(const pugi::xml_node& version)
 {
