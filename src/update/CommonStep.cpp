@@ -13,6 +13,8 @@
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpConnectorStream.h"
+#include "update/PackageCheck.h"
+#include "update/PartNumberXmlParser.h"
 #include "update/ProductHandler.h"
 
 #include <sys/socket.h>
@@ -362,6 +364,22 @@ CommonStep::Loaded CommonStep::loadBoard(bool lastTry, FileList list, bool withH
             : product.getFirmwareUpdaterUpdateEthernetFirmwareList(hardwareText);
     if (files.second.hasError()) {
         sendStatusMessage(Log::Error, "Partnumber XLS not found:", description_);
+        return Loaded::Failed;
+    }
+    // The readers read what does not parse as empty values: a board would
+    // be written from them. The update's front checked the package before
+    // the task; it may have changed since, or the board's part number was
+    // not known then.
+    const PackageCheck check(packageFolderPath_, versionFilePath_);
+    std::string fault = check.findVersionFileFault();
+    if (fault.empty()) {
+        fault = check.findBoardFileFault(
+            product.getBoardFilePath(),
+            {list == FileList::Update ? PartNumberXmlParser::kUpdateSet
+                                      : PartNumberXmlParser::kFirmwareUpdaterUpdateEthernetSet});
+    }
+    if (!fault.empty()) {
+        sendStatusMessage(Log::Error, "Firmware package cannot be read: ", fault, description_);
         return Loaded::Failed;
     }
     if (files.first.files.empty()) {

@@ -288,6 +288,8 @@ public:
               std::shared_ptr<GpioBus> bus)
             : owner_(owner), real_(std::move(real)), bus_(std::move(bus))
         {}
+        // The gated steps read no package.
+        bool isPackageReadableFor(const Board*) override { return true; }
         bool addBoardToUpdate(Board* board, bool, bool) override
         {
             return queue(board, "UpdateTask", 2);
