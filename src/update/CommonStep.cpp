@@ -156,12 +156,16 @@ ErrorCode CommonStep::setFirmwareVersion(Session& session, FirmwareFileDescripto
 
 namespace {
 
-// Item 0 of the reply to GetFirmwareVersion when it names the file.
+// Item 0 of the reply to GetFirmwareVersion when it names the file. A
+// reply that is an error leaves its text in `answer`.
 bool askVersion(CommonStep::Session& session, const std::string& name,
-                PbUid2::PbFirmwareVersion& version)
+                PbUid2::PbFirmwareVersion& version, std::string* answer = nullptr)
 {
     Command::GetFirmwareVersion command(name);
     const PbResponseBase reply = sendTo(session, command);
+    if (answer != nullptr && reply.hasError()) {
+        *answer = reply.getError().getErrorMessage();
+    }
     if (!reply.hasFirmwarelist()) {
         return false;
     }
@@ -182,8 +186,9 @@ bool askVersion(CommonStep::Session& session, const std::string& name,
 ErrorCode CommonStep::verfyFirmwareVersion(Session& session, FirmwareFileDescriptor& file)
 {
     PbUid2::PbFirmwareVersion version;
-    if (!askVersion(session, file.remoteName, version)) {
-        return ErrorCode(kNoAnswer);
+    boardAnswer_.clear();
+    if (!askVersion(session, file.remoteName, version, &boardAnswer_)) {
+        return ErrorCode(boardAnswer_.empty() ? kNoAnswer : kReplyError);
     }
     return ErrorCode(version == file.firmwareVersion ? kDone : kMismatch);
 }
@@ -204,8 +209,9 @@ ErrorCode CommonStep::verfyPackageVersion(Session& session, FirmwareFileSet& set
 {
     Command::GetPackageVersion command;
     const PbResponseBase reply = sendTo(session, command);
+    boardAnswer_ = reply.hasError() ? reply.getError().getErrorMessage() : std::string();
     if (!reply.hasPackageversion()) {
-        return ErrorCode(kNoAnswer);
+        return ErrorCode(boardAnswer_.empty() ? kNoAnswer : kReplyError);
     }
     return ErrorCode(reply.getPackageVersion() == set.packageVersion ? kDone : kMismatch);
 }
@@ -422,6 +428,16 @@ bool CommonStep::needsWriting(const FirmwareFileDescriptor& file, bool forced,
     sendStatusMessage(Log::Notice, "Firmware is compatible, update is not needed:", label(file),
                       description_);
     return false;
+}
+
+void CommonStep::sendCheckFailure(const char* noResponse, const char* answered,
+                                  const std::string& subject)
+{
+    if (boardAnswer_.empty()) {
+        sendStatusMessage(Log::Error, noResponse, subject);
+    } else {
+        sendStatusMessage(Log::Error, answered, "\"", boardAnswer_, "\": ", subject);
+    }
 }
 
 void CommonStep::releaseResources()
