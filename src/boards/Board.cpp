@@ -652,20 +652,14 @@ ErrorCode Board::checkUpdateNeeded()
     }
     // A package that cannot be read would refuse the update at every pass
     // of Initializing: the board goes on with the firmware it runs.
-    if (!manager_->isUpdatePackageReadableFor(this)) {
-        log_->log(Log::Warning, kInitTag, 0,
-                  "Board has unsupported firmware, %s, Required firmware version is %s. The "
-                  "package cannot be read, the board keeps its firmware.",
-                  version.getVersionAsFormattedString().c_str(),
-                  supported.getVersionAsFormattedString().c_str());
-        return ErrorCode(0);
-    }
-    log_->log(Log::Notice, kInitTag, 0,
-              "Board has unsupported firmware, %s, Required firmware version is %s. Queued to "
-              "update.",
+    const bool readable = manager_->isUpdatePackageReadableFor(this);
+    log_->log(readable ? Log::Notice : Log::Warning, kInitTag, 0,
+              "Board has unsupported firmware, %s, Required firmware version is %s. %s",
               version.getVersionAsFormattedString().c_str(),
-              supported.getVersionAsFormattedString().c_str());
-    return ErrorCode(2);
+              supported.getVersionAsFormattedString().c_str(),
+              readable ? "Queued to update."
+                       : "The package cannot be read, the board keeps its firmware.");
+    return ErrorCode(readable ? 2 : 0);
 }
 
 // EDIDs ---------------------------------------------------------------------------

@@ -85,33 +85,44 @@ std::string findRecordFault(const pugi::xml_node& record)
     return std::string();
 }
 
-}  // namespace
-
-std::string XmlParserUtils::findVersionRecordFault(const pugi::xml_node& document)
+// The first element under root, depth first in document order, that the
+// match takes. Without recursion: a deeply nested file (outside input) must
+// not exhaust a task thread's small stack.
+template <class Match>
+pugi::xml_node findInDocumentOrder(const pugi::xml_node& root, Match match)
 {
-    // Without recursion, as findFile: the file is outside input.
-    pugi::xml_node current = document.first_child();
-    while (current && current != document) {
-        const std::string name = current.name();
-        if (current.type() == pugi::node_element &&
-            (name == "packageVersion" || name == "firmwareVersion")) {
-            std::string fault = findRecordFault(current);
-            if (!fault.empty()) {
-                return fault;
-            }
+    pugi::xml_node current = root.first_child();
+    while (current && current != root) {
+        if (current.type() == pugi::node_element && match(current)) {
+            return current;
         }
         if (current.first_child()) {
             current = current.first_child();
             continue;
         }
-        while (current != document && !current.next_sibling()) {
+        while (current != root && !current.next_sibling()) {
             current = current.parent();
         }
-        if (current != document) {
+        if (current != root) {
             current = current.next_sibling();
         }
     }
-    return std::string();
+    return pugi::xml_node();
+}
+
+}  // namespace
+
+std::string XmlParserUtils::findVersionRecordFault(const pugi::xml_node& document)
+{
+    std::string fault;
+    findInDocumentOrder(document, [&fault](const pugi::xml_node& element) {
+        const std::string name = element.name();
+        if (name == "packageVersion" || name == "firmwareVersion") {
+            fault = findRecordFault(element);
+        }
+        return !fault.empty();
+    });
+    return fault;
 }
 
 ZarnVersion XmlParserUtils::parseVersion(const pugi::xml_node& version)
@@ -205,29 +216,12 @@ template PbUid2::PbFirmwareVersion XmlParserUtils::parseFirmwareVersion<PbUid2::
 template PbUid2::PbPackageVersion XmlParserUtils::parseFirmwareVersion<PbUid2::PbPackageVersion>(
     const pugi::xml_node& record);
 
-// Depth first in document order, without recursion: a deeply nested file
-// must not exhaust a task thread's small stack.
 pugi::xml_node XmlParserUtils::findFile(const pugi::xml_node& node, const std::string& fileName)
 {
-    pugi::xml_node current = node.first_child();
-    while (current && current != node) {
-        if (current.type() == pugi::node_element && std::string(current.name()) == "file" &&
-            isAllNodeExists(current, "name") &&
-            current.child("name").text().as_string("") == fileName) {
-            return current;
-        }
-        if (current.first_child()) {
-            current = current.first_child();
-            continue;
-        }
-        while (current != node && !current.next_sibling()) {
-            current = current.parent();
-        }
-        if (current != node) {
-            current = current.next_sibling();
-        }
-    }
-    return pugi::xml_node();
+    return findInDocumentOrder(node, [&fileName](const pugi::xml_node& element) {
+        return std::string(element.name()) == "file" && isAllNodeExists(element, "name") &&
+               element.child("name").text().as_string("") == fileName;
+    });
 }
 
 PbUid2::PbFirmwareVersion XmlParserUtils::getFirmwareVersion(const pugi::xml_node& document,
