@@ -208,8 +208,9 @@ bool ZarnUid::isRecordValid() const
     if (!checked.hasError() && validity == Uid2::Uid::valid) {
         return true;
     }
-    // Said once: the branch is built once, and a device without its identity
-    // must not look like one whose EEPROM holds none on purpose.
+    // Without this line a controller that lost its identity (no UID branch,
+    // no DNS-SD part number) looks like one that never had one. Said once:
+    // the branch is built once, at start-up.
     if (checked.hasError()) {
         CpuLog::getLog()->log(Log::Warning, kLogTag, checked.getValue(),
                               "Identity record of EEPROM 0x%02X on %s cannot be read",
