@@ -1,6 +1,7 @@
 #include "sim/TftpServer.h"
 
 #include "runtime/NetworkNamespace.h"
+#include "sim/HelperProcesses.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -94,7 +95,8 @@ bool TftpServer::start(bool refuseWrites)
     if (!netnsPath_.empty() && netns < 0) {
         return false;
     }
-    const pid_t pid = ::fork();
+    // A helper: it ends with this program even when that is killed.
+    const pid_t pid = HelperProcesses::get().forkHelper();
     if (pid == 0) {
         // Only the server's process enters the boards' network.
         if (netns >= 0 && ::setns(netns, CLONE_NEWNET) != 0) {

@@ -10,7 +10,8 @@ namespace sim {
 // namespace, bound to the board's address, over the board's flash folder
 // (chrooted there; new files may be made). Runs as the simulation's own
 // user and checks no more than the file system does, so it reads and
-// writes what the simulation may.
+// writes what the simulation may. A helper of the chassis
+// (HelperProcesses): it never outlives the program.
 class TftpServer
 {
 public:

@@ -647,15 +647,19 @@ ErrorCode Board::checkUpdateNeeded()
     const ZarnVersion version(text);
     boardNode_->setPackageVersion(version);
     const ZarnVersion supported = manager_->getSupportedPackageVersion();
-    if (manager_->getAutoUpdateBoards() && !supported.isNightly() && version != supported) {
-        log_->log(Log::Notice, kInitTag, 0,
-                  "Board has unsupported firmware, %s, Required firmware version is %s. Queued to "
-                  "update.",
-                  version.getVersionAsFormattedString().c_str(),
-                  supported.getVersionAsFormattedString().c_str());
-        return ErrorCode(2);
+    if (!manager_->getAutoUpdateBoards() || supported.isNightly() || version == supported) {
+        return ErrorCode(0);
     }
-    return ErrorCode(0);
+    // A package that cannot be read would refuse the update at every pass
+    // of Initializing: the board goes on with the firmware it runs.
+    const bool readable = manager_->isUpdatePackageReadableFor(this);
+    log_->log(readable ? Log::Notice : Log::Warning, kInitTag, 0,
+              "Board has unsupported firmware, %s, Required firmware version is %s. %s",
+              version.getVersionAsFormattedString().c_str(),
+              supported.getVersionAsFormattedString().c_str(),
+              readable ? "Queued to update."
+                       : "The package cannot be read, the board keeps its firmware.");
+    return ErrorCode(readable ? 2 : 0);
 }
 
 // EDIDs ---------------------------------------------------------------------------

@@ -55,5 +55,11 @@ Bx3ErrorCodes_t BoardDebugNode::updateFirmware(ArgumentList* arguments, char*, u
         force = force || option == "forceUpdate";
         forceFwu = forceFwu || option == "forceFwuUpdate";
     }
+    // The state machine takes the request whether or not its guard then
+    // queues a task: a package that cannot be read must be refused here, or
+    // the controller hears of an update that never starts.
+    if (!board_.getBoardManager()->isUpdatePackageReadableFor(&board_)) {
+        return BX3_ILLEGAL_OPERATION;
+    }
     return board_.event_FirmwareUpgradeEthernet(force, forceFwu) ? BX3_OK : BX3_ILLEGAL_OPERATION;
 }

@@ -42,7 +42,8 @@ public:
 
 private:
     // The options are pieces of the one argument, cut at ","; 6 when the
-    // board's state ignores the request.
+    // firmware package cannot be read for the board (nothing is sent to
+    // it) or when the board's state ignores the request.
     [[nodiscard]] Bx3ErrorCodes_t updateFirmware(ArgumentList* arguments, char* result,
                                                  unsigned int size);
 

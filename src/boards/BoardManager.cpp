@@ -324,6 +324,12 @@ ZarnVersion BoardManager::getSupportedPackageVersion() const
     return updateManager_ ? updateManager_->getSupportedVersion() : ZarnVersion();
 }
 
+bool BoardManager::isUpdatePackageReadableFor(const Board* board) const
+{
+    // Without an engine the update is refused later, as before.
+    return !updateManager_ || updateManager_->isPackageReadableFor(board);
+}
+
 bool BoardManager::isBoardUnderUpdate(const Board* board) const
 {
     return updateManager_ && updateManager_->isBoardUnderUpdate(board);

@@ -159,6 +159,8 @@ public:
 
     // The update engine's answers; false (and the zero version) before init.
     ZarnVersion getSupportedPackageVersion() const;
+    // True also before init: the update is refused there anyway.
+    bool isUpdatePackageReadableFor(const Board* board) const;
     bool isBoardUnderUpdate(const Board* board) const;
     [[nodiscard]] bool firmwareUpdateBoard(Board* board, bool force, bool forceFwu);
     [[nodiscard]] bool cancelFirmwareUpdateBoard(Board* board);

@@ -13,7 +13,12 @@ class FirmwareUpdateManagerInterface
 public:
     virtual ~FirmwareUpdateManagerInterface() = default;
 
-    // Each false when the board already has a task.
+    // Whether the firmware package can be read for an update of the board;
+    // false, with an Error line naming the file and what is wrong with it,
+    // when not. Nothing is sent to the board.
+    [[nodiscard]] virtual bool isPackageReadableFor(const Board* board) = 0;
+    // Each false when the board already has a task; an update also when the
+    // package cannot be read for it (isPackageReadableFor).
     [[nodiscard]] virtual bool addBoardToUpdate(Board* board, bool force, bool forceFwu) = 0;
     [[nodiscard]] virtual bool addBoardToReviveFromFwp2(Board* board) = 0;
     [[nodiscard]] virtual bool addBoardToReviveFromDead(Board* board) = 0;

@@ -13,6 +13,8 @@ public:
     class UpdateManager : public FirmwareUpdateManagerInterface
     {
     public:
+        // Nothing to read: the task is refused by addBoardToUpdate, as before.
+        [[nodiscard]] bool isPackageReadableFor(const Board*) override { return true; }
         [[nodiscard]] bool addBoardToUpdate(Board*, bool, bool) override { return false; }
         [[nodiscard]] bool addBoardToReviveFromFwp2(Board*) override { return false; }
         [[nodiscard]] bool addBoardToReviveFromDead(Board*) override { return false; }

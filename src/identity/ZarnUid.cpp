@@ -10,6 +10,8 @@
 #include "identity/uid2/UidNode.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/SymlinkProperty.h"
+#include "runtime/CpuLog.h"
+#include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/Platform.h"
 
@@ -173,7 +175,7 @@ void ZarnUid::checkMacAddress()
 bool ZarnUid::buildBranch()
 {
     std::lock_guard<std::mutex> guard(recordLock_);
-    if (!uid_.isValid()) {
+    if (!isRecordValid()) {
         return false;
     }
     ZarnNodeStructure* skeleton = ZarnNodeStructure::getInstance();
@@ -197,6 +199,28 @@ bool ZarnUid::buildBranch()
         addUidPropertyToRoot(branch_, name);
     }
     return true;
+}
+
+bool ZarnUid::isRecordValid() const
+{
+    Uid2::Uid::StorageValidity validity = Uid2::Uid::notChecked;
+    const ErrorCode checked = uid_.checkUidValidity(&validity);
+    if (!checked.hasError() && validity == Uid2::Uid::valid) {
+        return true;
+    }
+    // Without this line a controller that lost its identity (no UID branch,
+    // no DNS-SD part number) looks like one that never had one. Said once:
+    // the branch is built once, at start-up.
+    if (checked.hasError()) {
+        CpuLog::getLog()->log(Log::Warning, kLogTag, checked.getValue(),
+                              "Identity record of EEPROM 0x%02X on %s cannot be read",
+                              kEepromAddress, kBusPath);
+    } else {
+        CpuLog::getLog()->log(Log::Warning, kLogTag, 0,
+                              "Identity record of EEPROM 0x%02X on %s is not valid: %s",
+                              kEepromAddress, kBusPath, uid_.describeFaults().c_str());
+    }
+    return false;
 }
 
 void ZarnUid::addPackageNode(const std::shared_ptr<Bx3Node>& uidNode)

@@ -35,6 +35,7 @@ public:
     static constexpr const char* kUserNamespace = "/var/run/netns/user";
     static constexpr const char* kPackageDescription = "/var/ioBoardFirmwares/version.xml";
     static constexpr const char* kPackageNodeName = "PACKAGE";
+    static constexpr const char* kLogTag = "HW";
 
     // Which board each entry of the add-on option (option 1) stands for.
     class AddonBoardList
@@ -101,6 +102,9 @@ private:
     // once, not at every start.
     void checkMacAddress();
     bool buildBranch();
+    // Whether the record is valid; a Warning naming the EEPROM and what is
+    // wrong with the record when not.
+    bool isRecordValid() const;
     void addPackageNode(const std::shared_ptr<Bx3Node>& uidNode);
     void addUidPropertyToRoot(const std::shared_ptr<Bx3Node>& uidNode, const char* name);
 

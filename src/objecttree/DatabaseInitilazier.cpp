@@ -61,6 +61,9 @@ ErrorCode DatabaseInitilazier::init(const char* path, bool withSqliteLog)
         instance->log_->log(Log::Error, "Database", 0, "Opening database failed.");
         return ErrorCode(1);
     }
+    if (instance->checkIntegrity().hasError()) {
+        return ErrorCode(1);
+    }
     return instance->initDatabaseModels();
 }
 
@@ -96,6 +99,23 @@ DatabaseInitilazier::~DatabaseInitilazier()
     if (instance == this) {
         instance = nullptr;
     }
+}
+
+ErrorCode DatabaseInitilazier::checkIntegrity()
+{
+    // A damaged page opens and passes the pragmas; only reading the pages
+    // finds it. quick_check(1): the first fault is enough to refuse the file.
+    Database::Statement check;
+    const char* verdict = nullptr;
+    if (check.prepare(database_.get(), "PRAGMA quick_check(1);") == 0 && check.executeStep() == 1) {
+        verdict = check.getColumnString(0);
+    }
+    if (verdict != nullptr && std::strcmp(verdict, "ok") == 0) {
+        return ErrorCode(0);
+    }
+    log_->log(Log::Error, "Database", 0, "Database integrity check failed: %s",
+              verdict != nullptr ? verdict : database_->getLastErrorMessage());
+    return ErrorCode(1);
 }
 
 ErrorCode DatabaseInitilazier::initDatabaseModels()

@@ -13,6 +13,8 @@
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpConnectorStream.h"
+#include "update/PackageCheck.h"
+#include "update/PartNumberXmlParser.h"
 #include "update/ProductHandler.h"
 
 #include <sys/socket.h>
@@ -154,12 +156,16 @@ ErrorCode CommonStep::setFirmwareVersion(Session& session, FirmwareFileDescripto
 
 namespace {
 
-// Item 0 of the reply to GetFirmwareVersion when it names the file.
+// Item 0 of the reply to GetFirmwareVersion when it names the file. A
+// reply that is an error leaves its text in `answer`.
 bool askVersion(CommonStep::Session& session, const std::string& name,
-                PbUid2::PbFirmwareVersion& version)
+                PbUid2::PbFirmwareVersion& version, std::string* answer = nullptr)
 {
     Command::GetFirmwareVersion command(name);
     const PbResponseBase reply = sendTo(session, command);
+    if (answer != nullptr && reply.hasError()) {
+        *answer = reply.getError().getErrorMessage();
+    }
     if (!reply.hasFirmwarelist()) {
         return false;
     }
@@ -180,8 +186,9 @@ bool askVersion(CommonStep::Session& session, const std::string& name,
 ErrorCode CommonStep::verfyFirmwareVersion(Session& session, FirmwareFileDescriptor& file)
 {
     PbUid2::PbFirmwareVersion version;
-    if (!askVersion(session, file.remoteName, version)) {
-        return ErrorCode(kNoAnswer);
+    boardAnswer_.clear();
+    if (!askVersion(session, file.remoteName, version, &boardAnswer_)) {
+        return ErrorCode(boardAnswer_.empty() ? kNoAnswer : kReplyError);
     }
     return ErrorCode(version == file.firmwareVersion ? kDone : kMismatch);
 }
@@ -202,8 +209,9 @@ ErrorCode CommonStep::verfyPackageVersion(Session& session, FirmwareFileSet& set
 {
     Command::GetPackageVersion command;
     const PbResponseBase reply = sendTo(session, command);
+    boardAnswer_ = reply.hasError() ? reply.getError().getErrorMessage() : std::string();
     if (!reply.hasPackageversion()) {
-        return ErrorCode(kNoAnswer);
+        return ErrorCode(boardAnswer_.empty() ? kNoAnswer : kReplyError);
     }
     return ErrorCode(reply.getPackageVersion() == set.packageVersion ? kDone : kMismatch);
 }
@@ -364,6 +372,22 @@ CommonStep::Loaded CommonStep::loadBoard(bool lastTry, FileList list, bool withH
         sendStatusMessage(Log::Error, "Partnumber XLS not found:", description_);
         return Loaded::Failed;
     }
+    // The readers read what does not parse as empty values: a board would
+    // be written from them. The update's front checked the package before
+    // the task; it may have changed since, or the board's part number was
+    // not known then.
+    const PackageCheck check(packageFolderPath_, versionFilePath_);
+    std::string fault = check.findVersionFileFault();
+    if (fault.empty()) {
+        fault = check.findBoardFileFault(
+            product.getBoardFilePath(),
+            {list == FileList::Update ? PartNumberXmlParser::kUpdateSet
+                                      : PartNumberXmlParser::kFirmwareUpdaterUpdateEthernetSet});
+    }
+    if (!fault.empty()) {
+        sendStatusMessage(Log::Error, "Firmware package cannot be read: ", fault, description_);
+        return Loaded::Failed;
+    }
     if (files.first.files.empty()) {
         sendStatusMessage(Log::Error, "Getting list of firmwares failed:", description_);
         return Loaded::Failed;
@@ -404,6 +428,16 @@ bool CommonStep::needsWriting(const FirmwareFileDescriptor& file, bool forced,
     sendStatusMessage(Log::Notice, "Firmware is compatible, update is not needed:", label(file),
                       description_);
     return false;
+}
+
+void CommonStep::sendCheckFailure(const char* noResponse, const char* answered,
+                                  const std::string& subject)
+{
+    if (boardAnswer_.empty()) {
+        sendStatusMessage(Log::Error, noResponse, subject);
+    } else {
+        sendStatusMessage(Log::Error, answered, "\"", boardAnswer_, "\": ", subject);
+    }
 }
 
 void CommonStep::releaseResources()

@@ -64,9 +64,13 @@ public:
                                                            std::shared_ptr<Gpio>& resetPin);
 
     [[nodiscard]] ErrorCode setFirmwareVersion(Session& session, FirmwareFileDescriptor& file);
+    // The two checks answer 0 equal, 5 different, 2 when the board answered
+    // with an error (its text in getBoardAnswer()), 6 without an answer.
     [[nodiscard]] ErrorCode verfyFirmwareVersion(Session& session, FirmwareFileDescriptor& file);
     [[nodiscard]] ErrorCode setPackageVersion(Session& session, FirmwareFileSet& set);
     [[nodiscard]] ErrorCode verfyPackageVersion(Session& session, FirmwareFileSet& set);
+    // The error text of the last check's reply; empty when it had none.
+    const std::string& getBoardAnswer() const { return boardAnswer_; }
 
     // Asks for APPLICATION MODE while holding the boot-mode control, whose
     // release drives both boot lines low.
@@ -160,6 +164,10 @@ protected:
     void announceBoard();
     // Sends the comparison's status; true when the file is to be written.
     bool needsWriting(const FirmwareFileDescriptor& file, bool forced, const char* forcedText);
+    // A check's Error status on its last try: the board's own answer when
+    // the last reply was an error (`answered`, the answer in quotes, ": "
+    // and the subject), else `noResponse` and the subject.
+    void sendCheckFailure(const char* noResponse, const char* answered, const std::string& subject);
     // The seat test of the loop, once a reset pin is held.
     bool cardRemoved() { return resetPin_ != nullptr && !isSeated(resetPin_); }
     void releaseResources();
@@ -194,6 +202,7 @@ protected:
     std::string serialNumber_;
 
 private:
+    std::string boardAnswer_;
     // Waits for the transfer while the card is seated and the step runs;
     // a transfer that is left behind is stopped and reaped.
     [[nodiscard]] std::pair<ErrorCode, int> finishTransfer(ExternalProcess& process, bool started,
@@ -362,9 +371,9 @@ CommonStep::Value<T> CommonStep::runVerifyFirmwareVersion(const Value<T>& curren
             return next(T::Error);
         default:
             if (current.retryCount == 0) {
-                sendStatusMessage(Log::Error,
-                                  "Failed to set firmware version, no response from device: ",
-                                  label(current_), description_);
+                sendCheckFailure("Failed to set firmware version, no response from device: ",
+                                 "Failed to set firmware version, the device answered ",
+                                 label(current_) + description_);
                 return next(T::Error);
             }
             return current;

@@ -2,6 +2,7 @@
 
 #include "boards/Board.h"
 #include "boards/BoardManager.h"
+#include "runtime/Log.h"
 #include "runtime/LogPool.h"
 
 #include <vector>
@@ -31,10 +32,29 @@ FirmwareUpdateManager::~FirmwareUpdateManager()
         .removeDelegate<FirmwareUpdateManager, &FirmwareUpdateManager::onTaskFinished>(this);
 }
 
+bool FirmwareUpdateManager::isPackageReadableFor(const Board* board)
+{
+    if (board == nullptr) {
+        return false;
+    }
+    const std::string fault =
+        updateManager_.findUpdatePackageFault(board->getUidProductPartNumber());
+    if (fault.empty()) {
+        return true;
+    }
+    log_->log(Log::Error, kLogTag, 0, "Update of %s refused: %s", board->getId(), fault.c_str());
+    return false;
+}
+
 bool FirmwareUpdateManager::addBoardToUpdate(Board* board, bool forceUpdate, bool forceFwuUpdate)
 {
-    return board != nullptr && updateManager_.addUpdateTask(board->getIpV4Address(), board->getId(),
-                                                            forceUpdate, forceFwuUpdate);
+    // A board under update is refused without a word, as before.
+    if (board == nullptr || updateManager_.isInQueue(board->getIpV4Address()) ||
+        !isPackageReadableFor(board)) {
+        return false;
+    }
+    return updateManager_.addUpdateTask(board->getIpV4Address(), board->getId(), forceUpdate,
+                                        forceFwuUpdate);
 }
 
 bool FirmwareUpdateManager::addBoardToReviveFromFwp2(Board* board)

@@ -18,6 +18,8 @@ class Log;
 class FirmwareUpdateManager : public FirmwareUpdateManagerInterface
 {
 public:
+    static constexpr const char* kLogTag = "Update";
+
     // The table is copied: the board manager may rewrite its own rows for
     // emulation afterwards, the engine keeps the table's addresses.
     FirmwareUpdateManager(const BoardDescriptor* boardDescriptors, unsigned char count,
@@ -28,6 +30,10 @@ public:
     FirmwareUpdateManager(const FirmwareUpdateManager&) = delete;
     FirmwareUpdateManager& operator=(const FirmwareUpdateManager&) = delete;
 
+    [[nodiscard]] bool isPackageReadableFor(const Board* board) override;
+    // Refused before a task exists when the package cannot be read for the
+    // board, so that nothing is sent to it: a board written from a package
+    // that cannot be read would be left half-updated.
     [[nodiscard]] bool addBoardToUpdate(Board* board, bool forceUpdate,
                                         bool forceFwuUpdate) override;
     [[nodiscard]] bool addBoardToReviveFromFwp2(Board* board) override;

@@ -6,8 +6,6 @@
 
 #include <utility>
 
-namespace {}  // namespace
-
 PartNumberXmlParser::PartNumberXmlParser(std::string boardFilePath, std::string versionFilePath,
                                          std::string packageFolderPath)
     : boardFilePath_(std::move(boardFilePath)),
@@ -28,9 +26,24 @@ bool PartNumberXmlParser::load(pugi::xml_document* document, const std::string& 
     return true;
 }
 
+bool PartNumberXmlParser::loadVersionFile(pugi::xml_document* document) const
+{
+    if (!load(document, versionFilePath_, kVersionTag)) {
+        return false;
+    }
+    // A version number that does not read as one is no version: the
+    // file counts as one that does not load.
+    const std::string fault = XmlParserUtils::findVersionRecordFault(*document);
+    if (!fault.empty()) {
+        log_->log(Log::Error, kVersionTag, 0, "%s.", fault.c_str());
+        return false;
+    }
+    return true;
+}
+
 FirmwareFileSetRaw PartNumberXmlParser::getUpdateFileSet() const
 {
-    return getFileSet("update");
+    return getFileSet(kUpdateSet);
 }
 
 FirmwareFileSetRaw PartNumberXmlParser::getFirmwareUpdaterUpdateFileSet() const
@@ -40,7 +53,7 @@ FirmwareFileSetRaw PartNumberXmlParser::getFirmwareUpdaterUpdateFileSet() const
 
 FirmwareFileSetRaw PartNumberXmlParser::getFirmwareUpdaterUpdateEthernetFileSet() const
 {
-    return getFileSet("firmwareUpdaterUpdateEthernet");
+    return getFileSet(kFirmwareUpdaterUpdateEthernetSet);
 }
 
 FirmwareFileSetRaw PartNumberXmlParser::getProductionFileSet() const
@@ -96,7 +109,7 @@ FirmwareFileDescriptorRaw PartNumberXmlParser::getFileDescriptor(const pugi::xml
 PbUid2::PbPackageVersion PartNumberXmlParser::getPackageVersion() const
 {
     pugi::xml_document document;
-    if (!load(&document, versionFilePath_, "VersionXml")) {
+    if (!loadVersionFile(&document)) {
         return PbUid2::PbPackageVersion();
     }
     return XmlParserUtils::getPackageVersion(document);
@@ -105,7 +118,7 @@ PbUid2::PbPackageVersion PartNumberXmlParser::getPackageVersion() const
 PbUid2::PbFirmwareVersion PartNumberXmlParser::getFirmwareVersion(const std::string& fileName) const
 {
     pugi::xml_document document;
-    if (!load(&document, versionFilePath_, "VersionXml")) {
+    if (!loadVersionFile(&document)) {
         return PbUid2::PbFirmwareVersion();
     }
     return XmlParserUtils::getFirmwareVersion(document, fileName);
@@ -114,7 +127,7 @@ PbUid2::PbFirmwareVersion PartNumberXmlParser::getFirmwareVersion(const std::str
 std::string PartNumberXmlParser::getProductName() const
 {
     pugi::xml_document document;
-    if (!load(&document, boardFilePath_, "VersionXml")) {
+    if (!load(&document, boardFilePath_, kVersionTag)) {
         return "n/a";
     }
     const pugi::xml_node board = document.child("board");

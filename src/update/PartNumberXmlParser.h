@@ -14,11 +14,17 @@ class Log;
 // Reads one board file and the package's version file. Nothing is kept
 // between calls: every operation loads the file it needs again, so a
 // package replaced on disk is seen at the next call. A file that does not
-// load is one Error line and an empty result.
+// load, and a version file with a version number that is not one, is one
+// Error line and an empty result.
 class PartNumberXmlParser
 {
 public:
     static constexpr const char* kLogName = "FileSetParser";
+    // The sets an update task writes: the updater's first, then the
+    // application's.
+    static constexpr const char* kFirmwareUpdaterUpdateEthernetSet =
+        "firmwareUpdaterUpdateEthernet";
+    static constexpr const char* kUpdateSet = "update";
 
     PartNumberXmlParser(std::string boardFilePath, std::string versionFilePath,
                         std::string packageFolderPath);
@@ -43,8 +49,12 @@ public:
     const std::string& getPackageFolderPath() const { return packageFolderPath_; }
 
 private:
+    static constexpr const char* kVersionTag = "VersionXml";
+
     [[nodiscard]] bool load(pugi::xml_document* document, const std::string& path,
                             const char* tag) const;
+    // load, and the version records' numbers are numbers in their ranges.
+    [[nodiscard]] bool loadVersionFile(pugi::xml_document* document) const;
 
     std::string boardFilePath_;
     std::string versionFilePath_;

@@ -181,16 +181,24 @@ std::pair<FirmwareFileSet, ErrorCode> ProductHandler::getFirmwareFileList(
     return {result, ErrorCode(0)};
 }
 
+const char* ProductHandler::findEntryFault(const std::string& packageFolderPath,
+                                           const std::string& localPath,
+                                           const std::string& remoteName)
+{
+    if (localPath.empty() || localPath.front() == '/' || localPath.front() == '\\' ||
+        hasParentPart(localPath) || !staysInside(packageFolderPath, localPath)) {
+        return "local path leaves the package folder";
+    }
+    if (!isSafeRemoteName(remoteName)) {
+        return "remote name is not a plain file name";
+    }
+    return nullptr;
+}
+
 bool ProductHandler::isSafe(const FirmwareFileDescriptor& file,
                             const PartNumberXmlParser& parser) const
 {
-    const char* fault = nullptr;
-    if (file.localPath.front() == '/' || file.localPath.front() == '\\' ||
-        hasParentPart(file.localPath) || !staysInside(packageFolderPath_, file.localPath)) {
-        fault = "local path leaves the package folder";
-    } else if (!isSafeRemoteName(file.remoteName)) {
-        fault = "remote name is not a plain file name";
-    }
+    const char* fault = findEntryFault(packageFolderPath_, file.localPath, file.remoteName);
     if (fault == nullptr) {
         return true;
     }

@@ -44,6 +44,12 @@ public:
     static std::string chooseLocalPath(const std::map<std::string, std::string>& localPaths,
                                        const std::string& hwVersion);
 
+    // Why an entry must not be used (its local path could name a file
+    // outside the package folder, or its board name could lead a download
+    // elsewhere), null for a sound one.
+    static const char* findEntryFault(const std::string& packageFolderPath,
+                                      const std::string& localPath, const std::string& remoteName);
+
     // <boards folder>/<part number>.xml
     std::string getBoardFilePath() const;
 

@@ -3,7 +3,9 @@
 #include "runtime/LogPool.h"
 #include "runtime/OsSystem.h"
 #include "update/FwuUpdateEthernetStep.h"
+#include "update/PackageCheck.h"
 #include "update/PartNumberXmlParser.h"
+#include "update/ProductHandler.h"
 #include "update/ReviveFromDeadState.h"
 #include "update/ReviveFromFwp2Mode.h"
 #include "update/UpdateStep.h"
@@ -151,6 +153,20 @@ PbUid2::PbPackageVersion UpdateManager::getSupportedVersion() const
 {
     PartNumberXmlParser parser("", versionFilePath_, packageFolderPath_);
     return parser.getPackageVersion();
+}
+
+std::string UpdateManager::findUpdatePackageFault(const std::string& partNumber) const
+{
+    const PackageCheck check(packageFolderPath_, versionFilePath_);
+    std::string fault = check.findVersionFileFault();
+    uint64_t number = 0;
+    if (!fault.empty() || !PackageCheck::parsePartNumber(partNumber, &number)) {
+        return fault;
+    }
+    const ProductHandler product(number, packageFolderPath_, versionFilePath_, boardsFolderPath_);
+    return check.findBoardFileFault(
+        product.getBoardFilePath(),
+        {PartNumberXmlParser::kFirmwareUpdaterUpdateEthernetSet, PartNumberXmlParser::kUpdateSet});
 }
 
 void UpdateManager::main()

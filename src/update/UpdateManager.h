@@ -73,6 +73,12 @@ public:
     bool isInQueue(const IpV4Address& address) const;
     // Read from the version file on every call.
     PbUid2::PbPackageVersion getSupportedVersion() const;
+    // "" when the package can be read for an update task of a board with
+    // that part number (its protocol tree's text): the version file, and
+    // the board file with the images of both steps' sets. A part number
+    // that is no number (a board that never answered) leaves the board
+    // file to the steps. Else "<file>: <what is wrong>".
+    std::string findUpdatePackageFault(const std::string& partNumber) const;
 
     const std::string& getPackageFolderPath() const { return packageFolderPath_; }
 

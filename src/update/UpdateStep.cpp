@@ -153,9 +153,9 @@ UpdateStep::StateValue UpdateStep::state_verfyPackageVersion(const StateValue& c
             return next(StateType::Error);
         default:
             if (current.retryCount == 0) {
-                sendStatusMessage(
-                    Log::Error,
-                    "Failed to set package version. No response from device:", description_);
+                sendCheckFailure("Failed to set package version. No response from device:",
+                                 "Failed to set package version, the device answered ",
+                                 description_);
                 return next(StateType::Error);
             }
             return current;

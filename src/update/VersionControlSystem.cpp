@@ -33,6 +33,12 @@ bool parseHex(const std::string& text, uint64_t* value)
 
 }  // namespace
 
+bool VersionControlSystem::isValueText(const std::string& valueText)
+{
+    uint64_t value = 0;
+    return parseHex(valueText, &value);
+}
+
 VersionControlSystem VersionControlSystem::createFromString(const std::string& typeText,
                                                             const std::string& valueText)
 {

@@ -21,6 +21,8 @@ public:
     // gives the type none: the record then carries no id.
     static VersionControlSystem createFromString(const std::string& typeText,
                                                  const std::string& valueText);
+    // Whether createFromString reads the value text as a number.
+    static bool isValueText(const std::string& valueText);
 
     Type getType() const { return type_; }
     uint64_t getValue() const { return value_; }

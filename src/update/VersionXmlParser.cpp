@@ -2,7 +2,14 @@
 
 #include "objecttree/Bx3Node.h"
 #include "objecttree/PropertyText.h"
+#include "runtime/Log.h"
+#include "runtime/LogPool.h"
+#include "runtime/SystemLog.h"
+#include "update/PackageCheck.h"
+#include "update/PartNumberXmlParser.h"
 #include "update/XmlParserUtils.h"
+
+#include <unistd.h>
 
 #include <cctype>
 #include <vector>
@@ -28,10 +35,17 @@ void addText(const std::shared_ptr<Bx3Node>& node, const char* name, const std::
 
 VersionXmlParser::VersionXmlParser(const std::string& path)
 {
-    // A file that does not load leaves the document empty (pugixml keeps
-    // what it read up to the fault); nothing to tell.
-    if (!document_.load_file(path.c_str())) {
-        document_.reset();
+    // A package without a version file is nothing to tell; one whose file
+    // cannot be read shows nothing of it, and says why: texts as written
+    // would show a version that is none ("vx.-1.b").
+    if (::access(path.c_str(), F_OK) != 0) {
+        return;
+    }
+    const std::string fault = PackageCheck::loadVersionFile(path, &document_);
+    if (!fault.empty()) {
+        LogPool::getInstance()
+            ->getLog(PartNumberXmlParser::kLogName, SystemLog::kFacilityLocal0)
+            ->log(Log::Error, kLogTag, 0, "%s", fault.c_str());
     }
 }
 

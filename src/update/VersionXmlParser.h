@@ -10,12 +10,15 @@ class Bx3Node;
 // Shows the package's version file as the node PACKAGE: the package's
 // version texts on it and one node per image file under it. The texts are
 // the elements as written, without number conversion. A missing or broken
-// file gives a PACKAGE without properties or children.
+// file gives a PACKAGE without properties or children; a file that exists
+// but cannot be read (it does not parse, or a version number in it is not
+// one) is also an Error line naming it.
 class VersionXmlParser
 {
 public:
     static constexpr const char* kNodeName = "PACKAGE";
     static constexpr unsigned int kMaxTextLength = 64;
+    static constexpr const char* kLogTag = "VersionXml";
 
     explicit VersionXmlParser(const std::string& path);
     virtual ~VersionXmlParser() = default;

@@ -22,7 +22,108 @@ unsigned char variant(const pugi::xml_node& node, const char* name)
     return static_cast<unsigned char>(letter - 'A');
 }
 
+// A decimal number, blanks around it allowed, of at most `max`.
+bool isNumberUpTo(const char* text, unsigned long long max)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (blank(*text)) {
+        ++text;
+    }
+    unsigned long long value = 0;
+    const char* digits = text;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const auto digit = static_cast<unsigned long long>(*text - '0');
+        if (value > (max - digit) / 10) {
+            return false;
+        }
+        value = value * 10 + digit;
+    }
+    if (text == digits) {
+        return false;
+    }
+    while (blank(*text)) {
+        ++text;
+    }
+    return *text == '\0';
+}
+
+struct NumberField
+{
+    const char* group;
+    const char* name;
+    unsigned long long max;
+};
+
+// The numbers of a version record, by the child that holds them.
+const NumberField kRecordNumbers[] = {
+    {"version", "major", 0xFF},  {"version", "minor", 0xFF},
+    {"version", "hotfix", 0xFF}, {"version", "rc", 0xFF},
+    {"date", "year", 0xFFFF},    {"date", "month", 0xFF},
+    {"date", "day", 0xFF},       {"date", "hour", 0xFF},
+    {"date", "minute", 0xFF},    {"buildJob", "jobNumber", 0xFFFFFFFF},
+};
+
+std::string at(const pugi::xml_node& element)
+{
+    return " at " + std::to_string(element.offset_debug());
+}
+
+std::string findRecordFault(const pugi::xml_node& record)
+{
+    for (const NumberField& field : kRecordNumbers) {
+        const pugi::xml_node element = record.child(field.group).child(field.name);
+        if (element && !isNumberUpTo(element.text().get(), field.max)) {
+            return std::string(field.name) + " \"" + element.text().get() +
+                   "\" is not a number from 0 to " + std::to_string(field.max) + at(element);
+        }
+    }
+    const pugi::xml_node value = record.child("versionControlSystem").child("value");
+    if (value && !VersionControlSystem::isValueText(value.text().get())) {
+        return std::string("value \"") + value.text().get() +
+               "\" is not a hexadecimal number of 64 bits" + at(value);
+    }
+    return std::string();
+}
+
+// The first element under root, depth first in document order, that the
+// match takes. Without recursion: a deeply nested file (outside input) must
+// not exhaust a task thread's small stack.
+template <class Match>
+pugi::xml_node findInDocumentOrder(const pugi::xml_node& root, Match match)
+{
+    pugi::xml_node current = root.first_child();
+    while (current && current != root) {
+        if (current.type() == pugi::node_element && match(current)) {
+            return current;
+        }
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current != root && !current.next_sibling()) {
+            current = current.parent();
+        }
+        if (current != root) {
+            current = current.next_sibling();
+        }
+    }
+    return pugi::xml_node();
+}
+
 }  // namespace
+
+std::string XmlParserUtils::findVersionRecordFault(const pugi::xml_node& document)
+{
+    std::string fault;
+    findInDocumentOrder(document, [&fault](const pugi::xml_node& element) {
+        const std::string name = element.name();
+        if (name == "packageVersion" || name == "firmwareVersion") {
+            fault = findRecordFault(element);
+        }
+        return !fault.empty();
+    });
+    return fault;
+}
 
 ZarnVersion XmlParserUtils::parseVersion(const pugi::xml_node& version)
 {
@@ -115,29 +216,12 @@ template PbUid2::PbFirmwareVersion XmlParserUtils::parseFirmwareVersion<PbUid2::
 template PbUid2::PbPackageVersion XmlParserUtils::parseFirmwareVersion<PbUid2::PbPackageVersion>(
     const pugi::xml_node& record);
 
-// Depth first in document order, without recursion: a deeply nested file
-// must not exhaust a task thread's small stack.
 pugi::xml_node XmlParserUtils::findFile(const pugi::xml_node& node, const std::string& fileName)
 {
-    pugi::xml_node current = node.first_child();
-    while (current && current != node) {
-        if (current.type() == pugi::node_element && std::string(current.name()) == "file" &&
-            isAllNodeExists(current, "name") &&
-            current.child("name").text().as_string("") == fileName) {
-            return current;
-        }
-        if (current.first_child()) {
-            current = current.first_child();
-            continue;
-        }
-        while (current != node && !current.next_sibling()) {
-            current = current.parent();
-        }
-        if (current != node) {
-            current = current.next_sibling();
-        }
-    }
-    return pugi::xml_node();
+    return findInDocumentOrder(node, [&fileName](const pugi::xml_node& element) {
+        return std::string(element.name()) == "file" && isAllNodeExists(element, "name") &&
+               element.child("name").text().as_string("") == fileName;
+    });
 }
 
 PbUid2::PbFirmwareVersion XmlParserUtils::getFirmwareVersion(const pugi::xml_node& document,

@@ -14,7 +14,9 @@
 #include <utility>
 
 // The element readers the package files share. None fails on a missing
-// element: each falls back to an empty text, 0 or an empty record.
+// element: each falls back to an empty text, 0 or an empty record. A number
+// that is there but does not read as one is a fault of the file, never a
+// value: findVersionRecordFault tells it before the readers run.
 class XmlParserUtils
 {
 public:
@@ -48,6 +50,15 @@ public:
     // major, minor and four variant letters ("A" is 0); empty unless all six
     // are there.
     static PbUid2::PbHwVersion parseHardwareVersion(const pugi::xml_node& element);
+
+    // "" when every number of every version record (each "packageVersion"
+    // and "firmwareVersion" element, at any depth) that is there reads as a
+    // number within the range of its field: version parts 0 to 255, year
+    // 0 to 65535, the other date parts 0 to 255, a job number of 32 bits, a
+    // version-control value of 64 bits in hexadecimal. Otherwise the
+    // first fault in document order, as `major "x" is not a number from 0
+    // to 255 at 412` (the element's byte offset in the file).
+    static std::string findVersionRecordFault(const pugi::xml_node& document);
 
 private:
     static pugi::xml_node findFile(const pugi::xml_node& node, const std::string& fileName);

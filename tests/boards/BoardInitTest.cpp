@@ -197,6 +197,25 @@ TEST_F(BoardInitTest, OutdatedFirmwareIsQueuedOnlyWhileBoardsAreUpdatedAutomatic
     }));
 }
 
+// The update would be refused at every pass of Initializing: the board
+// goes into service with its firmware instead.
+TEST_F(BoardInitTest, OutdatedFirmwareIsKeptWhenThePackageCannotBeRead)
+{
+    services_.supportedVersion = ZarnVersion("v2.0.0b1");
+    services_.accept = true;
+    services_.packageReadable = false;
+    frame_.manager->setAutoUpdateBoards(true);
+    ASSERT_EQ(frame_.seat("IB1", "IB", Identity{"", "", "", "v1.0.0b1"}), "");
+    frame_.start();
+    EXPECT_TRUE(frame_.waitForStatus("IB1", "Operational")) << frame_.status("IB1");
+    EXPECT_TRUE(
+        frame_.log.waitFor("Board has unsupported firmware, v1.0.0b1, Required firmware "
+                           "version is v2.0.0b1. The package cannot be read, the board keeps "
+                           "its firmware."));
+    EXPECT_TRUE(services_.updates().empty());
+    EXPECT_EQ(frame_.get("/SYS/IB1", "PackageVersion"), "v1.0.0b1");
+}
+
 TEST_F(BoardInitTest, WithoutAutomaticUpdatesAnyVersionIsAccepted)
 {
     services_.supportedVersion = ZarnVersion("v2.0.0b1");

@@ -17,6 +17,7 @@ public:
     {
     public:
         explicit UpdateManager(RecordingBoardServices& owner) : owner_(owner) {}
+        bool isPackageReadableFor(const Board*) override { return owner_.packageReadable; }
         bool addBoardToUpdate(Board* board, bool force, bool forceFwu) override;
         bool addBoardToReviveFromFwp2(Board*) override { return owner_.accept; }
         bool addBoardToReviveFromDead(Board*) override { return owner_.accept; }
@@ -51,6 +52,7 @@ public:
     std::string packageFolder;
     std::string namespacePath;
     bool accept = false;
+    bool packageReadable = true;
     // The zero version counts as nightly: no board is outdated.
     ZarnVersion supportedVersion;
 

@@ -3,10 +3,14 @@
 #include "BoardTransfers.h"
 #include "sim/DemoPackage.h"
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,18 +141,145 @@ TEST_F(BoardUpdateTest, TheFramesUpdateMethodQueuesATaskPastTheBoardsStateMachin
     EXPECT_FALSE(heard("CHG /SYS/IB1.Status=FirmwareUpdate", 0));
 }
 
-TEST_F(BoardUpdateTest, ABoardWithoutAFileInThePackageEndsInError)
+// A broken package: a file of it (relative to its folder) and what is done
+// to it ("remove", "halve", or a text replaced by another), then the file
+// the refusal names and its words after that file's path ("" after a
+// halved file: the parser's words and where it stopped).
+struct PackageFault
+{
+    const char* name;
+    const char* file;
+    const char* action;
+    const char* from;
+    const char* to;
+    const char* named;
+    const char* refusal;
+};
+
+void PrintTo(const PackageFault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+const char* const kBoardFile = "boards/73405501.xml";
+
+const PackageFault kPackageFaults[] = {
+    {"HalfABoardFile", kBoardFile, "halve", "", "", kBoardFile, ""},
+    {"HalfTheVersionFile", "version.xml", "halve", "", "", "version.xml", ""},
+    {"NoBoardFile", kBoardFile, "remove", "", "", kBoardFile, ": no such file"},
+    {"NoVersionFile", "version.xml", "remove", "", "", "version.xml", ": no such file"},
+    {"NoApplicationImage", "images/cpu_application.bin", "remove", "", "", kBoardFile,
+     ": image images/cpu_application.bin is not in the package"},
+    {"NoUpdaterImage", "images/firmware_updater_stage.bin", "remove", "", "", kBoardFile,
+     ": image images/firmware_updater_stage.bin is not in the package"},
+    {"AVersionThatIsNoNumber", "version.xml", "replace", "<major>1</major><minor>4</minor>",
+     "<major>x</major><minor>-1</minor>", "version.xml",
+     ": major \"x\" is not a number from 0 to 255 at "},
+    {"AVersionOutOfRange", "version.xml", "replace", "<rc>17</rc>", "<rc>256</rc>", "version.xml",
+     ": rc \"256\" is not a number from 0 to 255 at "},
+};
+
+class PackageFaultTest : public BoardUpdateTest, public ::testing::WithParamInterface<PackageFault>
+{
+protected:
+    std::string packageFile(const char* file) const
+    {
+        return core_.sandbox() + "/var/ioBoardFirmwares/" + file;
+    }
+    void damage(const PackageFault& fault)
+    {
+        const std::string path = packageFile(fault.file);
+        if (std::string(fault.action) == "remove") {
+            ASSERT_EQ(std::remove(path.c_str()), 0) << path;
+            return;
+        }
+        std::string text = core_.readFile(std::string("/var/ioBoardFirmwares/") + fault.file);
+        ASSERT_FALSE(text.empty()) << path;
+        if (std::string(fault.action) == "halve") {
+            text.resize(text.size() / 2);
+            // The words of the parser the daemon reads the package with.
+            pugi::xml_document document;
+            const pugi::xml_parse_result result = document.load_string(text.c_str());
+            ASSERT_FALSE(result) << text;
+            parseError_ = std::string(": ") + result.description() + " at " +
+                          std::to_string(result.offset) + ".";
+        } else {
+            const std::size_t at = text.find(fault.from);
+            ASSERT_NE(at, std::string::npos) << fault.from;
+            text.replace(at, std::strlen(fault.from), fault.to);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    // What reaches IB1 or comes from it: its updater's datagrams, its reset,
+    // its starts.
+    std::vector<std::string> ib1Traffic() const
+    {
+        std::vector<std::string> lines = core_.transactions("fwp2 IB1 ");
+        for (const char* prefix : {"board IB1 held", "board IB1 boots", "board IB1 starts"}) {
+            const std::vector<std::string> more = core_.transactions(prefix);
+            lines.insert(lines.end(), more.begin(), more.end());
+        }
+        return lines;
+    }
+
+    std::string parseError_;
+};
+
+// A package the update cannot read is refused before anything reaches the
+// board: the method answers an error, the log names the file and what is
+// wrong with it, and IB1 stays in service with its firmware.
+TEST_P(PackageFaultTest, IsRefusedBeforeTheBoardIsTouched)
+{
+    const PackageFault& fault = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    const std::vector<std::string> before = ib1Traffic();
+    const std::string flash = core_.readFile("/sim/flash/IB1/cpu_application.bin");
+    ASSERT_NO_FATAL_FAILURE(damage(fault));
+
+    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"),
+              "mE /SYS/IB1/DEBUG:updateFirmware %E006: Illegal operation");
+    const std::string refusal = std::string("3;Update;0x00000000;Update of IB1 refused: ") +
+                                packageFile(fault.named) + fault.refusal + parseError_;
+    EXPECT_EQ(core_.countLogged(refusal), 1) << ::testing::PrintToString(core_.logLines());
+    // The frame's method takes the same refusal.
+    EXPECT_EQ(ask("CALL /SYS:firmwareUpgradeBoards(IB1)"), "mO /SYS:firmwareUpgradeBoards=");
+    EXPECT_EQ(core_.countLogged(refusal), 2);
+
+    // No task came of it: over a second, ten passes of the update manager's
+    // loop, which would have reset the board for one.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
+    EXPECT_EQ(ib1Traffic(), before);
+    EXPECT_EQ(core_.readFile("/sim/flash/IB1/cpu_application.bin"), flash);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, PackageFaultTest, ::testing::ValuesIn(kPackageFaults),
+                         [](const ::testing::TestParamInfo<PackageFault>& fault) {
+                             return fault.param.name;
+                         });
+
+// A board of another package is not updated from one that cannot be read:
+// it goes into service with the firmware it has, as often as it connects.
+TEST_F(BoardUpdateTest, ABoardOfAnotherPackageKeepsItsFirmwareWhenThePackageCannotBeRead)
 {
     ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
-    // The demo package loses the input boards' file.
-    ASSERT_EQ(std::remove((core_.sandbox() + "/var/ioBoardFirmwares/boards/73405501.xml").c_str()),
-              0);
-    ASSERT_NO_FATAL_FAILURE(seatIb1());
-    EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
-    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Error"));
-    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepStatusMessage"),
-              R"(pr /SYS/IB1/UPDATE.StepStatusMessage=Partnumber XLS not found:\(172.16.16.0\))");
-    EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.IpAddress"), "pr /SYS/IB1/UPDATE.IpAddress=172.16.16.0");
+    const std::string boardFile = core_.sandbox() + "/var/ioBoardFirmwares/boards/73405501.xml";
+    std::string text = core_.readFile("/var/ioBoardFirmwares/boards/73405501.xml");
+    text.resize(text.size() / 2);
+    std::ofstream(boardFile, std::ios::binary | std::ios::trunc) << text;
+    ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB 2401-0101 73405501 v1.0.0b1"), "ok");
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
+        << ask("GET /SYS/IB1.Status");
+    EXPECT_EQ(core_.countLogged("Board has unsupported firmware, v1.0.0b1, Required firmware "
+                                "version is " +
+                                std::string(sim::DemoPackage::kPackageVersion) +
+                                ". The package cannot be read, the board keeps its firmware."),
+              1);
+    EXPECT_EQ(core_.countLogged("Update of IB1 refused: " + boardFile + ": "), 1);
+    EXPECT_EQ(core_.countLogged("Queued to update."), 0);
+    EXPECT_EQ(ask("GET /SYS/IB1.PackageVersion"), "pr /SYS/IB1.PackageVersion=v1.0.0b1");
 }
 
 // A board whose application broke restarts into its updater; the daemon's

@@ -1,5 +1,7 @@
 // The daemon's start and end as systemd and an operator see them.
+#include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "support/DamagedDatabasePage.h"
 #include "support/SqlProbe.h"
 #include "support/WaitUntil.h"
 
@@ -35,6 +37,42 @@ TEST(BootTest, ADatabaseThatCannotBeOpenedEndsTheBootWithFactoryDefaults)
     EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl start factorydefault.target"));
     // Nothing of the tree was built.
     EXPECT_FALSE(std::filesystem::exists(core.sandbox() + "/etc/lighttpd/lighttpd-plain.user"));
+}
+
+// A page of the settings database decays while the daemon is stopped. The
+// file still opens, so only reading its pages tells: the start is the same
+// boot failure as an unopenable file, and a start on the new database that
+// the factory defaults leave routes again.
+TEST(BootTest, ADamagedDatabasePageEndsTheBootWithFactoryDefaults)
+{
+    const std::string boot = "4;SW;0x00000000;BOOT: Failed to init database, erasing database";
+    const std::string marker = "/mnt/config/noipset";
+    CoreProcess core;
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    {
+        Bx3Client client(core.connect());
+        ASSERT_EQ(client.ask("CALL /MEDIA/XP/VIDEO:switch(I7:O8)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+        ASSERT_EQ(client.ask("SET /MEDIA/NAMES/VIDEO.O8=1;Monitor"),
+                  "pw /MEDIA/NAMES/VIDEO.O8=1;Monitor");
+    }
+    ASSERT_EQ(core.terminate(10000), 0) << core.output();
+    ASSERT_TRUE(overwriteDatabasePage(core.databasePath(), 3));
+
+    ASSERT_TRUE(core.start());
+    EXPECT_EQ(core.waitForExit(20000), 0) << core.output();
+    EXPECT_EQ(core.countLogged(boot), 1);
+    EXPECT_EQ(core.countLogged("3;Database;0x00000000;Database integrity check failed: "), 1);
+    EXPECT_TRUE(std::filesystem::exists(core.sandbox() + marker));
+    EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl start factorydefault.target"));
+
+    // What the factory-default target leaves behind: no database.
+    ASSERT_TRUE(std::filesystem::remove(core.databasePath()));
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    Bx3Client client(core.connect());
+    EXPECT_EQ(client.ask("CALL /MEDIA/XP/VIDEO:switch(I7:O8)"), "mO /MEDIA/XP/VIDEO:switch=OK");
+    EXPECT_EQ(core.countLogged(boot), 1);
 }
 
 TEST(BootTest, SigtermEndsARunningDaemonCleanly)

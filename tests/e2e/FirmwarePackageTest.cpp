@@ -61,8 +61,27 @@ TEST_F(FirmwarePackageTest, ABrokenVersionFileLeavesThePackageNodeEmpty)
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE.*"), Lines{});
     EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE"), Lines{});
+    EXPECT_EQ(core_.countLogged("3;VersionXml;0x00000000;" + core_.sandbox() +
+                                "/var/ioBoardFirmwares/version.xml: "),
+              1);
     // The daemon goes on serving.
     EXPECT_EQ(ask("GET /.ProductName"), "pr /.ProductName=ZARN-QD24K");
+}
+
+// A version that is no number shows no version at all ("vx.-1.b" would
+// read as one), and the log says which file and where.
+TEST_F(FirmwarePackageTest, AVersionThatIsNoNumberLeavesThePackageNodeEmptyAndIsSaid)
+{
+    writeVersionFile(
+        "<package><packageVersion><version><major>x</major><minor>-1</minor></version>"
+        "</packageVersion><file><name>a.bin</name></file></package>");
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE.*"), Lines{});
+    EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE"), Lines{});
+    EXPECT_EQ(core_.countLogged("3;VersionXml;0x00000000;" + core_.sandbox() +
+                                "/var/ioBoardFirmwares/version.xml: major \"x\" is not a number "
+                                "from 0 to 255 at "),
+              1);
 }
 
 TEST_F(FirmwarePackageTest, AFreshSandboxCarriesTheDemoPackage)

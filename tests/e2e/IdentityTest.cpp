@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ TEST_F(IdentityTest, AShippedControllerShowsItsRecordAndNamesItsGadget)
     EXPECT_EQ(macWrites(), Lines{});
     EXPECT_EQ(core_.transactions("run /usr/bin/setup-usbhid"),
               Lines{"run /usr/bin/setup-usbhid ZARN-QD24K A1B2C3"});
+    EXPECT_EQ(core_.countLogged("Identity record of EEPROM"), 0);
 }
 
 TEST_F(IdentityTest, TheRecordsMacFollowsEth0Once)
@@ -108,6 +110,64 @@ TEST_F(IdentityTest, ABlankEepromShowsNoIdentity)
     EXPECT_EQ(ask("GET /MANAGEMENT/UID"), "nE /MANAGEMENT/UID %E002: Not exists");
     EXPECT_EQ(macWrites().size(), 1u);
 }
+
+// A record the codec cannot take as an identity is said once, with the
+// EEPROM and what is wrong with it; the branch and the mirrors stay absent.
+struct UnreadableRecord
+{
+    const char* name;
+    std::vector<uint8_t> image;
+    const char* fault;
+};
+
+std::vector<uint8_t> randomBytes(std::size_t count)
+{
+    std::mt19937 random(0x1D);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& byte : bytes) {
+        byte = static_cast<uint8_t>(random() & 0xFF);
+    }
+    return bytes;
+}
+
+// The shipped record's first bytes (magic, version, reserved, then as many
+// bytes of a part number 0x...614E as fit), erased bytes behind them.
+std::vector<uint8_t> headThenErased(std::size_t kept)
+{
+    std::vector<uint8_t> bytes = IdentityRecordImage::shipped().setPartNumber(0x614E).bytes();
+    bytes.resize(kept);
+    return bytes;
+}
+
+class UnreadableRecordTest : public IdentityTest,
+                             public ::testing::WithParamInterface<UnreadableRecord>
+{
+};
+
+TEST_P(UnreadableRecordTest, IsOneWarningAndNoIdentity)
+{
+    writeImage(GetParam().image);
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    EXPECT_EQ(ask("GET /MANAGEMENT/UID"), "nE /MANAGEMENT/UID %E002: Not exists");
+    EXPECT_EQ(ask("GET /.PartNumber"), "pE /.PartNumber %E002: Not exists");
+    EXPECT_EQ(core_.countLogged("2;HW;0x00000000;Identity record of EEPROM 0xA0 on /dev/i2c-2 is "
+                                "not valid: " +
+                                std::string(GetParam().fault)),
+              1);
+    EXPECT_EQ(core_.countLogged("Identity record of EEPROM"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, UnreadableRecordTest,
+    ::testing::Values(UnreadableRecord{"RandomBytes", randomBytes(65536), "no UID magic"},
+                      UnreadableRecord{"Erased", {}, "no UID magic"},
+                      UnreadableRecord{
+                          "HeadAlone", headThenErased(8),
+                          "part number, hardware version, serial number read as erased memory"},
+                      // The part number's low bytes made it: 18446744073709510990.
+                      UnreadableRecord{"HeadAndTwoBytes", headThenErased(10),
+                                       "hardware version, serial number read as erased memory"}),
+    [](const ::testing::TestParamInfo<UnreadableRecord>& record) { return record.param.name; });
 
 TEST_F(IdentityTest, OptionsBecomeNodes)
 {

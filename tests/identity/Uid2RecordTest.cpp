@@ -255,6 +255,68 @@ TEST(Uid2Record, FailuresStackTheirCodes)
     EXPECT_EQ(record.setPartNumber(&part).getValue(), (kStorageWord << 4) | 3);
 }
 
+// A record whose writing stopped after its magic shows erased bytes: those
+// are no identity. Only all 0xFF counts as erased, and only the identity
+// fields are judged.
+TEST(Uid2Record, AnIdentityFieldReadingErasedMakesTheRecordInvalid)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t offset;
+        uint32_t size;
+        unsigned char faults;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"part number", 8, 8, Uid::erasedPartNumber, "part number reads as erased memory"},
+        {"hardware version", 16, 6, Uid::erasedHwVersion,
+         "hardware version reads as erased memory"},
+        {"serial number", 24, 16, Uid::erasedSerialNumber, "serial number reads as erased memory"},
+        {"everything behind the magic", 4, kEepromSize - 4,
+         Uid::erasedPartNumber | Uid::erasedHwVersion | Uid::erasedSerialNumber,
+         "part number, hardware version, serial number read as erased memory"},
+        // Not judged: the reserved bytes, the MAC (written into any record),
+        // a field only partly 0xFF.
+        {"hardware version's reserved bytes", 22, 2, Uid::noFault, ""},
+        {"MAC address", 40, 8, Uid::noFault, ""},
+        {"part number's upper bytes", 10, 6, Uid::noFault, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingStorage storage(kEepromSize);
+        writeHead(storage);
+        storage.put(c.offset, std::vector<uint8_t>(c.size, 0xFF));
+        const Uid record(&storage);
+        EXPECT_EQ(record.isValid(), c.faults == Uid::noFault);
+        EXPECT_EQ(record.getFaults(), c.faults);
+        EXPECT_EQ(record.describeFaults(), c.text);
+        Uid2::PartNumber part;
+        EXPECT_EQ(record.getPartNumber(&part).getValue(),
+                  c.faults == Uid::noFault ? 0u : unsigned(Uid::notValid));
+    }
+    RecordingStorage blank(kEepromSize);
+    const Uid none(&blank);
+    EXPECT_FALSE(none.isValid());
+    EXPECT_EQ(none.describeFaults(), "no UID magic");
+}
+
+// A field that cannot be read leaves the check undone, as a head that
+// cannot be read does: the next call reads again.
+TEST(Uid2Record, AFieldThatCannotBeReadIsNotJudged)
+{
+    RecordingStorage storage(kEepromSize);
+    writeHead(storage);
+    bool failing = true;
+    storage.failRead = [&](uint32_t offset, uint32_t) { return failing && offset == 24; };
+    const Uid record(&storage);
+    Uid::StorageValidity validity = Uid::valid;
+    EXPECT_EQ(record.checkUidValidity(&validity).getValue(), (kStorageWord << 4) | 3);
+    EXPECT_FALSE(record.isValid());
+    failing = false;
+    EXPECT_TRUE(record.isValid());
+}
+
 TEST(Uid2Record, AStorageSmallerThanTheHeadFailsEveryRead)
 {
     RecordingStorage storage(3);

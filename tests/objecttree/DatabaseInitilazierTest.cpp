@@ -7,6 +7,7 @@
 #include "runtime/SystemRoot.h"
 
 #include "runtime/DatagramReader.h"
+#include "support/DamagedDatabasePage.h"
 #include "support/SqlProbe.h"
 #include "support/TemporaryDirectory.h"
 
@@ -126,6 +127,30 @@ TEST_F(DatabaseInitilazierTest, CorruptFileIsReportedNotOverwritten)
     EXPECT_EQ(sizeof head, std::fread(head, 1, sizeof head, file));
     std::fclose(file);
     EXPECT_EQ(std::string(16, '#'), std::string(head, sizeof head));
+}
+
+// The file opens and its pragmas pass; only reading its pages finds the
+// damage. The file is left as it is, for the factory defaults to replace.
+TEST_F(DatabaseInitilazierTest, DamagedPageIsRefusedBeforeAnyModel)
+{
+    const std::string path = dir_.file("db.sqlite3");
+    {
+        Database database;
+        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
+        ASSERT_EQ(
+            0, database.exec("CREATE TABLE filler (x);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 200) INSERT INTO filler SELECT randomblob(100) FROM n;"));
+    }
+    ASSERT_TRUE(overwriteDatabasePage(path, 3));
+    EXPECT_EQ(1u, DatabaseInitilazier::init(path.c_str(), false).getValue());
+    const std::string line = received("Database integrity check failed: ");
+    EXPECT_NE(std::string::npos,
+              line.find("3;Database;0x00000000;Database integrity check failed: "))
+        << line;
+    EXPECT_TRUE(LaterModel::instance == nullptr || !LaterModel::instance->statement.isPrepared());
+    SqlProbe probe(path);
+    EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name='later';"));
 }
 
 TEST_F(DatabaseInitilazierTest, MissingPathIsRefusedNotMadeATemporaryDatabase)

@@ -69,6 +69,27 @@ public:
     const char* getName() const override { return "Operations"; }
 };
 
+// The shared version check on its own, on a state enumeration with the
+// names it needs.
+class VersionCheck : public CommonStep
+{
+public:
+    using CommonStep::CommonStep;
+    enum class State { Start, Error, GetNextFile, VerifyFirmwareVersion, Canceled, Success };
+    ErrorCode main() override { return ErrorCode(kSuccess); }
+    const char* getName() const override { return "VersionCheck"; }
+
+    // The check's last try for the file: the state it goes to.
+    State lastTry(const Session& session, const FirmwareFileDescriptor& file)
+    {
+        session_ = session;
+        current_ = file;
+        Value<State> last(State::VerifyFirmwareVersion, 1, 1);
+        last();
+        return runVerifyFirmwareVersion(last).state;
+    }
+};
+
 // One connection on the board's protocol port: reads the request, then
 // answers `reply` (or nothing) and closes.
 class ApplicationPort
@@ -294,6 +315,34 @@ TEST_F(CommonStepTest, VersionRecordsAndErase)
     EXPECT_EQ(step.setPackageVersion(session_, set).getLastError(), CommonStep::kDone);
     EXPECT_EQ(step.setApplicationMode(session_, pin_).getLastError(), CommonStep::kDone);
     EXPECT_EQ(step.getEraseStatus(session_).first.getLastError(), CommonStep::kNoAnswer);
+}
+
+// A board that answers the check with an error is reported with its answer,
+// not as silent.
+TEST_F(CommonStepTest, ACheckReportsTheBoardsOwnAnswer)
+{
+    VersionCheck step(&log_, "", IpV4Address(kBoard), package_.c_str(), "", "", sessions_,
+                      bootModes_, resetPins_);
+    FirmwareFileDescriptor absent = file_;
+    absent.localPath = "images/stage.bin";
+    absent.remoteName = "stage.bin";
+    EXPECT_EQ(step.verfyFirmwareVersion(session_, absent).getLastError(), CommonStep::kReplyError);
+    EXPECT_EQ(step.getBoardAnswer(), "no firmware file stage.bin");
+    EXPECT_EQ(step.lastTry(session_, absent), VersionCheck::State::Error);
+    ASSERT_FALSE(log_.entries().empty());
+    EXPECT_EQ(log_.entries().back().text,
+              "Failed to set firmware version, the device answered \"no firmware file "
+              "stage.bin\": images/stage.bin[stage.bin](172.16.16.0)");
+
+    sim::BoardUpdater::Faults faults;
+    faults.silent = true;
+    updater_.setFaults(faults);
+    EXPECT_EQ(step.verfyFirmwareVersion(session_, absent).getLastError(), CommonStep::kNoAnswer);
+    EXPECT_EQ(step.getBoardAnswer(), "");
+    EXPECT_EQ(step.lastTry(session_, absent), VersionCheck::State::Error);
+    EXPECT_EQ(log_.entries().back().text,
+              "Failed to set firmware version, no response from device: "
+              "images/stage.bin[stage.bin](172.16.16.0)");
 }
 
 TEST_F(CommonStepTest, OutDatedFirmwareAndUrls)

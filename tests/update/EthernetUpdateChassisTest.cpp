@@ -418,6 +418,19 @@ TEST_F(EthernetUpdateChassisTest, FailedTransfersEndTheStepWithCurlsStatus)
                                             kDescription);
 }
 
+// The package broke between the update's request and its task: the step
+// finds it when it reads the package, and writes nothing.
+TEST_F(EthernetUpdateChassisTest, APackageThatCannotBeReadEndsTheStepBeforeAnyWrite)
+{
+    std::ofstream(versionFile_, std::ios::trunc) << "<package><packageVersion>";
+    EXPECT_EQ(update(), Task::Failed);
+    const std::string prefix = "Firmware package cannot be read: " + versionFile_ + ": ";
+    ASSERT_FALSE(watcher_.statuses.empty());
+    EXPECT_EQ(watcher_.statuses.back().substr(0, prefix.size()), prefix) << story();
+    EXPECT_TRUE(transactions("run /usr/sbin/ip netns exec ctrl /usr/bin/curl").empty());
+    EXPECT_FALSE(std::filesystem::exists(flash_ + "/fwu_stage.bin"));
+}
+
 TEST_F(EthernetUpdateChassisTest, ABoardThatRefusesWritesFailsTheUpload)
 {
     ASSERT_EQ(chassis_->boardSlots()->setTftpMode("IB1", sim::TftpServer::Mode::WritesRefused), "");

@@ -264,11 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"Widest",
                     "<major>255</major><minor>255</minor><hotfix>255</hotfix><rc>255</rc>",
                     "v255.255.255b255"},
-        // Above 255 only the low 8 bits are kept: 300 is 44, 256 is 0, 511
-        // is 255.
+        // A part above 255 is no version: the file is not read, and the
+        // zero version (nightly) pushes no board to an update.
         VersionCase{"AboveEightBits",
                     "<major>300</major><minor>5</minor><hotfix>511</hotfix><rc>256</rc>",
-                    "v44.5.255b0"},
+                    "v0.0.0b0"},
+        VersionCase{"NotANumber", "<major>x</major><minor>-1</minor><hotfix>0</hotfix><rc>1</rc>",
+                    "v0.0.0b0"},
         VersionCase{"NoVersionFile", nullptr, "v0.0.0b0"}),
     [](const ::testing::TestParamInfo<VersionCase>& versionCase) {
         return versionCase.param.name;
@@ -286,6 +288,8 @@ public:
               std::shared_ptr<GpioBus> bus)
             : owner_(owner), real_(std::move(real)), bus_(std::move(bus))
         {}
+        // The gated steps read no package.
+        bool isPackageReadableFor(const Board*) override { return true; }
         bool addBoardToUpdate(Board* board, bool, bool) override
         {
             return queue(board, "UpdateTask", 2);

@@ -161,4 +161,73 @@ TEST(XmlParserUtilsTest, ReadsAHardwareVersion)
     EXPECT_FALSE(version.hasSmdVariant());
 }
 
+// A version record's number that does not read as one, or lies outside its
+// field, is the file's fault; where a number is missing the readers fall
+// back, and that is none.
+TEST(XmlParserUtilsTest, FindsTheFirstVersionNumberThatIsNone)
+{
+    struct Case
+    {
+        const char* record;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"<version><major> 1 </major><minor>255</minor><hotfix>0</hotfix><rc>\n7\n</rc>"
+         "</version><date><year>65535</year><month>12</month><day>1</day><hour>0</hour>"
+         "<minute>59</minute></date><buildJob><jobName>x</jobName>"
+         "<jobNumber>4294967295</jobNumber></buildJob><versionControlSystem><type>GIT_HASH"
+         "</type><value>00ffffffffffffffff</value></versionControlSystem>",
+         ""},
+        {"<version><major>1</major></version><date><year>2020</year></date>", ""},
+        {"<version><major>x</major><minor>-1</minor></version>",
+         "major \"x\" is not a number from 0 to 255"},
+        {"<version><minor>-1</minor></version>", "minor \"-1\" is not a number from 0 to 255"},
+        {"<version><hotfix>256</hotfix></version>", "hotfix \"256\" is not a number from 0 to 255"},
+        {"<version><rc/></version>", "rc \"\" is not a number from 0 to 255"},
+        {"<version><rc>1 2</rc></version>", "rc \"1 2\" is not a number from 0 to 255"},
+        {"<version><rc>99999999999999999999999</rc></version>",
+         "rc \"99999999999999999999999\" is not a number from 0 to 255"},
+        {"<date><year>65536</year></date>", "year \"65536\" is not a number from 0 to 65535"},
+        {"<date><minute>0x10</minute></date>", "minute \"0x10\" is not a number from 0 to 255"},
+        {"<buildJob><jobNumber>4294967296</jobNumber></buildJob>",
+         "jobNumber \"4294967296\" is not a number from 0 to 4294967295"},
+        {"<versionControlSystem><value>5a3g</value></versionControlSystem>",
+         "value \"5a3g\" is not a hexadecimal number of 64 bits"},
+    };
+    for (const Case& c : cases) {
+        const std::string text =
+            std::string("<p><packageVersion>") + c.record + "</packageVersion></p>";
+        const pugi::xml_document document = parse(text);
+        const std::string fault = XmlParserUtils::findVersionRecordFault(document);
+        if (c.fault[0] == '\0') {
+            EXPECT_EQ("", fault) << c.record;
+            continue;
+        }
+        // The fault ends with where the element begins in the file.
+        const std::size_t at = fault.rfind(" at ");
+        ASSERT_NE(std::string::npos, at) << fault;
+        EXPECT_EQ(c.fault, fault.substr(0, at)) << c.record;
+        const std::size_t offset = std::stoul(fault.substr(at + 4));
+        const std::string name = std::string(c.fault).substr(0, std::string(c.fault).find(' '));
+        EXPECT_EQ(0u, text.compare(offset, name.size(), name)) << fault << " in " << text;
+    }
+}
+
+// Every record of the file counts, the images' ones at any depth too, and
+// nothing outside the records does.
+TEST(XmlParserUtilsTest, LooksAtEveryVersionRecordOfTheFile)
+{
+    const pugi::xml_document good = parse(
+        "<package><packageVersion><version><major>1</major></version></packageVersion>"
+        "<group><file><name>a.bin</name><firmwareVersion><version><rc>2</rc></version>"
+        "</firmwareVersion></file></group><other><major>x</major></other></package>");
+    EXPECT_EQ("", XmlParserUtils::findVersionRecordFault(good));
+    const pugi::xml_document bad = parse(
+        "<package><packageVersion><version><major>1</major></version></packageVersion>"
+        "<group><file><name>a.bin</name><firmwareVersion><version><rc>two</rc></version>"
+        "</firmwareVersion></file></group></package>");
+    EXPECT_EQ(0u, XmlParserUtils::findVersionRecordFault(bad).rfind(
+                      "rc \"two\" is not a number from 0 to 255 at ", 0));
+}
+
 }  // namespace

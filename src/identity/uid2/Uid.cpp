@@ -1,5 +1,7 @@
 #include "identity/uid2/Uid.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // Last: it retires <cassert>'s assert macro.
@@ -9,6 +11,13 @@ namespace Uid2 {
 
 namespace {
 const unsigned char kMagic[3] = {'U', 'I', 'D'};
+
+// Every byte as an erased EEPROM cell reads.
+bool isErased(const void* member, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(member);
+    return std::all_of(bytes, bytes + size, [](unsigned char byte) { return byte == 0xFF; });
+}
 }  // namespace
 
 uint32_t Uid::optionAreaSize(RandomAccessStorageInterface* storage)
@@ -20,11 +29,15 @@ uint32_t Uid::optionAreaSize(RandomAccessStorageInterface* storage)
 Uid::Uid(RandomAccessStorageInterface* storage)
     : accessor_(storage),
       optionArea_(storage, kHeadSize, optionAreaSize(storage)),
-      validity_(notChecked)
+      validity_(notChecked),
+      faults_(noFault)
 {}
 
 Uid::Uid(const Uid& other)
-    : accessor_(other.accessor_), optionArea_(other.optionArea_), validity_(other.validity_.load())
+    : accessor_(other.accessor_),
+      optionArea_(other.optionArea_),
+      validity_(other.validity_.load()),
+      faults_(other.faults_.load())
 {}
 
 Uid& Uid::operator=(const Uid& other)
@@ -32,6 +45,7 @@ Uid& Uid::operator=(const Uid& other)
     accessor_ = other.accessor_;
     optionArea_ = other.optionArea_;
     validity_ = other.validity_.load();
+    faults_ = other.faults_.load();
     return *this;
 }
 
@@ -40,18 +54,81 @@ Uid::~Uid() = default;
 ErrorCode Uid::checkUidValidity(StorageValidity* validity) const
 {
     if (validity_ == notChecked) {
-        UidStruct::Header header{};
-        ErrorCode read = accessor_.getMember(&UidStruct::header, &header);
-        if (read.hasError()) {
-            return read.addError(storageFailed);
+        unsigned char faults = noFault;
+        ErrorCode judged = judgeHead(&faults);
+        if (judged.hasError()) {
+            return judged;
         }
-        // The version byte is not judged: any structure version is taken.
-        validity_ = std::memcmp(header.magic, kMagic, sizeof(kMagic)) == 0 ? valid : invalid;
+        faults_ = faults;
+        validity_ = faults == noFault ? valid : invalid;
     }
     if (validity != nullptr) {
         *validity = static_cast<StorageValidity>(validity_.load());
     }
     return ErrorCode::ok;
+}
+
+ErrorCode Uid::judgeHead(unsigned char* faults) const
+{
+    UidStruct::Header header{};
+    ErrorCode read = accessor_.getMember(&UidStruct::header, &header);
+    if (read.hasError()) {
+        return read.addError(storageFailed);
+    }
+    // The version byte is not judged: any structure version is taken.
+    if (std::memcmp(header.magic, kMagic, sizeof(kMagic)) != 0) {
+        *faults = noMagic;
+        return ErrorCode::ok;
+    }
+    unsigned long long partNumber = 0;
+    UidStruct::HwVersion hwVersion{};
+    unsigned char serialNumber[SerialNumberInterface::kSize] = {};
+    read = accessor_.getMember(&UidStruct::partNumber, &partNumber);
+    if (!read.hasError()) {
+        read = accessor_.getMember(&UidStruct::hwVersion, &hwVersion);
+    }
+    if (!read.hasError()) {
+        read = accessor_.getMember(&UidStruct::serialNumber, &serialNumber);
+    }
+    if (read.hasError()) {
+        return read.addError(storageFailed);
+    }
+    // Of the hardware version only the six bytes that hold it: its reserved
+    // bytes may read anything.
+    const bool hwErased = isErased(&hwVersion, offsetof(UidStruct::HwVersion, reserved));
+    *faults = static_cast<unsigned char>(
+        (isErased(&partNumber, sizeof partNumber) ? erasedPartNumber : 0) |
+        (hwErased ? erasedHwVersion : 0) |
+        (isErased(serialNumber, sizeof serialNumber) ? erasedSerialNumber : 0));
+    return ErrorCode::ok;
+}
+
+std::string Uid::describeFaults() const
+{
+    const unsigned char faults = faults_;
+    if ((faults & noMagic) != 0) {
+        return "no UID magic";
+    }
+    const struct
+    {
+        Fault fault;
+        const char* field;
+    } fields[] = {
+        {erasedPartNumber, "part number"},
+        {erasedHwVersion, "hardware version"},
+        {erasedSerialNumber, "serial number"},
+    };
+    std::string text;
+    unsigned int count = 0;
+    for (const auto& field : fields) {
+        if ((faults & field.fault) != 0) {
+            text += (count++ == 0 ? "" : ", ") + std::string(field.field);
+        }
+    }
+    if (count == 0) {
+        return "";
+    }
+    return text + (count == 1 ? " reads" : " read") + " as erased memory";
 }
 
 bool Uid::isValid() const

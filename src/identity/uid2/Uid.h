@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace Uid2 {
 
@@ -20,7 +21,13 @@ namespace Uid2 {
 // 56-byte head (magic "UID", structure version, part number, hardware
 // version, serial number, MAC address, option count) and the option list
 // behind it. Every field is read from or written to the storage when asked;
-// only the validity of the magic is remembered.
+// only the validity is remembered.
+//
+// Valid means the magic is there and none of the identity fields (part
+// number, hardware version, serial number) reads as erased memory, every
+// byte 0xFF: a record whose writing stopped after its first bytes would
+// otherwise show the erased bytes as an identity. The MAC is not judged:
+// the controller writes it into any record, valid or not.
 //
 // Results: 3 a storage access failed (pushed on the storage's word), 4 no
 // such option, 5 a value object failed (pushed on its word), 6 the validity
@@ -69,6 +76,14 @@ public:
     static constexpr uint32_t kHeadSize = 56;
 
     enum StorageValidity : unsigned char { notChecked = 0, valid = 1, invalid = 2 };
+    // Why the last check found the record invalid; the erased fields add up.
+    enum Fault : unsigned char {
+        noFault = 0,
+        noMagic = 1,
+        erasedPartNumber = 2,
+        erasedHwVersion = 4,
+        erasedSerialNumber = 8
+    };
     enum Result : unsigned int {
         storageFailed = 3,
         noSuchOption = 4,
@@ -87,10 +102,16 @@ public:
     Uid& operator=(const Uid& other);
     virtual ~Uid();
 
-    // The validity of the magic, read once: a failed read is not remembered,
-    // so the next call reads again.
+    // The validity, read once: a failed read is not remembered, so the next
+    // call reads again.
     [[nodiscard]] ErrorCode checkUidValidity(StorageValidity* validity) const;
     bool isValid() const;
+    // The faults the last completed check found (noFault before the first
+    // and for a valid record), and their text: "no UID magic", or the
+    // erased fields ("hardware version, serial number read as erased
+    // memory").
+    unsigned char getFaults() const { return faults_; }
+    std::string describeFaults() const;
 
     // The structure version's two nibbles; either pointer may be null.
     [[nodiscard]] ErrorCode getVersion(unsigned char* major, unsigned char* minor) const;
@@ -138,6 +159,9 @@ private:
         }
         return ErrorCode::ok_noCheckRequired;
     }
+    // The check's reading of the head: the faults, or the storage's word
+    // with 3 pushed when a field cannot be read.
+    [[nodiscard]] ErrorCode judgeHead(unsigned char* faults) const;
     // What a value object's setRaw answers, with 5 pushed on a failure.
     [[nodiscard]] static ErrorCode handedOver(ErrorCode handed);
     static uint32_t optionAreaSize(RandomAccessStorageInterface* storage);
@@ -145,6 +169,7 @@ private:
     Accessor accessor_;
     RangeOffsetRandomAccessStorage optionArea_;
     mutable std::atomic<unsigned char> validity_;
+    mutable std::atomic<unsigned char> faults_;
 };
 
 // Walks the option list. It is itself an option whose id and short data are

@@ -1,0 +1,132 @@
+// The simulated chassis starts programs of its own beside the daemon (a
+// seated board's in.tftpd): none of them outlives the daemon, also when the
+// daemon is killed and no destructor runs.
+#include "DaemonSession.h"
+#include "support/WaitUntil.h"
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ProcessEntry
+{
+    pid_t pid;
+    std::string command;
+    char state;
+    pid_t parent;
+    pid_t group;
+};
+
+// From /proc/<pid>/stat: "pid (comm) state ppid pgrp ..."; the command may
+// hold blanks and parentheses, so it ends at the last ")".
+bool readProcess(pid_t pid, ProcessEntry* entry)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(file, text)) {
+        return false;
+    }
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) {
+        return false;
+    }
+    std::istringstream rest(text.substr(close + 1));
+    entry->pid = pid;
+    entry->command = text.substr(open + 1, close - open - 1);
+    return static_cast<bool>(rest >> entry->state >> entry->parent >> entry->group);
+}
+
+std::vector<ProcessEntry> allProcesses()
+{
+    std::vector<ProcessEntry> processes;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) {
+        return processes;
+    }
+    while (const dirent* item = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        ProcessEntry entry{};
+        if (*end == '\0' && pid > 0 && readProcess(static_cast<pid_t>(pid), &entry)) {
+            processes.push_back(entry);
+        }
+    }
+    closedir(proc);
+    return processes;
+}
+
+// A process that still runs: one that ended but is not reaped yet (its
+// parent gone, the reaper not there yet) does nothing any more.
+bool runs(const ProcessEntry& started)
+{
+    ProcessEntry now{};
+    return readProcess(started.pid, &now) && now.command == started.command && now.state != 'Z';
+}
+
+class HelperProcessTest : public DaemonSession
+{
+};
+
+TEST_F(HelperProcessTest, NoHelperOutlivesAKilledDaemon)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+    ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
+    const auto children = [this] {
+        std::vector<ProcessEntry> found;
+        for (const ProcessEntry& entry : allProcesses()) {
+            if (entry.parent == core_.pid()) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    };
+    const auto servers = [&] {
+        unsigned int count = 0;
+        for (const ProcessEntry& entry : children()) {
+            count += entry.command == "in.tftpd" ? 1u : 0u;
+        }
+        return count;
+    };
+    ASSERT_TRUE(waitUntil([&] { return servers() == 2; }))
+        << servers()
+        << " in.tftpd; chassis: " << ::testing::PrintToString(core_.transactions("tftp"));
+    const std::vector<ProcessEntry> started = children();
+
+    ASSERT_EQ(kill(core_.pid(), SIGKILL), 0);
+    EXPECT_EQ(core_.waitForExit(10000), 128 + SIGKILL);
+    const auto left = [&] {
+        std::vector<std::string> running;
+        for (const ProcessEntry& entry : started) {
+            if (runs(entry)) {
+                running.push_back(entry.command + " " + std::to_string(entry.pid));
+            }
+        }
+        return running;
+    };
+    EXPECT_TRUE(waitUntil([&] { return left().empty(); }))
+        << "still running 30 s after the daemon: " << ::testing::PrintToString(left());
+    // Nor any process of a group of theirs other than this test's (a
+    // transfer's child of in.tftpd would be one).
+    std::vector<pid_t> groups;
+    for (const ProcessEntry& entry : started) {
+        if (entry.group != getpgrp()) {
+            groups.push_back(entry.group);
+        }
+    }
+    for (const ProcessEntry& entry : allProcesses()) {
+        for (const pid_t group : groups) {
+            EXPECT_FALSE(entry.group == group && entry.state != 'Z')
+                << entry.command << " " << entry.pid << " of group " << group;
+        }
+    }
+}
+
+}  // namespace
