@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitTimeout.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -53,8 +55,8 @@ public:
     int connectionCount() const { return accepted_; }
     bool isConnected() const { return !clients_.isEmpty(); }
 
-    bool waitForLines(int count, int timeoutMs = 5000);
-    bool waitForConnection(int count = 1, int timeoutMs = 5000);
+    bool waitForLines(int count, int timeoutMs = kTestWaitMs);
+    bool waitForConnection(int count = 1, int timeoutMs = kTestWaitMs);
 
 private slots:
     void acceptConnections();

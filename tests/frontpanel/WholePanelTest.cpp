@@ -77,7 +77,7 @@ public:
         objects = std::make_unique<FrontPanelObjects>();
         pool = Pool::instance();
         QApplication::setActiveWindow(pool);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(pool));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pool, kTestWaitMs));
         qApp->installEventFilter(objects->lockFilter());
         pool->createScreens();
         ASSERT_EQ(objects->connectSignals({pool, screenLoadPreset, screenSavePreset}), 43);
@@ -102,7 +102,7 @@ public:
     static Screen* top() { return NavigationManager::instance()->topScreen(); }
     static QStringList topTexts() { return drawnTexts(top()); }
     // Until the screen is on top and has ended its slide.
-    static bool shows(const Screen* screen, int timeoutMs = 5000)
+    static bool shows(const Screen* screen, int timeoutMs = kTestWaitMs)
     {
         return waitUntil(
             [screen] {
@@ -210,7 +210,7 @@ TEST_F(WholePanelTest, WithoutADaemonTheBootFailureAsksForACableInANamespaceWith
     EXPECT_EQ(topTexts(), QStringList({"BOOTING FAILED", Pool::kNoAddressText}));
     // A daemon that comes up later takes the failure away.
     ASSERT_TRUE(daemon_.listen());
-    ASSERT_TRUE(shows(pool->rootMenu(), 10000));
+    ASSERT_TRUE(shows(pool->rootMenu()));
 }
 
 TEST_F(WholePanelTest, LeavingALoadPresetModeLeavesNoModeBehind)
@@ -266,13 +266,13 @@ TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)
     ASSERT_TRUE(shows(pool->lockedWarning()));
     EXPECT_EQ(topTexts(), QStringList({"WARNING", "Front panel is locked."}));
     // It leaves 3 s after the last key.
-    EXPECT_TRUE(shows(pool->rootMenu(), 3 * Pool::kLockedWarningMs));
+    EXPECT_TRUE(shows(pool->rootMenu()));
 
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=\r\n"));
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=Hello\r\n"));
     ASSERT_TRUE(waitUntil([&] { return pool->toast()->isVisible(); }));
     EXPECT_EQ(pool->toast()->text(), QStringLiteral("Hello"));
-    EXPECT_TRUE(waitUntil([&] { return !pool->toast()->isVisible(); }, 3 * Pool::kToastMs));
+    EXPECT_TRUE(waitUntil([&] { return !pool->toast()->isVisible(); }));
 }
 
 TEST_F(WholePanelTest, ADaemonRestartCoversTheListAndBringsItBackWithItsRequests)
@@ -289,7 +289,7 @@ TEST_F(WholePanelTest, ADaemonRestartCoversTheListAndBringsItBackWithItsRequests
     ASSERT_TRUE(shows(pool->reconnectingScreen()));
     daemon_.clearLines();
     ASSERT_TRUE(daemon_.listen());
-    ASSERT_TRUE(shows(settings, 10000));
+    ASSERT_TRUE(shows(settings));
     EXPECT_TRUE(sent(QStringLiteral("GET /SYS/CECU/LCD.Brightness")));
     EXPECT_TRUE(sent(QStringLiteral("OPEN /SYS/CECU/LCD")));
 }
@@ -323,7 +323,14 @@ public:
         daemon_.drop();
         ASSERT_TRUE(shows(pool->reconnectingScreen()));
         ASSERT_TRUE(daemon_.listen());
-        ASSERT_TRUE(waitUntil([&] { return top() != pool->reconnectingScreen(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return top() != pool->reconnectingScreen(); }));
+    }
+    // The warning leaves at its timer, whatever lies on top of it.
+    void waitForTheLockWarningToLeave()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return !NavigationManager::instance()->screens().contains(pool->lockedWarning());
+        })) << topTexts().join(" | ").toStdString();
     }
     void upgrade(bool on)
     {
@@ -338,20 +345,20 @@ const OverlayCase kOverlayCases[] = {
      [](OverlayOrderTest& test) {
          test.lockAndTouch();
          test.loseAndRegainTheDaemon();
-         QTest::qWait(Pool::kLockedWarningMs + 500);
+         test.waitForTheLockWarningToLeave();
      }},
     {"LockWarningExpiringUnderTheUpgradeOverlay",
      [](OverlayOrderTest& test) {
          test.lockAndTouch();
          test.upgrade(true);
          ASSERT_TRUE(test.shows(test.pool->upgradingScreen()));
-         QTest::qWait(Pool::kLockedWarningMs + 500);
+         test.waitForTheLockWarningToLeave();
          test.upgrade(false);
      }},
     {"UpgradeAcrossALostConnection",
      [](OverlayOrderTest& test) {
          test.upgrade(true);
-         QTest::qWait(200);
+         ASSERT_TRUE(test.shows(test.pool->upgradingScreen()));
          test.setValue("/SYS/UPDATE.UpdateInProgress", "false");
          test.loseAndRegainTheDaemon();
      }},
@@ -369,7 +376,7 @@ TEST_P(OverlayOrderTest, NoOverlayIsLeftBehind)
 {
     connectAndShowMenu();
     GetParam().run(*this);
-    EXPECT_TRUE(waitUntil([&] { return !overlayOnStack(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return !overlayOnStack(); }))
         << topTexts().join(" | ").toStdString();
 }
 
