@@ -38,8 +38,8 @@ TEST(Bx3ManagerNoDaemonTest, RetriesEverySecondAndGivesUpWaitingAfterThirtySecon
     QElapsedTimer clock;
     clock.start();
     manager()->connectToServer();
-    ASSERT_TRUE(waitUntil([&] { return !elapsed.isEmpty(); },
-                          Bx3Manager::kConnectTimeoutMs + kTestWaitMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return !elapsed.isEmpty(); }, Bx3Manager::kConnectTimeoutMs + kTestWaitMs));
     const qint64 waited = clock.elapsed();
     const int attempts = log.count(QStringLiteral("wire: attempt"));
     EXPECT_GE(waited, 29900);

@@ -100,8 +100,7 @@ protected:
             return ::testing::AssertionSuccess();
         }
         ::testing::AssertionResult failure = ::testing::AssertionFailure();
-        failure << "LED " << led << " of panel " << panel
-                << " did not flash; written since:";
+        failure << "LED " << led << " of panel " << panel << " did not flash; written since:";
         for (int state : leds_.history(panel, led).mid(from)) {
             failure << ' ' << state;
         }

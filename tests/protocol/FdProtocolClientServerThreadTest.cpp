@@ -151,10 +151,17 @@ TEST_F(HeldUpHandlingTest, ChangesToTheOtherClientsGoOnMeanwhile)
 TEST_F(HeldUpHandlingTest, RemovingTheClientInWorkWaitsForItsHandling)
 {
     ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
-    auto removal =
-        std::async(std::launch::async, [&] { thread_.removeProtocolClient(client_.get()); });
-    // Room for a removal that wrongly returns at once to do so.
-    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    std::atomic<pid_t> removing{0};
+    auto removal = std::async(std::launch::async, [&] {
+        removing = currentThreadId();
+        thread_.removeProtocolClient(client_.get());
+    });
+    const auto returned = [&] {
+        return removal.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // Waiting for the handling, or (wrongly) back at once.
+    EXPECT_TRUE(waitUntil([&] { return isBlocked(removing) || returned(); }));
+    EXPECT_FALSE(returned()) << "the removal did not wait for the handling";
     busy_.unlock();
     EXPECT_EQ(removal.wait_for(kWaitTimeout), std::future_status::ready);
     EXPECT_FALSE(thread_.isServed(client_.get()));

@@ -166,8 +166,9 @@ TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int passes = counters_.passes - before;
     const auto looked = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(passes, 20 + 4 * static_cast<int>(looked / std::chrono::milliseconds(
-                                                     EchoServer::kSelectTimeoutMs)))
+    EXPECT_LT(
+        passes,
+        20 + 4 * static_cast<int>(looked / std::chrono::milliseconds(EchoServer::kSelectTimeoutMs)))
         << passes << " passes in "
         << std::chrono::duration_cast<std::chrono::milliseconds>(looked).count() << " ms";
     EXPECT_EQ(counters_.live, 1);

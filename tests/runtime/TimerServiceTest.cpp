@@ -69,8 +69,8 @@ private:
             return ::testing::AssertionFailure()
                    << "tick " << k << " came "
                    << std::chrono::duration_cast<milliseconds>(times[k] - registered).count()
-                   << " ms after the registration, before " << k << " periods of "
-                   << period.count() << " ms";
+                   << " ms after the registration, before " << k << " periods of " << period.count()
+                   << " ms";
         }
     }
     return ::testing::AssertionSuccess();
@@ -226,8 +226,7 @@ TEST_F(TimerServiceTest, ElapsedPeriodsCollapseIntoOneTick)
     // One tick per period would give about ten at once.
     const int after = fast.ticks - fastBeforeTheEnd;
     EXPECT_LE(after, 2 + static_cast<int>(looked / period))
-        << after << " ticks within "
-        << std::chrono::duration_cast<milliseconds>(looked).count()
+        << after << " ticks within " << std::chrono::duration_cast<milliseconds>(looked).count()
         << " ms after the slow one";
 }
 
@@ -239,10 +238,9 @@ constexpr unsigned int kHourMs = 3600 * 1000;
 // to block between ticks): stop must cut that wait short.
 void stopOnceWaiting(TimerService& service, pid_t thread)
 {
-    ASSERT_TRUE(waitUntil([&] { return isBlocked(thread); }))
-        << "the service thread never waited";
-    EXPECT_TRUE(returnsInTime("stop of a waiting timer service",
-                              [&] { EXPECT_EQ(service.stop(), 0); }));
+    ASSERT_TRUE(waitUntil([&] { return isBlocked(thread); })) << "the service thread never waited";
+    EXPECT_TRUE(
+        returnsInTime("stop of a waiting timer service", [&] { EXPECT_EQ(service.stop(), 0); }));
 }
 
 TEST(TimerService, StopWithNothingRegisteredReturnsWithinTheWaitTimeOut)
