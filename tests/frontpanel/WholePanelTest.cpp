@@ -101,15 +101,21 @@ public:
     }
     static Screen* top() { return NavigationManager::instance()->topScreen(); }
     static QStringList topTexts() { return drawnTexts(top()); }
-    // Until the screen is on top and has ended its slide.
-    static bool shows(const Screen* screen, int timeoutMs = kTestWaitMs)
+    // Until the screen is on top and has ended its slide; a failure names
+    // what is on top instead.
+    static ::testing::AssertionResult shows(const Screen* screen, int timeoutMs = kTestWaitMs)
     {
-        return waitUntil(
-            [screen] {
-                return top() == screen &&
-                       screen->slideAnimation()->state() == QAbstractAnimation::Stopped;
-            },
-            timeoutMs);
+        if (waitUntil(
+                [screen] {
+                    return top() == screen &&
+                           screen->slideAnimation()->state() == QAbstractAnimation::Stopped;
+                },
+                timeoutMs)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "the screen did not come on top" << (top() == screen ? " or still slides" : "")
+               << "; on top: " << topTexts().join(QStringLiteral(" | ")).toStdString();
     }
     // Connected, the variant known and the main menu on top.
     void connectAndShowMenu()
