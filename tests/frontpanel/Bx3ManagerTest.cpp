@@ -304,15 +304,19 @@ TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
 {
     QSignalSpy elapsed(manager(), &Bx3Manager::timer30sElapsed);
     connect();
-    // Looks for longer than the time-out, which a connection stops.
+    // A connection that a busy machine made later than the shortened time
+    // had its time-out, rightly; the test counts from the connection on.
+    const int beforeTheConnection = elapsed.size();
+    // Looks for longer than the time-out, which the connection stopped.
     QTest::qWait(kConnectTimeoutMs + 200);
-    EXPECT_TRUE(elapsed.isEmpty());
+    EXPECT_EQ(elapsed.size(), beforeTheConnection);
     daemon_.refuse();
     daemon_.drop();
-    ASSERT_TRUE(waitUntil([&] { return elapsed.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return elapsed.size() == beforeTheConnection + 1; }))
+        << elapsed.size() - beforeTheConnection << " time-outs after the loss";
     // Looks for longer than the time-out for a second one.
     QTest::qWait(kConnectTimeoutMs + 200);
-    EXPECT_EQ(elapsed.size(), 1);
+    EXPECT_EQ(elapsed.size(), beforeTheConnection + 1);
 }
 
 TEST_F(Bx3Test, ADestroyedSinkHearsNothingMore)
