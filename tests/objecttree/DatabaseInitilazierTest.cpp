@@ -55,7 +55,7 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
         while (std::chrono::steady_clock::now() < deadline) {
-            const std::string datagram = syslog_.receive(100);
+            std::string datagram = syslog_.receive(100);
             if (datagram.find(text) != std::string::npos) {
                 return datagram;
             }
