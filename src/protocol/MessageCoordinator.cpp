@@ -272,7 +272,8 @@ void MessageCoordinator::waitForMessages()
         waiting_.store(false);
         return;
     }
-    const int ready = ::poll(waitSet_.data(), waitSet_.size(), static_cast<int>(kSelectTimeoutMs));
+    const int ready =
+        ::poll(waitSet_.data(), waitSet_.size(), static_cast<int>(idleWaitMs_.load()));
     waiting_.store(false);
     // What a producer queued while the thread slept is served by the next
     // pass; its flag need not cost a further one.

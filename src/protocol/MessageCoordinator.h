@@ -82,6 +82,9 @@ public:
     int stop() override;
     // Writes the client's ready responses in queue order.
     virtual void getResponse(ProtocolClient* client);
+    // The longest wait for work, from the next wait on. Tests make it long
+    // enough that a lost wake-up shows as a reply that never comes.
+    void setIdleWaitMs(unsigned int ms) { idleWaitMs_.store(ms); }
 
     CommandProcessorPool* getCommandProcessorPool() const { return pool_.get(); }
 
@@ -193,6 +196,7 @@ private:
     // before it waits and makes another pass instead.
     std::atomic<bool> waiting_;
     std::atomic<bool> workQueued_;
+    std::atomic<unsigned int> idleWaitMs_{kSelectTimeoutMs};
 
     Mutex requestQueueMutex_;
     bool prioState_;

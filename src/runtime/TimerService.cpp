@@ -11,7 +11,8 @@ TimerService* TimerService::getInstance()
     return &instance;
 }
 
-TimerService::TimerService() : Thread("TimerService"), selector_(kWaitTimeoutMs)
+TimerService::TimerService(unsigned int waitTimeoutMs)
+    : Thread("TimerService"), selector_(waitTimeoutMs)
 {
     // Without it a new timer still ticks, only from the next pass on.
     if (wakeUp_.open() == 0) {

@@ -36,8 +36,9 @@ public:
     static constexpr unsigned int kWaitTimeoutMs = 1000;
 
     static TimerService* getInstance();
-    // Tests build their own service to start clean.
-    TimerService();
+    // Tests build their own service to start clean, and may make the idle
+    // wait long enough that only a wake-up can end it.
+    explicit TimerService(unsigned int waitTimeoutMs = kWaitTimeoutMs);
     ~TimerService() override;
 
     // 0; -1 when the callback is already registered or no timer file can

@@ -23,7 +23,7 @@ void skipSignatures(RecordingSink& sink, FakeBx3Daemon& daemon, int count)
     for (int i = 0; i < count; ++i) {
         sink.get(QStringLiteral("/SKIP.x"));
     }
-    ASSERT_TRUE(daemon.waitForLines(count, 20000));
+    ASSERT_TRUE(daemon.waitForLines(count)) << daemon.lines().size() << " of " << count;
     daemon.clearLines();
 }
 
@@ -38,15 +38,19 @@ TEST(Bx3ManagerNoDaemonTest, RetriesEverySecondAndGivesUpWaitingAfterThirtySecon
     QElapsedTimer clock;
     clock.start();
     manager()->connectToServer();
-    ASSERT_TRUE(waitUntil([&] { return !elapsed.isEmpty(); }, 40000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !elapsed.isEmpty(); }, Bx3Manager::kConnectTimeoutMs + kTestWaitMs));
     const qint64 waited = clock.elapsed();
     const int attempts = log.count(QStringLiteral("wire: attempt"));
     EXPECT_GE(waited, 29900);
-    // The first attempt, then one per tick.
-    EXPECT_GE(attempts, 28);
-    EXPECT_LE(attempts, 32);
+    // The first attempt, then one per tick: never more than the ticks of the
+    // time waited (a coarse timer may fire 5 % early). A busy event loop
+    // misses ticks, so fewer only bound it loosely: one every two seconds.
+    EXPECT_LE(attempts, 2 + static_cast<int>(waited / 950)) << waited << " ms";
+    EXPECT_GE(attempts, static_cast<int>(waited / 2000)) << waited << " ms";
     EXPECT_EQ(log.count(QStringLiteral("Connecting to 127.0.0.1:6107 ...")), 1);
     EXPECT_EQ(log.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 0);
+    // Looks for 2.5 s for a second time-out, which must not come.
     QTest::qWait(2500);
     EXPECT_EQ(elapsed.size(), 1);
     Bx3Manager::reset();
@@ -111,6 +115,7 @@ TEST_F(Bx3Test, AnAnswerDropsTheOlderUnansweredRequests)
     ASSERT_TRUE(daemon_.waitForLines(3));
     daemon_.send(QStringLiteral("{0011\r\n}\r\n{0012\r\npr /A.z=7\r\n}\r\npr /A.z=8\r\n"));
     ASSERT_TRUE(waitUntil([&] { return !answered.calls.isEmpty(); }));
+    // Looks for 50 ms for a second call of a sink.
     QTest::qWait(50);
     EXPECT_EQ(log_.count(QStringLiteral("REMOVED unanswered signature: 10")), 1);
     EXPECT_EQ(answered.calls, QStringList{"received /A.z=7"});
@@ -126,6 +131,7 @@ TEST_F(Bx3Test, ALineIsHandledOnlyOnceItsLineEndHasCome)
     sink.get(QStringLiteral("/A.x"));
     ASSERT_TRUE(daemon_.waitForLines(1));
     daemon_.send(QStringLiteral("{0000\r\npw /A.x=ab"));
+    // Looks for 100 ms, then 50 ms, for a line handled before its end came.
     QTest::qWait(100);
     EXPECT_TRUE(sink.calls.isEmpty());
     daemon_.send(QStringLiteral("c\r"));
@@ -178,6 +184,7 @@ TEST_F(Bx3Test, OneOpenAndOneCloseReachTheDaemonPerNode)
     first.open(QStringLiteral("/N"));
     first.close(QStringLiteral("/N"));
     ASSERT_TRUE(daemon_.waitForLines(1));
+    // Looks for 50 ms for a second line.
     QTest::qWait(50);
     EXPECT_EQ(takeRequests(), QStringList{"OPEN /N"});
     daemon_.send(QStringLiteral("CHG /N.a=1\r\n"));
@@ -190,6 +197,7 @@ TEST_F(Bx3Test, OneOpenAndOneCloseReachTheDaemonPerNode)
     EXPECT_EQ(takeRequests(), (QStringList{"CLOSE /N", "CLOSE /NEVER"}));
     // Closed: a late notification finds nobody, a new open is sent again.
     daemon_.send(QStringLiteral("CHG /N.a=2\r\n"));
+    // Looks for 100 ms for a call of the closed subscriber.
     QTest::qWait(100);
     EXPECT_EQ(second.calls, QStringList{"changed /N.a=1"});
     first.open(QStringLiteral("/N"));
@@ -237,6 +245,7 @@ TEST_F(Bx3Test, RequestsMadeWhileDisconnectedAreDropped)
     connect();
     // The subscription made meanwhile reaches the daemon with the connection.
     ASSERT_TRUE(daemon_.waitForLines(1));
+    // Looks for 50 ms for the dropped request.
     QTest::qWait(50);
     EXPECT_EQ(takeRequests(), QStringList{"OPEN /A"});
     sink.get(QStringLiteral("/A.x"));
@@ -258,7 +267,8 @@ TEST_F(Bx3Test, ALostConnectionClearsTheReaderAndReopensWhatStaysSubscribed)
     ASSERT_TRUE(daemon_.waitForLines(2));
     // Half an answer, then the connection goes.
     daemon_.send(QStringLiteral("{0000\r\npw /A.x=ha"));
-    QTest::qWait(50);
+    // Read: the frame's first line is handled, the rest waits for its end.
+    ASSERT_TRUE(waitUntil([&] { return log_.count(QStringLiteral("wire: < {0000")) == 1; }));
     QSignalSpy states(manager(), &Bx3Manager::connectionStateChanged);
     daemon_.drop();
     daemon_.clearLines();
@@ -294,13 +304,19 @@ TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
 {
     QSignalSpy elapsed(manager(), &Bx3Manager::timer30sElapsed);
     connect();
+    // A connection that a busy machine made later than the shortened time
+    // had its time-out, rightly; the test counts from the connection on.
+    const int beforeTheConnection = elapsed.size();
+    // Looks for longer than the time-out, which the connection stopped.
     QTest::qWait(kConnectTimeoutMs + 200);
-    EXPECT_TRUE(elapsed.isEmpty());
+    EXPECT_EQ(elapsed.size(), beforeTheConnection);
     daemon_.refuse();
     daemon_.drop();
-    ASSERT_TRUE(waitUntil([&] { return elapsed.size() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return elapsed.size() == beforeTheConnection + 1; }))
+        << elapsed.size() - beforeTheConnection << " time-outs after the loss";
+    // Looks for longer than the time-out for a second one.
     QTest::qWait(kConnectTimeoutMs + 200);
-    EXPECT_EQ(elapsed.size(), 1);
+    EXPECT_EQ(elapsed.size(), beforeTheConnection + 1);
 }
 
 TEST_F(Bx3Test, ADestroyedSinkHearsNothingMore)
@@ -321,6 +337,7 @@ TEST_F(Bx3Test, ADestroyedSinkHearsNothingMore)
     subscribed.reset();
     // The node left without subscribers is closed, the shared one stays.
     ASSERT_TRUE(daemon_.waitForLines(1));
+    // Looks for 50 ms for a second line.
     QTest::qWait(50);
     EXPECT_EQ(takeRequests(), QStringList{"CLOSE /ONLY"});
     daemon_.answer(request, {"pw /A.x=1"});

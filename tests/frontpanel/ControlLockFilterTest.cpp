@@ -100,7 +100,7 @@ TEST_F(ControlLockFilterTest, WhileLockedThePanelLockButtonStillReachesTheLogic)
     QSignalSpy requests(&logic_, &FrontLogic::controlLockStatusChanged);
     postKeyToFocus(QEvent::KeyPress, 742);
     QCoreApplication::sendPostedEvents();
-    ASSERT_TRUE(requests.wait(2000));
+    ASSERT_TRUE(requests.wait(kTestWaitMs));
     postKeyToFocus(QEvent::KeyRelease, 742);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(warnings_.size(), 0);

@@ -115,14 +115,24 @@ QStringList FakeBx3Daemon::requests() const
     return plain;
 }
 
-bool FakeBx3Daemon::waitForLines(int count, int timeoutMs)
+::testing::AssertionResult FakeBx3Daemon::waitForLines(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return lines_.size() >= count; }, timeoutMs);
+    if (QTest::qWaitFor([&] { return lines_.size() >= count; }, timeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "waited for " << count << " lines, got " << lines_.size() << ": "
+           << requests().join(QStringLiteral(", ")).toStdString();
 }
 
-bool FakeBx3Daemon::waitForConnection(int count, int timeoutMs)
+::testing::AssertionResult FakeBx3Daemon::waitForConnection(int count, int timeoutMs)
 {
-    return QTest::qWaitFor([&] { return accepted_ >= count && isConnected(); }, timeoutMs);
+    if (QTest::qWaitFor([&] { return accepted_ >= count && isConnected(); }, timeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "waited for connection " << count << ", accepted " << accepted_
+           << (isConnected() ? ", connected" : ", none open");
 }
 
 void FakeBx3Daemon::acceptConnections()

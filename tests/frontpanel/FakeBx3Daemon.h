@@ -1,9 +1,13 @@
 #pragma once
 
+#include "support/WaitTimeout.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 class QTcpServer;
 class QTcpSocket;
@@ -53,8 +57,10 @@ public:
     int connectionCount() const { return accepted_; }
     bool isConnected() const { return !clients_.isEmpty(); }
 
-    bool waitForLines(int count, int timeoutMs = 5000);
-    bool waitForConnection(int count = 1, int timeoutMs = 5000);
+    // Until that many lines came (connections were made); a failure names
+    // what came instead.
+    ::testing::AssertionResult waitForLines(int count, int timeoutMs = kTestWaitMs);
+    ::testing::AssertionResult waitForConnection(int count = 1, int timeoutMs = kTestWaitMs);
 
 private slots:
     void acceptConnections();

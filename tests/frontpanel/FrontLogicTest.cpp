@@ -251,6 +251,7 @@ TEST_F(FrontLogicTest, HoldingTakeOrThePanelLockRequestsTheOtherMode)
     // Released in time: nothing.
     press(kTake);
     press(kControlLock);
+    // Looks for three hold times for a hold that must not be seen.
     QTest::qWait(3 * kHoldMs);
     EXPECT_EQ(take("autotake|controlLock"), QStringList{"autotake 1"});
     logic_->buttonEvent(kControlLock, true);

@@ -39,7 +39,8 @@ protected:
         }
         ASSERT_TRUE(recorder_.takeFocus());
     }
-    // Waits for count keys, then for anything that follows them at once.
+    // Waits for count keys, then looks for 30 ms for anything that follows
+    // them at once.
     QStringList takeKeys(int count)
     {
         EXPECT_TRUE(waitUntil([&] { return recorder_.keys.size() >= count; }))

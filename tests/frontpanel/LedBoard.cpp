@@ -14,6 +14,7 @@ void LedBoard::poll()
                 continue;
             }
             states_[{panel, record.code}] = record.value;
+            histories_[{panel, record.code}].append(record.value);
             writes_ << QStringLiteral("event%1 %2 %3")
                            .arg(panel + 3)
                            .arg(record.code)
@@ -45,4 +46,10 @@ bool LedBoard::rangeIs(int panel, int first, int last, int wanted)
         }
     }
     return true;
+}
+
+QList<int> LedBoard::history(int panel, int led)
+{
+    poll();
+    return histories_[{panel, led}];
 }

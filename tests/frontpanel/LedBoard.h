@@ -2,6 +2,7 @@
 
 #include "InputDevicesDouble.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <map>
@@ -22,9 +23,13 @@ public:
     QStringList takeWrites();
     // Whether every LED in [first, last] of the panel reads state.
     bool rangeIs(int panel, int first, int last, int state);
+    // Every state written to the LED, oldest first: a flash can be over
+    // before the test first looks, its writes stay.
+    QList<int> history(int panel, int led);
 
 private:
     InputDevicesDouble& devices_;
     std::map<std::pair<int, int>, int> states_;
+    std::map<std::pair<int, int>, QList<int>> histories_;
     QStringList writes_;
 };

@@ -13,7 +13,6 @@
 #include "frontpanel/panel/VariantManager.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,9 +81,30 @@ protected:
         }
         return requests;
     }
-    bool ledBecomes(int panel, int led, int state)
+    ::testing::AssertionResult ledBecomes(int panel, int led, int state)
     {
-        return waitUntil([&] { return leds_.state(panel, led) == state; });
+        if (waitUntil([&] { return leds_.state(panel, led) == state; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "LED " << led << " of panel " << panel << " did not become " << state
+               << "; it reads " << leds_.state(panel, led);
+    }
+    // Whether the LED went on and off again after its first `from` writes.
+    // A flash is over after its period whether or not the test looked, so
+    // its writes are waited for, not the state between them.
+    ::testing::AssertionResult ledFlashes(int panel, int led, int from)
+    {
+        const QList<int> flash{1, 0};
+        if (waitUntil([&] { return leds_.history(panel, led).mid(from) == flash; })) {
+            return ::testing::AssertionSuccess();
+        }
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "LED " << led << " of panel " << panel << " did not flash; written since:";
+        for (int state : leds_.history(panel, led).mid(from)) {
+            failure << ' ' << state;
+        }
+        return failure;
     }
 
     InputDevicesDouble devices_;
@@ -101,10 +121,10 @@ TEST_F(PanelButtonsTest, SourceDestinationsAndTakeSwitchTheCrosspoint)
     EXPECT_TRUE(ledBecomes(0, 2, 1));
     EXPECT_TRUE(ledBecomes(1, 20, 2));
     EXPECT_TRUE(ledBecomes(2, 1, 2));
+    const int takeWrites = leds_.history(0, 33).size();
     press(736);
     EXPECT_EQ(nextRequests(1), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I2:-O4;I2:-O9;)"});
-    EXPECT_TRUE(ledBecomes(0, 33, 1));
-    EXPECT_TRUE(ledBecomes(0, 33, 0));
+    EXPECT_TRUE(ledFlashes(0, 33, takeWrites));
     EXPECT_EQ(leds_.state(0, 2), 0);
     EXPECT_EQ(leds_.state(1, 20), 0);
     EXPECT_EQ(leds_.state(2, 1), 0);
@@ -171,6 +191,7 @@ TEST_F(PanelButtonsTest, StandbyWakesOnReturnAndADisconnectedPanelIgnoresEveryth
     ASSERT_TRUE(waitUntil([&] { return log_.count("Disonnected.") == 1; }));
     press(705);
     QTest::keyClick(&recorder_, Qt::Key_A);
+    // Looks for 50 ms for a key, a warning or an LED, none of which may come.
     QTest::qWait(50);
     EXPECT_TRUE(recorder_.keys.isEmpty());
     EXPECT_EQ(warnings.size(), 0);

@@ -92,7 +92,7 @@ void Bx3Test::connect()
 {
     QSignalSpy connected(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
     Bx3Manager::instance()->connectToServer();
-    ASSERT_TRUE(connected.wait(5000) || !connected.isEmpty());
+    ASSERT_TRUE(connected.wait(kTestWaitMs) || !connected.isEmpty());
     ASSERT_EQ(connected.first().first().toBool(), true);
 }
 

@@ -26,7 +26,7 @@ QStringList withoutSignatures(QStringList lines);
 void setPanelLogicValues(FakeBx3Daemon& daemon);
 
 // Waits in the event loop until the condition holds; false after the time.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kTestWaitMs);
 
 // Every callback of the protocol client, as one text each.
 class RecordingSink : public Bx3Sink

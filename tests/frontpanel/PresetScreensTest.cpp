@@ -71,7 +71,7 @@ protected:
         daemon_.setValue(QStringLiteral("/.PartNumber"), partNumber, false);
         QSignalSpy identified(VariantManager::instance(), &VariantManager::variantIdentified);
         VariantManager::instance()->connectionStateChanged(true);
-        ASSERT_TRUE(identified.wait(5000) || !identified.isEmpty());
+        ASSERT_TRUE(identified.wait(kTestWaitMs) || !identified.isEmpty());
         settle();
         takeRequests();
     }

@@ -104,7 +104,7 @@ void ScreenTest::SetUp()
     display_->setGeometry(0, 0, kLcdWidth, kLcdHeight);
     display_->show();
     QApplication::setActiveWindow(display_.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(display_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(display_.get(), kTestWaitMs));
     connect();
 }
 

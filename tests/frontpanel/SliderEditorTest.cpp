@@ -277,7 +277,7 @@ TEST_F(SliderEditorTest, TheLastingSubscriptionLeavesTheNodeToTheOthersAfterARes
 
     QSignalSpy locked(&panelState, &FrontPanelStateManager::controlLockStateChanged);
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
-    ASSERT_TRUE(locked.wait(5000) || !locked.isEmpty());
+    ASSERT_TRUE(locked.wait(kTestWaitMs) || !locked.isEmpty());
     EXPECT_EQ(locked.last().first().toBool(), true);
     // The hidden slider still follows its value.
     daemon_.send("CHG " + kBrightness + "=3\r\n");

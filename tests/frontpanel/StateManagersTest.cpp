@@ -80,6 +80,7 @@ protected:
     {
         EXPECT_TRUE(waitUntil([&] { return signals_.size() >= count; }))
             << signals_.join(", ").toStdString();
+        // Looks for 20 ms for a signal that follows at once.
         QTest::qWait(20);
         QStringList taken = signals_;
         signals_.clear();
@@ -96,6 +97,7 @@ TEST_F(StateManagersTest, AConnectionOpensAndReadsInTheOrderOfTheWiring)
 {
     connect();
     ASSERT_TRUE(daemon_.waitForLines(kConnectionLines.size()));
+    // Looks for 50 ms for a line more.
     QTest::qWait(50);
     EXPECT_EQ(daemon_.lines(), kConnectionLines);
 }
@@ -108,6 +110,7 @@ TEST_F(StateManagersTest, EveryConnectionOpensAndReadsAgain)
     daemon_.drop();
     ASSERT_TRUE(daemon_.waitForConnection(2));
     ASSERT_TRUE(daemon_.waitForLines(kConnectionLines.size()));
+    // Looks for 50 ms for a line more.
     QTest::qWait(50);
     // The closes of the loss went nowhere; the new connection starts over.
     EXPECT_EQ(withoutSignatures(daemon_.lines()), withoutSignatures(kConnectionLines));
@@ -201,6 +204,7 @@ TEST_F(StateManagersTest, PathsTheDaemonRefusesChangeNothing)
     daemon_.drop();
     ASSERT_TRUE(daemon_.waitForConnection(2));
     ASSERT_TRUE(daemon_.waitForLines(2 * kConnectionLines.size()));
+    // Looks for 100 ms for a signal, which must not come.
     QTest::qWait(100);
     EXPECT_TRUE(signals_.isEmpty());
     daemon_.send(QStringLiteral("CHG /SYS/UPDATE.BoardUpdateInProgress=true\r\n"));

@@ -33,7 +33,7 @@ protected:
         } else {
             connect();
         }
-        EXPECT_TRUE(identified.wait(5000) || identified.size() == 1);
+        EXPECT_TRUE(identified.wait(kTestWaitMs) || identified.size() == 1);
         EXPECT_EQ(identified.size(), 1);
         return VariantManager::instance()->variant();
     }

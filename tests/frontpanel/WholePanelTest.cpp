@@ -77,7 +77,7 @@ public:
         objects = std::make_unique<FrontPanelObjects>();
         pool = Pool::instance();
         QApplication::setActiveWindow(pool);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(pool));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pool, kTestWaitMs));
         qApp->installEventFilter(objects->lockFilter());
         pool->createScreens();
         ASSERT_EQ(objects->connectSignals({pool, screenLoadPreset, screenSavePreset}), 43);
@@ -101,15 +101,21 @@ public:
     }
     static Screen* top() { return NavigationManager::instance()->topScreen(); }
     static QStringList topTexts() { return drawnTexts(top()); }
-    // Until the screen is on top and has ended its slide.
-    static bool shows(const Screen* screen, int timeoutMs = 5000)
+    // Until the screen is on top and has ended its slide; a failure names
+    // what is on top instead.
+    static ::testing::AssertionResult shows(const Screen* screen, int timeoutMs = kTestWaitMs)
     {
-        return waitUntil(
-            [screen] {
-                return top() == screen &&
-                       screen->slideAnimation()->state() == QAbstractAnimation::Stopped;
-            },
-            timeoutMs);
+        if (waitUntil(
+                [screen] {
+                    return top() == screen &&
+                           screen->slideAnimation()->state() == QAbstractAnimation::Stopped;
+                },
+                timeoutMs)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "the screen did not come on top" << (top() == screen ? " or still slides" : "")
+               << "; on top: " << topTexts().join(QStringLiteral(" | ")).toStdString();
     }
     // Connected, the variant known and the main menu on top.
     void connectAndShowMenu()
@@ -210,7 +216,7 @@ TEST_F(WholePanelTest, WithoutADaemonTheBootFailureAsksForACableInANamespaceWith
     EXPECT_EQ(topTexts(), QStringList({"BOOTING FAILED", Pool::kNoAddressText}));
     // A daemon that comes up later takes the failure away.
     ASSERT_TRUE(daemon_.listen());
-    ASSERT_TRUE(shows(pool->rootMenu(), 10000));
+    ASSERT_TRUE(shows(pool->rootMenu()));
 }
 
 TEST_F(WholePanelTest, LeavingALoadPresetModeLeavesNoModeBehind)
@@ -266,13 +272,13 @@ TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)
     ASSERT_TRUE(shows(pool->lockedWarning()));
     EXPECT_EQ(topTexts(), QStringList({"WARNING", "Front panel is locked."}));
     // It leaves 3 s after the last key.
-    EXPECT_TRUE(shows(pool->rootMenu(), 3 * Pool::kLockedWarningMs));
+    EXPECT_TRUE(shows(pool->rootMenu()));
 
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=\r\n"));
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=Hello\r\n"));
     ASSERT_TRUE(waitUntil([&] { return pool->toast()->isVisible(); }));
     EXPECT_EQ(pool->toast()->text(), QStringLiteral("Hello"));
-    EXPECT_TRUE(waitUntil([&] { return !pool->toast()->isVisible(); }, 3 * Pool::kToastMs));
+    EXPECT_TRUE(waitUntil([&] { return !pool->toast()->isVisible(); }));
 }
 
 TEST_F(WholePanelTest, ADaemonRestartCoversTheListAndBringsItBackWithItsRequests)
@@ -289,7 +295,7 @@ TEST_F(WholePanelTest, ADaemonRestartCoversTheListAndBringsItBackWithItsRequests
     ASSERT_TRUE(shows(pool->reconnectingScreen()));
     daemon_.clearLines();
     ASSERT_TRUE(daemon_.listen());
-    ASSERT_TRUE(shows(settings, 10000));
+    ASSERT_TRUE(shows(settings));
     EXPECT_TRUE(sent(QStringLiteral("GET /SYS/CECU/LCD.Brightness")));
     EXPECT_TRUE(sent(QStringLiteral("OPEN /SYS/CECU/LCD")));
 }
@@ -323,7 +329,14 @@ public:
         daemon_.drop();
         ASSERT_TRUE(shows(pool->reconnectingScreen()));
         ASSERT_TRUE(daemon_.listen());
-        ASSERT_TRUE(waitUntil([&] { return top() != pool->reconnectingScreen(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return top() != pool->reconnectingScreen(); }));
+    }
+    // The warning leaves at its timer, whatever lies on top of it.
+    void waitForTheLockWarningToLeave()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            return !NavigationManager::instance()->screens().contains(pool->lockedWarning());
+        })) << topTexts().join(" | ").toStdString();
     }
     void upgrade(bool on)
     {
@@ -338,20 +351,20 @@ const OverlayCase kOverlayCases[] = {
      [](OverlayOrderTest& test) {
          test.lockAndTouch();
          test.loseAndRegainTheDaemon();
-         QTest::qWait(Pool::kLockedWarningMs + 500);
+         test.waitForTheLockWarningToLeave();
      }},
     {"LockWarningExpiringUnderTheUpgradeOverlay",
      [](OverlayOrderTest& test) {
          test.lockAndTouch();
          test.upgrade(true);
          ASSERT_TRUE(test.shows(test.pool->upgradingScreen()));
-         QTest::qWait(Pool::kLockedWarningMs + 500);
+         test.waitForTheLockWarningToLeave();
          test.upgrade(false);
      }},
     {"UpgradeAcrossALostConnection",
      [](OverlayOrderTest& test) {
          test.upgrade(true);
-         QTest::qWait(200);
+         ASSERT_TRUE(test.shows(test.pool->upgradingScreen()));
          test.setValue("/SYS/UPDATE.BoardUpdateInProgress", "false");
          test.loseAndRegainTheDaemon();
      }},
@@ -369,7 +382,7 @@ TEST_P(OverlayOrderTest, NoOverlayIsLeftBehind)
 {
     connectAndShowMenu();
     GetParam().run(*this);
-    EXPECT_TRUE(waitUntil([&] { return !overlayOnStack(); }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return !overlayOnStack(); }))
         << topTexts().join(" | ").toStdString();
 }
 

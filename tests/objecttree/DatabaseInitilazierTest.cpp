@@ -10,7 +10,9 @@
 #include "support/DamagedDatabasePage.h"
 #include "support/SqlProbe.h"
 #include "support/TemporaryDirectory.h"
+#include "support/WaitTimeout.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,11 +51,12 @@ protected:
     }
     void TearDown() override { DatabaseInitilazier::destroyInstance(); }
 
-    // The first datagram that holds text, or "".
+    // The first datagram that holds text, or "" when none came in time.
     std::string received(const char* text)
     {
-        for (std::string datagram = syslog_.receive(); !datagram.empty();
-             datagram = syslog_.receive(200)) {
+        const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::string datagram = syslog_.receive(100);
             if (datagram.find(text) != std::string::npos) {
                 return datagram;
             }

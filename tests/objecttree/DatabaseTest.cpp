@@ -2,6 +2,8 @@
 
 #include "support/SqlProbe.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ThreadState.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +294,7 @@ TEST_F(DatabaseTest, OtherThreadWaitsForATransactionInsteadOfJoiningIt)
 {
     Database::Statement insert;
     ASSERT_EQ(0, insert.prepare(&database_, "INSERT INTO t (a) VALUES ('other');"));
-    std::atomic<bool> started{false};
+    std::atomic<pid_t> otherThread{0};
     std::atomic<bool> done{false};
     int result = -2;
     std::thread other;
@@ -300,15 +302,12 @@ TEST_F(DatabaseTest, OtherThreadWaitsForATransactionInsteadOfJoiningIt)
         Database::Transaction transaction(&database_);
         ASSERT_EQ(0, database_.exec("INSERT INTO t (a) VALUES ('own');"));
         other = std::thread([&] {
-            started = true;
+            otherThread = currentThreadId();
             result = insert.executeAndReset();
             done = true;
         });
-        while (!started) {
-            std::this_thread::yield();
-        }
-        // Give the other thread ample time to run if nothing held it back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Held back by the transaction, or through where nothing held it.
+        EXPECT_TRUE(waitUntil([&] { return isBlocked(otherThread) || done; }));
         EXPECT_FALSE(done);
     }  // rolled back
     other.join();

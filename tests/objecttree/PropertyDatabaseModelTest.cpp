@@ -4,6 +4,8 @@
 
 #include "support/SqlProbe.h"
 #include "support/TemporaryDirectory.h"
+#include "support/ThreadState.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -191,22 +193,19 @@ TEST_F(PropertyDatabaseModelTest, RepeatedInitNeverPullsStatementsFromUnderAnoth
 TEST_F(PropertyDatabaseModelTest, WriteFromAnotherThreadSurvivesARolledBackTransaction)
 {
     const unsigned int id = model_->getNodeId("/P");
-    std::atomic<bool> started{false};
+    std::atomic<pid_t> otherThread{0};
     std::atomic<bool> done{false};
     std::thread other;
     {
         Database::Transaction transaction(&database_);
         ASSERT_EQ(0, model_->setValue(id, "Mine", "rolled back"));
         other = std::thread([&] {
-            started = true;
+            otherThread = currentThreadId();
             EXPECT_EQ(0, model_->setValue(id, "Theirs", "kept"));
             done = true;
         });
-        while (!started) {
-            std::this_thread::yield();
-        }
-        // Ample time for the other thread to write if nothing held it back.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Held back by the transaction, or through where nothing held it.
+        EXPECT_TRUE(waitUntil([&] { return isBlocked(otherThread) || done; }));
         EXPECT_FALSE(done);
     }
     other.join();

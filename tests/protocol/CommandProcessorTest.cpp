@@ -2,9 +2,12 @@
 #include "ProtocolDoubles.h"
 
 #include "protocol/CommandProcessor.h"
+#include "support/ThreadState.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <string>
 #include <thread>
@@ -117,9 +120,17 @@ TEST_F(CommandProcessorTest, RemovedClientsQueuedMessagesNeverRunAndTheRunningOn
     processor_.processCommand(message("a-again", a_));
     EXPECT_EQ(a_.getPendingCommandCount(), 3);
 
-    auto removal = std::async(std::launch::async, [&] { processor_.removeProtocolMessage(&a_); });
-    // It waits for the running request of the client.
-    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    std::atomic<pid_t> removing{0};
+    auto removal = std::async(std::launch::async, [&] {
+        removing = currentThreadId();
+        processor_.removeProtocolMessage(&a_);
+    });
+    const auto returned = [&] {
+        return removal.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // It waits for the running request of the client (or, wrongly, returns).
+    EXPECT_TRUE(waitUntil([&] { return isBlocked(removing) || returned(); }));
+    EXPECT_FALSE(returned()) << "the removal did not wait for the running request";
     processor_.release();
     ASSERT_EQ(removal.wait_for(kPatience), std::future_status::ready);
 

@@ -5,6 +5,8 @@
 #include "runtime/DatagramReader.h"
 #include "runtime/FileDescriptorReadWrite.h"
 #include "runtime/SandboxPath.h"
+#include "support/ReturnsInTime.h"
+#include "support/ThreadState.h"
 #include "support/WaitUntil.h"
 
 #include <fcntl.h>
@@ -149,10 +151,17 @@ TEST_F(HeldUpHandlingTest, ChangesToTheOtherClientsGoOnMeanwhile)
 TEST_F(HeldUpHandlingTest, RemovingTheClientInWorkWaitsForItsHandling)
 {
     ASSERT_NO_FATAL_FAILURE(holdUpTheNextLine());
-    auto removal =
-        std::async(std::launch::async, [&] { thread_.removeProtocolClient(client_.get()); });
-    // Room for a removal that wrongly returns at once to do so.
-    EXPECT_EQ(removal.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    std::atomic<pid_t> removing{0};
+    auto removal = std::async(std::launch::async, [&] {
+        removing = currentThreadId();
+        thread_.removeProtocolClient(client_.get());
+    });
+    const auto returned = [&] {
+        return removal.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    };
+    // Waiting for the handling, or (wrongly) back at once.
+    EXPECT_TRUE(waitUntil([&] { return isBlocked(removing) || returned(); }));
+    EXPECT_FALSE(returned()) << "the removal did not wait for the handling";
     busy_.unlock();
     EXPECT_EQ(removal.wait_for(kWaitTimeout), std::future_status::ready);
     EXPECT_FALSE(thread_.isServed(client_.get()));
@@ -176,32 +185,37 @@ TEST_F(FdProtocolClientServerThreadTest, FailingReadsAreLoggedWithoutSpinning)
     DescriptorClient failing("failing", fd);
     thread_.addProtocolClient(&failing);
 
+    const auto isError = [](const std::string& line) {
+        return line.find("failing: Read error: Bad file descriptor") != std::string::npos;
+    };
+    const auto firstBy = std::chrono::steady_clock::now() + kWaitTimeout;
+    bool first = false;
+    while (!first && std::chrono::steady_clock::now() < firstBy) {
+        first = isError(log.receive(100));
+    }
+    ASSERT_TRUE(first) << "no read error was logged";
+    // Counted for 1.5 s after the first: one failed read per rest of 500 ms,
+    // where a spinning loop would make thousands.
     int errors = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     while (std::chrono::steady_clock::now() < end) {
-        const std::string line = log.receive(100);
-        if (line.find("failing: Read error: Bad file descriptor") != std::string::npos) {
+        if (isError(log.receive(100))) {
             ++errors;
         }
     }
     thread_.removeProtocolClient(&failing);
-    // One failed read per rest of 500 ms, where a spinning loop would make
-    // thousands.
-    EXPECT_GE(errors, 1);
     EXPECT_LE(errors, 10);
 }
 
 TEST(FdProtocolClientServerThreadStop, StopCutsAnIdleWaitShort)
 {
-    constexpr unsigned int kSelectTimeoutMs = 5000;
-    FdProtocolClientServerThread thread("FdClientHandler", 0, kSelectTimeoutMs);
+    // Longer than any test waits: only a wake-up can end it.
+    constexpr unsigned int kSelectTimeoutMs = 3600 * 1000;
+    FdProtocolClientServerThread thread("IdleFdHandler", 0, kSelectTimeoutMs);
     ASSERT_EQ(thread.start(), 0);
-    // Time for the thread to settle into its wait, which stop must cut short.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(thread.stop(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::milliseconds(kSelectTimeoutMs / 2));
+    ASSERT_TRUE(waitUntil([] { return isBlocked(threadNamed("IdleFdHandler")); }))
+        << "the thread never waited";
+    EXPECT_TRUE(returnsInTime("stop of a waiting thread", [&] { EXPECT_EQ(thread.stop(), 0); }));
     EXPECT_EQ(thread.stop(), -1);
 }
 

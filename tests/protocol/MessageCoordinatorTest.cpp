@@ -7,6 +7,7 @@
 #include "protocol/CommandProcessorPool.h"
 #include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
+#include "support/ThreadState.h"
 #include "support/WaitUntil.h"
 
 #include <sys/resource.h>
@@ -29,6 +30,9 @@ using dispatch_test::RecordingClient;
 
 // Runs work on its own thread; false when it did not end in time (a
 // deadlock), in which case the process cannot be cleaned up and ends.
+// An idle wait no test sits out.
+constexpr unsigned int kHourMs = 3600 * 1000;
+
 bool finishesInTime(std::function<void()> work)
 {
     auto done = std::async(std::launch::async, std::move(work));
@@ -217,9 +221,13 @@ TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsA
     x->receive("SET /T/A.x=9\r\nSET /T/A.x=9\r\n");
     EXPECT_EQ(x->getPendingCommandCount(), 3);
     // The removal waits for the running request, which the test holds.
-    std::thread remover([x] { delete x; });
-    // Time for the removal to start waiting.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::atomic<pid_t> removing{0};
+    std::thread remover([x, &removing] {
+        removing = currentThreadId();
+        delete x;
+    });
+    EXPECT_TRUE(waitUntil([&] { return isBlocked(removing); }))
+        << "the removal did not wait for the running request";
     tree_.hook->setAction(nullptr);
     release.set_value();
     remover.join();
@@ -238,11 +246,15 @@ TEST_F(CoordinatorTest, ClientDisabledFromInsideItsRequestDoesNotDeadlockAgainst
     ASSERT_TRUE(other->waitForText(kChildrenOfT));
 
     std::thread disconnect;
+    std::atomic<pid_t> disconnecting{0};
     tree_.hook->setAction([&] {
         // A disconnect on another thread is waiting for this very request...
-        disconnect = std::thread([other] { delete other; });
-        // (time for it to start waiting)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        disconnect = std::thread([other, &disconnecting] {
+            disconnecting = currentThreadId();
+            delete other;
+        });
+        EXPECT_TRUE(waitUntil([&] { return isBlocked(disconnecting); }))
+            << "the disconnect did not wait for the running request";
         // ...while the request disables its own client (as the serial
         // port's Enabled property does).
         coordinator_->removeActiveClient(&serial);
@@ -389,17 +401,16 @@ TEST_F(CoordinatorTest, RepliesArriveWhenTheSignalQueueIsFull)
     sigval value{};
     ASSERT_NE(pthread_sigqueue(pthread_self(), MessageCoordinator::kRequestSignal, value), 0);
 
+    // Without a wake-up a reply would wait for the thread's time-out, which
+    // outlasts the exchange's patience here.
+    coordinator_->setIdleWaitMs(kHourMs);
     RecordingClient x;
-    const auto began = std::chrono::steady_clock::now();
     bool answered = true;
     for (int i = 0; i < 10 && answered; ++i) {
         answered = exchange(x, "GET /T\r\n", kChildrenOfT);
     }
-    const auto took = std::chrono::steady_clock::now() - began;
     setrlimit(RLIMIT_SIGPENDING, &saved);
     EXPECT_TRUE(answered);
-    // Without a wake-up each reply would wait for the 3 s time-out.
-    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST_F(CoordinatorTest, NewClientAtAFormerClientsAddressGetsNothingOfIt)
@@ -497,19 +508,19 @@ TEST(MessageCoordinatorLifecycle, RequestQueuedBeforeStartIsServedAndLaterOnesPr
     MessageCoordinator* coordinator = MessageCoordinator::GetInstance();
     NotificationGenerator::getInstance()->setMessageCoordinator(coordinator);
     ProtocolClient::messageCoordinatorInstance = coordinator;
+    // A lost wake-up leaves a request waiting for the thread's time-out,
+    // which outlasts the test's patience here.
+    coordinator->setIdleWaitMs(kHourMs);
     {
         RecordingClient early;
         early.receive("GET /T\r\n");
         ASSERT_EQ(coordinator->start(), 0);
         EXPECT_TRUE(early.waitForText(kChildrenOfT)) << early.text();
-        const auto began = std::chrono::steady_clock::now();
         for (int i = 0; i < 5; ++i) {
             early.clearText();
             early.receive("GET /T\r\n");
-            ASSERT_TRUE(early.waitForText(kChildrenOfT));
+            ASSERT_TRUE(early.waitForText(kChildrenOfT)) << i << ": " << early.text();
         }
-        // Each would wait for the 3 s time-out if a wake-up had been lost.
-        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
     }
     MessageCoordinator::destroy();
     NotificationGenerator::getInstance()->reset();

@@ -72,7 +72,7 @@ TEST_F(ProtocolServerTest, AWebSocketSessionCarriesRequestsAndRepliesInFrames)
     std::string bytes;
     std::vector<Frame> frames;
     while (frames.empty()) {
-        const std::string more = client.receive(1, 10000);
+        const std::string more = client.receive(1, kTestWaitMs);
         ASSERT_FALSE(more.empty());
         bytes += more;
         frames = takeFrames(bytes);
@@ -96,7 +96,7 @@ TEST_F(ProtocolServerTest, SixteenClientsAreServedAndTheSeventeenthIsReset)
     TcpTestPeer seventeenth;
     ASSERT_TRUE(connect(seventeenth));
     bool reset = false;
-    EXPECT_TRUE(seventeenth.waitForEnd(&reset, 10000));
+    EXPECT_TRUE(seventeenth.waitForEnd(&reset, kTestWaitMs));
     EXPECT_TRUE(reset);
     for (auto& client : clients) {
         EXPECT_EQ(exchange(*client, "GET /T\r\n", "n- /T/B\r\n"), kChildrenOfT);
@@ -119,7 +119,7 @@ TEST_F(ProtocolServerTest, TheDebugPortTakesOneClient)
     TcpTestPeer second;
     ASSERT_TRUE(connect(second, kDebugPort));
     bool reset = false;
-    EXPECT_TRUE(second.waitForEnd(&reset, 10000));
+    EXPECT_TRUE(second.waitForEnd(&reset, kTestWaitMs));
     EXPECT_TRUE(reset);
     EXPECT_EQ(exchange(debug, "{PING}", ")"), "(PONG!)");
     // The BX3 port is served beside it.
@@ -216,7 +216,7 @@ TEST_F(ProtocolServerTest, PipelinedRequestsAndTheirNoticesKeepTheirOrder)
     const std::string last = "pw /T.Text=v" + std::to_string(kRounds - 1) + "\r\n";
     std::string got;
     while (got.size() < replies.size()) {
-        const std::string part = pipelining.receiveUntil(last, 10000);
+        const std::string part = pipelining.receiveUntil(last, kTestWaitMs);
         if (part.empty()) {
             break;
         }
@@ -225,7 +225,7 @@ TEST_F(ProtocolServerTest, PipelinedRequestsAndTheirNoticesKeepTheirOrder)
     EXPECT_EQ(got, replies);
     std::string seen;
     while (seen.size() < notices.size()) {
-        const std::string part = watching.receiveUntil("\r\n", 10000);
+        const std::string part = watching.receiveUntil("\r\n", kTestWaitMs);
         if (part.empty()) {
             break;
         }
@@ -275,7 +275,7 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
         char buffer[65536];
         while (answered < count) {
             pollfd readable{setter.fd(), POLLIN, 0};
-            const ssize_t got = ::poll(&readable, 1, 10000) > 0
+            const ssize_t got = ::poll(&readable, 1, kTestWaitMs) > 0
                                     ? ::recv(setter.fd(), buffer, sizeof buffer, 0)
                                     : -1;
             if (got <= 0) {

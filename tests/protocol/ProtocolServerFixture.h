@@ -83,7 +83,7 @@ protected:
         if (!peer.send(request)) {
             return "(send failed)";
         }
-        return peer.receiveUntil(ending, 10000);
+        return peer.receiveUntil(ending, kTestWaitMs);
     }
 
     TestNetworkNamespace ns_;

@@ -50,7 +50,7 @@ protected:
     {
         EXPECT_TRUE(peer.connectTo(acceptor_.getPort()));
         pollfd entry{acceptor_.getRawFileDescriptor(), POLLIN, 0};
-        EXPECT_EQ(poll(&entry, 1, 5000), 1);
+        EXPECT_EQ(poll(&entry, 1, kTestWaitMs), 1);
         return std::unique_ptr<TcpClientHandler>(acceptor_.getNewClient());
     }
 

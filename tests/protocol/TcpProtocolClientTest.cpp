@@ -108,7 +108,7 @@ protected:
     {
         std::vector<Frame> frames;
         while (frames.size() < count) {
-            std::string more = peer_.receive(1, 5000);
+            std::string more = peer_.receive(1, kTestWaitMs);
             if (more.empty()) {
                 break;
             }
@@ -473,6 +473,7 @@ TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgai
                 if (client_->getStream()->getAvailableDataLength() > 0) {
                     client_->processIncomingData();
                 } else {
+                    // Polls for the sender's next bytes.
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
             }

@@ -2,6 +2,8 @@
 
 // A syslog reader stand-in: a datagram socket bound at a path, read with a
 // generous time-out so that a missing datagram fails instead of hanging.
+#include "support/WaitTimeout.h"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -46,7 +48,7 @@ public:
     }
 
     // The next datagram, bytes as received; empty after the time-out.
-    std::string receive(int timeoutMs = 5000)
+    std::string receive(int timeoutMs = kTestWaitMs)
     {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) != 1) {

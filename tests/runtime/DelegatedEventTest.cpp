@@ -1,4 +1,6 @@
 #include "runtime/DelegatedEvent.h"
+#include "support/ThreadState.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -230,15 +232,18 @@ TEST(DelegatedEventThreadsTest, SecondFiringWaitsForTheFirstToFinish)
         {
             if (who == 1) {
                 firstEntered.set_value();
-                secondStarted.get_future().wait();
-                // Room for a broken lock to let the second firing in.
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                // The second firing waits on the event's lock, or is in
+                // where that lock is broken.
+                EXPECT_TRUE(waitUntil([&] { return isBlocked(second) || secondIn; }));
+            } else {
+                secondIn = true;
             }
             order.push_back(who);
             order.push_back(who);
         }
         std::promise<void> firstEntered;
-        std::promise<void> secondStarted;
+        std::atomic<pid_t> second{0};
+        std::atomic<bool> secondIn{false};
         std::vector<int> order;
     } slow;
     DelegatedEvent<void(int)> event;
@@ -247,7 +252,7 @@ TEST(DelegatedEventThreadsTest, SecondFiringWaitsForTheFirstToFinish)
     std::thread first([&] { event(1); });
     slow.firstEntered.get_future().wait();
     std::thread second([&] {
-        slow.secondStarted.set_value();
+        slow.second = currentThreadId();
         event(2);
     });
     first.join();

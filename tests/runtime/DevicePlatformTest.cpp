@@ -2,6 +2,7 @@
 
 #include "runtime/SystemRoot.h"
 #include "support/FakeDeviceIo.h"
+#include "support/ThreadState.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,10 @@ TEST(DevicePlatform, NodesOfOneSpiControllerShareTheirLock)
 
     std::atomic<bool> glitchTaken{false};
     std::atomic<bool> otherControllerTaken{false};
+    std::atomic<pid_t> otherThread{0};
     chip->lock();
     std::thread other([&] {
+        otherThread = currentThreadId();
         elsewhere->lock();
         otherControllerTaken = true;
         elsewhere->unlock();
@@ -78,8 +81,8 @@ TEST(DevicePlatform, NodesOfOneSpiControllerShareTheirLock)
         glitch->unlock();
     });
     EXPECT_TRUE(waitUntil([&] { return otherControllerTaken.load(); }));
-    // Time for a lock that is not shared to let the thread through.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Blocked on the shared lock, or through it where the lock is not shared.
+    EXPECT_TRUE(waitUntil([&] { return isBlocked(otherThread) || glitchTaken; }));
     EXPECT_FALSE(glitchTaken);
     chip->unlock();
     other.join();

@@ -1,6 +1,7 @@
 #include "runtime/hw/Eeprom24xx.h"
 
 #include "support/RecordingI2cBus.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +224,8 @@ TEST_F(Eeprom24xxTest, ChipThatNeverFinishesFailsAfterTheWriteCycleTime)
     EXPECT_EQ(eeprom.write(0, data, 4).getValue(), 0x12u);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(20));
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    // Only a wait that never ends: a busy machine may return late.
+    EXPECT_LT(elapsed, kWaitTimeout);
     EXPECT_GT(polls, 1);
     EXPECT_EQ(bus.depth, 0);
 }

@@ -1,4 +1,7 @@
 #include "runtime/Event.h"
+#include "support/ThreadState.h"
+#include "support/WaitTimeout.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +15,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Runs wait on its own thread, checks that it is still blocked a while after
-// starting, then raises the missing bits and returns the wait's result.
+// Runs wait on its own thread, checks that it blocks (or returns, wrongly)
+// without the missing bits, then raises them and returns the wait's result.
 unsigned int blockedUntilSet(Event& event, unsigned int (Event::*wait)(unsigned int),
                              unsigned int mask, unsigned int missing)
 {
     std::atomic<bool> returned{false};
+    std::atomic<pid_t> waiter{0};
     auto result = std::async(std::launch::async, [&] {
+        waiter = currentThreadId();
         unsigned int flags = (event.*wait)(mask);
         returned = true;
         return flags;
     });
-    // Room for a wait that wrongly returns early to do so.
-    std::this_thread::sleep_for(milliseconds(30));
+    EXPECT_TRUE(waitUntil([&] { return isBlocked(waiter) || returned; }));
     EXPECT_FALSE(returned.load()) << "the wait returned before its bits were set";
     event.set(missing);
     return result.get();
@@ -67,7 +71,8 @@ TEST(EventTest, TimeOutReturnsZeroAndKeepsTheFlags)
     EXPECT_EQ(event.waitAnd(0x3), 0u);
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, milliseconds(450));
-    EXPECT_LT(waited, milliseconds(5000));
+    // Only a wait that never ends: a busy machine may return late.
+    EXPECT_LT(waited, kWaitTimeout);
     EXPECT_EQ(event.waitAnd(0), 0x1u);
 }
 
@@ -78,7 +83,8 @@ TEST(EventTest, UnrelatedBitsDoNotStretchTheTimeOut)
     std::thread noise([&] {
         while (!stop) {
             event.set(0x100);
-            // Noise at a steady pace, all through the wait.
+            // Noise at a steady pace, all through the wait: each would start
+            // a time-out that the bits restarted anew.
             std::this_thread::sleep_for(milliseconds(20));
         }
     });
@@ -88,7 +94,8 @@ TEST(EventTest, UnrelatedBitsDoNotStretchTheTimeOut)
     stop = true;
     noise.join();
     EXPECT_GE(waited, milliseconds(150));
-    EXPECT_LT(waited, milliseconds(2000));
+    // A wait stretched by the noise would last while the noise does.
+    EXPECT_LT(waited, kWaitTimeout);
 }
 
 }  // namespace

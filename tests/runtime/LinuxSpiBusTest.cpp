@@ -1,6 +1,8 @@
 #include "runtime/hw/LinuxSpiBus.h"
 
 #include "support/FakeDeviceIo.h"
+#include "support/ThreadState.h"
+#include "support/WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -255,16 +257,18 @@ TEST(LinuxSpiBusController, SharedControllerLockKeepsTheOtherNodesOut)
     LinuxSpiBus chip(controller);
     LinuxSpiBus glitch(controller);
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> otherThread{0};
     chip.lock();
     glitch.lock();  // recursive: the holder may use the other node
     glitch.unlock();
     std::thread other([&] {
+        otherThread = currentThreadId();
         glitch.lock();
         entered = true;
         glitch.unlock();
     });
-    // Room for the other thread to get in, were the lock not shared.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Blocked on the shared lock, or in where the lock is not shared.
+    EXPECT_TRUE(waitUntil([&] { return isBlocked(otherThread) || entered; }));
     EXPECT_FALSE(entered);
     chip.unlock();
     other.join();

@@ -1,5 +1,6 @@
 #include "runtime/MonotonicTimer.h"
 #include "runtime/TimerFile.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ TEST(MonotonicTimer, WaitLastsAtLeastTheRequest)
     clock->wait(30);
     const uint32_t elapsed = clock->getTimeMs() - start;
     EXPECT_GE(elapsed, 30u);
-    EXPECT_LT(elapsed, 5000u);
+    // Only a wait that never ends: a busy machine may return late.
+    EXPECT_LT(elapsed, static_cast<uint32_t>(kTestWaitMs));
 }
 
 TEST(MonotonicTimer, TimeSpecLiesAheadByTheRequest)

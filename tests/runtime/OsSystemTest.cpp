@@ -17,6 +17,7 @@ TEST(OsSystemDeathTest, AssertStopsWithTheFatalMessage)
 TEST(OsSystem, SleepLastsAtLeastTheSpan)
 {
     const Os::Time start = Os::Time::now();
+    // The sleep under test.
     Os::System::sleep(Os::Duration::inMs(50));
     EXPECT_FALSE(Os::Time::now() < start + Os::Duration::inMs(50));
     Os::System::yield();

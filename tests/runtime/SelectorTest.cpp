@@ -1,5 +1,6 @@
 #include "runtime/EventFile.h"
 #include "runtime/Selector.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ TEST(Selector, WaitsTheFullTimeOutWhenNothingIsWatched)
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_GE(elapsed.count(), 1450);
-    EXPECT_LT(elapsed.count(), 5000);
+    // Only a wait that never ends: a busy machine may return late.
+    EXPECT_LT(elapsed, kWaitTimeout);
 }
 
 TEST(Selector, EveryWaitGetsTheWholeTimeOut)

@@ -3,7 +3,9 @@
 #include "runtime/TcpClientAcceptor.h"
 #include "runtime/TcpClientHandler.h"
 #include "runtime/TcpStream.h"
+#include "support/ReturnsInTime.h"
 #include "support/TcpTestPeer.h"
+#include "support/ThreadState.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -157,12 +159,18 @@ TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
     peer.close();
 
     // Readable for good but kept: the loop must still sleep in its waits.
-    // 500 ms hold about 10 passes of 50 ms; a spinning loop makes many
-    // thousands.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // It is counted over 500 ms, or however long a busy machine makes them:
+    // a pass of 50 ms each, where a spinning loop makes many thousands.
+    const auto start = std::chrono::steady_clock::now();
     const int before = counters_.passes;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_LT(counters_.passes - before, 200);
+    const int passes = counters_.passes - before;
+    const auto looked = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(
+        passes,
+        20 + 4 * static_cast<int>(looked / std::chrono::milliseconds(EchoServer::kSelectTimeoutMs)))
+        << passes << " passes in "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(looked).count() << " ms";
     EXPECT_EQ(counters_.live, 1);
 
     counters_.holdClients = false;
@@ -215,11 +223,12 @@ TEST(TcpServerThread, DestructionDeletesTheClients)
 
 namespace {
 
-// An idle server sits in a long wait; stopping it must not wait that out.
+// An idle server sits in a wait longer than any test waits; stopping it
+// must cut that short.
 class SlowServer : public TcpServerThread
 {
 public:
-    static constexpr unsigned int kSelectTimeoutMs = 5000;
+    static constexpr unsigned int kSelectTimeoutMs = 3600 * 1000;
     SlowServer() : TcpServerThread("SlowServer", 0, kSelectTimeoutMs) {}
 
 protected:
@@ -234,12 +243,9 @@ TEST(TcpServerThread, StopCutsAnIdleWaitShort)
     SlowServer server;
     ASSERT_EQ(server.addHandler(&acceptor, 1), 0);
     ASSERT_EQ(server.start(), 0);
-    // Time for the thread to settle into its wait, which stop must cut short.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(server.stop(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::milliseconds(SlowServer::kSelectTimeoutMs / 2));
+    ASSERT_TRUE(waitUntil([] { return isBlocked(threadNamed("SlowServer")); }))
+        << "the server thread never waited";
+    EXPECT_TRUE(returnsInTime("stop of a waiting server", [&] { EXPECT_EQ(server.stop(), 0); }));
     EXPECT_EQ(server.stop(), -1);
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/TcpStream.h"
 #include "runtime/TcpTunnel.h"
 #include "support/TcpTestPeer.h"
+#include "support/ThreadState.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -295,13 +296,15 @@ TEST_F(TcpTunnelThreadTest, DestroyingARunningThreadStopsItsLoopFirst)
         ASSERT_EQ(thread.start(), 0);
         ASSERT_EQ(thread.addTunnel(freePort(), targetAddress(), nullptr, nullptr), 0);
         ASSERT_EQ(thread.addTunnel(keptPort, &kept), 0);
-        // Time passes on purpose: it enters a wait on both.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Destroyed while it waits on both.
+        EXPECT_TRUE(waitUntil([] { return isBlocked(threadNamed("TcpTunnel")); }))
+            << "the tunnel thread never waited";
     }
     // The caller's tunnel still listens, but nothing serves it any more.
     TcpTestPeer late;
     ASSERT_TRUE(late.connectTo(keptPort));
-    // Longer than a pass of the loop, which would have asked the tunnel.
+    // Looks for 1.5 s, longer than a pass of the loop, which would have
+    // asked the tunnel.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(kept.asked, 0);
     EXPECT_EQ(kept.getTunnelCount(), 0u);

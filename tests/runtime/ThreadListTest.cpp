@@ -29,6 +29,7 @@ public:
 protected:
     void main() override
     {
+        // Polls the running flag, as the daemon's bodies do.
         while (isRunning()) {
             usleep(1000);
         }

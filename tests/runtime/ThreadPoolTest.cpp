@@ -70,7 +70,8 @@ TEST(ThreadPoolTest, OneWorkerRunsItsWorkInOrderOneAfterTheOther)
                 std::lock_guard<std::mutex> lock(mutex);
                 trace.push_back("begin " + std::to_string(i));
             }
-            // Long enough for a second worker, were there one, to begin.
+            // For 5 ms a second worker, were there one, could begin the
+            // next job, which must not happen.
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             {
                 std::lock_guard<std::mutex> lock(mutex);
@@ -128,6 +129,7 @@ TEST(ThreadPoolTest, DestroyingJoinsTheWorkersAndDropsQueuedWork)
     auto queued = job([&] { queuedRan = true; });
     pool->schedule(job([&] {
         busy.countDown();
+        // Polls until the destruction asks it to end.
         while (!raw->stopping()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

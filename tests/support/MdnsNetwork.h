@@ -90,6 +90,8 @@ bool MdnsNetwork::waitForService(const std::string& namespacePath, const std::st
                 return true;
             }
         }
+        // A poll up to the deadline; each browse runs a program, so not
+        // more often than this.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

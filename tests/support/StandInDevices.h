@@ -2,6 +2,7 @@
 
 #include "runtime/hw/KernelDeviceIo.h"
 #include "runtime/hw/TerminalIo.h"
+#include "support/WaitTimeout.h"
 
 #include <functional>
 #include <map>
@@ -51,7 +52,7 @@ public:
 
     // Reads what arrives on the master until `expected` bytes came or the
     // time ran out.
-    std::string readMaster(size_t expected, int timeoutMs = 5000);
+    std::string readMaster(size_t expected, int timeoutMs = kTestWaitMs);
 
 private:
     int master_ = -1;

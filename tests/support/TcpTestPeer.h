@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitTimeout.h"
+
 #include <string>
 
 // The far end of a test connection: a plain blocking socket, written and
@@ -21,12 +23,12 @@ public:
     bool send(const std::string& data);
     // Reads until `length` bytes have come, the peer closes or the
     // time-out passes; returns what came.
-    std::string receive(unsigned int length, int timeoutMs = 5000);
+    std::string receive(unsigned int length, int timeoutMs = kTestWaitMs);
     // Reads until the text ends with `suffix`.
-    std::string receiveUntil(const std::string& suffix, int timeoutMs = 5000);
+    std::string receiveUntil(const std::string& suffix, int timeoutMs = kTestWaitMs);
     // True when the connection ends (FIN or reset) within the time-out;
     // `reset` tells which.
-    bool waitForEnd(bool* reset = nullptr, int timeoutMs = 5000);
+    bool waitForEnd(bool* reset = nullptr, int timeoutMs = kTestWaitMs);
     // Sends FIN and keeps reading.
     void shutdownWrite();
     void close();

@@ -1,13 +1,10 @@
 #pragma once
 
+#include "support/WaitTimeout.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
-
-// How long a test waits for something it expects to happen. Generous, so
-// that a loaded machine or a sanitizer build still gets there; a passing
-// test never waits this long.
-constexpr std::chrono::milliseconds kWaitTimeout{30000};
 
 // Checks the condition until it holds; false when the deadline passed first.
 // Tests wait on what they expect, never for a fixed time. The checks come

@@ -72,7 +72,7 @@ TEST_F(EditorsOnCoreTest, ABrightnessStepDownReachesTheBacklightAndSurvivesARest
     ASSERT_EQ(core_.terminate(), 0);
     ASSERT_TRUE(core_.start());
     ASSERT_TRUE(core_.waitForPort()) << core_.output();
-    ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }));
     // Its subscription renewed: the answer to its own read has come.
     ASSERT_TRUE(
         waitUntil([&] { return log_.messages().filter(autoTake).size() > autoTakeAnswers; }));

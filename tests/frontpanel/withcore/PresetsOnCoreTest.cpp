@@ -36,7 +36,7 @@ protected:
         // Built after the connection: they hear of it now.
         QSignalSpy identified(VariantManager::instance(), &VariantManager::variantIdentified);
         emit Bx3Manager::instance()->connectionStateChanged(true);
-        ASSERT_TRUE(identified.wait(10000) || !identified.isEmpty());
+        ASSERT_TRUE(identified.wait(kTestWaitMs) || !identified.isEmpty());
         // The preset node is open once the daemon answered a later request.
         settle();
     }
@@ -89,6 +89,6 @@ TEST_F(PresetsOnCoreTest, APresetOfAnotherClientIsListedAndItsLoadQuestionRestor
     EXPECT_TRUE(topTexts().contains(QStringLiteral("Do you want to load preset\n\"Studio\"?")));
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(top(), screenLoadPreset);
-    EXPECT_TRUE(waitUntil([&] { return value(kConnections) == saved; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return value(kConnections) == saved; }))
         << value(kConnections) << " against " << saved;
 }

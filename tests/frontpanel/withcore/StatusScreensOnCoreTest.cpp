@@ -167,7 +167,7 @@ TEST_F(StatusScreensOnCoreTest, ALockFromAnotherClientWhitensTheLockIconOfItsRow
 
     EXPECT_EQ(controller_->ask("CALL /MEDIA/XP/VIDEO:lockDestination(O3;)"),
               "mO /MEDIA/XP/VIDEO:lockDestination=OK");
-    EXPECT_TRUE(waitUntil([&] { return isWhite(list, 3, ScreenInOutPorts::kLockedIcon); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return isWhite(list, 3, ScreenInOutPorts::kLockedIcon); }));
     EXPECT_FALSE(isWhite(list, 2, ScreenInOutPorts::kLockedIcon));
     EXPECT_FALSE(isWhite(list, 4, ScreenInOutPorts::kLockedIcon));
     EXPECT_FALSE(isWhite(list, 3, ScreenInOutPorts::kMutedIcon));

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <chrono>
+
+// How long a test waits for something it expects to happen. Generous, so
+// that a loaded machine or a sanitizer build still gets there; a passing
+// test never waits this long.
+constexpr std::chrono::milliseconds kWaitTimeout{30000};
+// The same for waits that count in milliseconds (Qt's, poll()'s).
+constexpr int kTestWaitMs = static_cast<int>(kWaitTimeout.count());
