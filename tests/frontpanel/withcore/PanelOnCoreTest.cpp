@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(controller_->isConnected());
         ASSERT_TRUE(core_.bridgeBx3Port());
         connect();
-        ASSERT_TRUE(shows(pool_->rootMenu(), 20000)) << topTexts().join(" | ").toStdString();
+        ASSERT_TRUE(shows(pool_->rootMenu())) << topTexts().join(" | ").toStdString();
         ASSERT_TRUE(heard(QStringLiteral("pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=")));
     }
     ChassisControl chassis() const { return ChassisControl(core_.sandbox()); }
@@ -125,7 +125,7 @@ protected:
     static Screen* top() { return NavigationManager::instance()->topScreen(); }
     static QStringList topTexts() { return drawnTexts(top()); }
     // Until the screen is on top and has ended its slide.
-    static bool shows(const Screen* screen, int timeoutMs = 10000)
+    static bool shows(const Screen* screen, int timeoutMs = kTestWaitMs)
     {
         return waitUntil(
             [screen] {
@@ -161,7 +161,7 @@ protected:
         return sentLines().filter(QStringLiteral("CALL /MEDIA/XP/VIDEO:connect("));
     }
     // Until the panel has handled a line from the daemon that starts so.
-    bool heard(const QString& start, int timeoutMs = 10000)
+    bool heard(const QString& start, int timeoutMs = kTestWaitMs)
     {
         return waitUntil(
             [&] {

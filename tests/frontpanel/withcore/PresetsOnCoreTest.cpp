@@ -70,7 +70,7 @@ TEST_F(PresetsOnCoreTest, APresetOfAnotherClientIsListedAndItsLoadQuestionRestor
             return screenLoadPreset->rowForName(QStringLiteral("Studio")) != nullptr &&
                    screenSavePreset->rowForName(QStringLiteral("Studio")) != nullptr;
         },
-        10000));
+        kTestWaitMs));
     EXPECT_TRUE(PresetManager::instance()->presetExists(QStringLiteral("Studio")));
 
     EXPECT_EQ(controller_->ask("CALL /MEDIA/XP/VIDEO:switch(I9:O1)"),

@@ -97,12 +97,13 @@ protected:
                 }
                 return false;
             },
-            10000);
+            kTestWaitMs);
     }
     ChassisControl chassis() const { return ChassisControl(core_.sandbox()); }
     // Until the controller's read gives the answer, the panel's events
     // running meanwhile.
-    bool daemonAnswers(const std::string& request, const std::string& answer, int timeoutMs = 10000)
+    bool daemonAnswers(const std::string& request, const std::string& answer,
+                       int timeoutMs = kTestWaitMs)
     {
         return waitUntil([&] { return controller_->ask(request) == answer; }, timeoutMs);
     }
@@ -191,13 +192,13 @@ TEST_F(StatusScreensOnCoreTest, AnInputsIconsLightWhileItsBoardReportsSignalPlug
     EXPECT_TRUE(boardIconsAre(list, 2, false));
 
     ASSERT_EQ(chassis().send("board IB1 port video I2 signal 1 plug 1 audio 1 hdcp 1"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, true); }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, true); }))
         << controller_->ask("GET /MEDIA/XP/VIDEO/I2.HdcpActive");
     for (int port : {1, 3}) {
         EXPECT_TRUE(boardIconsAre(list, port, false)) << port;
     }
     ASSERT_EQ(chassis().send("board IB1 port video I2 signal 0 plug 0 audio 0 hdcp 0"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, false); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, false); }));
 }
 
 TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFrameCountsItsState)
@@ -213,7 +214,7 @@ TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFra
     ScreenBasicHealth& board = *boards.submenu(QStringLiteral("IB1"));
     const QStringList captions = {"Temp°C", "5.0V", "5.0V", "3.3V", "1.3V", "1.0V", "3.3V",
                                   "1.2V",   "1.1V", "1.5V", "2.5V", "3.3V", "3.3V"};
-    ASSERT_TRUE(waitUntil([&] { return captionsOf(board) == captions; }, 10000))
+    ASSERT_TRUE(waitUntil([&] { return captionsOf(board) == captions; }))
         << captionsOf(board).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(valueOf(board, 0)->text(), QStringLiteral("41.00"));
     EXPECT_EQ(valueOf(board, 3)->text(), QStringLiteral("3.31"));
@@ -226,7 +227,7 @@ TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFra
 
     // A warm board: orange on the panel, counted by the frame.
     ASSERT_EQ(chassis().send("board IB1 health Temperature0 75"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 0)) == "warning"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 0)) == "warning"; }));
     EXPECT_EQ(valueOf(board, 0)->text(), QStringLiteral("75.00"));
     EXPECT_TRUE(waitUntil([&] { return boards.status == HealthItemBase::warning; }));
     EXPECT_TRUE(
@@ -237,7 +238,7 @@ TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFra
 
     // A rail past its error band: red, and the frame's worst.
     ASSERT_EQ(chassis().send("board IB1 health Voltage2_3V3 2.5"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 3)) == "error"; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 3)) == "error"; }));
     EXPECT_TRUE(waitUntil([&] { return board.status == HealthItemBase::error; }));
     EXPECT_TRUE(
         daemonAnswers("GET /HEALTH.OverallHealthState", "pr /HEALTH.OverallHealthState=Error"));
