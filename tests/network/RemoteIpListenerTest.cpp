@@ -6,6 +6,7 @@
 
 #include "app/FreshSystemRoot.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -186,16 +187,12 @@ TEST(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFromT
             close(fd);
         });
     };
-    // Sent from the controller's own loopback: not the user network.
     // Sent from the controller's own loopback: not the user network. It is
     // queued first, so had it counted, it would be the first one applied.
     sendTo(controller, "127.0.0.1",
            datagram(kSignature, 0, mac, {192, 168, 0, 77, 255, 255, 255, 0, 192, 168, 0, 1}));
     sendTo(user, RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (configurator.appliedSoFar().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(waitUntil([&] { return !configurator.appliedSoFar().empty(); }));
     listener.stop();
     EXPECT_EQ(
         configurator.applied,
