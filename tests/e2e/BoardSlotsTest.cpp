@@ -215,22 +215,20 @@ TEST_F(BoardSlotsTest, AnEmptySlotsCrosspointLanesAreOffUntilABoardIsSeated)
     // transmitter's swing (page 14, 2 at start).
     const Lines chips = {"spidev3.0", "spidev3.1"};
     auto lanesRead = [&](const std::string& receiver, const std::string& transmitter) {
+        const std::string wanted = "ok " + receiver + ", ok " + transmitter;
         return awaitValue(
-            "lanes " + receiver + " and " + transmitter + " on both chips",
+            "lanes " + wanted + " on both chips",
             [&] {
-                std::string read;
+                Lines read;
                 for (const std::string& chip : chips) {
-                    read += chip + ": " + chassis().send("peek " + chip + " 082E") + ", " +
-                            chassis().send("peek " + chip + " 0E15") + "; ";
+                    read.push_back(chassis().send("peek " + chip + " 082E") + ", " +
+                                   chassis().send("peek " + chip + " 0E15"));
                 }
                 return read;
             },
-            [&](const std::string& read) {
-                std::string wanted;
-                for (const std::string& chip : chips) {
-                    wanted += chip + ": ok " + receiver + ", ok " + transmitter + "; ";
-                }
-                return read == wanted;
+            [&](const Lines& read) {
+                return std::all_of(read.begin(), read.end(),
+                                   [&](const std::string& lanes) { return lanes == wanted; });
             });
     };
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
