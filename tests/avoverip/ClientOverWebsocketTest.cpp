@@ -109,6 +109,9 @@ TEST_F(ClientOverWebsocketTest, ACommandMadeBeforeTheConnectionGoesOnlyAfterTheH
             kHandshakeRx, kHandshakeTx, "avx rx get 0a1b2c3d4e5f settings",
             R"(avx tx {"status":"SUCCESS","result":{"devices":[{"device_id":"0a1b2c3d4e5f","identity":{"vendor_id":0,"product_id":0,"claimed":0,"is_receiver":false,"is_transmitter":false},"status":{"active":true,"point_to_point_peer":"020000030101"},"nodes":[{"type":"HDMI_DECODER","status":{"audio_details_extended":{"sample_size":24}}}]}]},"request_id":null,"error":null})"}));
     EXPECT_TRUE(startsWith(answers_.items()[0], R"(get ok {"devices":[{)")) << answers_.items()[0];
+    // The connection is told after the queued command went out: its answer,
+    // on a worker of its own, may come first.
+    EXPECT_TRUE(connections_.waitFor(1));
     EXPECT_EQ(connections_.items(), Lines{"true"});
 }
 
