@@ -5,6 +5,7 @@
 #include "boards/BoardHelper.h"
 #include "boards/MountedDevice.h"
 
+#include <mutex>
 #include <utility>
 
 namespace bxr {
@@ -49,7 +50,17 @@ VyrOutputPort::VyrOutputPort(MountedDevice* device, const NodePath& avxNodePath,
 {
     logger_.debug("VyrOutputPort created with %s %s %s %d", boardId_, avxNodePathText_,
                   deviceId_.toString(), portId_);
-    avxPort_->audioPresent.addDelegate<VyrOutputPort, &VyrOutputPort::audioPresentChanged>(this);
+    {
+        // The port pulls its settings as soon as it is watched, so the
+        // chip's audio may be known already: told here under the value's
+        // lock, so that no change comes in between or overtakes it.
+        std::lock_guard<RecursiveMutex> guard(avxPort_->audioPresent);
+        avxPort_->audioPresent.addDelegate<VyrOutputPort, &VyrOutputPort::audioPresentChanged>(
+            this);
+        if (avxPort_->audioPresent.get()) {
+            audioPresentChanged(true);
+        }
+    }
     const std::shared_ptr<Bx3Node> parent = boardNode(boardId_);
     if (!parent) {
         logger_.error("Can not add avx debug child node [%s] to %s node", deviceId_.toString(),

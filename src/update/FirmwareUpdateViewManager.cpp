@@ -220,11 +220,13 @@ void FirmwareUpdateViewManager::tick()
                 break;
         }
     }
-    (void)boardUpdateInProgress_->setValue(settled != seated);
     (void)boardsInOperationalState_->setValue(operationalList.c_str());
     (void)boardsInErrorState_->setValue(errorList.c_str());
     (void)boardsInUpdateState_->setValue(updateList.c_str());
     (void)boardsInReviveState_->setValue(reviveList.c_str());
     (void)boardsInSeatedState_->setValue(seatedList.c_str());
     (void)numberOfBoards_->setValue(seated);
+    // The summary last: a controller that sees it change and reads the
+    // lists then reads the lists of this count, not of the one before.
+    (void)boardUpdateInProgress_->setValue(settled != seated);
 }

@@ -291,7 +291,8 @@ TEST_F(DateTimeNodeTest, TicksRunOnTheTimerServiceUntilTheNodeGoes)
         EXPECT_EQ(ticking.closeNode(), BX3_OK);
     }
     const size_t after = generator.recorder.notifications().size();
-    // Room for a tick that must not come any more.
+    // Looks over 50 ms for a tick still on its way when the node went,
+    // which must not come.
     usleep(50000);
     EXPECT_EQ(generator.recorder.notifications().size(), after);
     timers.stop();

@@ -3,12 +3,11 @@
 #include "app/FreshSystemRoot.h"
 #include "app/LogCapture.h"
 #include "runtime/StandInProgram.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -20,10 +19,7 @@ void systemctlExits(int status)
 // Polls until the background run was reaped.
 void waitForEnd(SystemdCommand& command)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!command.poll() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(waitUntil([&] { return command.poll(); })) << "the background run's end";
 }
 
 TEST(ZarnSystemdAccess, AFailedReloadIsLoggedWithItsCommandAndStatus)

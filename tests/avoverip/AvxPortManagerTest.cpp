@@ -91,7 +91,7 @@ TEST_F(AvxPortManagerTest, LosingTheServerClearsThePortsAndItsReturnPullsEachOnc
     std::shared_ptr<AvxPort> one = settled(1);
     std::shared_ptr<AvxPort> two = settled(2);
     server_.dropConnections();
-    ASSERT_TRUE(waitForFrame(kHandshakeTx, 2, 15000));
+    ASSERT_TRUE(waitForFrame(kHandshakeTx, 2));
     ASSERT_TRUE(waitForFrame(pulled(chip(1)), 2));
     ASSERT_TRUE(waitForFrame(pulled(chip(2)), 2));
     for (const auto& port : {one, two}) {

@@ -70,6 +70,7 @@ TEST_F(AvxPortStressTest, SeatAndUnseatCyclesUnderServerEventsLeaveNoPortBehind)
             if (i % 50 == 49) {
                 server_.dropConnections();
             }
+            // The server's pace: an event every 2 ms, beside the cycles.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -81,7 +82,8 @@ TEST_F(AvxPortStressTest, SeatAndUnseatCyclesUnderServerEventsLeaveNoPortBehind)
                                                                      : AudioSource::Off);
         }
         if (cycle % 10 == 0) {
-            // Let some of the answers land on live ports.
+            // Let some of the answers land on live ports (at most half a
+            // second: the cycles go on either way).
             waitUntil([&] { return outputs[0]->port->connected.get(); },
                       std::chrono::milliseconds(500));
         }

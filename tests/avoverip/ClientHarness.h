@@ -9,6 +9,7 @@
 #include "avoverip/WebsocketChannel.h"
 #include "runtime/JsonToString.h"
 #include "runtime/TimerService.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -22,6 +23,9 @@
 #include <string>
 #include <system_error>
 #include <vector>
+
+// How long a wait for an answer, a frame or an event lasts at most.
+constexpr int kPatienceMs = static_cast<int>(kWaitTimeout.count());
 
 inline bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -77,13 +81,13 @@ public:
         return disconnects_;
     }
     // True once `count` texts were sent (or `count` disconnects made).
-    bool waitForSent(size_t count, int timeoutMs = 5000) const
+    bool waitForSent(size_t count, int timeoutMs = kPatienceMs) const
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                  [&] { return sent_.size() >= count; });
     }
-    bool waitForDisconnects(int count, int timeoutMs = 5000) const
+    bool waitForDisconnects(int count, int timeoutMs = kPatienceMs) const
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -108,14 +112,14 @@ public:
         items_.push_back(text);
         changed_.notify_all();
     }
-    bool waitFor(size_t count, int timeoutMs = 5000) const
+    bool waitFor(size_t count, int timeoutMs = kPatienceMs) const
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                  [&] { return items_.size() >= count; });
     }
     // True once an item equals the text.
-    bool waitForItem(const std::string& text, int timeoutMs = 5000) const
+    bool waitForItem(const std::string& text, int timeoutMs = kPatienceMs) const
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

@@ -102,13 +102,16 @@ TEST_F(ClientOverWebsocketTest, ACommandMadeBeforeTheConnectionGoesOnlyAfterTheH
     build(true);
     getSettings("get");
     ASSERT_TRUE(server_.setRefusing(false));
-    ASSERT_TRUE(answers_.waitFor(1, 15000));
+    ASSERT_TRUE(answers_.waitFor(1));
     EXPECT_EQ(
         framesFrom(kHandshakeRx),
         (Lines{
             kHandshakeRx, kHandshakeTx, "avx rx get 0a1b2c3d4e5f settings",
             R"(avx tx {"status":"SUCCESS","result":{"devices":[{"device_id":"0a1b2c3d4e5f","identity":{"vendor_id":0,"product_id":0,"claimed":0,"is_receiver":false,"is_transmitter":false},"status":{"active":true,"point_to_point_peer":"020000030101"},"nodes":[{"type":"HDMI_DECODER","status":{"audio_details_extended":{"sample_size":24}}}]}]},"request_id":null,"error":null})"}));
     EXPECT_TRUE(startsWith(answers_.items()[0], R"(get ok {"devices":[{)")) << answers_.items()[0];
+    // The connection is told after the queued command went out: its answer,
+    // on a worker of its own, may come first.
+    EXPECT_TRUE(connections_.waitFor(1));
     EXPECT_EQ(connections_.items(), Lines{"true"});
 }
 
@@ -117,7 +120,7 @@ TEST_F(ClientOverWebsocketTest, ARefusedHandshakeClosesWithGoingAwayAndTheNextCo
     server_.setFault(sim::AvOverIpServer::Fault::HandshakeError, 1);
     build();
     getSettings("get");
-    ASSERT_TRUE(answers_.waitFor(1, 15000));
+    ASSERT_TRUE(answers_.waitFor(1));
     EXPECT_EQ(
         framesFrom(kHandshakeRx),
         (Lines{
@@ -132,13 +135,13 @@ TEST_F(ClientOverWebsocketTest,
        ALostConnectionFailsTheCommandInFlightAndTheQueueFollowsTheNextHandshake)
 {
     build();
-    ASSERT_TRUE(connections_.waitForItem("true", 15000));
+    ASSERT_TRUE(connections_.waitForItem("true"));
     server_.setFault(sim::AvOverIpServer::Fault::Silence, 1);
     getSettings("unanswered");
     ASSERT_TRUE(waitForFrame("avx rx get 0a1b2c3d4e5f settings"));
     ASSERT_TRUE(server_.setRefusing(true));
     server_.dropConnections();
-    ASSERT_TRUE(answers_.waitFor(1, 15000));
+    ASSERT_TRUE(answers_.waitFor(1));
     EXPECT_EQ(answers_.items(),
               Lines{R"(unanswered failed {"error":"Disconnected from websocket!"})"});
     ASSERT_TRUE(connections_.waitFor(2));
@@ -146,7 +149,7 @@ TEST_F(ClientOverWebsocketTest,
 
     getSettings("queued");
     ASSERT_TRUE(server_.setRefusing(false));
-    ASSERT_TRUE(answers_.waitFor(2, 15000));
+    ASSERT_TRUE(answers_.waitFor(2));
     EXPECT_TRUE(startsWith(answers_.items()[1], "queued ok ")) << answers_.items()[1];
     EXPECT_EQ(framesFrom("avx close 1012"),
               (Lines{"avx close 1012", kHandshakeRx, kHandshakeTx,
@@ -157,38 +160,38 @@ TEST_F(ClientOverWebsocketTest, AnswersTheClientCannotReadEndTheirCommandAndTheC
 {
     startTimers();
     build();
-    ASSERT_TRUE(connections_.waitForItem("true", 15000));
+    ASSERT_TRUE(connections_.waitForItem("true"));
     client_->setCommandTimeout(std::chrono::milliseconds(300));
 
     // Not JSON: dropped, so the command waits for its time-out.
     server_.setFault(sim::AvOverIpServer::Fault::NonJson, 1);
     getSettings("garbled");
-    ASSERT_TRUE(answers_.waitFor(1, 15000));
+    ASSERT_TRUE(answers_.waitFor(1));
     EXPECT_EQ(answers_.items(), Lines{R"(garbled failed {"error":"Command timed out"})"});
     EXPECT_EQ(capture_.count("Failed to parse the response!"), 1);
-    ASSERT_TRUE(connections_.waitFor(3, 15000));
+    ASSERT_TRUE(connections_.waitFor(3));
 
     // A status the client does not know closes the connection at once.
     server_.setFault(sim::AvOverIpServer::Fault::UnknownStatus, 1);
     getSettings("pending");
-    ASSERT_TRUE(answers_.waitFor(2, 15000));
+    ASSERT_TRUE(answers_.waitFor(2));
     EXPECT_EQ(answers_.items()[1], R"(pending failed {"error":"Disconnected from websocket!"})");
     EXPECT_EQ(capture_.count("Unknown response status: PENDING"), 1);
 
     // Each time the next connection agrees the version afresh.
-    ASSERT_TRUE(connections_.waitFor(5, 15000));
+    ASSERT_TRUE(connections_.waitFor(5));
     EXPECT_EQ(connections_.items(), (Lines{"true", "false", "true", "false", "true"}));
     EXPECT_EQ(countFrames("avx close 1001"), 2u);
     EXPECT_EQ(countFrames(kHandshakeTx), 3u);
     getSettings("after");
-    ASSERT_TRUE(answers_.waitFor(3, 15000));
+    ASSERT_TRUE(answers_.waitFor(3));
     EXPECT_TRUE(startsWith(answers_.items()[2], "after ok ")) << answers_.items()[2];
 }
 
 TEST_F(ClientOverWebsocketTest, AProcessingCommandCompletesThroughItsRequest)
 {
     build();
-    ASSERT_TRUE(connections_.waitForItem("true", 15000));
+    ASSERT_TRUE(connections_.waitForItem("true"));
     server_.setFault(sim::AvOverIpServer::Fault::Processing, 1);
     getSettings("slow");
     devices_->setProperty(kDevice, "streams[HDMI:0].configuration.remove_audio", "false",
@@ -211,7 +214,7 @@ TEST_F(ClientOverWebsocketTest, AProcessingCommandCompletesThroughItsRequest)
 TEST_F(ClientOverWebsocketTest, ASettingsEventIsFetchedAndReportedPerDevice)
 {
     build();
-    ASSERT_TRUE(connections_.waitForItem("true", 15000));
+    ASSERT_TRUE(connections_.waitForItem("true"));
     ASSERT_TRUE(waitForConnections(1));
     ASSERT_TRUE(server_.pushEvent(sim::AvOverIpServer::Event::SettingsChanged, "0a1b2c3d4e5f"));
     ASSERT_TRUE(reports_.waitFor(1));

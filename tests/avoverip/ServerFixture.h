@@ -7,6 +7,7 @@
 #include "sim/AvOverIpServer.h"
 #include "sim/TransactionLog.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -59,30 +60,15 @@ protected:
         return static_cast<size_t>(std::count(all.begin(), all.end(), line));
     }
     // True once the line is in the log `count` times.
-    bool waitForFrame(const std::string& line, size_t count = 1, int timeoutMs = 10000) const
+    bool waitForFrame(const std::string& line, size_t count = 1,
+                      std::chrono::milliseconds timeout = kWaitTimeout) const
     {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (countFrames(line) < count) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return waitUntil([&] { return countFrames(line) >= count; }, timeout);
     }
     // True once the server holds `count` open connections.
-    bool waitForConnections(size_t count, int timeoutMs = 10000) const
+    bool waitForConnections(size_t count, std::chrono::milliseconds timeout = kWaitTimeout) const
     {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (server_.getConnectionCount() != count) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+        return waitUntil([&] { return server_.getConnectionCount() == count; }, timeout);
     }
     // The frames from the first that equals `from`, for order checks.
     Lines framesFrom(const std::string& from) const

@@ -74,7 +74,7 @@ protected:
         // The thread, and so every socket of it, lives in the namespace.
         inside([&] { ASSERT_EQ(client_->start(), 0); });
     }
-    bool waitForEvents(size_t count) { return listener_.events.waitFor(count, 10000); }
+    bool waitForEvents(size_t count) { return listener_.events.waitFor(count); }
 
     LogCapture capture_;
     RecordingListener listener_;
@@ -104,10 +104,7 @@ TEST_F(WebsocketClientTest, ConnectsExchangesTextFramesAndClosesWithGoingAway)
 
     // Without reconnecting the thread waits for the next request; the last
     // one counts as ended once the thread is back from the connection.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (client_->connect(url()) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(waitUntil([&] { return !client_->connect(url()); }));
     ASSERT_TRUE(waitForEvents(4));
     EXPECT_EQ(listener_.events.items()[3], "connect");
     EXPECT_EQ(listener_.count("error"), 0u);
@@ -149,15 +146,15 @@ TEST_F(WebsocketClientTest, RefusedAttemptsBackOffAndAreLoggedOnceWithTheirCount
     startClient(true);
     EXPECT_FALSE(client_->connect(url()));
     ASSERT_TRUE(waitForEvents(3));
-    // Retried at once, the refusals would come by the thousand; the pause
-    // doubles from 100 ms, so a second holds only a few.
+    // Looks over a second: retried at once, the refusals would come by the
+    // thousand; the pause doubles from 100 ms, so a second holds only a few.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_LT(listener_.count("error"), 10u);
     EXPECT_EQ(listener_.count("disconnect"), 0u);
     EXPECT_EQ(capture_.count("Websocket connection failed ["), 1);
 
     ASSERT_TRUE(server_.setRefusing(false));
-    ASSERT_TRUE(listener_.events.waitForItem("connect", 15000));
+    ASSERT_TRUE(listener_.events.waitForItem("connect"));
     EXPECT_EQ(capture_.count("times in a row)"), 1);
 }
 

@@ -99,9 +99,14 @@ int LogCollector::count(const std::string& text)
     return found;
 }
 
-bool LogCollector::waitFor(const std::string& text, int wanted, int timeoutMs)
+::testing::AssertionResult LogCollector::waitFor(const std::string& text, int wanted, int timeoutMs)
 {
-    return eventually([&] { return count(text) >= wanted; }, timeoutMs);
+    if (eventually([&] { return count(text) >= wanted; }, timeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "waited " << timeoutMs << " ms for " << wanted << " log lines with \"" << text
+           << "\"; saw " << count(text) << " in " << lines().size();
 }
 
 void LogCollector::clear()
@@ -127,7 +132,7 @@ BoardFrame::BoardFrame(const Options& options) : options_(options)
     expanderDriver_->init().ignoreErrorCheck();
     expanderBus_ = std::make_shared<Max7314GpioBus>(expanderDriver_.get());
 
-    control.addLoopbackAddress(kControlAddress, kControlPrefix);
+    EXPECT_TRUE(control.addLoopbackAddress(kControlAddress, kControlPrefix));
     std::vector<sim::BoardSlots::Slot> slots;
     for (unsigned int i = 0; i < options_.count; ++i) {
         const BoardDescriptor& row = options_.rows[i];
@@ -211,10 +216,20 @@ std::string BoardFrame::status(const std::string& name) const
     return get("/SYS/" + name, "Status");
 }
 
-bool BoardFrame::waitForStatus(const std::string& name, const std::string& wanted,
-                               int timeoutMs) const
+::testing::AssertionResult BoardFrame::waitForStatus(const std::string& name,
+                                                     const std::string& wanted, int timeoutMs) const
 {
-    return eventually([&] { return status(name) == wanted; }, timeoutMs);
+    std::string last;
+    if (eventually(
+            [&] {
+                last = status(name);
+                return last == wanted;
+            },
+            timeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "waited " << timeoutMs << " ms for " << name
+                                         << " to be " << wanted << "; it was " << last;
 }
 
 std::string BoardFrame::seat(const std::string& slot, const std::string& kind,

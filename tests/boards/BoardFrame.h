@@ -80,8 +80,9 @@ public:
     ~LogCollector();
     std::vector<std::string> lines();
     int count(const std::string& text);
-    // True once count messages hold the text.
-    bool waitFor(const std::string& text, int count = 1, int timeoutMs = kPatienceMs);
+    // Once count messages hold the text; a miss says how many did.
+    ::testing::AssertionResult waitFor(const std::string& text, int count = 1,
+                                       int timeoutMs = kPatienceMs);
     void clear();
 
 private:
@@ -128,8 +129,9 @@ public:
 
     Board* board(const std::string& name) const;
     std::string status(const std::string& name) const;
-    bool waitForStatus(const std::string& name, const std::string& status,
-                       int timeoutMs = kPatienceMs) const;
+    // Until the board's Status reads so; a miss gives the last one read.
+    ::testing::AssertionResult waitForStatus(const std::string& name, const std::string& status,
+                                             int timeoutMs = kPatienceMs) const;
     // A property of the local tree, by path, as a GET reads it.
     std::string get(const std::string& path, const std::string& property) const;
 

@@ -27,8 +27,9 @@ constexpr const char* kControlAddress = "172.16.255.254";
 constexpr unsigned int kControlPrefix = 16;
 // IB1 with board emulation (its slot address plus 100).
 constexpr const char* kBoardAddress = "172.16.16.100";
-// Generous: the machine is shared by several builds.
-constexpr int kPatienceMs = 20000;
+// Generous: a loaded 2-core machine stretches a board's start to many
+// seconds; a passing test never waits this long.
+constexpr int kPatienceMs = 60000;
 
 // The board's side of the connection as a Board holds it.
 class TestBoardLink : public ConnectableDevice

@@ -80,7 +80,8 @@ TEST_F(ApplicationTest, EachSystemRequestRunsItsCommandOnce)
         const std::string runs = systemctlRuns();
         return std::count(runs.begin(), runs.end(), '\n') >= 3;
     }));
-    // Many passes of the loop later, each command was still issued once.
+    // Looks over half a second, five passes of the loop, for a command
+    // issued twice: each was issued once.
     usleep(500000);
     std::string runs = systemctlRuns();
     std::vector<std::string> lines;
@@ -107,7 +108,8 @@ TEST_F(ApplicationTest, TheLoopEndsWhenTerminationIsRequested)
     application_->setConsoleInput(none);
     application_->start();
     std::thread loop([this] { application_->loop(); });
-    // Into the loop's wait, which the request must end.
+    // Gives the loop 50 ms to reach its wait, which the request must end; a
+    // request that comes first ends the loop at its first pass all the same.
     usleep(50000);
     ApplicationBase::requestTermination();
     loop.join();  // within one pass

@@ -248,7 +248,7 @@ TEST_F(ProductionModeApplicationTest, TheKernelConsoleDecidesWhetherTheSerialPor
                       "/dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
                       "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0\n");
         } else {
-            // Room for a bridge that must not start to do so.
+            // Looks over 100 ms for a bridge that must not start.
             usleep(100000);
             EXPECT_EQ(readSandboxFile("/socat.log"), "");
         }
@@ -266,9 +266,8 @@ TEST_F(ProductionModeApplicationTest, TheDrawersAreShownOnceTheTimersRun)
     EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER1", "Seated"), "false");
 
     application_->start();
-    EXPECT_TRUE(
-        waitUntil([&] { return get("/SYS/POWERCOMBINER/POWERDRAWER2", "Seated") == "true"; },
-                  std::chrono::seconds(15)));
+    EXPECT_TRUE(waitUntil(
+        [&] { return get("/SYS/POWERCOMBINER/POWERDRAWER2", "Seated") == "true"; }, kWaitTimeout));
     EXPECT_EQ(get("/SYS/POWERCOMBINER/POWERDRAWER2/UID", "SerialNumber"), "PDX1000002");
     application_->stop();
 }
@@ -282,7 +281,8 @@ TEST_F(ProductionModeApplicationTest, TheLoopEndsWithTheRunningFlagAndStopEndsTh
     application_->start();
     EXPECT_TRUE(application_->isRunning());
     std::thread loop([this] { application_->loop(); });
-    // Into the loop's wait, which the request must end.
+    // Gives the loop 50 ms to reach its wait, which the request must end; a
+    // request that comes first ends the loop at its first pass all the same.
     usleep(50000);
     ApplicationBase::requestTermination();
     loop.join();  // within one pass

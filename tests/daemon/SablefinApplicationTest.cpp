@@ -260,7 +260,9 @@ TEST_F(SablefinApplicationTest, ASoftResetRestartsTheFourSlotUnitOnce)
 
     EXPECT_EQ(call("/SYS", "softReset"), BX3_OK);
     EXPECT_TRUE(waitUntil([&] { return !systemctlRuns().empty(); }));
-    usleep(500000);  // many passes of the loop, none of which may restart again
+    // Looks over half a second, five passes of the loop, for a second
+    // restart: none may come.
+    usleep(500000);
     EXPECT_EQ(systemctlRuns(), "restart coresf\n");
 
     ApplicationBase::requestTermination();

@@ -3,14 +3,13 @@
 // goodbye when the daemon ends.
 #include "ChassisControl.h"
 #include "CoreProcess.h"
+#include "EventWait.h"
 #include "support/PoolWorkerRows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -24,17 +23,12 @@ size_t count(const std::vector<std::string>& lines, const std::string& line)
     return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-// True once the chassis logged the line `times` times.
-bool waitForTransaction(const CoreProcess& core, const std::string& line, size_t times)
+// Once the chassis logged the line `times` times.
+::testing::AssertionResult waitForTransaction(const CoreProcess& core, const std::string& line,
+                                              size_t times)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (count(core.transactions(), line) < times) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return awaitCount(
+        "\"" + line + "\"", [&] { return count(core.transactions(), line); }, times);
 }
 
 TEST(AvOverIpTest, TheDaemonAgreesTheApiVersionAfterEveryConnectionAndSaysGoodbyeOnItsEnd)
@@ -48,10 +42,8 @@ TEST(AvOverIpTest, TheDaemonAgreesTheApiVersionAfterEveryConnectionAndSaysGoodby
     ASSERT_TRUE(core.waitForPort()) << core.output();
     ASSERT_TRUE(core.typeKeys("t"));
     // Four callback workers and one event worker.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (poolWorkerRows(core.output()) < 5 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(awaitCount(
+        "the thread table's pool workers", [&] { return poolWorkerRows(core.output()); }, 5));
     const std::string table = core.output();
     EXPECT_NE(table.find("\nWebsocketClient  Running"), std::string::npos) << table;
     EXPECT_EQ(poolWorkerRows(table), 5) << table;

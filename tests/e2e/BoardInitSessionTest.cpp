@@ -6,9 +6,7 @@
 #include "sim/BoardEmulator.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -41,16 +39,12 @@ protected:
         }
         return commands;
     }
-    bool waitForReceived(const std::string& slot, const std::string& text, size_t count)
+    ::testing::AssertionResult waitForReceived(const std::string& slot, const std::string& text,
+                                               size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (received(slot, text).size() < count) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return awaitCount(
+            slot + "'s commands with \"" + text + "\"", [&] { return received(slot, text).size(); },
+            count);
     }
 };
 
@@ -91,9 +85,9 @@ TEST_F(BoardInitSessionTest, ABoardInASlotOfAnotherKindIsToldNoEdid)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seat("seat OB1 IB ZARN-4IB", "OB1", "In Wrong Slot"));
     ASSERT_NO_FATAL_FAILURE(seat("seat LS1 OB ZARN-4OB", "LS1", "In Wrong Slot"));
-    EXPECT_EQ(core_.countLogged("Board inserted into wrong slot (Output Slot 1) (Board: ZARN-4IB)"),
-              1);
-    EXPECT_EQ(core_.countLogged("Board inserted into wrong slot"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes(
+        "Board inserted into wrong slot (Output Slot 1) (Board: ZARN-4IB)", 1));
+    EXPECT_TRUE(core_.awaitLoggedTimes("Board inserted into wrong slot", 1));
     EXPECT_EQ(received("OB1", "GET /MANAGEMENT/UID/PACKAGE.Version").size(), 0u);
     for (const char* slot : {"OB1", "LS1"}) {
         EXPECT_EQ(received(slot, "GET /SYS/VALIDITY.AudioOutput").size(), 1u) << slot;

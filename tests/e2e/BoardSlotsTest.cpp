@@ -7,15 +7,12 @@
 #include "support/WaitUntil.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Lines = std::vector<std::string>;
 
 // IB1's presence and reset line is pin 5 of the expander: bit 5 of its
@@ -32,16 +29,13 @@ protected:
             << client_->ask("GET /SYS/IB1.Status");
     }
     int expanderRegister(const char* reg) { return chassis().peek("i2c-2", "20", reg); }
-    bool waitForBit(const char* reg, int bit, bool set)
+    ::testing::AssertionResult waitForBit(const char* reg, int bit, bool set)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (((expanderRegister(reg) & bit) != 0) != set) {
-            if (Clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return awaitValue(
+            std::string("bit ") + std::to_string(bit) + " of expander register " + reg +
+                (set ? " set" : " clear"),
+            [&] { return expanderRegister(reg); },
+            [&](int value) { return ((value & bit) != 0) == set; });
     }
     void seatLs1(const std::string& command)
     {
@@ -94,13 +88,13 @@ TEST_F(BoardSlotsTest, ASeatedBoardIsConnectedAtItsEmulatedAddress)
     ASSERT_NO_FATAL_FAILURE(seatIb1());
 
     EXPECT_EQ(client_->ask("GET /SYS/IB1.IpAddress"), "pr /SYS/IB1.IpAddress=172.16.16.100");
-    EXPECT_EQ(core_.countLogged("Connection opened to [IB1] [172.16.16.100:6107]"), 1);
-    EXPECT_EQ(core_.countLogged("Board [IB1] added to Communication Queue [172.16.16.100:6107]"),
-              1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Connection opened to [IB1] [172.16.16.100:6107]", 1));
+    EXPECT_TRUE(
+        core_.awaitLoggedTimes("Board [IB1] added to Communication Queue [172.16.16.100:6107]", 1));
 
     ASSERT_EQ(chassis().send("unseat IB1"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Not present"));
-    EXPECT_EQ(core_.countLogged("Connection closed [IB1] [172.16.16.100:6107]"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Connection closed [IB1] [172.16.16.100:6107]", 1));
     EXPECT_EQ(chassis().send("seat IB9 IB"), "error no slot IB9");
     EXPECT_EQ(chassis().send("seat IB2 XB"), "error unknown board kind XB");
 }
@@ -131,8 +125,8 @@ TEST_F(BoardSlotsTest, TheSlotShowsTheIdentityItsBoardReports)
     // An output board in an input slot is told nothing further.
     ASSERT_EQ(chassis().send("seat IB3 OB ZARN-4OB"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB3.Status", "pr /SYS/IB3.Status=In Wrong Slot"));
-    EXPECT_EQ(core_.countLogged("Board inserted into wrong slot (Input Slot 3) (Board: ZARN-4OB)"),
-              1);
+    EXPECT_TRUE(core_.awaitLoggedTimes(
+        "Board inserted into wrong slot (Input Slot 3) (Board: ZARN-4OB)", 1));
 }
 
 TEST_F(BoardSlotsTest, AResetPulsesTheSlotLineAndTheBoardComesBack)
@@ -147,7 +141,7 @@ TEST_F(BoardSlotsTest, AResetPulsesTheSlotLineAndTheBoardComesBack)
     EXPECT_EQ(expanderRegister("02") & kIb1Bit, 0);
     EXPECT_TRUE(waitForBit("06", kIb1Bit, true));
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"));
-    EXPECT_EQ(core_.countLogged("Board [IB1] added to Communication Queue"), 2);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Board [IB1] added to Communication Queue", 2));
 }
 
 TEST_F(BoardSlotsTest, TheDebugHoldKeepsTheBoardInResetUntilReleased)
@@ -173,13 +167,9 @@ TEST_F(BoardSlotsTest, TheControllersTimeReachesTheBoardsEveryTenSeconds)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     // The first goes out at once, each next one past a multiple of 10 s of
     // the clock: two full periods take up to 20 s.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(45);
-    Lines syncs = timeSyncs();
-    while (syncs.size() < 3 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        syncs = timeSyncs();
-    }
-    ASSERT_GE(syncs.size(), 3u);
+    ASSERT_TRUE(awaitCount(
+        "time syncs", [&] { return timeSyncs().size(); }, 3));
+    const Lines syncs = timeSyncs();
     // "01 b0 b1 b2 b3 00": the count, little-endian.
     auto count = [](const std::string& bytes) {
         EXPECT_EQ(bytes.size(), 17u) << bytes;
@@ -206,7 +196,8 @@ TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     for (const char* slot : {"OB1", "OB2", "OB3", "OB4", "OB5", "OB6"}) {
-        EXPECT_EQ(core_.countLogged(std::string("Creating board slot watcher for ") + slot), 1)
+        EXPECT_TRUE(
+            core_.awaitLoggedTimes(std::string("Creating board slot watcher for ") + slot, 1))
             << slot;
     }
     ASSERT_EQ(chassis().send("seat OB3 OB ZARN-VYR-4OB 2401-0301 73418806 v1.4.0b17"), "ok");
@@ -215,8 +206,7 @@ TEST_F(BoardSlotsTest, AnExtenderOutputBoardHasItsExtenderWhileOperational)
     EXPECT_EQ(client_->ask("GET /SYS/OB3.PartNumber"), "pr /SYS/OB3.PartNumber=73418806");
     // The log lines come over the log socket, after the answers.
     const auto logged = [this](const char* line, int count) {
-        return waitUntil([&] { return core_.countLogged(line) >= count; }) &&
-               core_.countLogged(line) == count;
+        return core_.awaitLoggedTimes(line, count);
     };
     EXPECT_TRUE(logged("BoardSlotWatcher_OB3;0x00000000;Board state changed [6]", 1));
     EXPECT_TRUE(logged("VyrOutputBoard created for OB3", 1));
@@ -270,9 +260,8 @@ TEST_F(BoardSlotsTest, AnAuxAudioBoardInLs1ResetsTheAudioRoutesOfItsPorts)
     ASSERT_TRUE(waitFor("GET /SYS/LS1.Status", "pr /SYS/LS1.Status=Operational"));
     EXPECT_EQ(ls1Loads(mark), (Lines{stream + "00 7 200", stream + "01 7 200", stream + "00 7 208",
                                      stream + "05 7 208"}));
-    EXPECT_EQ(
-        core_.countLogged("HW configuration has changed, reset audio XP for input ports [25-40]"),
-        2);
+    EXPECT_TRUE(core_.awaitLoggedTimes(
+        "HW configuration has changed, reset audio XP for input ports [25-40]", 2));
     EXPECT_EQ(core_.countLogged("No stored audio crosspoint to reload"), 0);
 
     // The routes, the stored rows and the room are as they were.
@@ -296,18 +285,21 @@ TEST_F(BoardSlotsTest, AnEmptySlotsCrosspointLanesAreOffUntilABoardIsSeated)
     // transmitter's swing (page 14, 2 at start).
     const Lines chips = {"spidev3.0", "spidev3.1"};
     auto lanesRead = [&](const std::string& receiver, const std::string& transmitter) {
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
-        for (;;) {
-            bool all = true;
-            for (const std::string& chip : chips) {
-                all = all && chassis().send("peek " + chip + " 082E") == "ok " + receiver &&
-                      chassis().send("peek " + chip + " 0E15") == "ok " + transmitter;
-            }
-            if (all || Clock::now() > deadline) {
-                return all;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        const std::string wanted = "ok " + receiver + ", ok " + transmitter;
+        return awaitValue(
+            "lanes " + wanted + " on both chips",
+            [&] {
+                Lines read;
+                for (const std::string& chip : chips) {
+                    read.push_back(chassis().send("peek " + chip + " 082E") + ", " +
+                                   chassis().send("peek " + chip + " 0E15"));
+                }
+                return read;
+            },
+            [&](const Lines& read) {
+                return std::all_of(read.begin(), read.end(),
+                                   [&](const std::string& lanes) { return lanes == wanted; });
+            });
     };
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     EXPECT_TRUE(lanesRead("40", "00"));

@@ -118,7 +118,7 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
     EXPECT_TRUE(
         waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"))
         << ask("GET /SYS/IB2.Status");
-    EXPECT_GE(core_.countLogged("Board is in FWP2 mode, queued to revive."), 1);
+    EXPECT_TRUE(core_.awaitLogged("Board is in FWP2 mode, queued to revive."));
     EXPECT_TRUE(heard("CHG /SYS/IB2.Status=Revive"));
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.NumberOfSteps"), "pr /SYS/IB2/UPDATE.NumberOfSteps=1");
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.IpAddress"), "pr /SYS/IB2/UPDATE.IpAddress=172.16.16.1");
@@ -136,10 +136,12 @@ TEST_F(BoardUpdateQueueTest, ABoardStuckInItsUpdaterIsRevivedToOperational)
     EXPECT_TRUE(readWhole(image) == shipped);
     EXPECT_EQ(ask("GET /SYS/IB2.PartNumber"), "pr /SYS/IB2.PartNumber=73405501");
     // The task's own log tells the step's end.
-    const std::vector<std::string> lines = core_.logLines();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("ReviveTaskIB2[") != std::string::npos &&
-               line.find("Success, step finished.") != std::string::npos;
+    EXPECT_TRUE(awaitCondition("the revive task's log of the step's end", [&] {
+        const std::vector<std::string> lines = core_.logLines(0);
+        return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("ReviveTaskIB2[") != std::string::npos &&
+                   line.find("Success, step finished.") != std::string::npos;
+        });
     })) << logged("ReviveTaskIB2");
     EXPECT_TRUE(
         waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState="));
@@ -165,10 +167,11 @@ TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsABoardOfAnotherPackageIsUpdated
     EXPECT_EQ(ask("OPEN /SYS/IB1"), "o- /SYS/IB1");
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
 
-    EXPECT_TRUE(heard("CHG /SYS/IB1.Status=FirmwareUpdate", kPatienceMs));
-    EXPECT_EQ(core_.countLogged("Board has unsupported firmware, v1.4.0b17, Required firmware "
-                                "version is v2.5.1b1. Queued to update."),
-              1);
+    EXPECT_TRUE(heard("CHG /SYS/IB1.Status=FirmwareUpdate"));
+    const std::string queued =
+        "Board has unsupported firmware, v1.4.0b17, Required firmware version is v2.5.1b1. Queued "
+        "to update.";
+    EXPECT_TRUE(core_.awaitLoggedTimes(queued, 1));
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", kTaskPatienceMs))
         << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
     EXPECT_EQ(ask("GET /SYS/IB1.PackageVersion"), "pr /SYS/IB1.PackageVersion=v2.5.1b1");
@@ -178,7 +181,7 @@ TEST_F(BoardUpdateQueueTest, WithAutoUpdateBoardsABoardOfAnotherPackageIsUpdated
     EXPECT_TRUE(readWhole(flashFile("IB1", "cpu_application.bin")) ==
                 readWhole(package() + "/images/cpu_application.bin"));
     // At the package's version now, it is not queued again.
-    EXPECT_EQ(core_.countLogged("Board has unsupported firmware"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Board has unsupported firmware", 1));
     const std::vector<std::string> states = statusChanges("IB1");
     EXPECT_EQ(std::count(states.begin(), states.end(), "FirmwareUpdate"), 1);
     EXPECT_EQ(states.back(), "Operational");
@@ -207,10 +210,10 @@ TEST_F(BoardUpdateQueueTest, AResetDuringAnUpdateCancelsItAndTheBoardComesBack)
     EXPECT_EQ(ask("OPEN /SYS/IB1/UPDATE"), "o- /SYS/IB1/UPDATE");
     EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"), "mO /SYS/IB1/DEBUG:updateFirmware=");
     // Mid-task: the updater has been reached in the Ethernet boot mode.
-    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Check UPDATE MODE", kPatienceMs));
+    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Check UPDATE MODE"));
     EXPECT_EQ(ask("CALL /SYS/IB1:reset()"), "mO /SYS/IB1:reset=");
 
-    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Canceled", kPatienceMs));
+    EXPECT_TRUE(heard("CHG /SYS/IB1/UPDATE.StepState=Canceled"));
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational", kTaskPatienceMs));
     EXPECT_EQ(ask("GET /SYS/IB1/UPDATE.StepName"),
               "pr /SYS/IB1/UPDATE.StepName=FwuUpdateEthernetStep");
@@ -270,8 +273,8 @@ TEST_F(BoardUpdateQueueTest, TheUpdateNodeCountsThePresentBoardsAndSeesThemSettl
     EXPECT_EQ(ask("OPEN /SYS/UPDATE"), "o- /SYS/UPDATE");
     EXPECT_EQ(ask("CALL /SYS/IB3/DEBUG:updateFirmware()"), "mO /SYS/IB3/DEBUG:updateFirmware=");
     // The node recounts once a second, and a loaded machine may start the
-    // task late: the counts are awaited as long as a board's start.
-    EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardsInUpdateState=IB3", kPatienceMs));
+    // task late.
+    EXPECT_TRUE(heard("CHG /SYS/UPDATE.BoardsInUpdateState=IB3"));
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateInProgress",
                         "pr /SYS/UPDATE.BoardUpdateInProgress=true"));
     EXPECT_EQ(ask("GET /SYS/UPDATE.NumberOfBoards"), "pr /SYS/UPDATE.NumberOfBoards=3");

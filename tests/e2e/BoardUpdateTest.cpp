@@ -129,7 +129,7 @@ TEST_F(BoardUpdateTest, TheFramesUpdateMethodQueuesATaskPastTheBoardsStateMachin
     ASSERT_NO_FATAL_FAILURE(seatIb1());
     ASSERT_EQ(ask("OPEN /SYS/IB1"), "o- /SYS/IB1");
     EXPECT_EQ(ask("CALL /SYS:firmwareUpgradeBoards(IB1)"), "mO /SYS:firmwareUpgradeBoards=");
-    EXPECT_EQ(core_.countLogged("Attempting to update board [IB1] via Ethernet"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Attempting to update board [IB1] via Ethernet", 1));
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0/2");
     EXPECT_TRUE(heard("CHG /SYS/IB1.Status=Connecting"));
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateStatus", "pr /SYS/UPDATE.BoardUpdateStatus=2/2",
@@ -293,7 +293,7 @@ TEST_F(BoardUpdateTest, ABoardStuckInItsUpdaterIsQueuedToRevive)
     EXPECT_TRUE(
         waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"))
         << ask("GET /SYS/IB2.Status");
-    EXPECT_GE(core_.countLogged("Board is in FWP2 mode, queued to revive."), 1);
+    EXPECT_TRUE(core_.awaitLogged("Board is in FWP2 mode, queued to revive."));
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.StepName"),
               "pr /SYS/IB2/UPDATE.StepName=ReviveFromFwp2Mode");
     EXPECT_EQ(ask("GET /SYS/IB2/UPDATE.NumberOfSteps"), "pr /SYS/IB2/UPDATE.NumberOfSteps=1");
@@ -337,10 +337,10 @@ TEST_F(BoardUpdateTest, ABoardOfAnotherPackageIsUpdatedByItself)
     ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB 2401-0101 73405501 v1.0.0b1"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=FirmwareUpdate"))
         << ask("GET /SYS/IB1.Status");
-    EXPECT_EQ(core_.countLogged(std::string("Board has unsupported firmware, v1.0.0b1, Required "
-                                            "firmware version is ") +
-                                sim::DemoPackage::kPackageVersion + ". Queued to update."),
-              1);
+    const std::string queued =
+        std::string("Board has unsupported firmware, v1.0.0b1, Required firmware version is ") +
+        sim::DemoPackage::kPackageVersion + ". Queued to update.";
+    EXPECT_TRUE(core_.awaitLoggedTimes(queued, 1));
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateStatus", "pr /SYS/UPDATE.BoardUpdateStatus=2/2",
                         120000))
         << ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
@@ -360,11 +360,7 @@ TEST_F(BoardUpdateTest, WithDoNotReviveBoardsABoardInItsUpdaterStaysConnecting)
     ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Connecting"));
     // Probed again and again, and left where it is.
     const auto probes = [this] { return core_.transactions("fwp2 IB2 rx").size(); };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (probes() < 3 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_GE(probes(), 3u);
+    EXPECT_TRUE(awaitCount("IB2's probes", probes, 3));
     EXPECT_EQ(ask("GET /SYS/IB2.Status"), "pr /SYS/IB2.Status=Connecting");
     EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInReviveState"), "pr /SYS/UPDATE.BoardsInReviveState=");
     EXPECT_EQ(core_.countLogged("Board is in FWP2 mode, queued to revive."), 0);

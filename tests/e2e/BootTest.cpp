@@ -1,9 +1,9 @@
 // The daemon's start and end as systemd and an operator see them.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "EventWait.h"
 #include "support/DamagedDatabasePage.h"
 #include "support/SqlProbe.h"
-#include "support/WaitUntil.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,12 +16,12 @@ namespace {
 
 using ::testing::Contains;
 
-// The skeleton is built once the web user file exists (20 s at most).
+// The skeleton is built once the web user file exists.
 void waitForSkeleton(CoreProcess& core)
 {
-    for (int i = 0; i < 2000 && core.readFile("/etc/lighttpd/lighttpd-plain.user").empty(); ++i) {
-        usleep(10000);
-    }
+    ASSERT_TRUE(awaitCondition("the web user file of the skeleton", [&] {
+        return !core.readFile("/etc/lighttpd/lighttpd-plain.user").empty();
+    })) << core.output();
 }
 
 TEST(BootTest, ADatabaseThatCannotBeOpenedEndsTheBootWithFactoryDefaults)
@@ -30,9 +30,9 @@ TEST(BootTest, ADatabaseThatCannotBeOpenedEndsTheBootWithFactoryDefaults)
     std::filesystem::create_directories(core.databasePath());  // a directory is no database
     ASSERT_TRUE(core.start());
     // The boot failure is not an exit status.
-    EXPECT_EQ(core.waitForExit(20000), 0) << core.output();
-    EXPECT_EQ(core.countLogged("4;SW;0x00000000;BOOT: Failed to init database, erasing database"),
-              1);
+    EXPECT_EQ(core.waitForExit(CoreProcess::kStartPatienceMs), 0) << core.output();
+    EXPECT_TRUE(core.awaitLoggedTimes(
+        "4;SW;0x00000000;BOOT: Failed to init database, erasing database", 1));
     EXPECT_TRUE(std::filesystem::exists(core.sandbox() + "/mnt/config/noipset"));
     EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl start factorydefault.target"));
     // Nothing of the tree was built.
@@ -79,11 +79,11 @@ TEST(BootTest, SigtermEndsARunningDaemonCleanly)
 {
     CoreProcess core;
     ASSERT_TRUE(core.start());
-    waitForSkeleton(core);
-    ASSERT_TRUE(core.isRunning()) << core.output();
-    usleep(200000);  // into the main loop, which the signal must end
+    // The port is served once the tree is built, just before the main
+    // loop, which the signal must end.
+    ASSERT_TRUE(core.waitForPort()) << core.output();
     int elapsedMs = 0;
-    EXPECT_EQ(core.terminate(10000, &elapsedMs), 0) << core.output();
+    EXPECT_EQ(core.terminate(CoreProcess::kStartPatienceMs, &elapsedMs), 0) << core.output();
     // Generous: the stop must not sit out a thread's idle wait of seconds.
     EXPECT_LT(elapsedMs, 5000);
     EXPECT_EQ(core.countLogged("Crash"), 0);
@@ -93,9 +93,9 @@ TEST(BootTest, AFirstStartLeavesTheRoutingTablesInTheSettingsDatabase)
 {
     CoreProcess core;
     ASSERT_TRUE(core.start());
-    waitForSkeleton(core);
+    ASSERT_NO_FATAL_FAILURE(waitForSkeleton(core));
     ASSERT_TRUE(core.isRunning()) << core.output();
-    EXPECT_EQ(core.terminate(10000), 0) << core.output();
+    EXPECT_EQ(core.terminate(CoreProcess::kStartPatienceMs), 0) << core.output();
 
     SqlProbe probe(core.databasePath());
     ASSERT_TRUE(probe.ok());
@@ -111,9 +111,9 @@ TEST(BootTest, TheQuitKeyEndsTheDaemon)
 {
     CoreProcess core;
     ASSERT_TRUE(core.start());
-    waitForSkeleton(core);
+    ASSERT_NO_FATAL_FAILURE(waitForSkeleton(core));
     ASSERT_TRUE(core.typeKeys("tq"));
-    EXPECT_EQ(core.waitForExit(10000), 0);
+    EXPECT_EQ(core.waitForExit(CoreProcess::kStartPatienceMs), 0);
     // "t" printed the thread table on the console first.
     EXPECT_NE(core.output().find("TimerService"), std::string::npos) << core.output();
 }

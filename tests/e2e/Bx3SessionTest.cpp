@@ -59,7 +59,8 @@ TEST_F(Bx3SessionTest, SysShowsTheBuildAndRestartsTheSoftwareOnce)
     EXPECT_EQ(ask("CALL /SYS:softReset(now)"), "mE /SYS:softReset %E005: Illegal parameter count");
     EXPECT_TRUE(waitUntil(
         [&] { return countOf(core_.transactions(), "run /bin/systemctl restart core") != 0; }));
-    // Several passes of the main loop later, the command was run once.
+    // Looks over half a second, five passes of the main loop, for a
+    // second run: the command was run once.
     usleep(500000);
     EXPECT_EQ(countOf(core_.transactions(), "run /bin/systemctl restart core"), 1u);
 }

@@ -3,6 +3,7 @@
 #include "Bx3Client.h"
 #include "ChassisControl.h"
 #include "CoreProcess.h"
+#include "EventWait.h"
 #include "support/FrameTransactions.h"
 #include "support/UnixSocket.h"
 #include "support/WaitUntil.h"
@@ -115,8 +116,8 @@ TEST_F(ChassisTest, AnExpanderThatDoesNotAnswerEndsTheBootWithoutService)
     beforeStart("fault i2c-2:20 nack");
     ASSERT_TRUE(core_.start());
 
-    EXPECT_EQ(core_.waitForExit(20000), 0) << core_.output();
-    EXPECT_EQ(core_.countLogged("4;HW;0x00000000;BOOT: Cannot init GPIO expander"), 1);
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 0) << core_.output();
+    EXPECT_TRUE(core_.awaitLoggedTimes("4;HW;0x00000000;BOOT: Cannot init GPIO expander", 1));
     EXPECT_FALSE(core_.waitForPort(CoreProcess::kBx3Port, 500));
     EXPECT_EQ(transactions({"ioctl /dev/zarngpio 0000029D = 1"}), Lines{});
 }
@@ -176,7 +177,8 @@ TEST_F(ChassisTest, LiveLedWithoutItsExpanderIsGivenUpOnceAndStillBlinksInSysfs)
               (Lines{"sysfs /sys/class/leds/live-v12/brightness 1",
                      "sysfs /sys/class/leds/live-v12/brightness 0",
                      "sysfs /sys/class/leds/live-v12/brightness 1"}));
-    EXPECT_EQ(core_.countLogged("I2C initialization failed. Giving up STMPE live LED control."), 1);
+    EXPECT_TRUE(
+        core_.awaitLoggedTimes("I2C initialization failed. Giving up STMPE live LED control.", 1));
     EXPECT_EQ(transactions({"i2c-1 41 W 11"}), Lines{});
 }
 
@@ -231,11 +233,11 @@ TEST_F(ChassisTest, ClockChipFaultsSetWhileRunningFailTheRequestsThatNeedIt)
 
     ASSERT_EQ(chassis.send("fault /dev/rtc0 missing"), "ok");
     EXPECT_EQ(client_->ask(setTime), failed);
-    EXPECT_EQ(core_.countLogged("Failed to open /dev/rtc0"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Failed to open /dev/rtc0", 1));
 
     ASSERT_EQ(chassis.send("fault /dev/rtc0 error 1"), "ok");
     EXPECT_EQ(client_->ask(setTime), failed);
-    EXPECT_EQ(core_.countLogged("Failed to set RTC"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Failed to set RTC", 1));
     // The fault was for one transfer only.
     EXPECT_EQ(client_->ask(setTime), done);
 
@@ -361,9 +363,10 @@ TEST_F(ChassisTest, SlowSerialLineDelaysOnlyItself)
     }
     ASSERT_TRUE(line.send(requests + "SET /MANAGEMENT/LABEL.DeviceLabel=behind the listings\r\n"));
     const std::string label = "pw /MANAGEMENT/LABEL.DeviceLabel=behind the listings";
-    ASSERT_TRUE(
-        waitUntil([&] { return client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel") == label; },
-                  std::chrono::seconds(20)));
+    ASSERT_TRUE(awaitValue(
+        "the label set behind the listings",
+        [&] { return client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel"); },
+        [&](const std::string& answer) { return answer == label; }));
     EXPECT_EQ(client_->ask("GET /SYS.GitHash"), hash);
     // Meanwhile the line has carried only a little of it, at its own pace.
     const size_t relayed = relayedBytes(transactions({kSerialSent}));

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -258,21 +259,34 @@ bool CoreProcess::prepareUserNetwork()
     if (userNetworkReady_) {
         return true;
     }
-    // The peer appears once the daemon's shell has made the pair.
+    // The daemon's shell makes the pair in one step, before it runs the
+    // daemon: once the user interface is there, the peer is there too
+    // unless the interface is a dummy, which has none (no user network
+    // then). A loaded machine may take long to get the shell that far.
     const std::string peer = std::string(kInterface) + "-peer";
-    const Clock::time_point start = Clock::now();
-    while (!userNetwork_.ip({"link", "show", peer})) {
-        if (elapsedSince(start) > 10000 || !isRunning()) {
-            // A dummy user interface has no peer: no user network then.
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool interfaceMade = false;
+    waitUntil(
+        [&] {
+            interfaceMade = hasUserInterface();
+            return interfaceMade || !isRunning();
+        },
+        std::chrono::milliseconds(kStartPatienceMs));
+    if (!interfaceMade || !userNetwork_.ip({"link", "show", peer})) {
+        return true;
     }
     userNetworkReady_ =
         userNetwork_.ip({"addr", "add", std::string(kUserNetworkAddress) + "/24", "dev", peer}) &&
         userNetwork_.ip({"link", "set", peer, "up"}) &&
         userNetwork_.ip({"route", "add", "224.0.0.0/4", "dev", peer});
     return userNetworkReady_;
+}
+
+bool CoreProcess::hasUserInterface() const
+{
+    bool found = false;
+    const std::string ns = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(network_);
+    (void)NetworkNamespace::runInside(ns.c_str(), [&] { found = if_nametoindex(kInterface) != 0; });
+    return found;
 }
 
 bool CoreProcess::isRunning()
@@ -402,6 +416,40 @@ int CoreProcess::countLogged(const std::string& text, int waitMs)
     return found;
 }
 
+::testing::AssertionResult CoreProcess::awaitLogged(const std::string& text, int count,
+                                                    int timeoutMs)
+{
+    const auto holding = [&] {
+        int found = 0;
+        for (const std::string& line : logged_) {
+            found += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return found;
+    };
+    std::unique_lock<std::mutex> lock(logMutex_);
+    if (logArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return holding() >= count; })) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "waited " << timeoutMs << " ms for " << count << " log lines with \"" << text
+           << "\"; saw " << holding() << " in " << logged_.size();
+}
+
+::testing::AssertionResult CoreProcess::awaitLoggedTimes(const std::string& text, int count)
+{
+    ::testing::AssertionResult reached = awaitLogged(text, count);
+    if (!reached) {
+        return reached;
+    }
+    const int found = countLogged(text);
+    if (found != count) {
+        return ::testing::AssertionFailure()
+               << found << " log lines with \"" << text << "\", not " << count;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::string CoreProcess::output() const
 {
     return readFile("/core.out");
@@ -417,18 +465,11 @@ bool CoreProcess::bridgeBx3Port(int timeoutMs)
     const std::string port = std::to_string(kBx3Port);
     bridge_.push_back(startRelay(network_, "UNIX-LISTEN:" + socket + ",fork,unlink-early",
                                  "TCP:127.0.0.1:" + port));
-    const Clock::time_point start = Clock::now();
-    while (!std::filesystem::exists(socket) && elapsedSince(start) < timeoutMs) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::chrono::milliseconds timeout(timeoutMs);
+    if (!waitUntil([&] { return std::filesystem::exists(socket); }, timeout)) {
+        return false;
     }
     bridge_.push_back(startRelay(-1, "TCP-LISTEN:" + port + ",bind=127.0.0.1,reuseaddr,fork",
                                  "UNIX-CONNECT:" + socket));
-    while (elapsedSince(start) < timeoutMs) {
-        TcpTestPeer probe;
-        if (probe.connectTo(kBx3Port)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return waitUntil([] { return TcpTestPeer().connectTo(kBx3Port); }, timeout);
 }

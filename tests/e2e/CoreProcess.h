@@ -4,6 +4,7 @@
 #include "support/TcpTestPeer.h"
 #include "support/TestNetworkNamespace.h"
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -44,6 +45,9 @@ public:
     // The peer of usr0 in the user network: a configuration tool's address,
     // and the gateway a test may name.
     static constexpr const char* kUserNetworkAddress = "192.168.0.1";
+    // How long a start or a stop may take on a loaded machine: a passing
+    // test never waits this long.
+    static constexpr int kStartPatienceMs = 60000;
 
     // The path of the daemon build to run; ZARN_CORE_PATH and its siblings
     // name the builds.
@@ -63,13 +67,13 @@ public:
 
     // True once a connection to the port succeeds inside the daemon's
     // namespace; false when the daemon ended or the time ran out.
-    bool waitForPort(unsigned short port = kBx3Port, int timeoutMs = 20000);
+    bool waitForPort(unsigned short port = kBx3Port, int timeoutMs = kStartPatienceMs);
     // A connection inside the daemon's namespace; not connected on failure.
     std::unique_ptr<TcpTestPeer> connect(unsigned short port = kBx3Port);
 
     // SIGTERM and the wait for the end; the exit status (128 + signal when
     // a signal ended it), -1 when it did not end within the time.
-    int terminate(int timeoutMs = 10000, int* elapsedMs = nullptr);
+    int terminate(int timeoutMs = kStartPatienceMs, int* elapsedMs = nullptr);
     // The exit status once it ended within the time, else -1.
     int waitForExit(int timeoutMs);
     bool isRunning();
@@ -91,7 +95,7 @@ public:
     // namespace, as tools/run does: socat relays across a Unix socket of the
     // sandbox, so no interface or route is touched. The bridge outlives
     // restarts; it ends with this object. False when it did not come up.
-    bool bridgeBx3Port(int timeoutMs = 10000);
+    bool bridgeBx3Port(int timeoutMs = kStartPatienceMs);
 
     // The network at the other end of usr0 ("usr0-peer", kUserNetworkAddress/24,
     // multicast routed to it), made with this object.
@@ -113,11 +117,21 @@ public:
     std::vector<std::string> logLines(int waitMs = 200);
     // How many messages so far hold the text.
     int countLogged(const std::string& text, int waitMs = 200);
+    // Until `count` messages hold the text; a miss names the text and the
+    // count reached. The log comes over its own socket, so a line may come
+    // after the BX3 answer to what caused it.
+    ::testing::AssertionResult awaitLogged(const std::string& text, int count = 1,
+                                           int timeoutMs = kStartPatienceMs);
+    // Until `count` messages hold the text, and then whether no more came
+    // than that (within countLogged's quiet time).
+    ::testing::AssertionResult awaitLoggedTimes(const std::string& text, int count);
     // Standard output and error of the daemon.
     std::string output() const;
 
 private:
     bool prepareUserNetwork();
+    // Whether the daemon's namespace holds the user interface yet.
+    bool hasUserInterface() const;
 
     std::string program_;
     TestNetworkNamespace userNetwork_;

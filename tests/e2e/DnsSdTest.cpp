@@ -106,9 +106,10 @@ TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
         return core_.output().find("zarn-core-main") != std::string::npos;
     })) << core_.output();
     // Added once, and again when avahi took the host name.
-    const int added = core_.countLogged(
-        "libAvahi;0x00000000;Adding MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0 interface.");
-    EXPECT_GE(added, 1);
+    const std::string adding =
+        "libAvahi;0x00000000;Adding MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0 interface.";
+    EXPECT_TRUE(core_.awaitLogged(adding));
+    const int added = core_.countLogged(adding);
 
     // The label changes the TXT record of the same registration.
     EXPECT_EQ(client_->ask("SET /MANAGEMENT/LABEL.DeviceLabel=Studio A"),
@@ -119,7 +120,8 @@ TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
               "pw /MANAGEMENT/LABEL.DeviceLabel=");
     EXPECT_TRUE(resolves(kShippedName, [](const Service& s) { return hasText(s, "label"); }));
     EXPECT_EQ(core_.countLogged("Adding MDNS service"), added);
-    EXPECT_GE(core_.countLogged("Updating MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0"), 2);
+    EXPECT_TRUE(
+        core_.awaitLogged("Updating MDNS service ZARN-QD24K A1B2C3, _bxr3._tcp on usr0", 2));
 
     // A refused name changes nothing; an accepted one reaches the file, the
     // system's stand-in and avahi.
@@ -182,9 +184,10 @@ TEST_F(DnsSdTest, TakesAnAlternativeNameOnACollisionOnceItsAvahiComesUp)
     // The host name waited for the daemon too.
     EXPECT_EQ(found.host, "brennix-A1B2C3.local");
     EXPECT_EQ(core_.countLogged("Setting host name failed"), 0);
-    EXPECT_EQ(core_.countLogged("libAvahi;0x00000000;Service name collision, renaming service to "
-                                "'ZARN-QD24K A1B2C3 #2'"),
-              1);
+    EXPECT_TRUE(
+        core_.awaitLoggedTimes("libAvahi;0x00000000;Service name collision, renaming service to "
+                               "'ZARN-QD24K A1B2C3 #2'",
+                               1));
 }
 
 }  // namespace

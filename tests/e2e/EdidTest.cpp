@@ -4,9 +4,7 @@
 #include "DaemonSession.h"
 #include "support/SqlProbe.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,16 +46,10 @@ protected:
         }
         return commands;
     }
-    bool waitForEdidCommands(size_t count)
+    ::testing::AssertionResult waitForEdidCommands(size_t count)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (edidCommands().size() < count) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
+        return awaitCount(
+            "IB1's EDID commands", [&] { return edidCommands().size(); }, count);
     }
     SqlProbe::Rows query(const std::string& sql)
     {
@@ -155,8 +147,8 @@ TEST_F(EdidTest, AStoredStatusThatNamesMissingEdidsFallsBack)
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     EXPECT_EQ(client_->ask("GET /EDID.EdidStatus"),
               "pr /EDID.EdidStatus=F48;F48;U1;" + repeated("F48", 21));
-    EXPECT_EQ(core_.countLogged("Emulated EDID D30 does not exist on port 1, using F48 instead."),
-              1);
+    EXPECT_TRUE(core_.awaitLoggedTimes(
+        "Emulated EDID D30 does not exist on port 1, using F48 instead.", 1));
 }
 
 // The 4-slot frame starts its EDID memory before its boards exist.

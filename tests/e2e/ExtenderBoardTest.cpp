@@ -5,9 +5,7 @@
 #include "DaemonSession.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -33,23 +31,29 @@ std::string setOn(const std::string& id, const std::string& path, const std::str
 class ExtenderBoardTest : public DaemonSession
 {
 protected:
+    static constexpr size_t kShownFrames = 60;
     size_t frames(const std::string& line) const
     {
         const Lines all = core_.transactions("avx ");
         return static_cast<size_t>(std::count(all.begin(), all.end(), line));
     }
-    // True once the chassis logged the line `times` times.
-    bool waitForFrame(const std::string& line, size_t times = 1) const
+    // Once the chassis logged the line `times` times; a miss shows the
+    // server's last frames.
+    ::testing::AssertionResult waitForFrame(const std::string& line, size_t times = 1) const
     {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (frames(line) < times) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
+        ::testing::AssertionResult logged = awaitCount(
+            "\"" + line + "\"", [&] { return frames(line); }, times);
+        if (!logged) {
+            Lines server;
+            for (const std::string& entry : core_.transactions()) {
+                if (entry.compare(0, 4, "avx ") == 0 || entry.compare(0, 12, "control avx ") == 0) {
+                    server.push_back(entry);
+                }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            logged << "; the server's last frames and commands:\n"
+                   << lastLines(server, kShownFrames);
         }
-        return true;
+        return logged;
     }
     // Where the line first stands among the server's frames (their count
     // when it is not there).
@@ -58,16 +62,31 @@ protected:
         const Lines all = core_.transactions("avx ");
         return static_cast<size_t>(std::find(all.begin(), all.end(), line) - all.begin());
     }
-    bool waitForLogged(const std::string& text)
+    // Once output n applied the HDMI audio its board reports at the start:
+    // the chip keeps its audio, then its receiver takes HDMI (2).
+    ::testing::AssertionResult waitForHdmiAudio(int n) const
     {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (core_.countLogged(text, 50) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
+        const std::string chip = "02000003000" + std::to_string(n);
+        const std::string receiver = "02000003010" + std::to_string(n);
+        return awaitCondition("output " + std::to_string(n) + " to apply its HDMI audio", [&] {
+            const Lines all = core_.transactions("avx ");
+            const auto kept = std::find(all.begin(), all.end(), setOn(chip, kRemoveAudio, "false"));
+            return std::find(kept, all.end(), setOn(receiver, kSource, "2")) != all.end();
+        });
+    }
+    // The server's answer to the frame's occurrence after the first
+    // `earlier` ones (its thread answers each frame before it reads the
+    // next); "" when there is none.
+    std::string answerTo(const std::string& line, size_t earlier) const
+    {
+        const Lines all = core_.transactions("avx ");
+        size_t seen = 0;
+        for (size_t i = 0; i + 1 < all.size(); ++i) {
+            if (all[i] == line && seen++ == earlier) {
+                return all[i + 1];
             }
         }
-        return true;
+        return "";
     }
     bool boardReceived(const std::string& command) const
     {
@@ -105,13 +124,13 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
     // The board reports this one when the daemon opens the output's node.
     ASSERT_EQ(chassis().send("board OB3 set /SYS/AVX/O2 MacAddress A1B2C3D4E5F6"), "ok");
 
-    EXPECT_TRUE(heard("NEW /SYS/OB3/AVXPORT1", kPatienceMs));
+    EXPECT_TRUE(heard("NEW /SYS/OB3/AVXPORT1"));
     ASSERT_TRUE(waitFor("GET " + port(1, "DeviceId"), "pr " + port(1, "DeviceId") + "=" + kChip1));
     ASSERT_TRUE(waitForValue(1, "RemoteConnected", "true"));
     EXPECT_EQ(frames(pulled(kChip1)), 1u);
     EXPECT_EQ(frames(pulled(kReceiver1)), 1u);
     EXPECT_LT(firstFrame(pulled(kChip1)), firstFrame(pulled(kReceiver1)));
-    EXPECT_EQ(core_.countLogged("Invalid MAC address: A1B2C3D4E5F6"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Invalid MAC address: A1B2C3D4E5F6", 1));
     const std::string children = client_->ask("GET /SYS/OB3");
     EXPECT_EQ(children.find("AVXPORT2"), std::string::npos) << children;
     for (int n : {1, 3, 4}) {
@@ -127,21 +146,18 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
               "pr " + port(1, "IsReceiver") + "=false");
     EXPECT_EQ(client_->ask("SET " + port(1, "Connected") + "=false").compare(0, 3, "pE "), 0);
     // The chip's audio goes back to the board.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!boardReceived("SET /SYS/AVX/O1.InputEmbeddedAudioPresent=T") &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(boardReceived("SET /SYS/AVX/O1.InputEmbeddedAudioPresent=T"));
+    EXPECT_TRUE(awaitCondition("the board's InputEmbeddedAudioPresent=T", [&] {
+        return boardReceived("SET /SYS/AVX/O1.InputEmbeddedAudioPresent=T");
+    }));
 
     // The board's audio source of output 1 (frame port 9).
-    ASSERT_TRUE(waitForFrame(setOn(kReceiver1, kSource, "2")));
+    ASSERT_TRUE(waitForHdmiAudio(1));
     ASSERT_EQ(chassis().send("board OB3 set /MEDIA/VIDEO/O1 AudioSource AudioLayer"), "ok");
     ASSERT_TRUE(waitForFrame(setOn(kReceiver1, kSource, "8")));
     EXPECT_LT(firstFrame(setOn(kChip1, kRemoveAudio, "false")),
               firstFrame(setOn(kReceiver1, kSource, "8")));
     ASSERT_EQ(chassis().send("board OB3 set /MEDIA/VIDEO/O1 AudioSource Analog"), "ok");
-    EXPECT_TRUE(waitForLogged("Invalid AudioSource type [Analog] arrived for port [O9]"));
+    EXPECT_TRUE(core_.awaitLogged("Invalid AudioSource type [Analog] arrived for port [O9]"));
     EXPECT_EQ(frames(setOn(kReceiver1, kSource, "8")), 1u);
 
     // By hand: a query whose answer is long comes into CmdResult line by line.
@@ -175,9 +191,8 @@ TEST_F(ExtenderBoardTest, TheChipsOfAnExtenderBoardAreItsAvxPorts)
         EXPECT_TRUE(heard("DEL /SYS/OB3/AVXPORT" + std::to_string(n))) << n;
     }
     // The log lines come over the log socket, after the DEL lines maybe.
-    EXPECT_TRUE(waitForLogged("Destroying AvxPort end: 020000030001"));
-    EXPECT_EQ(core_.countLogged("Destroying AvxPort: 020000030001"), 1);
-    EXPECT_EQ(core_.countLogged("Destroying AvxPort end: 020000030001"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Destroying AvxPort: 020000030001", 1));
+    EXPECT_TRUE(core_.awaitLoggedTimes("Destroying AvxPort end: 020000030001", 1));
     ASSERT_NO_FATAL_FAILURE(seatAndSettle());
     EXPECT_EQ(frames(pulled(kChip1)), 3u);
     EXPECT_EQ(frames(pulled("020000030003")), 2u);
@@ -190,17 +205,18 @@ TEST_F(ExtenderBoardTest, ThePortsFollowTheServerThroughHeldAnswersFailuresAndLo
     // The server holds its answers until told.
     ASSERT_EQ(chassis().send("avx fault processing"), "ok");
     ASSERT_EQ(chassis().send(kSeatExtender), "ok");
-    ASSERT_TRUE(heard("NEW /SYS/OB3/AVXPORT1", kPatienceMs));
+    ASSERT_TRUE(heard("NEW /SYS/OB3/AVXPORT1"));
     ASSERT_EQ(client_->ask("OPEN /SYS/OB3/AVXPORT1"), "o- /SYS/OB3/AVXPORT1");
     ASSERT_TRUE(waitForFrame(pulled(kChip1)));
     ASSERT_EQ(chassis().send("avx fault none"), "ok");
     // Completed until the chip's answer was among them.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (client_->ask("GET " + port(1, "Connected")) != "pr " + port(1, "Connected") + "=true" &&
-           std::chrono::steady_clock::now() < deadline) {
-        ASSERT_EQ(chassis().send("avx complete").compare(0, 2, "ok"), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(awaitCondition("AVXPORT1 connected through the completed requests", [&] {
+        if (client_->ask("GET " + port(1, "Connected")) == "pr " + port(1, "Connected") + "=true") {
+            return true;
+        }
+        EXPECT_EQ(chassis().send("avx complete").compare(0, 2, "ok"), 0);
+        return false;
+    }));
     for (const char* change :
          {"Connected=true", "Active=true", "AudioPresent=true", "RemoteConnected=true"}) {
         EXPECT_TRUE(heard("CHG /SYS/OB3/AVXPORT1." + std::string(change))) << change;
@@ -211,17 +227,26 @@ TEST_F(ExtenderBoardTest, ThePortsFollowTheServerThroughHeldAnswersFailuresAndLo
     }
 
     // The first audio command is refused: the next connect of the receiver
-    // applies the source again.
+    // applies the source again. The fault takes the server's next device
+    // command, whichever port sends it: every output has applied its
+    // board's audio before.
+    const std::string chip3 = "020000030003";
     const std::string receiver3 = "020000030103";
-    ASSERT_TRUE(waitForFrame(setOn(receiver3, kSource, "2")));
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(waitForHdmiAudio(n));
+    }
+    const size_t removals = frames(setOn(chip3, kRemoveAudio, "false"));
     ASSERT_EQ(chassis().send("avx fault error 1"), "ok");
     ASSERT_EQ(chassis().send("board OB3 set /MEDIA/VIDEO/O3 AudioSource AudioLayer"), "ok");
     ASSERT_TRUE(waitForFrame(setOn(receiver3, kSource, "8")));
+    // The refused one: the chip's next removal, answered ERROR.
+    const std::string answer = answerTo(setOn(chip3, kRemoveAudio, "false"), removals);
+    EXPECT_EQ(answer.rfind("avx tx {\"status\":\"ERROR\"", 0), 0u) << answer;
     ASSERT_EQ(chassis().send("avx event disconnected " + receiver3), "ok");
     ASSERT_TRUE(waitForValue(3, "RemoteConnected", "false"));
     ASSERT_EQ(chassis().send("avx event info " + receiver3), "ok");
     ASSERT_TRUE(waitForValue(3, "RemoteConnected", "true"));
-    EXPECT_TRUE(waitForFrame(setOn("020000030003", kRemoveAudio, "false"), 2));
+    EXPECT_TRUE(waitForFrame(setOn(chip3, kRemoveAudio, "false"), removals + 2));
     EXPECT_TRUE(waitForFrame(setOn(receiver3, kSource, "8"), 2));
 
     // The server goes away and comes back: every port is pulled once.

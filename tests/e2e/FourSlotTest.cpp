@@ -64,7 +64,7 @@ TEST_F(FourSlotTest, TheBoardsGetPowerOnlyAtStart)
     EXPECT_NE(std::strtol(writes.front().c_str(), nullptr, 16) & kPowerBit, 0) << writes.front();
     EXPECT_EQ(std::strtol(writes.back().c_str(), nullptr, 16) & kPowerBit, 0) << writes.back();
     EXPECT_EQ(highOutputs() & kPowerBit, 0);
-    EXPECT_EQ(core_.countLogged("1;HW;0x00000000;Enabling power for boards"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("1;HW;0x00000000;Enabling power for boards", 1));
     // The frame's own power line is not this frame's.
     const Lines all = core_.transactions();
     EXPECT_EQ(std::count(all.begin(), all.end(), "ioctl /dev/zarngpio 0000029D = 1"), 0);
@@ -87,7 +87,9 @@ TEST_F(FourSlotTest, ASoftResetRestartsItsOwnUnitOnce)
         return std::count(lines.begin(), lines.end(), restart);
     };
     EXPECT_TRUE(waitUntil([&] { return restarts() != 0; }));
-    usleep(500000);  // many passes of the main loop, none of which may restart again
+    // Looks over half a second, five passes of the main loop, for a
+    // second restart: none may come.
+    usleep(500000);
     EXPECT_EQ(restarts(), 1);
 }
 
@@ -110,7 +112,7 @@ TEST_F(FourSlotTest, ItsBoardsAreReachedAtTheirOwnSlotAddresses)
     ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/OB1.Status", "pr /SYS/OB1.Status=Operational"))
         << client_->ask("GET /SYS/OB1.Status");
-    EXPECT_EQ(core_.countLogged("Connection opened to [OB1] [172.16.8.0:6107]"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("Connection opened to [OB1] [172.16.8.0:6107]", 1));
     EXPECT_EQ(client_->ask("GET /SYS/LS1.Status"), "pr /SYS/LS1.Status=Not present");
 }
 

@@ -2,6 +2,7 @@
 
 #include "CoreProcess.h"
 #include "runtime/SystemRoot.h"
+#include "support/WaitUntil.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -111,10 +112,7 @@ int FrontPanelProcess::terminate(int timeoutMs)
         return -1;
     }
     kill(pid_, SIGTERM);
-    for (int waited = 0; waited < timeoutMs && isRunning(); waited += 5) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (isRunning()) {
+    if (!waitUntil([this] { return !isRunning(); }, std::chrono::milliseconds(timeoutMs))) {
         return -1;
     }
     return WIFSIGNALED(status_) ? 128 + WTERMSIG(status_) : WEXITSTATUS(status_);
@@ -142,16 +140,16 @@ int FrontPanelProcess::count(const std::string& line) const
     return static_cast<int>(std::count(all.begin(), all.end(), line));
 }
 
-bool FrontPanelProcess::waitForLine(const std::string& line, int times, int timeoutMs) const
+::testing::AssertionResult FrontPanelProcess::waitForLine(const std::string& line, int times,
+                                                          int timeoutMs) const
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (count(line) < times) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::testing::AssertionResult written = awaitCount(
+        "\"" + line + "\" from the panel", [&] { return count(line); }, static_cast<size_t>(times),
+        timeoutMs);
+    if (!written) {
+        written << "; its output:\n" << output();
     }
-    return true;
+    return written;
 }
 
 std::vector<std::string> FrontPanelProcess::sent() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EventWait.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -30,14 +32,15 @@ public:
     bool start(const CoreProcess& core);
     bool isRunning();
     // SIGTERM and the wait; the exit status, -1 when it did not end in time.
-    int terminate(int timeoutMs = 5000);
+    int terminate(int timeoutMs = kEventPatienceMs);
 
     // The output so far, whole and one entry per line.
     std::string output() const;
     std::vector<std::string> lines() const;
     int count(const std::string& line) const;
-    // Until the line has been written `times` times; false after the time.
-    bool waitForLine(const std::string& line, int times = 1, int timeoutMs = 20000) const;
+    // Until the line has been written `times` times; a miss shows the output.
+    ::testing::AssertionResult waitForLine(const std::string& line, int times = 1,
+                                           int timeoutMs = kEventPatienceMs) const;
     // The lines sent to the daemon, in order, without the trace prefix.
     std::vector<std::string> sent() const;
     // The sandbox of its input devices.

@@ -3,6 +3,7 @@
 // restart of core.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "EventWait.h"
 #include "FrontPanelProcess.h"
 #include "support/TcpTestPeer.h"
 #include "support/TestNetworkNamespace.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -145,11 +147,9 @@ TEST_F(FrontPanelTest, ThePanelSubscribesAndFollowsTheDaemonAcrossARestart)
     // The console key lists the subscriptions, but the daemon prints only
     // the heading: what it holds for the panel shows in its answers above.
     ASSERT_TRUE(core_.typeKeys("o"));
-    for (int i = 0; i < 200 && core_.output().find("Active subscriptions:") == std::string::npos;
-         ++i) {
-        usleep(10000);
-    }
-    EXPECT_NE(core_.output().find("  Active subscriptions:"), std::string::npos);
+    EXPECT_TRUE(awaitCondition("the daemon's list of subscriptions", [&] {
+        return core_.output().find("  Active subscriptions:") != std::string::npos;
+    })) << core_.output();
 
     ASSERT_EQ(core_.terminate(), 0);
     ASSERT_TRUE(panel_.waitForLine("Disonnected."));
@@ -178,19 +178,22 @@ public:
     explicit PanelDevice(const std::string& socketPath)
     {
         // The program makes the socket when it starts.
-        for (int i = 0; i < 500 && fd_ < 0; ++i) {
-            fd_ = connectUnixSocket(socketPath, SOCK_SEQPACKET);
-            if (fd_ < 0) {
-                usleep(10000);
-            }
-        }
+        waitUntil(
+            [&] {
+                fd_ = connectUnixSocket(socketPath, SOCK_SEQPACKET);
+                return fd_ >= 0;
+            },
+            std::chrono::milliseconds(kEventPatienceMs));
     }
     ~PanelDevice() { ::close(fd_); }
     bool isConnected() const { return fd_ >= 0; }
-    // Until that LED record came; false after the time.
-    bool waitForLed(int led, int state, int timeoutMs = 10000)
+    // Until that LED record came; a miss counts the records that did.
+    ::testing::AssertionResult waitForLed(int led, int state, int timeoutMs = kEventPatienceMs)
     {
-        for (int waited = 0; waited < timeoutMs; waited += 10) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        int others = 0;
+        while (std::chrono::steady_clock::now() < deadline) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 10) != 1) {
                 continue;
@@ -198,10 +201,13 @@ public:
             uint8_t record[16];
             if (::recv(fd_, record, sizeof(record), 0) == 16 && record[8] == 17 &&
                 record[10] + 256 * record[11] == led && record[12] == state) {
-                return true;
+                return ::testing::AssertionSuccess();
             }
+            ++others;
         }
-        return false;
+        return ::testing::AssertionFailure()
+               << "waited " << timeoutMs << " ms for LED " << led << " to go " << state << "; "
+               << others << " other records came";
     }
 
 private:
@@ -237,14 +243,15 @@ public:
 
     explicit PanelKeys(const std::string& sandbox)
     {
+        // The program makes the sockets when it starts.
         for (const char* name : {"keyboard", "event3", "event4"}) {
             int fd = -1;
-            for (int i = 0; i < 500 && fd < 0; ++i) {
-                fd = connectUnixSocket(sandbox + "/sim/" + name + ".sock", SOCK_SEQPACKET);
-                if (fd < 0) {
-                    usleep(10000);
-                }
-            }
+            waitUntil(
+                [&] {
+                    fd = connectUnixSocket(sandbox + "/sim/" + name + ".sock", SOCK_SEQPACKET);
+                    return fd >= 0;
+                },
+                std::chrono::milliseconds(kEventPatienceMs));
             fds_.push_back(fd);
         }
     }
@@ -274,6 +281,7 @@ private:
             records[11] = static_cast<uint8_t>(code >> 8);
             records[12] = value;
             (void)::send(fd, records, sizeof(records), MSG_NOSIGNAL);
+            // A person's press: 50 ms down, then 50 ms up before the next.
             usleep(50000);
         }
     }
@@ -292,21 +300,18 @@ Lines lcdTexts(const FrontPanelProcess& panel)
     return texts;
 }
 
-bool lcdShows(const FrontPanelProcess& panel, const std::string& text, int timeoutMs = 10000)
+::testing::AssertionResult lcdShows(const FrontPanelProcess& panel, const std::string& text)
 {
-    for (int waited = 0; waited < timeoutMs; waited += 50) {
-        const Lines texts = lcdTexts(panel);
-        if (std::find(texts.begin(), texts.end(), text) != texts.end()) {
-            return true;
-        }
-        usleep(50000);
-    }
-    return false;
+    return awaitValue(
+        "the LCD to show \"" + text + "\"", [&] { return lcdTexts(panel); },
+        [&](const Lines& texts) {
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        });
 }
 
 TEST_F(FrontPanelTest, APersonWalksTheMenusAndSwitchesWithTheButtons)
 {
-    ASSERT_TRUE(lcdShows(panel_, "MAIN MENU", 20000)) << joined(lcdTexts(panel_));
+    ASSERT_TRUE(lcdShows(panel_, "MAIN MENU")) << joined(lcdTexts(panel_));
     for (const char* row :
          {"System Settings", "Input Ports", "Output Ports", "EDID", "Presets", "Health"}) {
         EXPECT_TRUE(lcdShows(panel_, row)) << row << ": " << joined(lcdTexts(panel_));
@@ -327,12 +332,10 @@ TEST_F(FrontPanelTest, APersonWalksTheMenusAndSwitchesWithTheButtons)
     keys.key(PanelKeys::kEnter);
     ASSERT_TRUE(lcdShows(panel_, "DISPLAY BRIGHTNESS")) << joined(lcdTexts(panel_));
     keys.key(PanelKeys::kDown);
-    for (int i = 0; i < 100 && controller.ask("GET /SYS/CECU/LCD.Brightness") !=
-                                   "pw /SYS/CECU/LCD.Brightness=9";
-         ++i) {
-        usleep(50000);
-    }
-    EXPECT_EQ(controller.ask("GET /SYS/CECU/LCD.Brightness"), "pw /SYS/CECU/LCD.Brightness=9");
+    EXPECT_TRUE(awaitValue(
+        "the brightness one step down",
+        [&] { return controller.ask("GET /SYS/CECU/LCD.Brightness"); },
+        [](const std::string& answer) { return answer == "pw /SYS/CECU/LCD.Brightness=9"; }));
 
     // Back, and Time and Date shows the chassis's clock.
     keys.key(PanelKeys::kEscape);
@@ -359,10 +362,8 @@ TEST_F(FrontPanelTest, APersonWalksTheMenusAndSwitchesWithTheButtons)
         const size_t first = answer.find(';', answer.find('='));
         return first == std::string::npos ? answer : answer.substr(first + 1, 3);
     };
-    for (int i = 0; i < 100 && secondSource() != "I1;"; ++i) {
-        usleep(50000);
-    }
-    EXPECT_EQ(secondSource(), "I1;");
+    EXPECT_TRUE(awaitValue("the second destination's source to be I1", secondSource,
+                           [](const std::string& source) { return source == "I1;"; }));
 }
 
 TEST(CoreBridgeTest, TheBx3PortIsReachableInTheTestsNamespaceAcrossARestart)

@@ -88,8 +88,8 @@ TEST_F(HealthTest, AHealthyChassisReadsNormalAndARailOutOfBandIsReportedOnceEach
               "pr /HEALTH.OverallHealthState=Error");
     ASSERT_EQ(chassis().send("reg i2c-2 2D 20 B8"), "ok");
     ASSERT_TRUE(waitForValue("/HEALTH.VoltageError", ""));
-    EXPECT_EQ(core_.countLogged("3;HSMB;0x00000005;Voltage5_12V0,13.05"), 1);
-    EXPECT_EQ(core_.countLogged("1;HSMB;0x00000005;Voltage5_12V0,12.01"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("3;HSMB;0x00000005;Voltage5_12V0,13.05", 1));
+    EXPECT_TRUE(core_.awaitLoggedTimes("1;HSMB;0x00000005;Voltage5_12V0,12.01", 1));
 }
 
 TEST_F(HealthTest, TheControllerModuleWarmsUpAndTheFansFollow)
@@ -170,7 +170,7 @@ TEST_F(HealthTest, AnUnreachableBoardForcesFullDriveUntilItIsBack)
     ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "192"));
     const size_t mark = core_.transactions("i2c-2 2E W 3").size();
     EXPECT_TRUE(waitUntil([&] { return fansWritten(mark, "C0"); }));
-    EXPECT_EQ(core_.countLogged(forcing), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes(forcing, 1));
     EXPECT_EQ(core_.countLogged(releasing), 0);
 
     // It listens again; a controller resets it.
@@ -181,8 +181,8 @@ TEST_F(HealthTest, AnUnreachableBoardForcesFullDriveUntilItIsBack)
     ASSERT_TRUE(waitForSetting("/SYS/HSMB/FANCONTROL.Fan1Pwm", "48"));
     EXPECT_TRUE(waitUntil([this, &releasing] { return core_.countLogged(releasing) == 1; }));
     // Still once each, however many ticks passed.
-    EXPECT_EQ(core_.countLogged(forcing), 1);
-    EXPECT_EQ(core_.countLogged(releasing), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes(forcing, 1));
+    EXPECT_TRUE(core_.awaitLoggedTimes(releasing, 1));
 }
 
 TEST_F(HealthTest, ManualFanDutiesApplyAsTheyAreAndSurviveARestart)

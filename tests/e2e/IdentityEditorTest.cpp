@@ -195,10 +195,11 @@ TEST_F(ProductionIdentityEditorTest, ASlotsHiddenEditorReadsTheBoardInTheControl
         EXPECT_EQ(line.find("FWP2"), std::string::npos) << line;
     }
     // The board boots once released: read until its updater answers.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventPatienceMs);
     std::string serial;
     do {
-        ASSERT_EQ(client_->ask("CALL /SYS/IB1/FWP2:read()", 10000), "mO /SYS/IB1/FWP2:read=");
+        ASSERT_EQ(client_->ask("CALL /SYS/IB1/FWP2:read()"), "mO /SYS/IB1/FWP2:read=");
         serial = client_->ask("GET /SYS/IB1/FWP2.SerialNumber");
     } while (serial != "pw /SYS/IB1/FWP2.SerialNumber=SIM-IB1" &&
              std::chrono::steady_clock::now() < deadline);

@@ -3,6 +3,7 @@
 // daemon's IGMP reports.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "EventWait.h"
 #include "runtime/FileDescriptor.h"
 #include "runtime/NetworkNamespace.h"
 #include "support/TestNetworkNamespace.h"
@@ -17,20 +18,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
-
-using ::testing::Contains;
 
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<uint8_t>;
@@ -55,22 +53,29 @@ protected:
         ASSERT_TRUE(client_->isConnected());
     }
     std::string ask(const std::string& line) { return client_->ask(line); }
-    // Waits until the file holds the text.
-    bool settingsBecome(const std::string& text)
+    // Until the file holds the text; a miss shows what it held.
+    ::testing::AssertionResult settingsBecome(const std::string& text)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        while (core_.readFile(kSettings) != text && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return core_.readFile(kSettings) == text;
+        return awaitValue(
+            "the settings file to read " + ::testing::PrintToString(text),
+            [&] { return core_.readFile(kSettings); },
+            [&](const std::string& held) { return held == text; });
     }
-    bool waitForReply(const std::string& line, const std::string& expected)
+    ::testing::AssertionResult waitForReply(const std::string& line, const std::string& expected)
     {
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
-        while (ask(line) != expected && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return ask(line) == expected;
+        return awaitValue(
+            "\"" + expected + "\" to \"" + line + "\"", [&] { return ask(line); },
+            [&](const std::string& got) { return got == expected; });
+    }
+    // Until the watcher heard the change; a miss lists what it heard.
+    static ::testing::AssertionResult hears(Bx3Client& watcher, const std::string& change)
+    {
+        return awaitValue(
+            "\"" + change + "\"",
+            [&] { return watcher.notifications(watcher.notifications().size() + 1, 100); },
+            [&](const Lines& heard) {
+                return std::find(heard.begin(), heard.end(), change) != heard.end();
+            });
     }
     Bytes usr0Mac()
     {
@@ -143,8 +148,8 @@ TEST_F(NetworkSettingsTest, TheNodeShowsTheFileAndBootFailsWithoutIt)
     std::filesystem::create_directories(core_.sandbox() + kSettings);
     ASSERT_TRUE(core_.start());
     // The boot failure is not an exit status.
-    EXPECT_EQ(core_.waitForExit(20000), 0);
-    EXPECT_EQ(core_.countLogged("4;SW;0x00000000;BOOT: Failed to init NetworkNode"), 1);
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 0);
+    EXPECT_TRUE(core_.awaitLoggedTimes("4;SW;0x00000000;BOOT: Failed to init NetworkNode", 1));
     EXPECT_FALSE(core_.connect()->isConnected());
 }
 
@@ -172,14 +177,24 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
               "mO /MANAGEMENT/NETWORK:applySettings=");
     EXPECT_EQ(core_.readFile(kSettings),
               "DHCP=OFF\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=192.168.0.1\n");
-    EXPECT_THAT(core_.transactions(), Contains("run /bin/systemctl restart network"));
-    const Lines changes = watcher.notifications(7, 10000);
-    EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
-    EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.NetworkMask=255.255.255.0"));
-    EXPECT_THAT(changes, Contains("CHG /MANAGEMENT/NETWORK.GatewayAddress=192.168.0.1"));
+    EXPECT_TRUE(awaitCondition("the network's restart", [&] {
+        const Lines runs = core_.transactions("run ");
+        return std::find(runs.begin(), runs.end(), "run /bin/systemctl restart network") !=
+               runs.end();
+    }));
+    EXPECT_TRUE(hears(watcher, "CHG /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
+    EXPECT_TRUE(hears(watcher, "CHG /MANAGEMENT/NETWORK.NetworkMask=255.255.255.0"));
+    EXPECT_TRUE(hears(watcher, "CHG /MANAGEMENT/NETWORK.GatewayAddress=192.168.0.1"));
 
     // The tool: a datagram that is not for this controller changes nothing,
-    // the right one rewrites the file and the interface follows.
+    // the right one rewrites the file and the interface follows. The daemon
+    // hears the group once it joined it: at its start, or at the
+    // interface's first address.
+    EXPECT_TRUE(awaitCondition("the daemon joining the tool's group", [&] {
+        return core_.countLogged("Multicast group is joined", 0) +
+                   core_.countLogged("multicast group is joined", 0) >
+               0;
+    }));
     const Bytes mac = usr0Mac();
     ASSERT_EQ(mac.size(), 6u);
     Bytes otherMac = mac;
@@ -209,7 +224,7 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
     ASSERT_GE(fd, 0) << "no capture on usr0-peer";
     FileDescriptor capture(fd);
     int reports = 0;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kEventPatienceMs);
     while (reports < 2 && Clock::now() < deadline) {
         pollfd wait = {capture.getRawFileDescriptor(), POLLIN, 0};
         if (poll(&wait, 1, 1000) != 1) {
@@ -226,7 +241,8 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
             ++reports;
         }
     }
-    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(reports, 2) << "IGMP reports for the group heard on usr0-peer within "
+                          << kEventPatienceMs << " ms";
 
     // The short form turns DHCP on and keeps the static values.
     sendFromUserNetwork(1, mac, {});

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -75,17 +73,14 @@ TEST_F(ProductionModeTest, ABareConsoleItemBridgesTheSerialPorts)
                           "run /usr/bin/socat /dev/ttymxc0,b115200,raw,parenb=1,parodd=0,echo=0 "
                           "/dev/ttymxc1,b115200,raw,parenb=1,parodd=0,echo=0");
     };
-    for (int i = 0; i < 1000 && bridges() == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    EXPECT_TRUE(awaitCount("the serial bridge's start", bridges, 1));
     EXPECT_EQ(bridges(), 1);
     EXPECT_EQ(client_->ask("GET /SYS.ProductionMode"),
               "pr /SYS.ProductionMode=The Frame is in productionMode \\(For internal use only\\). "
               "Serial bridge "
               "is active. DFU is available.");
-    EXPECT_EQ(core_.countLogged(
-                  "2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together."),
-              1);
+    EXPECT_TRUE(core_.awaitLoggedTimes(
+        "2;Serial;0x00000000;The /dev/ttymxc0 and /dev/ttymxc1 are bridge together.", 1));
 }
 
 TEST_F(ProductionModeTest, TheFabricsPortsAreShownAndPolled)
@@ -96,15 +91,15 @@ TEST_F(ProductionModeTest, TheFabricsPortsAreShownAndPolled)
     EXPECT_EQ(ports.front(), "n- /MANAGEMENT/ETHERNET/UP1");
     EXPECT_EQ(ports.back(), "n- /MANAGEMENT/ETHERNET/LOOP2");
     // The controller module's link is up on the standard chassis.
-    EXPECT_TRUE(waitFor("GET /MANAGEMENT/ETHERNET/CECU.Link",
-                        "pr /MANAGEMENT/ETHERNET/CECU.Link=true", 5000));
+    EXPECT_TRUE(
+        waitFor("GET /MANAGEMENT/ETHERNET/CECU.Link", "pr /MANAGEMENT/ETHERNET/CECU.Link=true"));
 }
 
 TEST_F(ProductionModeTest, SigtermEndsItCleanly)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     int elapsedMs = 0;
-    EXPECT_EQ(core_.terminate(10000, &elapsedMs), 0) << core_.output();
+    EXPECT_EQ(core_.terminate(CoreProcess::kStartPatienceMs, &elapsedMs), 0) << core_.output();
     EXPECT_LT(elapsedMs, 5000);
     EXPECT_EQ(core_.countLogged("Crash"), 0);
 }
@@ -112,7 +107,7 @@ TEST_F(ProductionModeTest, SigtermEndsItCleanly)
 TEST_F(ProductionModeTest, SharesTheOptionTable)
 {
     ASSERT_TRUE(core_.startWith({"--help"}));
-    EXPECT_EQ(core_.waitForExit(10000), 255);
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 255);
     EXPECT_EQ(core_.output().rfind(
                   std::string("Usage: ") + ZARN_CORE_PRODUCTION_PATH + " [OPTIONS]\n\n", 0),
               0u)
@@ -120,7 +115,7 @@ TEST_F(ProductionModeTest, SharesTheOptionTable)
     EXPECT_NE(core_.output().find("--usirf enp3s0"), std::string::npos);
 
     ASSERT_TRUE(core_.startWith({}));
-    EXPECT_EQ(core_.waitForExit(10000), 255);
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 255);
     // A command-line error is for whoever typed it: on the terminal.
     EXPECT_NE(core_.output().find("ERROR;ArgumentParser;00000000;Missing option: --usirf enp3s0"),
               std::string::npos)

@@ -359,7 +359,7 @@ TEST_P(BootFailureTest, IsLoggedAndEndsTheDaemonWithoutService)
     ASSERT_TRUE(core_.start());
 
     // The application was destroyed without a crash.
-    EXPECT_EQ(core_.waitForExit(30000), 0) << core_.output();
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 0) << core_.output();
     EXPECT_EQ(core_.countLogged(failure.message), failure.times);
     const Lines fatal = core_.logLines();
     EXPECT_EQ(std::count_if(fatal.begin(), fatal.end(),
@@ -395,7 +395,7 @@ TEST_F(StartUpTest, AMissingSpiNodeStopsTheBusesAtIt)
 {
     beforeStart("fault /dev/spidev3.1 missing");
     ASSERT_TRUE(core_.start());
-    EXPECT_EQ(core_.waitForExit(30000), 0) << core_.output();
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 0) << core_.output();
 
     const Lines opened = transactions("open /dev/spidev3.");
     EXPECT_EQ(opened, (Lines{"open /dev/spidev3.0", "open /dev/spidev3.1 ERROR"}));
@@ -405,7 +405,7 @@ TEST_F(StartUpTest, TheEdidFailureIsLoggedWithItsCodeAndThenWithout)
 {
     ASSERT_TRUE(makeEdidTableUnreadable(core_.databasePath()));
     ASSERT_TRUE(core_.start());
-    EXPECT_EQ(core_.waitForExit(30000), 0) << core_.output();
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 0) << core_.output();
 
     const Lines log = core_.logLines();
     const size_t withCode = firstHolding(log, "4;SW;0x");

@@ -57,8 +57,8 @@ TEST_F(SwitchFabricTest, TheDaemonProgramsTheFabricAndCarriesAudioRoutesInIt)
     EXPECT_TRUE(atuBecomes("08", groups("3FE", ib2))) << table("atu", "08");
     EXPECT_EQ(table("atu", "02"), groups("03F"));
     EXPECT_EQ(table("atu", "04"), groups("4FF"));
-    EXPECT_GE(
-        core_.countLogged("Audio XP: send new entry MAC ID: 0x840 switch: 2 port mask: 0x208"), 1);
+    EXPECT_TRUE(
+        core_.awaitLogged("Audio XP: send new entry MAC ID: 0x840 switch: 2 port mask: 0x208"));
 
     // Two outputs of one board swap their inputs in one command: the board
     // keeps both streams.

@@ -147,7 +147,7 @@ TEST_F(VideoCrosspointTest, AChipWithAnotherCodeIsSetUpAfterItsComplaint)
 {
     core_.addStartupCommand("reg spidev3.0 0001 0B");
     ASSERT_NO_FATAL_FAILURE(startDaemon());
-    EXPECT_EQ(core_.countLogged("3;HW;0x00000001;M21148: invalid M21148 chip code"), 1);
+    EXPECT_TRUE(core_.awaitLoggedTimes("3;HW;0x00000001;M21148: invalid M21148 chip code", 1));
     EXPECT_EQ(value("spidev3.0", "000F"), 0x10);
     EXPECT_EQ(value("spidev3.0", "0C2F"), 0x37);
 }

@@ -272,7 +272,7 @@ TEST_F(UpdaterExchangeTest, ABrokenApplicationStartsOnlyOnceItsImageIsRewritten)
     std::ofstream(image, std::ios::binary | std::ios::trunc) << "application";
     EXPECT_FALSE(client->sendCommandSync(&toApplication).getResult().hasError());
     EXPECT_EQ(board_->updater().getMode(), Brennix::Fwp2Protocol::APPLICATION_MODE);
-    EXPECT_TRUE(waitUntil([&] { return starts.load() == 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(waitUntil([&] { return starts.load() == 1; }));
     EXPECT_FALSE(board_->updater().hasBrokenApplication());
 
     // Without a flash folder only clearing the fault mends it.

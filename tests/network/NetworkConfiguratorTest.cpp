@@ -3,6 +3,7 @@
 #include "app/FreshSystemRoot.h"
 #include "objecttree/Bx3Node.h"
 #include "runtime/SystemRoot.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -163,10 +164,8 @@ TEST_F(NetworkConfiguratorTest, FactoryDefaultMakesTheMarkerAndStartsTheTarget)
     struct stat info;
     EXPECT_EQ(stat(bxr::SystemRoot::resolve(NetworkConfigurator::kNoDbSetMarker).c_str(), &info),
               0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (systemctlCalls().empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The command runs in the background.
+    EXPECT_TRUE(waitUntil([this] { return !systemctlCalls().empty(); }));
     EXPECT_EQ(systemctlCalls(), "start factorydefault.target\n");
 }
 

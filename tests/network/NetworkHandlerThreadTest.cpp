@@ -1,6 +1,7 @@
 #include "network/NetworkHandlerThread.h"
 
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <linux/if_addr.h>
@@ -226,16 +227,17 @@ TEST(NetworkHandlerThreadNamespaceTest, FollowsTheInterfaceThroughRtnetlink)
     runOnOwnThread([&] { started = monitor.start(); });
     ASSERT_EQ(started, 0);
 
-    const auto waitFor = [&](const std::string& report) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const Lines reports = handler.networkReports();
-            if (!reports.empty() && reports.back() == report) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Until the last report is that one; a miss gives the reports.
+    const auto waitFor = [&](const std::string& report) -> ::testing::AssertionResult {
+        Lines reports;
+        if (waitUntil([&] {
+                reports = handler.networkReports();
+                return !reports.empty() && reports.back() == report;
+            })) {
+            return ::testing::AssertionSuccess();
         }
-        return false;
+        return ::testing::AssertionFailure()
+               << "no report " << report << "; the reports: " << ::testing::PrintToString(reports);
     };
     EXPECT_TRUE(waitFor("169.254.7.8/255.255.0.0 via 0.0.0.0"));
     ASSERT_TRUE(ip("addr add 192.168.0.100/24 dev usr0"));

@@ -5,6 +5,7 @@
 #include "network/Marvell88EE6176SwitchPort.h"
 #include "network/Marvell88EE6176SwitchPortPhy.h"
 #include "runtime/SystemClock.h"
+#include "support/WaitUntil.h"
 
 #include <gmock/gmock.h>
 
@@ -272,14 +273,14 @@ TEST_F(Marvell88EE6176Test, BusyStatisticsUnitGivesCodeSevenAlsoWhenTheDateIsSet
         return driver_->readCounter(Marvell88EE6176::inUnicast, false, 2, &value).getValue();
     });
     // Once the wait polls, the date goes back a day: the deadline must not move.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
     while (count(linesOf("switch 02 1B "), "1D R ") == 0 &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
     timeval dayBefore{bxr::SystemClock::current().now() - 86400, 0};
     EXPECT_EQ(bxr::SystemClock::current().setTimeOfDay(dayBefore), 0);
-    ASSERT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(reading.wait_for(kWaitTimeout), std::future_status::ready);
     EXPECT_EQ(reading.get(), 7u);
     EXPECT_EQ(value, 0xAAAAu);
     EXPECT_EQ(linesOf("switch 02 1B ").back().substr(0, 5), "1D R ");

@@ -4,6 +4,7 @@
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/SerialPort.h"
 #include "runtime/hw/TerminalIo.h"
+#include "support/WaitUntil.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -54,7 +55,7 @@ protected:
     static std::string receive(int fd, size_t expected)
     {
         std::string text;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
         while (text.size() < expected && std::chrono::steady_clock::now() < deadline) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 100) == 1) {

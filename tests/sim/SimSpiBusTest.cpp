@@ -106,7 +106,8 @@ TEST_F(SimSpiBusTest, NodesOfOneControllerShareTheLock)
         taken = true;
         glitch->unlock();
     });
-    // Room for the other thread to get in, were the lock not shared.
+    // Looks over 30 ms for the other thread getting in, which it would were
+    // the lock not shared; it must not.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_FALSE(taken);
     chip->unlock();

@@ -187,7 +187,7 @@ TEST_F(Bx3GpioTest, ClearWaitsForTheAnswerAndReadsAtMostTenBytes)
         returned = true;
     });
     ASSERT_TRUE(waitUntil([&] { return server.accepted() == 1; }));
-    // Nothing to wait on but the absence of a return: give it a chance.
+    // Looks over 50 ms for a return before the answer, which must not come.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned.load());
     server.release = true;

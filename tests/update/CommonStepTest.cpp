@@ -15,6 +15,7 @@
 #include "sim/Sandbox.h"
 #include "support/RecordingGpioBus.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,8 @@ private:
         if (!reply_.empty()) {
             ::write(connection, reply_.data(), reply_.size());
         }
+        // The connection stays open that long, as a board that says no
+        // more: the case of silence holds it past the check's one second.
         std::this_thread::sleep_for(std::chrono::milliseconds(holdMs_));
         ::close(connection);
     }
@@ -164,10 +167,10 @@ protected:
         std::filesystem::create_directories(root_ + "/work");
         std::ofstream(package_ + "/images/app.bin") << std::string(700, 'a');
         // The board's TFTP server: a folder. "exit" holds a status to end
-        // with instead, "hold" makes the transfer hang.
+        // with instead, "hold" makes the transfer hang ("held" says it does).
         ASSERT_TRUE(sim::Sandbox::setProgram(root_, CommonStep::kIpProgram,
-                                             "[ -f '" + root_ +
-                                                 "/hold' ] && exec sleep 30\n[ -f '" + root_ +
+                                             "[ -f '" + root_ + "/hold' ] && { : > '" + root_ +
+                                                 "/held'; exec sleep 30; }\n[ -f '" + root_ +
                                                  "/exit' ] && exit $(cat '" + root_ +
                                                  "/exit')\nshift 5; shift 2\n"
                                                  "if [ \"$1\" = -T ]; then cp \"$2\" '" +
@@ -242,8 +245,9 @@ TEST_F(CommonStepTest, ATransferLeftBehindIsStoppedAndReadsAsDone)
     Operations step(&log_, workDir.c_str(), IpV4Address(kBoard), package_.c_str(), "", "",
                     sessions_, bootModes_, resetPins_);
     writeFile("hold", "");
+    // The board goes while its transfer hangs.
     std::thread remover([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(waitUntil([this] { return std::filesystem::exists(root_ + "/held"); }));
         seat_->seated = false;
     });
     const auto begin = std::chrono::steady_clock::now();
@@ -255,8 +259,9 @@ TEST_F(CommonStepTest, ATransferLeftBehindIsStoppedAndReadsAsDone)
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(20));
 
     seat_->seated = true;
-    std::thread canceler([&step] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::filesystem::remove(root_ + "/held");
+    std::thread canceler([this, &step] {
+        EXPECT_TRUE(waitUntil([this] { return std::filesystem::exists(root_ + "/held"); }));
         step.setCancel();
     });
     // The download is stopped and goes on as done: the compare then finds

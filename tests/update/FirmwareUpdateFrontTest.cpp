@@ -98,6 +98,8 @@ public:
     using Task::Task;
 
 protected:
+    // The run loop's pauses pace the device's board; here they would only
+    // slow the test down.
     void pause(uint32_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 };
 

@@ -87,7 +87,8 @@ protected:
         resetPins_ = std::make_unique<ResetPinControlManager>(
             gpio_->getMax7314(),
             std::vector<BoardDescriptor>(zarnBoards, zarnBoards + kZarnBoardCount));
-        // The simulated boards boot at the pin change itself.
+        // The simulated boards boot at the pin change itself: the boot
+        // modes' settle times shrink to a short yield.
         bootModes_ = std::make_unique<BootModeControlManager>(
             gpio_->getGpio(ZarnGpio::IoBootRs), gpio_->getGpio(ZarnGpio::IoBootEth),
             [](std::chrono::milliseconds) {

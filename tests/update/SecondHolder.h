@@ -19,7 +19,8 @@ void expectSecondHolderWaits(Handle& first, Acquire acquire)
         auto handle = acquire();
         got = true;
     });
-    // Nothing to wait on but the absence of a hand-over: give it a chance.
+    // Looks over 50 ms for a hand-over while the first handle lives, which
+    // must not come.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(got.load());
     first.reset();
