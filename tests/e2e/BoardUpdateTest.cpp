@@ -241,10 +241,10 @@ TEST_P(PackageFaultTest, IsRefusedBeforeTheBoardIsTouched)
               "mE /SYS/IB1/DEBUG:updateFirmware %E006: Illegal operation");
     const std::string refusal = std::string("3;Update;0x00000000;Update of IB1 refused: ") +
                                 packageFile(fault.named) + fault.refusal + parseError_;
-    EXPECT_EQ(core_.countLogged(refusal), 1) << ::testing::PrintToString(core_.logLines());
+    EXPECT_TRUE(core_.awaitLoggedTimes(refusal, 1)) << ::testing::PrintToString(core_.logLines());
     // The frame's method takes the same refusal.
     EXPECT_EQ(ask("CALL /SYS:firmwareUpgradeBoards(IB1)"), "mO /SYS:firmwareUpgradeBoards=");
-    EXPECT_EQ(core_.countLogged(refusal), 2);
+    EXPECT_TRUE(core_.awaitLoggedTimes(refusal, 2));
 
     // No task came of it: over a second, ten passes of the update manager's
     // loop, which would have reset the board for one.
@@ -272,12 +272,13 @@ TEST_F(BoardUpdateTest, ABoardOfAnotherPackageKeepsItsFirmwareWhenThePackageCann
     ASSERT_EQ(chassis().send("seat IB1 IB ZARN-4IB 2401-0101 73405501 v1.0.0b1"), "ok");
     EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
         << ask("GET /SYS/IB1.Status");
-    EXPECT_EQ(core_.countLogged("Board has unsupported firmware, v1.0.0b1, Required firmware "
-                                "version is " +
-                                std::string(sim::DemoPackage::kPackageVersion) +
-                                ". The package cannot be read, the board keeps its firmware."),
-              1);
-    EXPECT_EQ(core_.countLogged("Update of IB1 refused: " + boardFile + ": "), 1);
+    EXPECT_TRUE(
+        core_.awaitLoggedTimes("Board has unsupported firmware, v1.0.0b1, Required firmware "
+                               "version is " +
+                                   std::string(sim::DemoPackage::kPackageVersion) +
+                                   ". The package cannot be read, the board keeps its firmware.",
+                               1));
+    EXPECT_TRUE(core_.awaitLoggedTimes("Update of IB1 refused: " + boardFile + ": ", 1));
     EXPECT_EQ(core_.countLogged("Queued to update."), 0);
     EXPECT_EQ(ask("GET /SYS/IB1.PackageVersion"), "pr /SYS/IB1.PackageVersion=v1.0.0b1");
 }

@@ -61,8 +61,9 @@ TEST(BootTest, ADamagedDatabasePageEndsTheBootWithFactoryDefaults)
 
     ASSERT_TRUE(core.start());
     EXPECT_EQ(core.waitForExit(20000), 0) << core.output();
-    EXPECT_EQ(core.countLogged(boot), 1);
-    EXPECT_EQ(core.countLogged("3;Database;0x00000000;Database integrity check failed: "), 1);
+    EXPECT_TRUE(core.awaitLoggedTimes(boot, 1));
+    EXPECT_TRUE(
+        core.awaitLoggedTimes("3;Database;0x00000000;Database integrity check failed: ", 1));
     EXPECT_TRUE(std::filesystem::exists(core.sandbox() + marker));
     EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl start factorydefault.target"));
 
@@ -72,7 +73,7 @@ TEST(BootTest, ADamagedDatabasePageEndsTheBootWithFactoryDefaults)
     ASSERT_TRUE(core.waitForPort()) << core.output();
     Bx3Client client(core.connect());
     EXPECT_EQ(client.ask("CALL /MEDIA/XP/VIDEO:switch(I7:O8)"), "mO /MEDIA/XP/VIDEO:switch=OK");
-    EXPECT_EQ(core.countLogged(boot), 1);
+    EXPECT_TRUE(core.awaitLoggedTimes(boot, 1));
 }
 
 TEST(BootTest, SigtermEndsARunningDaemonCleanly)

@@ -61,9 +61,8 @@ TEST_F(FirmwarePackageTest, ABrokenVersionFileLeavesThePackageNodeEmpty)
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE.*"), Lines{});
     EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE"), Lines{});
-    EXPECT_EQ(core_.countLogged("3;VersionXml;0x00000000;" + core_.sandbox() +
-                                "/var/ioBoardFirmwares/version.xml: "),
-              1);
+    EXPECT_TRUE(core_.awaitLoggedTimes(
+        "3;VersionXml;0x00000000;" + core_.sandbox() + "/var/ioBoardFirmwares/version.xml: ", 1));
     // The daemon goes on serving.
     EXPECT_EQ(ask("GET /.ProductName"), "pr /.ProductName=ZARN-QD24K");
 }
@@ -78,10 +77,11 @@ TEST_F(FirmwarePackageTest, AVersionThatIsNoNumberLeavesThePackageNodeEmptyAndIs
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE.*"), Lines{});
     EXPECT_EQ(client_->request("GET /MANAGEMENT/UID/PACKAGE"), Lines{});
-    EXPECT_EQ(core_.countLogged("3;VersionXml;0x00000000;" + core_.sandbox() +
-                                "/var/ioBoardFirmwares/version.xml: major \"x\" is not a number "
-                                "from 0 to 255 at "),
-              1);
+    EXPECT_TRUE(
+        core_.awaitLoggedTimes("3;VersionXml;0x00000000;" + core_.sandbox() +
+                                   "/var/ioBoardFirmwares/version.xml: major \"x\" is not a number "
+                                   "from 0 to 255 at ",
+                               1));
 }
 
 TEST_F(FirmwarePackageTest, AFreshSandboxCarriesTheDemoPackage)

@@ -150,11 +150,12 @@ TEST_P(UnreadableRecordTest, IsOneWarningAndNoIdentity)
     ASSERT_NO_FATAL_FAILURE(startDaemon());
     EXPECT_EQ(ask("GET /MANAGEMENT/UID"), "nE /MANAGEMENT/UID %E002: Not exists");
     EXPECT_EQ(ask("GET /.PartNumber"), "pE /.PartNumber %E002: Not exists");
-    EXPECT_EQ(core_.countLogged("2;HW;0x00000000;Identity record of EEPROM 0xA0 on /dev/i2c-2 is "
-                                "not valid: " +
-                                std::string(GetParam().fault)),
-              1);
-    EXPECT_EQ(core_.countLogged("Identity record of EEPROM"), 1);
+    EXPECT_TRUE(
+        core_.awaitLoggedTimes("2;HW;0x00000000;Identity record of EEPROM 0xA0 on /dev/i2c-2 is "
+                               "not valid: " +
+                                   std::string(GetParam().fault),
+                               1));
+    EXPECT_TRUE(core_.awaitLoggedTimes("Identity record of EEPROM", 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
