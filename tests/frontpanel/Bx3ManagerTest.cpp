@@ -38,8 +38,8 @@ TEST(Bx3ManagerNoDaemonTest, RetriesEverySecondAndGivesUpWaitingAfterThirtySecon
     QElapsedTimer clock;
     clock.start();
     manager()->connectToServer();
-    ASSERT_TRUE(
-        waitUntil([&] { return !elapsed.isEmpty(); }, Bx3Manager::kConnectTimeoutMs + kTestWaitMs));
+    ASSERT_TRUE(processEventsUntil([&] { return !elapsed.isEmpty(); },
+                                   Bx3Manager::kConnectTimeoutMs + kTestWaitMs));
     const qint64 waited = clock.elapsed();
     const int attempts = log.count(QStringLiteral("wire: attempt"));
     EXPECT_GE(waited, 29900);
@@ -92,7 +92,7 @@ TEST_F(Bx3Test, AnswersAroundTheWrapReachTheirOwnSinks)
     daemon_.answer(requests[0], {"pw /A.x=1"});
     daemon_.answer(requests[1], {"pw /A.x=2"});
     daemon_.answer(requests[2], {"pw /A.x=3"});
-    ASSERT_TRUE(waitUntil([&] { return !third.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !third.calls.isEmpty(); }));
     EXPECT_EQ(first.calls, QStringList{"received /A.x=1"});
     EXPECT_EQ(second.calls, QStringList{"received /A.x=2"});
     EXPECT_EQ(third.calls, QStringList{"received /A.x=3"});
@@ -114,7 +114,7 @@ TEST_F(Bx3Test, AnAnswerDropsTheOlderUnansweredRequests)
     answered.get(QStringLiteral("/A.z"));    // 0012
     ASSERT_TRUE(daemon_.waitForLines(3));
     daemon_.send(QStringLiteral("{0011\r\n}\r\n{0012\r\npr /A.z=7\r\n}\r\npr /A.z=8\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return !answered.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !answered.calls.isEmpty(); }));
     // Looks for 50 ms for a second call of a sink.
     QTest::qWait(50);
     EXPECT_EQ(log_.count(QStringLiteral("REMOVED unanswered signature: 10")), 1);
@@ -138,7 +138,7 @@ TEST_F(Bx3Test, ALineIsHandledOnlyOnceItsLineEndHasCome)
     QTest::qWait(50);
     EXPECT_TRUE(sink.calls.isEmpty());
     daemon_.send(QStringLiteral("\n}\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return !sink.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !sink.calls.isEmpty(); }));
     EXPECT_EQ(sink.calls, QStringList{"received /A.x=abc"});
 }
 
@@ -150,7 +150,7 @@ TEST_F(Bx3Test, ValuesArriveUnescapedAndWhole)
     const QString longValue(5000, QLatin1Char('v'));
     daemon_.send(QStringLiteral("CHG /X.v=a\\)b\\\\c\r\nCHG /X.w=t\\tn\\qe\\\r\n") +
                  QStringLiteral("CHG /X.long=") + longValue + QStringLiteral("\\(\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return sink.calls.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return sink.calls.size() == 3; }));
     EXPECT_EQ(sink.calls[0], "changed /X.v=a)b\\c");
     EXPECT_EQ(sink.calls[1], "changed /X.w=t\tn\\qe\\");
     EXPECT_EQ(sink.calls[2], "changed /X.long=" + longValue + "(");
@@ -167,7 +167,7 @@ TEST_F(Bx3Test, ChildNotificationsReachTheParentsSubscribers)
     elsewhere.open(QStringLiteral("/MEDIA"));
     daemon_.send(
         QStringLiteral("DEL /MEDIA/PRESET/Evening\r\nNEW /MEDIA/PRESET/Morning\r\nNEW /X\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return !root.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !root.calls.isEmpty(); }));
     EXPECT_EQ(presets.calls,
               (QStringList{"removed /MEDIA/PRESET Evening", "added /MEDIA/PRESET Morning"}));
     EXPECT_EQ(root.calls, QStringList{"added / X"});
@@ -188,7 +188,7 @@ TEST_F(Bx3Test, OneOpenAndOneCloseReachTheDaemonPerNode)
     QTest::qWait(50);
     EXPECT_EQ(takeRequests(), QStringList{"OPEN /N"});
     daemon_.send(QStringLiteral("CHG /N.a=1\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return !second.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !second.calls.isEmpty(); }));
     EXPECT_TRUE(first.calls.isEmpty());
     second.close(QStringLiteral("/N"));
     // A node nobody opened is still closed.
@@ -216,7 +216,7 @@ TEST_F(Bx3Test, ErrorAnswersAndOtherLinesGiveNoValue)
     sink.call(QStringLiteral("/A:m"), QString());
     sink.get(QStringLiteral("/A"));
     sink.get(QStringLiteral("/A.y"));
-    ASSERT_TRUE(waitUntil([&] { return sink.calls.size() == 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return sink.calls.size() == 4; }));
     EXPECT_EQ(sink.calls, (QStringList{"error /A.x: pE /A.x %E002: Not exists", "node /A/B",
                                        "node /A/C", "received /A.y=5"}));
 }
@@ -268,11 +268,12 @@ TEST_F(Bx3Test, ALostConnectionClearsTheReaderAndReopensWhatStaysSubscribed)
     // Half an answer, then the connection goes.
     daemon_.send(QStringLiteral("{0000\r\npw /A.x=ha"));
     // Read: the frame's first line is handled, the rest waits for its end.
-    ASSERT_TRUE(waitUntil([&] { return log_.count(QStringLiteral("wire: < {0000")) == 1; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return log_.count(QStringLiteral("wire: < {0000")) == 1; }));
     QSignalSpy states(manager(), &Bx3Manager::connectionStateChanged);
     daemon_.drop();
     daemon_.clearLines();
-    ASSERT_TRUE(waitUntil([&] { return states.size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return states.size() == 2; }));
     EXPECT_EQ(states[0].first().toBool(), false);
     EXPECT_EQ(states[1].first().toBool(), true);
     EXPECT_EQ(log_.count(QStringLiteral("Disonnected.")), 1);
@@ -284,7 +285,7 @@ TEST_F(Bx3Test, ALostConnectionClearsTheReaderAndReopensWhatStaysSubscribed)
     // nobody's.
     daemon_.send(QStringLiteral("lf\r\n{0000\r\npw /A.x=late\r\n}\r\n"));
     daemon_.send(QStringLiteral("CHG /SLIDER.v=3\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return !stayer.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !stayer.calls.isEmpty(); }));
     EXPECT_TRUE(waiting.calls.isEmpty());
     EXPECT_EQ(stayer.calls, QStringList{"changed /SLIDER.v=3"});
 }
@@ -295,7 +296,7 @@ TEST_F(Bx3Test, ALossBeforeTheFirstTickIsAnnouncedOnce)
     connect();
     daemon_.drop();
     ASSERT_TRUE(daemon_.waitForConnection(2));
-    ASSERT_TRUE(waitUntil([&] { return log_.count(QStringLiteral("Connected.")) == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return log_.count(QStringLiteral("Connected.")) == 2; }));
     EXPECT_EQ(log_.count(QStringLiteral("Disonnected.")), 1);
     EXPECT_EQ(log_.count(QStringLiteral("Reconnecting to 127.0.0.1:6107 ...")), 1);
 }
@@ -312,7 +313,7 @@ TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
     EXPECT_EQ(elapsed.size(), beforeTheConnection);
     daemon_.refuse();
     daemon_.drop();
-    ASSERT_TRUE(waitUntil([&] { return elapsed.size() == beforeTheConnection + 1; }))
+    ASSERT_TRUE(processEventsUntil([&] { return elapsed.size() == beforeTheConnection + 1; }))
         << elapsed.size() - beforeTheConnection << " time-outs after the loss";
     // Looks for longer than the time-out for a second one.
     QTest::qWait(kConnectTimeoutMs + 200);
@@ -342,7 +343,7 @@ TEST_F(Bx3Test, ADestroyedSinkHearsNothingMore)
     EXPECT_EQ(takeRequests(), QStringList{"CLOSE /ONLY"});
     daemon_.answer(request, {"pw /A.x=1"});
     daemon_.send(QStringLiteral("CHG /ONLY.a=1\r\nCHG /SHARED.a=2\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return !stays.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !stays.calls.isEmpty(); }));
     EXPECT_EQ(stays.calls, QStringList{"changed /SHARED.a=2"});
 }
 
@@ -372,7 +373,8 @@ TEST_F(Bx3Test, ASinkDestroyedDuringANotificationIsNotCalled)
     first.victim->open(QStringLiteral("/N"));
     second.victim->open(QStringLiteral("/N"));
     daemon_.send(QStringLiteral("CHG /N.a=1\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return !first.calls.isEmpty() && !second.calls.isEmpty(); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !first.calls.isEmpty() && !second.calls.isEmpty(); }));
     EXPECT_EQ(first.victim, nullptr);
     EXPECT_EQ(second.victim, nullptr);
 }
@@ -382,7 +384,7 @@ TEST_F(Bx3Test, TheConnectionIsClosedWhenTheClientEnds)
     connect();
     Bx3Manager::reset();
     EXPECT_EQ(log_.count(QStringLiteral("Connection closed.")), 1);
-    EXPECT_TRUE(waitUntil([&] { return !daemon_.isConnected(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !daemon_.isConnected(); }));
     EXPECT_EQ(Bx3Manager::existingInstance(), nullptr);
 }
 

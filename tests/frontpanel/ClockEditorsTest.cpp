@@ -35,12 +35,12 @@ protected:
     void tick(ScreenClockEditor* editor, const QString& value, const QString& kept)
     {
         daemon_.send("CHG " + kClock + "=" + value + "\r\n");
-        ASSERT_TRUE(waitUntil([&] { return editor->keptHalf() == kept; }))
+        ASSERT_TRUE(processEventsUntil([&] { return editor->keptHalf() == kept; }))
             << editor->keptHalf().toStdString();
     }
     void waitForFields(ScreenClockEditor* editor, const QStringList& texts)
     {
-        ASSERT_TRUE(waitUntil([&] { return editor->shownTexts() == texts; }))
+        ASSERT_TRUE(processEventsUntil([&] { return editor->shownTexts() == texts; }))
             << editor->shownTexts().join(' ').toStdString();
     }
 

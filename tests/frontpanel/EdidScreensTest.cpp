@@ -62,7 +62,7 @@ TEST_F(EdidScreensTest, TheViewerBrowsesTheGroupItWasOpenedOn)
     press(Qt::Key_Return);
     ASSERT_EQ(top(), &viewer);
     waitForSlide(&viewer);
-    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
+    ASSERT_TRUE(processEventsUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
     EXPECT_EQ(viewer.nameWheel()->options(), QStringList({"F48", "F49"}));
     EXPECT_EQ(topTexts(),
               QStringList({"FACTORY EDIDS", "Name", "F48", "Preferred Res.", "1920x1080p60",
@@ -74,7 +74,7 @@ TEST_F(EdidScreensTest, TheViewerBrowsesTheGroupItWasOpenedOn)
                            "OPEN /EDID/F/F48"}));
 
     viewer.nameWheel()->step(1);
-    ASSERT_TRUE(waitUntil([&] { return topTexts().count(QStringLiteral("F49")) == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return topTexts().count(QStringLiteral("F49")) == 2; }));
     EXPECT_EQ(requestsSent(0),
               QStringList({"CLOSE /EDID/F/F48", "NNNN#GET /EDID/F/F49.PreferredResolution",
                            "NNNN#GET /EDID/F/F49.MonitorName", "NNNN#GET /EDID/F/F49.AudioInfo",
@@ -90,7 +90,7 @@ TEST_F(EdidScreensTest, TheSaverCopiesALastAttachedEdidIntoAUserSlot)
     ScreenEdidSaver saver(display_.get());
     screenEdidSaver = &saver;
     open(&saver);
-    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
+    ASSERT_TRUE(processEventsUntil([&] { return topTexts().contains(QStringLiteral("PCM 2Ch")); }));
     settle();
     EXPECT_EQ(
         requestsSent(0),
@@ -117,7 +117,7 @@ TEST_F(EdidScreensTest, TheSwitcherEmulatesASourceOnOneInputOrOnAll)
     screenEdidSwitcher = &switcher;
     for (const bool all : {true, false}) {
         open(&switcher);
-        ASSERT_TRUE(waitUntil([&] { return switcher.destinationWheel()->count() == 3; }));
+        ASSERT_TRUE(processEventsUntil([&] { return switcher.destinationWheel()->count() == 3; }));
         settle();
         // Factory, user and last attached ids, in the order asked; no E id.
         EXPECT_EQ(switcher.nameWheel()->options(),

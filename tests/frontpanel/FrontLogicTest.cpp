@@ -138,7 +138,7 @@ TEST_F(FrontLogicTest, TakeSwitchesTheCollectedDestinationsInOrder)
     EXPECT_EQ(take(), (QStringList{"connect I3:-O5;I3:-O7;", "preselect idle"}));
     EXPECT_EQ(control(33), 1);
     EXPECT_TRUE(allPortsOff());
-    EXPECT_TRUE(waitUntil([&] { return control(33) == 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return control(33) == 0; }));
     // Idle again: a destination press shows it.
     pressDestination(5);
     EXPECT_EQ(take(), QStringList{"preselect selected destination"});
@@ -195,7 +195,7 @@ TEST_F(FrontLogicTest, ALockedDestinationFlashesTheLockLedAndStaysAsItIs)
     pressDestination(5);
     EXPECT_EQ(control(40), 1);
     EXPECT_EQ(destination(5), 0);
-    EXPECT_TRUE(waitUntil([&] { return control(40) == 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return control(40) == 0; }));
     press(kTake);
     EXPECT_EQ(take("connect"), QStringList{"connect "});
 }
@@ -225,7 +225,7 @@ TEST_F(FrontLogicTest, NoButtonForAWhileDropsTheSelection)
     pressSource(3);
     EXPECT_EQ(source(3), 1);
     take();
-    ASSERT_TRUE(waitUntil([&] { return said_.contains("preselect idle"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return said_.contains("preselect idle"); }));
     EXPECT_TRUE(allPortsOff());
     take();
     // In a preset mode the screen hears of it; the mode stays until the
@@ -233,7 +233,7 @@ TEST_F(FrontLogicTest, NoButtonForAWhileDropsTheSelection)
     logic_->loadPresetMenuShowChange(true);
     EXPECT_EQ(control(34), 1);
     pressSource(5);
-    ASSERT_TRUE(waitUntil([&] { return said_.contains("loadTimeout"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return said_.contains("loadTimeout"); }));
     EXPECT_EQ(take(), (QStringList{"loadNumber 5", "preselect selected source", "loadTimeout",
                                    "preselect idle"}));
     EXPECT_EQ(control(34), 1);
@@ -246,7 +246,7 @@ TEST_F(FrontLogicTest, HoldingTakeOrThePanelLockRequestsTheOtherMode)
     logic_->buttonEvent(kTake, true);
     // The press is a TAKE first.
     EXPECT_EQ(take("connect"), QStringList{"connect I1:-O1;"});
-    ASSERT_TRUE(waitUntil([&] { return said_.contains("autotake 1"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return said_.contains("autotake 1"); }));
     logic_->buttonEvent(kTake, false);
     // Released in time: nothing.
     press(kTake);
@@ -255,14 +255,14 @@ TEST_F(FrontLogicTest, HoldingTakeOrThePanelLockRequestsTheOtherMode)
     QTest::qWait(3 * kHoldMs);
     EXPECT_EQ(take("autotake|controlLock"), QStringList{"autotake 1"});
     logic_->buttonEvent(kControlLock, true);
-    ASSERT_TRUE(waitUntil([&] { return said_.contains("controlLock 1"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return said_.contains("controlLock 1"); }));
     logic_->buttonEvent(kControlLock, false);
     // Only the daemon's report changes the lock, and then the LED.
     logic_->onControlLockStatusChange(true);
     EXPECT_EQ(control(39), 1);
     take();
     logic_->buttonEvent(kControlLock, true);
-    ASSERT_TRUE(waitUntil([&] { return said_.contains("controlLock 0"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return said_.contains("controlLock 0"); }));
 }
 
 TEST_F(FrontLogicTest, AutotakeSwitchesTheSelectedDestinationAtOnce)

@@ -181,7 +181,7 @@ TEST_F(HealthScreensTest, ANodesAnswersBecomeItsRowsAndNotificationsFollowThem)
     setMeasurements();
     ScreenBasicHealth panel(display_.get());
     panel.addHealthNode(kCecu);
-    ASSERT_TRUE(waitUntil([&] { return panel.status == HealthItemBase::normal; }));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.status == HealthItemBase::normal; }));
     EXPECT_EQ(requestsSent(0), QStringList({"OPEN /HEALTH/CECU", "NNNN#GET /HEALTH/CECU.*"}));
     // In the order of the answer; no row for the 0 V rail nor for a text
     // with three separators.
@@ -191,17 +191,17 @@ TEST_F(HealthScreensTest, ANodesAnswersBecomeItsRowsAndNotificationsFollowThem)
     EXPECT_EQ(labelOf(panel, QStringLiteral("Status")), nullptr);
 
     change(kRail1V8, QStringLiteral("1.65 V;1.71;1.89;1.62;1.98;1.65;1.90"));
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(processEventsUntil(
         [&] { return labelOf(panel, QStringLiteral("1.8V"))->text() == QStringLiteral("1.65"); }));
     EXPECT_EQ(stateOf(labelOf(panel, QStringLiteral("1.8V"))), QStringLiteral("warning"));
     change(kRail1V8, QStringLiteral("1.60 V;1.71;1.89;1.62;1.98;1.60;1.90"));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         return stateOf(labelOf(panel, QStringLiteral("1.8V"))) == QStringLiteral("error");
     }));
     // A notification never makes a row; the overall state sets the status.
     change(QStringLiteral("/HEALTH/CECU.Voltage9_2V5"), QStringLiteral("2.5 V;2;3;1;4;2;3"));
     change(QStringLiteral("/HEALTH/CECU.OverallHealthState"), QStringLiteral("Error"));
-    ASSERT_TRUE(waitUntil([&] { return panel.status == HealthItemBase::error; }));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.status == HealthItemBase::error; }));
     EXPECT_EQ(panel.rows().size(), 4);
 }
 
@@ -215,14 +215,15 @@ TEST_F(HealthScreensTest, TheOverviewRollsUpItsSubScreensAndGoesUnknownWithTheCo
     ScreenHealth health(display_.get());
     std::unique_ptr<StatusLabel> word(health.createStatusLabel());
     announceConnection();
-    ASSERT_TRUE(waitUntil([&] { return health.controlPanel()->status == HealthItemBase::normal; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return health.controlPanel()->status == HealthItemBase::normal; }));
     EXPECT_EQ(captionsOf(health), QStringList({"Uptime", "Motherboard", "Control Panel",
                                                "Power Combiner", "IO Boards"}));
     EXPECT_EQ(labelOf(health, QStringLiteral("Control Panel"))->text(), QStringLiteral("ok"));
     EXPECT_EQ(word->text(), QStringLiteral("ok"));
 
     change(QStringLiteral("/HEALTH/CECU.OverallHealthState"), QStringLiteral("Warning"));
-    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("warning"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("warning"); }));
     QLabel* controlPanel = labelOf(health, QStringLiteral("Control Panel"));
     EXPECT_EQ(controlPanel->text(), QStringLiteral("warning"));
     EXPECT_EQ(stateOf(controlPanel), QStringLiteral("warning"));
@@ -239,12 +240,13 @@ TEST_F(HealthScreensTest, TheOverviewRollsUpItsSubScreensAndGoesUnknownWithTheCo
     // As the main menu row that opens it does.
     health.setInstance(QString());
     open(&health);
-    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("3d 04:05")); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return topTexts().contains(QStringLiteral("3d 04:05")); }));
     EXPECT_TRUE(matchesReference(screenshot(&health), QStringLiteral("health-list")));
     close(&health);
 
     loseConnection();
-    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("unknown"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("unknown"); }));
     EXPECT_EQ(controlPanel->text(), QStringLiteral("unknown"));
     EXPECT_EQ(health.rows().size(), 5);
     for (ScreenData* child : {static_cast<ScreenData*>(health.motherboard()),
@@ -267,7 +269,7 @@ TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCam
     ScreenBoardsHealth boards(display_.get());
     std::unique_ptr<StatusLabel> word(boards.createStatusLabel());
     announceConnection();
-    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("ok"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("ok"); }));
     EXPECT_EQ(captionsOf(boards), QStringList({"OB3"}));
     const QStringList requests = requestsSent(0);
     EXPECT_EQ(requests.mid(0, 4), QStringList({"NNNN#GET /SYS", "OPEN /SYS/IB1",
@@ -278,13 +280,13 @@ TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCam
 
     change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"));
     change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"));
-    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("warning"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("warning"); }));
     EXPECT_EQ(captionsOf(boards), QStringList({"OB3", "IB1"}));
     change(QStringLiteral("/SYS/LS2.Status"), QStringLiteral("Error"));
     change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Error"));
-    ASSERT_TRUE(waitUntil([&] { return boards.rows().size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return boards.rows().size() == 1; }));
     change(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Error"));
-    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("unknown"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("unknown"); }));
     EXPECT_TRUE(boards.rows().isEmpty());
 }
 
@@ -309,7 +311,7 @@ TEST_F(HealthScreensTest, ABoardGoneWhileItsAnswerIsOnTheWayIsNeverCalled)
     EXPECT_TRUE(inFlight.endsWith(QStringLiteral("#GET /HEALTH/OB3.*")));
 
     change(QStringLiteral("/SYS/OB3.Status"), QStringLiteral("Error"));
-    ASSERT_TRUE(waitUntil([&] { return board.isNull(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return board.isNull(); }));
     daemon_.answer(inFlight, {QStringLiteral("pr /HEALTH/OB3.Temperature0=") +
                               daemon_.value(QStringLiteral("/HEALTH/OB3.Temperature0"))});
     // An answer sent after the late one is handled after it.
@@ -317,7 +319,7 @@ TEST_F(HealthScreensTest, ABoardGoneWhileItsAnswerIsOnTheWayIsNeverCalled)
     witness.get(QStringLiteral("/SYS.Witness"));
     ASSERT_TRUE(daemon_.waitForLines(7));
     daemon_.answer(daemon_.requests().last(), {QStringLiteral("pr /SYS.Witness=1")});
-    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !witness.calls.isEmpty(); }));
     EXPECT_EQ(daemon_.requests().count(QStringLiteral("CLOSE /HEALTH/OB3")), 1);
     EXPECT_TRUE(boards.rows().isEmpty());
 }
@@ -332,7 +334,8 @@ TEST_F(HealthScreensTest, TheCombinerShowsTheSecondTrayOnlyWhenItIsEnabled)
         const QStringList expected = QString::fromLatin1(enabled) == QLatin1String("true")
                                          ? QStringList({"Main Power Tray", "Secondary Power Tray"})
                                          : QStringList({"Main Power Tray"});
-        ASSERT_TRUE(waitUntil([&] { return captionsOf(combiner) == expected; })) << enabled;
+        ASSERT_TRUE(processEventsUntil([&] { return captionsOf(combiner) == expected; }))
+            << enabled;
         settle();
         EXPECT_EQ(captionsOf(combiner), expected) << enabled;
         takeRequests();
@@ -352,7 +355,7 @@ TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
     parent.addSubmenu(QStringLiteral("Main Power Tray"), &drawer);
     drawer.addHealthNode(tray);
     QLabel* word = labelOf(parent, QStringLiteral("Main Power Tray"));
-    ASSERT_TRUE(waitUntil([&] { return captionsOf(drawer) == QStringList({"12.0V"}); }));
+    ASSERT_TRUE(processEventsUntil([&] { return captionsOf(drawer) == QStringList({"12.0V"}); }));
     EXPECT_EQ(word->text(), QStringLiteral("Operational"));
     EXPECT_EQ(stateOf(word), QStringLiteral("normal"));
 
@@ -362,12 +365,12 @@ TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
     settle();
     takeRequests();
     change(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("Warning"));
-    ASSERT_TRUE(waitUntil([&] { return drawer.status == HealthItemBase::warning; }));
+    ASSERT_TRUE(processEventsUntil([&] { return drawer.status == HealthItemBase::warning; }));
     settle();
     EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
 
     change(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("No power"));
-    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("No power"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("No power"); }));
     EXPECT_EQ(drawer.status, HealthItemBase::warning);
     EXPECT_EQ(captionsOf(drawer), QStringList({"12.0V"}));
 
@@ -376,7 +379,7 @@ TEST_F(HealthScreensTest, ATrayShowsItsStateAndItsMeasurementsWhilePresent)
     daemon_.setValue(tray + QStringLiteral(".PowerDrawerState"), QStringLiteral("Not present"),
                      false);
     change(tray + QStringLiteral(".OverallHealthState"), QStringLiteral("OK"));
-    ASSERT_TRUE(waitUntil([&] { return word->text() == QStringLiteral("Not present"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("Not present"); }));
     EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /HEALTH/POWERDRAWER1.PowerDrawerState"}));
     EXPECT_EQ(drawer.status, HealthItemBase::normal);
     EXPECT_TRUE(drawer.rows().isEmpty());
@@ -387,9 +390,9 @@ TEST_F(HealthScreensTest, AMeasurementThatLosesItsFieldsKeepsItsRowAndItsColour)
     setMeasurements();
     ScreenBasicHealth panel(display_.get());
     panel.addHealthNode(kCecu);
-    ASSERT_TRUE(waitUntil([&] { return panel.rows().size() == 4; }));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.rows().size() == 4; }));
     change(kRail1V8, QStringLiteral("1.65 V;1.71;1.89;1.62;1.98;1.65;1.90"));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         return stateOf(labelOf(panel, QStringLiteral("1.8V"))) == QStringLiteral("warning");
     }));
     // Shown as it comes; only a known word would change the colour.

@@ -43,7 +43,7 @@ protected:
     // them at once.
     QStringList takeKeys(int count)
     {
-        EXPECT_TRUE(waitUntil([&] { return recorder_.keys.size() >= count; }))
+        EXPECT_TRUE(processEventsUntil([&] { return recorder_.keys.size() >= count; }))
             << recorder_.keys.join(", ").toStdString();
         QTest::qWait(30);
         QStringList keys = recorder_.keys;
@@ -99,10 +99,10 @@ TEST_F(InputDevicesTest, TornAndOversizedReadsAreDroppedWhole)
     std::vector<uint8_t> torn(24);
     InputEventRecord::of(InputEventRecord::kTypeKey, 706, 1).encode(torn.data());
     devices_.sendBytes(kPanel0, torn);
-    ASSERT_TRUE(waitUntil([&] { return log_.count("Error reading control panel") == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return log_.count("Error reading control panel") == 1; }));
     // 65 records: more than one read may take.
     devices_.send(kPanel0, std::vector<InputEventRecord>(65, InputEventRecord::of(1, 706, 1)));
-    ASSERT_TRUE(waitUntil([&] { return log_.count("Error reading control panel") == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return log_.count("Error reading control panel") == 2; }));
     // Later reads are handled normally.
     devices_.sendKey(kPanel0, 707, 1);
     EXPECT_EQ(takeKeys(1), QStringList{"press 707"});
@@ -185,7 +185,7 @@ TEST_F(InputDevicesTest, ATornEncoderReadIsDropped)
 {
     RotaryEncoderHandler encoder(QString::fromStdString(kEncoder));
     devices_.sendBytes(kEncoder, std::vector<uint8_t>(8));
-    ASSERT_TRUE(waitUntil([&] { return log_.count("Error reading rotary events") == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return log_.count("Error reading rotary events") == 1; }));
     EXPECT_TRUE(recorder_.keys.isEmpty());
 }
 

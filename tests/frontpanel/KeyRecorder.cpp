@@ -15,7 +15,7 @@ bool KeyRecorder::takeFocus()
     top->show();
     QApplication::setActiveWindow(top);
     setFocus();
-    return waitUntil([this] { return QApplication::focusWidget() == this; });
+    return processEventsUntil([this] { return QApplication::focusWidget() == this; });
 }
 
 void KeyRecorder::record(const QString& kind, QKeyEvent* event)

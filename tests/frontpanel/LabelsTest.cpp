@@ -15,7 +15,7 @@ namespace {
 QStringList shownTexts(const QLabel& label, int count)
 {
     QStringList seen{label.text()};
-    waitUntil(
+    processEventsUntil(
         [&] {
             if (label.text() != seen.last()) {
                 seen.append(label.text());

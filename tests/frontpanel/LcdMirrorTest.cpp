@@ -37,7 +37,7 @@ TEST_F(LcdMirrorTest, EveryChangeOfTheWindowReachesThePictureAndTheTexts)
     const QString texts = QStringLiteral("WARNING\nFront panel is locked.\nBack\n");
     // The mirror follows the window's last repaint, whenever that comes.
     const QImage shown = screenshot(display_.get()).convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         return readText(mirror.textPath()) == texts &&
                QImage(mirror.picturePath()).convertToFormat(QImage::Format_RGB32) == shown;
     })) << readText(mirror.textPath()).toStdString();
@@ -47,11 +47,11 @@ TEST_F(LcdMirrorTest, EveryChangeOfTheWindowReachesThePictureAndTheTexts)
     const int writes = mirror.writeCount();
     const int captures = mirror.captureCount();
     display_->repaint();
-    ASSERT_TRUE(waitUntil([&] { return mirror.captureCount() > captures; }));
+    ASSERT_TRUE(processEventsUntil([&] { return mirror.captureCount() > captures; }));
     EXPECT_EQ(mirror.writeCount(), writes);
 
     warning.setText(QStringLiteral("Please wait..."));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         return readText(mirror.textPath()) == QStringLiteral("WARNING\nPlease wait...\nBack\n");
     }));
     EXPECT_GT(mirror.writeCount(), writes);

@@ -71,7 +71,8 @@ TEST_F(ListScreenTest, AListReadsAndFollowsItsValuesWhileOnTop)
     EXPECT_EQ(topTexts(),
               QStringList({"NETWORK", "IP Address", "TBD", "Network Mask", "TBD", "Back"}));
     answer(kIpAddress, QStringLiteral("10.0.0.7"));
-    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("10.0.0.7")); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return topTexts().contains(QStringLiteral("10.0.0.7")); }));
     EXPECT_EQ(topTexts(),
               QStringList({"NETWORK", "IP Address", "10.0.0.7", "Network Mask", "TBD", "Back"}));
     EXPECT_TRUE(matchesReference(screenshot(&network), QStringLiteral("network-list")));
@@ -94,7 +95,8 @@ TEST_F(ListScreenTest, OneGetPerPathAndOneOpenPerNodeInEachPass)
                                             "NNNN#GET /MANAGEMENT/NETWORK.NetworkMask",
                                             "OPEN /MANAGEMENT/NETWORK"}));
     answer(kIpAddress, QStringLiteral("10.0.0.7"));
-    ASSERT_TRUE(waitUntil([&] { return topTexts().count(QStringLiteral("10.0.0.7")) == 2; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return topTexts().count(QStringLiteral("10.0.0.7")) == 2; }));
 
     // A reconnection renews the top screen's subscriptions.
     NavigationManager::instance()->connectionStateChanged(false);
@@ -138,11 +140,12 @@ TEST_F(ListScreenTest, ValuesReachOnlyVisibleWidgetsOfTheirCurrentPath)
     // been handled.
     network.setInstance(QString());
     daemon_.send(QStringLiteral("CHG ") + kNetworkMask + QStringLiteral("=255.255.0.0\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return mask->text() == QLatin1String("255.255.0.0"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return mask->text() == QLatin1String("255.255.0.0"); }));
     EXPECT_EQ(addressLabel->text(), "TBD");
     address->valueWidgets.first()->show();
     daemon_.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return addressLabel->text() == QLatin1String("10.0.0.9"); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return addressLabel->text() == QLatin1String("10.0.0.9"); }));
 }
 
 TEST_F(ListScreenTest, ARowRemovedWhileItsAnswerIsInFlightIsNeverUpdated)
@@ -163,7 +166,7 @@ TEST_F(ListScreenTest, ARowRemovedWhileItsAnswerIsInFlightIsNeverUpdated)
     requestsSent(1);
     // Answered after the others: they have been handled when it arrives.
     answer(QStringLiteral("/SYS.Witness"), QStringLiteral("1"));
-    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !witness.calls.isEmpty(); }));
     EXPECT_EQ(topTexts(), QStringList({"IP Address", "10.0.0.7"}));
     EXPECT_EQ(network.rows().size(), 1);
 }
@@ -182,7 +185,7 @@ TEST_F(ListScreenTest, AScreenDestroyedWhileItsAnswerIsInFlightIsNeverCalled)
     answer(kIpAddress, QStringLiteral("10.0.0.7"));
     daemon_.send(QStringLiteral("CHG ") + kIpAddress + QStringLiteral("=10.0.0.9\r\n"));
     // Handled after the answer: nothing reached the destroyed screen.
-    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !witness.calls.isEmpty(); }));
     EXPECT_EQ(witness.calls, QStringList({"changed /MANAGEMENT/NETWORK.IpAddress=10.0.0.9"}));
 }
 
@@ -218,7 +221,7 @@ TEST_F(ListScreenTest, APlaceholderVersionAnswerRenewsTheInstanceOncePerNumber)
     open(&identity);
     requestsSent(4);
     answer(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion3"), QStringLiteral("0.0.0b0"));
-    ASSERT_TRUE(waitUntil([&] { return identity.instances.size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return identity.instances.size() == 1; }));
     identity.reactivate();
     requestsSent(5);
     answer(QStringLiteral("/MANAGEMENT/UID.AddonHwVersion3"), QStringLiteral("0.0.0b0"));
@@ -228,7 +231,7 @@ TEST_F(ListScreenTest, APlaceholderVersionAnswerRenewsTheInstanceOncePerNumber)
     daemon_.send(
         QStringLiteral("CHG /MANAGEMENT/UID.AddonHwVersion7=0.0.0b0\r\n"
                        "CHG /MANAGEMENT/UID.Name=Panel\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("Panel")); }));
+    ASSERT_TRUE(processEventsUntil([&] { return topTexts().contains(QStringLiteral("Panel")); }));
     EXPECT_EQ(topTexts().count(QStringLiteral("0.0.0b0")), 2);
     EXPECT_EQ(identity.instances, QStringList({"", ""}));
 }

@@ -43,7 +43,8 @@ protected:
         setPanelLogicValues(daemon_);
         connect();
         // Every first value read, and the presets listed.
-        ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("wire: < }").size() == 10; }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return log_.messages().filter("wire: < }").size() == 10; }));
         takeRequests();
     }
     void TearDown() override
@@ -64,7 +65,7 @@ protected:
         devices_.sendKey(path, key - 40 * panel, value);
         // Read before the next record, which may come from another panel:
         // the panels are read each on its own.
-        EXPECT_TRUE(waitUntil([&] { return devices_.isDrained(path); }));
+        EXPECT_TRUE(processEventsUntil([&] { return devices_.isDrained(path); }));
     }
     void press(int key)
     {
@@ -83,7 +84,7 @@ protected:
     }
     ::testing::AssertionResult ledBecomes(int panel, int led, int state)
     {
-        if (waitUntil([&] { return leds_.state(panel, led) == state; })) {
+        if (processEventsUntil([&] { return leds_.state(panel, led) == state; })) {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure()
@@ -96,7 +97,7 @@ protected:
     ::testing::AssertionResult ledFlashes(int panel, int led, int from)
     {
         const QList<int> flash{1, 0};
-        if (waitUntil([&] { return leds_.history(panel, led).mid(from) == flash; })) {
+        if (processEventsUntil([&] { return leds_.history(panel, led).mid(from) == flash; })) {
             return ::testing::AssertionSuccess();
         }
         ::testing::AssertionResult failure = ::testing::AssertionFailure();
@@ -136,7 +137,7 @@ TEST_F(PanelButtonsTest, ALockEditLocksAndUnlocksAndWithoutAChangeSendsNothing)
 {
     daemon_.send(QStringLiteral(
         "CHG /MEDIA/XP/VIDEO.DestinationPortStatus=T00;T00;T00;T00;T00;T00;T00;T00;L00;\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("L00;").size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return log_.messages().filter("L00;").size() == 1; }));
     press(743);
     press(743);
     press(736);
@@ -167,7 +168,7 @@ TEST_F(PanelButtonsTest, ALockedPanelWarnsAndOnlyThePanelLockButtonActs)
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
     EXPECT_TRUE(ledBecomes(0, 39, 1));
     press(705);
-    ASSERT_TRUE(waitUntil([&] { return warnings.size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return warnings.size() == 2; }));
     send(742, 1);
     // The first request after the warnings is the unlock: the press before
     // sent nothing.
@@ -179,7 +180,7 @@ TEST_F(PanelButtonsTest, ALockedPanelWarnsAndOnlyThePanelLockButtonActs)
 TEST_F(PanelButtonsTest, StandbyWakesOnReturnAndADisconnectedPanelIgnoresEverything)
 {
     daemon_.send(QStringLiteral("CHG /MANAGEMENT/POWER.Operation=STANDBY\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("STANDBY").size() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return log_.messages().filter("STANDBY").size() == 1; }));
     press(705);
     QTest::keyClick(&recorder_, Qt::Key_Return);
     EXPECT_EQ(nextRequests(1), QStringList{"CALL /MANAGEMENT/POWER:wakeUp()"});
@@ -188,7 +189,7 @@ TEST_F(PanelButtonsTest, StandbyWakesOnReturnAndADisconnectedPanelIgnoresEveryth
     QSignalSpy warnings(objects_->lockFilter(), &ControlLockFilter::lockedWarningAction);
     daemon_.refuse();
     daemon_.drop();
-    ASSERT_TRUE(waitUntil([&] { return log_.count("Disonnected.") == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return log_.count("Disonnected.") == 1; }));
     press(705);
     QTest::keyClick(&recorder_, Qt::Key_A);
     // Looks for 50 ms for a key, a warning or an LED, none of which may come.
@@ -205,7 +206,7 @@ TEST_F(PanelButtonsTest, EncoderDetentsReachTheFocusedWidget)
     step.value = 1;
     bxr::InputEventRecord sync;
     devices_.send("/dev/input/event1", {step, sync});
-    ASSERT_TRUE(waitUntil([&] { return recorder_.keys.size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return recorder_.keys.size() == 2; }));
     EXPECT_EQ(recorder_.keys, (QStringList{"press 68", "release 68"}));
 }
 
@@ -216,7 +217,7 @@ TEST_F(PanelButtonsTest, APresetSaveGoesIntoTheButtonsPresetAndCreatesOnlyAMissi
     daemon_.setValue(QStringLiteral("/.PartNumber"), QStringLiteral("73402203"), false);
     daemon_.setChildren(QStringLiteral("/MEDIA/PRESET"), {QStringLiteral("Button7")});
     objects_->variants()->connectionStateChanged(true);
-    ASSERT_TRUE(waitUntil([&] { return objects_->presets()->buttonPresetExists(7); }));
+    ASSERT_TRUE(processEventsUntil([&] { return objects_->presets()->buttonPresetExists(7); }));
     takeRequests();
     // The save list is shown: source buttons 7 and 8, each with TAKE.
     const struct

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
 }

@@ -25,8 +25,10 @@ QStringList withoutSignatures(QStringList lines);
 // 24-port frame holds them: nothing locked, no upgrade, powered on.
 void setPanelLogicValues(FakeBx3Daemon& daemon);
 
-// Waits in the event loop until the condition holds; false after the time.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = kTestWaitMs);
+// Runs the event loop until the condition holds; false after the time.
+// Named apart from support/WaitUntil.h's waitUntil, which sleeps: a panel
+// test that includes both must never wait without running the loop.
+bool processEventsUntil(const std::function<bool()>& condition, int timeoutMs = kTestWaitMs);
 
 // Every callback of the protocol client, as one text each.
 class RecordingSink : public Bx3Sink

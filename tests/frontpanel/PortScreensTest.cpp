@@ -62,7 +62,8 @@ TEST_F(PortScreensTest, AnAudioOutputListReadsAndFollowsEveryPort)
 
     daemon_.send(QStringLiteral("CHG /MEDIA/XP/AUDIO.DestinationPortStatus=U00;T00;M01;\r\n"));
     daemon_.send(QStringLiteral("CHG /MEDIA/XP/AUDIO/O40.SignalPresent=1\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return isWhite(list, 40, ScreenInOutPorts::kSignalIcon); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return isWhite(list, 40, ScreenInOutPorts::kSignalIcon); }));
     EXPECT_EQ(iconsOf(list, 1), QStringLiteral("000011"));
     EXPECT_EQ(iconsOf(list, 2), QStringLiteral("000000"));
     EXPECT_EQ(iconsOf(list, 3), QStringLiteral("000010"));

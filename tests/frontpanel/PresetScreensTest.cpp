@@ -291,7 +291,7 @@ TEST_F(PresetScreensTest, ALossOfTheConnectionEmptiesTheLoadListUntilTheNextIden
     identify(kButtonFrame);
     QSignalSpy changes(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged);
     daemon_.drop();
-    ASSERT_TRUE(waitUntil([&] { return changes.size() >= 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return changes.size() >= 2; }));
     EXPECT_EQ(changes.first().first().toBool(), false);
     EXPECT_EQ(rowTexts(*screenLoadPreset), QStringList());
     EXPECT_EQ(rowTexts(*screenSavePreset), buttonEntries());

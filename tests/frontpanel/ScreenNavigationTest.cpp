@@ -78,7 +78,7 @@ TEST_F(ScreenNavigationTest, AScreenSlidesInFromTheRightAndHidesTheOneBelowWhenD
     EXPECT_EQ(time.x(), 320);
     bool coveredWhileSliding = true;
     int positions = 0;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         if (time.slideAnimation()->state() == QAbstractAnimation::Running) {
             ++positions;
             coveredWhileSliding = coveredWhileSliding && root_->isVisible();

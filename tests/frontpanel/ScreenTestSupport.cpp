@@ -124,7 +124,7 @@ void ScreenTest::press(int key)
 
 void ScreenTest::waitForSlide(Screen* screen)
 {
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(processEventsUntil(
         [screen] { return screen->slideAnimation()->state() == QAbstractAnimation::Stopped; }));
 }
 
@@ -207,7 +207,7 @@ QStringList ScreenTest::requestsBeforeWitness()
     const QString witnessed = QStringLiteral("NNNN#GET /SYS.Witness");
     RecordingSink witness;
     witness.get(QStringLiteral("/SYS.Witness"));
-    EXPECT_TRUE(waitUntil(
+    EXPECT_TRUE(processEventsUntil(
         [&] { return !daemon_.requests().filter(QStringLiteral("#GET /SYS.Witness")).isEmpty(); }));
     QStringList sent = requestsSent(1);
     sent.removeAll(witnessed);
@@ -218,5 +218,5 @@ void ScreenTest::settle()
 {
     RecordingSink witness;
     witness.get(QStringLiteral("/SYS.Witness"));
-    ASSERT_TRUE(waitUntil([&] { return !witness.calls.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !witness.calls.isEmpty(); }));
 }

@@ -49,7 +49,7 @@ protected:
     }
     void waitForValue(const QString& text)
     {
-        ASSERT_TRUE(waitUntil([&] { return slider_->valueText() == text; }))
+        ASSERT_TRUE(processEventsUntil([&] { return slider_->valueText() == text; }))
             << slider_->valueText().toStdString();
     }
 
@@ -217,9 +217,9 @@ TEST_F(SliderEditorTest, TheSecondaryValueComesFromTheSameNode)
     EXPECT_EQ(requestsSent(3),
               QStringList({"NNNN#GET " + kVolume, "NNNN#GET " + kVolumeDb, "OPEN /X/ANALOGAUDIO"}));
     waitForValue(QStringLiteral("40 %"));
-    ASSERT_TRUE(waitUntil([&] { return slider_->secondaryValueText() == "-8 dB"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return slider_->secondaryValueText() == "-8 dB"; }));
     daemon_.send("CHG " + kVolumeDb + "=-3\r\n");
-    ASSERT_TRUE(waitUntil([&] { return slider_->secondaryValueText() == "-3 dB"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return slider_->secondaryValueText() == "-3 dB"; }));
     EXPECT_EQ(slider_->valueText(), "40 %");
     EXPECT_EQ(slider_->bar()->value(), 40);
     pressKeys(QStringLiteral("Escape"));

@@ -55,7 +55,8 @@ protected:
     {
         connect();
         ASSERT_TRUE(daemon_.waitForLines(kConnectionLines.size()));
-        ASSERT_TRUE(waitUntil([&] { return log_.messages().filter("wire: < }").size() == 10; }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return log_.messages().filter("wire: < }").size() == 10; }));
         daemon_.clearLines();
         signals_.clear();
     }
@@ -78,7 +79,7 @@ protected:
     }
     QStringList takeSignals(int count)
     {
-        EXPECT_TRUE(waitUntil([&] { return signals_.size() >= count; }))
+        EXPECT_TRUE(processEventsUntil([&] { return signals_.size() >= count; }))
             << signals_.join(", ").toStdString();
         // Looks for 20 ms for a signal that follows at once.
         QTest::qWait(20);

@@ -116,7 +116,8 @@ TEST_F(SystemMenusTest, TimeAndDateShowTheTwoHalvesOfTheClock)
     daemon_.setValue(QStringLiteral("/MANAGEMENT/DATETIME.CurrentTime"),
                      QStringLiteral("2026-12-16T05:30:12"));
     ScreenData* menu = openSubMenu(1);
-    ASSERT_TRUE(waitUntil([&] { return shown(menu, QStringLiteral("Time")) == "05:30:12"; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return shown(menu, QStringLiteral("Time")) == "05:30:12"; }));
     EXPECT_EQ(shown(menu, QStringLiteral("Date")), QStringLiteral("2026-12-16"));
     EXPECT_EQ(menu->rows().at(0)->target, screenSetTime);
     EXPECT_EQ(menu->rows().at(1)->target, screenSetDate);
@@ -126,10 +127,12 @@ TEST_F(SystemMenusTest, DhcpOnHidesTheStaticRowsAndOffShowsThemAgain)
 {
     setNetwork("true", "10.1.0.20", "255.255.0.0", "10.1.0.1");
     ScreenData* menu = openSubMenu(0);
-    ASSERT_TRUE(waitUntil([&] { return shown(menu, QStringLiteral("DHCP")) == "Enabled"; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return shown(menu, QStringLiteral("DHCP")) == "Enabled"; }));
     EXPECT_EQ(hiddenRows(menu), QStringList({"Static IP", "Static Subnet", "Static Gateway"}));
     daemon_.send(QStringLiteral("CHG /MANAGEMENT/NETWORK.DhcpEnabled=false\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return shown(menu, QStringLiteral("DHCP")) == "Disabled"; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return shown(menu, QStringLiteral("DHCP")) == "Disabled"; }));
     EXPECT_EQ(hiddenRows(menu), QStringList());
 }
 
@@ -157,7 +160,7 @@ TEST_P(NetworkSaveTest, SaveAppliesOnlyAGatewayInTheStaticSubnet)
     ScreenData* menu = openSubMenu(0);
     // A hidden row shows no value: with DHCP on only its own row is read.
     const bool dhcpOn = QString::fromLatin1(saveCase.dhcp) == "true";
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         return dhcpOn ? shown(menu, QStringLiteral("DHCP")) == "Enabled"
                       : shown(menu, QStringLiteral("Static Gateway")) == saveCase.gateway;
     }));

@@ -99,7 +99,7 @@ TEST_P(AddressEditorKeys, WriteTheShownAddressOnSaveOnly)
     ScreenSetIp editor(display_.get());
     openEditor(&editor, QStringLiteral("Static Gateway"), &propStaticGatewayAddress);
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#GET " + kGateway}));
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(processEventsUntil([&] {
         return editor.shownTexts().join(QLatin1Char('.')) == QLatin1String(c.value);
     })) << editor.shownTexts().join(QLatin1Char('.')).toStdString();
 
@@ -121,7 +121,7 @@ TEST_F(ValueEditorsTest, TheAddressEditorShowsTheOctetsOfTheAnswer)
     daemon_.setValue(kGateway, QStringLiteral("192.168.0.1"));
     ScreenSetIp editor(display_.get());
     openEditor(&editor, QStringLiteral("Static Gateway"), &propStaticGatewayAddress);
-    ASSERT_TRUE(waitUntil([&] { return topTexts().contains(QStringLiteral("192")); }));
+    ASSERT_TRUE(processEventsUntil([&] { return topTexts().contains(QStringLiteral("192")); }));
     EXPECT_EQ(topTexts(), QStringList({"STATIC GATEWAY", "192", ".", "168", ".", "0", ".", "1",
                                        "Back", "Save"}));
     EXPECT_TRUE(matchesReference(screenshot(&editor), QStringLiteral("ip-editor")));
@@ -154,7 +154,7 @@ TEST_F(ValueEditorsTest, TheAddressEditorSavesOnlyOnceTheAnswerOfThisOpeningArri
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#GET " + kStaticIp}));
     EXPECT_EQ(top(), &editor);
     answer(kStaticIp, QStringLiteral("10.0.0.7"));
-    ASSERT_TRUE(waitUntil([&] { return editor.shownTexts().join('.') == "10.0.0.7"; }));
+    ASSERT_TRUE(processEventsUntil([&] { return editor.shownTexts().join('.') == "10.0.0.7"; }));
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#SET " + kStaticIp + "=10.0.0.7"}));
     waitForSlide(&editor);
@@ -166,7 +166,8 @@ TEST_F(ValueEditorsTest, TheAddressEditorSavesOnlyOnceTheAnswerOfThisOpeningArri
     pressKeys(QStringLiteral("D D D D Return"));
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#GET " + kStaticMask}));
     answer(kStaticMask, QStringLiteral("255.255.255.0"));
-    ASSERT_TRUE(waitUntil([&] { return editor.shownTexts().join('.') == "255.255.255.0"; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return editor.shownTexts().join('.') == "255.255.255.0"; }));
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#SET " + kStaticMask + "=255.255.255.0"}));
     EXPECT_EQ(top(), root_);
@@ -178,7 +179,7 @@ TEST_F(ValueEditorsTest, TheDhcpChooserMarksTheValueAndWritesTheSelectedOption)
     ScreenChoose chooser(display_.get());
     openEditor(&chooser, QStringLiteral("DHCP"), &propDhcpEnabled);
     EXPECT_EQ(requestsSent(2), QStringList({"OPEN /MANAGEMENT/NETWORK", "NNNN#GET " + kDhcp}));
-    ASSERT_TRUE(waitUntil([&] { return !markedRows(chooser).isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !markedRows(chooser).isEmpty(); }));
     EXPECT_EQ(topTexts(), QStringList({"DHCP", "Enabled", "Disabled", "Back"}));
     EXPECT_EQ(markedRows(chooser), QStringList({"Disabled"}));
     EXPECT_EQ(chooser.rows().at(1)->icon->text(), IconGlyphs::kCheckCircle);
@@ -187,7 +188,8 @@ TEST_F(ValueEditorsTest, TheDhcpChooserMarksTheValueAndWritesTheSelectedOption)
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#SET " + kDhcp + "=true"}));
     EXPECT_EQ(top(), &chooser);
-    ASSERT_TRUE(waitUntil([&] { return markedRows(chooser) == QStringList({"Enabled"}); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return markedRows(chooser) == QStringList({"Enabled"}); }));
     EXPECT_EQ(chooser.rows().at(0)->icon->text(), IconGlyphs::kCheckCircle);
     // Hovered, the row that lost the mark shows the empty circle.
     pressKeys(QStringLiteral("D"));
@@ -196,9 +198,10 @@ TEST_F(ValueEditorsTest, TheDhcpChooserMarksTheValueAndWritesTheSelectedOption)
     // A change from elsewhere moves the mark too; one for no option marks
     // no row.
     daemon_.send("CHG " + kDhcp + "=false\r\n");
-    ASSERT_TRUE(waitUntil([&] { return markedRows(chooser) == QStringList({"Disabled"}); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return markedRows(chooser) == QStringList({"Disabled"}); }));
     daemon_.send("CHG " + kDhcp + "=maybe\r\n");
-    ASSERT_TRUE(waitUntil([&] { return markedRows(chooser).isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return markedRows(chooser).isEmpty(); }));
 
     pressKeys(QStringLiteral("D Return"));
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"CLOSE /MANAGEMENT/NETWORK"}));
@@ -212,7 +215,7 @@ TEST_F(ValueEditorsTest, TheChooserShowsOnlyTheRowsOfTheCurrentProperty)
     ScreenChoose chooser(display_.get());
     openEditor(&chooser, QStringLiteral("Baudrate"), &propSerialBaudrate);
     EXPECT_EQ(shownRows(chooser), QStringList({"9600", "19200", "38400", "57600", "115200"}));
-    ASSERT_TRUE(waitUntil([&] { return markedRows(chooser) == QStringList({"115200"}); }));
+    ASSERT_TRUE(processEventsUntil([&] { return markedRows(chooser) == QStringList({"115200"}); }));
     pressKeys(QStringLiteral("Escape"));
     EXPECT_EQ(requestsBeforeWitness(),
               QStringList({"OPEN /MANAGEMENT/SERIAL", "NNNN#GET " + kBaudrate,
@@ -223,7 +226,8 @@ TEST_F(ValueEditorsTest, TheChooserShowsOnlyTheRowsOfTheCurrentProperty)
     EXPECT_EQ(chooser.rows().size(), 5);
     EXPECT_EQ(shownRows(chooser), QStringList({"Enabled", "Disabled"}));
     EXPECT_EQ(topTexts(), QStringList({"DHCP", "Enabled", "Disabled", "Back"}));
-    ASSERT_TRUE(waitUntil([&] { return markedRows(chooser) == QStringList({"Enabled"}); }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return markedRows(chooser) == QStringList({"Enabled"}); }));
     // Two rows, then Back: the hidden rows are never visited.
     pressKeys(QStringLiteral("D D D D Return"));
     EXPECT_EQ(requestsBeforeWitness(), QStringList({"OPEN /MANAGEMENT/NETWORK", "NNNN#GET " + kDhcp,
@@ -245,7 +249,7 @@ TEST_F(ValueEditorsTest, TheWheelWritesTheChosenOptionAndStaysOpen)
     ScreenWheel wheel(display_.get());
     openEditor(&wheel, QStringLiteral("Baudrate"), &propSerialBaudrate);
     EXPECT_EQ(requestsSent(1), QStringList({"NNNN#GET " + kBaudrate}));
-    ASSERT_TRUE(waitUntil([&] { return wheel.shownText() == QLatin1String("57600"); }));
+    ASSERT_TRUE(processEventsUntil([&] { return wheel.shownText() == QLatin1String("57600"); }));
     EXPECT_EQ(topTexts(), QStringList({"BAUDRATE", "57600", "Back"}));
     EXPECT_TRUE(matchesReference(screenshot(&wheel), QStringLiteral("wheel-editor")));
 

@@ -105,7 +105,7 @@ public:
     // what is on top instead.
     static ::testing::AssertionResult shows(const Screen* screen, int timeoutMs = kTestWaitMs)
     {
-        if (waitUntil(
+        if (processEventsUntil(
                 [screen] {
                     return top() == screen &&
                            screen->slideAnimation()->state() == QAbstractAnimation::Stopped;
@@ -130,7 +130,7 @@ public:
         const std::string path = "/dev/input/event" + std::to_string(panel + 3);
         for (int value : {1, 0}) {
             devices.sendKey(path, key - 40 * panel, value);
-            EXPECT_TRUE(waitUntil([&] { return devices.isDrained(path); }));
+            EXPECT_TRUE(processEventsUntil([&] { return devices.isDrained(path); }));
         }
         QCoreApplication::processEvents();
     }
@@ -139,11 +139,12 @@ public:
         devices.send("/dev/input/event1",
                      {bxr::InputEventRecord::of(bxr::InputEventRecord::kTypeRel, 0, direction),
                       bxr::InputEventRecord::of(bxr::InputEventRecord::kTypeSyn, 0, 0)});
-        EXPECT_TRUE(waitUntil([&] { return devices.isDrained("/dev/input/event1"); }));
+        EXPECT_TRUE(processEventsUntil([&] { return devices.isDrained("/dev/input/event1"); }));
     }
     bool sent(const QString& request)
     {
-        return waitUntil([&] { return withoutSignatures(daemon_.requests()).contains(request); });
+        return processEventsUntil(
+            [&] { return withoutSignatures(daemon_.requests()).contains(request); });
     }
     // Whether any of the pool's overlays is still on the stack.
     bool overlayOnStack() const
@@ -175,7 +176,7 @@ TEST_F(WholePanelTest, TheMainMenuAppearsOnlyOnceTheHealthScreensAndTheVariantHa
     EXPECT_EQ(topTexts().mid(0, kMainMenu.size()), kMainMenu);
     // The list's scroll bar comes with a later layout pass, late in a slow
     // (sanitizer) build.
-    waitUntil([this] {
+    processEventsUntil([this] {
         return static_cast<bool>(matchesReference(screenshot(pool), QStringLiteral("main-menu")));
     });
     EXPECT_TRUE(matchesReference(screenshot(pool), QStringLiteral("main-menu")));
@@ -222,10 +223,11 @@ TEST_F(WholePanelTest, WithoutADaemonTheBootFailureAsksForACableInANamespaceWith
 TEST_F(WholePanelTest, LeavingALoadPresetModeLeavesNoModeBehind)
 {
     connectAndShowMenu();
-    ASSERT_TRUE(waitUntil([] { return PresetManager::instance()->buttonPresetExists(5); }));
+    ASSERT_TRUE(
+        processEventsUntil([] { return PresetManager::instance()->buttonPresetExists(5); }));
     pressButton(kLoadPreset);
     ASSERT_TRUE(shows(screenLoadPreset));
-    EXPECT_TRUE(waitUntil([&] { return leds.state(0, kLoadPresetLed) == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return leds.state(0, kLoadPresetLed) == 1; }));
     pressButton(sourceKey(3));
     ASSERT_TRUE(shows(screenPresetWarning));
     pressButton(kLoadPreset);
@@ -236,13 +238,14 @@ TEST_F(WholePanelTest, LeavingALoadPresetModeLeavesNoModeBehind)
     pressButton(kTake);
     EXPECT_TRUE(sent(QStringLiteral("CALL /MEDIA/XP/VIDEO:connect(I2:-O4;)")))
         << daemon_.requests().join(" | ").toStdString();
-    EXPECT_TRUE(waitUntil([&] { return leds.state(0, kLoadPresetLed) == 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return leds.state(0, kLoadPresetLed) == 0; }));
 }
 
 TEST_F(WholePanelTest, PresetButtonsAskBeforeSavingAndWarnOfAButtonWithoutPreset)
 {
     connectAndShowMenu();
-    ASSERT_TRUE(waitUntil([] { return PresetManager::instance()->buttonPresetExists(5); }));
+    ASSERT_TRUE(
+        processEventsUntil([] { return PresetManager::instance()->buttonPresetExists(5); }));
     pressButton(kSavePreset);
     ASSERT_TRUE(shows(screenSavePreset));
     pressButton(sourceKey(12));
@@ -267,7 +270,7 @@ TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)
 {
     connectAndShowMenu();
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return leds.state(0, 39) == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return leds.state(0, 39) == 1; }));
     turnEncoder(1);
     ASSERT_TRUE(shows(pool->lockedWarning()));
     EXPECT_EQ(topTexts(), QStringList({"WARNING", "Front panel is locked."}));
@@ -276,9 +279,9 @@ TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)
 
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=\r\n"));
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.Message=Hello\r\n"));
-    ASSERT_TRUE(waitUntil([&] { return pool->toast()->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return pool->toast()->isVisible(); }));
     EXPECT_EQ(pool->toast()->text(), QStringLiteral("Hello"));
-    EXPECT_TRUE(waitUntil([&] { return !pool->toast()->isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !pool->toast()->isVisible(); }));
 }
 
 TEST_F(WholePanelTest, ADaemonRestartCoversTheListAndBringsItBackWithItsRequests)
@@ -286,7 +289,7 @@ TEST_F(WholePanelTest, ADaemonRestartCoversTheListAndBringsItBackWithItsRequests
     connectAndShowMenu();
     // System Settings, the first entry.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return top() != pool->rootMenu(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return top() != pool->rootMenu(); }));
     Screen* settings = top();
     ASSERT_TRUE(shows(settings));
     // Down for a while, as a restarting daemon is.
@@ -319,7 +322,7 @@ public:
     void lockAndTouch()
     {
         daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
-        ASSERT_TRUE(waitUntil([&] { return leds.state(0, 39) == 1; }));
+        ASSERT_TRUE(processEventsUntil([&] { return leds.state(0, 39) == 1; }));
         turnEncoder(1);
         ASSERT_TRUE(shows(pool->lockedWarning()));
     }
@@ -329,12 +332,12 @@ public:
         daemon_.drop();
         ASSERT_TRUE(shows(pool->reconnectingScreen()));
         ASSERT_TRUE(daemon_.listen());
-        ASSERT_TRUE(waitUntil([&] { return top() != pool->reconnectingScreen(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return top() != pool->reconnectingScreen(); }));
     }
     // The warning leaves at its timer, whatever lies on top of it.
     void waitForTheLockWarningToLeave()
     {
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(processEventsUntil([&] {
             return !NavigationManager::instance()->screens().contains(pool->lockedWarning());
         })) << topTexts().join(" | ").toStdString();
     }
@@ -382,7 +385,7 @@ TEST_P(OverlayOrderTest, NoOverlayIsLeftBehind)
 {
     connectAndShowMenu();
     GetParam().run(*this);
-    EXPECT_TRUE(waitUntil([&] { return !overlayOnStack(); }))
+    EXPECT_TRUE(processEventsUntil([&] { return !overlayOnStack(); }))
         << topTexts().join(" | ").toStdString();
 }
 

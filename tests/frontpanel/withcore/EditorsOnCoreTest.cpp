@@ -52,15 +52,16 @@ TEST_F(EditorsOnCoreTest, ABrightnessStepDownReachesTheBacklightAndSurvivesARest
     slider.setProperty(&propLcdBrightness);
     slider.configure({{"MinValue", "0"}, {"MaxValue", "10"}, {"StepSize", "1"}});
     open(&slider);
-    ASSERT_TRUE(waitUntil([&] { return slider.valueText() == QLatin1String("10 "); }))
+    ASSERT_TRUE(processEventsUntil([&] { return slider.valueText() == QLatin1String("10 "); }))
         << slider.valueText().toStdString();
 
     pressKeys(QStringLiteral("A"));
-    ASSERT_TRUE(waitUntil([&] { return slider.valueText() == QLatin1String("9 "); }))
+    ASSERT_TRUE(processEventsUntil([&] { return slider.valueText() == QLatin1String("9 "); }))
         << slider.valueText().toStdString();
     EXPECT_EQ(slider.bar()->value(), 9);
-    EXPECT_TRUE(waitUntil([&] { return lastTransaction(kBacklight) == kBacklight + "90"; }))
-        << lastTransaction(kBacklight);
+    EXPECT_TRUE(processEventsUntil([&] {
+        return lastTransaction(kBacklight) == kBacklight + "90";
+    })) << lastTransaction(kBacklight);
     pressKeys(QStringLiteral("Escape"));
     EXPECT_EQ(top(), root_);
 
@@ -72,16 +73,16 @@ TEST_F(EditorsOnCoreTest, ABrightnessStepDownReachesTheBacklightAndSurvivesARest
     ASSERT_EQ(core_.terminate(), 0);
     ASSERT_TRUE(core_.start());
     ASSERT_TRUE(core_.waitForPort()) << core_.output();
-    ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }));
+    ASSERT_TRUE(processEventsUntil([&] { return reconnected(changes); }));
     // Its subscription renewed: the answer to its own read has come.
-    ASSERT_TRUE(
-        waitUntil([&] { return log_.messages().filter(autoTake).size() > autoTakeAnswers; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return log_.messages().filter(autoTake).size() > autoTakeAnswers; }));
     QSignalSpy locked(&panelState, &FrontPanelStateManager::controlLockStateChanged);
     std::unique_ptr<TcpTestPeer> controller = core_.connect();
     ASSERT_TRUE(controller->isConnected());
     ASSERT_TRUE(controller->send("SET /SYS/CECU/LCD.ControlLock=true\r\n"));
     EXPECT_EQ(controller->receiveUntil("\n"), "pw /SYS/CECU/LCD.ControlLock=true\r\n");
-    ASSERT_TRUE(waitUntil([&] { return !locked.isEmpty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !locked.isEmpty(); }));
     EXPECT_EQ(locked.last().first().toBool(), true);
     EXPECT_TRUE(log_.messages().contains("wire: < CHG /SYS/CECU/LCD.ControlLock=true"));
 }
@@ -93,7 +94,7 @@ TEST_F(EditorsOnCoreTest, ATimeSaveSetsTheClock)
     time.setProperty(&propCurrentTime);
     open(&time);
     // The fields from the answer, the date from a notification.
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(processEventsUntil(
         [&] { return !time.keptHalf().isEmpty() && !time.shownTexts().at(2).isEmpty(); }));
     pressKeys(QStringLiteral("Return D Return D D D"));
     const QString written = time.keptHalf() + QLatin1Char('T') + time.shownTexts().join(':');
@@ -104,7 +105,7 @@ TEST_F(EditorsOnCoreTest, ATimeSaveSetsTheClock)
     when.setTimeSpec(Qt::UTC);
     ASSERT_TRUE(when.isValid()) << written.toStdString();
     const std::string set = "clock set " + std::to_string(when.toSecsSinceEpoch()) + " ";
-    ASSERT_TRUE(waitUntil([&] { return !core_.transactions("clock set ").empty(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return !core_.transactions("clock set ").empty(); }));
     EXPECT_EQ(lastTransaction("clock set ").compare(0, set.size(), set), 0)
         << lastTransaction("clock set ") << " for " << written.toStdString();
 }

@@ -127,7 +127,7 @@ protected:
     // Until the screen is on top and has ended its slide.
     static bool shows(const Screen* screen, int timeoutMs = kTestWaitMs)
     {
-        return waitUntil(
+        return processEventsUntil(
             [screen] {
                 return top() == screen &&
                        screen->slideAnimation()->state() == QAbstractAnimation::Stopped;
@@ -141,7 +141,7 @@ protected:
         const std::string path = "/dev/input/event" + std::to_string(panel + 3);
         for (int value : {1, 0}) {
             devices_.sendKey(path, key - 40 * panel, value);
-            ASSERT_TRUE(waitUntil([&] { return devices_.isDrained(path); }));
+            ASSERT_TRUE(processEventsUntil([&] { return devices_.isDrained(path); }));
         }
         QCoreApplication::processEvents();
     }
@@ -163,7 +163,7 @@ protected:
     // Until the panel has handled a line from the daemon that starts so.
     bool heard(const QString& start, int timeoutMs = kTestWaitMs)
     {
-        return waitUntil(
+        return processEventsUntil(
             [&] {
                 for (const QString& message : log_.messages()) {
                     if (message.startsWith(kReceived + start)) {
@@ -178,7 +178,7 @@ protected:
     // running meanwhile.
     bool daemonAnswers(const std::string& request, const std::string& answer, int timeoutMs)
     {
-        return waitUntil([&] { return controller_->ask(request) == answer; }, timeoutMs);
+        return processEventsUntil([&] { return controller_->ask(request) == answer; }, timeoutMs);
     }
     std::string connections()
     {
@@ -207,10 +207,11 @@ TEST_F(PanelOnCoreTest, ATakeLeavesTheSwitchOfAnotherControllerAsItIs)
     pressButton(destinationKey(5));
     pressButton(kTake);
 
-    ASSERT_TRUE(waitUntil([&] { return !switchesSent().isEmpty(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }))
         << sentLines().join(" | ").toStdString();
     EXPECT_EQ(switchesSent(), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I3:-O5;)"});
-    ASSERT_TRUE(waitUntil([&] { return feedOf(connections(), 5) == "I3"; })) << connections();
+    ASSERT_TRUE(processEventsUntil([&] { return feedOf(connections(), 5) == "I3"; }))
+        << connections();
     EXPECT_EQ(feedOf(connections(), 1), "I2");
 }
 
@@ -245,7 +246,8 @@ TEST_F(PanelOnCoreTest, ABoardUpdateCoversTheLcdAndHoldsTheKeysUntilItEnds)
     }
     EXPECT_TRUE(switchesSent().isEmpty()) << sentLines().join(" | ").toStdString();
 
-    ASSERT_TRUE(waitUntil([&] { return top() != pool_->upgradingScreen(); }, kUpdatePatienceMs))
+    ASSERT_TRUE(
+        processEventsUntil([&] { return top() != pool_->upgradingScreen(); }, kUpdatePatienceMs))
         << controller_->ask("GET /SYS/IB1/UPDATE.StepStatusMessage");
     EXPECT_EQ(controller_->ask("GET /SYS/IB1/UPDATE.StepState"),
               "pr /SYS/IB1/UPDATE.StepState=Success");
@@ -253,7 +255,7 @@ TEST_F(PanelOnCoreTest, ABoardUpdateCoversTheLcdAndHoldsTheKeysUntilItEnds)
     for (int key : {sourceKey(1), destinationKey(1), kTake}) {
         pressButton(key);
     }
-    ASSERT_TRUE(waitUntil([&] { return !switchesSent().isEmpty(); }))
+    ASSERT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }))
         << sentLines().join(" | ").toStdString();
     EXPECT_EQ(switchesSent(), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I1:-O1;)"});
 }
@@ -283,7 +285,7 @@ TEST_F(PanelOnCoreTest, PathsTheDaemonDoesNotServeLeaveThePanelQuiet)
     for (int key : {sourceKey(2), destinationKey(2), kTake}) {
         pressButton(key);
     }
-    EXPECT_TRUE(waitUntil([&] { return !switchesSent().isEmpty(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }));
 }
 
 }  // namespace panel_on_core

@@ -65,7 +65,7 @@ TEST_F(PresetsOnCoreTest, APresetOfAnotherClientIsListedAndItsLoadQuestionRestor
     const std::string saved = value(kConnections);
 
     // Through the NEW notification of the node the panel follows.
-    ASSERT_TRUE(waitUntil(
+    ASSERT_TRUE(processEventsUntil(
         [] {
             return screenLoadPreset->rowForName(QStringLiteral("Studio")) != nullptr &&
                    screenSavePreset->rowForName(QStringLiteral("Studio")) != nullptr;
@@ -89,6 +89,6 @@ TEST_F(PresetsOnCoreTest, APresetOfAnotherClientIsListedAndItsLoadQuestionRestor
     EXPECT_TRUE(topTexts().contains(QStringLiteral("Do you want to load preset\n\"Studio\"?")));
     pressKeys(QStringLiteral("Return"));
     EXPECT_EQ(top(), screenLoadPreset);
-    EXPECT_TRUE(waitUntil([&] { return value(kConnections) == saved; }))
+    EXPECT_TRUE(processEventsUntil([&] { return value(kConnections) == saved; }))
         << value(kConnections) << " against " << saved;
 }

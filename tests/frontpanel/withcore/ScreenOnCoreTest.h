@@ -23,7 +23,7 @@ protected:
         daemon_.refuse();
         daemon_.drop();
         ASSERT_TRUE(core_.bridgeBx3Port());
-        ASSERT_TRUE(waitUntil([&] { return reconnected(changes); }));
+        ASSERT_TRUE(processEventsUntil([&] { return reconnected(changes); }));
     }
     static bool reconnected(const QSignalSpy& changes)
     {

@@ -88,7 +88,7 @@ protected:
     bool panelHasRead(const QString& path)
     {
         const QString answer = QStringLiteral("wire: < pr ") + path + QLatin1Char('=');
-        return waitUntil(
+        return processEventsUntil(
             [&] {
                 for (const QString& message : log_.messages()) {
                     if (message.startsWith(answer)) {
@@ -105,7 +105,7 @@ protected:
     bool daemonAnswers(const std::string& request, const std::string& answer,
                        int timeoutMs = kTestWaitMs)
     {
-        return waitUntil([&] { return controller_->ask(request) == answer; }, timeoutMs);
+        return processEventsUntil([&] { return controller_->ask(request) == answer; }, timeoutMs);
     }
 
     std::unique_ptr<Bx3Client> controller_;
@@ -138,13 +138,14 @@ TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInTheOrderTheyBecameOperat
         const std::string name(slot);
         ASSERT_EQ(chassis().send("seat " + name + " " + name.substr(0, 2)), "ok");
         listed.append(QLatin1String(slot));
-        ASSERT_TRUE(waitUntil([&] { return captionsOf(boards) == listed; }, kBoardPatienceMs))
+        ASSERT_TRUE(
+            processEventsUntil([&] { return captionsOf(boards) == listed; }, kBoardPatienceMs))
             << slot << ": " << captionsOf(boards).join(QLatin1Char(' ')).toStdString() << "; "
             << controller_->ask("GET /SYS/" + name + ".Status");
     }
 
     ASSERT_EQ(chassis().send("unseat IB2"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return boards.rows().size() == 3; }, kBoardPatienceMs));
+    EXPECT_TRUE(processEventsUntil([&] { return boards.rows().size() == 3; }, kBoardPatienceMs));
     EXPECT_EQ(captionsOf(boards), QStringList({"OB2", "IB1", "OB1"}));
     EXPECT_EQ(boards.submenu(QStringLiteral("IB2")), nullptr);
     EXPECT_NE(boards.submenu(QStringLiteral("OB1")), nullptr);
@@ -168,7 +169,8 @@ TEST_F(StatusScreensOnCoreTest, ALockFromAnotherClientWhitensTheLockIconOfItsRow
 
     EXPECT_EQ(controller_->ask("CALL /MEDIA/XP/VIDEO:lockDestination(O3;)"),
               "mO /MEDIA/XP/VIDEO:lockDestination=OK");
-    EXPECT_TRUE(waitUntil([&] { return isWhite(list, 3, ScreenInOutPorts::kLockedIcon); }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return isWhite(list, 3, ScreenInOutPorts::kLockedIcon); }));
     EXPECT_FALSE(isWhite(list, 2, ScreenInOutPorts::kLockedIcon));
     EXPECT_FALSE(isWhite(list, 4, ScreenInOutPorts::kLockedIcon));
     EXPECT_FALSE(isWhite(list, 3, ScreenInOutPorts::kMutedIcon));
@@ -192,13 +194,13 @@ TEST_F(StatusScreensOnCoreTest, AnInputsIconsLightWhileItsBoardReportsSignalPlug
     EXPECT_TRUE(boardIconsAre(list, 2, false));
 
     ASSERT_EQ(chassis().send("board IB1 port video I2 signal 1 plug 1 audio 1 hdcp 1"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, true); }))
+    EXPECT_TRUE(processEventsUntil([&] { return boardIconsAre(list, 2, true); }))
         << controller_->ask("GET /MEDIA/XP/VIDEO/I2.HdcpActive");
     for (int port : {1, 3}) {
         EXPECT_TRUE(boardIconsAre(list, port, false)) << port;
     }
     ASSERT_EQ(chassis().send("board IB1 port video I2 signal 0 plug 0 audio 0 hdcp 0"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return boardIconsAre(list, 2, false); }));
+    EXPECT_TRUE(processEventsUntil([&] { return boardIconsAre(list, 2, false); }));
 }
 
 TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFrameCountsItsState)
@@ -209,27 +211,27 @@ TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFra
     ScreenBoardsHealth& boards = *health.ioBoards();
     ASSERT_TRUE(panelHasRead(QStringLiteral("/SYS/IB1.Status")));
     ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
-    ASSERT_TRUE(waitUntil([&] { return boards.submenu(QStringLiteral("IB1")) != nullptr; },
-                          kBoardPatienceMs));
+    ASSERT_TRUE(processEventsUntil([&] { return boards.submenu(QStringLiteral("IB1")) != nullptr; },
+                                   kBoardPatienceMs));
     ScreenBasicHealth& board = *boards.submenu(QStringLiteral("IB1"));
     const QStringList captions = {"Temp°C", "5.0V", "5.0V", "3.3V", "1.3V", "1.0V", "3.3V",
                                   "1.2V",   "1.1V", "1.5V", "2.5V", "3.3V", "3.3V"};
-    ASSERT_TRUE(waitUntil([&] { return captionsOf(board) == captions; }))
+    ASSERT_TRUE(processEventsUntil([&] { return captionsOf(board) == captions; }))
         << captionsOf(board).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(valueOf(board, 0)->text(), QStringLiteral("41.00"));
     EXPECT_EQ(valueOf(board, 3)->text(), QStringLiteral("3.31"));
     for (int row = 0; row < captions.size(); ++row) {
         EXPECT_EQ(colourOf(valueOf(board, row)), QStringLiteral("normal")) << row;
     }
-    EXPECT_TRUE(waitUntil([&] { return board.status == HealthItemBase::normal; }));
+    EXPECT_TRUE(processEventsUntil([&] { return board.status == HealthItemBase::normal; }));
     EXPECT_TRUE(
         daemonAnswers("GET /HEALTH.OverallHealthState", "pr /HEALTH.OverallHealthState=OK"));
 
     // A warm board: orange on the panel, counted by the frame.
     ASSERT_EQ(chassis().send("board IB1 health Temperature0 75"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 0)) == "warning"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return colourOf(valueOf(board, 0)) == "warning"; }));
     EXPECT_EQ(valueOf(board, 0)->text(), QStringLiteral("75.00"));
-    EXPECT_TRUE(waitUntil([&] { return boards.status == HealthItemBase::warning; }));
+    EXPECT_TRUE(processEventsUntil([&] { return boards.status == HealthItemBase::warning; }));
     EXPECT_TRUE(
         daemonAnswers("GET /HEALTH.TemperatureWarning", "pr /HEALTH.TemperatureWarning=IB1;"))
         << controller_->ask("GET /HEALTH.TemperatureWarning");
@@ -238,8 +240,8 @@ TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFra
 
     // A rail past its error band: red, and the frame's worst.
     ASSERT_EQ(chassis().send("board IB1 health Voltage2_3V3 2.5"), "ok");
-    EXPECT_TRUE(waitUntil([&] { return colourOf(valueOf(board, 3)) == "error"; }));
-    EXPECT_TRUE(waitUntil([&] { return board.status == HealthItemBase::error; }));
+    EXPECT_TRUE(processEventsUntil([&] { return colourOf(valueOf(board, 3)) == "error"; }));
+    EXPECT_TRUE(processEventsUntil([&] { return board.status == HealthItemBase::error; }));
     EXPECT_TRUE(
         daemonAnswers("GET /HEALTH.OverallHealthState", "pr /HEALTH.OverallHealthState=Error"));
     const std::vector<std::string> frame = controller_->request("GET /HEALTH.*");
