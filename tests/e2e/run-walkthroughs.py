@@ -344,6 +344,11 @@ def main():
                         return text in shown.read()
                 except OSError:
                     return False
+            # The panel holds every key, Delete too, under its upgrade cover,
+            # which is up while a seated board is still coming up.
+            client = Bx3(port)
+            wait_for("the boards settled (BoardUpdateInProgress false)",
+                     lambda: client.value("/SYS/UPDATE.BoardUpdateInProgress") == "false", 180)
             wait_for("MAIN MENU on the LCD", lambda: lcd_shows("MAIN MENU"), 120)
             # Delete ends the program; tools/run starts it again.
             os.remove(lcd)
@@ -352,7 +357,6 @@ def main():
             run.wait_output("Keys: Up/Left", 120, times=2)
             wait_for("MAIN MENU on the restarted panel's LCD", lambda: lcd_shows("MAIN MENU"), 120)
             run.type("s1 d2 take\n")
-            client = Bx3(port)
             wait_for("I1 on O2 after s1 d2 take",
                      lambda: destination_sources(client)[1] == "I1", 60)
             client.close()
