@@ -41,11 +41,11 @@ void AsyncBoardCommand::parseResponse()
     descriptor_.methodNames.clear();
     Bx3ErrorCodes_t code = BX3_OK;
     if (readAnswer(&code)) {
-        descriptor_.resultCode = code;
+        descriptor_.resultCode = static_cast<int>(code);
     }
     // Without an answer the lists read empty, which would pass for success.
     if (getErrorCode() != BX3_OK) {
-        descriptor_.resultCode = getErrorCode();
+        descriptor_.resultCode = static_cast<int>(getErrorCode());
     }
 }
 
