@@ -46,20 +46,24 @@ function(zarn_add_entry_objects name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# zarn_add_test_suite(<subsystem> LIBS <targets>...)
-# One test program per tests/<subsystem>/ directory, each case a CTest test.
-# The label (`ctest -L unit`) comes from the directory: tests/e2e is e2e,
-# tests/sim is sim, every other suite unit.
+# zarn_add_test_suite(<subsystem> LIBS <targets>... [SHARDS <n>])
+# One test program per tests/<subsystem>/ directory. Its cases share a
+# process: the program runs once, or as <n> CTest tests that each run every
+# n-th case (gtest's sharding), so that a suite whose cases mostly wait (on a
+# daemon, a board, a panel) runs in parallel with itself. A process per case
+# would spend more time starting than testing. The label (`ctest -L unit`)
+# comes from the directory: tests/e2e is e2e, tests/sim is sim, every other
+# suite unit. GTEST_FILTER picks cases by name across the shards.
 function(zarn_add_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LIBS" ${ARGN})
   get_filename_component(dir ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(label unit)
   if(dir STREQUAL "e2e" OR dir STREQUAL "sim")
     set(label ${dir})
   endif()
-  # A case may wait out the daemon's own minute-long time-outs, or run a
-  # whole board update, on a loaded machine; the limit only catches a hang.
-  set(case_timeout 300)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(target test_${name})
   add_executable(${target} ${sources})
@@ -71,14 +75,30 @@ function(zarn_add_test_suite name)
   endif()
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zarn_test_main GTest::gmock)
-  if(ZARN_SANITIZE)
-    # A sanitizer build's program takes long to start and runs slowly: it
-    # runs all its cases in one process and tells only of failures.
+  # The limit only catches a hang: a shard's cases may each wait out the
+  # daemon's own minute-long time-outs, or run a whole board update, on a
+  # loaded machine.
+  set(tests)
+  if(ARG_SHARDS EQUAL 1)
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-    set_tests_properties(${target} PROPERTIES LABELS ${label} TIMEOUT 1800)
+    set(tests ${target})
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${case_timeout} LABELS ${label})
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      add_test(NAME ${target}.${index} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target}.${index} PROPERTIES ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+      list(APPEND tests ${target}.${index})
+    endforeach()
   endif()
+  set_tests_properties(${tests} PROPERTIES LABELS ${label} TIMEOUT 1800)
+  if(ARG_SHARDS GREATER 1)
+    # Without the times of an earlier run, ctest starts the costliest first:
+    # the shards of a long suite, rather than at the end of the queue.
+    set_tests_properties(${tests} PROPERTIES COST 20)
+  endif()
+  set_property(TARGET ${target} PROPERTY ZARN_TESTS ${tests})
+  set_property(GLOBAL APPEND PROPERTY ZARN_TEST_PROGRAMS_${label} ${target})
 endfunction()
 
 # Every schema's generated classes land in this one directory, so a schema
