@@ -134,8 +134,14 @@ TEST_F(CommandProcessorTest, RemovedClientsQueuedMessagesNeverRunAndTheRunningOn
     processor_.release();
     ASSERT_EQ(removal.wait_for(kPatience), std::future_status::ready);
 
-    ASSERT_TRUE(coordinator_.waitForFinished(2));
-    EXPECT_EQ(processor_.runs(), (std::vector<std::string>{"block", "b-queued"}));
+    // A later request of the other client marks the end of the queue: a
+    // removed request that wrongly stayed would run before it. (The
+    // coordinator's finish count is no mark: releasing the removed client
+    // counts as one too.)
+    processor_.processCommand(message("b-last", b_));
+    EXPECT_TRUE(waitUntil([&] { return processor_.runs().size() >= 3; }))
+        << "ran only " << ::testing::PrintToString(processor_.runs());
+    EXPECT_EQ(processor_.runs(), (std::vector<std::string>{"block", "b-queued", "b-last"}));
     EXPECT_EQ(a_.getPendingCommandCount(), 0);
 }
 
