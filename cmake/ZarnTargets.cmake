@@ -97,7 +97,6 @@ function(zarn_add_test_suite name)
     # the shards of a long suite, rather than at the end of the queue.
     set_tests_properties(${tests} PROPERTIES COST 20)
   endif()
-  set_property(TARGET ${target} PROPERTY ZARN_TESTS ${tests})
   set_property(GLOBAL APPEND PROPERTY ZARN_TEST_PROGRAMS_${label} ${target})
 endfunction()
 
