@@ -32,6 +32,10 @@ protected:
         ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
         ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
             << client_->ask("GET /SYS/IB1.Status");
+        // Once up, the board gets each of its four ports' EDID and DisplayID,
+        // which may reach it after its status reads Operational; the tests
+        // count the commands that come after.
+        ASSERT_TRUE(waitForEdidCommands(8));
     }
     // The commands IB1's emulator received for /EDID/E, signatures cut off.
     Lines edidCommands()
