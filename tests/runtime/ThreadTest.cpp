@@ -190,11 +190,15 @@ TEST(Thread, BacktraceReportShowsNameStackAndFrames)
     thread.stop();
 
     EXPECT_EQ(report.rfind("Reporter\nStack usage: ", 0), 0u) << report;
-#ifndef __SANITIZE_THREAD__
-    // ThreadSanitizer's thread-local data is so large that the C library
-    // adds it to the stack each thread asks for.
-    EXPECT_NE(report.find("/131072 ("), std::string::npos) << report;
-#endif
+    // The stack is at least the one asked for, and may be larger: the C
+    // library hands a new thread the cached stack of an ended one of up to
+    // four times the size, and ThreadSanitizer adds its thread-local data.
+    unsigned long used = 0;
+    unsigned long size = 0;
+    ASSERT_EQ(std::sscanf(report.c_str(), "Reporter\nStack usage: %lu/%lu (", &used, &size), 2)
+        << report;
+    EXPECT_GE(size, Thread::kStackSize) << report;
+    EXPECT_LT(used, size) << report;
     EXPECT_NE(report.find("%)\nBacktrace:\n |- "), std::string::npos) << report;
     EXPECT_EQ(report.substr(report.size() - 2), "\n\n");
 }
