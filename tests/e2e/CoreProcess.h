@@ -47,7 +47,7 @@ public:
     static constexpr const char* kUserNetworkAddress = "192.168.0.1";
     // How long a start or a stop may take on a loaded machine: a passing
     // test never waits this long.
-    static constexpr int kStartPatienceMs = 60000;
+    static constexpr int kStartPatienceMs = 180000;
 
     // The path of the daemon build to run; ZARN_CORE_PATH and its siblings
     // name the builds.

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <string>
 
-// How long an end-to-end test waits for the daemon, a board or the chassis
-// to do what it expects. A loaded 2-core machine stretches a board's start
-// to many seconds, so the wait is long; a passing test never sits it out.
-constexpr int kEventPatienceMs = 60000;
+// How long an end-to-end test waits for the daemon, a board, the panel or
+// the chassis to do what it expects. A loaded 2-core machine stretches a
+// board's start to many seconds, and under AddressSanitizer beside a dozen
+// other shards a panel took over a minute to connect, so the wait is long;
+// a passing test never sits it out.
+constexpr int kEventPatienceMs = 180000;
 
 // Reads the value until it satisfies `done`. On a missed deadline the result
 // says what was awaited and what was read last, so the failure report shows
