@@ -43,8 +43,13 @@ public:
         std::lock_guard<std::mutex> guard(mutex_);
         seen_.clear();
     }
-    // The states in this order, others between them allowed.
+    // The states in this order, others between them allowed. The listener
+    // hears of a state after the status node shows it: waited for.
     bool sawInOrder(const std::vector<std::string>& wanted)
+    {
+        return eventually([&] { return sawInOrderNow(wanted); });
+    }
+    bool sawInOrderNow(const std::vector<std::string>& wanted)
     {
         const std::vector<std::string> all = seen();
         auto at = all.begin();
@@ -275,7 +280,7 @@ TEST_F(BoardLifeTest, EveryLostConnectionIsOneLineAndTheBoardComesBack)
         states_.clear();
         frame_.emulator("IB1")->closeConnections();
         ASSERT_TRUE(frame_.log.waitFor(closed, i));
-        ASSERT_TRUE(eventually([&] { return states_.sawInOrder({"Connecting", "Operational"}); }));
+        ASSERT_TRUE(states_.sawInOrder({"Connecting", "Operational"}));
         // What the board reported went with the connection; the new one
         // read it again.
         EXPECT_EQ(frame_.get("/SYS/IB1", "ProductName"), "ZARN-4IB");
