@@ -46,6 +46,22 @@ function(zarn_add_entry_objects name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
+# zarn_add_unit(<program>): renders dist/systemd/<program>.service.in, with
+# the caller's variables, into the build's systemd/ folder in every build, so
+# that the tests read the units as the device gets them; only the device
+# build installs it, since a simulated program runs from tools/run.
+set(ZARN_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where the systemd units are installed")
+function(zarn_add_unit name)
+  set(unit ${CMAKE_SOURCE_DIR}/dist/systemd/${name}.service.in)
+  if(NOT EXISTS ${unit})
+    return()
+  endif()
+  configure_file(${unit} ${CMAKE_BINARY_DIR}/systemd/${name}.service @ONLY)
+  if(ZARN_PLATFORM STREQUAL "device")
+    install(FILES ${CMAKE_BINARY_DIR}/systemd/${name}.service DESTINATION ${ZARN_SYSTEMD_UNIT_DIR})
+  endif()
+endfunction()
+
 # zarn_add_test_suite(<subsystem> LIBS <targets>... [SHARDS <n>])
 # One test program per tests/<subsystem>/ directory. Its cases share a
 # process: the program runs once, or as <n> CTest tests that each run every

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 
 namespace {
 
@@ -243,6 +244,36 @@ void Board::closeConnection()
 bool Board::isConnectionOpen() const
 {
     return stream_->isValid() && !stream_->isClosed();
+}
+
+bool Board::testConnection()
+{
+    return testConnection(std::cout);
+}
+
+bool Board::testConnection(std::ostream& out)
+{
+    for (const char* property : {"ProductName", "SerialNumber"}) {
+        out << "Querying " << property << ":\n" << std::flush;
+        NodePath root("/");
+        const std::unique_ptr<BoardCommand> command(
+            sendCommandSync(GET_PROPERTY, &root, String(property), String()));
+        // An error line of the board is an answer too: printed as it came.
+        const Bx3ResponseLines& lines = command->getResponse();
+        out << "   [" << (lines.empty() ? "" : lines.front().data()) << "]\n" << std::flush;
+    }
+    out << "Querying PartNumber:\n" << std::flush;
+    std::ostream* stream = &out;
+    sendCallbackCommand(GET_PROPERTY, "/", String("PartNumber"), String(),
+                        [stream](MountedDevice::BoardCommandBase* command) {
+                            // One write, so that the lines stay together.
+                            std::string text = "Async:\n";
+                            for (const String& line : command->getResponse()) {
+                                text += std::string(line.data()) + "\n";
+                            }
+                            *stream << text << std::flush;
+                        });
+    return true;
 }
 
 std::string Board::getIpAddress() const

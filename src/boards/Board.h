@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -151,6 +152,13 @@ public:
     uint16_t getVideoBasePort() const { return videoBasePort_; }
     uint16_t getAudioBasePort() const { return audioBasePort_; }
     bool isConnectionOpen() const;
+    // A developer's check of the link from the console: reads ProductName
+    // and SerialNumber of the board's root, waiting for each, and asks for
+    // its PartNumber without waiting; every answer line is printed. The
+    // stream must outlive the board's answer (or the board's link); nothing
+    // in the daemon calls it.
+    bool testConnection();
+    bool testConnection(std::ostream& out);
 
 protected:
     bool isInUpdaterMode() override;

@@ -121,6 +121,9 @@ public:
 
     // Every board in No power goes to Not present; on the caller's thread.
     void event_PowerEnabled();
+    // Does nothing, and nothing calls it: power comes with event_PowerEnabled
+    // and a board's insertion with its presence pin.
+    void TEMPORARY_emulatePowerOnAndBoardInsertion() {}
 
     // Null when no board has it.
     Board* getBoard(unsigned char frameBoardIndex) const;

@@ -31,6 +31,8 @@ const char* argumentText(ArgumentList* arguments)
 
 }  // namespace
 
+std::atomic<EdidStatusUpdaterInterface*> EdidManagement::edidStatusUpdaterInterface{nullptr};
+
 EdidManagement::EdidManagement(unsigned userCount, unsigned dynamicCount, unsigned portCount,
                                const FactoryEdidDescriptors::FactoryEdid_t* factoryTable,
                                unsigned factoryTableSize, EdidType::Type defaultType,
@@ -206,7 +208,7 @@ Edid* EdidManagement::emulationSource(EdidType::Type type, unsigned index)
 }
 
 ErrorCode EdidManagement::switchOne(EdidType::Type type, unsigned index, unsigned port,
-                                    bool saveAndNotify, bool)
+                                    bool saveAndNotify, bool notifyUpdater)
 {
     LockGuard guard(lock_);
     const Edid* source = emulationSource(type, index);
@@ -221,6 +223,10 @@ ErrorCode EdidManagement::switchOne(EdidType::Type type, unsigned index, unsigne
         status_->setEdidStatusWithUpdate(type, index, port);
     } else {
         status_->setEdidStatus(type, index, port);
+    }
+    EdidStatusUpdaterInterface* updater = edidStatusUpdaterInterface.load();
+    if (updater != nullptr && notifyUpdater) {
+        updater->updateOne(port);
     }
     return ErrorCode::ok;
 }
@@ -241,6 +247,10 @@ ErrorCode EdidManagement::switchAll(EdidType::Type type, unsigned index)
         status_->setEdidStatus(type, index, port);
     }
     status_->requestUpdate();
+    EdidStatusUpdaterInterface* updater = edidStatusUpdaterInterface.load();
+    if (updater != nullptr) {
+        updater->updateAll();
+    }
     return ErrorCode::ok;
 }
 

@@ -3,6 +3,7 @@
 #include "edid/CachedEdidStorage.h"
 #include "edid/DatabaseEdidStorage.h"
 #include "edid/EdidStatus.h"
+#include "edid/EdidStatusUpdaterInterface.h"
 #include "edid/EdidStorageWriteCallbackInterface.h"
 #include "edid/EdidType.h"
 #include "edid/FactoryEdidDescriptors.h"
@@ -13,6 +14,7 @@
 #include "runtime/ErrorCode.h"
 #include "runtime/RecursiveMutex.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -41,6 +43,11 @@ public:
     static constexpr unsigned kFactorySlots = FactoryEdidDescriptors::maxFactoryEdidIndex;
     static constexpr unsigned kFeatureWidth = 16;
 
+    // Told of every switch when set; empty unless somebody sets it (the
+    // daemon does not), and whoever sets it empties it before the updater
+    // goes.
+    static std::atomic<EdidStatusUpdaterInterface*> edidStatusUpdaterInterface;
+
     EdidManagement(unsigned userCount, unsigned dynamicCount, unsigned portCount,
                    const FactoryEdidDescriptors::FactoryEdid_t* factoryTable,
                    unsigned factoryTableSize, EdidType::Type defaultType, unsigned defaultNumber);
@@ -63,8 +70,11 @@ public:
     // Writes an all-zero image into the user slot.
     [[nodiscard]] ErrorCode remove(unsigned userIndex);
     [[nodiscard]] ErrorCode reset();
+    // saveAndNotify saves and announces "EdidStatus" at once (else the
+    // caller does); notifyUpdater tells the updater of the port.
     [[nodiscard]] ErrorCode switchOne(EdidType::Type type, unsigned index, unsigned port,
                                       bool saveAndNotify, bool notifyUpdater);
+    // Tells the updater of all ports once every port is switched.
     [[nodiscard]] ErrorCode switchAll(EdidType::Type type, unsigned index);
     [[nodiscard]] ErrorCode getEmulatedEdid(unsigned port, EdidType::Type* type, unsigned* index);
     unsigned getEmulatedEdidCount() const { return portCount_; }

@@ -91,6 +91,8 @@ TEST_F(BoardManagerTest, AControlNetworkThatCannotBeEnteredIsABootFailure)
 TEST_F(BoardManagerTest, PowerSendsEveryBoardToNotPresentOnce)
 {
     ASSERT_EQ(frame_.init(), 0);
+    // Empty: only the power event powers the boards.
+    frame_.manager->TEMPORARY_emulatePowerOnAndBoardInsertion();
     for (const auto& board : frame_.manager->getBoards()) {
         EXPECT_EQ(frame_.status(board->getId()), "Unknown");
     }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 using edid_memory::EdidMemory;
 using edid_memory::hex;
@@ -341,6 +344,103 @@ TEST(EdidManagementStartTest, PortsTheWriterRefusesStillShowTheirEdid)
     // Afterwards a refused switch leaves the port as it was.
     EXPECT_EQ(memory.call("switch", "F1:E1"), BX3_ACCESS_DENIED);
     EXPECT_EQ(memory.get("E/E1", "PreferredResolution"), "1920x1080p60.00Hz");
+}
+
+// What a switch tells the updater, with what "EdidStatus" held for the port
+// at that moment: "one <port> <entry>" or "all <entry of port 1>".
+class RecordingUpdater : public EdidStatusUpdaterInterface
+{
+public:
+    explicit RecordingUpdater(EdidManagement* management) : management_(management) {}
+    void updateOne(unsigned port) override { calls.push_back("one " + entry(port)); }
+    void updateAll() override { calls.push_back("all " + entry(0)); }
+
+    std::vector<std::string> calls;
+
+private:
+    std::string entry(unsigned port)
+    {
+        EdidType::Type type = EdidType::X;
+        unsigned index = 0;
+        EXPECT_FALSE(management_->getEmulatedEdid(port, &type, &index).hasError());
+        return std::to_string(port) + "=" + EdidType::getCharByType(type) +
+               std::to_string(index + 1);
+    }
+
+    EdidManagement* management_;
+};
+
+// The class-wide updater is the process's: set for one case only.
+class EdidUpdaterTest : public EdidManagementTest
+{
+protected:
+    void SetUp() override
+    {
+        EdidManagementTest::SetUp();
+        ASSERT_EQ(EdidManagement::edidStatusUpdaterInterface.load(), nullptr);
+    }
+    void TearDown() override { EdidManagement::edidStatusUpdaterInterface = nullptr; }
+};
+
+TEST_F(EdidUpdaterTest, IsToldOfEachSwitchedPortOrOfAll)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(EdidMemory&)> action;
+        std::vector<std::string> calls;
+    };
+    auto call = [](const char* method, const char* argument, Bx3ErrorCodes_t result) {
+        return [=](EdidMemory& memory) { EXPECT_EQ(memory.call(method, argument), result); };
+    };
+    const Case cases[] = {
+        {"switch", call("switch", "U1:E1;F2:E3", BX3_OK), {"one 0=U1", "one 2=F2"}},
+        {"switch up to a bad item", call("switch", "U2:E2;X1:E3", BX3_INVALID_VALUE), {"one 1=U2"}},
+        {"switch refused by the writer", call("switch", "F48:E25", BX3_ACCESS_DENIED), {}},
+        {"switch of an emulated EDID", call("switch", "E1:E2", BX3_INVALID_VALUE), {}},
+        {"switchAll", call("switchAll", "F1", BX3_OK), {"all 0=F1"}},
+        {"switchAll of an emulated EDID", call("switchAll", "E1", BX3_INVALID_VALUE), {}},
+        {"reset", call("reset", "", BX3_OK), {"all 0=F48"}},
+        {"copy", call("copy", "F48:U1", BX3_OK), {}},
+        {"switchAll refused by the writer",
+         [](EdidMemory& memory) {
+             memory.writer.refused = {4};
+             EXPECT_EQ(memory.call("switchAll", "F2"), BX3_ACCESS_DENIED);
+             memory.writer.refused.clear();
+         },
+         {}},
+        {"one port, not to be told",
+         [](EdidMemory& memory) {
+             EXPECT_FALSE(memory.management->switchOne(EdidType::F, 0, 5, true, false).hasError());
+         },
+         {}},
+        {"one port, to be told",
+         [](EdidMemory& memory) {
+             EXPECT_FALSE(memory.management->switchOne(EdidType::U, 3, 5, true, true).hasError());
+         },
+         {"one 5=U4"}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        RecordingUpdater updater(memory_.management.get());
+        EdidManagement::edidStatusUpdaterInterface = &updater;
+        entry.action(memory_);
+        EdidManagement::edidStatusUpdaterInterface = nullptr;
+        EXPECT_EQ(updater.calls, entry.calls);
+    }
+}
+
+TEST_F(EdidUpdaterTest, WithoutOneASwitchDoesWhatItDidBefore)
+{
+    RecordingNotifications notifications;
+    EXPECT_EQ(memory_.management->openNode(), BX3_OK);
+    memory_.writer.writes.clear();
+    EXPECT_EQ(memory_.call("switch", "U1:E1;F2:E3"), BX3_OK);
+    EXPECT_EQ(memory_.call("switchAll", "F1"), BX3_OK);
+    EXPECT_FALSE(memory_.management->switchOne(EdidType::F, 1, 2, true, true).hasError());
+    EXPECT_EQ(memory_.status(), "F1;F1;F2;" + repeated("F1", 21));
+    EXPECT_EQ(memory_.writer.writes.size(), 2u + 24u + 1u);
+    EXPECT_EQ(statusChanges(notifications).size(), 3u);
 }
 
 }  // namespace
