@@ -80,7 +80,8 @@ TEST_F(ChildProcessTest, AnUpdatesTransferHoldsOnlyTheStandardDescriptorsAndEnds
     std::filesystem::permissions(curl + ".new", std::filesystem::perms::owner_all);
     std::filesystem::rename(curl + ".new", curl);
 
-    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG:updateFirmware()"),
+    // Whatever the board runs: a transfer follows.
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG:updateFirmware(forceUpdate)"),
               "mO /SYS/IB1/DEBUG:updateFirmware=");
     KilledAtEnd transfer;
     ASSERT_TRUE(waitUntil([&] { return pidIn(pidFile) > 0; },
@@ -141,6 +142,8 @@ TEST_F(ChildProcessTest, AKilledTestTakesItsDaemonAlong)
     }
     std::vector<char*> argv;
     std::vector<char*> envp;
+    argv.reserve(words.size() + 1);
+    envp.reserve(environment.size() + 1);
     for (std::string& word : words) {
         argv.push_back(&word[0]);
     }
