@@ -2,6 +2,7 @@
 
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SystemRoot.h"
+#include "sim/HelperProcesses.h"
 #include "sim/TransactionLog.h"
 #include "support/EndsWithTest.h"
 #include "support/TestNetworkNamespace.h"
@@ -69,10 +70,11 @@ pid_t startRelay(int network, std::string from, std::string to)
     std::string quiet = "-lf/dev/null";
     char* argv[] = {&program[0], &quiet[0], &from[0], &to[0], nullptr};
     char* envp[] = {nullptr};
-    const pid_t test = getpid();
-    const pid_t pid = fork();
+    // A helper of the chassis's kind, whose group a watchdog kills when this
+    // process dies: the relays are started from short-lived threads too
+    // (inside a namespace), whose end a parent-death signal would follow.
+    const pid_t pid = sim::HelperProcesses::get().forkHelper();
     if (pid == 0) {
-        endWithTest(test);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
