@@ -94,12 +94,18 @@ TEST_F(ChildProcessTest, AnUpdatesTransferHoldsOnlyTheStandardDescriptorsAndEnds
     })) << "the transfer "
         << pid << " did not become sleep";
 
-    const std::map<int, std::string> held = openDescriptors(pid);
-    std::set<int> numbers;
-    for (const auto& entry : held) {
-        numbers.insert(entry.first);
-    }
-    EXPECT_EQ(numbers, (std::set<int>{0, 1, 2})) << ::testing::PrintToString(held);
+    // The program opens files of its own as it starts (its locale); what it
+    // got from the daemon never goes away.
+    std::map<int, std::string> held;
+    EXPECT_TRUE(waitUntil([&] {
+        held = openDescriptors(pid);
+        std::set<int> numbers;
+        for (const auto& entry : held) {
+            numbers.insert(entry.first);
+        }
+        return numbers == std::set<int>{0, 1, 2};
+    })) << "the transfer holds "
+        << ::testing::PrintToString(held);
 
     ASSERT_EQ(kill(core_.pid(), SIGKILL), 0);
     EXPECT_EQ(core_.waitForExit(10000), 128 + SIGKILL);

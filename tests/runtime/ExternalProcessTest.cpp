@@ -206,14 +206,19 @@ TEST_F(ExternalProcessTest, ChildHoldsOnlyTheStandardDescriptors)
         process.setRedierctToDevNull(c.redirect);
         process.setStandardOutput(c.standardOutput);
         ASSERT_EQ(process.run("/usr/bin/holder", "holder"), 0);
-        // Until the exec, the child is a copy of this process.
-        EXPECT_TRUE(waitUntil([&] { return commandOf(process.getPid()) == "sleep"; }));
-        const std::map<int, std::string> held = descriptorsOf(process.getPid());
+        // Until the exec the child is a copy of this process, and the program
+        // opens files of its own as it starts (its locale): what it got from
+        // here never goes away.
+        std::map<int, std::string> held;
         std::set<int> numbers;
-        for (const auto& entry : held) {
-            numbers.insert(entry.first);
-        }
-        EXPECT_EQ(numbers, (std::set<int>{0, 1, 2})) << ::testing::PrintToString(held);
+        EXPECT_TRUE(waitUntil([&] {
+            held = descriptorsOf(process.getPid());
+            numbers.clear();
+            for (const auto& entry : held) {
+                numbers.insert(entry.first);
+            }
+            return commandOf(process.getPid()) == "sleep" && numbers == std::set<int>{0, 1, 2};
+        })) << ::testing::PrintToString(held);
         if (c.standardOutput >= 0 && held.count(1) != 0) {
             EXPECT_EQ(held.at(1), outputName);
         }
