@@ -25,7 +25,7 @@ constexpr int kReparentTicks = 5000;
     ::close(writeEnd);
     // Nothing of the program's stays open here but the pipe: no listener,
     // connection or output file of it outlives it through the watchdog.
-    const int null = ::open("/dev/null", O_RDWR);
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (readEnd != kLifelineFd) {
         ::dup2(readEnd, kLifelineFd);
     }

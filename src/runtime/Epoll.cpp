@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-Epoll::Epoll() : fd_(epoll_create1(0)), ready_{} {}
+Epoll::Epoll() : fd_(epoll_create1(EPOLL_CLOEXEC)), ready_{} {}
 
 Epoll::~Epoll()
 {

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/CpuLog.h"
@@ -22,10 +25,72 @@ constexpr const char* kTag = "ExternalProcess";
 constexpr size_t kCommandTextSize = 1024;
 constexpr int kExecFailedExitCode = 1;
 constexpr int kSignalledExitBase = 128;
+// Where a child without /proc stops looking for descriptors to close.
+constexpr rlim_t kMaxDescriptors = 65536;
 
 Log* processLog()
 {
     return ExternalProcess::log != nullptr ? ExternalProcess::log : CpuLog::getLog();
+}
+
+// One entry of getdents64, as the kernel lays it out.
+struct DirectoryEntry
+{
+    uint64_t inode;
+    int64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[1];
+};
+
+// Marks every descriptor above standard error close-on-exec, the hard way:
+// for a kernel without close_range's flag. Raw getdents64 on /proc/self/fd
+// (opendir would allocate); without /proc, every number up to the limit.
+void closeAllOnExecByListing()
+{
+    const int directory = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
+        rlimit limit{};
+        const rlim_t end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < kMaxDescriptors
+                               ? limit.rlim_cur
+                               : kMaxDescriptors;
+        for (rlim_t fd = STDERR_FILENO + 1; fd < end; ++fd) {
+            fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+        }
+        return;
+    }
+    alignas(DirectoryEntry) char buffer[1024];
+    for (;;) {
+        const long got = syscall(SYS_getdents64, directory, buffer, sizeof(buffer));
+        if (got <= 0) {
+            break;
+        }
+        for (long at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const DirectoryEntry*>(buffer + at);
+            int fd = 0;
+            bool number = entry->name[0] != '\0';
+            for (const char* digit = entry->name; *digit != '\0'; ++digit) {
+                number = number && *digit >= '0' && *digit <= '9';
+                fd = fd * 10 + (*digit - '0');
+            }
+            if (number && fd > STDERR_FILENO && fd != directory) {
+                fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+            at += entry->length;
+        }
+    }
+    close(directory);
+}
+
+// Nothing but the standard descriptors reaches the program: not the
+// daemon's listeners and connections, nor what a library opened without
+// close-on-exec (asio's sockets, for one). Marked rather than closed, so
+// that the error pipe still reports a failed execv.
+void closeAllOnExec()
+{
+    if (close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        closeAllOnExecByListing();
+    }
 }
 
 // Everything here runs between fork and exec: only async-signal-safe calls,
@@ -35,7 +100,7 @@ Log* processLog()
                            int standardOutput, bool killOnParentExit, pid_t parent, int errorPipe)
 {
     if (devNull != nullptr) {
-        const int fd = open(devNull, O_WRONLY);
+        const int fd = open(devNull, O_WRONLY | O_CLOEXEC);
         if (fd >= 0) {
             dup2(fd, STDOUT_FILENO);
             dup2(fd, STDERR_FILENO);
@@ -47,15 +112,10 @@ Log* processLog()
     if (standardOutput >= 0) {
         dup2(standardOutput, STDOUT_FILENO);
     }
-    if (killOnParentExit) {
-        prctl(PR_SET_PDEATHSIG, SIGHUP);
-        // The daemon may have died before the request took effect.
-        if (getppid() != parent) {
-            _exit(kExecFailedExitCode);
-        }
-    }
     // The daemon's blocked real-time signals and ignored SIGPIPE would
-    // otherwise be inherited by the program.
+    // otherwise be inherited by the program; so would a SIGHUP ignored by
+    // whoever started the daemon (nohup), which would leave the child
+    // deaf to the daemon's death.
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -63,6 +123,15 @@ Log* processLog()
     std::memset(&defaultAction, 0, sizeof(defaultAction));
     defaultAction.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &defaultAction, nullptr);
+    sigaction(SIGHUP, &defaultAction, nullptr);
+    if (killOnParentExit) {
+        prctl(PR_SET_PDEATHSIG, SIGHUP);
+        // The daemon may have died before the request took effect.
+        if (getppid() != parent) {
+            _exit(kExecFailedExitCode);
+        }
+    }
+    closeAllOnExec();
 
     execv(program, argv);
     const int error = errno;

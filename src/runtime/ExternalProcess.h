@@ -6,7 +6,8 @@
 class Log;
 
 // Starts an external program (fork and execv), optionally silenced and tied
-// to the daemon's life, then waits for it or signals it.
+// to the daemon's life, then waits for it or signals it. The program gets
+// descriptors 0, 1 and 2 and nothing else of the daemon's.
 //
 // The program path is a system path: it is resolved under the system root,
 // so a simulation or a test runs its stand-in instead of the host's program.
@@ -34,7 +35,9 @@ public:
 
     // For the next start: standard output and error to "/dev/null".
     void setRedierctToDevNull(bool redirect) { redirectToDevNull_ = redirect; }
-    // For the next start: the child gets SIGHUP when the daemon dies.
+    // For the next start: the child gets SIGHUP when the daemon dies. The
+    // kernel sends it when the thread that started the child ends, so only
+    // a thread that outlives its child (one that waits for it) sets this.
     void setKillOnParentExit(bool kill) { killOnParentExit_ = kill; }
     // For the next start: the child's standard output goes to fd (-1: the
     // daemon's own). The caller keeps and closes fd.

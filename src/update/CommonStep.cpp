@@ -120,6 +120,8 @@ std::pair<ErrorCode, int> CommonStep::uploadFirmware(FirmwareFileDescriptor& fil
     const std::string local = std::string(packageFolderPath_) + "/" + file.localPath;
     const std::string timeOut = std::to_string(getConnectTimeOut(file.firmwareVersion.getLength()));
     ExternalProcess process;
+    // A transfer is the task's: it must not outlive a killed daemon.
+    process.setKillOnParentExit(true);
     const bool started =
         process.run(kIpProgram, "ip", "netns", "exec", kControlNamespace, kCurlProgram, "-s",
                     "--connect-timeout", timeOut, "-T", local, tftpUrl(file.remoteName)) == 0;
@@ -133,6 +135,7 @@ std::pair<ErrorCode, int> CommonStep::verifyFirmware(FirmwareFileDescriptor& fil
     const std::string downloaded = std::string(workDirectory_) + "/" + file.remoteName;
     const std::string timeOut = std::to_string(getConnectTimeOut(file.firmwareVersion.getLength()));
     ExternalProcess download;
+    download.setKillOnParentExit(true);
     const bool started =
         download.run(kIpProgram, "ip", "netns", "exec", kControlNamespace, kCurlProgram, "-s",
                      "--connect-timeout", timeOut, tftpUrl(file.remoteName), "-o", downloaded) == 0;
@@ -141,6 +144,7 @@ std::pair<ErrorCode, int> CommonStep::verifyFirmware(FirmwareFileDescriptor& fil
         return result;
     }
     ExternalProcess compare;
+    compare.setKillOnParentExit(true);
     if (compare.run(kBusyboxProgram, "busybox", "cmp", "-s", local, downloaded) == 0 &&
         compare.waitForExit() == 0 && compare.getLastExitStatus() == 0) {
         return {ErrorCode(kDone), 0};

@@ -26,6 +26,8 @@ DfuFlasherManager::DfuFlasher::DfuFlasher(const char* devicePath,
     : devicePath_(devicePath), graceTime_(graceTime)
 {
     process_.setRedierctToDevNull(true);
+    // The flasher is its task's: it must not outlive a killed daemon.
+    process_.setKillOnParentExit(true);
 }
 
 DfuFlasherManager::DfuFlasher::~DfuFlasher() = default;

@@ -2,7 +2,9 @@
 
 #include "runtime/NetworkNamespace.h"
 #include "runtime/SystemRoot.h"
+#include "sim/HelperProcesses.h"
 #include "sim/TransactionLog.h"
+#include "support/EndsWithTest.h"
 #include "support/TestNetworkNamespace.h"
 #include "support/WaitUntil.h"
 
@@ -68,7 +70,10 @@ pid_t startRelay(int network, std::string from, std::string to)
     std::string quiet = "-lf/dev/null";
     char* argv[] = {&program[0], &quiet[0], &from[0], &to[0], nullptr};
     char* envp[] = {nullptr};
-    const pid_t pid = fork();
+    // A helper of the chassis's kind, whose group a watchdog kills when this
+    // process dies: the relays are started from short-lived threads too
+    // (inside a namespace), whose end a parent-death signal would follow.
+    const pid_t pid = sim::HelperProcesses::get().forkHelper();
     if (pid == 0) {
         sigset_t none;
         sigemptyset(&none);
@@ -197,6 +202,7 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         close(console[1]);
         return false;
     }
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(console[0]);
@@ -206,8 +212,11 @@ bool CoreProcess::startWith(const std::vector<std::string>& arguments)
         return false;
     }
     if (pid == 0) {
+        // A killed test takes its daemon along (the daemon's own helpers
+        // end with it).
+        endWithTest(test);
         dup2(console[0], STDIN_FILENO);
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (out >= 0) {
             dup2(out, STDOUT_FILENO);
             dup2(out, STDERR_FILENO);

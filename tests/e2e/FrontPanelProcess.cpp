@@ -2,6 +2,7 @@
 
 #include "CoreProcess.h"
 #include "runtime/SystemRoot.h"
+#include "support/EndsWithTest.h"
 #include "support/WaitUntil.h"
 
 #include <fcntl.h>
@@ -70,13 +71,15 @@ bool FrontPanelProcess::start(const CoreProcess& core)
     }
     envp.push_back(nullptr);
 
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         return false;
     }
     if (pid == 0) {
-        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const int none = open("/dev/null", O_RDONLY);
+        endWithTest(test);
+        const int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (out < 0 || none < 0 || dup2(none, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
             dup2(out, STDERR_FILENO) < 0) {
             _exit(126);

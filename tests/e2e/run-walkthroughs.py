@@ -10,11 +10,18 @@ an error; a switch; the board update of IB1 (0/2 to 2/2, the board
 Operational again); the revive of a board whose application is broken. A
 second run with --frontpanel ends the panel with Delete, sees it start
 again and presses "s1 d2 take". After each run no process of it is left.
+The daemon's log, which tools/run keeps in the sandbox, shows the revive.
+
+    run-walkthroughs.py <top> <build> --killed
+
+Starts tools/run from a walkthrough of its own that it then kills (SIGKILL,
+as a stopped CTest run may): nothing of that run may be left.
 
 Every wait is for an event up to a generous deadline; a missed one says
 what it waited for and what it saw last.
 """
 
+import fcntl
 import os
 import re
 import select
@@ -29,8 +36,35 @@ import time
 
 ERROR_PREFIXES = ("-E ", "nE ", "pE ", "mE ")
 
+# Started beside each tools/run, in a session of its own: once its input
+# ends without the word that the walkthrough writes when it stopped the run
+# itself (the walkthrough died), it stops the run's process group as Ctrl-C
+# would, and kills what is left of it a minute later.
+KILLER = r"""
+import os, signal, sys, time
+group = int(sys.argv[1])
+if sys.stdin.buffer.read() == b"stopped":
+    sys.exit(0)
+for sent in (signal.SIGTERM, signal.SIGKILL):
+    try:
+        os.killpg(group, sent)
+    except ProcessLookupError:
+        sys.exit(0)
+    end = time.monotonic() + 60
+    while time.monotonic() < end:
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            sys.exit(0)
+        time.sleep(0.25)
+"""
+
 
 class Failure(Exception):
+    pass
+
+
+class Done(Exception):
     pass
 
 
@@ -67,6 +101,8 @@ class Run:
             [os.path.join(top, "tools", "run"), "--port", str(port)] + extra,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
             env=env, start_new_session=True)
+        self.killer = subprocess.Popen([sys.executable, "-c", KILLER, str(self.process.pid)],
+                                       stdin=subprocess.PIPE, start_new_session=True)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -114,6 +150,7 @@ class Run:
         except subprocess.TimeoutExpired:
             raise Failure("tools/run did not end within 120 s of SIGTERM")
         left = wait_for_no_process_of(sid, self.sandbox, 60)
+        self.killer.communicate(b"stopped")
         if left:
             for pid in left:
                 try:
@@ -205,6 +242,18 @@ class Bx3:
         if len(answer) != 1 or "=" not in answer[0]:
             raise Failure("GET %s answered %r" % (path, answer))
         return answer[0].split("=", 1)[1]
+
+
+def logged(sandbox, text):
+    """Whether the daemon's log file (either part of it) holds the text."""
+    for name in ("core.log.1", "core.log"):
+        try:
+            with open(os.path.join(sandbox, "log", name), errors="replace") as log:
+                if any(text in line for line in log):
+                    return True
+        except OSError:
+            pass
+    return False
 
 
 def control(sandbox, command):
@@ -307,16 +356,78 @@ def revive_a_broken_board(run, port):
     after = client.value("/SYS/UPDATE.BoardUpdateStatus")
     if after == before:
         raise Failure("no revive step counted: BoardUpdateStatus stayed %r" % after)
+    # The README sends a reader to the log for it.
+    wait_for("the revive in the daemon's log (sandbox/log/core.log)",
+             lambda: logged(run.sandbox, "Board is in FWP2 mode, queued to revive."), 60)
     client.close()
+
+
+def owned_folder():
+    """A folder in /tmp as the test programs make theirs
+    (tests/support/OwnedFolder.h): locked while this lives, so that
+    tools/test removes it only once this is gone."""
+    folder = tempfile.mkdtemp(prefix="zarn-test-walkthroughs-", dir="/tmp")
+    making = os.path.join(folder, "owner.lock.new")
+    lock = os.open(making, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+    fcntl.flock(lock, fcntl.LOCK_EX)
+    os.write(lock, ("%d %s\n" % (os.getpid(), os.environ.get("ZARN_TEST_RUN", ""))).encode())
+    os.rename(making, os.path.join(folder, "owner.lock"))
+    return folder, lock
+
+
+def started_and_killed(top, build, folder):
+    """A walkthrough of its own starts tools/run; killed once the run
+    answers, it must take the run along."""
+    sandbox = os.path.join(folder, "sandbox")
+    walkthrough = subprocess.Popen(
+        [sys.executable, os.path.abspath(__file__), top, build, "--start-only", sandbox],
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    seen = []
+    for raw in walkthrough.stdout:
+        seen.append(raw.decode(errors="replace").rstrip())
+        if seen[-1].startswith("running "):
+            break
+    if not seen or not seen[-1].startswith("running "):
+        walkthrough.wait()
+        raise Failure("the walkthrough did not start tools/run:\n" + "\n".join(seen[-40:]))
+    sid = int(seen[-1].split()[1])
+    if not processes_of(sid, sandbox):
+        raise Failure("no process of tools/run seen while it ran")
+    walkthrough.kill()
+    walkthrough.wait()
+    walkthrough.stdout.close()
+    left = wait_for_no_process_of(sid, sandbox, 150)
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    if left:
+        raise Failure("processes of tools/run left after its walkthrough was killed:\n"
+                      + "\n".join("%d %s" % (pid, cmd) for pid, cmd in left.items()))
+
+
+def start_only(top, build, sandbox):
+    """tools/run until it answers; then this waits to be killed."""
+    run = Run(top, build, sandbox, free_port(), [])
+    run.wait_output("runs on the simulated chassis", 180)
+    print("running", run.process.pid, flush=True)
+    while True:
+        time.sleep(60)
 
 
 def main():
     top, build = sys.argv[1], sys.argv[2]
+    if sys.argv[3:4] == ["--start-only"]:
+        return start_only(top, build, sys.argv[4])
     readme = os.path.join(top, "README.md")
-    folder = tempfile.mkdtemp(prefix="run-walkthroughs-")
+    folder, _ = owned_folder()
     sandbox = os.path.join(folder, "sandbox")
     failures = 0
     try:
+        if sys.argv[3:4] == ["--killed"]:
+            started_and_killed(top, build, folder)
+            raise Done()
         port = free_port()
         run = Run(top, build, sandbox, port, [])
         try:
@@ -362,6 +473,8 @@ def main():
             client.close()
         finally:
             run.stop()
+    except Done:
+        pass
     except Failure as failure:
         print("FAILED:", failure, flush=True)
         failures = 1

@@ -1,5 +1,7 @@
 #include "EdidDecode.h"
 
+#include "runtime/SystemRoot.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,8 +59,9 @@ std::string checkReads(const std::string& directory, const std::string& name,
 
 TempDirectory::TempDirectory()
 {
-    char pattern[] = "/tmp/edid-decode-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) {
+    // Inside the program's sandbox: it leaves with it, however the program ends.
+    std::string pattern = bxr::SystemRoot::get() + "/edid-decode-XXXXXX";
+    if (mkdtemp(&pattern[0]) != nullptr) {
         path_ = pattern;
     }
 }

@@ -1,5 +1,6 @@
 #include "support/MdnsNetwork.h"
 
+#include "support/EndsWithTest.h"
 #include "support/WaitUntil.h"
 
 #include <fcntl.h>
@@ -117,16 +118,19 @@ pid_t MdnsNetwork::run(const std::string& namespacePath, const std::vector<std::
     }
     envp.push_back(nullptr);
     const std::string log = directory_ + "/programs.log";
+    const pid_t test = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // SIGTERM: the responder's script then stops its bus and avahi.
+        endWithTest(test, SIGTERM);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        const int quiet = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        const int quiet = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         dup2(outputFd >= 0 ? outputFd : quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
         if (!namespacePath.empty()) {
-            const int ns = open(namespacePath.c_str(), O_RDONLY);
+            const int ns = open(namespacePath.c_str(), O_RDONLY | O_CLOEXEC);
             if (ns < 0 || setns(ns, CLONE_NEWNET) != 0) {
                 _exit(126);
             }

@@ -8,6 +8,7 @@
 #include "runtime/LockCheck.h"
 #include "runtime/LogPool.h"
 #include "runtime/SystemRoot.h"
+#include "support/OwnedFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,21 @@
 namespace {
 constexpr int kRequestQueuedSignal = 39;
 constexpr int kResponseReadySignal = 40;
+// The sandbox of the test program that started this one (a death test's
+// re-executed child, a test's helper run of its own program): this one's
+// goes inside it and leaves with it, however this one ends.
+constexpr const char* kParentSandbox = "ZARN_TEST_PARENT_SANDBOX";
+
+std::string makeSandbox()
+{
+    const char* parent = std::getenv(kParentSandbox);
+    std::error_code error;
+    if (parent != nullptr && parent[0] == '/' && std::filesystem::is_directory(parent, error)) {
+        std::string pattern = std::string(parent) + "/child-XXXXXX";
+        return mkdtemp(&pattern[0]) != nullptr ? pattern : "";
+    }
+    return makeOwnedFolder("/tmp/zarn-test-XXXXXX");
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -33,12 +49,13 @@ int main(int argc, char** argv)
     // No test may reach the host's /dev, /proc, /etc or programs: every
     // system path resolves under a sandbox of this process unless a test
     // sets its own.
-    char pattern[] = "/tmp/zarn-test-XXXXXX";
-    const char* sandbox = mkdtemp(pattern);
-    if (sandbox == nullptr) {
+    const std::string made = makeSandbox();
+    if (made.empty()) {
         perror("mkdtemp");
         return 1;
     }
+    const char* sandbox = made.c_str();
+    setenv(kParentSandbox, sandbox, 1);
     bxr::SystemRoot::set(sandbox);
     // The log pool connects once, to "/dev/log" of the root at its first
     // use: the sandbox's, where the tests' log readers listen, whatever root

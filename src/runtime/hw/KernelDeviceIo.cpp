@@ -74,7 +74,8 @@ int KernelDeviceIo::open(const char* path, int flags)
         errno = EACCES;
         return -1;
     }
-    return ::open(path, flags);
+    // A device is never a child program's, whatever the caller asked.
+    return ::open(path, flags | O_CLOEXEC);
 }
 
 int KernelDeviceIo::close(int fd)
