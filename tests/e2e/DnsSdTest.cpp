@@ -225,6 +225,33 @@ TEST_F(DnsSdTest, TextThatIsNotUtf8IsPublishedValidAndAcknowledgedAsReadBack)
     EXPECT_EQ(core_.output().find("dbus"), std::string::npos) << core_.output();
 }
 
+// What avahi cannot take as a host name is refused by the SET itself.
+TEST_F(DnsSdTest, AHostNameAvahiRefusesIsRefusedBySet)
+{
+    startAll();
+    ASSERT_TRUE(resolves(kShippedName, [](const Service&) { return true; })) << core_.output();
+    struct Case
+    {
+        const char* name;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"ok-name.1", "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value"},
+        {"controller.local", "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value"},
+        {"caf\xC3\xA9", "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value"},
+        {"ok-name-1", "pw /MANAGEMENT/NETWORK.HostName=ok-name-1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client_->ask(std::string("SET /MANAGEMENT/NETWORK.HostName=") + c.name), c.answer)
+            << c.name;
+    }
+    EXPECT_EQ(core_.readFile(kHostNameFile), "ok-name-1\n");
+    EXPECT_TRUE(resolves(kShippedName, [](const Service& s) {
+        return s.host == "ok-name-1.local";
+    })) << core_.output();
+    EXPECT_EQ(core_.countLogged("Setting host name failed"), 0);
+}
+
 TEST_F(DnsSdTest, TakesAnAlternativeNameOnACollisionOnceItsAvahiComesUp)
 {
     // Its avahi comes only after the daemon; the tool's network already has
