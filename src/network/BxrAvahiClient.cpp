@@ -6,6 +6,7 @@
 #include "runtime/LogPool.h"
 #include "runtime/OsSystem.h"
 #include "runtime/ThreadList.h"
+#include "runtime/Utf8Text.h"
 
 #include <avahi-common/error.h>
 #include <avahi-common/timeval.h>
@@ -186,7 +187,8 @@ ErrorCode BxrAvahiClient::setHostName(const std::string& name)
 {
     assertInitialised();
     PollLock poll(this);
-    wantedHostName_ = name;
+    // It goes over D-Bus, which ends the process on text that is not UTF-8.
+    wantedHostName_ = bxr::toValidUtf8(name);
     return applyHostName();
 }
 

@@ -4,6 +4,7 @@
 #include "network/BxrAvahiService.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
+#include "runtime/Utf8Text.h"
 
 #include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
@@ -18,7 +19,9 @@ BxrAvahiClientEntryGroup::BxrAvahiClientEntryGroup(BxrAvahiClient* client,
                                                    const std::string& interfaceName)
     : log_(LogPool::getInstance()->getLog("BxrAvahiEntryGroup", LOG_LOCAL0)),
       client_(client),
-      serviceName_(serviceName),
+      // D-Bus ends the process on a name that is not UTF-8; the name holds
+      // the identity record's serial, outside text.
+      serviceName_(bxr::toValidUtf8(serviceName)),
       interfaceName_(interfaceName)
 {}
 
@@ -137,7 +140,8 @@ void BxrAvahiClientEntryGroup::avahiClientEntryGroupStateHandler(AvahiEntryGroup
         case AVAHI_ENTRY_GROUP_COLLISION: {
             char* alternative = avahi_alternative_service_name(serviceName_.c_str());
             if (alternative != nullptr) {
-                serviceName_ = alternative;
+                // avahi cuts a long name to make room for the number.
+                serviceName_ = bxr::toValidUtf8(alternative);
                 avahi_free(alternative);
             }
             log_->log(Log::Error, "libAvahi", 0, "Service name collision, renaming service to '%s'",

@@ -1,6 +1,7 @@
 #include "network/BxrAvahiService.h"
 
 #include "runtime/LockGuard.h"
+#include "runtime/Utf8Text.h"
 
 #include <algorithm>
 
@@ -52,7 +53,11 @@ AvahiStringList* BxrAvahiService::getTextDataList() const
         if (field.key.empty()) {
             continue;
         }
-        const std::string entry = field.value.empty() ? field.key : field.key + "=" + field.value;
+        // The fields hold outside text (the label a client set); what a
+        // browser shows of them is UTF-8.
+        const std::string key = bxr::toValidUtf8(field.key);
+        const std::string entry =
+            field.value.empty() ? key : key + "=" + bxr::toValidUtf8(field.value);
         list = avahi_string_list_add(list, entry.c_str());
     }
     return list;

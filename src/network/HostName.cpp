@@ -4,6 +4,8 @@
 #include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
 
+#include <avahi-common/domain.h>
+
 #include <fstream>
 #include <regex>
 
@@ -106,5 +108,8 @@ bool HostName::isValidHostName(const std::string& name)
     }
     static const std::regex rule("(?=^[a-zA-Z0-9])[a-zA-Z0-9.-]+[a-zA-Z0-9]$",
                                  std::regex::ECMAScript | std::regex::icase);
-    return std::regex_match(name, rule);
+    // The name is the mDNS host name too, and avahi takes one DNS label of
+    // at most 63 bytes: a name with a dot would be stored and then refused
+    // by the daemon, so it is refused here, where the client hears of it.
+    return std::regex_match(name, rule) && avahi_is_valid_host_name(name.c_str()) != 0;
 }

@@ -49,10 +49,11 @@ public:
     // Write errors are not detected: the name in effect is the property's.
     void saveToFile(const std::string& name) const;
 
-    // Two to kMaxLength letters, digits, dots and hyphens, beginning and
-    // ending with a letter or a digit. Longer names are refused whole, so
-    // the file, the event, avahi and the system all see the one text that
-    // was checked.
+    // Two to 63 letters, digits and hyphens, beginning and ending with a
+    // letter or a digit: the rule of letters, digits, dots and hyphens
+    // narrowed to what avahi publishes (avahi_is_valid_host_name: a single
+    // label). Longer names are refused whole, so the file, the event, avahi
+    // and the system all see the one text that was checked.
     static bool isValidHostName(const std::string& name);
 
     // Runs on the assigning thread with the accepted name.

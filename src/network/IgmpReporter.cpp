@@ -135,6 +135,15 @@ int IgmpReporter::sendRawPacket(const sockaddr_in& destination, const void* pack
                   "Setting raw socket options failed with %s", std::strerror(error));
         return error;
     }
+    const ip_mreqn outgoing = {{}, {}, interfaceIndex_.load()};
+    if (outgoing.imr_ifindex > 0 &&
+        ::setsockopt(socket.getRawFileDescriptor(), IPPROTO_IP, IP_MULTICAST_IF, &outgoing,
+                     sizeof(outgoing)) != 0) {
+        const int error = errno;
+        log_->log(Log::Error, "sendRawPacket", static_cast<unsigned int>(error),
+                  "Setting raw socket options failed with %s", std::strerror(error));
+        return error;
+    }
     if (::sendto(socket.getRawFileDescriptor(), packet, length, 0,
                  reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)) < 0) {
         const int error = errno;

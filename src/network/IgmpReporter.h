@@ -4,6 +4,7 @@
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,10 @@ public:
         return sendReport(V);
     }
     int sendRawPacket(const sockaddr_in& destination, const void* packet, size_t length);
+    // The interface the reports leave by (its index; 0, the start, lets the
+    // routing table choose). Given, a report needs no route to the group:
+    // the listener sets the interface it joined on. Any thread.
+    void setInterfaceIndex(int index) { interfaceIndex_ = index; }
 
     // The whole packet of a report with the given identification.
     static std::vector<uint8_t> buildReport(IgmpVersion version, IpV4Address group,
@@ -50,4 +55,5 @@ private:
     Log* log_;
     IpV4Address group_;
     const char* namespacePath_;
+    std::atomic<int> interfaceIndex_{0};
 };

@@ -39,12 +39,24 @@ IpV4Address remoteAddressAt(const uint8_t* data)
     return IpV4Address(data[0], data[1], data[2], data[3]);
 }
 
-ip_mreq membership()
+// The group on the interface itself: a membership on "any" asks the
+// routing table for an interface, and fails without a default route.
+ip_mreqn membership(int interfaceIndex)
 {
-    ip_mreq request = {};
+    ip_mreqn request = {};
     inet_pton(AF_INET, RemoteIpListener::kGroup, &request.imr_multiaddr);
-    request.imr_interface.s_addr = htonl(INADDR_ANY);
+    request.imr_address.s_addr = htonl(INADDR_ANY);
+    request.imr_ifindex = interfaceIndex;
     return request;
+}
+
+std::string describe(const NetworkNode::NetworkSettings& settings)
+{
+    if (settings.dhcp) {
+        return "DHCP";
+    }
+    return "static address " + settings.address.getAsString() + ", netmask " +
+           settings.netmask.getAsString() + ", gateway " + settings.gateway.getAsString();
 }
 
 // Multicast, the reserved block and the limited broadcast are no host's.
@@ -163,6 +175,23 @@ int RemoteIpListener::init()
     return 0;
 }
 
+int RemoteIpListener::userInterfaceIndex() const
+{
+    ifreq request = {};
+    const size_t length = std::strlen(interfaceName_);
+    if (length >= IFNAMSIZ) {
+        errno = ENODEV;
+        return -1;
+    }
+    std::memcpy(request.ifr_name, interfaceName_, length);
+    // Asked on the listener's socket: the answer is of the socket's network,
+    // whatever namespace the asking thread is in.
+    if (::ioctl(socket_->getRawFileDescriptor(), SIOCGIFINDEX, &request) != 0) {
+        return -1;
+    }
+    return request.ifr_ifindex;
+}
+
 int RemoteIpListener::joinGroup()
 {
     LockGuard guard(socketLock_);
@@ -173,10 +202,16 @@ int RemoteIpListener::joinGroup()
         errno = EBADF;
         return -1;
     }
-    const ip_mreq request = membership();
+    const int index = userInterfaceIndex();
+    if (index < 0) {
+        return -1;
+    }
+    const ip_mreqn request = membership(index);
     const int result = ::setsockopt(socket_->getRawFileDescriptor(), IPPROTO_IP, IP_ADD_MEMBERSHIP,
                                     &request, sizeof(request));
     if (result == 0) {
+        joinedInterface_ = index;
+        reporter_.setInterfaceIndex(index);
         joined_ = true;
     }
     return result;
@@ -198,7 +233,7 @@ int RemoteIpListener::stop()
     Thread::stop();
     LockGuard guard(socketLock_);
     if (joined_ && socket_) {
-        const ip_mreq request = membership();
+        const ip_mreqn request = membership(joinedInterface_);
         if (::setsockopt(socket_->getRawFileDescriptor(), IPPROTO_IP, IP_DROP_MEMBERSHIP, &request,
                          sizeof(request)) != 0) {
             log()->log(Log::Error, "REMOTEIP", 0, "Leaving multicast group failed with error %s",
@@ -287,7 +322,10 @@ void RemoteIpListener::receiveOne()
     uint8_t data[kLongForm];
     iovec vector = {data, sizeof(data)};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    sockaddr_in sender = {};
     msghdr message = {};
+    message.msg_name = &sender;
+    message.msg_namelen = sizeof(sender);
     message.msg_iov = &vector;
     message.msg_iovlen = 1;
     message.msg_control = control;
@@ -307,7 +345,7 @@ void RemoteIpListener::receiveOne()
     }
     // Settings come only from the user network, never from another port.
     if (cameFromUserInterface(interfaceIndex)) {
-        processDatagram(data, static_cast<size_t>(received));
+        processDatagram(data, static_cast<size_t>(received), IpV4Address(sender.sin_addr.s_addr));
     }
 }
 
@@ -345,7 +383,8 @@ bool RemoteIpListener::acceptableAddresses(const NetworkNode::NetworkSettings& s
            configurator_->isValidAddress(settings.gateway);
 }
 
-bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length)
+bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length,
+                                       const IpV4Address& sender)
 {
     if (length != kLongForm && length != kShortForm) {
         return false;
@@ -384,6 +423,12 @@ bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length)
     }
     if (configurator_->setNetwork(&settings) != 0) {
         log()->log(Log::Error, "REMOTEIP", 0, "Error while setting up network");
+    } else {
+        // Who changed the controller's address, and to what: a change from
+        // the network must not go unseen.
+        log()->log(Log::Notice, "REMOTEIP", 0,
+                   "Network settings from %s applied (%s), network service restarted",
+                   sender.getAsString().c_str(), describe(settings).c_str());
     }
     return true;
 }

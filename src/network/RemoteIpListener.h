@@ -48,9 +48,9 @@ public:
     void handleNetworkStatusChange(const NetworkHandlerThread::NetworkStatus* status) override;
     void handleInterfaceStatusChange(const NetworkHandlerThread::InterfaceStatus* status) override;
 
-    // One datagram as received (from the user interface); true when it
-    // was handed to the configurator.
-    bool processDatagram(const uint8_t* data, size_t length);
+    // One datagram as received (from the user interface) from the sender's
+    // address; true when it was handed to the configurator.
+    bool processDatagram(const uint8_t* data, size_t length, const IpV4Address& sender);
 
     bool isJoined() const { return joined_.load(); }
     // The installation's signature, or the built-in one.
@@ -64,6 +64,8 @@ protected:
     virtual bool readMacAddress(uint8_t mac[kMacSize]);
 
 private:
+    // The user interface's index in the socket's network; -1 with errno.
+    int userInterfaceIndex() const;
     int joinGroup();
     void receiveOne();
     bool waitForWake(int timeoutMs);
@@ -81,6 +83,8 @@ private:
     EventFile wake_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> joined_{false};
+    // The interface of the membership, for leaving it; under socketLock_.
+    int joinedInterface_ = 0;
     // Joining (from either thread), leaving and closing the socket.
     Mutex socketLock_;
 };

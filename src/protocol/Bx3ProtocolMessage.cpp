@@ -1,7 +1,9 @@
 #include "protocol/Bx3ProtocolMessage.h"
 
 #include "objecttree/NodeStructure.h"
+#include "objecttree/Property.h"
 #include "protocol/BX3Escaper.h"
+#include "protocol/BX3ResponseGenerator.h"
 #include "protocol/Bx3ProtocolParser.h"
 #include "protocol/MessageBlockPool.h"
 #include "protocol/ProtocolClient.h"
@@ -482,6 +484,14 @@ bool Bx3ProtocolMessage::executeSETQuery()
         return false;
     }
     value[sizeof(value) - 1] = '\0';
+    // Acknowledged as a GET shows it: a text property's reply drops the bytes
+    // a GET drops (non-ASCII, control characters), so the client is never
+    // told of a value it cannot read back. The property keeps every byte.
+    std::shared_ptr<Property> property =
+        NodeStructure::getInstance()->getProperty(nodePath_, propertyName_.data());
+    if (property && property->filterForbiddenCharacters()) {
+        BX3ResponseGenerator::filterForbiddenCharactersInPlace(value);
+    }
     newOwnList(multiplePropList_)->addProperty(propertyName_.data(), value, false, false);
     return true;
 }

@@ -11,12 +11,14 @@
 #include "runtime/Log.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpStream.h"
+#include "runtime/Utf8Text.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace {
 constexpr const char* kTcpTag = "TCP";
@@ -29,47 +31,6 @@ constexpr unsigned int kMaxUtf8ContinuationBytes = 3;
 bool isUtf8Continuation(char byte)
 {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// What a WebSocket peer accepts as text: shortest forms only, no
-// surrogates, nothing beyond U+10FFFF.
-bool isValidUtf8(const char* text, unsigned int length)
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    unsigned int i = 0;
-    while (i < length) {
-        const unsigned char first = bytes[i];
-        if (first < 0x80) {
-            ++i;
-            continue;
-        }
-        unsigned int follow = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (first >= 0xC2 && first <= 0xDF) {
-            follow = 1;
-        } else if (first >= 0xE0 && first <= 0xEF) {
-            follow = 2;
-            low = first == 0xE0 ? 0xA0 : 0x80;
-            high = first == 0xED ? 0x9F : 0xBF;
-        } else if (first >= 0xF0 && first <= 0xF4) {
-            follow = 3;
-            low = first == 0xF0 ? 0x90 : 0x80;
-            high = first == 0xF4 ? 0x8F : 0xBF;
-        } else {
-            return false;
-        }
-        if (length - i <= follow || bytes[i + 1] < low || bytes[i + 1] > high) {
-            return false;
-        }
-        for (unsigned int k = 2; k <= follow; ++k) {
-            if (!isUtf8Continuation(text[i + k])) {
-                return false;
-            }
-        }
-        i += follow + 1;
-    }
-    return true;
 }
 }  // namespace
 
@@ -403,7 +364,9 @@ void TcpProtocolClient::dropAfterFailedWrite()
 
 int TcpProtocolClient::queueWebSocketResponse(const char* text, unsigned int length)
 {
-    const bool isText = isValidUtf8(text, length);
+    // What a WebSocket peer accepts as text: shortest forms only, no
+    // surrogates, nothing beyond U+10FFFF.
+    const bool isText = bxr::isValidUtf8(std::string_view(text, length));
     unsigned int offset = 0;
     while (offset < length) {
         unsigned int end = length - offset > kMaxFramePayload ? offset + kMaxFramePayload : length;

@@ -75,6 +75,19 @@ protected:
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
         return mac;
     }
+    // What the tool sees, for a failure's report.
+    std::string browsed()
+    {
+        std::string seen = "browsed:\n";
+        for (const Service& service : user_.browse(userNamespace(), kType)) {
+            seen += "  " + ::testing::PrintToString(service.name) + " on " + service.host + ":";
+            for (const std::string& entry : service.text) {
+                seen += " " + ::testing::PrintToString(entry);
+            }
+            seen += "\n";
+        }
+        return seen;
+    }
     size_t hostnameRuns(const std::string& name)
     {
         return core_.transactions("run /bin/hostname " + name).size();
@@ -165,6 +178,78 @@ TEST_F(DnsSdTest, AnErasedIdentityPublishesUnderTheSocUniqueId)
     EXPECT_EQ(found.host, "brennix-0123456789ABCDEF.local");
     EXPECT_TRUE(hasText(found, "partNumber=0"));
     EXPECT_EQ(core_.readFile(kHostNameFile), "brennix-0123456789ABCDEF\n");
+}
+
+// Bytes that are not UTF-8 reach the daemon from the EEPROM and from a
+// client. D-Bus would end the daemon on them; they are published with
+// U+FFFD in their place, and a SET is acknowledged as a GET reads it back.
+TEST_F(DnsSdTest, TextThatIsNotUtf8IsPublishedValidAndAcknowledgedAsReadBack)
+{
+    startAll();
+    ASSERT_TRUE(resolves(kShippedName, [](const Service&) { return true; })) << core_.output();
+
+    // "(" is escaped on the wire; the lone 0xC3 is no character at all.
+    const std::string label = "SET /MANAGEMENT/LABEL.DeviceLabel=ab\xC3\\(cd";
+    EXPECT_EQ(client_->ask(label), "pw /MANAGEMENT/LABEL.DeviceLabel=ab\\(cd");
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel"),
+              "pw /MANAGEMENT/LABEL.DeviceLabel=ab\\(cd");
+    const std::string published = "label=ab\xEF\xBF\xBD(cd";
+    EXPECT_TRUE(resolves(kShippedName, [&](const Service& s) { return hasText(s, published); }))
+        << core_.output();
+
+    // The third byte of the serial "A1B2C3" becomes 0xFF; the record's
+    // checks do not cover it. The next start publishes under it.
+    ASSERT_EQ(chassis().send("reg i2c-2 50 1A FF"), "ok");
+    client_.reset();
+    ASSERT_EQ(core_.terminate(), 0) << core_.output();
+    ASSERT_TRUE(core_.start());
+    ASSERT_TRUE(core_.waitForPort()) << core_.output();
+    client_ = std::make_unique<Bx3Client>(core_.connect());
+    ASSERT_TRUE(client_->isConnected());
+    // The lease again: the start set usr0 up anew.
+    controller_.capture(coreNamespace(), {"ip", "addr", "add", kLease, "dev", "usr0"});
+    const std::string replaced =
+        "ZARN-QD24K A1\xEF\xBF\xBD"
+        "2C3";
+    Service found;
+    EXPECT_TRUE(resolves(
+        replaced, [&](const Service& s) { return hasText(s, published); }, &found))
+        << browsed() << core_.output();
+    // The stored host name is still the one of the first start.
+    EXPECT_EQ(found.host, "brennix-A1B2C3.local");
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel"),
+              "pw /MANAGEMENT/LABEL.DeviceLabel=ab\\(cd");
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/UID.SerialNumber"),
+              "pr /MANAGEMENT/UID.SerialNumber=A12C3");
+    EXPECT_TRUE(core_.isRunning()) << core_.output();
+    EXPECT_EQ(core_.output().find("dbus"), std::string::npos) << core_.output();
+}
+
+// What avahi cannot take as a host name is refused by the SET itself.
+TEST_F(DnsSdTest, AHostNameAvahiRefusesIsRefusedBySet)
+{
+    startAll();
+    ASSERT_TRUE(resolves(kShippedName, [](const Service&) { return true; })) << core_.output();
+    struct Case
+    {
+        const char* name;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"ok-name.1", "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value"},
+        {"controller.local", "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value"},
+        {"caf\xC3\xA9", "pE /MANAGEMENT/NETWORK.HostName %E004: Invalid value"},
+        {"ok-name-1", "pw /MANAGEMENT/NETWORK.HostName=ok-name-1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client_->ask(std::string("SET /MANAGEMENT/NETWORK.HostName=") + c.name), c.answer)
+            << c.name;
+    }
+    EXPECT_EQ(core_.readFile(kHostNameFile), "ok-name-1\n");
+    EXPECT_TRUE(resolves(kShippedName, [](const Service& s) {
+        return s.host == "ok-name-1.local";
+    })) << core_.output();
+    EXPECT_EQ(core_.countLogged("Setting host name failed"), 0);
 }
 
 TEST_F(DnsSdTest, TakesAnAlternativeNameOnACollisionOnceItsAvahiComesUp)

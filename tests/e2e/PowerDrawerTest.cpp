@@ -65,6 +65,18 @@ TEST_F(PowerDrawerTest, DrawersAnnounceThemselvesAndAPulledOneIsNoLongerSeated)
     ASSERT_TRUE(waitForSeated(kDrawer1, true));
     EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + ".ProductName"),
               "pr /SYS/POWERCOMBINER/POWERDRAWER1.ProductName=ZARN-PDX-B");
+
+    // A serial byte that is no character ("PDX1000001" with 0xFF for the
+    // X): shown as a reply shows text, and the daemon goes on.
+    ASSERT_EQ(chassis().send("fault i2c-2:52 missing"), "ok");
+    ASSERT_TRUE(waitForSeated(kDrawer1, false));
+    ASSERT_EQ(chassis().send("reg i2c-2 52 1A FF"), "ok");
+    ASSERT_EQ(chassis().send("fault i2c-2:52 none"), "ok");
+    ASSERT_TRUE(waitForSeated(kDrawer1, true));
+    EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + "/UID.SerialNumber"),
+              "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.SerialNumber=PD1000001");
+    EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + ".ProductName"),
+              "pr /SYS/POWERCOMBINER/POWERDRAWER1.ProductName=ZARN-PDX-B");
 }
 
 }  // namespace

@@ -57,21 +57,38 @@ protected:
     std::vector<std::string> announced_;
 };
 
+// What avahi can publish as the mDNS host name: one DNS label.
 TEST_F(HostNameTest, AcceptsOnlyNamesOfTheRule)
 {
     HostName::getInstance().init(node_, "brennix-A1B2C3");
-    const std::string longest(HostName::kMaxLength, 'a');
+    const std::string longestLabel(63, 'a');
     struct Case
     {
         std::string name;
         bool accepted;
     };
     const Case cases[] = {
-        {"studio-1", true}, {"a1", true},           {"controller.local", true},
-        {"1-2", true},      {"A--B", true},         {"a..b", true},
-        {longest, true},    {"a", false},           {"-studio", false},
-        {"studio-", false}, {"studio_1", false},    {"studio 1", false},
-        {"", false},        {longest + "b", false}, {".studio", false},
+        {"studio-1", true},
+        {"a1", true},
+        {"1-2", true},
+        {"A--B", true},
+        {"1234", true},
+        {longestLabel, true},
+        {"a", false},
+        {"-studio", false},
+        {"studio-", false},
+        {"studio_1", false},
+        {"studio 1", false},
+        {"", false},
+        {".studio", false},
+        // A dot makes two labels, which avahi refuses.
+        {"controller.local", false},
+        {"ok-name.1", false},
+        {"a..b", false},
+        {longestLabel + "b", false},
+        {std::string(HostName::kMaxLength + 1, 'a'), false},
+        {"caf\xC3\xA9", false},
+        {"ab\xC3(cd", false},
     };
     std::string current = "brennix-A1B2C3";
     for (const Case& c : cases) {

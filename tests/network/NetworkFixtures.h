@@ -59,16 +59,18 @@ private:
     std::mutex mutex_;
 };
 
-// The controller at 192.168.0.50/24 (default route via the peer), the user
-// network's peer at 192.168.0.1/24 with multicast routed to it.
+// The controller at 192.168.0.50/24 (default route via the peer unless
+// told otherwise), the user network's peer at 192.168.0.1/24 with multicast
+// routed to it.
 struct UserNetworkPair
 {
-    bool make()
+    bool make(bool defaultRoute = true)
     {
         return controller.isReady() && user.isReady() &&
                controller.addVethPair("usr0", user, "usr0-peer") &&
                controller.ip({"addr", "add", "192.168.0.50/24", "dev", "usr0"}) &&
-               controller.ip({"route", "add", "default", "via", "192.168.0.1"}) &&
+               (!defaultRoute ||
+                controller.ip({"route", "add", "default", "via", "192.168.0.1"})) &&
                user.ip({"addr", "add", "192.168.0.1/24", "dev", "usr0-peer"}) &&
                user.ip({"route", "add", "224.0.0.0/4", "dev", "usr0-peer"});
     }

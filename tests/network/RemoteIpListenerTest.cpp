@@ -5,13 +5,20 @@
 #include "runtime/NetworkNamespace.h"
 
 #include "app/FreshSystemRoot.h"
+#include "runtime/FileDescriptor.h"
+#include "runtime/SystemRoot.h"
+#include "support/SyslogCollector.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestNetworkNamespace.h"
 #include "support/WaitUntil.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/if_ether.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +65,8 @@ Bytes datagram(uint32_t signature, uint8_t dhcp, const Bytes& mac, const Bytes& 
 
 const Bytes kStatic = {192, 168, 0, 50, 255, 255, 255, 0, 192, 168, 0, 1};
 constexpr uint32_t kSignature = RemoteIpListener::kDefaultSignature;
+// The configuration tool's address in the user network.
+const IpV4Address kTool("192.168.0.1");
 
 class RemoteIpListenerTest : public ::testing::Test
 {
@@ -76,23 +85,23 @@ protected:
 TEST_F(RemoteIpListenerTest, TheLongFormSetsStaticAddressesAndTheShortFormTurnsDhcpOn)
 {
     const Bytes longForm = datagram(kSignature, 0, kMac, kStatic);
-    EXPECT_TRUE(listener_.processDatagram(longForm.data(), longForm.size()));
+    EXPECT_TRUE(listener_.processDatagram(longForm.data(), longForm.size(), kTool));
     EXPECT_EQ(configurator_.stored,
               settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1"));
 
     // Read as its first 24 bytes.
     Bytes longer = datagram(kSignature, 0, kMac, {192, 168, 0, 60, 255, 255, 0, 0, 0, 0, 0, 0});
     longer.push_back(0x55);
-    EXPECT_TRUE(listener_.processDatagram(longer.data(), 24));
+    EXPECT_TRUE(listener_.processDatagram(longer.data(), 24, kTool));
     EXPECT_EQ(configurator_.stored, settings(false, "192.168.0.60", "255.255.0.0", "0.0.0.0"));
 
     const Bytes shortForm = datagram(kSignature, 1, kMac, {});
-    EXPECT_TRUE(listener_.processDatagram(shortForm.data(), shortForm.size()));
+    EXPECT_TRUE(listener_.processDatagram(shortForm.data(), shortForm.size(), kTool));
     EXPECT_EQ(configurator_.stored, settings(true, "192.168.0.60", "255.255.0.0", "0.0.0.0"));
     EXPECT_EQ(configurator_.applied.size(), 3u);
 
     // The same again changes nothing and restarts nothing.
-    EXPECT_FALSE(listener_.processDatagram(shortForm.data(), shortForm.size()));
+    EXPECT_FALSE(listener_.processDatagram(shortForm.data(), shortForm.size(), kTool));
     EXPECT_EQ(configurator_.applied.size(), 3u);
 }
 
@@ -126,7 +135,7 @@ TEST_F(RemoteIpListenerTest, DatagramsThatAreNotForThisControllerOrNotValidChang
          datagram(kSignature, 0, kMac, {192, 168, 0, 50, 255, 255, 255, 0, 224, 0, 0, 1})},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(listener_.processDatagram(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_FALSE(listener_.processDatagram(c.bytes.data(), c.bytes.size(), kTool)) << c.what;
     }
     EXPECT_EQ(configurator_.applied.size(), 0u);
     EXPECT_EQ(configurator_.stored, settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1"));
@@ -146,23 +155,26 @@ TEST_F(RemoteIpListenerTest, TheInstallationNamesItsOwnSignature)
 class RemoteIpListenerNamespaceTest : public ::testing::Test
 {
 protected:
-    // The listener's socket and thread, made on a thread that entered the
-    // controller's namespace first: they live there, as in the daemon's
-    // set-up. namespacePath is the listener's own argument. Also asserts
-    // that init left the thread in the controller's namespace.
-    void initAndStart(RemoteIpListener* listener)
+    // The listener's socket and thread, made on a thread that is in
+    // `startIn` when it calls init with the listener's own namespace path:
+    // init moves it into the controller's namespace (or keeps it there), so
+    // the socket and the listener's thread live there, as in the daemon's
+    // set-up. Then the listener joins on the interface's first address.
+    void initAndStart(RemoteIpListener* listener, const TestNetworkNamespace& startIn)
     {
+        const std::string controllerNetwork = networkOf(controller());
         int initialised = -1;
         int started = -1;
+        std::string after;
         runOnOwnThread([&] {
-            ASSERT_EQ(NetworkNamespace::enter(controller().getPath()), 0);
-            const std::string network = threadNetwork();
+            ASSERT_EQ(NetworkNamespace::enter(startIn.getPath()), 0);
             initialised = listener->init();
-            EXPECT_EQ(threadNetwork(), network);
+            after = threadNetwork();
             started = listener->start();
         });
         ASSERT_EQ(initialised, 0);
         ASSERT_EQ(started, 0);
+        EXPECT_EQ(after, controllerNetwork);
         EXPECT_FALSE(listener->isJoined());
         NetworkHandlerThread::NetworkStatus status;
         status.address = IpV4Address("192.168.0.50");
@@ -170,17 +182,24 @@ protected:
         EXPECT_TRUE(listener->isJoined());
     }
 
-    Bytes controllerMac() const
+    static std::string networkOf(const TestNetworkNamespace& network)
+    {
+        std::string inside;
+        EXPECT_TRUE(network.runInside([&] { inside = threadNetwork(); }));
+        return inside;
+    }
+
+    static Bytes usr0Mac(const TestNetworkNamespace& network)
     {
         Bytes mac(6);
-        runOnOwnThread([&] {
-            ASSERT_EQ(NetworkNamespace::enter(controller().getPath()), 0);
+        EXPECT_TRUE(network.runInside([&] {
             uint8_t read[6];
             ASSERT_TRUE(NetworkNodeWithInterfaceStatus::readMacAddress("usr0", read));
             mac.assign(read, read + 6);
-        });
+        }));
         return mac;
     }
+    Bytes controllerMac() const { return usr0Mac(controller()); }
 
     static void sendFrom(const TestNetworkNamespace& from, const char* address, const Bytes& bytes)
     {
@@ -217,7 +236,7 @@ TEST_F(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFro
     ASSERT_TRUE(network_.make());
     NetworkHandlerThread monitor("usr0", controller().getPath());
     RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
-    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener));
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
 
     const Bytes mac = controllerMac();
     // Sent from the controller's own loopback: not the user network. It is
@@ -225,6 +244,31 @@ TEST_F(RemoteIpListenerNamespaceTest, JoinsOnTheFirstAddressAndTakesDatagramsFro
     sendFrom(controller(), "127.0.0.1",
              datagram(kSignature, 0, mac, {192, 168, 0, 77, 255, 255, 255, 0, 192, 168, 0, 1}));
     sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
+    const std::vector<Settings> received = applied();
+    listener.stop();
+    EXPECT_EQ(
+        received,
+        (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
+}
+
+// Started from a thread of another network (a controller of its own, with
+// a usr0 and a tool), init moves the listener into the namespace its path
+// names: the tool there is heard, the one of the starting network is not.
+TEST_F(RemoteIpListenerNamespaceTest, InitEntersTheNamespaceItsPathNames)
+{
+    ASSERT_TRUE(network_.make());
+    network_test::UserNetworkPair elsewhere;
+    ASSERT_TRUE(elsewhere.make());
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, elsewhere.controller));
+
+    // Queued first, so had the listener stayed where it started, this
+    // would be the one applied.
+    sendFrom(elsewhere.user, RemoteIpListener::kGroup,
+             datagram(kSignature, 0, usr0Mac(elsewhere.controller),
+                      {192, 168, 0, 77, 255, 255, 255, 0, 192, 168, 0, 1}));
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, controllerMac(), kStatic));
     const std::vector<Settings> received = applied();
     listener.stop();
     EXPECT_EQ(
@@ -241,7 +285,7 @@ TEST_F(RemoteIpListenerNamespaceTest, WithoutItsNamespaceFileItListensInTheCurre
     const std::string missing = directory.file("user");
     NetworkHandlerThread monitor("usr0", controller().getPath());
     RemoteIpListener listener(&configurator_, &monitor, "usr0", missing.c_str());
-    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener));
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
 
     sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, controllerMac(), kStatic));
     const std::vector<Settings> received = applied();
@@ -249,6 +293,87 @@ TEST_F(RemoteIpListenerNamespaceTest, WithoutItsNamespaceFileItListensInTheCurre
     EXPECT_EQ(
         received,
         (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
+}
+
+// A file that opens but is no network namespace: a socket in the network
+// the thread happens to be in would take settings from the wrong network,
+// so the listener makes none and says why; its thread stays where it was.
+TEST_F(RemoteIpListenerNamespaceTest, AFileThatCannotBeEnteredFailsTheSetUp)
+{
+    ASSERT_TRUE(network_.make());
+    TemporaryDirectory directory;
+    const std::string notANamespace = directory.file("user");
+    std::ofstream(notANamespace) << "not a namespace\n";
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", notANamespace.c_str());
+    const std::string controllerNetwork = networkOf(controller());
+    int initialised = 0;
+    std::string after;
+    runOnOwnThread([&] {
+        ASSERT_EQ(NetworkNamespace::enter(controller().getPath()), 0);
+        initialised = listener.init();
+        after = threadNetwork();
+    });
+    EXPECT_EQ(initialised, -1);
+    EXPECT_EQ(after, controllerNetwork);
+    EXPECT_NE(syslog.waitFor("3;REMOTEIP;0x00000000;Cannot enter network namespace " +
+                             notANamespace + ": Invalid argument"),
+              "");
+    // Without a socket there is nothing to join.
+    NetworkHandlerThread::NetworkStatus status;
+    status.address = IpV4Address("192.168.0.50");
+    listener.handleNetworkStatusChange(&status);
+    EXPECT_FALSE(listener.isJoined());
+}
+
+// A user network with no router: usr0 has its address and no default route.
+// The group is joined on usr0 itself, the reports leave by it, and an
+// applied change names the tool that sent it.
+TEST_F(RemoteIpListenerNamespaceTest, JoinsWithoutADefaultRouteAndLogsWhoChangedTheSettings)
+{
+    ASSERT_TRUE(network_.make(false));
+    configurator_.stored = settings(false, "10.0.0.5", "255.0.0.0", "10.0.0.1");
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    int capture = -1;
+    ASSERT_TRUE(user().runInside([&] {
+        capture = socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+        sockaddr_ll link = {};
+        link.sll_family = AF_PACKET;
+        link.sll_protocol = htons(ETH_P_IP);
+        link.sll_ifindex = static_cast<int>(if_nametoindex("usr0-peer"));
+        if (bind(capture, reinterpret_cast<sockaddr*>(&link), sizeof(link)) != 0) {
+            close(capture);
+            capture = -1;
+        }
+    }));
+    ASSERT_GE(capture, 0);
+    FileDescriptor reports(capture);
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
+
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 1, controllerMac(), {}));
+    const std::vector<Settings> received = applied();
+    EXPECT_EQ(received,
+              (std::vector<Settings>{settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1")}));
+    EXPECT_NE(syslog.waitFor("1;REMOTEIP;0x00000000;Network settings from 192.168.0.1 applied "
+                             "(DHCP), network service restarted"),
+              "")
+        << ::testing::PrintToString(syslog.lines());
+    // The listener's own version 2 report for the group, heard on the far
+    // end of usr0 (the kernel's own reports are version 3).
+    EXPECT_TRUE(waitUntil([&] {
+        pollfd wait = {reports.getRawFileDescriptor(), POLLIN, 0};
+        uint8_t packet[64] = {};
+        return poll(&wait, 1, 100) == 1 &&
+               recv(reports.getRawFileDescriptor(), packet, sizeof(packet), 0) == 32 &&
+               packet[24] == 0x16 && Bytes(packet + 28, packet + 32) == (Bytes{230, 66, 88, 82});
+    })) << "no version 2 report for the group on usr0-peer";
+    listener.stop();
+    for (const std::string& line : syslog.lines()) {
+        EXPECT_EQ(line.find("Sending data on raw socket failed"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

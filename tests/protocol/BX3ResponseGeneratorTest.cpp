@@ -42,8 +42,10 @@ TEST_F(BX3ResponseGeneratorTest, ErrorCodesHaveThreeDigits)
     Bx3Node::isSetCallAccessDisabledGlobal = false;
 }
 
-// A reply filters the value of a text property; the SET echo and a
-// notification carry it unfiltered, escaped.
+// A reply filters the value of a text property, and a SET's echo is such a
+// reply: it acknowledges the value as a GET reads it back, while the
+// property keeps every byte it was given. A notification carries the value
+// unfiltered, escaped.
 TEST_F(BX3ResponseGeneratorTest, ReplyFiltersWhereThePropertyAsksNotificationsNever)
 {
     ASSERT_EQ(run("OPEN /T"), "o- /T\r\n");
@@ -53,7 +55,27 @@ TEST_F(BX3ResponseGeneratorTest, ReplyFiltersWhereThePropertyAsksNotificationsNe
     EXPECT_EQ(notifier_.lines, Lines{"CHG /T.Text=a\x01"
                                      "b\\nc\r\n"});
     EXPECT_EQ(run("GET /T.Text"), "pw /T.Text=ab\\nc\r\n");
-    EXPECT_EQ(run("SET /T.Text=x\x02y"), "pw /T.Text=x\x02y\r\n");
+    struct Case
+    {
+        const char* given;
+        const char* readBack;
+    };
+    const Case cases[] = {
+        {"x\x02y", "xy"},
+        {"ab\xC3\\(cd", "ab\\(cd"},
+        {"Caf\xC3\xA9", "Caf"},
+        {"\xFF", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string reply = std::string("pw /T.Text=") + c.readBack + "\r\n";
+        EXPECT_EQ(run(std::string("SET /T.Text=") + c.given), reply) << c.given;
+        EXPECT_EQ(run("GET /T.Text"), reply) << c.given;
+    }
+    char stored[8] = {};
+    ASSERT_EQ(tree_.text->getValue(stored, sizeof(stored)), BX3_OK);
+    EXPECT_STREQ(stored, "\xFF");
+    // A property that does not filter is echoed as it is.
+    EXPECT_EQ(run("SET /T.Num=7"), "pw /T.Num=7\r\n");
 }
 
 TEST_F(BX3ResponseGeneratorTest, NotificationLines)
