@@ -29,10 +29,15 @@ Bx3ErrorCodes_t HostName::HostNameProperty::setValue(const char* text)
     if (!isValidHostName(name)) {
         return BX3_INVALID_VALUE;
     }
-    (void)PropertyText::setValue(name.c_str());  // the name was checked above
+    assign(name);
+    return BX3_OK;
+}
+
+void HostName::HostNameProperty::assign(const std::string& name)
+{
+    (void)PropertyText::setValue(name.c_str());  // the caller checked the name
     owner_->saveToFile(name);
     owner_->hostNameChanged(name);
-    return BX3_OK;
 }
 
 HostName& HostName::getInstance()
@@ -68,10 +73,14 @@ void HostName::init(const std::shared_ptr<Bx3Node>& node, const std::string& def
     if (name.empty()) {
         name = defaultName;
     }
-    // Through the checked assignment: a valid name is written back, so the
-    // default is stored on the first start. A stored name against the rule
+    // A valid name is written back, so the default is stored on the first
+    // start. A name stored before SET took only what avahi publishes (one
+    // with a dot) is kept: the system still takes it, and a client's setting
+    // is not lost by an upgrade. A stored name against the older rule too
     // leaves the property empty, so the log says why.
-    if (property_.setValue(name.c_str()) != BX3_OK) {
+    if (followsStoredNameRule(name)) {
+        property_.assign(name);
+    } else {
         CpuLog::getLog()->log(Log::Error, "HostName", 0,
                               "Stored host name against the rule, none set: %s", name.c_str());
     }
@@ -101,15 +110,20 @@ void HostName::saveToFile(const std::string& name) const
     out << name << '\n';
 }
 
-bool HostName::isValidHostName(const std::string& name)
+bool HostName::followsStoredNameRule(const std::string& name)
 {
     if (name.size() > kMaxLength) {
         return false;
     }
     static const std::regex rule("(?=^[a-zA-Z0-9])[a-zA-Z0-9.-]+[a-zA-Z0-9]$",
                                  std::regex::ECMAScript | std::regex::icase);
+    return std::regex_match(name, rule);
+}
+
+bool HostName::isValidHostName(const std::string& name)
+{
     // The name is the mDNS host name too, and avahi takes one DNS label of
     // at most 63 bytes: a name with a dot would be stored and then refused
     // by the daemon, so it is refused here, where the client hears of it.
-    return std::regex_match(name, rule) && avahi_is_valid_host_name(name.c_str()) != 0;
+    return followsStoredNameRule(name) && avahi_is_valid_host_name(name.c_str()) != 0;
 }

@@ -24,6 +24,8 @@ public:
         // BX3_INVALID_VALUE and changes nothing; an accepted one is stored,
         // written to the file and announced, also when it did not change.
         [[nodiscard]] Bx3ErrorCodes_t setValue(const char* text) override;
+        // Stores, writes and announces a name already checked.
+        void assign(const std::string& name);
 
     private:
         HostName* owner_;
@@ -40,7 +42,8 @@ public:
     HostName& operator=(const HostName&) = delete;
 
     // Adds the property to the node and loads the stored name, the default
-    // when none is stored; a stored name against the rule leaves it empty.
+    // when none is stored; a stored name is checked by the stored-name rule,
+    // and one against it leaves the property empty.
     void init(const std::shared_ptr<Bx3Node>& node, const std::string& defaultName);
 
     std::string getHostName();
@@ -55,6 +58,9 @@ public:
     // label). Longer names are refused whole, so the file, the event, avahi
     // and the system all see the one text that was checked.
     static bool isValidHostName(const std::string& name);
+    // What a stored name must follow to be loaded: the same without
+    // avahi's narrowing, so that a dotted name stored before is kept.
+    static bool followsStoredNameRule(const std::string& name);
 
     // Runs on the assigning thread with the accepted name.
     DelegatedEvent<void(const std::string&)> hostNameChanged;

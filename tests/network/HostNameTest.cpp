@@ -137,6 +137,8 @@ TEST_F(HostNameTest, LoadsTheStoredNameOrStoresTheDefault)
         {nullptr, "brennix-A1B2C3", "brennix-A1B2C3\n"},
         {"", "brennix-A1B2C3", "brennix-A1B2C3\n"},
         {"studio-1\nsecond line\n", "studio-1", "studio-1\n"},
+        // Stored before SET refused what avahi cannot publish: kept.
+        {"controller.local\n", "controller.local", "controller.local\n"},
         // Against the rule: the property stays empty, the file as it was.
         {"bad_name\n", "", "bad_name\n"},
     };
