@@ -37,6 +37,8 @@ public:
     void loadFromDb();
     // Only the BX3 port and the debug port are served from here on.
     void setPorts();
+    // Reads the protocol settings: the debug port is served to loopback and
+    // the networks of its setting and lets a silent client go.
     [[nodiscard]] int initProtocol();
     // Each port is opened on its own: one that cannot be opened does not
     // keep the other from being served. 0 when both listen, else -1 (the

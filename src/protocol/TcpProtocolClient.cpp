@@ -115,6 +115,14 @@ bool TcpProtocolClient::isRemovable()
     if (isRemovalRequested()) {
         return true;
     }
+    if (hasBeenSilentTooLong()) {
+        char address[kAddressTextSize];
+        getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
+        CpuLog::getLog()->log(Log::Notice, kTcpTag, static_cast<unsigned int>(getProtocolType()),
+                              "Silent connection %s let go after %u ms", address, idleTimeoutMs_);
+        setRemovalRequested(true);
+        return true;
+    }
     // A peer that closed only its sending side still reads, and one cut off
     // for flooding learns what ran: their last replies go out before the
     // connection does. (The client mutex is not held here: the coordinator
@@ -154,6 +162,9 @@ void TcpProtocolClient::processIncomingData()
     }
     receivedCount_ += static_cast<unsigned int>(count);
     buffer[receivedCount_] = '\0';
+    if (count > 0) {
+        lastHeard_ = std::chrono::steady_clock::now();
+    }
 
     if (state_.load() == StateUndecided) {
         decideTransport();
@@ -222,6 +233,12 @@ void TcpProtocolClient::decideTransport()
             state_.store(StateRefused);
             return;
     }
+}
+
+bool TcpProtocolClient::hasBeenSilentTooLong() const
+{
+    return idleTimeoutMs_ != 0 && std::chrono::steady_clock::now() - lastHeard_ >=
+                                      std::chrono::milliseconds(idleTimeoutMs_);
 }
 
 void TcpProtocolClient::processWebSocketData()

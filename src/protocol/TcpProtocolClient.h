@@ -6,6 +6,7 @@
 #include "runtime/TcpClientHandler.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,8 +63,13 @@ public:
 
     TransportState getTransportState() const { return state_.load(); }
 
+    // A client silent for this long is let go, so that it cannot hold a
+    // slot for ever; 0 (the default) never. Set before the client is served.
+    void setIdleTimeoutMs(unsigned int timeoutMs) { idleTimeoutMs_ = timeoutMs; }
+
 private:
     void decideTransport();
+    bool hasBeenSilentTooLong() const;
     void processWebSocketData();
     void answerControlFrame(const WebSocketPacket& frame);
     // Sends a close frame and has the connection dropped.
@@ -92,6 +98,9 @@ private:
     void dropAfterFailedWrite();
 
     unsigned int receivedCount_ = 0;
+    // Both only on "ClientHandler", which reads and asks isRemovable.
+    unsigned int idleTimeoutMs_ = 0;
+    std::chrono::steady_clock::time_point lastHeard_ = std::chrono::steady_clock::now();
     WebSocketOverlay overlay_;
     std::atomic<TransportState> state_{StateUndecided};
     // Once a close frame went out, nothing else may follow it.

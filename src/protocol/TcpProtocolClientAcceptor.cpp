@@ -61,5 +61,7 @@ TcpClientHandler* TcpProtocolClientAcceptor::getNewClient()
         CpuLog::getLog()->log(Log::Warning, "CPU", port, "Port not supported!");
         return nullptr;
     }
-    return new TcpProtocolClient(stream.release(), std::move(personality), nullptr);
+    auto* client = new TcpProtocolClient(stream.release(), std::move(personality), nullptr);
+    client->setIdleTimeoutMs(idleTimeoutMs_);
+    return client;
 }

@@ -25,7 +25,13 @@ public:
     // The four ports and their protocols as at program start.
     static void initProtocolPortMap();
 
-    TcpProtocolClientAcceptor() = default;
+    // Its clients are let go after idleTimeoutMs of silence; 0 never.
+    explicit TcpProtocolClientAcceptor(unsigned int idleTimeoutMs = 0)
+        : idleTimeoutMs_(idleTimeoutMs)
+    {}
 
     TcpClientHandler* getNewClient() override;
+
+private:
+    unsigned int idleTimeoutMs_;
 };

@@ -5,6 +5,7 @@
 
 #include "protocol/Bx3ProtocolMessage.h"
 #include "protocol/ProtocolPersonalityFactory.h"
+#include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/TcpListener.h"
 #include "runtime/TcpStream.h"
@@ -208,6 +209,21 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
         // A refused request leaves the connection open.
         EXPECT_FALSE(client_->isRemovable());
     }
+}
+
+TEST_F(TcpProtocolClientTest, AClientWithAnIdleTimeOutIsLetGoOnceSilentThatLong)
+{
+    openWebSocket();
+    // Never removed for silence without a time-out, nor before it passed.
+    EXPECT_FALSE(client_->isRemovable());
+    client_->setIdleTimeoutMs(600000);
+    EXPECT_FALSE(client_->isRemovable());
+
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    client_->setIdleTimeoutMs(50);
+    EXPECT_TRUE(waitUntil([&] { return client_->isRemovable(); }));
+    EXPECT_TRUE(client_->isRemovalRequested());
+    EXPECT_TRUE(log.waitFor("Silent connection 127.0.0.1:"));
 }
 
 TEST_F(TcpProtocolClientTest, FramePayloadsReachTheCommandBufferAsText)
