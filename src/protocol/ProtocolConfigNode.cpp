@@ -3,6 +3,7 @@
 #include "protocol/ProtocolIpFilter.h"
 #include "protocol/ProtocolSettings.h"
 #include "protocol/TcpProtocolClientAcceptor.h"
+#include "protocol/WebSocketOriginPolicy.h"
 #include "runtime/Log.h"
 #include "runtime/OsSystem.h"
 
@@ -28,6 +29,9 @@ ProtocolConfigNode::~ProtocolConfigNode()
     serverThread_.stop();
     if (TcpProtocolClientAcceptor::ipFilter == ipFilter_.get()) {
         TcpProtocolClientAcceptor::ipFilter = nullptr;
+    }
+    if (TcpProtocolClientAcceptor::originPolicy == originPolicy_.get()) {
+        TcpProtocolClientAcceptor::originPolicy = nullptr;
     }
 }
 
@@ -62,6 +66,8 @@ int ProtocolConfigNode::initProtocol()
     log_->log(Log::Notice, "ProtocolInit", 0, "Initializing protocols");
     ipFilter_.reset(new ProtocolIpFilter(ProtocolIpFilter::loadDebugPeers()));
     TcpProtocolClientAcceptor::ipFilter = ipFilter_.get();
+    originPolicy_.reset(new WebSocketOriginPolicy(WebSocketOriginPolicy::loadAllowedOrigins()));
+    TcpProtocolClientAcceptor::originPolicy = originPolicy_.get();
     bx3Acceptor_.reset(new TcpProtocolClientAcceptor());
     // Its one slot: a client that says nothing must not hold it.
     debugAcceptor_.reset(new TcpProtocolClientAcceptor(ProtocolSettings::loadDebugIdleTimeoutMs()));

@@ -5,8 +5,8 @@
 
 // The protocol servers' settings, each a file of its own under /etc/zarn
 // like the daemon's other settings, read once as the servers are set up. A
-// missing file is the default; the defaults keep the debug port closed to
-// other hosts.
+// missing file is the default; the defaults keep the debug port and the
+// WebSocket overlay closed to other hosts.
 struct ProtocolSettings
 {
     // Networks besides loopback that may use the debug port, one
@@ -14,6 +14,9 @@ struct ProtocolSettings
     static constexpr const char* kDebugPeers = "/etc/zarn/debug-peers";
     // Seconds a debug client may stay silent before it is let go.
     static constexpr const char* kDebugIdleTimeout = "/etc/zarn/debug-idle-timeout";
+    // Origins of other hosts whose pages may open a WebSocket, one
+    // "scheme://host[:port]" a line.
+    static constexpr const char* kWebSocketOrigins = "/etc/zarn/websocket-origins";
 
     static constexpr unsigned int kDefaultDebugIdleTimeoutS = 60;
     static constexpr unsigned int kMaxDebugIdleTimeoutS = 86400;

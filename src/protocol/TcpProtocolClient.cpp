@@ -4,19 +4,23 @@
 #include "protocol/MessageBatch.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationGenerator.h"
+#include "protocol/WebSocketOriginPolicy.h"
 #include "protocol/WebSocketPacket.h"
 #include "protocol/WebSocketPacketFactory.h"
 #include "runtime/CpuLog.h"
+#include "runtime/IpV4Address.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpStream.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr const char* kTcpTag = "TCP";
@@ -209,6 +213,10 @@ void TcpProtocolClient::decideTransport()
             }
             return;
         case WebSocketOverlay::DetectWebSocket: {
+            if (!isOriginAdmitted()) {
+                refuseForeignOrigin();
+                return;
+            }
             char opening[kOpeningResponseSize];
             const int length = overlay_.getOpeningResponseMessage(opening, sizeof opening);
             // A failed write is logged and has the connection dropped.
@@ -233,6 +241,38 @@ void TcpProtocolClient::decideTransport()
             state_.store(StateRefused);
             return;
     }
+}
+
+bool TcpProtocolClient::isOriginAdmitted() const
+{
+    // Without a policy of the set-up's the rule still holds.
+    static const WebSocketOriginPolicy kNoNames;
+    const WebSocketOriginPolicy& policy = originPolicy_ != nullptr ? *originPolicy_ : kNoNames;
+    // The address the peer reached the device at is one of the device's own.
+    sockaddr_in local = {};
+    socklen_t length = sizeof local;
+    std::string localAddress;
+    if (::getsockname(getStream()->getRawFileDescriptor(), reinterpret_cast<sockaddr*>(&local),
+                      &length) == 0 &&
+        local.sin_family == AF_INET) {
+        localAddress = IpV4Address(local.sin_addr.s_addr).getAsString();
+    }
+    return policy.admits(overlay_.getOriginRequest(), localAddress);
+}
+
+void TcpProtocolClient::refuseForeignOrigin()
+{
+    char address[kAddressTextSize];
+    getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
+    // The origin is the page's text: only the peer is named.
+    CpuLog::getLog()->log(Log::Warning, kTcpTag, 0,
+                          "WebSocket opening request from %s refused: foreign origin", address);
+    // An empty socket takes the short answer whole; what it does not take
+    // goes with the connection.
+    (void)writeAll(kForbiddenResponse, static_cast<unsigned int>(std::strlen(kForbiddenResponse)));
+    receivedCount_ = 0;
+    state_.store(StateRefused);
+    setRemovalRequested(true);
 }
 
 bool TcpProtocolClient::hasBeenSilentTooLong() const

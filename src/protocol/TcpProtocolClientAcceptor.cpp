@@ -28,6 +28,7 @@ unsigned short TcpProtocolClientAcceptor::portDebug = 666;
 std::map<unsigned short, ProtocolType> TcpProtocolClientAcceptor::protocolPortMap =
     initialPortMap();
 IpFilterInterface* TcpProtocolClientAcceptor::ipFilter = nullptr;
+const WebSocketOriginPolicy* TcpProtocolClientAcceptor::originPolicy = nullptr;
 
 void TcpProtocolClientAcceptor::initProtocolPortMap()
 {
@@ -63,5 +64,6 @@ TcpClientHandler* TcpProtocolClientAcceptor::getNewClient()
     }
     auto* client = new TcpProtocolClient(stream.release(), std::move(personality), nullptr);
     client->setIdleTimeoutMs(idleTimeoutMs_);
+    client->setOriginPolicy(originPolicy);
     return client;
 }
