@@ -10,12 +10,14 @@
 #include "health/ZarnHealthNode.h"
 #include "identity/ZarnUid.h"
 #include "network/BxrBonjourLinux.h"
+#include "network/HostName.h"
 #include "network/NetworkConfigurator.h"
 #include "objecttree/DatabaseInitilazier.h"
 #include "objecttree/LogSettingsNode.h"
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolHandler.h"
+#include "protocol/WebSocketOriginPolicy.h"
 #include "routing/CrosspointDatabaseModel.h"
 #include "routing/IoNamesDatabaseModel.h"
 #include "routing/IoSettingsDatabaseModel.h"
@@ -31,6 +33,9 @@
 #include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +62,22 @@ void registerDatabaseModels()
 
 // The identity's PACKAGE node, from the installed package's version file.
 VersionFilePackageNode packageNode;
+
+// The names a browser may have reached the device by besides its
+// addresses: the host name, and the one DNS-SD publishes it under.
+class DeviceHostNames : public WebSocketOriginPolicy::DeviceNamesInterface
+{
+public:
+    std::vector<std::string> getDeviceNames() override
+    {
+        const std::string name = HostName::getInstance().getHostName();
+        if (name.empty()) {
+            return {};
+        }
+        return {name, name + ".local"};
+    }
+};
+DeviceHostNames deviceHostNames;
 
 }  // namespace
 
@@ -140,6 +161,10 @@ int ApplicationCommon::setup()
         log->log(Log::Error, "SW", 0, "BOOT: Protocols not fully initialised");
     }
     protocolInitialised_ = true;
+    if (WebSocketOriginPolicy* origins =
+            ProtocolHandler::getInstance()->getConfigNode().getOriginPolicy()) {
+        origins->setDeviceNames(&deviceHostNames);
+    }
 
     dateTime_ = std::make_shared<DateTimeNode>(kRtcDevice);
     management->addChildNode(dateTime_);

@@ -1,7 +1,9 @@
 #include "protocol/ProtocolConfigNode.h"
 
-#include "protocol/IpFilterInterface.h"
+#include "protocol/ProtocolIpFilter.h"
+#include "protocol/ProtocolSettings.h"
 #include "protocol/TcpProtocolClientAcceptor.h"
+#include "protocol/WebSocketOriginPolicy.h"
 #include "runtime/Log.h"
 #include "runtime/OsSystem.h"
 
@@ -27,6 +29,9 @@ ProtocolConfigNode::~ProtocolConfigNode()
     serverThread_.stop();
     if (TcpProtocolClientAcceptor::ipFilter == ipFilter_.get()) {
         TcpProtocolClientAcceptor::ipFilter = nullptr;
+    }
+    if (TcpProtocolClientAcceptor::originPolicy == originPolicy_.get()) {
+        TcpProtocolClientAcceptor::originPolicy = nullptr;
     }
 }
 
@@ -59,10 +64,13 @@ int ProtocolConfigNode::initProtocol()
 {
     Os::System::verify(!(bx3Acceptor_ && debugAcceptor_), "Protocols are already initialized!");
     log_->log(Log::Notice, "ProtocolInit", 0, "Initializing protocols");
-    ipFilter_.reset(new IpFilterInterface());
+    ipFilter_.reset(new ProtocolIpFilter(ProtocolIpFilter::loadDebugPeers()));
     TcpProtocolClientAcceptor::ipFilter = ipFilter_.get();
+    originPolicy_.reset(new WebSocketOriginPolicy(WebSocketOriginPolicy::loadAllowedOrigins()));
+    TcpProtocolClientAcceptor::originPolicy = originPolicy_.get();
     bx3Acceptor_.reset(new TcpProtocolClientAcceptor());
-    debugAcceptor_.reset(new TcpProtocolClientAcceptor());
+    // Its one slot: a client that says nothing must not hold it.
+    debugAcceptor_.reset(new TcpProtocolClientAcceptor(ProtocolSettings::loadDebugIdleTimeoutMs()));
     log_->log(Log::Notice, "ProtocolInit", 0, "Initializing protocols done.");
     return 0;
 }

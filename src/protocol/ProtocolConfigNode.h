@@ -9,6 +9,7 @@
 class IpFilterInterface;
 class Log;
 class TcpProtocolClientAcceptor;
+class WebSocketOriginPolicy;
 
 // "PROTOCOL": the protocol ports the controller serves, and the TCP server
 // behind them (the thread "ClientHandler", the BX3 and debug listeners).
@@ -37,6 +38,9 @@ public:
     void loadFromDb();
     // Only the BX3 port and the debug port are served from here on.
     void setPorts();
+    // Reads the protocol settings: the debug port is served to loopback and
+    // the networks of its setting and lets a silent client go; WebSocket
+    // pages of the origins listed are admitted besides the device's own.
     [[nodiscard]] int initProtocol();
     // Each port is opened on its own: one that cannot be opened does not
     // keep the other from being served. 0 when both listen, else -1 (the
@@ -46,6 +50,9 @@ public:
 
     int getBx3Port() { return bx3Port_->getValue(); }
     int getHttpPort() { return httpPort_->getValue(); }
+    // The WebSocket origin rule of both ports, made by initProtocol (null
+    // until then); the daemon tells it the device's names.
+    WebSocketOriginPolicy* getOriginPolicy() { return originPolicy_.get(); }
 
 private:
     // Opens one listener and hands it to the thread; false when it failed.
@@ -60,4 +67,5 @@ private:
     const char* netnsPath_;
     Log* log_;
     std::unique_ptr<IpFilterInterface> ipFilter_;
+    std::unique_ptr<WebSocketOriginPolicy> originPolicy_;
 };

@@ -4,20 +4,24 @@
 #include "protocol/MessageBatch.h"
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationGenerator.h"
+#include "protocol/WebSocketOriginPolicy.h"
 #include "protocol/WebSocketPacket.h"
 #include "protocol/WebSocketPacketFactory.h"
 #include "runtime/CpuLog.h"
+#include "runtime/IpV4Address.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpStream.h"
 #include "runtime/Utf8Text.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -76,6 +80,14 @@ bool TcpProtocolClient::isRemovable()
     if (isRemovalRequested()) {
         return true;
     }
+    if (hasBeenSilentTooLong()) {
+        char address[kAddressTextSize];
+        getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
+        CpuLog::getLog()->log(Log::Notice, kTcpTag, static_cast<unsigned int>(getProtocolType()),
+                              "Silent connection %s let go after %u ms", address, idleTimeoutMs_);
+        setRemovalRequested(true);
+        return true;
+    }
     // A peer that closed only its sending side still reads, and one cut off
     // for flooding learns what ran: their last replies go out before the
     // connection does. (The client mutex is not held here: the coordinator
@@ -115,6 +127,9 @@ void TcpProtocolClient::processIncomingData()
     }
     receivedCount_ += static_cast<unsigned int>(count);
     buffer[receivedCount_] = '\0';
+    if (count > 0) {
+        lastHeard_ = std::chrono::steady_clock::now();
+    }
 
     if (state_.load() == StateUndecided) {
         decideTransport();
@@ -159,6 +174,10 @@ void TcpProtocolClient::decideTransport()
             }
             return;
         case WebSocketOverlay::DetectWebSocket: {
+            if (!isOriginAdmitted()) {
+                refuseForeignOrigin();
+                return;
+            }
             char opening[kOpeningResponseSize];
             const int length = overlay_.getOpeningResponseMessage(opening, sizeof opening);
             // A failed write is logged and has the connection dropped.
@@ -183,6 +202,44 @@ void TcpProtocolClient::decideTransport()
             state_.store(StateRefused);
             return;
     }
+}
+
+bool TcpProtocolClient::isOriginAdmitted() const
+{
+    // Without a policy of the set-up's the rule still holds.
+    static const WebSocketOriginPolicy kNoNames;
+    const WebSocketOriginPolicy& policy = originPolicy_ != nullptr ? *originPolicy_ : kNoNames;
+    // The address the peer reached the device at is one of the device's own.
+    sockaddr_in local = {};
+    socklen_t length = sizeof local;
+    std::string localAddress;
+    if (::getsockname(getStream()->getRawFileDescriptor(), reinterpret_cast<sockaddr*>(&local),
+                      &length) == 0 &&
+        local.sin_family == AF_INET) {
+        localAddress = IpV4Address(local.sin_addr.s_addr).getAsString();
+    }
+    return policy.admits(overlay_.getOriginRequest(), localAddress);
+}
+
+void TcpProtocolClient::refuseForeignOrigin()
+{
+    char address[kAddressTextSize];
+    getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
+    // The origin is the page's text: only the peer is named.
+    CpuLog::getLog()->log(Log::Warning, kTcpTag, 0,
+                          "WebSocket opening request from %s refused: foreign origin", address);
+    // An empty socket takes the short answer whole; what it does not take
+    // goes with the connection.
+    (void)writeAll(kForbiddenResponse, static_cast<unsigned int>(std::strlen(kForbiddenResponse)));
+    receivedCount_ = 0;
+    state_.store(StateRefused);
+    setRemovalRequested(true);
+}
+
+bool TcpProtocolClient::hasBeenSilentTooLong() const
+{
+    return idleTimeoutMs_ != 0 && std::chrono::steady_clock::now() - lastHeard_ >=
+                                      std::chrono::milliseconds(idleTimeoutMs_);
 }
 
 void TcpProtocolClient::processWebSocketData()

@@ -6,11 +6,13 @@
 #include "runtime/TcpClientHandler.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class WebSocketOriginPolicy;
 class WebSocketPacket;
 
 // One protocol connection over TCP. The first bytes decide for good whether
@@ -33,6 +35,9 @@ public:
     static constexpr unsigned int kMaxFramePayload = 16384;
     static constexpr unsigned int kFrameBufferSize = 16448;
     static constexpr unsigned int kOpeningResponseSize = 256;
+    // The answer to an opening request of a foreign page.
+    static constexpr const char* kForbiddenResponse =
+        "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     // RFC 6455 status of a close for a frame larger than the receive buffer.
     static constexpr uint16_t kCloseMessageTooBig = 1009;
     static constexpr uint16_t kCloseGoingAway = 1001;
@@ -62,8 +67,20 @@ public:
 
     TransportState getTransportState() const { return state_.load(); }
 
+    // A client silent for this long is let go, so that it cannot hold a
+    // slot for ever; 0 (the default) never. Set before the client is served.
+    void setIdleTimeoutMs(unsigned int timeoutMs) { idleTimeoutMs_ = timeoutMs; }
+    // Which pages' opening requests are answered; not owned. Without one
+    // the rule holds with no names and no listed origins.
+    void setOriginPolicy(const WebSocketOriginPolicy* policy) { originPolicy_ = policy; }
+
 private:
     void decideTransport();
+    // The opening request's Origin is admitted by the policy.
+    bool isOriginAdmitted() const;
+    // Answers 403 and has the connection dropped.
+    void refuseForeignOrigin();
+    bool hasBeenSilentTooLong() const;
     void processWebSocketData();
     void answerControlFrame(const WebSocketPacket& frame);
     // Sends a close frame and has the connection dropped.
@@ -92,6 +109,10 @@ private:
     void dropAfterFailedWrite();
 
     unsigned int receivedCount_ = 0;
+    // Both only on "ClientHandler", which reads and asks isRemovable.
+    unsigned int idleTimeoutMs_ = 0;
+    std::chrono::steady_clock::time_point lastHeard_ = std::chrono::steady_clock::now();
+    const WebSocketOriginPolicy* originPolicy_ = nullptr;
     WebSocketOverlay overlay_;
     std::atomic<TransportState> state_{StateUndecided};
     // Once a close frame went out, nothing else may follow it.

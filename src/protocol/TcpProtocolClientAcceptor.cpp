@@ -28,6 +28,7 @@ unsigned short TcpProtocolClientAcceptor::portDebug = 666;
 std::map<unsigned short, ProtocolType> TcpProtocolClientAcceptor::protocolPortMap =
     initialPortMap();
 IpFilterInterface* TcpProtocolClientAcceptor::ipFilter = nullptr;
+const WebSocketOriginPolicy* TcpProtocolClientAcceptor::originPolicy = nullptr;
 
 void TcpProtocolClientAcceptor::initProtocolPortMap()
 {
@@ -61,5 +62,8 @@ TcpClientHandler* TcpProtocolClientAcceptor::getNewClient()
         CpuLog::getLog()->log(Log::Warning, "CPU", port, "Port not supported!");
         return nullptr;
     }
-    return new TcpProtocolClient(stream.release(), std::move(personality), nullptr);
+    auto* client = new TcpProtocolClient(stream.release(), std::move(personality), nullptr);
+    client->setIdleTimeoutMs(idleTimeoutMs_);
+    client->setOriginPolicy(originPolicy);
+    return client;
 }

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr const char kRequestStart[] = "GET /";
@@ -17,6 +18,8 @@ constexpr const char kRequestStart[] = "GET /";
 constexpr unsigned int kComparedStart = 4;
 constexpr const char kVersionHeader[] = "Sec-WebSocket-Version";
 constexpr const char kKeyHeader[] = "Sec-WebSocket-Key";
+constexpr const char kOriginHeader[] = "Origin";
+constexpr const char kHostHeader[] = "Host";
 constexpr unsigned int kAcceptSize = 32;
 constexpr const char kVersionPrefix[] = "HTTP/1.";
 
@@ -25,6 +28,27 @@ constexpr const char kVersionPrefix[] = "HTTP/1.";
 bool startsWithName(const char* line, const char* name)
 {
     return strncasecmp(line, name, std::strlen(name)) == 0;
+}
+
+// The value of the header when the line is that header: the whole name
+// before the colon ("Origin-X" is another header), the value without the
+// blanks around it.
+bool readHeader(const char* line, const char* name, std::string* value)
+{
+    const std::size_t length = std::strlen(name);
+    if (strncasecmp(line, name, length) != 0 || line[length] != ':') {
+        return false;
+    }
+    const char* begin = line + length + 1;
+    while (*begin == ' ' || *begin == '\t') {
+        ++begin;
+    }
+    const char* end = begin + std::strlen(begin);
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t')) {
+        --end;
+    }
+    value->assign(begin, end);
+    return true;
 }
 }  // namespace
 
@@ -56,6 +80,7 @@ int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
 
     version_ = 0;
     std::memset(key_, 0, sizeof key_);
+    origin_ = WebSocketOriginPolicy::Request();
     char* line = buffer;
     char* end = buffer + requestLength_;
     while (line < end) {
@@ -104,6 +129,17 @@ bool WebSocketOverlay::isRequestLine(const char* line, unsigned int length)
 
 void WebSocketOverlay::readHeaderLine(const char* line)
 {
+    std::string text;
+    if (readHeader(line, kOriginHeader, &text)) {
+        // A second Origin makes the request foreign, whatever the first.
+        ++origin_.originCount;
+        origin_.origin = text;
+        return;
+    }
+    if (readHeader(line, kHostHeader, &text)) {
+        origin_.host = text;
+        return;
+    }
     const char* value = getValueFromHeaderLine(line);
     if (value == nullptr) {
         return;

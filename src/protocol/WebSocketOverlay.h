@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/WebSocketOriginPolicy.h"
 #include "protocol/WebSocketPacketFactory.h"
 
 class WebSocketPacket;
@@ -52,6 +53,8 @@ public:
 
     unsigned int getVersion() const { return version_; }
     const char* getKey() const { return key_; }
+    // The Origin and Host headers of the request detectWebSocket read whole.
+    const WebSocketOriginPolicy::Request& getOriginRequest() const { return origin_; }
 
 private:
     void readHeaderLine(const char* line);
@@ -61,4 +64,5 @@ private:
     unsigned char version_ = 0;
     unsigned int requestLength_ = 0;
     char key_[kKeySize] = {};
+    WebSocketOriginPolicy::Request origin_;
 };

@@ -5,6 +5,8 @@
 
 #include "protocol/Bx3ProtocolMessage.h"
 #include "protocol/ProtocolPersonalityFactory.h"
+#include "protocol/WebSocketOriginPolicy.h"
+#include "runtime/DatagramReader.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/TcpListener.h"
 #include "runtime/TcpStream.h"
@@ -208,6 +210,67 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
         // A refused request leaves the connection open.
         EXPECT_FALSE(client_->isRemovable());
     }
+}
+
+// A browser names the page that opens the socket: a page of another host
+// gets 403 and the connection goes, before any of its frames is a command.
+TEST_F(TcpProtocolClientTest, AnOpeningRequestFromAForeignPageIsForbidden)
+{
+    struct Case
+    {
+        const char* name;
+        std::string headers;
+        bool listed;
+        bool admitted;
+    } cases[] = {
+        {"no origin", "", false, true},
+        {"the host it reached", "Origin: https://server.example.com:8443\r\n", false, true},
+        {"the address it reached", "Origin: http://127.0.0.1:8000\r\n", false, true},
+        {"another host", "Origin: http://evil.example\r\n", false, false},
+        {"a sandboxed page", "Origin: null\r\n", false, false},
+        {"another host the setting lists", "Origin: http://panel.example\r\n", true, true},
+    };
+    const WebSocketOriginPolicy listing({"http://panel.example"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.listed) {
+            client_->setOriginPolicy(&listing);
+        }
+        DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+        feed(openingRequest("13", websocket_test::kSampleKey, c.headers) +
+             clientFrame(kText, "GET /A\r\n"));
+        if (c.admitted) {
+            EXPECT_EQ(peer_.receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
+                      kSampleResponse);
+            EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateWebSocket);
+            EXPECT_EQ(lines(), std::vector<std::string>{"GET /A\r\n"});
+            EXPECT_FALSE(client_->isRemovable());
+            continue;
+        }
+        const std::string forbidden = TcpProtocolClient::kForbiddenResponse;
+        EXPECT_EQ(peer_.receive(static_cast<unsigned int>(forbidden.size())), forbidden);
+        EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateRefused);
+        EXPECT_TRUE(lines().empty());
+        EXPECT_TRUE(client_->isRemovable());
+        EXPECT_TRUE(log.waitFor("WebSocket opening request from 127.0.0.1:"));
+    }
+}
+
+TEST_F(TcpProtocolClientTest, AClientWithAnIdleTimeOutIsLetGoOnceSilentThatLong)
+{
+    openWebSocket();
+    // Never removed for silence without a time-out, nor before it passed.
+    EXPECT_FALSE(client_->isRemovable());
+    client_->setIdleTimeoutMs(600000);
+    EXPECT_FALSE(client_->isRemovable());
+
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    client_->setIdleTimeoutMs(50);
+    EXPECT_TRUE(waitUntil([&] { return client_->isRemovable(); }));
+    EXPECT_TRUE(client_->isRemovalRequested());
+    EXPECT_TRUE(log.waitFor("Silent connection 127.0.0.1:"));
 }
 
 TEST_F(TcpProtocolClientTest, FramePayloadsReachTheCommandBufferAsText)

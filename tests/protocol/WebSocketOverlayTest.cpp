@@ -106,6 +106,40 @@ TEST(WebSocketOverlay, HeaderValueFollowsTheFirstColonAndBlank)
     EXPECT_EQ(WebSocketOverlay::getValueFromHeaderLine("GET / HTTP/1.1"), nullptr);
 }
 
+TEST(WebSocketOverlay, ReadsTheOriginAndHostHeadersByTheirWholeName)
+{
+    struct Case
+    {
+        const char* name;
+        std::string headers;
+        unsigned int originCount;
+        std::string origin;
+        std::string host;
+    } cases[] = {
+        {"none", "", 0, "", "server.example.com"},
+        {"a browser's", "Origin: http://device.local\r\n", 1, "http://device.local",
+         "server.example.com"},
+        {"without the blank, with blanks behind", "origin:http://a  \r\n", 1, "http://a",
+         "server.example.com"},
+        {"given twice", "Origin: http://a\r\nOrigin: http://b\r\n", 2, "http://b",
+         "server.example.com"},
+        {"another header that begins alike", "Origin-Agent-Cluster: ?1\r\n", 0, "",
+         "server.example.com"},
+        {"a later Host", "HOST: 10.0.0.5:6107\r\n", 0, "", "10.0.0.5:6107"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebSocketOverlay overlay;
+        ASSERT_EQ(detect(overlay, openingRequestWith(
+                                      c.headers + "Sec-WebSocket-Key: " + std::string(kSampleKey) +
+                                      "\r\nSec-WebSocket-Version: 13\r\n")),
+                  WebSocketOverlay::DetectWebSocket);
+        EXPECT_EQ(overlay.getOriginRequest().originCount, c.originCount);
+        EXPECT_EQ(overlay.getOriginRequest().origin, c.origin);
+        EXPECT_EQ(overlay.getOriginRequest().host, c.host);
+    }
+}
+
 // A masked client frame carrying the text.
 std::string clientFrame(const std::string& text, uint8_t opcode = WebSocketOpcodeText)
 {

@@ -24,12 +24,15 @@ constexpr const char* kSampleResponse =
     "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
     "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n";
 
+// `headers`: further header lines, each ended by CR LF.
 inline std::string openingRequest(const std::string& version = "13",
-                                  const std::string& key = kSampleKey)
+                                  const std::string& key = kSampleKey,
+                                  const std::string& headers = "")
 {
     std::string request =
         "GET /chat HTTP/1.1\r\nHost: server.example.com\r\n"
-        "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+        "Upgrade: websocket\r\nConnection: Upgrade\r\n" +
+        headers;
     if (!key.empty()) {
         request += "Sec-WebSocket-Key: " + key + "\r\n";
     }

@@ -35,17 +35,25 @@ TcpTestPeer::~TcpTestPeer()
 
 bool TcpTestPeer::connectTo(unsigned short port)
 {
+    return connectTo("127.0.0.1", port);
+}
+
+bool TcpTestPeer::connectTo(const char* address, unsigned short port)
+{
     close();
+    sockaddr_in target;
+    std::memset(&target, 0, sizeof target);
+    target.sin_family = AF_INET;
+    target.sin_port = htons(port);
+    if (inet_pton(AF_INET, address, &target.sin_addr) != 1) {
+        errno = EINVAL;
+        return false;
+    }
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
         return false;
     }
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof address);
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
         const int saved = errno;
         close();
         errno = saved;

@@ -17,6 +17,8 @@ public:
 
     // Connects to 127.0.0.1:port; errno is kept on failure.
     bool connectTo(unsigned short port);
+    // Connects to the dotted IPv4 address and port.
+    bool connectTo(const char* address, unsigned short port);
     bool isConnected() const { return fd_ >= 0; }
     int fd() const { return fd_; }
 

@@ -78,9 +78,14 @@ TestNetworkNamespace::~TestNetworkNamespace()
 
 bool TestNetworkNamespace::runInside(const std::function<void()>& function) const
 {
+    return runInsideNetwork(getPath(), function);
+}
+
+bool runInsideNetwork(const std::string& namespacePath, const std::function<void()>& function)
+{
     bool entered = false;
     runOnOwnThread([&] {
-        entered = NetworkNamespace::enter(getPath()) == 0;
+        entered = NetworkNamespace::enter(namespacePath.c_str()) == 0;
         if (entered) {
             function();
         }
@@ -133,6 +138,11 @@ std::string threadNetwork()
 
 bool TestNetworkNamespace::ip(const std::vector<std::string>& arguments) const
 {
+    return runIp(getPath(), arguments);
+}
+
+bool runIp(const std::string& namespacePath, const std::vector<std::string>& arguments)
+{
     std::vector<std::string> words = {"ip"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -142,7 +152,7 @@ bool TestNetworkNamespace::ip(const std::vector<std::string>& arguments) const
     }
     argv.push_back(nullptr);
     int status = -1;
-    const bool entered = runInside([&] {
+    const bool entered = runInsideNetwork(namespacePath, [&] {
         const pid_t child = fork();
         if (child == 0) {
             const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -48,6 +48,11 @@ private:
 // move their thread into another namespace.
 void runOnOwnThread(const std::function<void()>& function);
 
+// As TestNetworkNamespace::runInside and ip, for a namespace given by its
+// file (another process's "/proc/<pid>/ns/net").
+bool runInsideNetwork(const std::string& namespacePath, const std::function<void()>& function);
+bool runIp(const std::string& namespacePath, const std::vector<std::string>& arguments);
+
 // The calling thread's network namespace ("net:[<inode>]"): what a test
 // compares to see that a call left its thread where it was.
 std::string threadNetwork();

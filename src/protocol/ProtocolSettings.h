@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The protocol servers' settings, each a file of its own under /etc/zarn
+// like the daemon's other settings, read once as the servers are set up. A
+// missing file is the default; the defaults keep the debug port and the
+// WebSocket overlay closed to other hosts.
+struct ProtocolSettings
+{
+    // Networks besides loopback that may use the debug port, one
+    // "a.b.c.d" or "a.b.c.d/prefix" a line.
+    static constexpr const char* kDebugPeers = "/etc/zarn/debug-peers";
+    // Seconds a debug client may stay silent before it is let go.
+    static constexpr const char* kDebugIdleTimeout = "/etc/zarn/debug-idle-timeout";
+    // Origins of other hosts whose pages may open a WebSocket, one
+    // "scheme://host[:port]" a line.
+    static constexpr const char* kWebSocketOrigins = "/etc/zarn/websocket-origins";
+
+    static constexpr unsigned int kDefaultDebugIdleTimeoutS = 60;
+    static constexpr unsigned int kMaxDebugIdleTimeoutS = 86400;
+
+    // The file's lines without surrounding blanks, leaving out empty lines
+    // and those that start with "#"; none when the file cannot be read.
+    static std::vector<std::string> readEntries(const char* setting);
+    // The debug port's silence limit in milliseconds: the default unless
+    // the file holds a whole number of seconds from 1 to the maximum.
+    static unsigned int loadDebugIdleTimeoutMs();
+};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Which web pages may open a WebSocket to the device. A browser names the
+// page's origin in every opening request, and runs the page's script with
+// the operator's reach: a page of another host must not drive the device.
+// Tools that are no browser send no Origin and are not asked.
+//
+// The rule: a request without Origin is admitted; one whose Origin's host is
+// the host of its Host header (the name the browser reached the device by:
+// an address, the host name, "<host name>.local", a forwarded local port)
+// or one of the device's own addresses and names is admitted, whatever the
+// scheme and the port; so is an origin the setting lists. Everything else,
+// "null" (sandboxed and local pages) and an Origin given twice included, is
+// foreign and refused.
+class WebSocketOriginPolicy
+{
+public:
+    // What the device calls itself besides its addresses; asked at each
+    // opening request that carries an Origin, on "ClientHandler".
+    class DeviceNamesInterface
+    {
+    public:
+        virtual ~DeviceNamesInterface() = default;
+        virtual std::vector<std::string> getDeviceNames() = 0;
+    };
+
+    // One opening request as the rule sees it.
+    struct Request
+    {
+        unsigned int originCount = 0;
+        std::string origin;
+        std::string host;  // the Host header's value, "" when none came
+    };
+
+    explicit WebSocketOriginPolicy(std::vector<std::string> allowedOrigins = {});
+
+    // The origins of the setting, lower-case, without a trailing "/".
+    static std::vector<std::string> loadAllowedOrigins();
+
+    // Not owned; set before the server runs, null for none.
+    void setDeviceNames(DeviceNamesInterface* names) { deviceNames_ = names; }
+
+    // The rule for a request that reached the device at `localAddress`
+    // (dotted text): its own addresses, the names, and the setting.
+    bool admits(const Request& request, const std::string& localAddress) const;
+
+    // The rule itself, over the device's own addresses and names.
+    static bool admits(const Request& request, const std::vector<std::string>& ownNames,
+                       const std::vector<std::string>& allowedOrigins);
+    // The host of "scheme://host[:port]", lower-case, without a final dot;
+    // "" for anything else (a path, user information, "null").
+    static std::string hostOfOrigin(const std::string& origin);
+    // The host of a Host header's "host[:port]", the same way.
+    static std::string hostOfHostHeader(const std::string& value);
+
+private:
+    std::vector<std::string> allowedOrigins_;
+    DeviceNamesInterface* deviceNames_ = nullptr;
+};

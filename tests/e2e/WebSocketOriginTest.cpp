@@ -1,0 +1,106 @@
+// A browser's page opens a WebSocket to the daemon: the page of the host it
+// reached (or of a listed origin) drives the device, a page of another host
+// is refused before it can send a line, and tools that name no origin work
+// as before.
+#include "DaemonSession.h"
+#include "protocol/WebSocketTestFrames.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using websocket_test::clientFrame;
+using websocket_test::kSampleKey;
+using websocket_test::kSampleResponse;
+using websocket_test::takeFrames;
+
+constexpr uint8_t kText = 1;
+constexpr const char* kLabelPath = "/MANAGEMENT/LABEL.DeviceLabel";
+constexpr const char* kForbidden = "HTTP/1.1 403 Forbidden\r\n";
+
+class WebSocketOriginTest : public DaemonSession
+{
+protected:
+    // The opening request as a browser on the forwarded port writes it,
+    // with a line that SETs the label in the same write.
+    static std::string openingWithSet(const std::string& originLine, const std::string& label)
+    {
+        return "GET / HTTP/1.1\r\nHost: 127.0.0.1:6107\r\nUpgrade: websocket\r\n"
+               "Connection: Upgrade\r\nSec-WebSocket-Key: " +
+               std::string(kSampleKey) + "\r\nSec-WebSocket-Version: 13\r\n" + originLine + "\r\n" +
+               clientFrame(kText, "SET " + std::string(kLabelPath) + "=" + label + "\r\n");
+    }
+    // The payloads of the frames that came until one holds the text.
+    static std::string framesUntil(TcpTestPeer& peer, const std::string& text)
+    {
+        std::string bytes;
+        std::string payloads;
+        while (payloads.find(text) == std::string::npos) {
+            const std::string more = peer.receive(1, kPatienceMs);
+            if (more.empty()) {
+                break;
+            }
+            bytes += more;
+            for (const websocket_test::Frame& frame : takeFrames(bytes)) {
+                payloads += frame.payload;
+            }
+        }
+        return payloads;
+    }
+};
+
+TEST_F(WebSocketOriginTest, APageOfAnotherHostIsForbiddenAndTheDevicesOwnAreServed)
+{
+    std::filesystem::create_directories(core_.sandbox() + "/etc/zarn");
+    std::ofstream(core_.sandbox() + "/etc/zarn/websocket-origins")
+        << "https://panel.example:8443\n";
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+
+    struct Case
+    {
+        const char* name;
+        const char* originLine;
+        bool admitted;
+    } cases[] = {
+        {"a tool that names no origin", "", true},
+        {"a page of the host the browser reached", "Origin: http://127.0.0.1:8000\r\n", true},
+        // The shipped identity's host name, as DNS-SD publishes it.
+        {"a page of the device's mDNS name", "Origin: http://brennix-A1B2C3.local\r\n", true},
+        {"a listed origin", "Origin: https://panel.example:8443\r\n", true},
+        {"a page of another host", "Origin: http://evil.example\r\n", false},
+        {"a sandboxed page", "Origin: null\r\n", false},
+    };
+    std::string label = "ZARN-QD24K";
+    int served = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wanted = "Studio " + std::to_string(++served);
+        std::unique_ptr<TcpTestPeer> browser = core_.connect();
+        ASSERT_TRUE(browser->isConnected());
+        ASSERT_TRUE(browser->send(openingWithSet(c.originLine, wanted)));
+        if (c.admitted) {
+            EXPECT_EQ(browser->receive(static_cast<unsigned int>(std::strlen(kSampleResponse)),
+                                       kPatienceMs),
+                      kSampleResponse);
+            const std::string answer = "pw " + std::string(kLabelPath) + "=" + wanted;
+            EXPECT_NE(framesUntil(*browser, answer).find(answer), std::string::npos);
+            label = wanted;
+            continue;
+        }
+        const std::string refusal = browser->receiveUntil("\r\n\r\n", kPatienceMs);
+        EXPECT_EQ(refusal.rfind(kForbidden, 0), 0u) << refusal;
+        EXPECT_TRUE(browser->waitForEnd(nullptr, kPatienceMs));
+        EXPECT_EQ(client_->ask("GET " + std::string(kLabelPath)),
+                  "pw " + std::string(kLabelPath) + "=" + label);
+    }
+    EXPECT_TRUE(core_.awaitLogged("refused: foreign origin", 2));
+}
+
+}  // namespace

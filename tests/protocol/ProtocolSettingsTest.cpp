@@ -1,0 +1,51 @@
+#include "protocol/ProtocolSettings.h"
+
+#include "app/FreshSystemRoot.h"
+#include "runtime/DatagramReader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(ProtocolSettings, TheDebugIdleTimeoutIsWholeSecondsWithinItsRange)
+{
+    struct Case
+    {
+        const char* text;  // null: no file
+        unsigned int timeoutMs;
+        bool warned;
+    } cases[] = {
+        {nullptr, 60000, false},
+        {"", 60000, false},
+        {"# none\n", 60000, false},
+        {"1\n", 1000, false},
+        {" 300 \n", 300000, false},
+        {"86400", 86400000, false},
+        {"86401", 60000, true},
+        {"0", 60000, true},
+        {"-5", 60000, true},
+        {"1.5", 60000, true},
+        {"99999999999999999999", 60000, true},
+        {"10\n20\n", 60000, true},
+        {"ten", 60000, true},
+    };
+    // The log goes to the program's sandbox, not to the test's root.
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text != nullptr ? c.text : "(no file)");
+        log.drain();
+        FreshSystemRoot root;
+        if (c.text != nullptr) {
+            std::ofstream(root.prepare(ProtocolSettings::kDebugIdleTimeout)) << c.text;
+        }
+        EXPECT_EQ(ProtocolSettings::loadDebugIdleTimeoutMs(), c.timeoutMs);
+        if (c.warned) {
+            EXPECT_TRUE(log.waitFor("Unusable /etc/zarn/debug-idle-timeout, using 60 s"));
+        }
+    }
+}
+
+}  // namespace
