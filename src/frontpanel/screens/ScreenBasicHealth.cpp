@@ -84,6 +84,26 @@ void ScreenBasicHealth::valueReceived(const QString& path, const QString& value)
     }
 }
 
+void ScreenBasicHealth::valueLost(const QString& path)
+{
+    if (path.endsWith(QLatin1String(kOverallState))) {
+        setHealthStatus(unknown);
+    } else if (PropertyDisplayLabelHealth* label = measurementLabels_.value(path)) {
+        label->showUnknown();
+    } else {
+        ScreenData::valueLost(path);
+    }
+}
+
+QStringList ScreenBasicHealth::shownPaths() const
+{
+    QStringList paths = ScreenData::shownPaths() + measurementLabels_.keys();
+    for (const QString& node : openedNodes_) {
+        paths.append(node + QLatin1Char('.') + QLatin1String(kOverallState));
+    }
+    return paths;
+}
+
 StatusLabel* ScreenBasicHealth::createStatusLabel()
 {
     auto* label = new StatusLabel(parentWidget());

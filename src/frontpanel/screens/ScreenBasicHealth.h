@@ -27,6 +27,7 @@ public:
 
     void propertyReceived(const QString& path, const QString& value) override;
     void valueReceived(const QString& path, const QString& value) override;
+    void valueLost(const QString& path) override;
 
     // A status word that follows this screen's status; the caller places it.
     virtual StatusLabel* createStatusLabel();
@@ -50,6 +51,10 @@ signals:
 
 public slots:
     void setHealthStatus(HealthItemBase::HealthStatus status) override;
+
+protected:
+    // Also the measurements and each node's overall state.
+    QStringList shownPaths() const override;
 
 protected slots:
     void submenuStatusChanged(HealthItemBase::HealthStatus status);
