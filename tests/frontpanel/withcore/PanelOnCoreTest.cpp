@@ -41,6 +41,7 @@ namespace panel_on_core {
 // panel 1 from its 17th button, 9-16 on panel 2 from its first, 17-24 from
 // its 17th.
 constexpr int kTake = 736;
+constexpr int kSavePreset = 738;
 constexpr int kLock = 743;
 int sourceKey(int n)
 {
@@ -277,6 +278,24 @@ TEST_F(PanelOnCoreTest, ALockTakeLeavesAloneTheLocksAnotherControllerChangedMean
     EXPECT_FALSE(locked(6)) << status;
     EXPECT_TRUE(locked(11)) << status;
     EXPECT_TRUE(locked(12)) << status;
+}
+
+// The simulated frame's part number has no preset buttons: a source in save
+// mode asks nothing, and the TAKE that ends the mode sends no preset call.
+TEST_F(PanelOnCoreTest, WithoutPresetButtonsSaveModeAsksAndSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    pressButton(kSavePreset);
+    ASSERT_TRUE(shows(screenSavePreset)) << topTexts().join(" | ").toStdString();
+    pressButton(sourceKey(2));
+    EXPECT_EQ(top(), screenSavePreset) << topTexts().join(" | ").toStdString();
+    const int before = sentLines().size();
+    pressButton(kTake);
+    EXPECT_TRUE(shows(pool_->rootMenu()));
+    // The TAKE's requests went out while its key was handled.
+    EXPECT_TRUE(sentLines().mid(before).filter(QStringLiteral("PRESET")).isEmpty())
+        << sentLines().mid(before).join(" | ").toStdString();
+    EXPECT_EQ(log_.count(QStringLiteral("No preset button 2 on this frame: nothing saved")), 1);
 }
 
 TEST_F(PanelOnCoreTest, ABoardUpdateCoversTheLcdAndHoldsTheKeysUntilItEnds)
