@@ -98,7 +98,7 @@ void ScreenBasicHealth::valueLost(const QString& path)
 QStringList ScreenBasicHealth::shownPaths() const
 {
     QStringList paths = ScreenData::shownPaths() + measurementLabels_.keys();
-    for (const QString& node : openedNodes_) {
+    for (const QString& node : healthNodes_) {
         paths.append(node + QLatin1Char('.') + QLatin1String(kOverallState));
     }
     return paths;
@@ -113,6 +113,7 @@ StatusLabel* ScreenBasicHealth::createStatusLabel()
 
 void ScreenBasicHealth::addHealthNode(const QString& node)
 {
+    healthNodes_.insert(node);
     openNode(node);
     get(node + QStringLiteral(".*"));
 }
@@ -143,6 +144,7 @@ void ScreenBasicHealth::closeAllNodes()
 {
     const QSet<QString> nodes = openedNodes_;
     openedNodes_.clear();
+    healthNodes_.clear();
     // A screen that outlives the protocol client has nothing left to close.
     if (Bx3Manager::existingInstance() == nullptr) {
         return;

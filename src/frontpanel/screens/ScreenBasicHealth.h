@@ -53,7 +53,7 @@ public slots:
     void setHealthStatus(HealthItemBase::HealthStatus status) override;
 
 protected:
-    // Also the measurements and each node's overall state.
+    // Also the measurements and each health node's overall state.
     QStringList shownPaths() const override;
 
 protected slots:
@@ -63,6 +63,9 @@ protected slots:
 
 private:
     QSet<QString> openedNodes_;
+    // The opened nodes whose properties are measurements and an overall
+    // state; the others are opened for a property or two.
+    QSet<QString> healthNodes_;
     QMap<QString, PropertyDisplayLabelHealth*> measurementLabels_;
     // Guarded: a sub-screen may go before the screen that lists it.
     QMap<QString, QPointer<ScreenBasicHealth>> submenus_;
