@@ -2,7 +2,9 @@
 // panel program's simulated input devices in the sandbox and turns keys
 // into their records. Arrow keys are encoder detents; a typed line presses
 // buttons by role ("s2 d4 d9 take", "hold take" holds 1.6 s). The lit LEDs
-// are shown as the program writes them.
+// are shown as the program writes them, by a thread of their own: a slow
+// terminal never holds up what is typed (LED changes that come while it
+// prints are shown together, as one line).
 //
 //   panel [<sandbox>]     default $ZARN_SANDBOX, else ./sandbox
 //
@@ -12,6 +14,7 @@
 #include "sim/PanelInputDevices.h"
 #include "sim/Sandbox.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -20,11 +23,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using bxr::InputEventRecord;
@@ -32,6 +40,10 @@ using bxr::InputEventRecord;
 namespace {
 
 constexpr int kHoldMs = 1600;
+// How long a pressed button stays down, and stays up before the next.
+constexpr int kPressMs = 50;
+// The LEDs the program writes after the end of input are still shown.
+constexpr int kLastLedsMs = 300;
 constexpr int kConnectTries = 100;
 // The exit status when the panel program went away, for a caller that
 // starts it again.
@@ -138,9 +150,190 @@ int connectTo(const std::string& path)
     return -1;
 }
 
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Everything the tool prints, on a thread of its own: the LEDs the program
+// writes and the echo of what is typed. A terminal that takes its time
+// holds up only this thread; the records that come meanwhile are read at
+// once afterwards and shown as one line of the LEDs as they then are.
+class Display
+{
+public:
+    Display() = default;
+    ~Display() { stop(); }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool start(const std::array<int, kPanels>& panels)
+    {
+        panels_ = panels;
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0 ||
+            ::pipe2(ended_, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return false;
+        }
+        thread_ = std::thread([this] { main(); });
+        return true;
+    }
+    // Shows what is pending, then ends the thread.
+    void stop()
+    {
+        if (!thread_.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            stopping_ = true;
+        }
+        wake();
+        thread_.join();
+        for (int fd : {wake_[0], wake_[1], ended_[0], ended_[1]}) {
+            ::close(fd);
+        }
+    }
+    // Queued, never waited for.
+    void print(const std::string& text)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            text_ += text;
+        }
+        wake();
+    }
+    // Readable once the panel program closed its devices.
+    int endedDescriptor() const { return ended_[0]; }
+
+private:
+    void wake()
+    {
+        const char byte = 0;
+        // A full pipe wakes the thread all the same.
+        (void)!::write(wake_[1], &byte, 1);
+    }
+
+    void main()
+    {
+        for (;;) {
+            std::array<pollfd, kPanels + 1> fds{};
+            for (size_t p = 0; p < kPanels; ++p) {
+                fds[p] = {closed_ ? -1 : panels_[p], POLLIN, 0};
+            }
+            fds[kPanels] = {wake_[0], POLLIN, 0};
+            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+                return;
+            }
+            char drained[64];
+            while (::read(wake_[0], drained, sizeof(drained)) > 0) {
+            }
+            bool changed = false;
+            for (size_t p = 0; p < kPanels; ++p) {
+                if ((fds[p].revents & (POLLIN | POLLHUP)) != 0) {
+                    changed = readLeds(static_cast<int>(p)) || changed;
+                }
+            }
+            std::string out;
+            bool stopping = false;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                out.swap(text_);
+                stopping = stopping_;
+            }
+            if (changed) {
+                out += ledLine();
+            }
+            writeOut(out);
+            if (stopping) {
+                return;
+            }
+        }
+    }
+
+    // Every record that has come; false when no LED changed.
+    bool readLeds(int panel)
+    {
+        bool changed = false;
+        for (;;) {
+            uint8_t buffer[sim::InputEventNode::kMaxRecords * InputEventRecord::kSize];
+            const ssize_t n =
+                ::recv(panels_[static_cast<size_t>(panel)], buffer, sizeof(buffer), MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                return changed;
+            }
+            if (n <= 0) {
+                closed_ = true;
+                const char byte = 0;
+                (void)!::write(ended_[1], &byte, 1);
+                return changed;
+            }
+            for (size_t offset = 0; offset + InputEventRecord::kSize <= static_cast<size_t>(n);
+                 offset += InputEventRecord::kSize) {
+                const InputEventRecord record = InputEventRecord::decode(buffer + offset);
+                if (record.type == InputEventRecord::kTypeLed) {
+                    int& state = leds_[{panel, record.code}];
+                    changed = changed || state != record.value;
+                    state = record.value;
+                }
+            }
+        }
+    }
+
+    std::string ledLine() const
+    {
+        std::string lit;
+        for (const auto& led : leds_) {
+            if (led.second != 0) {
+                lit += " " + nameOf(led.first.first, led.first.second) +
+                       (led.second == 1 ? "" : ":" + std::to_string(led.second));
+            }
+        }
+        return "\r\nLEDs:" + (lit.empty() ? std::string(" (none)") : lit) + "\r\n";
+    }
+
+    // Blocks this thread only; a reader that went away ends the output.
+    void writeOut(const std::string& text)
+    {
+        size_t done = 0;
+        while (done < text.size() && !outputGone_) {
+            const ssize_t n = ::write(1, text.data() + done, text.size() - done);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+            } else if (n < 0 && errno != EINTR) {
+                outputGone_ = true;
+            }
+        }
+    }
+
+    std::array<int, kPanels> panels_{-1, -1, -1};
+    int wake_[2] = {-1, -1};
+    int ended_[2] = {-1, -1};
+    std::thread thread_;
+    std::mutex mutex_;
+    std::string text_;       // guarded by mutex_
+    bool stopping_ = false;  // guarded by mutex_
+    // The thread's own.
+    std::map<std::pair<int, int>, int> leds_;
+    bool closed_ = false;
+    bool outputGone_ = false;
+};
+
+// The input side: turns typed keys into records on the program's devices.
 class Panel
 {
 public:
+    explicit Panel(Display& display) : display_(display) {}
+    ~Panel()
+    {
+        for (int fd : {encoder_, keyboard_, panels_[0], panels_[1], panels_[2]}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
     bool connect(const std::string& sandbox)
     {
         encoder_ = connectTo(sim::PanelInputDevices::socketPath(sandbox, "event1"));
@@ -153,6 +346,8 @@ public:
         return encoder_ >= 0 && panels_[0] >= 0 && panels_[1] >= 0 && panels_[2] >= 0 &&
                keyboard_ >= 0;
     }
+    const std::array<int, kPanels>& panels() const { return panels_; }
+    Display& display() { return display_; }
 
     // A key of the keyboard (a Linux key code), pressed and released.
     void keyboardKey(uint16_t code)
@@ -202,61 +397,18 @@ public:
             }
             const Button button = parseButton(word);
             if (button.panel < 0) {
-                std::printf("no such button: %s\r\n", word.c_str());
+                display_.print("no such button: " + word + "\r\n");
                 return false;
             }
+            // As long as a finger would hold it.
             key(button, 1);
-            waitForLeds(hold ? kHoldMs : 50);
+            sleepMs(hold ? kHoldMs : kPressMs);
             key(button, 0);
-            waitForLeds(50);
+            sleepMs(kPressMs);
             hold = false;
         }
         return true;
     }
-
-    // Shows the LEDs the program writes until the time is over.
-    void waitForLeds(int ms)
-    {
-        timespec start{};
-        ::clock_gettime(CLOCK_MONOTONIC, &start);
-        for (;;) {
-            timespec now{};
-            ::clock_gettime(CLOCK_MONOTONIC, &now);
-            const long elapsed =
-                (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            if (elapsed >= ms) {
-                return;
-            }
-            pollOnce(-1, static_cast<int>(ms - elapsed));
-        }
-    }
-
-    // Waits for LED records (and, when input is not -1, for input); true
-    // when the input is readable.
-    bool pollOnce(int input, int timeoutMs)
-    {
-        std::array<pollfd, kPanels + 1> fds{};
-        for (int p = 0; p < kPanels; ++p) {
-            fds[static_cast<size_t>(p)] = {panels_[static_cast<size_t>(p)], POLLIN, 0};
-        }
-        fds[kPanels] = {input, POLLIN, 0};
-        const nfds_t count = input >= 0 ? kPanels + 1 : kPanels;
-        if (::poll(fds.data(), count, timeoutMs) <= 0) {
-            return false;
-        }
-        bool changed = false;
-        for (int p = 0; p < kPanels; ++p) {
-            if ((fds[static_cast<size_t>(p)].revents & POLLIN) != 0) {
-                changed = readLeds(p) || changed;
-            }
-        }
-        if (changed) {
-            showLeds();
-        }
-        return input >= 0 && (fds[kPanels].revents & (POLLIN | POLLHUP)) != 0;
-    }
-
-    bool alive() const { return !closed_; }
 
 private:
     static void send(int fd, const std::vector<InputEventRecord>& records)
@@ -268,45 +420,10 @@ private:
         (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
 
-    bool readLeds(int panel)
-    {
-        uint8_t buffer[sim::InputEventNode::kMaxRecords * InputEventRecord::kSize];
-        const ssize_t n = ::recv(panels_[static_cast<size_t>(panel)], buffer, sizeof(buffer), 0);
-        if (n <= 0) {
-            closed_ = true;
-            return false;
-        }
-        bool changed = false;
-        for (size_t offset = 0; offset + InputEventRecord::kSize <= static_cast<size_t>(n);
-             offset += InputEventRecord::kSize) {
-            const InputEventRecord record = InputEventRecord::decode(buffer + offset);
-            if (record.type == InputEventRecord::kTypeLed) {
-                int& state = leds_[{panel, record.code}];
-                changed = changed || state != record.value;
-                state = record.value;
-            }
-        }
-        return changed;
-    }
-
-    void showLeds()
-    {
-        std::string lit;
-        for (const auto& led : leds_) {
-            if (led.second != 0) {
-                lit += " " + nameOf(led.first.first, led.first.second) +
-                       (led.second == 1 ? "" : ":" + std::to_string(led.second));
-            }
-        }
-        std::printf("\r\nLEDs:%s\r\n", lit.empty() ? " (none)" : lit.c_str());
-        std::fflush(stdout);
-    }
-
+    Display& display_;
     int encoder_ = -1;
     int keyboard_ = -1;
     std::array<int, kPanels> panels_{-1, -1, -1};
-    std::map<std::pair<int, int>, int> leds_;
-    bool closed_ = false;
 };
 
 const char* const kKeyMap =
@@ -392,8 +509,9 @@ void handleByte(Panel& panel, std::string& line, std::string& escape, char byte)
         escape = byte;
         return;
     }
+    Display& display = panel.display();
     if (byte == '\n' || byte == '\r') {
-        std::printf("\r\n");
+        display.print("\r\n");
         if (line.empty()) {
             panel.keyboardKey(kKeyEnter);
         } else {
@@ -403,13 +521,24 @@ void handleByte(Panel& panel, std::string& line, std::string& escape, char byte)
     } else if (byte == '\x7f' || byte == '\b') {
         if (!line.empty()) {
             line.pop_back();
-            std::printf("\b \b");
+            display.print("\b \b");
         }
     } else if (byte >= ' ' && byte <= '~') {
         line += byte;
-        std::printf("%c", byte);
+        display.print(std::string(1, byte));
     }
-    std::fflush(stdout);
+}
+
+// Waits for typed input, at most timeoutMs (-1: no limit); false when the
+// time passed or the panel program ended.
+bool inputReady(const Display& display, int timeoutMs, bool* ended)
+{
+    pollfd fds[2] = {{0, POLLIN, 0}, {display.endedDescriptor(), POLLIN, 0}};
+    if (::poll(fds, 2, timeoutMs) <= 0) {
+        return false;
+    }
+    *ended = (fds[1].revents & POLLIN) != 0;
+    return !*ended && (fds[0].revents & (POLLIN | POLLHUP)) != 0;
 }
 
 }  // namespace
@@ -417,35 +546,45 @@ void handleByte(Panel& panel, std::string& line, std::string& escape, char byte)
 int main(int argc, char** argv)
 {
     const std::string sandbox = argc > 1 ? argv[1] : sim::Sandbox::chosenDirectory();
-    Panel panel;
+    // A reader of the output that goes away ends the output, not the tool.
+    std::signal(SIGPIPE, SIG_IGN);
+    Display display;
+    Panel panel(display);
     if (!panel.connect(sandbox)) {
         std::fprintf(stderr,
                      "panel: no simulated panel devices in %s/sim (is the front panel running?)\n",
                      sandbox.c_str());
         return 1;
     }
+    if (!display.start(panel.panels())) {
+        std::fprintf(stderr, "panel: no pipe for the display thread\n");
+        return 1;
+    }
     RawTerminal terminal;
-    std::printf("%s", kKeyMap);
-    std::fflush(stdout);
+    display.print(kKeyMap);
     std::string line;
     std::string escape;
-    while (panel.alive()) {
-        if (!panel.pollOnce(0, -1)) {
+    bool ended = false;
+    // Input is read here and output printed by the display thread, so a
+    // typed line reaches the program however long the LEDs take to show.
+    while (!ended) {
+        if (!inputReady(display, -1, &ended)) {
             continue;
         }
         char byte;
         if (::read(0, &byte, 1) != 1) {
             // End of input: run what is left, show the LEDs that follow.
             panel.run(line);
-            panel.waitForLeds(300);
+            sleepMs(kLastLedsMs);
             break;
         }
         handleByte(panel, line, escape, byte);
         // Esc alone: nothing follows at once.
-        if (escape == "\x1b" && !panel.pollOnce(0, kEscapeWaitMs)) {
+        if (escape == "\x1b" && !inputReady(display, kEscapeWaitMs, &ended) && !ended) {
             escape.clear();
             panel.keyboardKey(kKeyEsc);
         }
     }
-    return panel.alive() ? 0 : kProgramEnded;
+    display.stop();
+    return ended ? kProgramEnded : 0;
 }

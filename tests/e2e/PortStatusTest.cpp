@@ -23,6 +23,24 @@ protected:
             waitFor("GET /SYS/" + slot + ".Status", "pr /SYS/" + slot + ".Status=Operational"))
             << client_->ask("GET /SYS/" + slot + ".Status");
     }
+    // Whether the notification came after the first `from` ones.
+    ::testing::AssertionResult heardAfter(size_t from, const std::string& notification)
+    {
+        const ::testing::AssertionResult result = awaitCondition("\"" + notification + "\"", [&] {
+            const Lines lines = client_->notifications(0, 0);
+            if (std::find(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())),
+                          lines.end(), notification) != lines.end()) {
+                return true;
+            }
+            // Reads what comes next, up to 100 ms.
+            client_->notifications(lines.size() + 1, 100);
+            return false;
+        });
+        return result ? result
+                      : ::testing::AssertionResult(result)
+                            << "; heard, the last ones:\n"
+                            << lastLines(client_->notifications(0, 0), kShownNotifications);
+    }
     Lines all(const std::string& node)
     {
         Lines lines = client_->request("GET " + node + ".*");
@@ -66,6 +84,34 @@ TEST_F(PortStatusTest, AnOutputsStatusNodeFollowsItsBoard)
         waitFor("GET /MEDIA/XP/VIDEO/O9.PortActive", "pr /MEDIA/XP/VIDEO/O9.PortActive=true"));
     EXPECT_EQ(client_->ask("GET /MEDIA/XP/VIDEO/O9.SinkConnected"),
               "pr /MEDIA/XP/VIDEO/O9.SinkConnected=false");
+}
+
+// A subscriber of the port's node hears the board's values go with it and
+// come again with their values of then: a DEL and a NEW of each property.
+TEST_F(PortStatusTest, ASubscriberHearsAPulledBoardsValuesGoAndComeBack)
+{
+    const char* const copied[] = {"Connected", "SignalPresent", "EmbeddedAudioPresent",
+                                  "HdcpActive"};
+    ASSERT_NO_FATAL_FAILURE(seat("IB2"));
+    ASSERT_TRUE(
+        waitFor("GET /MEDIA/XP/VIDEO/I5.PortActive", "pr /MEDIA/XP/VIDEO/I5.PortActive=true"));
+    EXPECT_EQ(client_->ask("OPEN /MEDIA/XP/VIDEO/I5"), "o- /MEDIA/XP/VIDEO/I5");
+    ASSERT_EQ(chassis().send("board IB2 port video I1 signal 1 hdcp 1"), "ok");
+    ASSERT_TRUE(heard("CHG /MEDIA/XP/VIDEO/I5.HdcpActive=1"));
+
+    size_t before = client_->notifications().size();
+    ASSERT_EQ(chassis().send("unseat IB2"), "ok");
+    for (const char* name : copied) {
+        EXPECT_TRUE(heardAfter(before, std::string("DEL pr /MEDIA/XP/VIDEO/I5.") + name));
+    }
+    EXPECT_TRUE(heardAfter(before, "CHG /MEDIA/XP/VIDEO/I5.PortActive=false"));
+
+    before = client_->notifications().size();
+    ASSERT_NO_FATAL_FAILURE(seat("IB2"));
+    for (const char* name : copied) {
+        EXPECT_TRUE(heardAfter(before, std::string("NEW pr /MEDIA/XP/VIDEO/I5.") + name + "=0"));
+    }
+    EXPECT_TRUE(heardAfter(before, "CHG /MEDIA/XP/VIDEO/I5.PortActive=true"));
 }
 
 TEST_F(PortStatusTest, AnAudioOutputShowsItsBoardsAudioSourceAndAnInputDoesNot)

@@ -174,6 +174,95 @@ TEST_F(Bx3Test, ChildNotificationsReachTheParentsSubscribers)
     EXPECT_TRUE(elsewhere.calls.isEmpty());
 }
 
+// Properties and nodes that come and go under what sinks opened: a
+// property's NEW is a value, its DEL says the value is gone; a deleted node
+// is opened again when it comes back (the daemon forgot its subscription),
+// as is a node whose OPEN the daemon refused. Lines that make no sense
+// reach nobody.
+TEST_F(Bx3Test, PropertiesAndNodesThatComeAndGoReachTheirSubscribers)
+{
+    connect();
+    RecordingSink port;   // opened the port's node only
+    RecordingSink layer;  // opened the layer and one port below it
+    RecordingSink board;  // opened a node deeper down
+    port.open(QStringLiteral("/L/P1"));
+    layer.open(QStringLiteral("/L"));
+    layer.open(QStringLiteral("/L/P1"));
+    board.open(QStringLiteral("/L/P1/S"));
+    ASSERT_TRUE(daemon_.waitForLines(3));
+    takeRequests();
+    const struct
+    {
+        const char* lines;
+        QStringList port;
+        QStringList layer;
+        QStringList board;
+        QStringList requests;
+    } cases[] = {
+        {"NEW pr /L/P1.a=1", {"changed /L/P1.a=1"}, {"changed /L/P1.a=1"}, {}, {}},
+        {"NEW pw /L/P1/S.b=x", {}, {}, {"changed /L/P1/S.b=x"}, {}},
+        {"DEL pr /L/P1.a", {"gone /L/P1.a"}, {"gone /L/P1.a"}, {}, {}},
+        {"DEL pw /L.c=stray", {}, {"gone /L.c"}, {}, {}},
+        {"DEL /L/P1", {"node gone /L/P1"}, {"removed /L P1"}, {"node gone /L/P1"}, {}},
+        {"NEW /L/P1",
+         {"node back /L/P1"},
+         {"added /L P1"},
+         {"node back /L/P1"},
+         {"OPEN /L/P1", "OPEN /L/P1/S"}},
+        // Back without having gone: nothing to open again.
+        {"NEW /L/P1", {"node back /L/P1"}, {"added /L P1"}, {"node back /L/P1"}, {}},
+        {"NEW /L/P2\r\nDEL /L/P2", {}, {"added /L P2", "removed /L P2"}, {}, {}},
+        // Nothing anyone opened, and lines without sense.
+        {"NEW /ELSEWHERE/X\r\nDEL pr /ELSEWHERE.a\r\nNEW pr /L/P1.a\r\nNEW pr /L/P1\r\n"
+         "DEL pr /L/P1\r\nDEL pr\r\nDEL\r\nNEW\r\nDEL /\r\nNEW /\r\nDEL L/P1\r\nDEL /L/",
+         {},
+         {},
+         {},
+         {}},
+    };
+    RecordingSink witness;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        for (RecordingSink* sink : {&port, &layer, &board, &witness}) {
+            sink->calls.clear();
+        }
+        daemon_.send(QString::fromLatin1(c.lines) + QStringLiteral("\r\n"));
+        // Every line before the witness's answer has been handled.
+        witness.get(QStringLiteral("/W.x"));
+        ASSERT_TRUE(processEventsUntil([&] { return !witness.calls.isEmpty(); }));
+        EXPECT_EQ(port.calls, c.port);
+        EXPECT_EQ(layer.calls, c.layer);
+        EXPECT_EQ(board.calls, c.board);
+        QStringList sent = withoutSignatures(takeRequests());
+        sent.removeAll(QStringLiteral("GET /W.x"));
+        EXPECT_EQ(sent, c.requests);
+    }
+
+    // An OPEN the daemon refuses is sent again when the node comes, or
+    // when another sink opens it.
+    RecordingSink early;
+    daemon_.setError(QStringLiteral("/L/P3"), QStringLiteral("nE /L/P3 %E002: Not exists"));
+    early.open(QStringLiteral("/L/P3"));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return log_.count(QStringLiteral("wire: < nE /L/P3 %E002: Not exists")) == 1; }));
+    takeRequests();
+    daemon_.setError(QStringLiteral("/L/P3"), QString());
+    daemon_.send(QStringLiteral("NEW /L/P3\r\n"));
+    ASSERT_TRUE(daemon_.waitForLines(1));
+    EXPECT_EQ(takeRequests(), QStringList{"OPEN /L/P3"});
+    EXPECT_EQ(early.calls, QStringList{"node back /L/P3"});
+    RecordingSink late;
+    daemon_.setError(QStringLiteral("/L/P4"), QStringLiteral("nE /L/P4 %E002: Not exists"));
+    early.open(QStringLiteral("/L/P4"));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return log_.count(QStringLiteral("wire: < nE /L/P4 %E002: Not exists")) == 1; }));
+    takeRequests();
+    daemon_.setError(QStringLiteral("/L/P4"), QString());
+    late.open(QStringLiteral("/L/P4"));
+    ASSERT_TRUE(daemon_.waitForLines(1));
+    EXPECT_EQ(takeRequests(), QStringList{"OPEN /L/P4"});
+}
+
 TEST_F(Bx3Test, OneOpenAndOneCloseReachTheDaemonPerNode)
 {
     connect();

@@ -452,6 +452,68 @@ TEST_F(FrontLogicTest, AutotakeSwitchesTheOneDestinationAgainstItsStatusOfNow)
     EXPECT_EQ(take("connect"), QStringList{"connect I5xO1;"});
 }
 
+// Another controller switches or locks while the operator collects: a TAKE
+// changes only the destinations the operator selected, deselected or
+// toggled, each against the status of the TAKE's moment. A script's words:
+// sN and dN press source or destination N, "lock" and "take" their buttons,
+// "xp:<text>" and "lk:<text>" are the daemon's connection and lock status.
+TEST_F(FrontLogicTest, ATakeChangesOnlyWhatTheOperatorTouched)
+{
+    const struct
+    {
+        const char* script;
+        const char* sent;  // the connect text, or the lock and unlock lists
+    } cases[] = {
+        // Selected, switched to the chosen source by another, deselected:
+        // left alone.
+        {"xp:0;0;I1; s5 d3 xp:0;0;I5; d3 take", "connect "},
+        {"xp:0;0;0; s5 d3 xp:0;0;I5; d3 take", "connect "},
+        {"xp:I5;I5;I1;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5; s5 s5 "
+         "xp:I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5;I5; d3 take",
+         "connect "},
+        // Fed by the chosen source when chosen, deselected: disconnected
+        // only while the source still feeds it.
+        {"xp:0;0;I5; s5 d3 take", "connect I5xO3;"},
+        {"xp:0;0;I5; s5 d3 xp:0;0;I1; take", "connect "},
+        {"xp:0;0;I5; s5 d3 xp:0;0;I1; xp:0;0;I5; take", "connect I5xO3;"},
+        // Deselected and selected again: left alone.
+        {"xp:0;0;I5; s5 d3 d3 xp:0;0;I1; take", "connect "},
+        {"xp:0;0;I1; s5 d3 d3 d3 xp:0;0;I5; take", "connect "},
+        // The lock edit: another controller locks O2 and unlocks O6.
+        {"lk:T;T;T;T;T;L; lock d1 lk:T;L;T;T;T;T; take", "lock O1;"},
+        {"lk:T;T;T;T;T;L; lock d6 lk:T;L;T;T;T;T; take", ""},
+        {"lk:T;T;T;T;T;L; lock d6 take", "unlock O6;"},
+        {"lk:T;T;T;T;T;T; lock d4 lk:T;T;T;L;T;T; take", ""},
+        {"lk:T;T;T;T;T;T; lock d4 d4 lk:T;T;T;T;T;T; take", ""},
+        {"lk:T;T;T;L;T;T; lock d4 d4 d2 lk:T;T;T;T;T;T; take", "lock O2;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        logic_ = std::make_unique<FrontLogic>(panels_.pointers());
+        logic_->createLayout(4);
+        logic_->setPeriods(kIdleMs * 100, kFlashMs, kHoldMs * 100);
+        record();
+        for (const QString& word :
+             QString::fromLatin1(c.script).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (word.startsWith(QLatin1String("xp:"))) {
+                logic_->crosspointStatusChanged(word.mid(3));
+            } else if (word.startsWith(QLatin1String("lk:"))) {
+                logic_->destinationPortStatusChanged(word.mid(3));
+            } else if (word == QLatin1String("take")) {
+                press(kTake);
+            } else if (word == QLatin1String("lock")) {
+                press(kLock);
+            } else if (word.startsWith(QLatin1Char('s'))) {
+                pressSource(word.mid(1).toInt());
+            } else {
+                pressDestination(word.mid(1).toInt());
+            }
+        }
+        EXPECT_EQ(take("(connect|lock|unlock) ").join(QLatin1Char(' ')),
+                  QString::fromLatin1(c.sent));
+    }
+}
+
 // Keys pressed before the first status, and status texts that do not fit
 // the frame: the panel keeps what it can read, and a TAKE switches only what
 // was chosen.

@@ -405,3 +405,41 @@ TEST_F(HealthScreensTest, AMeasurementThatLosesItsFieldsKeepsItsRowAndItsColour)
     }
     EXPECT_EQ(panel.rows().size(), 4);
 }
+
+// A measurement the daemon no longer has reads "TBD" in no colour, and a
+// node that is gone takes the screen's status to unknown; both follow the
+// values that come again.
+TEST_F(HealthScreensTest, AMeasurementWhoseValueIsGoneReadsUnknown)
+{
+    setMeasurements();
+    ScreenBasicHealth panel(display_.get());
+    panel.addHealthNode(kCecu);
+    ASSERT_TRUE(processEventsUntil([&] { return panel.rows().size() == 4; }));
+    ASSERT_EQ(panel.status, HealthItemBase::normal);
+    const QLabel* rail = labelOf(panel, QStringLiteral("1.8V"));
+
+    daemon_.send(QStringLiteral("DEL pr /HEALTH/CECU.Voltage2_1V8\r\n"));
+    settle();
+    EXPECT_EQ(rail->text(), QStringLiteral("TBD"));
+    EXPECT_EQ(stateOf(rail), QStringLiteral("unknown"));
+    EXPECT_EQ(panel.status, HealthItemBase::normal);
+    daemon_.send(QStringLiteral(
+        "NEW pr /HEALTH/CECU.Voltage2_1V8=1.65 V;1.71;1.89;1.62;1.98;1.65;1.90\r\n"));
+    settle();
+    EXPECT_EQ(rail->text(), QStringLiteral("1.65"));
+    EXPECT_EQ(stateOf(rail), QStringLiteral("warning"));
+
+    // The whole node: every measurement and the overall state.
+    daemon_.send(QStringLiteral("DEL /HEALTH/CECU\r\n"));
+    settle();
+    EXPECT_EQ(rail->text(), QStringLiteral("TBD"));
+    EXPECT_EQ(labelOf(panel, QStringLiteral("1.35V"))->text(), QStringLiteral("TBD"));
+    EXPECT_EQ(panel.status, HealthItemBase::unknown);
+    requestsSent(0);
+    // Back: opened again and every value read again.
+    daemon_.send(QStringLiteral("NEW /HEALTH/CECU\r\n"));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.status == HealthItemBase::normal; }));
+    EXPECT_EQ(rail->text(), QStringLiteral("1.79"));
+    EXPECT_TRUE(requestsSent(1).contains(QStringLiteral("OPEN /HEALTH/CECU")));
+    EXPECT_EQ(panel.rows().size(), 4);
+}

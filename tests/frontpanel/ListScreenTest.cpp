@@ -148,6 +148,66 @@ TEST_F(ListScreenTest, ValuesReachOnlyVisibleWidgetsOfTheirCurrentPath)
         processEventsUntil([&] { return addressLabel->text() == QLatin1String("10.0.0.9"); }));
 }
 
+// A value the daemon no longer has reads "TBD" again: its property or a
+// node above it deleted, or an error answered; a value that comes with a
+// NEW is shown, and what the list does not show changes nothing.
+TEST_F(ListScreenTest, AValueTheDaemonNoLongerHasReadsTbd)
+{
+    ScreenData network(display_.get());
+    DataLine* address = network.addPropertyRow(QStringLiteral("IP Address"), &ipAddress_, nullptr);
+    DataLine* mask = network.addPropertyRow(QStringLiteral("Network Mask"), &networkMask_, nullptr);
+    network.setInstance(QString());
+    open(&network);
+    requestsSent(3);
+    const auto* addressLabel = static_cast<QLabel*>(address->valueWidgets.first());
+    const auto* maskLabel = static_cast<QLabel*>(mask->valueWidgets.first());
+    // Until the lines sent so far have been handled.
+    const auto handled = [&] {
+        RecordingSink witness;
+        witness.get(QStringLiteral("/SYS.Witness"));
+        requestsSent(1);
+        answer(QStringLiteral("/SYS.Witness"), QStringLiteral("1"));
+        ASSERT_TRUE(processEventsUntil([&] { return !witness.calls.isEmpty(); }));
+    };
+    const QString shown = QStringLiteral("CHG ") + kIpAddress +
+                          QStringLiteral("=10.0.0.7\r\nCHG ") + kNetworkMask +
+                          QStringLiteral("=255.0.0.0\r\n");
+    const struct
+    {
+        const char* lines;
+        const char* address;
+        const char* mask;
+    } cases[] = {
+        {"DEL pr /MANAGEMENT/NETWORK.IpAddress", "TBD", "255.0.0.0"},
+        {"DEL pr /MANAGEMENT/NETWORK.IpAddress\r\nNEW pr /MANAGEMENT/NETWORK.IpAddress=10.0.0.8",
+         "10.0.0.8", "255.0.0.0"},
+        {"DEL /MANAGEMENT/NETWORK", "TBD", "TBD"},
+        {"DEL /MANAGEMENT", "TBD", "TBD"},
+        {"DEL /MANAGEMENT/NETWORK/SECURITY\r\nDEL pr /MANAGEMENT/NETWORK.MacAddress\r\n"
+         "DEL pr /MANAGEMENT/NETWORKS.IpAddress",
+         "10.0.0.7", "255.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        daemon_.send(shown + QString::fromLatin1(c.lines) + QStringLiteral("\r\n"));
+        handled();
+        EXPECT_EQ(addressLabel->text(), QString::fromLatin1(c.address));
+        EXPECT_EQ(maskLabel->text(), QString::fromLatin1(c.mask));
+        requestsSent(0);
+    }
+
+    // An error answer on the next reading: that value only.
+    network.getProperties();
+    const QStringList reads = requestsSent(2);
+    ASSERT_EQ(reads.size(), 2);
+    daemon_.answer(history_.at(history_.size() - 2),
+                   {QStringLiteral("pE /MANAGEMENT/NETWORK.IpAddress %E002: Not exists")});
+    answer(kNetworkMask, QStringLiteral("255.255.0.0"));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return maskLabel->text() == QLatin1String("255.255.0.0"); }));
+    EXPECT_EQ(addressLabel->text(), QStringLiteral("TBD"));
+}
+
 TEST_F(ListScreenTest, ARowRemovedWhileItsAnswerIsInFlightIsNeverUpdated)
 {
     ScreenData network(display_.get());

@@ -43,6 +43,21 @@ void RecordingSink::errorReceived(const QString& path, const QString& line)
     calls.append(QStringLiteral("error ") + path + QStringLiteral(": ") + line);
 }
 
+void RecordingSink::propertyRemoved(const QString& path)
+{
+    calls.append(QStringLiteral("gone ") + path);
+}
+
+void RecordingSink::nodeAdded(const QString& node)
+{
+    calls.append(QStringLiteral("node back ") + node);
+}
+
+void RecordingSink::nodeRemoved(const QString& node)
+{
+    calls.append(QStringLiteral("node gone ") + node);
+}
+
 namespace {
 LogCapture* activeCapture = nullptr;
 }  // namespace

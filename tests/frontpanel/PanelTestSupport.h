@@ -43,6 +43,10 @@ public:
     void childAdded(const QString& node, const QString& child) override;
     void childRemoved(const QString& node, const QString& child) override;
     void errorReceived(const QString& path, const QString& line) override;
+    // A property's NEW keeps the default: it is a change.
+    void propertyRemoved(const QString& path) override;
+    void nodeAdded(const QString& node) override;
+    void nodeRemoved(const QString& node) override;
 
     QStringList calls;
 };
@@ -59,6 +63,8 @@ public:
 
     QStringList messages() const { return messages_; }
     int count(const QString& message) const { return messages_.count(message); }
+    // Forgets what came so far: a later wait sees only what comes after.
+    void clear() { messages_.clear(); }
 
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);

@@ -141,3 +141,88 @@ TEST_F(PortScreensTest, StatusItemsAndPortValuesLightTheirIcons)
     EXPECT_EQ(audio.icon(87, ScreenInOutPorts::kHdcpIcon)->text(), QString());
     EXPECT_EQ(iconsOf(audio, 88).mid(3, 1), QStringLiteral("1"));
 }
+
+// What the daemon says of values it no longer has, and lines that make no
+// sense: an icon whose value is gone turns grey, a node that is back is
+// opened and read again, and nothing else changes. Port 5's icons start
+// each case lit as far as the lines before make them.
+TEST_F(PortScreensTest, AnIconWhoseValueIsGoneTurnsGreyAndFollowsItBack)
+{
+    const QString port = QStringLiteral("/MEDIA/XP/VIDEO/I5");
+    for (const char* name : {"Connected", "SignalPresent", "EmbeddedAudioPresent", "HdcpActive"}) {
+        daemon_.setValue(port + QLatin1Char('.') + QLatin1String(name), QStringLiteral("1"));
+    }
+    daemon_.setValue(QStringLiteral("/MEDIA/XP/VIDEO.SourcePortStatus"),
+                     QStringLiteral("T;T;T;T;U;"));
+    ScreenPortLayer inputs(display_.get(), true);
+    open(&inputs);
+    press(Qt::Key_Return);
+    ScreenInOutPorts& list = *inputs.videoPorts();
+    ASSERT_EQ(NavigationManager::instance()->topScreen(), &list);
+    waitForSlide(&list);
+    settle();
+    ASSERT_EQ(iconsOf(list, 5), QStringLiteral("111111"));
+    requestsSent(0);
+
+    const QString lit = QStringLiteral(
+        "CHG /MEDIA/XP/VIDEO/I5.Connected=1\r\nCHG /MEDIA/XP/VIDEO/I5.SignalPresent=1\r\n"
+        "CHG /MEDIA/XP/VIDEO/I5.EmbeddedAudioPresent=1\r\n"
+        "CHG /MEDIA/XP/VIDEO/I5.HdcpActive=1\r\n"
+        "CHG /MEDIA/XP/VIDEO.SourcePortStatus=T;T;T;T;U;\r\n");
+    const QStringList reread = {"NNNN#GET /MEDIA/XP/VIDEO/I5.Connected",
+                                "NNNN#GET /MEDIA/XP/VIDEO/I5.SignalPresent",
+                                "NNNN#GET /MEDIA/XP/VIDEO/I5.EmbeddedAudioPresent",
+                                "NNNN#GET /MEDIA/XP/VIDEO/I5.HdcpActive"};
+    const struct
+    {
+        const char* lines;
+        const char* icons;     // of port 5 afterwards
+        QStringList requests;  // sent meanwhile
+    } cases[] = {
+        {"DEL pr /MEDIA/XP/VIDEO/I5.SignalPresent", "110111", {}},
+        {"DEL pw /MEDIA/XP/VIDEO/I5.HdcpActive=stray", "011111", {}},
+        {"DEL pr /MEDIA/XP/VIDEO.SourcePortStatus", "111100", {}},
+        // Back with a value, as a board brings it.
+        {"DEL pr /MEDIA/XP/VIDEO/I5.SignalPresent\r\nNEW pr /MEDIA/XP/VIDEO/I5.SignalPresent=0\r\n"
+         "NEW pr /MEDIA/XP/VIDEO/I5.HdcpActive=1",
+         "110111",
+         {}},
+        // The port's node goes, and comes again: opened and read anew.
+        {"DEL /MEDIA/XP/VIDEO/I5", "000011", {}},
+        {"DEL /MEDIA/XP/VIDEO/I5\r\nNEW /MEDIA/XP/VIDEO/I5", "111111",
+         QStringList{"OPEN /MEDIA/XP/VIDEO/I5"} + reread},
+        // The list's own node goes.
+        {"DEL /MEDIA/XP/VIDEO", "000000", {}},
+        // Nodes and properties the list never saw, and lines without sense.
+        {"NEW /MEDIA/XP/VIDEO/I99\r\nDEL /MEDIA/XP/VIDEO/I99\r\nNEW /ELSEWHERE\r\nDEL /",
+         "111111",
+         {}},
+        {"DEL pr /MEDIA/XP/VIDEO/I6.Connected\r\nNEW pr /MEDIA/XP/VIDEO/I5.Connected\r\n"
+         "DEL pr\r\nDEL\r\nNEW\r\nNEW pr /MEDIA/XP/VIDEO/I5\r\nDEL pr /MEDIA/XP/VIDEO/I5",
+         "111111",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        daemon_.send(lit + QString::fromLatin1(c.lines) + QStringLiteral("\r\n"));
+        // The lines, then the answers to what they made the list ask.
+        settle();
+        settle();
+        EXPECT_EQ(iconsOf(list, 5), QString::fromLatin1(c.icons));
+        QStringList sent = requestsSent(0);
+        sent.removeAll(QStringLiteral("NNNN#GET /SYS.Witness"));
+        EXPECT_EQ(sent, c.requests);
+    }
+
+    // An error answer to a read: grey, on this visit and the next.
+    daemon_.setError(port + QStringLiteral(".SignalPresent"),
+                     QStringLiteral("pE /MEDIA/XP/VIDEO/I5.SignalPresent %E002: Not exists"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return NavigationManager::instance()->topScreen() == &inputs; }));
+    waitForSlide(&inputs);
+    press(Qt::Key_Return);
+    waitForSlide(&list);
+    settle();
+    EXPECT_EQ(iconsOf(list, 5), QStringLiteral("110111"));
+}

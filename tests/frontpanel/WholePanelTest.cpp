@@ -266,6 +266,31 @@ TEST_F(WholePanelTest, PresetButtonsAskBeforeSavingAndWarnOfAButtonWithoutPreset
         << topTexts().join(" | ").toStdString();
 }
 
+// On a frame without preset buttons a source in save mode offers no preset
+// to create: no question comes, and the TAKE that ends the mode asks the
+// daemon nothing and says so.
+TEST_F(WholePanelTest, WithoutPresetButtonsASourceInSaveModeAsksNothing)
+{
+    setValue("/.PartNumber", "73402208");
+    connectAndShowMenu();
+    pressButton(kSavePreset);
+    ASSERT_TRUE(shows(screenSavePreset));
+    pressButton(sourceKey(2));
+    ASSERT_TRUE(processEventsUntil([&] { return leds.state(0, 2) == 1; }));
+    EXPECT_EQ(top(), screenSavePreset);
+    daemon_.clearLines();
+    pressButton(kTake);
+    EXPECT_TRUE(shows(pool->rootMenu()));
+    EXPECT_EQ(log_.count(QStringLiteral("Save preset 2")), 1);
+    EXPECT_EQ(log_.count(QStringLiteral("No preset button 2 on this frame: nothing saved")), 1);
+    // A request made now comes after anything the TAKE sent.
+    RecordingSink witness;
+    witness.get(QStringLiteral("/SYS.Witness"));
+    ASSERT_TRUE(sent(QStringLiteral("GET /SYS.Witness")));
+    EXPECT_TRUE(withoutSignatures(daemon_.requests()).filter(QStringLiteral("PRESET")).isEmpty())
+        << daemon_.requests().join(" | ").toStdString();
+}
+
 TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)
 {
     connectAndShowMenu();

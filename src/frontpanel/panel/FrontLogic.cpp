@@ -230,6 +230,7 @@ void FrontLogic::dispatchAutotake(const PanelEvent& event)
     const bool selectedValid = selected_ >= 1 && selected_ <= destinationCount_;
     if (layout_->isLockPressed(event) && selectedValid) {
         pendingLock_ = locked_;
+        shownLock_ = locked_;
         entry(pendingLock_, selected_) = entry(pendingLock_, selected_) != 0 ? 0 : 1;
         applyLocks();
     }
@@ -330,16 +331,17 @@ void FrontLogic::toggleDestination(int d)
         return;
     }
     uint8_t& pending = entry(pendingSource_, d);
-    const uint8_t current = entry(currentSource_, d);
+    const uint8_t shown = entry(shownSource_, d);
     if (pending == selected_) {
-        // The selected source feeds d already: disconnect it at TAKE; else
-        // drop the preselection, back to what the LEDs showed.
-        pending = pending == current ? 0 : entry(shownSource_, d);
+        // Deselected: disconnect at TAKE only where the chosen source fed d
+        // when it was chosen (the LED showed it); a destination the operator
+        // selected himself is left alone again, whatever fed it meanwhile.
+        pending = shown == selected_ ? 0 : shown;
         layout_->setDestinationLed(d, 0);
         emit preselectAction(QStringLiteral("deselected destination"));
         return;
     }
-    layout_->setDestinationLed(d, current == selected_ ? 1 : 2);
+    layout_->setDestinationLed(d, entry(currentSource_, d) == selected_ ? 1 : 2);
     pending = static_cast<uint8_t>(selected_);
     emit preselectAction(QStringLiteral("selected destination"));
 }
@@ -384,6 +386,7 @@ void FrontLogic::enterLockEdit()
     layout_->clearPortLeds();
     layout_->setLockLed(2);
     pendingLock_ = locked_;
+    shownLock_ = locked_;
     for (int d = 1; d <= destinationCount_; ++d) {
         if (entry(locked_, d) != 0) {
             layout_->setDestinationLed(d, 1);
@@ -406,13 +409,13 @@ void FrontLogic::togglePendingLock(int d)
     idleTimer_.start();
 }
 
-QString FrontLogic::portList(const PortBytes& wanted, const PortBytes& now, uint8_t value,
-                             int count)
+QString FrontLogic::lockList(uint8_t value) const
 {
     QString list;
-    for (int d = 1; d <= count; ++d) {
+    for (int d = 1; d <= destinationCount_; ++d) {
         const size_t i = static_cast<size_t>(d - 1);
-        if (wanted[i] == value && now[i] != value) {
+        // Toggled by the operator, and not so already.
+        if (pendingLock_[i] == value && shownLock_[i] != value && locked_[i] != value) {
             list += QStringLiteral("O%1;").arg(d);
         }
     }
@@ -421,13 +424,13 @@ QString FrontLogic::portList(const PortBytes& wanted, const PortBytes& now, uint
 
 void FrontLogic::applyLocks()
 {
-    const QString lockList = portList(pendingLock_, locked_, 1, destinationCount_);
-    const QString unlockList = portList(pendingLock_, locked_, 0, destinationCount_);
-    if (!lockList.isEmpty()) {
-        emit lockDestination(lockList);
+    const QString locks = lockList(1);
+    const QString unlocks = lockList(0);
+    if (!locks.isEmpty()) {
+        emit lockDestination(locks);
     }
-    if (!unlockList.isEmpty()) {
-        emit unlockDestination(unlockList);
+    if (!unlocks.isEmpty()) {
+        emit unlockDestination(unlocks);
     }
 }
 

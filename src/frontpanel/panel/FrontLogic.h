@@ -122,8 +122,8 @@ private:
 
     // Entry d - 1 belongs to destination d.
     static uint8_t& entry(PortBytes& bytes, int d) { return bytes[static_cast<size_t>(d - 1)]; }
-    static QString portList(const PortBytes& wanted, const PortBytes& now, uint8_t value,
-                            int count);
+    // The destinations a lock TAKE sets to the value (1 lock, 0 unlock).
+    QString lockList(uint8_t value) const;
 
     bool controlLocked_ = false;
     bool autotake_ = false;
@@ -140,6 +140,11 @@ private:
     int sourceCount_ = 0;
     PortBytes locked_{};
     PortBytes pendingLock_{};
+    // Per destination, the lock state when the lock edit began, as the LEDs
+    // show it: a lock TAKE locks or unlocks only what the operator toggled
+    // since, each against the state of that moment, so a lock another
+    // controller changed meanwhile stays.
+    PortBytes shownLock_{};
     PortBytes currentSource_{};
     PortBytes pendingSource_{};
     // Per destination, the source that fed it when the source was chosen, as

@@ -180,6 +180,8 @@ void PresetManager::loadPresetByButtonNum(int buttonNum)
     // An empty entry sends an empty name, which the daemon refuses.
     if (isButton(buttonNum)) {
         loadPresetByName(buttonPresets_.at(buttonNum - 1));
+    } else {
+        qDebug("No preset button %d on this frame: nothing loaded", buttonNum);
     }
 }
 
@@ -192,6 +194,10 @@ void PresetManager::createPresetByButtonNum(int buttonNum)
 
 void PresetManager::savePresetByButtonNum(int buttonNum)
 {
+    if (!isButton(buttonNum)) {
+        qDebug("No preset button %d on this frame: nothing saved", buttonNum);
+        return;
+    }
     if (buttonPresetExists(buttonNum)) {
         savePresetByName(presetForButton(buttonNum));
     } else {

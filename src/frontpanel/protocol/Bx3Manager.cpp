@@ -171,6 +171,7 @@ void Bx3Manager::connected()
     // The daemon forgot every subscription with the old connection. Nodes
     // whose subscribers stayed (a sink that never closes) are opened again
     // here; the receivers of the signal open theirs themselves.
+    dropped_.clear();
     for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
         send(QStringLiteral("OPEN ") + it.key() + QStringLiteral("\r\n"));
     }
@@ -183,6 +184,7 @@ void Bx3Manager::disconnected()
     // Nothing of the old connection can still be answered.
     leftover_.clear();
     currentSignature_ = 0;
+    inFrame_ = false;
     pending_.clear();
     // A connection shorter than a tick was never seen by one; its loss is
     // still announced once.
@@ -242,7 +244,8 @@ void Bx3Manager::call(Bx3Sink* sink, const QString& methodPath, const QString& p
 
 void Bx3Manager::open(Bx3Sink* sink, const QString& node)
 {
-    if (!subscriptions_.contains(node)) {
+    // A node the daemon forgot is opened again for its new subscriber.
+    if (!subscriptions_.contains(node) || dropped_.remove(node)) {
         send(QStringLiteral("OPEN ") + node + QStringLiteral("\r\n"));
     }
     subscriptions_[node].insert(sink);
@@ -258,6 +261,7 @@ void Bx3Manager::close(Bx3Sink* sink, const QString& node)
         }
         subscriptions_.erase(it);
     }
+    dropped_.remove(node);
     send(QStringLiteral("CLOSE ") + node + QStringLiteral("\r\n"));
 }
 
@@ -272,6 +276,7 @@ void Bx3Manager::withdraw(Bx3Sink* sink)
             continue;
         }
         send(QStringLiteral("CLOSE ") + it.key() + QStringLiteral("\r\n"));
+        dropped_.remove(it.key());
         it = subscriptions_.erase(it);
     }
 }
@@ -295,10 +300,12 @@ void Bx3Manager::handleLine(const QString& line)
 {
     qCDebug(lcBx3Wire).noquote() << "< " + line;
     if (line.startsWith(QLatin1Char('{'))) {
+        inFrame_ = true;
         openAnswer(line.mid(1, 4));
         return;
     }
     if (line.startsWith(QLatin1Char('}'))) {
+        inFrame_ = false;
         pending_.remove(currentSignature_);
         return;
     }
@@ -313,7 +320,7 @@ void Bx3Manager::handleLine(const QString& line)
                prefix == QLatin1String("CHG")) {
         handleProperty(prefix, rest);
     } else if (prefix == QLatin1String("NEW") || prefix == QLatin1String("DEL")) {
-        handleChild(prefix == QLatin1String("NEW"), rest);
+        handleCreation(prefix == QLatin1String("NEW"), rest);
     } else if (prefix.size() == 2 && prefix.at(1) == QLatin1Char('E')) {
         handleError(rest, line);
     }
@@ -379,18 +386,96 @@ void Bx3Manager::handleProperty(const QString& prefix, const QString& rest)
     const QString value = unescaped(rest.mid(equals + 1));
     if (prefix == QLatin1String("CHG")) {
         notifySubscribers(node, [&](Bx3Sink* sink) { sink->propertyChanged(path, value); });
+    } else if (prefix == QLatin1String("NEW")) {
+        notifySubscribers(node, [&](Bx3Sink* sink) { sink->propertyAdded(path, value); });
     } else if (Bx3Sink* sink = currentSink()) {
         sink->propertyReceived(path, value);
     }
 }
 
+void Bx3Manager::handleCreation(bool added, const QString& rest)
+{
+    // "NEW pr /N.p=v", "DEL pw /N.p": a property; "NEW /N/C": a node.
+    const bool property =
+        rest.startsWith(QLatin1String("pr ")) || rest.startsWith(QLatin1String("pw "));
+    if (!property) {
+        handleChild(added, rest);
+        return;
+    }
+    const QString target = rest.mid(3);
+    if (added) {
+        handleProperty(QStringLiteral("NEW"), target);
+        return;
+    }
+    // A DEL carries no value; a stray one is not part of the path.
+    const QString path = target.left(target.indexOf(QLatin1Char('=')));
+    if (!path.contains(QLatin1Char('.'))) {
+        return;
+    }
+    notifySubscribers(bx3NodeOfPath(path), [&](Bx3Sink* sink) { sink->propertyRemoved(path); });
+}
+
+bool Bx3Manager::isAtOrBelow(const QString& node, const QString& top)
+{
+    return node == top || top == QLatin1String("/") ||
+           (node.startsWith(top) && node.at(top.size()) == QLatin1Char('/'));
+}
+
+QList<Bx3Sink*> Bx3Manager::subscribersAtOrBelow(const QString& top) const
+{
+    QList<Bx3Sink*> sinks;
+    for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
+        if (!isAtOrBelow(it.key(), top)) {
+            continue;
+        }
+        for (Bx3Sink* sink : *it) {
+            if (!sinks.contains(sink)) {
+                sinks.append(sink);
+            }
+        }
+    }
+    return sinks;
+}
+
+bool Bx3Manager::isSubscribedAtOrBelow(Bx3Sink* sink, const QString& top) const
+{
+    for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
+        if (isAtOrBelow(it.key(), top) && it->contains(sink)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Bx3Manager::handleChild(bool added, const QString& path)
 {
+    // The root is never created or deleted; a path must start at it.
+    if (!path.startsWith(QLatin1Char('/')) || path.size() == 1) {
+        return;
+    }
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash > 0 ? path.left(slash) : QStringLiteral("/");
-    QString child = path.mid(slash + 1);
+    const QString child = path.mid(slash + 1);
     if (child.isEmpty()) {
-        child = QStringLiteral("/");
+        return;
+    }
+    // The parent's subscribers hear of it as a child, the others as a node.
+    QList<Bx3Sink*> following = subscribersAtOrBelow(path);
+    for (Bx3Sink* sink : subscriptions_.value(parent)) {
+        following.removeAll(sink);
+    }
+    // The daemon drops the subscriptions of a deleted node and of every
+    // node below it; a node that is back is opened again before anyone
+    // hears of it, so that nothing said after the NEW is missed.
+    for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
+        if (!isAtOrBelow(it.key(), path)) {
+            continue;
+        }
+        if (!added) {
+            dropped_.insert(it.key());
+        } else if (dropped_.remove(it.key())) {
+            send(QStringLiteral("OPEN ") + it.key() + QStringLiteral("\r\n"));
+        }
     }
     notifySubscribers(parent, [&](Bx3Sink* sink) {
         if (added) {
@@ -399,13 +484,31 @@ void Bx3Manager::handleChild(bool added, const QString& path)
             sink->childRemoved(parent, child);
         }
     });
+    for (Bx3Sink* sink : following) {
+        // A callback may have closed or destroyed it.
+        if (!isSubscribedAtOrBelow(sink, path)) {
+            continue;
+        }
+        if (added) {
+            sink->nodeAdded(path);
+        } else {
+            sink->nodeRemoved(path);
+        }
+    }
 }
 
 void Bx3Manager::handleError(const QString& rest, const QString& line)
 {
     const int code = rest.indexOf(QStringLiteral(" %E"));
+    const QString path = code < 0 ? rest : rest.left(code);
     if (Bx3Sink* sink = currentSink()) {
-        sink->errorReceived(code < 0 ? rest : rest.left(code), line);
+        sink->errorReceived(path, line);
+        return;
+    }
+    // Outside an answer a node's error is that of an OPEN: the daemon holds
+    // no subscription, and a NEW of the node opens it again.
+    if (!inFrame_ && line.startsWith(QLatin1Char('n')) && subscriptions_.contains(path)) {
+        dropped_.insert(path);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
@@ -89,7 +90,12 @@ private:
     void openAnswer(const QString& signatureText);
     void dropOlderThan(quint16 signature);
     void handleProperty(const QString& prefix, const QString& rest);
+    void handleCreation(bool added, const QString& rest);
     void handleChild(bool added, const QString& path);
+    // Whether the node is the top node or lies below it.
+    static bool isAtOrBelow(const QString& node, const QString& top);
+    QList<Bx3Sink*> subscribersAtOrBelow(const QString& top) const;
+    bool isSubscribedAtOrBelow(Bx3Sink* sink, const QString& top) const;
     void handleError(const QString& rest, const QString& line);
     Bx3Sink* currentSink() const;
     // Subscribers of a node, for one notification: only those still
@@ -102,6 +108,10 @@ private:
     QString host_;
     QString port_;
     QMap<QString, QSet<Bx3Sink*>> subscriptions_;
+    // Subscribed nodes the daemon holds no subscription of: deleted since,
+    // or their OPEN failed. A NEW of one, or a new subscriber, opens it
+    // again.
+    QSet<QString> dropped_;
     QMap<quint16, Bx3Sink*> pending_;
     quint16 signatureCounter_ = 0;
     int reconnectTimer_ = 0;
@@ -112,6 +122,8 @@ private:
     // The line reader.
     QString leftover_;
     quint16 currentSignature_ = 0;
+    // Between an answer's "{" and "}".
+    bool inFrame_ = false;
 };
 
 // The node part of a property path: the text before the first ".", or the

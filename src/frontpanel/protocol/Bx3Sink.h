@@ -22,9 +22,25 @@ public:
     virtual void propertyReceived(const QString&, const QString&) {}
     // A "CHG" line of an opened node.
     virtual void propertyChanged(const QString&, const QString&) {}
-    // A "NEW" or "DEL" line under an opened node: the node, the child's name.
+    // A "NEW" or "DEL" line of a child node under an opened node: the node,
+    // the child's name.
     virtual void childAdded(const QString&, const QString&) {}
     virtual void childRemoved(const QString&, const QString&) {}
+    // A "NEW" line of a property of an opened node: node.property and its
+    // value, a value like any other (one that is back after a "DEL").
+    virtual void propertyAdded(const QString& path, const QString& value)
+    {
+        propertyChanged(path, value);
+    }
+    // A "DEL" line of a property of an opened node: the value is gone.
+    virtual void propertyRemoved(const QString&) {}
+    // The node this sink opened, or one above it, was deleted: every value
+    // of it is gone (the daemon forgot the subscription; the client opens
+    // the node again when a "NEW" brings it back, and then says so with
+    // nodeAdded). A sink that opened the node's parent hears childRemoved
+    // and childAdded instead.
+    virtual void nodeRemoved(const QString&) {}
+    virtual void nodeAdded(const QString&) {}
     // An error line in the answer to a request of this sink: the path it
     // names (node, node.property or node:method) and the whole line.
     virtual void errorReceived(const QString&, const QString&) {}

@@ -357,6 +357,11 @@ void Pool::savePresetButtonPushed()
 
 void Pool::savePresetNumberButtonPushed(int button)
 {
+    // A frame without preset buttons has no preset to create for the
+    // source pressed: no question that a TAKE would seem to answer.
+    if (button < 1 || button > PresetManager::presetButtonTotal()) {
+        return;
+    }
     savePresetPending_ = true;
     PresetManager* presets = PresetManager::instance();
     screenConfirmSavePreset->setPreset(presets->presetForButton(button),

@@ -84,6 +84,26 @@ void ScreenBasicHealth::valueReceived(const QString& path, const QString& value)
     }
 }
 
+void ScreenBasicHealth::valueLost(const QString& path)
+{
+    if (path.endsWith(QLatin1String(kOverallState))) {
+        setHealthStatus(unknown);
+    } else if (PropertyDisplayLabelHealth* label = measurementLabels_.value(path)) {
+        label->showUnknown();
+    } else {
+        ScreenData::valueLost(path);
+    }
+}
+
+QStringList ScreenBasicHealth::shownPaths() const
+{
+    QStringList paths = ScreenData::shownPaths() + measurementLabels_.keys();
+    for (const QString& node : healthNodes_) {
+        paths.append(node + QLatin1Char('.') + QLatin1String(kOverallState));
+    }
+    return paths;
+}
+
 StatusLabel* ScreenBasicHealth::createStatusLabel()
 {
     auto* label = new StatusLabel(parentWidget());
@@ -93,6 +113,7 @@ StatusLabel* ScreenBasicHealth::createStatusLabel()
 
 void ScreenBasicHealth::addHealthNode(const QString& node)
 {
+    healthNodes_.insert(node);
     openNode(node);
     get(node + QStringLiteral(".*"));
 }
@@ -123,6 +144,7 @@ void ScreenBasicHealth::closeAllNodes()
 {
     const QSet<QString> nodes = openedNodes_;
     openedNodes_.clear();
+    healthNodes_.clear();
     // A screen that outlives the protocol client has nothing left to close.
     if (Bx3Manager::existingInstance() == nullptr) {
         return;

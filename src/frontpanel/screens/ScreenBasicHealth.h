@@ -27,6 +27,7 @@ public:
 
     void propertyReceived(const QString& path, const QString& value) override;
     void valueReceived(const QString& path, const QString& value) override;
+    void valueLost(const QString& path) override;
 
     // A status word that follows this screen's status; the caller places it.
     virtual StatusLabel* createStatusLabel();
@@ -51,6 +52,10 @@ signals:
 public slots:
     void setHealthStatus(HealthItemBase::HealthStatus status) override;
 
+protected:
+    // Also the measurements and each health node's overall state.
+    QStringList shownPaths() const override;
+
 protected slots:
     void submenuStatusChanged(HealthItemBase::HealthStatus status);
     void healthStatusChanged() override;
@@ -58,6 +63,9 @@ protected slots:
 
 private:
     QSet<QString> openedNodes_;
+    // The opened nodes whose properties are measurements and an overall
+    // state; the others are opened for a property or two.
+    QSet<QString> healthNodes_;
     QMap<QString, PropertyDisplayLabelHealth*> measurementLabels_;
     // Guarded: a sub-screen may go before the screen that lists it.
     QMap<QString, QPointer<ScreenBasicHealth>> submenus_;

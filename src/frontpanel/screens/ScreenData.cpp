@@ -44,6 +44,13 @@ const char* const kMarkerStyle =
 constexpr int kTargetMarkerSize = 15;
 constexpr int kDotMarkerSize = 6;
 
+// The full path of a node's child: "/A" and "B" give "/A/B", "/" and "B"
+// give "/B".
+QString childPath(const QString& node, const QString& child)
+{
+    return node.endsWith(QLatin1Char('/')) ? node + child : node + QLatin1Char('/') + child;
+}
+
 Bx3Property* widgetProperty(QWidget* widget)
 {
     auto* label = qobject_cast<PropertyDisplayLabel*>(widget);
@@ -263,6 +270,90 @@ void ScreenData::valueReceived(const QString& path, const QString& value)
         if (widget->isVisible() && property != nullptr && property->readPath() == path) {
             static_cast<StyledLabel*>(widget)->setText(property->toText(value));
         }
+    }
+}
+
+void ScreenData::valueLost(const QString& path)
+{
+    for (QWidget* widget : pathMap_.values(path)) {
+        auto* label = qobject_cast<PropertyDisplayLabel*>(widget);
+        if (label != nullptr && label->boundProperty != nullptr &&
+            label->boundProperty->readPath() == path) {
+            label->showUnknown();
+        }
+    }
+}
+
+void ScreenData::propertyRemoved(const QString& path)
+{
+    valueLost(path);
+}
+
+void ScreenData::errorReceived(const QString& path, const QString&)
+{
+    if (path.contains(QLatin1Char(':'))) {
+        return;  // a method's: no value of it is shown
+    }
+    // "pE /N.p": that value; "nE /N" (a GET of /N.*): every value of /N.
+    if (path.contains(QLatin1Char('.'))) {
+        valueLost(path);
+    } else {
+        loseNode(path);
+    }
+}
+
+void ScreenData::childAdded(const QString& node, const QString& child)
+{
+    readNodeAgain(childPath(node, child));
+}
+
+void ScreenData::childRemoved(const QString& node, const QString& child)
+{
+    loseNode(childPath(node, child));
+}
+
+void ScreenData::nodeAdded(const QString& node)
+{
+    readNodeAgain(node);
+}
+
+void ScreenData::nodeRemoved(const QString& node)
+{
+    loseNode(node);
+}
+
+QStringList ScreenData::shownPaths() const
+{
+    QStringList paths;
+    forEachReadPath([&paths](const QString& path) { paths.append(path); });
+    return paths;
+}
+
+QStringList ScreenData::readPathsAtOrBelow(const QString& node) const
+{
+    QStringList paths;
+    for (const QString& path : shownPaths()) {
+        const QString pathNode = bx3NodeOfPath(path);
+        const bool below = pathNode == node || node == QLatin1String("/") ||
+                           pathNode.startsWith(node + QLatin1Char('/'));
+        if (below && !paths.contains(path)) {
+            paths.append(path);
+        }
+    }
+    return paths;
+}
+
+void ScreenData::loseNode(const QString& node)
+{
+    for (const QString& path : readPathsAtOrBelow(node)) {
+        valueLost(path);
+    }
+}
+
+void ScreenData::readNodeAgain(const QString& node)
+{
+    for (const QString& path : readPathsAtOrBelow(node)) {
+        get(path);
     }
 }
 

@@ -17,7 +17,9 @@ class PropertyDisplayLabel;
 // screen that opens when the row is selected, perhaps value widgets that
 // show live properties of the daemon. While it is the top screen it has
 // read its properties and holds their nodes open, and it hands every
-// answer and change to the widgets that show that path.
+// answer and change to the widgets that show that path. A value the daemon
+// no longer has (its property or node deleted, or an error answered) shows
+// as unknown; a node that comes back is read again.
 class ScreenData : public Screen, public Bx3Sink
 {
     Q_OBJECT
@@ -47,9 +49,22 @@ public:
     void setActive(bool active) override;
     void propertyReceived(const QString& path, const QString& value) override;
     void propertyChanged(const QString& path, const QString& value) override;
+    void propertyRemoved(const QString& path) override;
+    void errorReceived(const QString& path, const QString& line) override;
+    void childAdded(const QString& node, const QString& child) override;
+    void childRemoved(const QString& node, const QString& child) override;
+    void nodeAdded(const QString& node) override;
+    void nodeRemoved(const QString& node) override;
     virtual void setInstance(const QString& instance);
     virtual void answerReceived(const QString& path, const QString& value);
     virtual void valueReceived(const QString& path, const QString& value);
+    // The daemon has no value for the path: its widgets show it unknown.
+    virtual void valueLost(const QString& path);
+
+protected:
+    // Every path whose value the screen shows: the read paths of its value
+    // widgets and of its watched properties.
+    virtual QStringList shownPaths() const;
 
 private slots:
     void clicked(QObject* row);
@@ -68,6 +83,10 @@ private:
     // One request per distinct read path, or per distinct node.
     template <typename Send>
     void requestPass(bool byNode, Send send);
+    // Every read path of the node or of a node below it.
+    QStringList readPathsAtOrBelow(const QString& node) const;
+    void loseNode(const QString& node);
+    void readNodeAgain(const QString& node);
 
     QList<DataLine*> rows_;
     QList<int> placeholderNumbers_;

@@ -91,6 +91,24 @@ void ScreenInOutPorts::valueReceived(const QString& path, const QString& value)
         }
         return;
     }
+    setPortIcon(path, nonZero(value));
+}
+
+void ScreenInOutPorts::valueLost(const QString& path)
+{
+    ScreenData::valueLost(path);
+    if (path == statusPath_) {
+        for (int k = 0; k < icons_.size(); ++k) {
+            setIconActive(k, kMutedIcon, false);
+            setIconActive(k, kLockedIcon, false);
+        }
+        return;
+    }
+    setPortIcon(path, false);
+}
+
+void ScreenInOutPorts::setPortIcon(const QString& path, bool on)
+{
     if (!path.startsWith(portPrefix_)) {
         return;
     }
@@ -100,7 +118,6 @@ void ScreenInOutPorts::valueReceived(const QString& path, const QString& value)
     if (n <= 0 || n > icons_.size()) {
         return;
     }
-    const bool on = nonZero(value);
     if (path.contains(QLatin1String(".Connected"))) {
         setIconActive(n - 1, kConnectedIcon, on);
     }

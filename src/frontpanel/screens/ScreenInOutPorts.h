@@ -13,7 +13,9 @@ class StyledLabel;
 // The ports of one layer and direction, one row per port with six icons
 // (HDCP, embedded audio, signal, connected, muted, locked) that turn white
 // while the daemon says so. The same 24 video and 88 audio ports on every
-// frame: ports the daemon lacks stay grey. Nothing here edits anything.
+// frame: ports the daemon lacks stay grey, and an icon whose value the
+// daemon no longer has (a pulled board) turns grey. Nothing here edits
+// anything.
 class ScreenInOutPorts : public ScreenData
 {
     Q_OBJECT
@@ -28,6 +30,7 @@ public:
     ~ScreenInOutPorts() override;
 
     void valueReceived(const QString& path, const QString& value) override;
+    void valueLost(const QString& path) override;
 
     int portCount() const { return icons_.size(); }
     // Row 0 is port 1.
@@ -38,6 +41,8 @@ public slots:
 
 private:
     void setIconActive(int row, Icon which, bool active);
+    // The icon of a port property's path, if it names one.
+    void setPortIcon(const QString& path, bool on);
 
     QVector<std::array<StyledLabel*, kIconCount>> icons_;
     bool input_;

@@ -11,3 +11,8 @@ void PropertyDisplayLabel::setText(const QString& text)
 {
     StyledLabel::setText(text);
 }
+
+void PropertyDisplayLabel::showUnknown()
+{
+    StyledLabel::setText(QString::fromLatin1(kUnknownText));
+}

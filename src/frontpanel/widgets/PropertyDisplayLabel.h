@@ -5,7 +5,9 @@
 class Bx3Property;
 
 // A label that shows the value of a daemon property: "TBD" until the list
-// screen that holds it delivers the property's display text.
+// screen that holds it delivers the property's display text, and again once
+// the daemon says the value is gone (its property or node deleted, or an
+// error answer).
 class PropertyDisplayLabel : public StyledLabel
 {
     Q_OBJECT
@@ -16,6 +18,8 @@ public:
     explicit PropertyDisplayLabel(QWidget* parent = nullptr);
 
     void setText(const QString& text) override;
+    // Back to "TBD", past any reformatting of a subclass.
+    virtual void showUnknown();
 
     // Not owned; set by the list screen that shows the label.
     Bx3Property* boundProperty = nullptr;

@@ -18,6 +18,13 @@ void PropertyDisplayLabelAudioInfo::setText(const QString& text)
     timer_->start(kCycleMs);
 }
 
+void PropertyDisplayLabelAudioInfo::showUnknown()
+{
+    timer_->stop();
+    parts_.clear();
+    PropertyDisplayLabel::showUnknown();
+}
+
 void PropertyDisplayLabelAudioInfo::tick()
 {
     if (parts_.isEmpty()) {

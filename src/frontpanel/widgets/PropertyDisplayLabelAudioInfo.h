@@ -18,6 +18,8 @@ public:
     explicit PropertyDisplayLabelAudioInfo(QWidget* parent = nullptr);
 
     void setText(const QString& text) override;
+    // "TBD", no longer cycling.
+    void showUnknown() override;
 
 private slots:
     void tick();

@@ -71,6 +71,12 @@ void PropertyDisplayLabelHealth::setText(const QString& text)
     PropertyDisplayLabel::setText(shown);
 }
 
+void PropertyDisplayLabelHealth::showUnknown()
+{
+    setHealthStatus(unknown);
+    PropertyDisplayLabel::showUnknown();
+}
+
 void PropertyDisplayLabelHealth::healthStatusChanged()
 {
     setStyleProperty("state", healthStateNames().value(status));

@@ -16,6 +16,8 @@ public:
     explicit PropertyDisplayLabelHealth(QWidget* parent = nullptr);
 
     void setText(const QString& text) override;
+    // "TBD", neither coloured nor counted.
+    void showUnknown() override;
 
 signals:
     void sigHealthStatusChanged(HealthItemBase::HealthStatus status);

@@ -23,6 +23,7 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,15 +38,18 @@
 namespace panel_on_core {
 
 // Keys of the 24-port frame: sources 1-8 on panel 0, destinations 1-8 on
-// panel 1 from its 17th button.
+// panel 1 from its 17th button, 9-16 on panel 2 from its first, 17-24 from
+// its 17th.
 constexpr int kTake = 736;
+constexpr int kSavePreset = 738;
+constexpr int kLock = 743;
 int sourceKey(int n)
 {
     return 703 + n;
 }
 int destinationKey(int n)
 {
-    return 743 + 16 + n;
+    return n <= 8 ? 759 + n : n <= 16 ? 775 + n : 783 + n;
 }
 
 constexpr int kNeverMs = 600000;
@@ -160,6 +164,24 @@ protected:
     {
         return sentLines().filter(QStringLiteral("CALL /MEDIA/XP/VIDEO:connect("));
     }
+    QStringList locksSent() const
+    {
+        return sentLines().filter(
+            QRegularExpression(QStringLiteral("^CALL /MEDIA/XP/VIDEO:(un)?lock")));
+    }
+    // Another controller's call, and the panel's hearing of the status it
+    // leaves: exactly the line of the value the controller reads then.
+    void behindThePanel(const std::string& call, const std::string& status)
+    {
+        const std::string method = call.substr(0, call.find('('));
+        ASSERT_EQ(controller_->ask("CALL /MEDIA/XP/VIDEO:" + call),
+                  "mO /MEDIA/XP/VIDEO:" + method + "=OK");
+        const std::string answer = controller_->ask("GET /MEDIA/XP/VIDEO." + status);
+        const QString line = kReceived + QStringLiteral("CHG ") +
+                             QString::fromStdString(answer.substr(answer.find(' ') + 1));
+        ASSERT_TRUE(processEventsUntil([&] { return log_.messages().contains(line); }))
+            << line.toStdString();
+    }
     // Until the panel has handled a line from the daemon that starts so.
     bool heard(const QString& start, int timeoutMs = kTestWaitMs)
     {
@@ -213,6 +235,67 @@ TEST_F(PanelOnCoreTest, ATakeLeavesTheSwitchOfAnotherControllerAsItIs)
     ASSERT_TRUE(processEventsUntil([&] { return feedOf(connections(), 5) == "I3"; }))
         << connections();
     EXPECT_EQ(feedOf(connections(), 1), "I2");
+}
+
+// O13 carries I1; the operator chooses I5 and selects O13, another
+// controller switches O13 to I5, and the operator deselects O13: left
+// alone, O13 stays with I5.
+TEST_F(PanelOnCoreTest, ADeselectionLeavesAloneWhatAnotherControllerSwitchedMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    ASSERT_NO_FATAL_FAILURE(behindThePanel("switch(I1:O13)", "DestinationConnectionStatus"));
+    pressButton(sourceKey(5));
+    pressButton(destinationKey(13));
+    ASSERT_NO_FATAL_FAILURE(behindThePanel("switch(I5:O13)", "DestinationConnectionStatus"));
+    pressButton(destinationKey(13));
+    pressButton(kTake);
+
+    ASSERT_TRUE(heard(QStringLiteral("mO /MEDIA/XP/VIDEO:connect=")))
+        << sentLines().join(" | ").toStdString();
+    EXPECT_EQ(switchesSent(), QStringList{"CALL /MEDIA/XP/VIDEO:connect()"});
+    EXPECT_EQ(feedOf(connections(), 13), "I5");
+}
+
+// The operator toggles O11's lock; meanwhile another controller locks O12
+// and unlocks O6: the TAKE locks O11 and nothing else.
+TEST_F(PanelOnCoreTest, ALockTakeLeavesAloneTheLocksAnotherControllerChangedMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    ASSERT_NO_FATAL_FAILURE(behindThePanel("lockDestination(O6;)", "DestinationPortStatus"));
+    pressButton(kLock);
+    pressButton(destinationKey(11));
+    ASSERT_NO_FATAL_FAILURE(behindThePanel("lockDestination(O12;)", "DestinationPortStatus"));
+    ASSERT_NO_FATAL_FAILURE(behindThePanel("unlockDestination(O6;)", "DestinationPortStatus"));
+    pressButton(kTake);
+
+    ASSERT_TRUE(heard(QStringLiteral("mO /MEDIA/XP/VIDEO:lockDestination=")))
+        << sentLines().join(" | ").toStdString();
+    EXPECT_EQ(locksSent(), QStringList{"CALL /MEDIA/XP/VIDEO:lockDestination(O11;)"});
+    const std::string status = controller_->ask("GET /MEDIA/XP/VIDEO.DestinationPortStatus");
+    const auto locked = [&](int d) {
+        return QString::fromStdString(feedOf(status, d)).contains(QRegularExpression("^[LU]"));
+    };
+    EXPECT_FALSE(locked(6)) << status;
+    EXPECT_TRUE(locked(11)) << status;
+    EXPECT_TRUE(locked(12)) << status;
+}
+
+// The simulated frame's part number has no preset buttons: a source in save
+// mode asks nothing, and the TAKE that ends the mode sends no preset call.
+TEST_F(PanelOnCoreTest, WithoutPresetButtonsSaveModeAsksAndSendsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    pressButton(kSavePreset);
+    ASSERT_TRUE(shows(screenSavePreset)) << topTexts().join(" | ").toStdString();
+    pressButton(sourceKey(2));
+    EXPECT_EQ(top(), screenSavePreset) << topTexts().join(" | ").toStdString();
+    const int before = sentLines().size();
+    pressButton(kTake);
+    EXPECT_TRUE(shows(pool_->rootMenu()));
+    // The TAKE's requests went out while its key was handled.
+    EXPECT_TRUE(sentLines().mid(before).filter(QStringLiteral("PRESET")).isEmpty())
+        << sentLines().mid(before).join(" | ").toStdString();
+    EXPECT_EQ(log_.count(QStringLiteral("No preset button 2 on this frame: nothing saved")), 1);
 }
 
 TEST_F(PanelOnCoreTest, ABoardUpdateCoversTheLcdAndHoldsTheKeysUntilItEnds)

@@ -99,6 +99,21 @@ protected:
             },
             kTestWaitMs);
     }
+    // Until the panel has handled a line from the daemon that starts so.
+    bool panelHeard(const QString& start)
+    {
+        const QString line = QStringLiteral("wire: < ") + start;
+        return processEventsUntil(
+            [&] {
+                for (const QString& message : log_.messages()) {
+                    if (message.startsWith(line)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kTestWaitMs);
+    }
     ChassisControl chassis() const { return ChassisControl(core_.sandbox()); }
     // Until the controller's read gives the answer, the panel's events
     // running meanwhile.
@@ -201,6 +216,61 @@ TEST_F(StatusScreensOnCoreTest, AnInputsIconsLightWhileItsBoardReportsSignalPlug
     }
     ASSERT_EQ(chassis().send("board IB1 port video I2 signal 0 plug 0 audio 0 hdcp 0"), "ok");
     EXPECT_TRUE(processEventsUntil([&] { return boardIconsAre(list, 2, false); }));
+}
+
+// Input 5 of the frame is IB2's first. Pulled, the board takes its values
+// with it: the icons go dark at once and stay dark on a new visit; seated
+// again, the values it brings light them without a visit.
+TEST_F(StatusScreensOnCoreTest, APulledBoardsIconsGoDarkAndFollowItWhenItIsBack)
+{
+    const auto boardUp = [&] {
+        return daemonAnswers("GET /MEDIA/XP/VIDEO/I5.PortActive",
+                             "pr /MEDIA/XP/VIDEO/I5.PortActive=true", kBoardPatienceMs);
+    };
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(boardUp());
+    ScreenPortLayer inputs(display_.get(), true);
+    inputs.setTitle(QStringLiteral("Input Ports"));
+    open(&inputs);
+    press(Qt::Key_Return);
+    ScreenInOutPorts& list = *inputs.videoPorts();
+    ASSERT_EQ(top(), &list);
+    waitForSlide(&list);
+    ASSERT_TRUE(panelHasRead(QStringLiteral("/MEDIA/XP/VIDEO/I5.HdcpActive")));
+    settle();
+    ASSERT_EQ(chassis().send("board IB2 port video I1 signal 1 hdcp 1"), "ok");
+    ASSERT_TRUE(processEventsUntil([&] {
+        return isWhite(list, 5, ScreenInOutPorts::kSignalIcon) &&
+               isWhite(list, 5, ScreenInOutPorts::kHdcpIcon);
+    }));
+
+    ASSERT_EQ(chassis().send("unseat IB2"), "ok");
+    EXPECT_TRUE(processEventsUntil([&] { return boardIconsAre(list, 5, false); }))
+        << controller_->ask("GET /MEDIA/XP/VIDEO/I5.SignalPresent");
+    // A new visit reads the values the daemon no longer has.
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(processEventsUntil([&] { return top() == &inputs; }));
+    waitForSlide(&inputs);
+    log_.clear();
+    press(Qt::Key_Return);
+    ASSERT_EQ(top(), &list);
+    waitForSlide(&list);
+    ASSERT_TRUE(panelHeard(QStringLiteral("pE /MEDIA/XP/VIDEO/I5.HdcpActive ")));
+    settle();
+    EXPECT_TRUE(boardIconsAre(list, 5, false));
+
+    // The board reports its signal and HDCP before its values reach the
+    // daemon: they come as the values of its port's new properties.
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_EQ(chassis().send("board IB2 port video I1 signal 1 hdcp 1"), "ok");
+    ASSERT_TRUE(boardUp());
+    EXPECT_TRUE(processEventsUntil([&] {
+        return isWhite(list, 5, ScreenInOutPorts::kSignalIcon) &&
+               isWhite(list, 5, ScreenInOutPorts::kHdcpIcon);
+    })) << controller_->ask("GET /MEDIA/XP/VIDEO/I5.SignalPresent");
+    EXPECT_FALSE(isWhite(list, 5, ScreenInOutPorts::kConnectedIcon));
+    ASSERT_EQ(chassis().send("board IB2 port video I1 signal 0 hdcp 0"), "ok");
+    EXPECT_TRUE(processEventsUntil([&] { return boardIconsAre(list, 5, false); }));
 }
 
 TEST_F(StatusScreensOnCoreTest, ABoardsHealthScreenListsItsMeasurementsAndTheFrameCountsItsState)
