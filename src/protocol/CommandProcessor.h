@@ -46,6 +46,18 @@ public:
     // On the processor's thread, in tryGetPrioStateMessage: the owner of
     // the request that has just ended.
     ProtocolClient* lastOwner() const { return servedOwner_; }
+
+    // The coordinator's record of the turn this processor serves: whose,
+    // since when, and how many of its requests so far. Written under the
+    // coordinator's request lock while no request runs here, so the
+    // processor's thread reads it without a lock while it runs one.
+    struct Turn
+    {
+        const ProtocolClient* client = nullptr;
+        std::chrono::steady_clock::time_point start{};
+        unsigned int requests = 0;
+    };
+    Turn& turn() { return turn_; }
     // Deletes the client's queued messages unexecuted; waits while a request
     // runs. Never called from inside a request (that would invert the lock
     // order): the coordinator defers such removals.
@@ -132,4 +144,5 @@ private:
     const ProtocolClient* noticesFollow_;
     // The owner of the request taken last.
     ProtocolClient* servedOwner_;
+    Turn turn_;
 };

@@ -133,7 +133,6 @@ void MessageCoordinator::cleanup()
         }
         requests_.clear();
         turns_.clear();
-        nextTurn_.store(nullptr);
     }
     std::lock_guard<Mutex> guard(responseMutex_);
     // A notification may sit in several queues; each is deleted once.
@@ -374,7 +373,6 @@ void MessageCoordinator::enqueue(ProtocolClient* client, ProtocolMessage* messag
     if (!requests.inTurn && !requests.inWork) {
         requests.inTurn = true;
         turns_.push_back(client);
-        noteNextTurn();
     }
 }
 
@@ -457,15 +455,31 @@ void MessageCoordinator::assignQueued()
             it = turns_.erase(it);
             continue;
         }
-        ProtocolMessage* message = requests.waiting.front();
-        requests.waiting.pop_front();
         requests.inTurn = false;
-        requests.inWork = true;
         it = turns_.erase(it);
-        pool_->assignProcessorToProtocolClient(client, processor);
-        processor->processCommand(message);
+        processor->turn() = CommandProcessor::Turn{client, std::chrono::steady_clock::now(), 0};
+        handOver(client, requests, processor);
     }
-    noteNextTurn();
+}
+
+void MessageCoordinator::handOver(ProtocolClient* client, ClientRequests& requests,
+                                  CommandProcessor* processor)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    ProtocolMessage* message = requests.waiting.front();
+    requests.waiting.pop_front();
+    requests.inWork = true;
+    ++processor->turn().requests;
+    pool_->assignProcessorToProtocolClient(client, processor);
+    processor->processCommand(message);
+}
+
+bool MessageCoordinator::turnGoesOn(CommandProcessor* processor, const ProtocolClient* client) const
+{
+    const CommandProcessor::Turn& turn = processor->turn();
+    return turn.client == client && turn.requests < kTurnRequests &&
+           std::chrono::steady_clock::now() - turn.start <
+               std::chrono::microseconds(turnTimeUs_.load());
 }
 
 void MessageCoordinator::endOfWork(ProtocolClient* client)
@@ -482,7 +496,6 @@ void MessageCoordinator::endOfWork(ProtocolClient* client)
         requests.inTurn = true;
         turns_.push_back(client);
     }
-    noteNextTurn();
 }
 
 void MessageCoordinator::removeFromTurns(ProtocolClient* client, ClientRequests& requests)
@@ -492,12 +505,6 @@ void MessageCoordinator::removeFromTurns(ProtocolClient* client, ClientRequests&
         turns_.erase(std::find(turns_.begin(), turns_.end(), client));
         requests.inTurn = false;
     }
-    noteNextTurn();
-}
-
-void MessageCoordinator::noteNextTurn()
-{
-    nextTurn_.store(turns_.empty() ? nullptr : turns_.front());
 }
 
 void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
@@ -509,6 +516,14 @@ void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
     // is compared).
     ProtocolClient* owner = processor->lastOwner();
     if (owner != nullptr && pool_->releaseClient(owner, processor)) {
+        auto found = requests_.find(owner);
+        if (found != requests_.end() && !found->second.waiting.empty() &&
+            turnGoesOn(processor, owner)) {
+            // Its turn goes on: the next request at once, ahead of those
+            // that wait.
+            handOver(owner, found->second, processor);
+            return;
+        }
         endOfWork(owner);
     }
     if (turns_.empty()) {
@@ -653,14 +668,13 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
     // The client's next request is next on this processor (queued in it,
-    // or first once this one ends: no other client waits for its turn and
-    // more of this one's requests are in work), or its own change notices
+    // or its turn goes on and more of its requests are in work), or its own change notices
     // come right after this reply: they follow in the same write. Bounded,
     // so that a long pipeline does not pile up in the transport.
     CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
     const std::size_t size = response->getResponse().size();
     const ProtocolClient* next = processor->nextQueuedOwner();
-    const bool ownIsNext = next == client || (next == nullptr && nextTurn_.load() == nullptr &&
+    const bool ownIsNext = next == client || (next == nullptr && turnGoesOn(processor, client) &&
                                               client->getPendingCommandCount() > 1);
     const bool hold = processor->onOwnThread() &&
                       (ownIsNext || processor->noticesFollowReplyTo(client)) &&

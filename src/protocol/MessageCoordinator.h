@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -36,10 +37,12 @@ class SignalFile;
 // time.
 //
 // Turns: a client's requests go to a processor one at a time, the next
-// only once the last has ended; a client whose request ended goes behind
-// the clients that wait. So a request waits behind at most one request of
-// each other client, whatever backlog one of them has, and each client's
-// requests keep their order.
+// only once the last has ended. A client keeps its turn for its next request
+// while its turn is younger than kTurnTime (and shorter than kTurnRequests);
+// then it goes behind the clients that wait. So a request waits behind at
+// most one turn of each other client, one slow request or quick ones for
+// about a millisecond, whatever backlog that client has; each client's
+// requests keep their order, and the replies of a quick turn leave together.
 //
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
 // then responseMutex, then a transport's output lock (queueOutput: a held
@@ -71,6 +74,9 @@ public:
     // A client that had this much unread gives its memory back to the
     // system (malloc_trim) when it is cut off or goes: freed, glibc keeps it.
     static constexpr std::size_t kTrimAfterBytes = 1024u * 1024u;
+    // The longest turn of a client, and its most requests.
+    static constexpr std::chrono::microseconds kTurnTime{1000};
+    static constexpr unsigned int kTurnRequests = 64;
     // Response bytes handed to a transport in one go; the rest stays in the
     // client's queue, where it counts against the bound above, until the
     // transport has handed these over.
@@ -103,6 +109,10 @@ public:
     // The longest wait for work, from the next wait on. Tests make it long
     // enough that a lost wake-up shows as a reply that never comes.
     void setIdleWaitMs(unsigned int ms) { idleWaitMs_.store(ms); }
+    // The longest turn from the next one on (kTurnTime). Tests make it 0,
+    // so that every turn is one request, or long, so that only the count
+    // ends it.
+    void setTurnTime(std::chrono::microseconds time) { turnTimeUs_.store(time.count()); }
 
     CommandProcessorPool* getCommandProcessorPool() const { return pool_.get(); }
 
@@ -173,7 +183,12 @@ private:
     // dropped) and it is bound no more; its next one waits for its turn.
     void endOfWork(ProtocolClient* client);
     void removeFromTurns(ProtocolClient* client, ClientRequests& requests);
-    void noteNextTurn();
+    // With requestQueueMutex held: the client's oldest waiting request to
+    // the processor.
+    void handOver(ProtocolClient* client, ClientRequests& requests, CommandProcessor* processor);
+    // On the processor's thread: the turn it serves is the client's and may
+    // take one more request.
+    bool turnGoesOn(CommandProcessor* processor, const ProtocolClient* client) const;
     // With requestQueueMutex held, on a producer's thread: assigns what just
     // arrived; false when the coordinator's thread has to do it.
     bool assignOnArrival();
@@ -252,6 +267,7 @@ private:
     std::atomic<bool> waiting_;
     std::atomic<bool> workQueued_;
     std::atomic<unsigned int> idleWaitMs_{kSelectTimeoutMs};
+    std::atomic<long long> turnTimeUs_{kTurnTime.count()};
 
     Mutex requestQueueMutex_;
     // A waiting client found no free processor.
@@ -261,9 +277,6 @@ private:
     // in the order they are served (each at most once).
     std::map<ProtocolClient*, ClientRequests> requests_;
     std::deque<ProtocolClient*> turns_;
-    // The first of turns_, for the processor's choice to hold a reply back
-    // for the same client's next one (read without the lock).
-    std::atomic<const ProtocolClient*> nextTurn_{nullptr};
 
     // The project's own mutex, so that what needs it held can check.
     Mutex responseMutex_;

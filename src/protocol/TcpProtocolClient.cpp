@@ -98,6 +98,13 @@ TcpProtocolClient::~TcpProtocolClient()
     if (notificationGenerator != nullptr) {
         notificationGenerator->removeClient(this);
     }
+    if (getStream() != nullptr && isCutOff()) {
+        // Its peer reads nothing: the bytes the kernel still holds for it go
+        // with a reset, instead of waiting for a window that never opens.
+        linger abort{1, 0};
+        (void)::setsockopt(getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_LINGER, &abort,
+                           sizeof abort);
+    }
     if (getStream() != nullptr) {
         char address[kAddressTextSize];
         getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);

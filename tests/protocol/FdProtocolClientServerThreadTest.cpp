@@ -108,6 +108,35 @@ TEST_F(FdProtocolClientServerThreadTest, RemovedClientIsNoLongerRead)
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
 }
 
+// A device with too many requests in work is read no more until one of
+// them ends; what it sends meanwhile waits in the device.
+TEST_F(FdProtocolClientServerThreadTest, ADeviceWithTooManyRequestsInWorkIsReadOnceOneEnds)
+{
+    // A wait longer than the test: only the end of a request ends it.
+    FdProtocolClientServerThread slow{"FdClientHandler", 0, 3600 * 1000};
+    slow.addProtocolClient(client_.get());
+    ASSERT_EQ(slow.start(), 0);
+    std::string burst;
+    for (int i = 0; i < ProtocolClient::kMaxPendingCommands; ++i) {
+        burst += "GET /T\r\n";
+    }
+    send(burst);
+    ASSERT_EQ(lines(ProtocolClient::kMaxPendingCommands).size(),
+              static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+    ASSERT_TRUE(waitUntil([&] { return !client_->mayRead(); }));
+
+    send("GET /T/A\r\n");
+    // Not read meanwhile, looked at for 300 ms.
+    EXPECT_EQ(lines(ProtocolClient::kMaxPendingCommands + 1, std::chrono::milliseconds(300)).size(),
+              static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+    client_->setRemoveable(true);
+    const std::vector<std::string> all = lines(ProtocolClient::kMaxPendingCommands + 1);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands + 1));
+    EXPECT_EQ(all.back(), "GET /T/A\r\n");
+    slow.removeProtocolClient(client_.get());
+    EXPECT_EQ(slow.stop(), 0);
+}
+
 // The coordinator busy, as when it waits for a request that disables a
 // port: the client's line is taken, and its handling waits.
 class HeldUpHandlingTest : public FdProtocolClientServerThreadTest

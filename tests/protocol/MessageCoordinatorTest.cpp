@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,17 +366,25 @@ TEST_F(CoordinatorTest, ClientWithTooManyRequestsInWorkIsSlowedAndOthersGoFirst)
     release.set_value();
     EXPECT_TRUE(polite.waitForText("pw /T.Text=polite\r\n")) << polite.text();
     // Every GET is answered; the ones that ran before the SET read the old
-    // text: only the one that had its turn first.
+    // text: only those of the turn that came first.
     ASSERT_TRUE(flood.waitUntil([&](const std::string& text) {
         return std::count(text.begin(), text.end(), '\n') == kRequests;
     })) << flood.text().size();
     const std::string before = "pw /T.Text=\r\n";
     const std::string after = "pw /T.Text=polite\r\n";
-    std::string expected = before;
-    for (int i = 1; i < kRequests; ++i) {
+    const std::string text = flood.text();
+    int ranBefore = 0;
+    while (text.compare(static_cast<std::size_t>(ranBefore) * before.size(), before.size(),
+                        before) == 0) {
+        ++ranBefore;
+    }
+    EXPECT_GE(ranBefore, 1);
+    EXPECT_LE(ranBefore, static_cast<int>(MessageCoordinator::kTurnRequests));
+    std::string expected(text, 0, static_cast<std::size_t>(ranBefore) * before.size());
+    for (int i = ranBefore; i < kRequests; ++i) {
         expected += after;
     }
-    EXPECT_EQ(flood.text(), expected);
+    EXPECT_EQ(text, expected);
     EXPECT_TRUE(waitUntil([&] { return flood.getPendingCommandCount() == 0; }));
     EXPECT_TRUE(flood.mayRead());
     EXPECT_EQ(flood.resumedCount(), 1);
@@ -495,26 +504,37 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
     EXPECT_TRUE(a.waitForText("mO /HOOK:run=\r\npw /T.Text=\r\n")) << a.text();
 }
 
-// Requests that wait while the processor is busy run in turns: one of each
-// waiting client, in the order the clients came, a client whose request
-// ended going behind those that wait; each client's own keep their order.
-// A subscriber sees the changes in the order they ran.
+// Requests that wait while the processor is busy run in turns, in the
+// order the clients came; a client whose turn ended goes behind those that
+// wait, and each client's own keep their order. A turn of one request (turn
+// time 0), and turns that only their count ends (turn time of an hour). A
+// subscriber sees the changes in the order they ran.
 TEST_F(CoordinatorTest, WaitingClientsAreServedInTurns)
 {
     struct Case
     {
+        bool longTurns;
         std::vector<int> sent;  // requests of clients a, b, c, ... in that order
-        std::string ran;
+        std::string ran;        // "a1-64" stands for a1 ... a64
     };
+    const std::string lastOfTurn = std::to_string(MessageCoordinator::kTurnRequests);
+    const std::string more = std::to_string(MessageCoordinator::kTurnRequests + 2);
     const Case cases[] = {
-        {{4, 2, 1}, "a1 b1 c1 a2 b2 a3 a4"},
-        {{3}, "a1 a2 a3"},
-        {{1, 3}, "a1 b1 b2 b3"},
-        {{2, 0, 2}, "a1 c1 a2 c2"},
+        {false, {4, 2, 1}, "a1 b1 c1 a2 b2 a3 a4"},
+        {false, {3}, "a1 a2 a3"},
+        {false, {1, 3}, "a1 b1 b2 b3"},
+        {false, {2, 0, 2}, "a1 c1 a2 c2"},
+        {true, {4, 2, 1}, "a1 a2 a3 a4 b1 b2 c1"},
+        {true,
+         {MessageCoordinator::kTurnRequests + 2, 2},
+         "a1-" + lastOfTurn + " b1 b2 a" + std::to_string(MessageCoordinator::kTurnRequests + 1) +
+             " a" + more},
     };
     RecordingClient watcher("watcher");
     ASSERT_TRUE(exchange(watcher, "OPEN /T\r\n", "o- /T\r\n"));
     for (const Case& c : cases) {
+        coordinator_->setTurnTime(c.longTurns ? std::chrono::hours(1)
+                                              : std::chrono::microseconds(0));
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         std::promise<void> entered;
@@ -528,7 +548,6 @@ TEST_F(CoordinatorTest, WaitingClientsAreServedInTurns)
         tree_.hook->setAction(nullptr);
 
         std::vector<std::unique_ptr<RecordingClient>> clients;
-        std::string expected;
         for (std::size_t k = 0; k < c.sent.size(); ++k) {
             clients.push_back(std::make_unique<RecordingClient>());
             std::string lines;
@@ -538,13 +557,14 @@ TEST_F(CoordinatorTest, WaitingClientsAreServedInTurns)
             }
             clients.back()->receive(lines.c_str());
         }
-        std::string word;
-        for (std::size_t i = 0; i <= c.ran.size(); ++i) {
-            if (i == c.ran.size() || c.ran[i] == ' ') {
-                expected += "CHG /T.Text=" + word + "\r\n";
-                word.clear();
-            } else {
-                word += c.ran[i];
+        std::string expected;
+        std::istringstream words(c.ran);
+        for (std::string word; words >> word;) {
+            const std::size_t dash = word.find('-');
+            const int first = std::stoi(word.substr(1, dash));
+            const int last = dash == std::string::npos ? first : std::stoi(word.substr(dash + 1));
+            for (int i = first; i <= last; ++i) {
+                expected += "CHG /T.Text=" + word.substr(0, 1) + std::to_string(i) + "\r\n";
             }
         }
         watcher.clearText();
