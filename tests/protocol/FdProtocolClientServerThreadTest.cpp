@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -135,6 +136,37 @@ TEST_F(FdProtocolClientServerThreadTest, ADeviceWithTooManyRequestsInWorkIsReadO
     EXPECT_EQ(all.back(), "GET /T/A\r\n");
     slow.removeProtocolClient(client_.get());
     EXPECT_EQ(slow.stop(), 0);
+}
+
+// A device cut off for the bytes it left unread has no connection to drop:
+// once nothing of it is in work, it is registered again and its lines are
+// taken again.
+TEST_F(FdProtocolClientServerThreadTest, ADeviceCutOffIsServedAgainOnceNothingOfItIsInWork)
+{
+    client_->setRemoveable(false);
+    client_->setCutOff(true);
+    FdProtocolClientServerThread thread{"FdClientHandler", 0, 500};
+    thread.addProtocolClient(client_.get());
+    ASSERT_EQ(thread.start(), 0);
+    send("GET /T\r\n");
+    // Read and dropped: one of its requests is still in work.
+    ASSERT_TRUE(waitUntil([&] {
+        char byte = 0;
+        return ::recv(ends_[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+    }));
+    EXPECT_TRUE(lines(0).empty());
+
+    client_->setRemoveable(true);
+    send("GET /T/A\r\n");
+    EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T/A\r\n"});
+    EXPECT_FALSE(client_->isCutOff());
+    {
+        std::lock_guard<std::mutex> lock(coordinator_.mutex);
+        EXPECT_EQ(std::count(coordinator_.added.begin(), coordinator_.added.end(), client_.get()),
+                  2);
+    }
+    thread.removeProtocolClient(client_.get());
+    EXPECT_EQ(thread.stop(), 0);
 }
 
 // The coordinator busy, as when it waits for a request that disables a
