@@ -9,9 +9,13 @@
 //     all three server threads (against the floor's one thread);
 //   - from a SET until 16 subscribed connections all have the CHG;
 //   - the GET round trip of one client while another subscriber is stalled;
+//   - the GET round trip of one client while another has 400 slow requests
+//     queued, against one slow request alone;
 //   - the cost of one change with 10, 1,000 and 10,000 subscriptions on
 //     other paths (in the process, against no subscription elsewhere);
-//   - the resident memory of 16 clients with 1,000 subscriptions each.
+//   - the resident memory of 16 clients with 1,000 subscriptions each;
+//   - the resident memory before, during and after four clients that send
+//     1,000 requests of a 67 KB reply each and never read.
 //
 // The whole server runs in this process: ProtocolHandler with
 // "MsgCoordinator", "BX3-0" and "ClientHandler" on 6107, over a small tree.
@@ -22,8 +26,10 @@
 //   build/bench/bench_protocol [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
+#include "objecttree/ArgumentList.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/NodeStructure.h"
+#include "objecttree/ObjectMethod.h"
 #include "objecttree/PropertyInteger.h"
 #include "objecttree/PropertyText.h"
 #include "protocol/FloorLineServer.h"
@@ -76,6 +82,16 @@ constexpr int kStallingChanges = 200;
 constexpr std::size_t kStallingTextLength = 2000;
 // Pipelined OPENs sent in one go.
 constexpr int kOpenBatch = 100;
+// A slow request (CALL /SLOW:run()) sleeps this long, as a request that
+// reads hardware waits for it; the backlog of one client holds this many.
+constexpr int kSlowRequestUs = 2000;
+constexpr int kSlowBacklog = 400;
+// /BIG.* answers all of its properties, each this long: an EDID listing's
+// size. Each non-reader asks for it this often without reading.
+constexpr int kBigProperties = 64;
+constexpr std::size_t kBigPropertyLength = 1024;
+constexpr int kNonReaders = 4;
+constexpr int kNonReaderRequests = 1000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -583,6 +599,165 @@ void BM_ResidentSixteenClients(benchmark::State& state)
 }
 BENCHMARK(BM_ResidentSixteenClients)->Iterations(1);
 
+// A node whose method "run" takes kSlowRequestUs.
+class SlowNode : public Bx3Node
+{
+public:
+    SlowNode() : Bx3Node("SLOW")
+    {
+        addMethod(std::make_shared<ObjectMethod<SlowNode>>("run", this, &SlowNode::onRun, 0));
+    }
+
+private:
+    Bx3ErrorCodes_t onRun(ArgumentList*, char* result, unsigned int size)
+    {
+        ::usleep(kSlowRequestUs);
+        if (size != 0) {
+            result[0] = '\0';
+        }
+        return BX3_OK;
+    }
+};
+
+// One slow request alone, the anchor of the next one.
+void BM_SlowRequest(benchmark::State& state)
+{
+    Connections connections;
+    if (!connectAll(state, connections, 1)) {
+        return;
+    }
+    Connection& connection = *connections.front();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        if (!connection.send("CALL /SLOW:run()\r\n") || !connection.readLines(1)) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        samples.push_back(microsecondsSince(start));
+    }
+    reportLatency(state, "slow", samples);
+}
+BENCHMARK(BM_SlowRequest)->UseRealTime();
+
+// One client keeps kSlowBacklog slow requests queued (it reads every reply
+// and sends one more for each); the GET round trip of another client.
+void BM_GetBehindSlowBacklog(benchmark::State& state)
+{
+    Connections connections;
+    if (!connectAll(state, connections, 2)) {
+        return;
+    }
+    Connection& busy = *connections[0];
+    Connection& client = *connections[1];
+    std::atomic<long> answered{0};
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            pollfd entry{busy.fd(), POLLIN, 0};
+            if (::poll(&entry, 1, 50) == 1 && !busy.takeAvailable()) {
+                return;
+            }
+            answered += busy.takeLines();
+        }
+    });
+    long sent = 0;
+    auto topUp = [&] {
+        std::string lines;
+        for (; sent - answered.load() < kSlowBacklog; ++sent) {
+            lines += "CALL /SLOW:run()\r\n";
+        }
+        return lines.empty() || ::send(busy.fd(), lines.data(), lines.size(), MSG_NOSIGNAL) ==
+                                    static_cast<ssize_t>(lines.size());
+    };
+    std::vector<double> samples;
+    for (auto _ : state) {
+        if (!topUp()) {
+            state.SkipWithError("the backlog could not be sent");
+            break;
+        }
+        const Clock::time_point start = Clock::now();
+        if (!client.send("GET /BENCH.Value\r\n") || !client.readLines(1)) {
+            state.SkipWithError("no reply");
+            break;
+        }
+        samples.push_back(microsecondsSince(start));
+    }
+    // The backlog runs out before the next benchmark.
+    const Clock::time_point drainStart = Clock::now();
+    while (answered.load() < sent && microsecondsSince(drainStart) < 1000.0 * kReplyTimeoutMs) {
+        ::usleep(kSlowRequestUs);
+    }
+    stop.store(true);
+    reader.join();
+    state.counters["backlog"] = kSlowBacklog;
+    reportLatency(state, "behindslow", samples);
+}
+BENCHMARK(BM_GetBehindSlowBacklog)->UseRealTime();
+
+// The peer closed or reset the connection.
+bool hasEnded(const Connection& connection)
+{
+    pollfd entry{connection.fd(), POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Four clients that send kNonReaderRequests requests of a 67 KB reply each
+// and never read (the server cuts them off at its bound of unread bytes):
+// the resident memory before, at its highest meanwhile (sampled), and once
+// the server has closed all four.
+void BM_ResidentNonReaders(benchmark::State& state)
+{
+    std::string burst;
+    for (int i = 0; i < kNonReaderRequests; ++i) {
+        burst += "GET /BIG.*\r\n";
+    }
+    for (auto _ : state) {
+        const long before = residentKilobytes();
+        std::atomic<long> highest{before};
+        std::atomic<bool> sampling{true};
+        std::thread sampler([&] {
+            while (sampling.load()) {
+                highest.store(std::max(highest.load(), residentKilobytes()));
+                ::usleep(1000);
+            }
+        });
+        Connections readers;
+        for (int i = 0; i < kNonReaders; ++i) {
+            std::unique_ptr<Connection> reader = connectOne(kBx3Port, kStalledReceiveBuffer);
+            if (!reader || !reader->send(burst)) {
+                state.SkipWithError("cannot connect a non-reader");
+                break;
+            }
+            readers.push_back(std::move(reader));
+        }
+        const Clock::time_point start = Clock::now();
+        bool ended = false;
+        while (!ended && microsecondsSince(start) < 1000.0 * kReplyTimeoutMs) {
+            ended = std::all_of(readers.begin(), readers.end(),
+                                [](const std::unique_ptr<Connection>& c) { return hasEnded(*c); });
+            ::usleep(1000);
+        }
+        sampling.store(false);
+        sampler.join();
+        readers.clear();
+        state.counters["rss_before_kB"] = static_cast<double>(before);
+        state.counters["rss_highest_kB"] = static_cast<double>(highest.load());
+        figures["nonreaders/before"] = static_cast<double>(before);
+        figures["nonreaders/highest"] = static_cast<double>(highest.load());
+        if (!ended) {
+            // A server that never cuts them off (an older one) still shows
+            // what they cost.
+            state.SkipWithError("the non-readers were not cut off");
+            break;
+        }
+        const long after = residentKilobytes();
+        state.counters["rss_after_kB"] = static_cast<double>(after);
+        figures["nonreaders/after"] = static_cast<double>(after);
+    }
+}
+BENCHMARK(BM_ResidentNonReaders)->Iterations(1)->UseRealTime();
+
 void printRatio(const char* what, const std::string& figure, const std::string& anchor,
                 const char* unit)
 {
@@ -634,6 +809,12 @@ void printRatios(const RatioReporter& reporter)
         }
     }
     printRatio("RSS with 16 clients x 1,000 subscriptions", "rss/with", "rss/before", "kB");
+    printRatio("GET behind 400 slow requests of another, median", "behindslow/median",
+               "slow/median", "us");
+    printRatio("the same, p99", "behindslow/p99", "slow/median", "us");
+    printRatio("RSS with four non-readers, highest", "nonreaders/highest", "nonreaders/before",
+               "kB");
+    printRatio("RSS once they are cut off and gone", "nonreaders/after", "nonreaders/before", "kB");
 }
 
 // The tree of the benchmarks; returns the node the PROTOCOL node goes under.
@@ -645,12 +826,19 @@ std::shared_ptr<Bx3Node> buildTree()
     benchValue = std::make_shared<PropertyInteger>("Value", 0);
     bench->addProperty(benchValue);
     bench->addProperty(std::make_shared<PropertyText>("Text", "", 2047));
+    auto big = std::make_shared<Bx3Node>("BIG");
+    for (int i = 0; i < kBigProperties; ++i) {
+        big->addProperty(std::make_shared<PropertyText>(
+            ("P" + std::to_string(i)).c_str(), std::string(kBigPropertyLength, 'e').c_str(), 2047));
+    }
     auto others = std::make_shared<Bx3Node>("SUBS");
     for (int i = 0; i < kSubscriptionNodes; ++i) {
         others->addChildNode(std::make_shared<Bx3Node>(("N" + std::to_string(i)).c_str()));
     }
     root->addChildNode(network);
     root->addChildNode(bench);
+    root->addChildNode(big);
+    root->addChildNode(std::make_shared<SlowNode>());
     root->addChildNode(others);
     NodeStructure::getInstance()->setRootNode(root);
     return network;

@@ -39,7 +39,6 @@ CommandProcessor::CommandProcessor(const char* name)
       nextOwner_(nullptr),
       heldFor_(nullptr),
       noticesFollow_(nullptr),
-      keptFor_(nullptr),
       servedOwner_(nullptr)
 {}
 
@@ -83,11 +82,9 @@ void CommandProcessor::main()
         if (!waitForCommand()) {
             break;
         }
-        const ProtocolClient* served = servedOwner_;
         handleCommand();
-        // Read without the queue lock: a drop of the client's queued
-        // requests meanwhile is caught by releaseKeptClient.
-        keptFor_ = served != nullptr && nextOwner_.load() == served ? served : nullptr;
+        // The coordinator hands over the next request, of whichever client
+        // has its turn.
         if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
             coordinator->tryGetPrioStateMessage(this);
         }
@@ -97,7 +94,6 @@ void CommandProcessor::main()
 bool CommandProcessor::waitForCommand()
 {
     std::unique_lock<std::mutex> guard(queueInOrder());
-    releaseKeptClient(guard);
     releaseHeldOutput(guard);
     // The flag is tested under the lock before every wait: stop() raises it
     // under the same lock, so its wake-up cannot fall between test and wait.
@@ -113,6 +109,7 @@ bool CommandProcessor::waitForCommand()
     LockGuard current(currentMessageLock_);
     currentMessage_ = queue_.front();
     servedOwner_ = currentMessage_->getOwner();
+    requestStarted_ = std::chrono::steady_clock::now();
     queue_.pop_front();
     noteHead();
     return true;
@@ -123,29 +120,30 @@ bool CommandProcessor::onOwnThread() const
     return tOwnProcessor == this;
 }
 
+void CommandProcessor::holdOutputFor(ProtocolClient* client)
+{
+    if (heldFor_ == nullptr) {
+        heldSince_ = std::chrono::steady_clock::now();
+    }
+    heldFor_ = client;
+}
+
+bool CommandProcessor::runsQuickly() const
+{
+    return std::chrono::steady_clock::now() - requestStarted_ < kMaxHold;
+}
+
 void CommandProcessor::releaseHeldOutput(std::unique_lock<std::mutex>& guard)
 {
     // A request dropped meanwhile, or another client's next, ends the hold;
-    // so does an empty queue, before the thread waits.
-    while (heldFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != heldFor_)) {
+    // so does an empty queue, before the thread waits, and its age.
+    while (heldFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != heldFor_ ||
+                                   std::chrono::steady_clock::now() - heldSince_ >= kMaxHold)) {
         ProtocolClient* client = heldFor_;
         heldFor_ = nullptr;
         guard.unlock();
         if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
             coordinator->releaseHeldOutput(client);
-        }
-        guard.lock();
-    }
-}
-
-void CommandProcessor::releaseKeptClient(std::unique_lock<std::mutex>& guard)
-{
-    // Its run ended, or its queued requests were dropped meanwhile.
-    while (keptFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != keptFor_)) {
-        keptFor_ = nullptr;
-        guard.unlock();
-        if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
-            coordinator->tryGetPrioStateMessage(this);
         }
         guard.lock();
     }
@@ -222,12 +220,12 @@ void CommandProcessor::removeProtocolMessage(ProtocolClient* client)
     dropQueued(client, true);
 }
 
-void CommandProcessor::dropQueuedMessages(ProtocolClient* client)
+std::size_t CommandProcessor::dropQueuedMessages(ProtocolClient* client)
 {
-    dropQueued(client, false);
+    return dropQueued(client, false);
 }
 
-void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
+std::size_t CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
 {
     std::deque<ProtocolMessage*> dropped;
     {
@@ -254,6 +252,7 @@ void CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRunning)
         }
         message->dispose();
     }
+    return dropped.size();
 }
 
 void CommandProcessor::setProtocolMessage(ProtocolMessage* message)

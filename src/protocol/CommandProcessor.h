@@ -5,6 +5,7 @@
 #include "runtime/Thread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -42,19 +43,28 @@ public:
     void processCommand(ProtocolMessage* message);
     // Queues the messages in their order, with one lock and one wake-up.
     void processCommands(ProtocolMessage* const* messages, std::size_t count);
-    // On the processor's thread, after a request: the next queued request
-    // is of the same client, so the client stays bound to this processor
-    // (the coordinator's tryGetPrioStateMessage keeps the binding). Once
-    // the client's run has ended the thread asks again before it takes
-    // another request or waits.
-    bool keepsItsClient() const { return keptFor_ != nullptr; }
+    // On the processor's thread, in tryGetPrioStateMessage: the owner of
+    // the request that has just ended.
+    ProtocolClient* lastOwner() const { return servedOwner_; }
+
+    // The coordinator's record of the turn this processor serves: whose,
+    // since when, and how many of its requests so far. Written under the
+    // coordinator's request lock while no request runs here, so the
+    // processor's thread reads it without a lock while it runs one.
+    struct Turn
+    {
+        const ProtocolClient* client = nullptr;
+        std::chrono::steady_clock::time_point start{};
+        unsigned int requests = 0;
+    };
+    Turn& turn() { return turn_; }
     // Deletes the client's queued messages unexecuted; waits while a request
     // runs. Never called from inside a request (that would invert the lock
     // order): the coordinator defers such removals.
     void removeProtocolMessage(ProtocolClient* client);
     // Deletes the client's queued messages unexecuted; a running request
-    // goes on to its end.
-    void dropQueuedMessages(ProtocolClient* client);
+    // goes on to its end. The count deleted.
+    std::size_t dropQueuedMessages(ProtocolClient* client);
 
     void setSyncCommand(bool sync) { syncCommand_.store(sync); }
     bool getSyncCommand() const { return syncCommand_.load(); }
@@ -74,8 +84,14 @@ public:
     // On the processor's thread: the coordinator left the client's written
     // replies with its transport unflushed, as the client's next request is
     // next. They go out (releaseHeldOutput) before a request of another
-    // client runs or the thread waits.
-    void holdOutputFor(ProtocolClient* client) { heldFor_ = client; }
+    // client runs or the thread waits, and before a request starts once
+    // they have waited kMaxHold.
+    void holdOutputFor(ProtocolClient* client);
+    // On the processor's thread: the running request started less than
+    // kMaxHold ago. Only the replies of quick requests are held: behind a
+    // slow one the next is likely slow too, and nothing would be gained.
+    bool runsQuickly() const;
+    static constexpr std::chrono::microseconds kMaxHold{1000};
     // On the processor's thread, while the reply is handed over: change
     // notices held back for the reply's client follow it at once, so the
     // reply may wait for them in the transport and leave in their write.
@@ -99,7 +115,7 @@ protected:
     MessageCoordinatorInterface* getCoordinator() const;
 
 private:
-    void dropQueued(ProtocolClient* client, bool waitForRunning);
+    std::size_t dropQueued(ProtocolClient* client, bool waitForRunning);
     // The queue lock, checked to be taken before the current-message lock.
     std::mutex& queueInOrder();
     void dropQueue();
@@ -108,9 +124,6 @@ private:
     // With queueLock held: releases the output held for a client whose
     // request is not next; the lock is released meanwhile.
     void releaseHeldOutput(std::unique_lock<std::mutex>& guard);
-    // With queueLock held: gives the kept client's binding back once its
-    // next request is not next; the lock is released meanwhile.
-    void releaseKeptClient(std::unique_lock<std::mutex>& guard);
 
     std::mutex queueLock_;
     std::condition_variable queueCondition_;
@@ -126,8 +139,10 @@ private:
     std::atomic<const ProtocolClient*> nextOwner_;
     // Only on the processor's thread.
     ProtocolClient* heldFor_;
+    std::chrono::steady_clock::time_point heldSince_;
+    std::chrono::steady_clock::time_point requestStarted_;
     const ProtocolClient* noticesFollow_;
-    const ProtocolClient* keptFor_;
     // The owner of the request taken last.
-    const ProtocolClient* servedOwner_;
+    ProtocolClient* servedOwner_;
+    Turn turn_;
 };

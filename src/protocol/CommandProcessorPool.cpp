@@ -130,6 +130,17 @@ void CommandProcessorPool::releaseProcessor(CommandProcessor* processor)
     }
 }
 
+bool CommandProcessorPool::releaseClient(ProtocolClient* client, CommandProcessor* processor)
+{
+    LockGuard guard(bindingMutex_);
+    auto found = clientProcessorMap_.find(client);
+    if (found == clientProcessorMap_.end() || found->second != processor) {
+        return false;
+    }
+    clientProcessorMap_.erase(found);
+    return true;
+}
+
 void CommandProcessorPool::unassignProcessorFromProtocolClient(ProtocolClient* client)
 {
     LockGuard guard(bindingMutex_);
@@ -145,17 +156,24 @@ void CommandProcessorPool::unassignProcessorFromProtocolClient(ProtocolClient* c
     }
 }
 
-void CommandProcessorPool::dropQueuedRequests(ProtocolClient* client)
+std::size_t CommandProcessorPool::dropQueuedRequests(ProtocolClient* client)
 {
     LockGuard guard(bindingMutex_);
     LockGuard processors(processorMutex_);
     auto set = commandProcessors_.find(client->getProtocolType());
     if (set == commandProcessors_.end()) {
-        return;
+        return 0;
     }
+    std::size_t dropped = 0;
     for (CommandProcessor* processor : set->second) {
-        processor->dropQueuedMessages(client);
+        dropped += processor->dropQueuedMessages(client);
     }
+    if (dropped != 0) {
+        // The request had not started, so no end of it gives the processor
+        // back.
+        clientProcessorMap_.erase(client);
+    }
+    return dropped;
 }
 
 void CommandProcessorPool::removeClient(ProtocolClient* client)

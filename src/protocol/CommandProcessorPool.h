@@ -3,6 +3,7 @@
 #include "protocol/ProtocolType.h"
 #include "runtime/Mutex.h"
 
+#include <cstddef>
 #include <map>
 #include <set>
 
@@ -11,9 +12,9 @@ class MessageCoordinatorInterface;
 class ProtocolClient;
 
 // The command processors, grouped by protocol, and the binding of a client
-// to the processor that currently runs its requests. While a client is
-// bound, its further requests go to the same processor, which keeps them in
-// order.
+// to the processor that has its request. The coordinator hands a client's
+// next request over only once the last one has ended, so a client is bound
+// to one processor at a time and its requests keep their order.
 //
 // Called with the coordinator's request-queue mutex held. Lock order: that
 // mutex, bindingMutex, processorMutex, then a processor's own locks.
@@ -39,12 +40,16 @@ public:
     void assignProcessorToProtocolClient(ProtocolClient* client, CommandProcessor* processor);
     // Removes at most one binding: the first, in client order, to the processor.
     void releaseProcessor(CommandProcessor* processor);
+    // Removes the client's binding when it names the processor; true then.
+    bool releaseClient(ProtocolClient* client, CommandProcessor* processor);
     // Drops the binding and the client's requests queued in every processor
     // of its protocol; waits while one of them runs.
     void unassignProcessorFromProtocolClient(ProtocolClient* client);
     // Drops the client's requests queued in every processor of its protocol;
-    // one that runs goes on to its end, and the binding stays.
-    void dropQueuedRequests(ProtocolClient* client);
+    // one that runs goes on to its end, and its binding stays. When a
+    // request was dropped, the binding goes: nothing of the client is left
+    // with the processor. The count dropped.
+    std::size_t dropQueuedRequests(ProtocolClient* client);
     // Drops the client's subscriptions.
     void removeClient(ProtocolClient* client);
 

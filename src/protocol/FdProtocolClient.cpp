@@ -55,6 +55,7 @@ void FdProtocolClient::queueOutput(const String& text)
         }
     }
     backlog_.append(text.data(), text.size());
+    unsent_.store(backlog_.size() + writing_.size());
     outputQueued_.notify_one();
 }
 
@@ -112,6 +113,7 @@ void FdProtocolClient::Writer::main()
         }
         lock.lock();
         client_.writing_.clear();
+        client_.unsent_.store(client_.backlog_.size());
         if (client_.waitingForRoom_ && client_.backlog_.size() < kBacklogHighWater) {
             client_.waitingForRoom_ = false;
             unsigned long long one = 1;
@@ -144,9 +146,12 @@ int FdProtocolClient::processIncomingData()
         return -1;
     }
     if (isCutOff() && getPendingCommandCount() == 0) {
-        // A device has no connection to drop: once the flood it was cut off
-        // for is dropped or done, its lines are taken again.
+        // A device has no connection to drop: once nothing of it is in work,
+        // its lines are taken again, and it is written to again.
         setCutOff(false);
+        if (messageCoordinatorInstance != nullptr) {
+            messageCoordinatorInstance->addActiveClient(this);
+        }
     }
     char* buffer = getReceiveBuffer();
     const int got = device_->read(buffer, kReceiveBufferSize - 1);
@@ -159,6 +164,15 @@ int FdProtocolClient::processIncomingData()
     MessageBatch batch(messageCoordinatorInstance);
     handOver(buffer, static_cast<unsigned int>(got));
     return got;
+}
+
+void FdProtocolClient::inputResumed()
+{
+    if (EventFile* wakeUp = inputWakeUp_.load()) {
+        unsigned long long one = 1;
+        // A lost wake-up leaves the device unread until the next wait ends.
+        (void)wakeUp->write(&one);
+    }
 }
 
 void FdProtocolClient::handOver(const char* data, unsigned int length)

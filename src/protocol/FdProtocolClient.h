@@ -4,6 +4,7 @@
 #include "runtime/EventFile.h"
 #include "runtime/Thread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -37,6 +38,12 @@ public:
     FlushResult flushOutput() override;
     bool canWriteFromAnyThread() const override { return true; }
     int getOutputWaitDescriptor(short* events) const override;
+    std::size_t getUnsentOutputBytes() const override { return unsent_.load(); }
+
+    // The server thread's wake-up, set while it serves the client: ends its
+    // wait once the client may be read again (mayRead). The thread outlives
+    // its clients.
+    void setInputWakeUp(EventFile* wakeUp) { inputWakeUp_.store(wakeUp); }
 
     // Backlog beyond which the coordinator keeps the rest in its queue.
     static constexpr std::size_t kBacklogHighWater = 16384;
@@ -45,6 +52,7 @@ public:
     static Log* log;
 
 protected:
+    void inputResumed() override;
     // Leaves the coordinator and stops the writer before the device goes:
     // both may be writing to it until then.
     void leaveCoordinator();
@@ -81,6 +89,9 @@ private:
     // What the writer is to write next, and what it is writing.
     std::string backlog_;
     std::string writing_;
+    // Both sizes together, for readers without the lock.
+    std::atomic<std::size_t> unsent_{0};
+    std::atomic<EventFile*> inputWakeUp_{nullptr};
     // The coordinator waits for the backlog to have room again.
     bool waitingForRoom_ = false;
     // roomFree_ holds a count that the next flush reads.

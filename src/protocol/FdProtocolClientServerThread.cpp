@@ -53,7 +53,8 @@ void FdProtocolClientServerThread::addProtocolClient(FdProtocolClient* client)
     if (clients_.count(device) != 0) {
         return;
     }
-    clients_[device] = Entry{client, {}};
+    clients_[device] = Entry{client, {}, false};
+    client->setInputWakeUp(&wakeUp_);
     // A device select() cannot watch (closed, or numbered beyond the set)
     // is listed but never read.
     if (selector_->addDescriptor(device) != 0) {
@@ -72,6 +73,7 @@ void FdProtocolClientServerThread::removeProtocolClient(FdProtocolClient* client
     }
     selector_->removeDescriptor(device);
     clients_.erase(it);
+    client->setInputWakeUp(nullptr);
     if (mayWaitForHandling()) {
         handled_.wait(lock, [&] { return inWork_ != client; });
     }
@@ -101,7 +103,12 @@ void FdProtocolClientServerThread::main()
             snapshot.reset(new Selector(*selector_));
             const auto now = std::chrono::steady_clock::now();
             for (auto& entry : clients_) {
-                if (entry.second.restUntil > now) {
+                // A paused client asks again on every pass; the end of one
+                // of its requests ends the wait when it may be read.
+                if (entry.second.paused && entry.second.client->mayRead()) {
+                    entry.second.paused = false;
+                }
+                if (entry.second.restUntil > now || entry.second.paused) {
                     snapshot->removeDescriptor(entry.first);
                 }
             }
@@ -152,9 +159,13 @@ void FdProtocolClientServerThread::handleReady(Selector& ready)
             LockGuard guard(mutex_);
             inWork_ = nullptr;
             auto it = clients_.find(device);
-            if (got <= 0 && it != clients_.end() && it->second.client == client) {
-                it->second.restUntil =
-                    std::chrono::steady_clock::now() + std::chrono::milliseconds(selectTimeoutMs_);
+            if (it != clients_.end() && it->second.client == client) {
+                if (got <= 0) {
+                    it->second.restUntil = std::chrono::steady_clock::now() +
+                                           std::chrono::milliseconds(selectTimeoutMs_);
+                }
+                // Readable the whole time: watched, it would end every wait.
+                it->second.paused = !client->mayRead();
             }
         }
         handled_.notify_all();

@@ -53,6 +53,9 @@ private:
         // A device whose read gave nothing (end of input, an error) stays
         // readable; it sits out the waits until then instead of spinning.
         std::chrono::steady_clock::time_point restUntil;
+        // Too many of its requests are in work (FdProtocolClient::mayRead):
+        // not read until they fall below.
+        bool paused = false;
     };
 
     void handleReady(Selector& ready);

@@ -16,6 +16,9 @@
 #include <sched.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +29,26 @@ namespace {
 constexpr const char* kTag = "MC";
 constexpr useconds_t kStartPollUs = 10000;
 std::mutex instanceMutex;
+
+// A reply as it waits in a client's queue: its text alone. The request
+// message it came from holds the request text too (9 KB), and is given back
+// at once, so that what waits is what the queue counts.
+class QueuedReply final : public Response
+{
+public:
+    explicit QueuedReply(const String& text) : Response("", kBlockSize) { setResponse(text); }
+
+    bool isDeletable() override { return handled_; }
+    bool isReadyForClient(ProtocolClient*) override { return !handled_; }
+    void setReadyForClient() override {}
+    void setHandledByClient(ProtocolClient*) override { handled_ = true; }
+    bool isReply() override { return true; }
+
+private:
+    // Its text is set once: blocks of a line's size, not of a reply's.
+    static constexpr unsigned short kBlockSize = 64;
+    bool handled_ = false;
+};
 
 // The requests of the calling thread's open batch, oldest first.
 using QueuedMessage = std::pair<ProtocolClient*, ProtocolMessage*>;
@@ -103,10 +126,13 @@ void MessageCoordinator::cleanup()
 {
     {
         LockGuard guard(requestQueueInOrder());
-        for (auto& entry : messages_) {
-            delete entry.second;
+        for (auto& entry : requests_) {
+            for (ProtocolMessage* message : entry.second.waiting) {
+                delete message;
+            }
         }
-        messages_.clear();
+        requests_.clear();
+        turns_.clear();
     }
     std::lock_guard<Mutex> guard(responseMutex_);
     // A notification may sit in several queues; each is deleted once.
@@ -191,9 +217,11 @@ void MessageCoordinator::main()
             continue;
         }
         runDeferredRemovals();
+        dropRequestsOfCutOffClients();
         assignMessagesToProcessors();
         deliverResponses();
         cleanUpResponses();
+        trimIfDue();
         waitForMessages();
     }
     pool_->deinit();
@@ -322,12 +350,30 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
     }
     {
         LockGuard guard(requestQueueInOrder());
-        messages_.emplace_back(client, message);
+        enqueue(client, message);
         if (assignOnArrival()) {
             return;
         }
     }
     wake(kRequestSignal, nullptr);
+}
+
+void MessageCoordinator::enqueue(ProtocolClient* client, ProtocolMessage* message)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    const ProtocolType type = client != nullptr ? client->getProtocolType() : ProtocolType::None;
+    if (message == nullptr || !pool_->isProtocolSupported(type)) {
+        // No processor would ever take it.
+        dropUnsupported(client, message);
+        return;
+    }
+    ClientRequests& requests = requests_[client];
+    requests.waiting.push_back(message);
+    // A client with a request in work takes its turn when that one ends.
+    if (!requests.inTurn && !requests.inWork) {
+        requests.inTurn = true;
+        turns_.push_back(client);
+    }
 }
 
 bool MessageCoordinator::assignOnArrival()
@@ -356,7 +402,9 @@ void MessageCoordinator::endMessageBatch()
     bool assigned = false;
     {
         LockGuard guard(requestQueueInOrder());
-        messages_.insert(messages_.end(), tBatch.begin(), tBatch.end());
+        for (const QueuedMessage& queued : tBatch) {
+            enqueue(queued.first, queued.second);
+        }
         assigned = assignOnArrival();
     }
     tBatch.clear();
@@ -385,55 +433,105 @@ void MessageCoordinator::assignMessagesToProcessors()
 void MessageCoordinator::assignQueued()
 {
     LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
-    while (!messages_.empty()) {
-        ProtocolClient* client = messages_.front().first;
-        ProtocolMessage* message = messages_.front().second;
-        const ProtocolType type =
-            client != nullptr ? client->getProtocolType() : ProtocolType::None;
+    // Protocols without a free processor in this pass, by their number.
+    unsigned int exhausted = 0;
+    for (auto it = turns_.begin(); it != turns_.end();) {
+        ProtocolClient* client = *it;
+        const unsigned int typeBit = 1u << static_cast<unsigned int>(client->getProtocolType());
         CommandProcessor* processor = nullptr;
-        if (!pool_->isProtocolSupported(type) || message == nullptr) {
-            dropUnsupported(client, message);
-            messages_.pop_front();
-        } else if (pool_->clientHasAssignedProcessor(client, &processor) ||
-                   pool_->freeCommandProcessorAvailable(type, &processor)) {
-            pool_->assignProcessorToProtocolClient(client, processor);
-            // The client's requests behind it go to the same processor: one
-            // binding, one lock of the processor's queue and one wake-up for
-            // all of them.
-            run_.clear();
-            while (!messages_.empty() && messages_.front().first == client &&
-                   messages_.front().second != nullptr) {
-                run_.push_back(messages_.front().second);
-                messages_.pop_front();
-            }
-            processor->processCommands(run_.data(), run_.size());
-        } else {
-            // Entries behind the head wait too, whatever their client: the
-            // requests of one client keep their order.
+        if ((exhausted & typeBit) != 0 ||
+            !pool_->freeCommandProcessorAvailable(client->getProtocolType(), &processor)) {
+            // It keeps its place; a client of another protocol behind it
+            // may find a processor.
+            exhausted |= typeBit;
             putFrontMessageInPrioState(true);
-            return;
+            ++it;
+            continue;
         }
+        ClientRequests& requests = requests_[client];
+        if (requests.waiting.empty()) {
+            // Never listed so; nothing to hand over.
+            requests.inTurn = false;
+            it = turns_.erase(it);
+            continue;
+        }
+        requests.inTurn = false;
+        it = turns_.erase(it);
+        processor->turn() = CommandProcessor::Turn{client, std::chrono::steady_clock::now(), 0};
+        handOver(client, requests, processor);
+    }
+}
+
+void MessageCoordinator::handOver(ProtocolClient* client, ClientRequests& requests,
+                                  CommandProcessor* processor)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    ProtocolMessage* message = requests.waiting.front();
+    requests.waiting.pop_front();
+    requests.inWork = true;
+    ++processor->turn().requests;
+    pool_->assignProcessorToProtocolClient(client, processor);
+    processor->processCommand(message);
+}
+
+bool MessageCoordinator::turnGoesOn(CommandProcessor* processor, const ProtocolClient* client) const
+{
+    const CommandProcessor::Turn& turn = processor->turn();
+    return turn.client == client && turn.requests < kTurnRequests &&
+           std::chrono::steady_clock::now() - turn.start <
+               std::chrono::microseconds(turnTimeUs_.load());
+}
+
+void MessageCoordinator::endOfWork(ProtocolClient* client)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    auto found = requests_.find(client);
+    if (found == requests_.end()) {
+        return;
+    }
+    ClientRequests& requests = found->second;
+    requests.inWork = false;
+    // Behind every client that waits already.
+    if (!requests.waiting.empty() && !requests.inTurn) {
+        requests.inTurn = true;
+        turns_.push_back(client);
+    }
+}
+
+void MessageCoordinator::removeFromTurns(ProtocolClient* client, ClientRequests& requests)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    if (requests.inTurn) {
+        turns_.erase(std::find(turns_.begin(), turns_.end(), client));
+        requests.inTurn = false;
     }
 }
 
 void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
 {
     runDeferredRemovals();
-    // The processor stays with its client while the client's next request
-    // waits in it: a release would let a request the client sends now go
-    // to another processor, ahead of those. It comes back once that run
-    // has ended, and until then no waiting head could take the processor.
-    if (processor->keepsItsClient()) {
-        return;
-    }
     LockGuard guard(requestQueueInOrder());
-    pool_->releaseProcessor(processor);
-    if (!isFrontMessageInPrioState()) {
+    // The binding that the ended request had; a removal of its client may
+    // have taken it already (and the client may be gone: only its address
+    // is compared).
+    ProtocolClient* owner = processor->lastOwner();
+    if (owner != nullptr && pool_->releaseClient(owner, processor)) {
+        auto found = requests_.find(owner);
+        if (found != requests_.end() && !found->second.waiting.empty() &&
+            turnGoesOn(processor, owner)) {
+            // Its turn goes on: the next request at once, ahead of those
+            // that wait.
+            handOver(owner, found->second, processor);
+            return;
+        }
+        endOfWork(owner);
+    }
+    if (turns_.empty()) {
         return;
     }
-    // The head waited for a processor: this one is free now. What can run
-    // is handed over here, without waking the coordinator for it; a head
-    // that still has to wait sets the state again.
+    // This processor is free now: the next in turn is handed over here,
+    // without waking the coordinator for it; a client that still has to
+    // wait sets the state again.
     putFrontMessageInPrioState(false);
     assignQueued();
 }
@@ -456,19 +554,99 @@ void MessageCoordinator::addResponse(ProtocolClient* client, Response* response)
             writeAtOnce(slot, lock, response);
             return;
         }
-        if (slot->second.queue.size() >= kMaxQueuedResponses) {
-            slot->second.active = false;
-            client->setRemovalRequested(true);
-            CpuLog::getLog()->log(
-                Log::Warning, kTag, static_cast<unsigned int>(kMaxQueuedResponses),
-                "%s does not read its responses: dropped", client->getName().data());
-            dropFor(client, response);
-            purge(slot);
-            return;
-        }
-        slot->second.queue.push_back(response);
+        // Queued, or cut off: the thread has to write or to drop the
+        // client's requests either way.
+        (void)queueFor(slot, response);
     }
     wake(kResponseSignal, client);
+}
+
+std::size_t MessageCoordinator::countedBytes(Response* response)
+{
+    return response->getResponse().size() + kQueuedResponseOverhead;
+}
+
+std::size_t MessageCoordinator::unreadBytes(const ClientSlot& state,
+                                            const ProtocolClient* client) const
+{
+    return state.queuedBytes + client->getUnsentOutputBytes();
+}
+
+bool MessageCoordinator::queueFor(Slots::iterator slot, Response* response)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
+    ClientSlot& state = slot->second;
+    // What is unread already, not counting this one: a single reply larger
+    // than the bound still reaches a client that reads.
+    if (unreadBytes(state, slot->first) > kMaxUnreadBytes) {
+        dropFor(slot->first, response);
+        cutOff(slot);
+        return false;
+    }
+    if (response->asProtocolMessage() != nullptr && response->isReadyForClient(slot->first)) {
+        auto* text = new QueuedReply(response->getResponse());
+        dropFor(slot->first, response);
+        response = text;
+    }
+    state.queue.push_back(response);
+    state.queuedBytes += countedBytes(response);
+    state.peakBytes = std::max(state.peakBytes, state.queuedBytes);
+    return true;
+}
+
+void MessageCoordinator::cutOff(Slots::iterator slot)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
+    ProtocolClient* client = slot->first;
+    ClientSlot& state = slot->second;
+    CpuLog::getLog()->log(Log::Warning, "Client", static_cast<unsigned int>(kMaxUnreadBytes),
+                          "%s sends faster than it is served: cut off", client->getName().data());
+    state.active = false;
+    client->setCutOff(true);
+    purge(slot);
+    if (state.peakBytes >= kTrimAfterBytes) {
+        trimDue_.store(true);
+    }
+    if (std::find(cutOffs_.begin(), cutOffs_.end(), client) == cutOffs_.end()) {
+        cutOffs_.push_back(client);
+    }
+    cutOffsDue_.store(true);
+}
+
+void MessageCoordinator::dropRequestsOfCutOffClients()
+{
+    if (!cutOffsDue_.load()) {
+        return;
+    }
+    // The request queue first: a client's removal takes it before it takes
+    // the client out of cutOffs_, so no client here is gone meanwhile.
+    LockGuard guard(requestQueueInOrder());
+    std::vector<ProtocolClient*> due;
+    {
+        std::lock_guard<Mutex> responses(responseMutex_);
+        due.swap(cutOffs_);
+        cutOffsDue_.store(false);
+    }
+    for (ProtocolClient* client : due) {
+        dropRequestsOf(client);
+    }
+    assignQueued();
+}
+
+void MessageCoordinator::trimIfDue()
+{
+    if (trimDue_.exchange(false)) {
+        trimMemory();
+    }
+}
+
+void MessageCoordinator::trimMemory()
+{
+#ifdef __GLIBC__
+    // Freed, a large backlog stays with the process: glibc gives back only
+    // the top of its heaps by itself.
+    (void)malloc_trim(0);
+#endif
 }
 
 bool MessageCoordinator::mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client,
@@ -489,16 +667,19 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
 {
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
-    // The client's next request is next on this processor, or its own
-    // change notices come right after this reply: they follow in the same
-    // write. Bounded, so that a long pipeline does not pile up in the
-    // transport.
+    // The client's next request is next on this processor (queued in it,
+    // or its turn goes on and more of its requests are in work), or its own change notices
+    // come right after this reply: they follow in the same write. Bounded,
+    // so that a long pipeline does not pile up in the transport.
     CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
     const std::size_t size = response->getResponse().size();
-    const bool hold =
-        processor->onOwnThread() &&
-        (processor->nextQueuedOwner() == client || processor->noticesFollowReplyTo(client)) &&
-        state.heldBytes + size < kMaxBatchBytes;
+    const ProtocolClient* next = processor->nextQueuedOwner();
+    const bool ownIsNext = next == client || (next == nullptr && turnGoesOn(processor, client) &&
+                                              client->getPendingCommandCount() > 1);
+    const bool hold = processor->onOwnThread() &&
+                      (ownIsNext || processor->noticesFollowReplyTo(client)) &&
+                      state.heldBytes + size < kMaxBatchBytes &&
+                      (processor->noticesFollowReplyTo(client) || processor->runsQuickly());
     if (hold) {
         // Only into the transport's buffer, which never blocks nor calls
         // back: under the lock, without handing the slot to a writer.
@@ -573,7 +754,7 @@ bool MessageCoordinator::hasRepliesToDeliver(ProtocolClient* client)
         return true;
     }
     for (Response* response : slot->second.queue) {
-        if (response->asProtocolMessage() != nullptr) {
+        if (response->isReply()) {
             return true;
         }
     }
@@ -605,6 +786,7 @@ void MessageCoordinator::purge(Slots::iterator slot)
     LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     std::deque<Response*> queue;
     queue.swap(slot->second.queue);
+    slot->second.queuedBytes = 0;
     for (Response* response : queue) {
         dropFor(slot->first, response);
     }
@@ -678,6 +860,8 @@ void MessageCoordinator::takeBatch(ClientSlot& state, ProtocolClient* client)
     for (auto it = queue.begin(); it != queue.end() && bytes < kMaxBatchBytes;) {
         if ((*it)->isReadyForClient(client)) {
             bytes += (*it)->getResponse().size();
+            const std::size_t counted = countedBytes(*it);
+            state.queuedBytes -= std::min(counted, state.queuedBytes);
             outgoing_.push_back(*it);
             it = queue.erase(it);
         } else {
@@ -793,6 +977,7 @@ void MessageCoordinator::addActiveClient(ProtocolClient* client)
     // Registered again (a serial port enabled again): nothing of before.
     waitForWrite(lock, slot->second);
     purge(slot);
+    slot->second.peakBytes = 0;
     slot->second.active = true;
     slot->second.flushing = false;
     slot->second.flushRequested = false;
@@ -809,6 +994,7 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
     // against the lock order; from the coordinator's own write it would wait
     // for itself. Such removals stop the writing at once and finish later.
     const bool deferred = CommandProcessor::getExecutingProcessor() != nullptr || onOwnThread();
+    bool trim = false;
     {
         std::unique_lock<Mutex> lock(responseMutex_);
         auto slot = responses_.find(client);
@@ -817,9 +1003,13 @@ void MessageCoordinator::removeActiveClient(ProtocolClient* client)
             if (!deferred) {
                 waitForWrite(lock, slot->second);
                 purge(slot);
+                trim = slot->second.peakBytes >= kTrimAfterBytes;
                 responses_.erase(slot);
             }
         }
+    }
+    if (trim) {
+        trimDue_.store(true);
     }
     if (deferred) {
         std::lock_guard<std::mutex> guard(deferredMutex_);
@@ -860,8 +1050,8 @@ void MessageCoordinator::dropQueuedRequests(ProtocolClient* client)
     // request of whichever client.
     {
         LockGuard guard(requestQueueInOrder());
-        pool_->dropQueuedRequests(client);
-        dropQueuedEntries(client);
+        dropRequestsOf(client);
+        assignQueued();
     }
     // The lines of the read this thread is handing over have not reached
     // the queue yet: they must not run after the cut either.
@@ -884,13 +1074,26 @@ Mutex& MessageCoordinator::requestQueueInOrder()
 void MessageCoordinator::dropQueuedEntries(ProtocolClient* client)
 {
     LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
-    for (auto it = messages_.begin(); it != messages_.end();) {
-        if (it->first == client) {
-            dropUnsupported(client, it->second);
-            it = messages_.erase(it);
-        } else {
-            ++it;
-        }
+    auto found = requests_.find(client);
+    if (found == requests_.end()) {
+        return;
+    }
+    std::deque<ProtocolMessage*> waiting;
+    waiting.swap(found->second.waiting);
+    removeFromTurns(client, found->second);
+    for (ProtocolMessage* message : waiting) {
+        dropUnsupported(client, message);
+    }
+}
+
+void MessageCoordinator::dropRequestsOf(ProtocolClient* client)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    dropQueuedEntries(client);
+    if (pool_->dropQueuedRequests(client) != 0) {
+        // Its request with the processor had not started: no end of it
+        // comes to give the processor back.
+        endOfWork(client);
     }
 }
 
@@ -903,18 +1106,34 @@ void MessageCoordinator::finishRemoval(ProtocolClient* client)
             deferredRemovals_.end());
         removalsDeferred_.store(!deferredRemovals_.empty());
     }
-    LockGuard guard(requestQueueInOrder());
-    // Waits for a running request of the client; its reply is then queued
-    // (and dropped below), and none of its requests is left anywhere.
-    pool_->unassignProcessorFromProtocolClient(client);
-    dropQueuedEntries(client);
-    pool_->removeClient(client);
-    // No key of the client may stay behind: a new client can get its address.
-    std::unique_lock<Mutex> lock(responseMutex_);
-    auto slot = responses_.find(client);
-    if (slot != responses_.end() && !slot->second.active) {
-        waitForWrite(lock, slot->second);
-        purge(slot);
-        responses_.erase(slot);
+    bool trim = false;
+    {
+        LockGuard guard(requestQueueInOrder());
+        // Waits for a running request of the client; its reply is then
+        // queued (and dropped below), and none of its requests is left
+        // anywhere.
+        pool_->unassignProcessorFromProtocolClient(client);
+        dropQueuedEntries(client);
+        requests_.erase(client);
+        pool_->removeClient(client);
+        // No key of the client may stay behind: a new client can get its
+        // address.
+        {
+            std::unique_lock<Mutex> lock(responseMutex_);
+            cutOffs_.erase(std::remove(cutOffs_.begin(), cutOffs_.end(), client), cutOffs_.end());
+            auto slot = responses_.find(client);
+            if (slot != responses_.end() && !slot->second.active) {
+                waitForWrite(lock, slot->second);
+                purge(slot);
+                trim = slot->second.peakBytes >= kTrimAfterBytes;
+                responses_.erase(slot);
+            }
+        }
+        // Its processor is free for the next in turn if it had its request.
+        assignQueued();
+    }
+    if (trim || trimDue_.load()) {
+        trimDue_.store(false);
+        trimMemory();
     }
 }

@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -24,15 +25,24 @@ class ProtocolMessage;
 class SignalFile;
 
 // The one dispatcher between the protocol clients and the command
-// processors: one FIFO of requests for every client, one delivery queue of
-// replies and notifications per client, and the thread "MsgCoordinator"
-// that writes the responses. Producers queue and wake the thread with
-// real-time signal 40 (response); a request is handed to a processor under
-// the request-queue lock by the thread that queued it (or by the processor
-// that frees up), so that it costs no wake-up; signal 39 (request) wakes the
-// thread only for requests queued before it runs. A processor writes a
-// response itself when nothing of the client is ahead of it (writeAtOnce);
-// the slot's writing flag keeps one writer per client at a time.
+// processors: a queue of requests per client, served in turns, one delivery
+// queue of replies and notifications per client, and the thread
+// "MsgCoordinator" that writes the responses. Producers queue and wake the
+// thread with real-time signal 40 (response); a request is handed to a
+// processor under the request-queue lock by the thread that queued it (or
+// by the processor that frees up), so that it costs no wake-up; signal 39
+// (request) wakes the thread only for requests queued before it runs. A
+// processor writes a response itself when nothing of the client is ahead of
+// it (writeAtOnce); the slot's writing flag keeps one writer per client at a
+// time.
+//
+// Turns: a client's requests go to a processor one at a time, the next
+// only once the last has ended. A client keeps its turn for its next request
+// while its turn is younger than kTurnTime (and shorter than kTurnRequests);
+// then it goes behind the clients that wait. So a request waits behind at
+// most one turn of each other client, one slow request or quick ones for
+// about a millisecond, whatever backlog that client has; each client's
+// requests keep their order, and the replies of a quick turn leave together.
 //
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
 // then responseMutex, then a transport's output lock (queueOutput: a held
@@ -50,9 +60,23 @@ public:
     static constexpr int kResponseSignal = 40;
     static constexpr unsigned int kSelectTimeoutMs = 3000;
     static constexpr unsigned int kStartTimeoutSeconds = 30;
-    // Responses waiting for one client. A client that lets more pile up is
-    // not reading; it is dropped before it costs the others memory.
-    static constexpr std::size_t kMaxQueuedResponses = 8192;
+    // Bytes queued for one client and not taken by its peer yet (the
+    // coordinator's queue and the transport's buffer). A client past it is
+    // not reading: it is cut off before it costs the others memory. A few
+    // of the largest replies (an EDID listing is 71 KB) and every change
+    // notice of a busy spell fit many times; 18 clients at most (16 TCP,
+    // serial, USB) hold 72 MiB in the worst case.
+    static constexpr std::size_t kMaxUnreadBytes = 4u * 1024u * 1024u;
+    // What a queued response counts beyond its text: the object that holds
+    // it and its place in the queue (a reply waits as its text alone, a
+    // notification is shared by its subscribers).
+    static constexpr std::size_t kQueuedResponseOverhead = 256;
+    // A client that had this much unread gives its memory back to the
+    // system (malloc_trim) when it is cut off or goes: freed, glibc keeps it.
+    static constexpr std::size_t kTrimAfterBytes = 1024u * 1024u;
+    // The longest turn of a client, and its most requests.
+    static constexpr std::chrono::microseconds kTurnTime{1000};
+    static constexpr unsigned int kTurnRequests = 64;
     // Response bytes handed to a transport in one go; the rest stays in the
     // client's queue, where it counts against the bound above, until the
     // transport has handed these over.
@@ -85,6 +109,10 @@ public:
     // The longest wait for work, from the next wait on. Tests make it long
     // enough that a lost wake-up shows as a reply that never comes.
     void setIdleWaitMs(unsigned int ms) { idleWaitMs_.store(ms); }
+    // The longest turn from the next one on (kTurnTime). Tests make it 0,
+    // so that every turn is one request, or long, so that only the count
+    // ends it.
+    void setTurnTime(std::chrono::microseconds time) { turnTimeUs_.store(time.count()); }
 
     CommandProcessorPool* getCommandProcessorPool() const { return pool_.get(); }
 
@@ -106,6 +134,10 @@ private:
     struct ClientSlot
     {
         std::deque<Response*> queue;
+        // What the queue counts against kMaxUnreadBytes, and the most it
+        // counted.
+        std::size_t queuedBytes = 0;
+        std::size_t peakBytes = 0;
         // Written to only while active.
         bool active = true;
         // The thread is writing to the client without responseMutex; the
@@ -124,6 +156,16 @@ private:
     };
     using Slots = std::map<ProtocolClient*, ClientSlot>;
 
+    // A client's requests not handed to a processor yet, oldest first.
+    struct ClientRequests
+    {
+        std::deque<ProtocolMessage*> waiting;
+        // Listed in turns_: its oldest waiting request goes next.
+        bool inTurn = false;
+        // One request of it is with a processor: the next waits for its end.
+        bool inWork = false;
+    };
+
     MessageCoordinator();
     ~MessageCoordinator() override;
 
@@ -132,9 +174,21 @@ private:
     void waitForMessages();
     void handleFdRead();
     void assignMessagesToProcessors();
-    // With requestQueueMutex held: hands requests from the head of the queue
-    // to processors until the queue is empty or its head has to wait.
+    // With requestQueueMutex held: a request that arrived.
+    void enqueue(ProtocolClient* client, ProtocolMessage* message);
+    // With requestQueueMutex held: hands the waiting clients' requests to
+    // processors, in turn, while a processor is free for them.
     void assignQueued();
+    // With requestQueueMutex held: the client's request ended (or was
+    // dropped) and it is bound no more; its next one waits for its turn.
+    void endOfWork(ProtocolClient* client);
+    void removeFromTurns(ProtocolClient* client, ClientRequests& requests);
+    // With requestQueueMutex held: the client's oldest waiting request to
+    // the processor.
+    void handOver(ProtocolClient* client, ClientRequests& requests, CommandProcessor* processor);
+    // On the processor's thread: the turn it serves is the client's and may
+    // take one more request.
+    bool turnGoesOn(CommandProcessor* processor, const ProtocolClient* client) const;
     // With requestQueueMutex held, on a producer's thread: assigns what just
     // arrived; false when the coordinator's thread has to do it.
     bool assignOnArrival();
@@ -148,6 +202,22 @@ private:
     ProtocolClient::FlushResult write(ProtocolClient* client, std::unique_lock<Mutex>& lock,
                                       ClientSlot& state, Response* const* batch, std::size_t count,
                                       bool flush);
+    // With responseMutex held: the response goes into the queue; false when
+    // the client is cut off instead.
+    bool queueFor(Slots::iterator slot, Response* response);
+    // With responseMutex held: what the client has not taken yet.
+    std::size_t unreadBytes(const ClientSlot& state, const ProtocolClient* client) const;
+    static std::size_t countedBytes(Response* response);
+    // With responseMutex held: writes nothing more, drops the queue, and
+    // has the coordinator drop the client's requests that have not started.
+    void cutOff(Slots::iterator slot);
+    // The coordinator's thread: the requests of the clients cut off.
+    void dropRequestsOfCutOffClients();
+    // With requestQueueMutex held.
+    void dropRequestsOf(ProtocolClient* client);
+    void trimIfDue();
+    // No lock held: gives freed memory back to the system.
+    static void trimMemory();
     // With responseMutex held: a processor's ready response that may skip
     // the queue and be written on the processor's thread.
     bool mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client, Response* response);
@@ -197,13 +267,16 @@ private:
     std::atomic<bool> waiting_;
     std::atomic<bool> workQueued_;
     std::atomic<unsigned int> idleWaitMs_{kSelectTimeoutMs};
+    std::atomic<long long> turnTimeUs_{kTurnTime.count()};
 
     Mutex requestQueueMutex_;
+    // A waiting client found no free processor.
     bool prioState_;
-    std::deque<std::pair<ProtocolClient*, ProtocolMessage*>> messages_;
-    // One client's requests from the head of the queue, handed to its
-    // processor together; guarded by requestQueueMutex.
-    std::vector<ProtocolMessage*> run_;
+    // Guarded by requestQueueMutex: every client that has sent a request
+    // and not gone, and the clients whose next request may be handed over,
+    // in the order they are served (each at most once).
+    std::map<ProtocolClient*, ClientRequests> requests_;
+    std::deque<ProtocolClient*> turns_;
 
     // The project's own mutex, so that what needs it held can check.
     Mutex responseMutex_;
@@ -215,6 +288,13 @@ private:
     std::vector<ProtocolMessage*> retired_;
     // The coordinator thread's batch of one client's ready responses.
     std::vector<Response*> outgoing_;
+    // Clients cut off whose requests are still to be dropped, by the
+    // coordinator's thread (a producer holds the tree's locks); guarded by
+    // responseMutex.
+    std::vector<ProtocolClient*> cutOffs_;
+    std::atomic<bool> cutOffsDue_{false};
+    // A large backlog was freed: the coordinator's next pass trims.
+    std::atomic<bool> trimDue_{false};
     // The descriptors of one wait: the wake-ups, then the connections
     // that have bytes to hand over.
     std::vector<pollfd> waitSet_;

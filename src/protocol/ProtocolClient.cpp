@@ -4,8 +4,6 @@
 #include "protocol/MessageCoordinatorInterface.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/Response.h"
-#include "runtime/CpuLog.h"
-#include "runtime/Log.h"
 
 namespace {
 // A reply usually fits; the buffer is reused for every response.
@@ -28,6 +26,7 @@ ProtocolClient::ProtocolClient(std::unique_ptr<ProtocolPersonality> clientPerson
       pendingCommandCount_(0),
       removalRequested_(false),
       cutOff_(false),
+      readPaused_(false),
       // Not zero-filled: a transport hands on what it read by its length.
       receiveBuffer_(new char[kReceiveBufferSize])
 {
@@ -67,19 +66,26 @@ void ProtocolClient::handleCommand(const String& line)
     if (removalRequested_.load() || cutOff_.load()) {
         return;
     }
+    // Past kMaxPendingCommands too: the lines of a read that was let in are
+    // all served; the transport reads no more until fewer are in work.
+    pendingCommandCount_.fetch_add(1);
+    personality_->handleCommand(this, line);
+}
+
+bool ProtocolClient::mayRead()
+{
     if (pendingCommandCount_.load() < kMaxPendingCommands) {
-        pendingCommandCount_.fetch_add(1);
-        personality_->handleCommand(this, line);
-        return;
+        return true;
     }
-    cutOff_.store(true);
-    CpuLog::getLog()->log(Log::Warning, "Client", static_cast<unsigned int>(kMaxPendingCommands),
-                          "%s sends faster than it is served: cut off", name_.data());
-    // Without the client mutex: the coordinator waits for a running request,
-    // which may need the mutex to count itself finished.
-    if (messageCoordinatorInstance != nullptr) {
-        messageCoordinatorInstance->dropQueuedRequests(this);
+    readPaused_.store(true);
+    // A request that ended between the two looks may have missed the flag:
+    // the count is read again after it was raised (setRemoveable reads them
+    // the other way round).
+    if (pendingCommandCount_.load() < kMaxPendingCommands) {
+        readPaused_.store(false);
+        return true;
     }
+    return false;
 }
 
 void ProtocolClient::setRemoveable(bool removable)
@@ -90,6 +96,10 @@ void ProtocolClient::setRemoveable(bool removable)
     }
     int count = pendingCommandCount_.load();
     while (count > 0 && !pendingCommandCount_.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count > 0 && count - 1 < kMaxPendingCommands && readPaused_.load() &&
+        readPaused_.exchange(false)) {
+        inputResumed();
     }
 }
 

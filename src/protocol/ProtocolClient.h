@@ -6,6 +6,7 @@
 #include "runtime/String.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 class CommandBufferInterface;
@@ -26,10 +27,10 @@ class ProtocolClient : public CommandHandlerInterface
 public:
     // The file-descriptor transports read into this buffer.
     static constexpr unsigned int kReceiveBufferSize = 16384;
-    // Requests of one client queued or running at a time. A client that
-    // sends more is cut off: it floods, and the others must still be served.
-    // What it sent and has not started yet is dropped without a reply; what
-    // ran before is still replied to, so every change it made was reported.
+    // Requests of one client queued or running at a time. A client with
+    // this many in work is not read until it has fewer (mayRead): what it
+    // sends meanwhile waits with its transport (TCP holds it in the kernel
+    // and slows the peer down), and nothing of it is dropped.
     static constexpr int kMaxPendingCommands = 1024;
 
     // A client without a personality: it takes no commands and receives no
@@ -74,6 +75,15 @@ public:
         (void)events;
         return -1;
     }
+    // Bytes queued with the transport that the peer has not taken yet;
+    // read without the transport's lock, so it may be a moment old.
+    virtual std::size_t getUnsentOutputBytes() const { return 0; }
+
+    // On the transport's thread, after it handed over what it read: false
+    // while kMaxPendingCommands requests are in work. The transport then
+    // reads nothing more of the client until inputResumed() comes, on the
+    // thread that ends a request, once fewer are in work.
+    bool mayRead();
 
     // true: one request less is in work (never below 0); false: one more.
     void setRemoveable(bool removable);
@@ -82,9 +92,11 @@ public:
     // its requests is in work; its further input is ignored until then.
     void setRemovalRequested(bool requested);
     bool isRemovalRequested() const;
-    // Cut off for flooding: input is ignored, replies still go out. A
-    // connection is dropped once they have; a device takes lines again once
-    // nothing of the flood is left in work (setCutOff(false)).
+    // Cut off for not reading: more bytes were queued for it and unread than
+    // the coordinator keeps (MessageCoordinator::kMaxUnreadBytes). Its
+    // input is ignored and nothing more is written to it; a connection is
+    // dropped once none of its requests is in work, a device takes lines
+    // again then (setCutOff(false)).
     void setCutOff(bool cut);
     bool isCutOff() const;
 
@@ -112,6 +124,9 @@ public:
 
 protected:
     void setInterfaceType(unsigned int type) { interfaceType_ = type; }
+    // The transport may read the client again (see mayRead). Must not
+    // block: it runs at the end of a request.
+    virtual void inputResumed() {}
 
     String response_;
 
@@ -134,6 +149,8 @@ private:
     std::atomic<int> pendingCommandCount_;
     std::atomic<bool> removalRequested_;
     std::atomic<bool> cutOff_;
+    // The transport stopped reading and waits for inputResumed().
+    std::atomic<bool> readPaused_;
     std::unique_ptr<CommandBufferInterface> commandBuffer_;
     std::unique_ptr<char[]> receiveBuffer_;
 };

@@ -27,6 +27,9 @@ public:
     // for every response written, where a dynamic_cast costs more than the
     // rest of the bookkeeping.
     virtual ProtocolMessage* asProtocolMessage() { return nullptr; }
+    // The reply to a request: a request message, or the text of one that
+    // waits for its client.
+    virtual bool isReply() { return asProtocolMessage() != nullptr; }
 
     const String& getResponse() const { return response_; }
     void setResponse(const String& text) { response_ = text; }

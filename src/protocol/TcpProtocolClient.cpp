@@ -63,6 +63,13 @@ TcpProtocolClient::~TcpProtocolClient()
     if (notificationGenerator != nullptr) {
         notificationGenerator->removeClient(this);
     }
+    if (getStream() != nullptr && isCutOff()) {
+        // Its peer reads nothing: the bytes the kernel still holds for it go
+        // with a reset, instead of waiting for a window that never opens.
+        linger abort{1, 0};
+        (void)::setsockopt(getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_LINGER, &abort,
+                           sizeof abort);
+    }
     if (getStream() != nullptr) {
         char address[kAddressTextSize];
         getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
@@ -88,10 +95,11 @@ bool TcpProtocolClient::isRemovable()
         setRemovalRequested(true);
         return true;
     }
-    // A peer that closed only its sending side still reads, and one cut off
-    // for flooding learns what ran: their last replies go out before the
-    // connection does. (The client mutex is not held here: the coordinator
-    // takes its own lock before the client's.)
+    // A peer that closed only its sending side still reads: its last
+    // replies go out before the connection does. One cut off for not
+    // reading is written nothing more, so nothing of it is still to go.
+    // (The client mutex is not held here: the coordinator takes its own
+    // lock before the client's.)
     const auto repliesDelivered = [this] {
         return messageCoordinatorInstance == nullptr ||
                !messageCoordinatorInstance->hasRepliesToDeliver(this);
@@ -360,6 +368,7 @@ void TcpProtocolClient::queueOutput(const String& text)
         }
     } else if (state == StatePlain) {
         outgoing_.insert(outgoing_.end(), data, data + length);
+        unsent_.store(outgoing_.size() - outgoingSent_);
     } else {
         CpuLog::getLog()->log(Log::Error, kTcpTag, static_cast<unsigned int>(state),
                               "Sending response in invalid WebSocket state");
@@ -386,6 +395,7 @@ TcpProtocolClient::FlushResult TcpProtocolClient::flushLocked()
                    outgoing_.size() - outgoingSent_, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent > 0) {
             outgoingSent_ += static_cast<std::size_t>(sent);
+            unsent_.store(outgoing_.size() - outgoingSent_);
             continue;
         }
         if (sent < 0 && errno == EINTR) {
@@ -395,13 +405,22 @@ TcpProtocolClient::FlushResult TcpProtocolClient::flushLocked()
             return FlushResult::Pending;
         }
         dropAfterFailedWrite();
-        outgoing_.clear();
-        outgoingSent_ = 0;
+        emptyOutgoing();
         return FlushResult::Failed;
     }
-    outgoing_.clear();
-    outgoingSent_ = 0;
+    emptyOutgoing();
     return FlushResult::Done;
+}
+
+void TcpProtocolClient::emptyOutgoing()
+{
+    if (outgoing_.capacity() > kKeptOutputCapacity) {
+        std::vector<char>().swap(outgoing_);
+    } else {
+        outgoing_.clear();
+    }
+    outgoingSent_ = 0;
+    unsent_.store(0);
 }
 
 void TcpProtocolClient::handOverRest(FlushResult result)
@@ -459,6 +478,7 @@ int TcpProtocolClient::queueFrame(WebSocketOpcode opcode, const char* payload, u
     const int framed =
         encoder_.encode(payload, length, outgoing_.data() + before, capacity, opcode);
     outgoing_.resize(before + (framed > 0 ? static_cast<std::size_t>(framed) : 0));
+    unsent_.store(outgoing_.size() - outgoingSent_);
     return framed < 0 ? -1 : framed;
 }
 
@@ -482,6 +502,7 @@ int TcpProtocolClient::writeAll(const char* data, unsigned int length)
     {
         LockGuard guard(writeMutex_);
         outgoing_.insert(outgoing_.end(), data, data + length);
+        unsent_.store(outgoing_.size() - outgoingSent_);
         result = flushLocked();
     }
     handOverRest(result);

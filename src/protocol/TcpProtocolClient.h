@@ -59,11 +59,15 @@ public:
     bool isRemovable() override;
     // Queues the response and flushes it without waiting for the peer.
     void sendResponse() override;
+    // Not while kMaxPendingCommands requests are in work: the rest of what
+    // the peer sends stays in the kernel, and TCP slows the peer down.
+    bool wantsInput() override { return mayRead(); }
 
     void queueOutput(const String& text) override;
     FlushResult flushOutput() override;
     bool canWriteFromAnyThread() const override { return true; }
     int getOutputWaitDescriptor(short* events) const override;
+    std::size_t getUnsentOutputBytes() const override { return unsent_.load(); }
 
     TransportState getTransportState() const { return state_.load(); }
 
@@ -73,6 +77,13 @@ public:
     // Which pages' opening requests are answered; not owned. Without one
     // the rule holds with no names and no listed origins.
     void setOriginPolicy(const WebSocketOriginPolicy* policy) { originPolicy_ = policy; }
+
+    // Output storage kept for the next replies after a flush; a burst's
+    // larger buffer is given back.
+    static constexpr std::size_t kKeptOutputCapacity = 262144;
+
+protected:
+    void inputResumed() override { resumeInput(); }
 
 private:
     void decideTransport();
@@ -100,6 +111,8 @@ private:
     [[nodiscard]] int queueFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
     // With writeMutex_ held: as much as the socket takes now.
     FlushResult flushLocked();
+    // With writeMutex_ held: everything went out.
+    void emptyOutgoing();
     // A frame or text of the reading thread: queued behind the replies and
     // flushed; the coordinator finishes what the peer does not take now.
     [[nodiscard]] int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);
@@ -126,4 +139,6 @@ private:
     // is kept for the next replies.
     std::vector<char> outgoing_;
     std::size_t outgoingSent_ = 0;
+    // outgoing_.size() - outgoingSent_, for readers without the lock.
+    std::atomic<std::size_t> unsent_{0};
 };

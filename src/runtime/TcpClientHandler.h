@@ -1,5 +1,6 @@
 #pragma once
 
+class EventFile;
 class TcpStream;
 
 // One accepted connection of a TcpServerThread; owns its stream. Runs on
@@ -21,6 +22,11 @@ public:
     virtual void handler() = 0;
     // The server ends: the last chance to tell the peer so.
     virtual void serverStopping() {}
+    // Asked after the stream's data was handled: false and the server stops
+    // reading the stream (what the peer sends waits in the kernel) until a
+    // pass finds it true again. A handler that says false calls
+    // resumeInput() once it may say true, so that a pass comes.
+    virtual bool wantsInput() { return true; }
 
     TcpStream* getStream() const { return stream_; }
 
@@ -31,7 +37,22 @@ public:
     void noteHangUp() { hungUp_ = true; }
     bool hasHungUp() const { return hungUp_; }
 
+    // Kept by the client list on the server thread: the stream is not
+    // watched while the handler wants no input.
+    void setInputPaused(bool paused) { inputPaused_ = paused; }
+    bool isInputPaused() const { return inputPaused_; }
+    // The server thread's wake-up, given by the client list; it outlives
+    // the handler.
+    void setServerWakeUp(EventFile* wakeUp) { serverWakeUp_ = wakeUp; }
+
+protected:
+    // Any thread: ends the server's current wait, so that its next pass
+    // asks wantsInput() again.
+    void resumeInput();
+
 private:
     TcpStream* stream_;
+    EventFile* serverWakeUp_ = nullptr;
     bool hungUp_ = false;
+    bool inputPaused_ = false;
 };

@@ -4,8 +4,8 @@
 #include "runtime/TcpClientHandler.h"
 #include "runtime/TcpStream.h"
 
-TcpClientList::TcpClientList(Selector* selector, unsigned int maxClients)
-    : selector_(selector), maxClients_(maxClients)
+TcpClientList::TcpClientList(Selector* selector, unsigned int maxClients, EventFile* wakeUp)
+    : selector_(selector), maxClients_(maxClients), wakeUp_(wakeUp)
 {}
 
 TcpClientList::~TcpClientList()
@@ -19,6 +19,7 @@ TcpClientList::~TcpClientList()
 void TcpClientList::addClient(TcpClientHandler* client)
 {
     clients_.push_back(client);
+    client->setServerWakeUp(wakeUp_);
     // Fits the set: the listener refuses a stream select() cannot watch.
     (void)selector_->addDescriptor(client->getStream());
 }
@@ -33,6 +34,11 @@ void TcpClientList::handleIncomingClientData()
         }
         if (stream->getAvailableDataLength() > 0) {
             client->processIncomingData();
+            if (!client->wantsInput()) {
+                // Readable the whole time: watched, it would end every wait.
+                selector_->removeDescriptor(stream);
+                client->setInputPaused(true);
+            }
         } else {
             // Readable without data: the peer has closed its side and
             // nothing more will arrive. Watching it further would wake
@@ -46,6 +52,11 @@ void TcpClientList::handleIncomingClientData()
 void TcpClientList::handleClients()
 {
     for (TcpClientHandler* client : clients_) {
+        if (client->isInputPaused() && client->wantsInput()) {
+            client->setInputPaused(false);
+            // It was watched before, so the set takes it again.
+            (void)selector_->addDescriptor(client->getStream());
+        }
         client->handler();
     }
 }

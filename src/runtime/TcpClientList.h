@@ -2,6 +2,7 @@
 
 #include <list>
 
+class EventFile;
 class Selector;
 class TcpClientHandler;
 
@@ -10,7 +11,8 @@ class TcpClientHandler;
 class TcpClientList
 {
 public:
-    TcpClientList(Selector* selector, unsigned int maxClients);
+    // wakeUp ends the server's wait; a handler that paused its input uses it.
+    TcpClientList(Selector* selector, unsigned int maxClients, EventFile* wakeUp = nullptr);
     ~TcpClientList();
     TcpClientList(const TcpClientList&) = delete;
     TcpClientList& operator=(const TcpClientList&) = delete;
@@ -18,8 +20,11 @@ public:
     bool hasEmptyClientSlot() const { return clients_.size() < maxClients_; }
     // The caller checks for a free slot first.
     void addClient(TcpClientHandler* client);
-    // Feeds every client whose stream holds data.
+    // Feeds every client whose stream holds data; a client that wants no
+    // more input is watched no more.
     void handleIncomingClientData();
+    // Watches again the clients that want input again, then runs each
+    // client's handler.
     void handleClients();
     void removeClosedClients();
     void tellClientsServerStops();
@@ -30,5 +35,6 @@ public:
 private:
     Selector* selector_;
     unsigned int maxClients_;
+    EventFile* wakeUp_;
     std::list<TcpClientHandler*> clients_;
 };

@@ -40,7 +40,7 @@ TcpServerThread::~TcpServerThread()
 
 int TcpServerThread::addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients)
 {
-    TcpClientList* clients = new TcpClientList(selector_, maxClients);
+    TcpClientList* clients = new TcpClientList(selector_, maxClients, &wakeUp_);
     announceChange();
     ReadWriteLock::WriteLockGuard guard(lock_);
     --changesWaiting_;

@@ -1,5 +1,5 @@
 // A controller that sends what it should not: a NUL inside a line, and far
-// more requests than the daemon executes meanwhile.
+// more requests than the daemon takes in work at a time.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
 #include "CoreSession.h"
@@ -55,35 +55,45 @@ TEST_F(BadInputTest, ALineHoldingANulIsRefusedAndTheNextLineIsARequestOfItsOwn)
     EXPECT_EQ(ask("GET /MANAGEMENT/SERIAL.Text"), before);
 }
 
-TEST_F(BadInputTest, AFloodingControllerIsCutOffAndNothingRunsThatWasNotAnswered)
+// It is read no more while too many of its requests are in work: slowed,
+// not dropped, every request runs in its order and is answered.
+TEST_F(BadInputTest, AControllerSendingFarMoreThanRunsAtOnceIsSlowedAndAnsweredInFull)
 {
-    // Far beyond what the daemon queues for one controller, sent at once:
-    // stored values that persist, each of them told apart.
+    // Far beyond what the daemon takes in work for one controller, sent at
+    // once: reads of a stored text, and now and then a change of it (each a
+    // write to the database), so that every reply tells where it ran.
     constexpr int kRequests = 2000;
+    constexpr int kReadsPerChange = 100;
     const std::string reply = "pw /MANAGEMENT/LABEL.DeviceLabel=v";
     std::string burst;
-    for (int i = 1; i <= kRequests; ++i) {
-        burst += "SET /MANAGEMENT/LABEL.DeviceLabel=v" + std::to_string(i) + "\r\n";
+    Lines expected;
+    int value = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        if (i % kReadsPerChange == 0) {
+            value = i + 1;
+            burst += "SET /MANAGEMENT/LABEL.DeviceLabel=v" + std::to_string(value) + "\r\n";
+        } else {
+            burst += "GET /MANAGEMENT/LABEL.DeviceLabel\r\n";
+        }
+        expected.push_back(reply + std::to_string(value));
     }
     std::unique_ptr<TcpTestPeer> flood = core_.connect();
     ASSERT_TRUE(flood->isConnected());
-    // The daemon may close before the last bytes are sent.
-    flood->send(burst);
+    ASSERT_TRUE(flood->send(burst));
 
-    // The replies of what ran, in order, and then the end of the connection.
+    // Every reply, in order, and the connection stays.
     const Lines replies = readLines(*flood, kRequests, 30000);
-    ASSERT_FALSE(replies.empty());
-    ASSERT_LT(replies.size(), static_cast<size_t>(kRequests)) << "the controller was not cut off";
+    ASSERT_EQ(replies.size(), static_cast<size_t>(kRequests));
     for (size_t i = 0; i < replies.size(); ++i) {
-        ASSERT_EQ(replies[i], reply + std::to_string(i + 1));
+        ASSERT_EQ(replies[i], expected[i]) << "reply " << i;
     }
-    EXPECT_TRUE(flood->waitForEnd(nullptr, 10000));
+    ASSERT_TRUE(flood->send("GET /MANAGEMENT/LABEL.DeviceLabel\r\n"));
+    EXPECT_EQ(readLines(*flood, 1), Lines{expected.back()});
 
-    // What is stored is the last request answered: nothing ran unanswered.
-    const std::string& last = replies.back();
-    EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), last);
+    // What is stored is the last change.
+    EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), expected.back());
     ASSERT_NO_FATAL_FAILURE(restartDaemon());
-    EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), last);
+    EXPECT_EQ(ask("GET /MANAGEMENT/LABEL.DeviceLabel"), expected.back());
 }
 
 }  // namespace

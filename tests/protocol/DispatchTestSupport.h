@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -120,12 +121,64 @@ public:
         return written_.wait_for(lock, kPatience, [this] { return blocked_ > 0; });
     }
 
+    // How often the client was told that it may be read again.
+    int resumedCount() const { return resumed_.load(); }
+
+protected:
+    void inputResumed() override { ++resumed_; }
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable written_;
     std::string bytes_;
     bool stalled_ = false;
     int blocked_ = 0;
+    std::atomic<int> resumed_{0};
+};
+
+// A connection whose peer never reads: what is queued stays with the
+// transport, whose every flush leaves it pending, as a socket with a full
+// window does; the coordinator is never held up by it.
+class NonReadingClient : public ProtocolClient
+{
+public:
+    explicit NonReadingClient(const char* clientName)
+        : ProtocolClient(ProtocolPersonalityFactory::build(ProtocolType::BX3), clientName)
+    {}
+    ~NonReadingClient() override
+    {
+        if (messageCoordinatorInstance != nullptr) {
+            messageCoordinatorInstance->removeActiveClient(this);
+        }
+    }
+
+    void receive(const std::string& raw) { getCommandBuffer()->processRawData(raw.c_str()); }
+
+    void sendResponse() override
+    {
+        queueOutput(response_);
+        response_.clear();
+    }
+    void queueOutput(const String& text) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        unsent_.append(text.data(), text.size());
+        size_.store(unsent_.size());
+    }
+    FlushResult flushOutput() override { return FlushResult::Pending; }
+    bool canWriteFromAnyThread() const override { return true; }
+    std::size_t getUnsentOutputBytes() const override { return size_.load(); }
+
+    std::string unsent() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return unsent_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string unsent_;
+    std::atomic<std::size_t> size_{0};
 };
 
 // A connection with an output buffer of its own, as the socket transports

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -106,6 +107,66 @@ TEST_F(FdProtocolClientServerThreadTest, RemovedClientIsNoLongerRead)
 
     thread_.addProtocolClient(client_.get());
     EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T\r\n"});
+}
+
+// A device with too many requests in work is read no more until one of
+// them ends; what it sends meanwhile waits in the device.
+TEST_F(FdProtocolClientServerThreadTest, ADeviceWithTooManyRequestsInWorkIsReadOnceOneEnds)
+{
+    // A wait longer than the test: only the end of a request ends it.
+    FdProtocolClientServerThread slow{"FdClientHandler", 0, 3600 * 1000};
+    slow.addProtocolClient(client_.get());
+    ASSERT_EQ(slow.start(), 0);
+    std::string burst;
+    for (int i = 0; i < ProtocolClient::kMaxPendingCommands; ++i) {
+        burst += "GET /T\r\n";
+    }
+    send(burst);
+    ASSERT_EQ(lines(ProtocolClient::kMaxPendingCommands).size(),
+              static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+    ASSERT_TRUE(waitUntil([&] { return !client_->mayRead(); }));
+
+    send("GET /T/A\r\n");
+    // Not read meanwhile, looked at for 300 ms.
+    EXPECT_EQ(lines(ProtocolClient::kMaxPendingCommands + 1, std::chrono::milliseconds(300)).size(),
+              static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+    client_->setRemoveable(true);
+    const std::vector<std::string> all = lines(ProtocolClient::kMaxPendingCommands + 1);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands + 1));
+    EXPECT_EQ(all.back(), "GET /T/A\r\n");
+    slow.removeProtocolClient(client_.get());
+    EXPECT_EQ(slow.stop(), 0);
+}
+
+// A device cut off for the bytes it left unread has no connection to drop:
+// once nothing of it is in work, it is registered again and its lines are
+// taken again.
+TEST_F(FdProtocolClientServerThreadTest, ADeviceCutOffIsServedAgainOnceNothingOfItIsInWork)
+{
+    client_->setRemoveable(false);
+    client_->setCutOff(true);
+    FdProtocolClientServerThread thread{"FdClientHandler", 0, 500};
+    thread.addProtocolClient(client_.get());
+    ASSERT_EQ(thread.start(), 0);
+    send("GET /T\r\n");
+    // Read and dropped: one of its requests is still in work.
+    ASSERT_TRUE(waitUntil([&] {
+        char byte = 0;
+        return ::recv(ends_[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
+    }));
+    EXPECT_TRUE(lines(0).empty());
+
+    client_->setRemoveable(true);
+    send("GET /T/A\r\n");
+    EXPECT_EQ(lines(1), std::vector<std::string>{"GET /T/A\r\n"});
+    EXPECT_FALSE(client_->isCutOff());
+    {
+        std::lock_guard<std::mutex> lock(coordinator_.mutex);
+        EXPECT_EQ(std::count(coordinator_.added.begin(), coordinator_.added.end(), client_.get()),
+                  2);
+    }
+    thread.removeProtocolClient(client_.get());
+    EXPECT_EQ(thread.stop(), 0);
 }
 
 // The coordinator busy, as when it waits for a request that disables a

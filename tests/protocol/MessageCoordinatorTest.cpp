@@ -12,10 +12,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <memory>
 #include <new>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -288,16 +293,19 @@ TEST_F(CoordinatorTest, ClientThatStopsReadingIsDroppedWithoutHoldingUpTheTree)
     stuck.stall();
     FixtureTree::set(*tree_.text, "first");
     ASSERT_TRUE(stuck.waitUntilWriteHangs());
-    // Changes of the tree go on while the write hangs, and the stuck client's
-    // queue overflows.
+    // Changes of the tree go on while the write hangs, until more bytes
+    // wait for the stuck client than it may leave unread (each counts at
+    // least the overhead of its object).
+    constexpr std::size_t kEnough =
+        2 * MessageCoordinator::kMaxUnreadBytes / MessageCoordinator::kQueuedResponseOverhead;
     finishesInTime([&] {
-        for (std::size_t i = 0; i <= MessageCoordinator::kMaxQueuedResponses; ++i) {
+        for (std::size_t i = 0; i < kEnough && !stuck.isCutOff(); ++i) {
             const std::string value = "v" + std::to_string(i);
             FixtureTree::set(*tree_.text, value);
         }
     });
-    EXPECT_TRUE(stuck.isRemovalRequested());
-    EXPECT_TRUE(log.waitFor("stuck does not read its responses: dropped"));
+    EXPECT_TRUE(stuck.isCutOff());
+    EXPECT_TRUE(log.waitFor("stuck sends faster than it is served: cut off"));
 
     FixtureTree::set(*tree_.x, "7");
     stuck.resume();
@@ -325,9 +333,11 @@ TEST_F(CoordinatorTest, RepliesQueuedOrBeingWrittenAreToldUntilWritten)
     EXPECT_TRUE(waitUntil([&] { return !coordinator_->hasRepliesToDeliver(&client); }));
 }
 
-TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
+// Far more requests than a client may have in work: it is read no more
+// until it has fewer, everything it sent runs and is answered in its order,
+// and another client waits behind one of them, not behind the backlog.
+TEST_F(CoordinatorTest, ClientWithTooManyRequestsInWorkIsSlowedAndOthersGoFirst)
 {
-    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<void> entered;
@@ -340,55 +350,82 @@ TEST_F(CoordinatorTest, FloodingClientIsCutOffAndOthersAreServed)
     entered.get_future().wait();
 
     RecordingClient flood("flood");
+    constexpr int kRequests = ProtocolClient::kMaxPendingCommands + 10;
     std::string lines;
-    for (int i = 0; i < ProtocolClient::kMaxPendingCommands + 10; ++i) {
-        lines += "GET /T\r\n";
+    for (int i = 0; i < kRequests; ++i) {
+        lines += "GET /T.Text\r\n";
     }
     flood.receive(lines.c_str());
-    EXPECT_TRUE(flood.isCutOff());
-    // None of its requests had started: all are dropped.
-    EXPECT_EQ(flood.getPendingCommandCount(), 0);
-    EXPECT_TRUE(log.waitFor("flood sends faster than it is served: cut off"));
+    EXPECT_FALSE(flood.mayRead());
+    EXPECT_FALSE(flood.isCutOff());
+    EXPECT_EQ(flood.getPendingCommandCount(), kRequests);
 
     RecordingClient polite;
-    polite.receive("GET /T\r\n");
+    polite.receive("SET /T.Text=polite\r\n");
     tree_.hook->setAction(nullptr);
     release.set_value();
-    EXPECT_TRUE(polite.waitForText(kChildrenOfT)) << polite.text();
-    EXPECT_EQ(flood.text(), "");
+    EXPECT_TRUE(polite.waitForText("pw /T.Text=polite\r\n")) << polite.text();
+    // Every GET is answered; the ones that ran before the SET read the old
+    // text: only those of the turn that came first.
+    ASSERT_TRUE(flood.waitUntil([&](const std::string& text) {
+        return std::count(text.begin(), text.end(), '\n') == kRequests;
+    })) << flood.text().size();
+    const std::string before = "pw /T.Text=\r\n";
+    const std::string after = "pw /T.Text=polite\r\n";
+    const std::string text = flood.text();
+    int ranBefore = 0;
+    while (text.compare(static_cast<std::size_t>(ranBefore) * before.size(), before.size(),
+                        before) == 0) {
+        ++ranBefore;
+    }
+    EXPECT_GE(ranBefore, 1);
+    EXPECT_LE(ranBefore, static_cast<int>(MessageCoordinator::kTurnRequests));
+    std::string expected(text, 0, static_cast<std::size_t>(ranBefore) * before.size());
+    for (int i = ranBefore; i < kRequests; ++i) {
+        expected += after;
+    }
+    EXPECT_EQ(text, expected);
+    EXPECT_TRUE(waitUntil([&] { return flood.getPendingCommandCount() == 0; }));
+    EXPECT_TRUE(flood.mayRead());
+    EXPECT_EQ(flood.resumedCount(), 1);
 }
 
-TEST_F(CoordinatorTest, ACutOffClientIsAnsweredWhatRanAndNothingElseOfItRuns)
+// Cut off for the bytes it leaves unread, a client runs nothing more of
+// what it sent: its waiting requests are dropped without a reply.
+TEST_F(CoordinatorTest, ClientCutOffForNotReadingRunsNothingMoreOfWhatItSent)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::promise<void> entered;
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    dispatch_test::NonReadingClient stuck("stuck");
+    std::atomic<int> runs{0};
+    // Once it is cut off, the next call waits until the coordinator has
+    // dropped the rest: a processor faster than the coordinator would run
+    // them all first.
     tree_.hook->setAction([&] {
-        entered.set_value();
-        released.wait();
+        ++runs;
+        if (stuck.isCutOff()) {
+            EXPECT_TRUE(waitUntil([&] { return stuck.getPendingCommandCount() <= 1; }));
+        }
     });
-    RecordingClient flood("flood");
-    flood.receive("CALL /HOOK:run()\r\n");
-    entered.get_future().wait();
-
-    // Behind its running call, as many SETs as make it one too many.
+    // Far more replies than it may leave unread.
+    constexpr int kCalls = static_cast<int>(2 * MessageCoordinator::kMaxUnreadBytes /
+                                            MessageCoordinator::kQueuedResponseOverhead);
     std::string lines;
-    for (int i = 0; i < ProtocolClient::kMaxPendingCommands; ++i) {
-        lines += "SET /T/A.x=" + std::to_string(i + 2) + "\r\n";
+    for (int i = 0; i < kCalls; ++i) {
+        lines += "CALL /HOOK:run()\r\n";
     }
-    flood.receive(lines.c_str());
-    EXPECT_TRUE(flood.isCutOff());
-    EXPECT_EQ(flood.getPendingCommandCount(), 1);
-
+    stuck.receive(lines);
+    EXPECT_TRUE(waitUntil([&] { return stuck.getPendingCommandCount() == 0; }));
+    EXPECT_TRUE(stuck.isCutOff());
+    EXPECT_TRUE(log.waitFor("stuck sends faster than it is served: cut off"));
+    EXPECT_LT(runs.load(), kCalls);
+    // Its unread bytes passed the bound, and nothing more was written.
+    const std::size_t unsent = stuck.unsent().size();
+    EXPECT_LE(unsent, MessageCoordinator::kMaxUnreadBytes);
     tree_.hook->setAction(nullptr);
-    release.set_value();
-    EXPECT_TRUE(flood.waitForText("mO /HOOK:run=\r\n")) << flood.text();
-    EXPECT_TRUE(waitUntil([&] {
-        return flood.getPendingCommandCount() == 0 && !coordinator_->hasRepliesToDeliver(&flood);
-    }));
-    EXPECT_EQ(flood.text(), "mO /HOOK:run=\r\n");
+
     RecordingClient other;
-    EXPECT_TRUE(exchange(other, "GET /T/A.x\r\n", "pw /T/A.x=1\r\n"));
+    EXPECT_TRUE(exchange(other, "CALL /HOOK:run()\r\n", "mO /HOOK:run=\r\n"));
+    EXPECT_EQ(stuck.unsent().size(), unsent);
 }
 
 TEST_F(CoordinatorTest, RepliesArriveWhenTheSignalQueueIsFull)
@@ -467,8 +504,79 @@ TEST_F(CoordinatorTest, ProcessorIsBoundToOneClientAtATime)
     EXPECT_TRUE(a.waitForText("mO /HOOK:run=\r\npw /T.Text=\r\n")) << a.text();
 }
 
-// Released after every request, the binding would let a request the client
-// sends meanwhile reach another processor ahead of the ones still queued.
+// Requests that wait while the processor is busy run in turns, in the
+// order the clients came; a client whose turn ended goes behind those that
+// wait, and each client's own keep their order. A turn of one request (turn
+// time 0), and turns that only their count ends (turn time of an hour). A
+// subscriber sees the changes in the order they ran.
+TEST_F(CoordinatorTest, WaitingClientsAreServedInTurns)
+{
+    struct Case
+    {
+        bool longTurns;
+        std::vector<int> sent;  // requests of clients a, b, c, ... in that order
+        std::string ran;        // "a1-64" stands for a1 ... a64
+    };
+    const std::string lastOfTurn = std::to_string(MessageCoordinator::kTurnRequests);
+    const std::string more = std::to_string(MessageCoordinator::kTurnRequests + 2);
+    const Case cases[] = {
+        {false, {4, 2, 1}, "a1 b1 c1 a2 b2 a3 a4"},
+        {false, {3}, "a1 a2 a3"},
+        {false, {1, 3}, "a1 b1 b2 b3"},
+        {false, {2, 0, 2}, "a1 c1 a2 c2"},
+        {true, {4, 2, 1}, "a1 a2 a3 a4 b1 b2 c1"},
+        {true,
+         {MessageCoordinator::kTurnRequests + 2, 2},
+         "a1-" + lastOfTurn + " b1 b2 a" + std::to_string(MessageCoordinator::kTurnRequests + 1) +
+             " a" + more},
+    };
+    RecordingClient watcher("watcher");
+    ASSERT_TRUE(exchange(watcher, "OPEN /T\r\n", "o- /T\r\n"));
+    for (const Case& c : cases) {
+        coordinator_->setTurnTime(c.longTurns ? std::chrono::hours(1)
+                                              : std::chrono::microseconds(0));
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::promise<void> entered;
+        tree_.hook->setAction([&] {
+            entered.set_value();
+            released.wait();
+        });
+        RecordingClient busy("busy");
+        busy.receive("CALL /HOOK:run()\r\n");
+        entered.get_future().wait();
+        tree_.hook->setAction(nullptr);
+
+        std::vector<std::unique_ptr<RecordingClient>> clients;
+        for (std::size_t k = 0; k < c.sent.size(); ++k) {
+            clients.push_back(std::make_unique<RecordingClient>());
+            std::string lines;
+            for (int i = 1; i <= c.sent[k]; ++i) {
+                lines += "SET /T.Text=" + std::string(1, static_cast<char>('a' + k)) +
+                         std::to_string(i) + "\r\n";
+            }
+            clients.back()->receive(lines.c_str());
+        }
+        std::string expected;
+        std::istringstream words(c.ran);
+        for (std::string word; words >> word;) {
+            const std::size_t dash = word.find('-');
+            const int first = std::stoi(word.substr(1, dash));
+            const int last = dash == std::string::npos ? first : std::stoi(word.substr(dash + 1));
+            for (int i = first; i <= last; ++i) {
+                expected += "CHG /T.Text=" + word.substr(0, 1) + std::to_string(i) + "\r\n";
+            }
+        }
+        watcher.clearText();
+        release.set_value();
+        EXPECT_TRUE(watcher.waitForText(expected)) << c.ran << ": " << watcher.text();
+        EXPECT_TRUE(busy.waitForText("mO /HOOK:run=\r\n"));
+    }
+}
+
+// A client is bound to the processor that has its request and to no other
+// while it runs: its next one waits for its end, so no request of it can
+// reach another processor ahead of an earlier one.
 TEST_F(CoordinatorTest, AClientStaysBoundWhileItsQueuedRequestsRun)
 {
     std::promise<void> firstEntered;
@@ -497,7 +605,7 @@ TEST_F(CoordinatorTest, AClientStaysBoundWhileItsQueuedRequestsRun)
     EXPECT_TRUE(pool->clientHasAssignedProcessor(&a, &bound));
     releaseSecond.set_value();
     EXPECT_TRUE(a.waitForText("mO /HOOK:run=\r\nmO /HOOK:run=\r\n")) << a.text();
-    // Given back once the run has ended.
+    // Given back once its last request has ended.
     EXPECT_TRUE(waitUntil([&] { return !pool->clientHasAssignedProcessor(&a, &bound); }));
     tree_.hook->setAction(nullptr);
 }

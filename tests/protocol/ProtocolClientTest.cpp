@@ -41,29 +41,44 @@ TEST(ProtocolClient, NamesAndCountsItsRequests)
     EXPECT_EQ(named.getPendingCommandCount(), 2);
 }
 
-TEST(ProtocolClient, ClientThatQueuesTooManyRequestsIsCutOff)
+// A client with too many requests in work is read no more until it has
+// fewer: slowed, never cut off, and nothing it sent is dropped.
+TEST(ProtocolClient, ClientWithTooManyRequestsInWorkIsNotReadUntilItHasFewer)
 {
+    constexpr int kMax = ProtocolClient::kMaxPendingCommands;
     dispatch_test::FakeCoordinator coordinator;
     ProtocolClient::messageCoordinatorInstance = &coordinator;
     {
         dispatch_test::RecordingClient client("greedy");
-        for (int i = 0; i < ProtocolClient::kMaxPendingCommands; ++i) {
+        for (int i = 0; i < kMax - 1; ++i) {
             client.receive("GET /T\r\n");
         }
+        EXPECT_TRUE(client.mayRead());
+        client.receive("GET /T\r\n");
+        EXPECT_FALSE(client.mayRead());
+        // The lines of a read that was let in are all taken.
+        client.receive("GET /T\r\nGET /T\r\n");
+        EXPECT_EQ(coordinator.lines.size(), static_cast<std::size_t>(kMax + 2));
         EXPECT_FALSE(client.isCutOff());
-        client.receive("GET /T\r\n");
-        EXPECT_TRUE(client.isCutOff());
-        EXPECT_EQ(coordinator.lines.size(),
-                  static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
-        // What it queued and has not started is dropped; the replies of what
-        // ran still go out.
-        EXPECT_EQ(coordinator.cutOff, std::vector<ProtocolClient*>{&client});
-        EXPECT_FALSE(client.isRemovalRequested());
-        // Once cut off nothing more of it is queued, even with room again.
+        EXPECT_TRUE(coordinator.cutOff.empty());
+
+        // Requests that end above the bound resume nothing; the first below
+        // it does, once.
         client.setRemoveable(true);
-        client.receive("GET /T\r\n");
-        EXPECT_EQ(coordinator.lines.size(),
-                  static_cast<std::size_t>(ProtocolClient::kMaxPendingCommands));
+        client.setRemoveable(true);
+        EXPECT_EQ(client.resumedCount(), 0);
+        client.setRemoveable(true);
+        EXPECT_EQ(client.resumedCount(), 1);
+        client.setRemoveable(true);
+        EXPECT_EQ(client.resumedCount(), 1);
+        EXPECT_TRUE(client.mayRead());
+
+        // Without a pause nothing is resumed.
+        for (int i = 0; i < 4; ++i) {
+            client.setRemoveable(false);
+        }
+        client.setRemoveable(true);
+        EXPECT_EQ(client.resumedCount(), 1);
     }
     ProtocolClient::messageCoordinatorInstance = nullptr;
 }

@@ -236,7 +236,8 @@ TEST_F(ProtocolServerTest, PipelinedRequestsAndTheirNoticesKeepTheirOrder)
 
 // A subscriber that stops reading holds up nobody: the changes it does not
 // take wait in its own queue, every other client is answered meanwhile,
-// and once the queue overflows it is dropped while the others go on.
+// and once more bytes wait for it than it may leave unread it is cut off
+// while the others go on.
 TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenItsQueueOverflows)
 {
     DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
@@ -255,7 +256,7 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
     // Two values in turn: a SET that changes nothing notifies nobody.
     const std::string values[2] = {std::string(2000, 'v'), std::string(2000, 'w')};
     // Pipelined from aside, the replies counted as they come in bulk; fewer
-    // in flight than a client may have before it counts as flooding.
+    // in flight than a client may have before it is read no more.
     auto setMany = [&](int count) {
         std::atomic<int> answered{0};
         std::atomic<bool> failed{false};
@@ -307,11 +308,12 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
             }
         }
     });
-    // Beyond what the kernel holds for it, its queue overflows.
-    setMany(2 * static_cast<int>(MessageCoordinator::kMaxQueuedResponses));
+    // Beyond what the kernel holds for it (its send buffer grows to a few
+    // MB), its unread bytes pass the bound.
+    setMany(static_cast<int>(4 * MessageCoordinator::kMaxUnreadBytes / values[0].size()));
     asking.join();
 
-    // Dropped either way: its queue overflows or, in a slow (sanitizer or
+    // Dropped either way: it is cut off or, in a slow (sanitizer or
     // loaded) run, the kernel gives up on its unacknowledged bytes first
     // (3 s), which a write then finds or, with nothing left to write, the
     // reading thread (the connection closes).
@@ -321,7 +323,7 @@ TEST_F(ProtocolServerTest, AClientThatStopsReadingDelaysNobodyAndIsDroppedWhenIt
     const std::string closed = "Connection close 127.0.0.1:" + std::to_string(ntohs(own.sin_port));
     EXPECT_TRUE(waitUntil([&] {
         return log.waitFor(
-            {"does not read its responses: dropped", "Sending response failed", closed});
+            {"sends faster than it is served: cut off", "Sending response failed", closed});
     }));
     // What it was sent stays readable, then the connection ends.
     stalled.close();

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -247,6 +249,85 @@ TEST(TcpServerThread, StopCutsAnIdleWaitShort)
         << "the server thread never waited";
     EXPECT_TRUE(returnsInTime("stop of a waiting server", [&] { EXPECT_EQ(server.stop(), 0); }));
     EXPECT_EQ(server.stop(), -1);
+}
+
+// Echoes, and wants no more input once it has read a "b" until resumed.
+class PausingClient : public EchoClient
+{
+public:
+    PausingClient(TcpStream* stream, Counters* counters) : EchoClient(stream, counters) {}
+    void processIncomingData() override
+    {
+        const bool pause = getStream()->getAvailableDataLength() == 1 && peekIsB();
+        EchoClient::processIncomingData();
+        if (pause) {
+            paused_ = true;
+        }
+    }
+    bool wantsInput() override { return !paused_; }
+    void resume()
+    {
+        paused_ = false;
+        resumeInput();
+    }
+
+private:
+    bool peekIsB()
+    {
+        char first = 0;
+        return ::recv(getStream()->getRawFileDescriptor(), &first, 1, MSG_PEEK) == 1 &&
+               first == 'b';
+    }
+
+    std::atomic<bool> paused_{false};
+};
+
+class PausingAcceptor : public TcpClientAcceptor
+{
+public:
+    explicit PausingAcceptor(Counters* counters) : c_(counters) {}
+    TcpClientHandler* getNewClient() override
+    {
+        TcpStream* stream = acceptConnection();
+        if (stream == nullptr) {
+            return nullptr;
+        }
+        made.store(new PausingClient(stream, c_));
+        return made.load();
+    }
+
+    std::atomic<PausingClient*> made{nullptr};
+
+private:
+    Counters* c_;
+};
+
+// A client that wants no input is not read: what its peer sends waits in
+// the kernel until the client wants input again and wakes the server.
+TEST(TcpServerThread, AClientThatWantsNoInputIsNotReadUntilItResumes)
+{
+    Counters counters;
+    PausingAcceptor acceptor(&counters);
+    ASSERT_EQ(acceptor.open(0, nullptr), 0);
+    SlowServer server;
+    ASSERT_EQ(server.addHandler(&acceptor, 1), 0);
+    ASSERT_EQ(server.start(), 0);
+    TcpTestPeer peer;
+    ASSERT_TRUE(peer.connectTo(acceptor.getPort()));
+    ASSERT_TRUE(peer.send("a"));
+    ASSERT_EQ(peer.receive(6), "echo:a");
+
+    // Read, and then no more.
+    ASSERT_TRUE(peer.send("b"));
+    ASSERT_EQ(peer.receive(6), "echo:b");
+    ASSERT_TRUE(peer.send("c"));
+    // Not read meanwhile, looked at for 200 ms.
+    EXPECT_EQ(peer.receive(6, 200), "");
+
+    // Only the client's wake-up ends the server's hour-long wait.
+    acceptor.made.load()->resume();
+    EXPECT_EQ(peer.receive(6), "echo:c");
+    EXPECT_EQ(server.stop(), 0);
 }
 
 }  // namespace
