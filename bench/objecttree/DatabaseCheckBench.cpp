@@ -29,8 +29,7 @@ void runCheck(benchmark::State& state, const char* pragma)
     }
     for (auto _ : state) {
         Database::Statement check;
-        const bool sound = check.prepare(&database, pragma) == 0 &&
-                           check.executeStep() == 1 &&
+        const bool sound = check.prepare(&database, pragma) == 0 && check.executeStep() == 1 &&
                            std::strcmp(check.getColumnString(0), "ok") == 0;
         if (!sound) {
             state.SkipWithError("the database fails its check");
