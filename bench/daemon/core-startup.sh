@@ -2,13 +2,15 @@
 # How long "core" takes from exec to its first answered BX3 request on the
 # simulated chassis, and how much memory it holds once it answers.
 #
-#   bench/daemon/core-startup.sh [core binary] [runs]
+#   bench/daemon/core-startup.sh [core binary] [runs] [presets]
 #
 # Each run starts the daemon in a network namespace of its own (only
 # loopback and the user interface exist there): first on an empty sandbox
 # (the database and the files are made), then again on that sandbox (a
-# restart). The request is "GET /SYS.GitHash", sent every 5 ms until it is
-# answered. Prints the median and the range of each, in milliseconds, the
+# restart). With a number of presets, the settings database gets that many
+# before the restart (bench/daemon/add-presets.sh: the rows the create method
+# writes on a first start's routes). The request is "GET /SYS.GitHash", sent
+# every 5 ms until it is answered. Prints the median and the range of each, in milliseconds, the
 # resident set size (VmRSS) and thread count one second after the answer, and
 # how long the daemon takes from SIGTERM to its exit.
 set -euo pipefail
@@ -16,10 +18,11 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 core=$(realpath "${1:-$top/build/src/daemon/core}")
 runs=${2:-5}
+presets=${3:-0}
 
 if [ -z "${ZARN_BENCH_INSIDE:-}" ]; then
   if [ "$(id -u)" -eq 0 ]; then ns=(unshare -n); else ns=(unshare -rn); fi
-  exec env ZARN_BENCH_INSIDE=1 "${ns[@]}" "$0" "$core" "$runs"
+  exec env ZARN_BENCH_INSIDE=1 "${ns[@]}" "$0" "$core" "$runs" "$presets"
 fi
 
 ip link set lo up
@@ -81,11 +84,12 @@ for run in $(seq "$runs"); do
   sandbox=$work/sandbox-$run
   read -r ms kb count stop < <(start_once "$sandbox")
   first+=("$ms") rss+=("$kb") threads+=("$count") stops+=("$stop")
+  "$top/bench/daemon/add-presets.sh" "$sandbox/db.sqlite3" "$presets"
   read -r ms kb count stop < <(start_once "$sandbox")
   restart+=("$ms") stops+=("$stop")
 done
 
-echo "core: $core ($runs runs)"
+echo "core: $core ($runs runs, $presets presets at the restarts)"
 summary "exec to answer, empty (ms)" "${first[@]}"
 summary "exec to answer, restart (ms)" "${restart[@]}"
 summary "VmRSS after start (kB)" "${rss[@]}"

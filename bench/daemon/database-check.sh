@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # What the start-up's integrity check of the settings database costs: the
-# time of SQLite's "PRAGMA quick_check(1)" (build/bench/bench_objecttree,
-# BM_QuickCheck) on a database that "core" wrote
+# time of SQLite's "PRAGMA integrity_check(1)" (build/bench/bench_objecttree,
+# BM_IntegrityCheck), beside its "PRAGMA quick_check(1)" (BM_QuickCheck,
+# which compares no index with its table), on a database that "core" wrote
 # on the simulated chassis, once after a first start (the tables and the
 # persisted properties only) and once after a controller stored what the
 # tables take: a route to every video and audio output, a name of the given
 # length on every port (a stored name takes up to 2047 characters), all 100
-# user EDIDs and the given number of presets (the tables set no limit).
+# user EDIDs and the given number of presets (the tables set no limit); then
+# once more with the given number of presets added directly
+# (bench/daemon/add-presets.sh; making them through BX3 takes minutes).
 #
-#   bench/daemon/database-check.sh [core binary] [presets] [name length]
+#   bench/daemon/database-check.sh [core binary] [presets] [name length] [added presets]
 #
 # The check runs on the closed file, warm in the page cache, as the daemon
 # runs it before it reads anything else. Prints the file's size and pages
@@ -19,11 +22,12 @@ top=$(cd "$(dirname "$0")/../.." && pwd)
 core=$(realpath "${1:-$top/build/src/daemon/core}")
 presets=${2:-32}
 name_length=${3:-60}
+added=${4:-20000}
 check=$(realpath "${ZARN_BENCH_CHECK:-$top/build/bench/bench_objecttree}")
 
 if [ -z "${ZARN_BENCH_INSIDE:-}" ]; then
   if [ "$(id -u)" -eq 0 ]; then ns=(unshare -n); else ns=(unshare -rn); fi
-  exec env ZARN_BENCH_INSIDE=1 "${ns[@]}" "$0" "$core" "$presets" "$name_length"
+  exec env ZARN_BENCH_INSIDE=1 "${ns[@]}" "$0" "$core" "$presets" "$name_length" "$added"
 fi
 
 ip link set lo up
@@ -95,13 +99,12 @@ fill() {
 }
 
 measure() {  # measure <label>
-  local label=$1 size time
+  local label=$1 size times
   size=$(stat -c %s "$database")
-  time=$(ZARN_BENCH_DATABASE=$database "$check" --benchmark_filter=BM_QuickCheck \
+  times=$(ZARN_BENCH_DATABASE=$database "$check" --benchmark_filter='BM_(Integrity|Quick)Check' \
     --benchmark_repetitions=9 --benchmark_report_aggregates_only=true 2>/dev/null |
-    awk '$1 ~ /_median$/ { print $2, $3 }')
-  printf '%-40s %8d bytes (%d pages of 4096)   quick_check %s\n' "$label" "$size" \
-    $((size / 4096)) "$time"
+    awk '$1 ~ /_median$/ { sub(/^BM_/, "", $1); sub(/Check_median$/, "", $1); printf "%s %s %s   ", $1, $2, $3 }')
+  printf '%-44s %9d bytes (%d pages of 4096)   %s\n' "$label" "$size" $((size / 4096)) "$times"
 }
 
 start_core
@@ -112,3 +115,6 @@ start_core
 fill
 stop_core
 measure "filled ($presets presets, names of $name_length)"
+
+"$top/bench/daemon/add-presets.sh" "$database" "$added" $((presets + 1))
+measure "filled, and $added presets more"

@@ -189,6 +189,8 @@ BENCHMARK(BM_BareSqliteTransaction)->UseRealTime();
 
 }  // namespace
 
+void reportPresetStartup(const RatioReporter& reporter);
+
 std::string benchSandbox()
 {
     return sandbox;
@@ -220,6 +222,7 @@ int main(int argc, char** argv)
             }
         }
     }
+    reportPresetStartup(reporter);
     // The chips against the same room over a stand-in router.
     for (const char* destinations : {"1", "24"}) {
         const std::string suffix = std::string("/") + destinations;

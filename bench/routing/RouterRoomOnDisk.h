@@ -39,7 +39,9 @@ public:
 class RouterRoomOnDisk
 {
 public:
-    explicit RouterRoomOnDisk(CrosspointHardwareInterface* video = nullptr)
+    // On a new database, or on the given file as it is (a restart).
+    explicit RouterRoomOnDisk(CrosspointHardwareInterface* video = nullptr,
+                              const std::string& existingDatabase = std::string())
         : video_(24, 24, CpuLog::getLog(), "HW"),
           audio_(88, 88, CpuLog::getLog(), "EthernetNetwork")
     {
@@ -49,9 +51,12 @@ public:
         DatabaseInitilazier::registerModel("IoNamesDatabaseModel", []() -> Database::Initializer* {
             return IoNamesDatabaseModel::getInstance();
         });
-        // Every run starts from an empty database.
-        const std::string path = benchSandbox() + "/room.sqlite3";
-        std::filesystem::remove(path);
+        // Every run starts from an empty database unless it is given one.
+        std::string path = existingDatabase;
+        if (path.empty()) {
+            path = benchSandbox() + "/room.sqlite3";
+            std::filesystem::remove(path);
+        }
         ok_ = !DatabaseInitilazier::init(path.c_str(), false).hasError();
         management_.reset(
             new CrosspointManagement(DatabaseInitilazier::getInstance()->getDatabase(), nullptr));

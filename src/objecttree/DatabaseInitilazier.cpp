@@ -5,6 +5,8 @@
 #include "runtime/LogPool.h"
 #include "runtime/OsSystem.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -56,10 +58,18 @@ ErrorCode DatabaseInitilazier::init(const char* path, bool withSqliteLog)
         instance->log_->log(Log::Error, "Database", 0, "No database path given.");
         return ErrorCode(1);
     }
+    // SQLite takes an empty file for a new database, as it takes a missing
+    // one; an empty file where settings were kept is worth a line.
+    struct stat info;
+    const bool emptyFile = ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
     if (instance->database_->open(path, false, withSqliteLog ? &databaseLogger : nullptr, false) !=
         0) {
         instance->log_->log(Log::Error, "Database", 0, "Opening database failed.");
         return ErrorCode(1);
+    }
+    if (emptyFile) {
+        instance->log_->log(Log::Warning, "Database", 0,
+                            "Database file %s is empty: starting a new database.", path);
     }
     if (instance->checkIntegrity().hasError()) {
         return ErrorCode(1);
@@ -104,10 +114,14 @@ DatabaseInitilazier::~DatabaseInitilazier()
 ErrorCode DatabaseInitilazier::checkIntegrity()
 {
     // A damaged page opens and passes the pragmas; only reading the pages
-    // finds it. quick_check(1): the first fault is enough to refuse the file.
+    // finds it. The full check also compares every index with its table: a
+    // key damaged in an index alone would hide a stored row from its lookup,
+    // and the next store would add a second row for the same key. The first
+    // fault is enough to refuse the file.
     Database::Statement check;
     const char* verdict = nullptr;
-    if (check.prepare(database_.get(), "PRAGMA quick_check(1);") == 0 && check.executeStep() == 1) {
+    if (check.prepare(database_.get(), "PRAGMA integrity_check(1);") == 0 &&
+        check.executeStep() == 1) {
         verdict = check.getColumnString(0);
     }
     if (verdict != nullptr && std::strcmp(verdict, "ok") == 0) {

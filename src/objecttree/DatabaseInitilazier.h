@@ -30,8 +30,9 @@ public:
     };
 
     // 0 on success, 1 when the path is missing, the database cannot be
-    // opened, its pages fail SQLite's quick check or a model fails. A
-    // second call stops the process.
+    // opened, it fails SQLite's integrity check or a model fails. An empty
+    // file starts as a new database, with a Warning line. A second call
+    // stops the process.
     [[nodiscard]] static ErrorCode init(const char* path, bool withSqliteLog);
     // Stops the process when init has not run.
     static DatabaseInitilazier* getInstance();
@@ -54,8 +55,9 @@ public:
     DatabaseInitilazier& operator=(const DatabaseInitilazier&) = delete;
 
     Database* getDatabase() const { return database_.get(); }
-    // 0 when SQLite's quick check reads every page of the open database as
-    // sound; 1, with an Error line holding SQLite's first finding, else.
+    // 0 when SQLite's integrity check finds the open database sound (every
+    // page, and every index against its table); 1, with an Error line
+    // holding SQLite's first finding, else.
     [[nodiscard]] ErrorCode checkIntegrity();
     [[nodiscard]] ErrorCode initDatabaseModels();
 

@@ -3,12 +3,22 @@
 #include "objecttree/ChildNodeNameList.h"
 #include "objecttree/StringList.h"
 
+#include <cstring>
+
 // The runs of three blanks are part of the stored schema text.
 const char* const NodeDatabaseModel::createCommand =
     "CREATE TABLE IF NOT EXISTS 'nodes' (   id INTEGER PRIMARY KEY ASC,   parent,   name);"
     "CREATE TABLE IF NOT EXISTS 'props' (   nodeid INTEGER,   prop,   value,"
     "FOREIGN KEY(nodeid) REFERENCES nodes(id) ON DELETE CASCADE,"
     "PRIMARY KEY (nodeid,prop) ON CONFLICT REPLACE);";
+
+const char* const NodeDatabaseModel::kSelectPropertiesSql =
+    "SELECT `prop` FROM `nodes` INNER JOIN `props` ON `nodes`.`id` = `props`.`nodeid` "
+    "WHERE `parent`=? AND `name`=?;";
+const char* const NodeDatabaseModel::kSelectChildRowsSql =
+    "SELECT `id`, `name` FROM `nodes` WHERE `parent`=?;";
+const char* const NodeDatabaseModel::kSelectRowPropertiesSql =
+    "SELECT `prop` FROM `props` WHERE `nodeid`=?;";
 
 namespace {
 
@@ -44,9 +54,9 @@ int NodeDatabaseModel::prepareStatements(Database* database)
             0 ||
         deleteNode_.prepare(database, "DELETE FROM `nodes` WHERE `parent`=? AND `name`=?;") != 0 ||
         selectChildren_.prepare(database, "SELECT `name` FROM `nodes` WHERE `parent`=?;") != 0 ||
-        selectProperties_.prepare(database,
-                                  "SELECT `prop` FROM `nodes` INNER JOIN `props` ON `nodes`.`id` = "
-                                  "`props`.`nodeid` WHERE (`parent` || `name`)=?;") != 0) {
+        selectProperties_.prepare(database, kSelectPropertiesSql) != 0 ||
+        selectChildRows_.prepare(database, kSelectChildRowsSql) != 0 ||
+        selectRowProperties_.prepare(database, kSelectRowPropertiesSql) != 0) {
         return -1;
     }
     return 0;
@@ -90,13 +100,57 @@ int NodeDatabaseModel::getChildNodes(const char* parentPath, ChildNodeNameList* 
 
 int NodeDatabaseModel::getProperties(const char* nodePath, StringList* list)
 {
+    if (database_ == nullptr || list == nullptr || nodePath == nullptr) {
+        return -1;
+    }
+    // Rows are stored split at the last "/"; a path without one has none.
+    const char* slash = std::strrchr(nodePath, '/');
+    if (slash == nullptr) {
+        return 0;
+    }
+    const std::string parent(nodePath, static_cast<size_t>(slash - nodePath) + 1);
+    LockGuard connection(database_->getConnectionLock());
+    if (selectProperties_.bindString(1, parent.c_str()) != 0 ||
+        selectProperties_.bindString(2, slash + 1) != 0) {
+        return -1;
+    }
+    return collectRows(selectProperties_,
+                       [list](const char* name) { list->pushBackElement(name); });
+}
+
+int NodeDatabaseModel::getChildRows(const char* parentPath, std::vector<ChildRow>& rows)
+{
+    if (database_ == nullptr) {
+        return -1;
+    }
+    LockGuard connection(database_->getConnectionLock());
+    if (selectChildRows_.bindString(1, parentPath) != 0) {
+        return -1;
+    }
+    for (;;) {
+        const int step = selectChildRows_.executeStep();
+        if (step < 0) {
+            selectChildRows_.reset();
+            return -1;
+        }
+        if (step == 0) {
+            return selectChildRows_.reset();
+        }
+        const char* name = selectChildRows_.getColumnString(1);
+        rows.push_back({static_cast<unsigned int>(selectChildRows_.getColumnInt(0)),
+                        name != nullptr ? name : ""});
+    }
+}
+
+int NodeDatabaseModel::getRowProperties(unsigned int nodeId, StringList* list)
+{
     if (database_ == nullptr || list == nullptr) {
         return -1;
     }
     LockGuard connection(database_->getConnectionLock());
-    if (selectProperties_.bindString(1, nodePath) != 0) {
+    if (selectRowProperties_.bindInt(1, static_cast<int>(nodeId)) != 0) {
         return -1;
     }
-    return collectRows(selectProperties_,
+    return collectRows(selectRowProperties_,
                        [list](const char* name) { list->pushBackElement(name); });
 }

@@ -2,6 +2,9 @@
 
 #include "objecttree/Database.h"
 
+#include <string>
+#include <vector>
+
 class ChildNodeNameList;
 class StringList;
 
@@ -27,7 +30,28 @@ public:
     // stored properties.
     virtual int removeChildNode(const char* parentPath, const char* name);
     virtual int getChildNodes(const char* parentPath, ChildNodeNameList* list);
+    // The stored property names of every row whose path is nodePath, looked
+    // up by its parent part (up to the last "/") and name, as rows are
+    // stored.
     virtual int getProperties(const char* nodePath, StringList* list);
+
+    struct ChildRow
+    {
+        unsigned int id;
+        std::string name;
+    };
+    // The rows of getChildNodes with their ids, in the same order: what a
+    // loader of many children reads once instead of looking each child's
+    // row up by path (`nodes` has no index on paths).
+    virtual int getChildRows(const char* parentPath, std::vector<ChildRow>& rows);
+    // The stored property names of one row, found through the key of
+    // `props`.
+    virtual int getRowProperties(unsigned int nodeId, StringList* list);
+
+    // The statements' texts, for a look at how SQLite runs them.
+    static const char* const kSelectPropertiesSql;
+    static const char* const kSelectChildRowsSql;
+    static const char* const kSelectRowPropertiesSql;
 
 private:
     Database* database_ = nullptr;
@@ -35,4 +59,6 @@ private:
     Database::Statement deleteNode_;
     Database::Statement selectChildren_;
     Database::Statement selectProperties_;
+    Database::Statement selectChildRows_;
+    Database::Statement selectRowProperties_;
 };

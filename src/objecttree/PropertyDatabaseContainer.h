@@ -10,6 +10,7 @@
 #include "runtime/String.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -53,8 +54,18 @@ public:
         return nodeId_.load() != 0 ? 0 : -1;
     }
 
+    // An owner that has just read the row of the property's node (the first
+    // row of its full path) hands its id over, which spares the lookup by
+    // path. An id already known stays.
+    void useNodeRow(unsigned int nodeId)
+    {
+        unsigned int unknown = 0;
+        nodeId_.compare_exchange_strong(unknown, nodeId);
+    }
+
     // 0 (or T's refusal of the stored text), 2 no stored value, 10 no node
-    // row or a database failure.
+    // row or a database failure. A value that the text changes is announced;
+    // it is stored again only when T writes it as another text.
     int load() override
     {
         if (checkAndUpdateParentNodeId() != 0) {
@@ -71,8 +82,11 @@ public:
         }
         LockGuard guard(this->getLock());
         saveFailed_ = false;
-        // T's own conversion: a changed value is written back and announced.
+        // T's own conversion: a changed value is announced, and written
+        // back only when its text differs from the one just read.
+        loadedText_ = text;
         const Bx3ErrorCodes_t result = T::readValueFromString(text, kStoredTextSize);
+        loadedText_ = nullptr;
         if (saveFailed_) {
             saveFailed_ = false;
             return BX3_INTERNAL_ERROR;
@@ -183,6 +197,9 @@ private:
         if (written != BX3_OK) {
             return static_cast<int>(written);
         }
+        if (loadedText_ != nullptr && std::strcmp(text, loadedText_) == 0) {
+            return BX3_OK;  // the row holds this text already
+        }
         return PropertyDatabaseModel::getInstance()->setValue(nodeId_.load(), this->getName(),
                                                               text) < 0
                    ? BX3_INTERNAL_ERROR
@@ -203,4 +220,6 @@ private:
     std::string stored_;
     bool restoring_ = false;
     bool saveFailed_ = false;
+    // During a load, the text the row holds. Guarded by the property lock.
+    const char* loadedText_ = nullptr;
 };

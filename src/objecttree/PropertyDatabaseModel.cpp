@@ -6,8 +6,13 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
 PropertyDatabaseModel* PropertyDatabaseModel::instance = nullptr;
+const char* const PropertyDatabaseModel::kSelectNodeIdSql =
+    "SELECT `id` FROM `nodes` WHERE `parent`=? AND `name`=?;";
+const char* const PropertyDatabaseModel::kSelectValueSql =
+    "SELECT `value` FROM `props` WHERE `nodeid`=? AND `prop`=?;";
 Log* PropertyDatabaseModel::log = nullptr;
 
 namespace {
@@ -97,16 +102,14 @@ int PropertyDatabaseModel::prepareStatements(Database* database)
     // holds the mutex, so the swap waits for it; the old connection lock is
     // not needed for that.
     int result = 0;
-    if (selectNodeId_.prepare(
-            database, "SELECT `id` FROM `nodes` WHERE (nodes.parent || nodes.name)=?;") != 0) {
+    if (selectNodeId_.prepare(database, kSelectNodeIdSql) != 0) {
         result = -1;
     }
     if (insertNode_.prepare(database, "INSERT INTO `nodes` (`parent`, `name`) VALUES(?, ?);") !=
         0) {
         result = -1;
     }
-    if (selectValue_.prepare(database,
-                             "SELECT `value` FROM `props` WHERE `nodeid`=? AND `prop`=?;") != 0) {
+    if (selectValue_.prepare(database, kSelectValueSql) != 0) {
         result = -1;
     }
     if (insertValue_.prepare(
@@ -125,8 +128,19 @@ unsigned int PropertyDatabaseModel::getNodeId(const char* nodePath)
     if (nodePath == nullptr) {
         return 0;
     }
+    // Every row is stored split at the last "/" of its path, so its parent
+    // part and name find the same rows as the joined path would, without
+    // joining two texts for each row read.
+    const char* slash = std::strrchr(nodePath, '/');
+    if (slash == nullptr) {
+        return 0;
+    }
+    const std::string parent(nodePath, static_cast<size_t>(slash - nodePath) + 1);
+    const char* name = slash + 1;
+
     Hold hold(*this);
-    if (selectNodeId_.bindString(1, nodePath) != 0) {
+    if (selectNodeId_.bindString(1, parent.c_str()) != 0 ||
+        selectNodeId_.bindString(2, name) != 0) {
         return 0;
     }
     // A failed step counts as no row: the insert is tried. The first row
@@ -139,19 +153,10 @@ unsigned int PropertyDatabaseModel::getNodeId(const char* nodePath)
     if (id != 0) {
         return id;
     }
-
-    const char* slash = std::strrchr(nodePath, '/');
-    if (slash == nullptr) {
+    if (parent.size() >= kMaxParentPathSize) {
         return 0;
     }
-    const size_t parentLength = static_cast<size_t>(slash - nodePath) + 1;
-    if (parentLength >= kMaxParentPathSize) {
-        return 0;
-    }
-    char parent[kMaxParentPathSize];
-    std::memcpy(parent, nodePath, parentLength);
-    parent[parentLength] = '\0';
-    if (insertNode_.bindString(1, parent) != 0 || insertNode_.bindString(2, slash + 1) != 0) {
+    if (insertNode_.bindString(1, parent.c_str()) != 0 || insertNode_.bindString(2, name) != 0) {
         return 0;
     }
     if (insertNode_.executeAndReset() != 0) {

@@ -31,7 +31,12 @@ public:
     // are set up): statements in use by another thread are never replaced.
     int prepareStatements(Database* database) override;
 
-    // 0 when no id could be found or made.
+    // 0 when no id could be found or made (a path without "/"; a row is not
+    // made for a parent part of kMaxParentPathSize characters or more). The
+    // path is looked up as its parent part (up to its last "/") and its
+    // name, the form every row is stored in. `nodes` has no index on them:
+    // each lookup reads the table, so owners that read their node's row hand
+    // its id over instead.
     virtual unsigned int getNodeId(const char* nodePath);
     // 1 found (value in buffer), 0 no row (buffer empty), -1 failure.
     virtual int getValue(unsigned int nodeId, const char* property, char* buffer,
@@ -41,6 +46,10 @@ public:
 
     // A parent part of a node path, with its terminating zero, fits this.
     static constexpr unsigned int kMaxParentPathSize = 256;
+    // The lookup of a node row by parent part and name, and of a value by
+    // node id and property name.
+    static const char* const kSelectNodeIdSql;
+    static const char* const kSelectValueSql;
 
 protected:
     PropertyDatabaseModel() = default;

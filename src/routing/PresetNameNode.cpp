@@ -164,6 +164,10 @@ void PresetNameNode::addLayerProperties(LayerType_t layer)
         propertyName(layer, SOURCE).c_str(), sources, kSourceItemWidth);
     properties_[layer][DESTINATION] = std::make_shared<ConfigProperty>(
         propertyName(layer, DESTINATION).c_str(), destinations, kDestinationItemWidth);
+    if (nodeRow_ != 0) {
+        properties_[layer][SOURCE]->useNodeRow(nodeRow_);
+        properties_[layer][DESTINATION]->useNodeRow(nodeRow_);
+    }
     addProperty(properties_[layer][SOURCE]);
     addProperty(properties_[layer][DESTINATION]);
 }

@@ -40,6 +40,10 @@ public:
     // the source snapshot. False when the properties could not be stored.
     bool init(PropertyDataSource source, const PresetNameNode* copyOf = nullptr);
 
+    // The snapshot's stored row, as its loader read it: its lists then use
+    // it instead of looking the row up by path.
+    void useNodeRow(unsigned int nodeId) { nodeRow_ = nodeId; }
+
     uint32_t getLayerMask() const { return layerMask_; }
     ConfigProperty* getPresetConfigProperty(LayerType_t layer, PropertyType type) const;
 
@@ -72,6 +76,7 @@ private:
 
     RoomConfig* config_;
     uint32_t layerMask_;
+    unsigned int nodeRow_ = 0;  // 0: not known
     std::shared_ptr<ConfigProperty> properties_[kLayerTypeCount][2];
     std::shared_ptr<SnapshotMethod> methods_[4];
 };

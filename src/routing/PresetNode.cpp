@@ -1,7 +1,6 @@
 #include "routing/PresetNode.h"
 
 #include "objecttree/ArgumentList.h"
-#include "objecttree/ChildNodeNameList.h"
 #include "routing/Layer.h"
 #include "routing/PhysicalCrosspointManager.h"
 #include "routing/PresetNameNode.h"
@@ -11,6 +10,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -173,18 +173,18 @@ Bx3ErrorCodes_t PresetNode::copyPreset(const std::string& source, const std::str
 void PresetNode::loadBackPresetsFromDatabase()
 {
     RoomModel* model = config_->getModel();
-    ChildNodeNameList names;
-    if (model == nullptr || !model->getPresetNames(kind_, names)) {
+    std::vector<RoomModel::StoredPreset> stored;
+    if (model == nullptr || !model->getStoredPresets(kind_, stored)) {
         PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(
             Log::Error, "CPU-XP", 0, "Failed to read preset names from database!");
         return;
     }
-    const String path = getPath().getFullPath();
-    for (unsigned i = 0; i < names.getElementCount(); ++i) {
-        const char* name = names.getElement(i);
-        const std::string presetPath = std::string(path.data()) + "/" + name;
-        const uint32_t mask = model->getPresetLayers(presetPath.c_str());
-        auto snapshot = std::make_shared<PresetNameNode>(name, config_, mask);
+    // Each snapshot gets its row as read, so its lists are read by key and
+    // none is looked up by path.
+    for (const RoomModel::StoredPreset& preset : stored) {
+        auto snapshot =
+            std::make_shared<PresetNameNode>(preset.name.c_str(), config_, preset.layers);
+        snapshot->useNodeRow(preset.nodeId);
         addChildNode(snapshot);
         snapshot->init(PresetNameNode::FROM_DATABASE);
     }

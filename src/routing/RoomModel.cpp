@@ -9,6 +9,7 @@
 #include "runtime/Log.h"
 
 #include <cstring>
+#include <unordered_map>
 
 NodeDatabaseModel& RoomModel::nodesTable()
 {
@@ -67,6 +68,39 @@ uint8_t RoomModel::getPresetLayers(const char* presetPath)
             Log::Error, "CPU-XP", 0, "Failed to get preset's layers from db!");
         return 0;
     }
+    return layersOfProperties(properties);
+}
+
+bool RoomModel::getStoredPresets(PresetType type, std::vector<StoredPreset>& presets)
+{
+    std::vector<NodeDatabaseModel::ChildRow> rows;
+    if (nodesTable().getChildRows(getPresetPath(type).c_str(), rows) != 0) {
+        return false;
+    }
+    // Several rows may carry one path: as a lookup by path would, each
+    // listed preset takes the layers of all of them and the first one's id.
+    std::unordered_map<std::string, size_t> firstOfName;
+    std::vector<uint8_t> layers(rows.size(), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t first = firstOfName.emplace(rows[i].name, i).first->second;
+        StringList properties;
+        if (nodesTable().getRowProperties(rows[i].id, &properties) != 0) {
+            PhysicalCrosspointManager::getInstance()->getSystemLogger()->log(
+                Log::Error, "CPU-XP", 0, "Failed to get preset's layers from db!");
+            continue;
+        }
+        layers[first] = static_cast<uint8_t>(layers[first] | layersOfProperties(properties));
+    }
+    presets.reserve(presets.size() + rows.size());
+    for (const NodeDatabaseModel::ChildRow& row : rows) {
+        const size_t first = firstOfName.find(row.name)->second;
+        presets.push_back({row.name, rows[first].id, layers[first]});
+    }
+    return true;
+}
+
+uint8_t RoomModel::layersOfProperties(const StringList& properties)
+{
     uint8_t layers = 0;
     for (unsigned i = 0; i < properties.getElementCount(); ++i) {
         const char* property = properties.getElement(i);

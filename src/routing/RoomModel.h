@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ChildNodeNameList;
 class NodeDatabaseModel;
+class StringList;
 
 // A room's layers, presets and salvos as rows of the `nodes` table (and the
 // presets' stored properties in `props`), under paths made from the room's
@@ -46,6 +48,20 @@ public:
     // with the mixed-case name of layer j; 0 (logged) when the read fails.
     virtual uint8_t getPresetLayers(const char* presetPath);
 
+    struct StoredPreset
+    {
+        std::string name;
+        // The first row of the preset's path: the one its properties use.
+        unsigned int nodeId;
+        // As getPresetLayers gives them for the preset's path.
+        uint8_t layers;
+    };
+    // The presets (or salvos) as getPresetNames lists them, each with its
+    // row and its layers: one read of the node rows, then one lookup by
+    // key per row, where a lookup of each preset by path would read the
+    // whole table again. False when the rows cannot be read.
+    virtual bool getStoredPresets(PresetType type, std::vector<StoredPreset>& presets);
+
     const std::string& getRoomPath() const { return roomPath_; }
     const std::string& getXpPath() const { return xpPath_; }
     const std::string& getPresetPath(PresetType type) const
@@ -54,6 +70,7 @@ public:
     }
 
 private:
+    static uint8_t layersOfProperties(const StringList& properties);
     static bool initRoomQuery();
     static bool initPresetLayersQuery();
 

@@ -76,6 +76,51 @@ TEST(BootTest, ADamagedDatabasePageEndsTheBootWithFactoryDefaults)
     EXPECT_TRUE(core.awaitLoggedTimes(boot, 1));
 }
 
+// One key of the properties' index decays while the daemon is stopped: every
+// page stays well formed, so SQLite's quick check passes, but the stored
+// label can no longer be found through the index. A start on it would show
+// the default label and store the next one as a second row of the same key;
+// the start is the same boot failure as for a damaged page instead, and the
+// file is left as it is for the factory defaults.
+TEST(BootTest, ADamagedIndexKeyEndsTheBootWithFactoryDefaults)
+{
+    CoreProcess core;
+    ASSERT_TRUE(core.start());
+    ASSERT_TRUE(core.waitForPort()) << core.output();
+    {
+        Bx3Client client(core.connect());
+        ASSERT_EQ(client.ask("SET /MANAGEMENT/LABEL.DeviceLabel=Studio A"),
+                  "pw /MANAGEMENT/LABEL.DeviceLabel=Studio A");
+    }
+    ASSERT_EQ(core.terminate(10000), 0) << core.output();
+    {
+        SqlProbe probe(core.databasePath());
+        const std::string root = probe.scalar(
+            "SELECT rootpage FROM sqlite_master WHERE name='sqlite_autoindex_props_1';");
+        ASSERT_FALSE(root.empty());
+        ASSERT_EQ(alterIndexKey(core.databasePath(), static_cast<unsigned int>(std::stoul(root)), 1,
+                                "DeviceLabel"),
+                  1);
+        ASSERT_EQ(probe.scalar("PRAGMA quick_check;"), "ok");
+        ASSERT_NE(probe.scalar("PRAGMA integrity_check;"), "ok");
+    }
+    const std::string damaged = core.readFile("/mnt/config/db.sqlite3");
+    // Made again only by a start that builds the tree.
+    ASSERT_TRUE(std::filesystem::remove(core.sandbox() + "/etc/lighttpd/lighttpd-plain.user"));
+
+    ASSERT_TRUE(core.start());
+    EXPECT_EQ(core.waitForExit(CoreProcess::kStartPatienceMs), 0) << core.output();
+    EXPECT_TRUE(
+        core.awaitLoggedTimes("3;Database;0x00000000;Database integrity check failed: row ", 1));
+    EXPECT_TRUE(core.awaitLogged("missing from index sqlite_autoindex_props_1"));
+    EXPECT_TRUE(core.awaitLoggedTimes(
+        "4;SW;0x00000000;BOOT: Failed to init database, erasing database", 1));
+    EXPECT_TRUE(std::filesystem::exists(core.sandbox() + "/mnt/config/noipset"));
+    EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl start factorydefault.target"));
+    EXPECT_FALSE(std::filesystem::exists(core.sandbox() + "/etc/lighttpd/lighttpd-plain.user"));
+    EXPECT_EQ(core.readFile("/mnt/config/db.sqlite3"), damaged);
+}
+
 TEST(BootTest, SigtermEndsARunningDaemonCleanly)
 {
     CoreProcess core;

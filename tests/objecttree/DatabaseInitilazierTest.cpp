@@ -2,6 +2,7 @@
 
 #include "objecttree/DatabaseInitilazier.h"
 
+#include "objecttree/NodeDatabaseModel.h"
 #include "objecttree/PropertyDatabaseModel.h"
 #include "runtime/LogPool.h"
 #include "runtime/SystemRoot.h"
@@ -14,10 +15,18 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 // A table model of a later subsystem, as the composition root registers it.
 class LaterModel : public Database::Model
@@ -154,6 +163,60 @@ TEST_F(DatabaseInitilazierTest, DamagedPageIsRefusedBeforeAnyModel)
     EXPECT_TRUE(LaterModel::instance == nullptr || !LaterModel::instance->statement.isPrepared());
     SqlProbe probe(path);
     EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name='later';"));
+}
+
+// A key of an index decays while its table's row stays sound: the pages are
+// well formed, so only comparing the index with its table finds it. Taken
+// as sound, the stored value would read as missing and the next store would
+// add a second row for the same key.
+TEST_F(DatabaseInitilazierTest, DamagedIndexKeyIsRefusedBeforeAnyModel)
+{
+    const std::string path = dir_.file("db.sqlite3");
+    {
+        Database database;
+        ASSERT_EQ(0, database.open(path.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, database.exec(NodeDatabaseModel::createCommand));
+        ASSERT_EQ(0, database.exec("INSERT INTO nodes (parent, name) VALUES ('/MANAGEMENT/', "
+                                   "'LABEL');"
+                                   "INSERT INTO props VALUES (1, 'DeviceLabel', 'Studio A');"));
+    }
+    SqlProbe probe(path);
+    const std::string root =
+        probe.scalar("SELECT rootpage FROM sqlite_master WHERE name='sqlite_autoindex_props_1';");
+    ASSERT_EQ(1,
+              alterIndexKey(path, static_cast<unsigned int>(std::stoul(root)), 1, "DeviceLabel"));
+    // The kind of damage the quick check cannot see.
+    ASSERT_EQ("ok", probe.scalar("PRAGMA quick_check;"));
+    const std::string before = fileBytes(path);
+
+    EXPECT_EQ(1u, DatabaseInitilazier::init(path.c_str(), false).getValue());
+    const std::string line = received("Database integrity check failed: ");
+    EXPECT_NE(std::string::npos,
+              line.find("3;Database;0x00000000;Database integrity check failed: row 1 missing "
+                        "from index sqlite_autoindex_props_1"))
+        << line;
+    EXPECT_TRUE(LaterModel::instance == nullptr || !LaterModel::instance->statement.isPrepared());
+    DatabaseInitilazier::destroyInstance();
+    EXPECT_EQ(before, fileBytes(path));  // left as it is, for the factory defaults
+}
+
+// SQLite takes an empty file for a new database; the line tells the
+// operator that the settings it may have held are gone.
+TEST_F(DatabaseInitilazierTest, EmptyFileStartsAsANewDatabaseWithAWarning)
+{
+    const std::string path = dir_.file("db.sqlite3");
+    std::fclose(std::fopen(path.c_str(), "wb"));
+    ASSERT_EQ(std::string(), fileBytes(path));
+
+    EXPECT_FALSE(DatabaseInitilazier::init(path.c_str(), false).hasError());
+    const std::string line = received("is empty: starting a new database.");
+    EXPECT_NE(std::string::npos, line.find("2;Database;0x00000000;Database file " + path +
+                                           " is empty: starting a new database."))
+        << line;
+    SqlProbe probe(path);
+    EXPECT_EQ((SqlProbe::Rows{{"later"}, {"nodes"}, {"props"}}),
+              probe.query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"));
+    EXPECT_NE(0u, PropertyDatabaseModel::getInstance()->getNodeId("/MANAGEMENT/LABEL"));
 }
 
 TEST_F(DatabaseInitilazierTest, MissingPathIsRefusedNotMadeATemporaryDatabase)

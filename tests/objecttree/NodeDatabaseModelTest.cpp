@@ -89,6 +89,66 @@ TEST_F(NodeDatabaseModelTest, PropertiesOfEveryRowWithThePathAreListed)
     delete properties;
 }
 
+TEST_F(NodeDatabaseModelTest, ChildRowsCarryTheIdsOfTheListedChildren)
+{
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "Morning"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/SALVO/", "Other"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "Evening"));
+    ASSERT_EQ(0, model_.addChildNode("/MEDIA/PRESET/", "Morning"));  // the same path again
+    SqlProbe probe(path_);
+    ASSERT_TRUE(
+        probe.run("INSERT INTO props SELECT id, 'P' || id, '' FROM nodes;"
+                  "INSERT INTO props SELECT id, 'Q', '' FROM nodes WHERE id = 3;"));
+
+    std::vector<NodeDatabaseModel::ChildRow> rows;
+    EXPECT_EQ(0, model_.getChildRows("/MEDIA/PRESET/", rows));
+    ChildNodeNameList listed;
+    ASSERT_EQ(0, model_.getChildNodes("/MEDIA/PRESET/", &listed));
+    std::vector<std::string> names;
+    std::vector<std::string> ids;
+    for (const NodeDatabaseModel::ChildRow& row : rows) {
+        names.push_back(row.name);
+        ids.push_back(std::to_string(row.id));
+    }
+    EXPECT_EQ(elements(listed), names);
+    EXPECT_EQ((std::vector<std::string>{"1", "3", "4"}), ids);
+
+    StringList properties;
+    EXPECT_EQ(0, model_.getRowProperties(3, &properties));
+    EXPECT_EQ((std::vector<std::string>{"P3", "Q"}), elements(properties));
+    StringList none;
+    EXPECT_EQ(0, model_.getRowProperties(99, &none));
+    EXPECT_EQ(0u, none.getElementCount());
+    std::vector<NodeDatabaseModel::ChildRow> noRows;
+    EXPECT_EQ(0, model_.getChildRows("/MEDIA/XP/", noRows));
+    EXPECT_TRUE(noRows.empty());
+}
+
+// The lookups a load makes once per stored node go through the key of
+// `props`, never through a read of a whole table; only a listing of the
+// children reads `nodes`, once per parent.
+TEST_F(NodeDatabaseModelTest, PerNodeLookupsUseTheKeyOfTheProperties)
+{
+    SqlProbe probe(path_);
+    const struct
+    {
+        const char* sql;
+        const char* plan;
+    } cases[] = {
+        {NodeDatabaseModel::kSelectRowPropertiesSql,
+         "SEARCH props USING COVERING INDEX sqlite_autoindex_props_1 (nodeid=?)"},
+        {PropertyDatabaseModel::kSelectValueSql,
+         "SEARCH props USING INDEX sqlite_autoindex_props_1 (nodeid=? AND prop=?)"},
+        {NodeDatabaseModel::kSelectChildRowsSql, "SCAN nodes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const SqlProbe::Rows plan = probe.query(std::string("EXPLAIN QUERY PLAN ") + c.sql);
+        ASSERT_EQ(1u, plan.size());
+        EXPECT_EQ(c.plan, plan[0].back());
+    }
+}
+
 TEST(NodeDatabaseModelUninitialisedTest, EveryOperationFails)
 {
     NodeDatabaseModel model;
@@ -98,4 +158,7 @@ TEST(NodeDatabaseModelUninitialisedTest, EveryOperationFails)
     EXPECT_EQ(-1, model.removeChildNode("/", "A"));
     EXPECT_EQ(-1, model.getChildNodes("/", &children));
     EXPECT_EQ(-1, model.getProperties("/A", &names));
+    std::vector<NodeDatabaseModel::ChildRow> rows;
+    EXPECT_EQ(-1, model.getChildRows("/", rows));
+    EXPECT_EQ(-1, model.getRowProperties(1, &names));
 }

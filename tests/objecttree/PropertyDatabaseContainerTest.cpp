@@ -219,7 +219,9 @@ TEST_F(PropertyDatabaseContainerTest, InternalChangeWhoseSaveFailsIsPutBackAndAn
     EXPECT_EQ(BX3_OK, level->setValue(3));
 }
 
-TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
+// A load announces a value it changes; it writes the row only when the type
+// writes that value as another text than the one just read.
+TEST_F(PropertyDatabaseContainerTest, LoadAnnouncesAChangeAndWritesBackOnlyAnotherText)
 {
     struct Case
     {
@@ -230,9 +232,9 @@ TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
         size_t announced;
     };
     const Case cases[] = {
-        {"false", true, false, "1", 1},
+        {"false", true, false, "0", 1},
         {"true", true, true, "0", 0},
-        {"TRUE", false, true, "1", 1},
+        {"TRUE", false, true, "1", 1},  // stored again as "true"
     };
     countWrites();
     for (const Case& c : cases) {
@@ -255,6 +257,26 @@ TEST_F(PropertyDatabaseContainerTest, LoadWritesBackAndAnnouncesOnlyAChange)
         node_->removeProperty(flag);
         ASSERT_TRUE(probe.run("DELETE FROM props;"));
     }
+}
+
+// An owner that read the node's row hands its id over: the property reads
+// and writes that row and looks nothing up by path.
+TEST_F(PropertyDatabaseContainerTest, HandedNodeRowIsUsedWithoutALookup)
+{
+    SqlProbe probe(path_);
+    ASSERT_TRUE(
+        probe.run("INSERT INTO nodes (id, parent, name) VALUES (7, '/', 'P');"
+                  "INSERT INTO props VALUES (7, 'Text', 'stored');"));
+    auto property = attach<PersistedText>("Text", nullptr, 64u);
+    property->useNodeRow(7);
+    // Dropped from the table's view of paths: a lookup would make a new row.
+    ASSERT_TRUE(probe.run("UPDATE nodes SET name = 'elsewhere' WHERE id = 7;"));
+    EXPECT_EQ(BX3_OK, property->load());
+    EXPECT_EQ("stored", text(*property));
+    property->useNodeRow(9);  // a known id stays
+    EXPECT_EQ(BX3_OK, set("Text", "new"));
+    EXPECT_EQ((SqlProbe::Rows{{"7", "Text", "new"}}), probe.query("SELECT * FROM props;"));
+    EXPECT_EQ("1", probe.scalar("SELECT COUNT(*) FROM nodes;"));
 }
 
 TEST_F(PropertyDatabaseContainerTest, StoredTextTheTypeRefusesLeavesTheValue)

@@ -254,6 +254,78 @@ TEST_F(RouterRoomTest, StoredNamesTooShortForTheFormStillNameThePort)
     EXPECT_EQ(get("/MEDIA/NAMES/VIDEO", "I2"), "7;");
 }
 
+// A restart reads every stored preset and salvo back with the texts its rows
+// hold, also a row written by earlier code, and writes none of their rows:
+// a load that stored each list again cost a synced write per list, which
+// made a start with many presets take minutes.
+TEST_F(RouterRoomTest, StoredPresetsComeBackWithoutAWrite)
+{
+    ASSERT_EQ(call("/MEDIA/XP/VIDEO", "switch", "I4:O1"), "0 OK");
+    ASSERT_EQ(call("/MEDIA/XP/AUDIO", "muteSource", "I3"), "0 OK");
+    ASSERT_EQ(call("/MEDIA/PRESET", "create", "P1,VIDEO,AUDIO"), "0");
+    ASSERT_EQ(call("/MEDIA/PRESET", "create", "P2,VIDEO"), "0");
+    ASSERT_EQ(call("/MEDIA/SALVO", "create", "S1,AUDIO"), "0");
+    // As an existing database may hold them: a list of another item count,
+    // a preset written by earlier code.
+    ASSERT_TRUE(
+        db_.run("UPDATE props SET value = 'm;;u;' WHERE prop = 'AudioSource' AND nodeid IN "
+                "(SELECT id FROM nodes WHERE parent = '/MEDIA/SALVO/');"
+                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'Old');"
+                "INSERT INTO props SELECT id, 'VideoSource', 'm;u;' FROM nodes WHERE name='Old';"
+                "INSERT INTO props SELECT id, 'VideoDestination', 'uI2;m0;' FROM nodes "
+                "WHERE name='Old';"));
+    const std::string stored =
+        "SELECT nodes.parent || nodes.name, prop, value FROM nodes JOIN props ON "
+        "props.nodeid = nodes.id WHERE parent IN ('/MEDIA/PRESET/', '/MEDIA/SALVO/') "
+        "ORDER BY nodes.id, prop;";
+    const Lines rows = db_.rows(stored);
+    ASSERT_EQ(rows.size(), 10u);
+    const Lines schema = db_.rows("SELECT type, name, sql FROM sqlite_master ORDER BY name;");
+
+    stop();
+    // Every row changed under the presets and salvos.
+    const std::string ofSnapshots =
+        " IN (SELECT id FROM nodes WHERE parent IN ('/MEDIA/PRESET/', '/MEDIA/SALVO/'))";
+    ASSERT_TRUE(
+        db_.run("CREATE TABLE writes (what);"
+                "CREATE TRIGGER i AFTER INSERT ON props WHEN NEW.nodeid" +
+                ofSnapshots +
+                " BEGIN INSERT INTO writes VALUES ('put ' || NEW.nodeid || NEW.prop); END;"
+                "CREATE TRIGGER u AFTER UPDATE ON props WHEN NEW.nodeid" +
+                ofSnapshots +
+                " BEGIN INSERT INTO writes VALUES ('update ' || NEW.nodeid || NEW.prop); END;"
+                "CREATE TRIGGER d AFTER DELETE ON props WHEN OLD.nodeid" +
+                ofSnapshots +
+                " BEGIN INSERT INTO writes VALUES ('drop ' || OLD.nodeid || OLD.prop); END;"
+                "CREATE TRIGGER n AFTER INSERT ON nodes BEGIN INSERT INTO writes VALUES "
+                "('node ' || NEW.parent || NEW.name); END;"));
+    db_.open();
+    start();
+    EXPECT_EQ(children("/MEDIA/PRESET"), (Lines{"P1", "P2", "Old"}));
+    EXPECT_EQ(children("/MEDIA/SALVO"), (Lines{"S1"}));
+    Lines shown;
+    for (const std::string& row : rows) {
+        const size_t path = row.find('|');
+        const size_t property = row.find('|', path + 1);
+        shown.push_back(
+            row.substr(0, property + 1) +
+            get(row.substr(0, path), row.substr(path + 1, property - path - 1).c_str()));
+    }
+    EXPECT_EQ(shown, rows);
+    EXPECT_EQ(db_.rows("SELECT what FROM writes;"), Lines{});
+    EXPECT_EQ(db_.rows(stored), rows);
+    ASSERT_TRUE(
+        db_.run("DROP TRIGGER i; DROP TRIGGER u; DROP TRIGGER d; DROP TRIGGER n;"
+                "DROP TABLE writes;"));
+    EXPECT_EQ(db_.rows("SELECT type, name, sql FROM sqlite_master ORDER BY name;"), schema);
+    // A list read back by its row is stored there again.
+    ASSERT_EQ(set("/MEDIA/PRESET/Old", "VideoSource", "u;u;"), BX3_OK);
+    EXPECT_EQ(db_.rows("SELECT COUNT(*) FROM nodes WHERE name='Old';"), Lines{"1"});
+    EXPECT_EQ(db_.rows("SELECT value FROM props JOIN nodes ON nodes.id = nodeid WHERE "
+                       "name='Old' AND prop='VideoSource';"),
+              Lines{"u;u;"});
+}
+
 TEST_F(RouterRoomTest, PresetNamesMustBeNodeNames)
 {
     for (const char* name : {"a/b", "x.y", "p:q", "a b", "*"}) {

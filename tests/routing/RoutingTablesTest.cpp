@@ -1,5 +1,6 @@
 #include "RoutingDatabase.h"
 #include "objecttree/ChildNodeNameList.h"
+#include "objecttree/PropertyDatabaseModel.h"
 #include "routing/IoNamesDatabaseModel.h"
 #include "routing/IoSettingsDatabaseModel.h"
 #include "routing/RoomModel.h"
@@ -98,6 +99,48 @@ TEST_F(RoutingTablesTest, PortNamesAreFoundCutAndRemoved)
     ASSERT_EQ(portNames_->removePortName(3, 0), 0);
     EXPECT_FALSE(portNames_->hasPortName(3, 0));
     EXPECT_TRUE(portNames_->hasPortName(3, 1));
+}
+
+// The read a start makes of the stored presets finds what the lookups by
+// path find, one preset at a time: the listed names in their order, each
+// with the layers of every row of its path and the first row's id.
+TEST_F(RoutingTablesTest, StoredPresetsAreWhatTheLookupsByPathFind)
+{
+    ASSERT_TRUE(RoomModel::initDatabaseConnection());
+    RoomModel model("MEDIA");
+    ASSERT_TRUE(
+        db_.run("INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'p1');"
+                "INSERT INTO props VALUES (last_insert_rowid(), 'VideoSource', 'm');"
+                "INSERT INTO props SELECT id, 'AudioDestination', 'u' FROM nodes WHERE name='p1';"
+                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/SALVO/', 'p1');"
+                "INSERT INTO props VALUES (last_insert_rowid(), 'AudioSource', 's');"
+                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'twice');"
+                "INSERT INTO props VALUES (last_insert_rowid(), 'VideoSource', 'a');"
+                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'empty');"
+                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'twice');"
+                "INSERT INTO props VALUES (last_insert_rowid(), 'AudioSource', 'b');"));
+    for (RoomModel::PresetType type : {RoomModel::PRESET, RoomModel::SALVO}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        std::vector<RoomModel::StoredPreset> stored;
+        ASSERT_TRUE(model.getStoredPresets(type, stored));
+        ChildNodeNameList listed;
+        ASSERT_TRUE(model.getPresetNames(type, listed));
+        Rows names;
+        for (const RoomModel::StoredPreset& preset : stored) {
+            names.push_back(preset.name);
+            const std::string path = model.getPresetPath(type) + preset.name;
+            EXPECT_EQ(preset.layers, model.getPresetLayers(path.c_str())) << path;
+            EXPECT_EQ(preset.nodeId, PropertyDatabaseModel::getInstance()->getNodeId(path.c_str()))
+                << path;
+        }
+        EXPECT_EQ(names, RoutingTablesTest::names(listed));
+    }
+    std::vector<RoomModel::StoredPreset> presets;
+    ASSERT_TRUE(model.getStoredPresets(RoomModel::PRESET, presets));
+    ASSERT_EQ(presets.size(), 4u);
+    EXPECT_EQ(presets[1].layers, 3);  // both rows of "twice"
+    EXPECT_EQ(presets[3].nodeId, presets[1].nodeId);
+    EXPECT_EQ(db_.rows("SELECT COUNT(*) FROM nodes;"), Rows{"5"});  // nothing made
 }
 
 TEST_F(RoutingTablesTest, RoomRowsHoldLayersPresetsAndSalvos)
