@@ -124,7 +124,7 @@ std::string PackageCheck::findBoardFileFault(const std::string& boardFilePath,
     for (const std::string& setName : setNames) {
         fault = findSetFault(fileSets, setName);
         if (!fault.empty()) {
-            return boardFilePath + ": " + fault;
+            return std::string(boardFilePath).append(": ").append(fault);
         }
     }
     return std::string();
