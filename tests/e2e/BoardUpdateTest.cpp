@@ -413,6 +413,36 @@ TEST_F(PackageFaultSession, ABoardSeatedUnderANewerPackageItCannotTakeStaysInSer
               core_.readFile("/var/ioBoardFirmwares/images/cpu_application.bin"));
 }
 
+// A board found in its updater is not revived from a package that cannot
+// be written to it: the engine says why once, the board waits in
+// Connecting, untouched, and is revived once the package is whole again.
+TEST_F(PackageFaultSession, ABoardInItsUpdaterIsNotRevivedFromAPackageItCannotTake)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"));
+    const PackageFault& emptyImage = kUnwritablePackages[6];
+    ASSERT_NO_FATAL_FAILURE(damage(emptyImage));
+    const std::size_t held = core_.transactions("board IB2 held").size();
+    ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
+    const std::string refusal = std::string("3;Update;0x00000000;Revive of IB2 refused: ") +
+                                packageFile(emptyImage.named) + emptyImage.refusal;
+    EXPECT_TRUE(core_.awaitLogged(refusal));
+    // Probed again and again meanwhile, and refused without another word.
+    const auto probes = [this] { return core_.transactions("fwp2 IB2 rx").size(); };
+    EXPECT_TRUE(awaitCount("IB2's probes", probes, probes() + 3));
+    EXPECT_EQ(core_.countLogged(refusal), 1);
+    EXPECT_EQ(core_.countLogged("Board is in FWP2 mode, queued to revive."), 0);
+    EXPECT_EQ(ask("GET /SYS/IB2.Status"), "pr /SYS/IB2.Status=Connecting");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInReviveState"), "pr /SYS/UPDATE.BoardsInReviveState=");
+    EXPECT_EQ(core_.transactions("board IB2 held").size(), held);
+
+    restore();
+    EXPECT_TRUE(core_.awaitLogged("Board is in FWP2 mode, queued to revive."));
+    EXPECT_TRUE(
+        waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"));
+}
+
 // A board of another package is not updated from one that cannot be read:
 // it goes into service with the firmware it has, as often as it connects.
 TEST_F(BoardUpdateTest, ABoardOfAnotherPackageKeepsItsFirmwareWhenThePackageCannotBeRead)
