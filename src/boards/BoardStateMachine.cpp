@@ -266,7 +266,8 @@ void BoardStateMachine::ST_Connecting(const EventData*)
     }
     if (isInUpdaterMode()) {
         if (!getDoNotReviveBoards()) {
-            getLog()->log(Log::Notice, kActionTag, 0, "Board is in FWP2 mode, queued to revive.");
+            // Said by the guard once the revive is queued: a refused one is
+            // asked again on the next pass, and the engine says why.
             goTo(State::Revive, new ReviveEventData(false));
         }
         return;
@@ -362,7 +363,14 @@ bool BoardStateMachine::GD_Revive_Guard(const EventData* data)
     if (request == nullptr) {
         return false;
     }
-    return request->dead ? reviveBoardFromDeadState() : reviveBoardFromFwp2Mode();
+    if (request->dead) {
+        return reviveBoardFromDeadState();
+    }
+    if (!reviveBoardFromFwp2Mode()) {
+        return false;
+    }
+    getLog()->log(Log::Notice, kActionTag, 0, "Board is in FWP2 mode, queued to revive.");
+    return true;
 }
 
 // Entry and exit actions -----------------------------------------------------------

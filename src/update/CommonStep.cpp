@@ -376,17 +376,21 @@ CommonStep::Loaded CommonStep::loadBoard(bool lastTry, FileList list, bool withH
         sendStatusMessage(Log::Error, "Partnumber XLS not found:", description_);
         return Loaded::Failed;
     }
-    // The readers read what does not parse as empty values: a board would
-    // be written from them. The update's front checked the package before
-    // the task; it may have changed since, or the board's part number was
-    // not known then.
+    // The readers read what does not parse as empty values and drop what
+    // they cannot use: a board would be written from them. The update's
+    // front checked the package before the task; it may have changed
+    // since, or the board's part number was not known then. The updater's
+    // step checks the application's set too, which the task's next step
+    // writes: a package that cannot give both leaves the board untouched.
     const PackageCheck check(packageFolderPath_, versionFilePath_);
     std::string fault = check.findVersionFileFault();
     if (fault.empty()) {
         fault = check.findBoardFileFault(
             product.getBoardFilePath(),
-            {list == FileList::Update ? PartNumberXmlParser::kUpdateSet
-                                      : PartNumberXmlParser::kFirmwareUpdaterUpdateEthernetSet});
+            list == FileList::Update
+                ? std::vector<std::string>{PartNumberXmlParser::kUpdateSet}
+                : std::vector<std::string>{PartNumberXmlParser::kFirmwareUpdaterUpdateEthernetSet,
+                                           PartNumberXmlParser::kUpdateSet});
     }
     if (!fault.empty()) {
         sendStatusMessage(Log::Error, "Firmware package cannot be read: ", fault, description_);

@@ -59,19 +59,47 @@ bool FirmwareUpdateManager::addBoardToUpdate(Board* board, bool forceUpdate, boo
 
 bool FirmwareUpdateManager::addBoardToReviveFromFwp2(Board* board)
 {
-    return board != nullptr &&
-           updateManager_.addReviveFromFwp2ModeTask(board->getIpV4Address(), board->getId());
+    if (board == nullptr || updateManager_.isInQueue(board->getIpV4Address()) ||
+        !acceptRevive(board,
+                      updateManager_.findRevivePackageFault(board->getUidProductPartNumber()))) {
+        return false;
+    }
+    return updateManager_.addReviveFromFwp2ModeTask(board->getIpV4Address(), board->getId());
 }
 
 bool FirmwareUpdateManager::addBoardToReviveFromDead(Board* board)
 {
-    return board != nullptr &&
-           updateManager_.addReviveFromDeadTask(board->getIpV4Address(), board->getId());
+    if (board == nullptr || updateManager_.isInQueue(board->getIpV4Address()) ||
+        !acceptRevive(board, updateManager_.findDeadRevivePackageFault())) {
+        return false;
+    }
+    return updateManager_.addReviveFromDeadTask(board->getIpV4Address(), board->getId());
+}
+
+bool FirmwareUpdateManager::acceptRevive(const Board* board, const std::string& fault)
+{
+    std::lock_guard<std::mutex> guard(refusalsMutex_);
+    if (fault.empty()) {
+        reviveRefusals_.erase(board->getId());
+        return true;
+    }
+    if (reviveRefusals_[board->getId()].insert(fault).second) {
+        log_->log(Log::Error, kLogTag, 0, "Revive of %s refused: %s", board->getId(),
+                  fault.c_str());
+    }
+    return false;
 }
 
 bool FirmwareUpdateManager::removeBoardFromUpdate(Board* board)
 {
-    return board != nullptr && updateManager_.cancelTask(board->getIpV4Address());
+    if (board == nullptr) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(refusalsMutex_);
+        reviveRefusals_.erase(board->getId());
+    }
+    return updateManager_.cancelTask(board->getIpV4Address());
 }
 
 bool FirmwareUpdateManager::isBoardUnderUpdate(const Board* board)

@@ -7,7 +7,11 @@
 #include "update/ResetPinControlManager.h"
 #include "update/UpdateManager.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 
 class Log;
 
@@ -36,6 +40,10 @@ public:
     // that cannot be read would be left half-updated.
     [[nodiscard]] bool addBoardToUpdate(Board* board, bool forceUpdate,
                                         bool forceFwuUpdate) override;
+    // A revive is refused the same way, the board left where it is. Its
+    // machine asks again on every pass of Connecting: each refusal is
+    // logged once until a revive of the board is accepted or its machine
+    // cancels its updates (leaving for Seated, Reset, Error or NotPresent).
     [[nodiscard]] bool addBoardToReviveFromFwp2(Board* board) override;
     [[nodiscard]] bool addBoardToReviveFromDead(Board* board) override;
     [[nodiscard]] bool removeBoardFromUpdate(Board* board) override;
@@ -53,7 +61,14 @@ public:
     void onTaskFinished(std::shared_ptr<Task const> task, Task::ExitStatus status);
 
 private:
+    // True when the fault is "" (and forgets the board's refusals); else
+    // logs the refusal unless the board had it already.
+    bool acceptRevive(const Board* board, const std::string& fault);
+
     ResetPinControlManager resetPinControlManager_;
     UpdateManager updateManager_;
     Log* log_;
+    std::mutex refusalsMutex_;
+    // The revive refusals logged, by board id.
+    std::map<std::string, std::set<std::string>> reviveRefusals_;
 };

@@ -5,21 +5,21 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <limits>
+#include <set>
 #include <utility>
 
 namespace {
 
 constexpr unsigned int kMaxPartNumberDigits = 20;
 
-// "" and the loaded document, or what keeps the file from loading.
+// "" and the loaded document, or what keeps the file from loading. A folder
+// is said to be one: the parser would take it for a file it cannot size.
 std::string loadFault(const std::string& path, pugi::xml_document* document)
 {
-    struct stat status
-    {
-    };
-    if (::stat(path.c_str(), &status) != 0) {
-        return path + ": no such file";
+    const std::string kind = PackageCheck::findFileKindFault(path);
+    if (!kind.empty()) {
+        return path + ": " + kind;
     }
     const pugi::xml_parse_result result = document->load_file(path.c_str());
     if (!result) {
@@ -29,12 +29,21 @@ std::string loadFault(const std::string& path, pugi::xml_document* document)
     return std::string();
 }
 
-bool isRegularFile(const std::string& path)
+// The text with its control characters shown as "?": it goes into a log line.
+std::string printable(std::string text)
 {
-    struct stat status
-    {
-    };
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    for (char& c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+std::string at(const pugi::xml_node& element)
+{
+    return " at " + std::to_string(element.offset_debug());
 }
 
 }  // namespace
@@ -55,6 +64,20 @@ std::string PackageCheck::loadVersionFile(const std::string& path, pugi::xml_doc
         return path + ": " + record + ".";
     }
     return std::string();
+}
+
+std::string PackageCheck::findFileKindFault(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0) {
+        return "no such file";
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return "is a directory";
+    }
+    return S_ISREG(status.st_mode) ? std::string() : std::string("is not a regular file");
 }
 
 bool PackageCheck::parsePartNumber(const std::string& text, uint64_t* partNumber)
@@ -94,43 +117,97 @@ std::string PackageCheck::findBoardFileFault(const std::string& boardFilePath,
     if (!fault.empty()) {
         return fault;
     }
-    for (const pugi::xml_node& set : document.child("board").child("fileSets").children()) {
-        if (set.type() != pugi::node_element ||
-            std::find(setNames.begin(), setNames.end(), set.name()) == setNames.end()) {
-            continue;
-        }
-        for (const pugi::xml_node& file : set.children("file")) {
-            std::string image = findImageFault(boardFilePath, file);
-            if (!image.empty()) {
-                return image;
-            }
+    const pugi::xml_node fileSets = document.child("board").child("fileSets");
+    if (!fileSets) {
+        return boardFilePath + ": no board/fileSets element";
+    }
+    for (const std::string& setName : setNames) {
+        fault = findSetFault(fileSets, setName);
+        if (!fault.empty()) {
+            return std::string(boardFilePath).append(": ").append(fault);
         }
     }
     return std::string();
 }
 
-std::string PackageCheck::findImageFault(const std::string& boardFilePath,
-                                         const pugi::xml_node& file) const
+std::string PackageCheck::findSetFault(const pugi::xml_node& fileSets,
+                                       const std::string& setName) const
 {
-    // The readers take an incomplete element for no file at all.
-    if (!XmlParserUtils::isAllNodeExists(file, "title", "localPath", "remoteName")) {
-        return std::string();
+    // The readers join every set element of the name; a step with no file
+    // to write fails only once it has restarted the board.
+    bool found = false;
+    bool listsFile = false;
+    for (const pugi::xml_node& set : fileSets.children(setName.c_str())) {
+        found = true;
+        for (const pugi::xml_node& file : set.children("file")) {
+            listsFile = true;
+            std::string fault = findFileFault(file, setName);
+            if (!fault.empty()) {
+                return fault;
+            }
+        }
     }
-    const std::string remoteName = file.child("remoteName").text().as_string("");
+    if (!found) {
+        return "set " + setName + " is missing";
+    }
+    return listsFile ? std::string() : "set " + setName + " lists no file";
+}
+
+std::string PackageCheck::findFileFault(const pugi::xml_node& file,
+                                        const std::string& setName) const
+{
+    // The readers drop an incomplete element or an unsafe entry: the board
+    // would go without that image.
+    for (const char* child : {"title", "localPath", "remoteName"}) {
+        if (!file.child(child)) {
+            return "file of set " + setName + " has no " + child + at(file);
+        }
+    }
+    const pugi::xml_node remote = file.child("remoteName");
+    const std::string remoteName = remote.text().as_string("");
+    if (remoteName.empty()) {
+        return "file of set " + setName + " has an empty remoteName" + at(remote);
+    }
+    if (!ProductHandler::isPlainFileName(remoteName)) {
+        return "remote name " + printable(remoteName) + " is not a plain file name";
+    }
+    // Every hardware version's path: the board's is not known before its
+    // task reads it.
+    std::set<std::string> hardwareVersions;
     for (const pugi::xml_node& path : file.children("localPath")) {
-        const std::string local = path.text().as_string("");
-        // An entry the readers drop, with an Error line of their own, is no
-        // image the update writes.
-        if (ProductHandler::findEntryFault(packageFolderPath_, local, remoteName) != nullptr) {
+        if (!hardwareVersions.insert(path.attribute("hwVersion").as_string("")).second) {
             continue;
         }
-        std::string image = packageFolderPath_;
-        image.append("/").append(local);
-        if (!isRegularFile(image)) {
-            std::string fault = boardFilePath;
-            fault.append(": image ").append(local).append(" is not in the package");
+        const std::string local = path.text().as_string("");
+        if (local.empty()) {
+            return "file of set " + setName + " has an empty localPath" + at(path);
+        }
+        std::string fault = findImageFault(local);
+        if (!fault.empty()) {
             return fault;
         }
+    }
+    return std::string();
+}
+
+std::string PackageCheck::findImageFault(const std::string& localPath) const
+{
+    if (!ProductHandler::isInsidePackage(packageFolderPath_, localPath)) {
+        return "local path " + printable(localPath) + " leaves the package folder";
+    }
+    const std::string image = packageFolderPath_ + "/" + localPath;
+    struct stat status
+    {
+    };
+    if (::stat(image.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return "image " + printable(localPath) + " is not in the package";
+    }
+    if (status.st_size == 0) {
+        return "image " + printable(localPath) + " is empty";
+    }
+    // The length a version record carries.
+    if (static_cast<unsigned long long>(status.st_size) > std::numeric_limits<uint32_t>::max()) {
+        return "image " + printable(localPath) + " is too large";
     }
     return std::string();
 }

@@ -2,7 +2,10 @@
 
 #include "runtime/LogPool.h"
 #include "runtime/SystemLog.h"
+#include "update/PackageCheck.h"
 #include "update/XmlParserUtils.h"
+
+#include <unistd.h>
 
 #include <utility>
 
@@ -17,6 +20,13 @@ PartNumberXmlParser::PartNumberXmlParser(std::string boardFilePath, std::string 
 bool PartNumberXmlParser::load(pugi::xml_document* document, const std::string& path,
                                const char* tag) const
 {
+    // The parser takes a folder for a file it cannot size ("Could not
+    // allocate memory"); a missing file keeps the parser's words.
+    const std::string kind = PackageCheck::findFileKindFault(path);
+    if (!kind.empty() && ::access(path.c_str(), F_OK) == 0) {
+        log_->log(Log::Error, tag, 0, "%s: %s.", path.c_str(), kind.c_str());
+        return false;
+    }
     const pugi::xml_parse_result result = document->load_file(path.c_str());
     if (!result) {
         log_->log(Log::Error, tag, 0, "%s at %d.", result.description(),
@@ -58,7 +68,7 @@ FirmwareFileSetRaw PartNumberXmlParser::getFirmwareUpdaterUpdateEthernetFileSet(
 
 FirmwareFileSetRaw PartNumberXmlParser::getProductionFileSet() const
 {
-    return getFileSet("production");
+    return getFileSet(kProductionSet);
 }
 
 FirmwareFileSetRaw PartNumberXmlParser::getFileSet(const std::string& setName) const

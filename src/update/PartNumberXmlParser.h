@@ -25,6 +25,8 @@ public:
     static constexpr const char* kFirmwareUpdaterUpdateEthernetSet =
         "firmwareUpdaterUpdateEthernet";
     static constexpr const char* kUpdateSet = "update";
+    // What a revive from dead state writes.
+    static constexpr const char* kProductionSet = "production";
 
     PartNumberXmlParser(std::string boardFilePath, std::string versionFilePath,
                         std::string packageFolderPath);

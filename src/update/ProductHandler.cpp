@@ -53,21 +53,6 @@ bool staysInside(const std::string& folder, const std::string& relative)
     return !inside.empty() && *inside.begin() != ".." && inside != ".";
 }
 
-bool isSafeRemoteName(const std::string& name)
-{
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
-        name.find("..") != std::string::npos) {
-        return false;
-    }
-    for (char c : name) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x20 || code == 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 ProductHandler::ProductHandler(uint64_t partNumber, std::string packageFolderPath,
@@ -185,14 +170,35 @@ const char* ProductHandler::findEntryFault(const std::string& packageFolderPath,
                                            const std::string& localPath,
                                            const std::string& remoteName)
 {
-    if (localPath.empty() || localPath.front() == '/' || localPath.front() == '\\' ||
-        hasParentPart(localPath) || !staysInside(packageFolderPath, localPath)) {
+    if (!isInsidePackage(packageFolderPath, localPath)) {
         return "local path leaves the package folder";
     }
-    if (!isSafeRemoteName(remoteName)) {
+    if (!isPlainFileName(remoteName)) {
         return "remote name is not a plain file name";
     }
     return nullptr;
+}
+
+bool ProductHandler::isInsidePackage(const std::string& packageFolderPath,
+                                     const std::string& localPath)
+{
+    return !localPath.empty() && localPath.front() != '/' && localPath.front() != '\\' &&
+           !hasParentPart(localPath) && staysInside(packageFolderPath, localPath);
+}
+
+bool ProductHandler::isPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name.find_first_of("/\\") != std::string::npos ||
+        name.find("..") != std::string::npos) {
+        return false;
+    }
+    for (char c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 0x20 || code == 0x7F) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ProductHandler::isSafe(const FirmwareFileDescriptor& file,

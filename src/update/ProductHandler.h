@@ -49,6 +49,11 @@ public:
     // elsewhere), null for a sound one.
     static const char* findEntryFault(const std::string& packageFolderPath,
                                       const std::string& localPath, const std::string& remoteName);
+    // A relative path without "..", that stays inside the folder with its
+    // links followed as far as they exist.
+    static bool isInsidePackage(const std::string& packageFolderPath, const std::string& localPath);
+    // Not empty, no separator, no "..", not ".", no control character.
+    static bool isPlainFileName(const std::string& name);
 
     // <boards folder>/<part number>.xml
     std::string getBoardFilePath() const;

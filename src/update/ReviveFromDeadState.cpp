@@ -1,6 +1,8 @@
 #include "update/ReviveFromDeadState.h"
 
 #include "identity/PbUid2.h"
+#include "update/PackageCheck.h"
+#include "update/PartNumberXmlParser.h"
 #include "update/ProductHandler.h"
 
 namespace {
@@ -125,6 +127,19 @@ ReviveFromDeadState::Value ReviveFromDeadState::state_initialize()
     std::pair<FirmwareFileSet, ErrorCode> list = product.getProductionFirmwareList("");
     if (list.second.hasError()) {
         sendStatusMessage(Log::Error, "Partnumber XLS not found:", description_);
+        return next(StateType::Error);
+    }
+    // Checked before the first image is flashed: the readers drop what
+    // they cannot use, and a board left with part of its images starts
+    // none of them.
+    const PackageCheck check(packageFolderPath_, versionFilePath_);
+    std::string fault = check.findVersionFileFault();
+    if (fault.empty()) {
+        fault = check.findBoardFileFault(product.getBoardFilePath(),
+                                         {PartNumberXmlParser::kProductionSet});
+    }
+    if (!fault.empty()) {
+        sendStatusMessage(Log::Error, "Firmware package cannot be read: ", fault, description_);
         return next(StateType::Error);
     }
     if (list.first.files.empty()) {

@@ -157,6 +157,24 @@ PbUid2::PbPackageVersion UpdateManager::getSupportedVersion() const
 
 std::string UpdateManager::findUpdatePackageFault(const std::string& partNumber) const
 {
+    return findPackageFault(partNumber, {PartNumberXmlParser::kFirmwareUpdaterUpdateEthernetSet,
+                                         PartNumberXmlParser::kUpdateSet});
+}
+
+std::string UpdateManager::findRevivePackageFault(const std::string& partNumber) const
+{
+    return findPackageFault(partNumber, {PartNumberXmlParser::kUpdateSet});
+}
+
+std::string UpdateManager::findDeadRevivePackageFault() const
+{
+    return findPackageFault(std::to_string(ReviveFromDeadState::kPartNumber),
+                            {PartNumberXmlParser::kProductionSet});
+}
+
+std::string UpdateManager::findPackageFault(const std::string& partNumber,
+                                            const std::vector<std::string>& setNames) const
+{
     const PackageCheck check(packageFolderPath_, versionFilePath_);
     std::string fault = check.findVersionFileFault();
     uint64_t number = 0;
@@ -164,9 +182,7 @@ std::string UpdateManager::findUpdatePackageFault(const std::string& partNumber)
         return fault;
     }
     const ProductHandler product(number, packageFolderPath_, versionFilePath_, boardsFolderPath_);
-    return check.findBoardFileFault(
-        product.getBoardFilePath(),
-        {PartNumberXmlParser::kFirmwareUpdaterUpdateEthernetSet, PartNumberXmlParser::kUpdateSet});
+    return check.findBoardFileFault(product.getBoardFilePath(), setNames);
 }
 
 void UpdateManager::main()

@@ -79,6 +79,11 @@ public:
     // that is no number (a board that never answered) leaves the board
     // file to the steps. Else "<file>: <what is wrong>".
     std::string findUpdatePackageFault(const std::string& partNumber) const;
+    // The same for a revive from updater mode: the "update" set.
+    std::string findRevivePackageFault(const std::string& partNumber) const;
+    // The same for a revive from dead state: the "production" set of the
+    // part number that revive writes.
+    std::string findDeadRevivePackageFault() const;
 
     const std::string& getPackageFolderPath() const { return packageFolderPath_; }
 
@@ -107,6 +112,10 @@ private:
     }
 
     bool hasTask(const IpV4Address& address) const;
+    // The version file, then (for a part number that reads as one) the
+    // board file with the given sets.
+    std::string findPackageFault(const std::string& partNumber,
+                                 const std::vector<std::string>& setNames) const;
     void startQueuedTasks();
     std::vector<TaskMap::value_type> takeEndedTasks();
     void reap(const std::vector<TaskMap::value_type>& ended);

@@ -272,6 +272,24 @@ TEST_F(BoardStateMachineTest, AnUpdaterModeBoardIsRevivedUnlessRevivalIsOff)
     EXPECT_EQ(revived.getCurrentState(), S::Connecting);
 }
 
+// The engine refuses a revive (a package it cannot read, a task already
+// there) and says why itself: the board stays in Connecting, is not said to
+// be queued, and is asked for again on the next pass.
+TEST_F(BoardStateMachineTest, ARefusedReviveLeavesTheBoardConnecting)
+{
+    board_.updaterMode = true;
+    board_.reviveAccepted = false;
+    board_.bringTo(S::Connecting);
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Connecting);
+    EXPECT_EQ(std::count(board_.calls.begin(), board_.calls.end(), "revive"), 2);
+    EXPECT_EQ(logged(board_.log, "Board is in FWP2 mode, queued to revive."), 0);
+    board_.reviveAccepted = true;
+    board_.pass();
+    EXPECT_EQ(board_.getCurrentState(), S::Revive);
+    EXPECT_EQ(logged(board_.log, "Board is in FWP2 mode, queued to revive."), 1);
+}
+
 TEST_F(BoardStateMachineTest, OnlyTheConnectingThreadProbesAndConnects)
 {
     board_.connectingThread = false;

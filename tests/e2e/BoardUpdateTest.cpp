@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -179,7 +181,8 @@ const PackageFault kPackageFaults[] = {
      ": rc \"256\" is not a number from 0 to 255 at "},
 };
 
-class PackageFaultTest : public BoardUpdateTest, public ::testing::WithParamInterface<PackageFault>
+// A session that damages the package one fault at a time and puts it back.
+class PackageFaultSession : public BoardUpdateTest
 {
 protected:
     std::string packageFile(const char* file) const
@@ -189,13 +192,18 @@ protected:
     void damage(const PackageFault& fault)
     {
         const std::string path = packageFile(fault.file);
-        if (std::string(fault.action) == "remove") {
-            ASSERT_EQ(std::remove(path.c_str()), 0) << path;
-            return;
-        }
+        const std::string action = fault.action;
         std::string text = core_.readFile(std::string("/var/ioBoardFirmwares/") + fault.file);
         ASSERT_FALSE(text.empty()) << path;
-        if (std::string(fault.action) == "halve") {
+        saved_.emplace_back(path, text);
+        if (action == "remove" || action == "folder") {
+            ASSERT_EQ(std::remove(path.c_str()), 0) << path;
+            if (action == "folder") {
+                ASSERT_TRUE(std::filesystem::create_directory(path)) << path;
+            }
+            return;
+        }
+        if (action == "halve") {
             text.resize(text.size() / 2);
             // The words of the parser the daemon reads the package with.
             pugi::xml_document document;
@@ -203,12 +211,48 @@ protected:
             ASSERT_FALSE(result) << text;
             parseError_ = std::string(": ") + result.description() + " at " +
                           std::to_string(result.offset) + ".";
+        } else if (action == "empty") {
+            text.clear();
         } else {
             const std::size_t at = text.find(fault.from);
             ASSERT_NE(at, std::string::npos) << fault.from;
-            text.replace(at, std::strlen(fault.from), fault.to);
+            if (action == "replace") {
+                text.replace(at, std::strlen(fault.from), fault.to);
+            } else {
+                // "between" keeps both ends and drops what lies between them,
+                // "cut" drops both ends too.
+                const std::size_t end = text.find(fault.to, at);
+                ASSERT_NE(end, std::string::npos) << fault.to;
+                if (action == "between") {
+                    text.erase(at + std::strlen(fault.from), end - at - std::strlen(fault.from));
+                } else {
+                    ASSERT_EQ(action, "cut");
+                    text.erase(at, end + std::strlen(fault.to) - at);
+                }
+            }
         }
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    // The package as it was before the damages, the first `kept` of them
+    // left.
+    void restore(std::size_t kept = 0)
+    {
+        while (saved_.size() > kept) {
+            const std::pair<std::string, std::string>& file = saved_.back();
+            std::error_code ignored;
+            if (std::filesystem::is_directory(file.first, ignored)) {
+                std::filesystem::remove_all(file.first, ignored);
+            }
+            std::ofstream(file.first, std::ios::binary | std::ios::trunc) << file.second;
+            saved_.pop_back();
+        }
+        parseError_.clear();
+    }
+    // The line of a refused update of IB1.
+    std::string refusalOf(const PackageFault& fault) const
+    {
+        return std::string("3;Update;0x00000000;Update of IB1 refused: ") +
+               packageFile(fault.named) + fault.refusal + parseError_;
     }
     // What reaches IB1 or comes from it: its updater's datagrams, its reset,
     // its starts.
@@ -223,6 +267,13 @@ protected:
     }
 
     std::string parseError_;
+    // Each damaged file's path and content before.
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+class PackageFaultTest : public PackageFaultSession,
+                         public ::testing::WithParamInterface<PackageFault>
+{
 };
 
 // A package the update cannot read is refused before anything reaches the
@@ -239,8 +290,7 @@ TEST_P(PackageFaultTest, IsRefusedBeforeTheBoardIsTouched)
 
     EXPECT_EQ(ask("CALL /SYS/IB1/DEBUG:updateFirmware()"),
               "mE /SYS/IB1/DEBUG:updateFirmware %E006: Illegal operation");
-    const std::string refusal = std::string("3;Update;0x00000000;Update of IB1 refused: ") +
-                                packageFile(fault.named) + fault.refusal + parseError_;
+    const std::string refusal = refusalOf(fault);
     EXPECT_TRUE(core_.awaitLoggedTimes(refusal, 1)) << ::testing::PrintToString(core_.logLines());
     // The frame's method takes the same refusal.
     EXPECT_EQ(ask("CALL /SYS:firmwareUpgradeBoards(IB1)"), "mO /SYS:firmwareUpgradeBoards=");
@@ -259,6 +309,139 @@ INSTANTIATE_TEST_SUITE_P(Packages, PackageFaultTest, ::testing::ValuesIn(kPackag
                          [](const ::testing::TestParamInfo<PackageFault>& fault) {
                              return fault.param.name;
                          });
+
+// What the readers would skip or drop, leaving a step nothing to write or
+// the board without an image, and a version file that is a folder.
+const PackageFault kUnwritablePackages[] = {
+    {"AnEmptyUpdateSet", kBoardFile, "between", "<update>", "</update>", kBoardFile,
+     ": set update lists no file"},
+    {"NoUpdateSet", kBoardFile, "cut", "<update>", "</update>", kBoardFile,
+     ": set update is missing"},
+    {"AnApplicationPathOutOfThePackage", kBoardFile, "replace",
+     "<localPath>images/cpu_application.bin</localPath>",
+     "<localPath>../../../etc/hostname</localPath>", kBoardFile,
+     ": local path ../../../etc/hostname leaves the package folder"},
+    {"NoApplicationRemoteName", kBoardFile, "replace",
+     "<remoteName>cpu_application.bin</remoteName>", "", kBoardFile,
+     ": file of set update has no remoteName at "},
+    {"ARemoteNameUpAFolder", kBoardFile, "replace", "<remoteName>cpu_application.bin</remoteName>",
+     "<remoteName>../x.bin</remoteName>", kBoardFile,
+     ": remote name ../x.bin is not a plain file name"},
+    {"AnAbsoluteUpdaterPath", kBoardFile, "replace",
+     "<localPath>images/firmware_updater_stage.bin</localPath>",
+     "<localPath>/etc/hostname</localPath>", kBoardFile,
+     ": local path /etc/hostname leaves the package folder"},
+    {"AnEmptyApplicationImage", "images/cpu_application.bin", "empty", "", "", kBoardFile,
+     ": image images/cpu_application.bin is empty"},
+    {"AFolderForTheVersionFile", "version.xml", "folder", "", "", "version.xml",
+     ": is a directory"},
+};
+
+// Each is refused before anything reaches the board, forced or not; one
+// daemon takes them all, the package put back between them.
+TEST_F(PackageFaultSession, APackageTheReadersWouldCutShortIsRefusedBeforeTheBoardIsTouched)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    const std::vector<std::string> before = ib1Traffic();
+    const std::string flash = core_.readFile("/sim/flash/IB1/cpu_application.bin");
+    for (const PackageFault& fault : kUnwritablePackages) {
+        SCOPED_TRACE(fault.name);
+        ASSERT_NO_FATAL_FAILURE(damage(fault));
+        for (const char* call : {"updateFirmware()", "updateFirmware(forceUpdate)"}) {
+            EXPECT_EQ(ask(std::string("CALL /SYS/IB1/DEBUG:") + call),
+                      "mE /SYS/IB1/DEBUG:updateFirmware %E006: Illegal operation");
+        }
+        EXPECT_TRUE(core_.awaitLoggedTimes(refusalOf(fault), 2))
+            << ::testing::PrintToString(core_.logLines());
+        EXPECT_EQ(ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+        restore();
+    }
+    // No task came of any: over a second, ten passes of the update
+    // manager's loop, which would have reset the board for one.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
+    EXPECT_EQ(ib1Traffic(), before);
+    EXPECT_EQ(core_.readFile("/sim/flash/IB1/cpu_application.bin"), flash);
+}
+
+// A newer package that cannot be written to the board: a board seated
+// under it is not queued, and goes into service with the firmware it has.
+// One daemon seats IB1 under each fault in turn.
+TEST_F(PackageFaultSession, ABoardSeatedUnderANewerPackageItCannotTakeStaysInService)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    EXPECT_EQ(ask("GET /SYS/DEBUG.AutoUpdateBoards"), "pw /SYS/DEBUG.AutoUpdateBoards=true");
+    // The package's own record comes first in the version file.
+    ASSERT_NO_FATAL_FAILURE(
+        damage({"ANewerPackage", "version.xml", "replace", "<rc>17</rc>", "<rc>18</rc>", "", ""}));
+    const std::string warning =
+        "2;BoardInit;0x00000000;Board has unsupported firmware, v1.4.0b17, Required firmware "
+        "version is v1.4.0b18. The package cannot be read, the board keeps its firmware.";
+    int seated = 0;
+    for (const PackageFault& fault : kUnwritablePackages) {
+        // Without a version file no version is required of a board.
+        if (std::string(fault.file) == "version.xml") {
+            continue;
+        }
+        SCOPED_TRACE(fault.name);
+        ASSERT_NO_FATAL_FAILURE(damage(fault));
+        ASSERT_NO_FATAL_FAILURE(seatIb1());
+        EXPECT_TRUE(core_.awaitLoggedTimes(warning, ++seated));
+        EXPECT_TRUE(core_.awaitLoggedTimes(refusalOf(fault), 1));
+        EXPECT_EQ(ask("GET /SYS/IB1.PackageVersion"), "pr /SYS/IB1.PackageVersion=v1.4.0b17");
+        ASSERT_EQ(chassis().send("unseat IB1"), "ok");
+        ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Not present"));
+        restore(1);
+    }
+    // The last one seated again: over a second, ten passes of the update
+    // manager's loop, it is never held in reset for a task, nor told
+    // anything past its probe.
+    ASSERT_NO_FATAL_FAILURE(damage(kUnwritablePackages[0]));
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    EXPECT_TRUE(core_.awaitLoggedTimes(warning, ++seated));
+    const std::vector<std::string> traffic = ib1Traffic();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(ib1Traffic(), traffic);
+    EXPECT_EQ(ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+    EXPECT_TRUE(core_.transactions("board IB1 held").empty());
+    EXPECT_EQ(core_.countLogged("Queued to update."), 0);
+    // Never a task: the count stays as before the first.
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardUpdateStatus"), "pr /SYS/UPDATE.BoardUpdateStatus=0 / 0");
+    EXPECT_NE(core_.readFile("/sim/flash/IB1/cpu_application.bin"),
+              core_.readFile("/var/ioBoardFirmwares/images/cpu_application.bin"));
+}
+
+// A board found in its updater is not revived from a package that cannot
+// be written to it: the engine says why once, the board waits in
+// Connecting, untouched, and is revived once the package is whole again.
+TEST_F(PackageFaultSession, ABoardInItsUpdaterIsNotRevivedFromAPackageItCannotTake)
+{
+    ASSERT_NO_FATAL_FAILURE(startAtTableAddresses());
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB2.Status", "pr /SYS/IB2.Status=Operational"));
+    const PackageFault& emptyImage = kUnwritablePackages[6];
+    ASSERT_NO_FATAL_FAILURE(damage(emptyImage));
+    const std::size_t held = core_.transactions("board IB2 held").size();
+    ASSERT_EQ(chassis().send("board IB2 broken 1"), "ok");
+    const std::string refusal = std::string("3;Update;0x00000000;Revive of IB2 refused: ") +
+                                packageFile(emptyImage.named) + emptyImage.refusal;
+    EXPECT_TRUE(core_.awaitLogged(refusal));
+    // Probed again and again meanwhile, and refused without another word.
+    const auto probes = [this] { return core_.transactions("fwp2 IB2 rx").size(); };
+    EXPECT_TRUE(awaitCount("IB2's probes", probes, probes() + 3));
+    EXPECT_EQ(core_.countLogged(refusal), 1);
+    EXPECT_EQ(core_.countLogged("Board is in FWP2 mode, queued to revive."), 0);
+    EXPECT_EQ(ask("GET /SYS/IB2.Status"), "pr /SYS/IB2.Status=Connecting");
+    EXPECT_EQ(ask("GET /SYS/UPDATE.BoardsInReviveState"), "pr /SYS/UPDATE.BoardsInReviveState=");
+    EXPECT_EQ(core_.transactions("board IB2 held").size(), held);
+
+    restore();
+    EXPECT_TRUE(core_.awaitLogged("Board is in FWP2 mode, queued to revive."));
+    EXPECT_TRUE(
+        waitFor("GET /SYS/UPDATE.BoardsInReviveState", "pr /SYS/UPDATE.BoardsInReviveState=IB2"));
+}
 
 // A board of another package is not updated from one that cannot be read:
 // it goes into service with the firmware it has, as often as it connects.

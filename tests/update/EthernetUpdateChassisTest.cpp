@@ -431,6 +431,37 @@ TEST_F(EthernetUpdateChassisTest, APackageThatCannotBeReadEndsTheStepBeforeAnyWr
     EXPECT_FALSE(std::filesystem::exists(flash_ + "/fwu_stage.bin"));
 }
 
+// The readers would drop the application: the updater's step, first of
+// the task, refuses it as well as the application's and the revive, and
+// the board gets nothing.
+TEST_F(EthernetUpdateChassisTest, AnApplicationTheReadersWouldDropIsRefusedBeforeAnyWrite)
+{
+    const struct
+    {
+        const char* paths;
+        const char* fault;
+    } cases[] = {
+        {"<localPath>../app.bin</localPath>", "local path ../app.bin leaves the package folder"},
+        {"<localPath>images/empty.bin</localPath>", "image images/empty.bin is empty"},
+    };
+    std::ofstream(package_ + "/images/empty.bin").close();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paths);
+        writePackage(c.paths);
+        const std::string status = "Firmware package cannot be read: " + boards_ +
+                                   "/73402208.xml: " + c.fault + "(172.16.16.0)";
+        watcher_.statuses.clear();
+        EXPECT_EQ(update(), Task::Failed);
+        EXPECT_EQ(watcher_.lastStatus(), status) << story();
+        watcher_.statuses.clear();
+        EXPECT_EQ(revive(), Task::Failed);
+        EXPECT_EQ(watcher_.lastStatus(), status) << story();
+        EXPECT_TRUE(transactions("run /usr/sbin/ip netns exec ctrl /usr/bin/curl").empty());
+        EXPECT_FALSE(std::filesystem::exists(flash_ + "/fwu_stage.bin"));
+        EXPECT_FALSE(std::filesystem::exists(flash_ + "/cpu_application.bin"));
+    }
+}
+
 TEST_F(EthernetUpdateChassisTest, ABoardThatRefusesWritesFailsTheUpload)
 {
     ASSERT_EQ(chassis_->boardSlots()->setTftpMode("IB1", sim::TftpServer::Mode::WritesRefused), "");

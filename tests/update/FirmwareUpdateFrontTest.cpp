@@ -10,6 +10,7 @@
 #include "TestPackage.h"
 #include "boards/BoardFrame.h"
 #include "boards/BoardManager.h"
+#include "sim/DemoPackage.h"
 #include "support/RecordingGpioBus.h"
 #include "support/WaitUntil.h"
 
@@ -333,6 +334,9 @@ public:
         std::shared_ptr<Gpio> serialBoot, std::shared_ptr<Gpio> ethernetBoot,
         const char* packageFolder, const char* namespacePath) override
     {
+        if (!packageFolderPath.empty()) {
+            packageFolder = packageFolderPath.c_str();
+        }
         auto made =
             std::make_unique<Front>(*this,
                                     std::make_unique<FirmwareUpdateManager>(
@@ -371,6 +375,8 @@ public:
     }
 
     Gate gate;
+    // The real front's package folder in place of the frame's, when set.
+    std::string packageFolderPath;
     Front* front = nullptr;
     FirmwareUpdateViewManager* views = nullptr;
 
@@ -512,6 +518,46 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing: the board's own state change asked for the cancel.
         EndCase{"Cancel", Step::kCanceled, Task::Canceled, "FirmwareUpdate", "FirmwareUpdate"}),
     [](const ::testing::TestParamInfo<EndCase>& endCase) { return endCase.param.name; });
+
+// A board's machine asks for its revive on every pass while the board is
+// in its updater: a package that cannot be read for it is refused each
+// time, with one line until the board's machine leaves (its cancel).
+class ReviveRefusalTest : public UpdateFrontFrameTest
+{
+protected:
+    ReviveRefusalTest() { services_.packageFolderPath = package_.folder(); }
+
+    TestPackage package_;
+};
+
+TEST_F(ReviveRefusalTest, IsLoggedOnceUntilTheBoardLeavesAndNothingIsQueued)
+{
+    ASSERT_TRUE(sim::DemoPackage::write(package_.folder()));
+    const std::string board = package_.boardFile(73405501);
+    const std::string dead = package_.boardFile(73400000);
+    package_.write(board, "<board><fileSets><update></update></fileSets></board>");
+    package_.write("images/cpu_application.bin", "");
+    ASSERT_NO_FATAL_FAILURE(bringUp({"IB1"}));
+    Board* ib1 = frame_.board("IB1");
+    const std::string refused = "Revive of IB1 refused: " + board + ": set update lists no file";
+    const std::string deadRefused =
+        "Revive of IB1 refused: " + dead + ": image images/cpu_application.bin is empty";
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_FALSE(front().addBoardToReviveFromFwp2(ib1));
+        EXPECT_FALSE(front().addBoardToReviveFromDead(ib1));
+        EXPECT_FALSE(front().isBoardUnderUpdate(ib1));
+    }
+    // Leaving Connecting cancels the board's updates: the next stay says
+    // it again. The log keeps the order: once the second line is there,
+    // every earlier one is.
+    EXPECT_FALSE(front().removeBoardFromUpdate(ib1));
+    EXPECT_FALSE(front().addBoardToReviveFromFwp2(ib1));
+    EXPECT_TRUE(frame_.log.waitFor(refused, 2));
+    EXPECT_EQ(2, frame_.log.count(refused));
+    EXPECT_EQ(1, frame_.log.count(deadRefused));
+    EXPECT_FALSE(front().isBoardUnderUpdate(ib1));
+    EXPECT_EQ("Operational", frame_.status("IB1"));
+}
 
 TEST_F(UpdateFrontFrameTest, AnEndForAnAddressWithoutABoardIsDropped)
 {

@@ -3,10 +3,13 @@
 // file, and a package the readers take whole passes.
 #include "update/PackageCheck.h"
 
+#include "sim/DemoPackage.h"
 #include "update/TestPackage.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,27 @@ std::string fileElement(const std::string& paths, const std::string& remoteName 
     return "<file><title>T</title>" + paths + "<remoteName>" + remoteName + "</remoteName></file>";
 }
 
+std::string localPath(const std::string& path)
+{
+    return "<localPath>" + path + "</localPath>";
+}
+
+// A board file with the given sets, and the updater's set an update needs
+// beside the application's.
+std::string boardWith(const std::string& sets)
+{
+    return "<board><fileSets>" + sets + "</fileSets></board>";
+}
+
+const std::string kStageSet = "<firmwareUpdaterUpdateEthernet>" +
+                              fileElement(localPath("images/stage.bin"), "stage.bin") +
+                              "</firmwareUpdaterUpdateEthernet>";
+
+std::string updateSet(const std::string& files)
+{
+    return "<update>" + files + "</update>";
+}
+
 class PackageCheckTest : public ::testing::Test
 {
 protected:
@@ -31,6 +55,12 @@ protected:
         package_.writeVersion(kVersionFile);
         package_.write("images/app.bin", "app");
         package_.write("images/app_v12.bin", "app for V12");
+        package_.write("images/stage.bin", "stage");
+        package_.write("images/empty.bin", "");
+        // A folder of the package that is a link to one outside it.
+        package_.write(outside_.file("secret.bin"), "secret");
+        std::filesystem::create_directory_symlink(outside_.path(),
+                                                  package_.folder() + "/images/linked");
     }
     std::string boardFault(const std::vector<std::string>& sets = {"update"}) const
     {
@@ -38,6 +68,7 @@ protected:
     }
 
     static constexpr unsigned long long kPartNumber = 73405501;
+    TemporaryDirectory outside_;
     TestPackage package_;
     PackageCheck check_{package_.folder(), package_.versionFile()};
 };
@@ -48,20 +79,37 @@ TEST_F(PackageCheckTest, APackageTheReadersTakeWholePasses)
         kPartNumber,
         "<fileSets><update>" +
             fileElement("<localPath hwVersion=\"V12_AAA\">images/app_v12.bin</localPath>"
-                        "<localPath>images/app.bin</localPath>") +
-            // Dropped by the readers, with their own line: no image to check.
-            fileElement("<localPath>../outside.bin</localPath>") +
-            "<file><title>No remote name</title><localPath>images/none.bin</localPath></file>"
-            "</update><production>" +
-            fileElement("<localPath>images/only-in-production.bin</localPath>") +
-            "</production></fileSets>");
+                        "<localPath>images/app.bin</localPath>"
+                        // The readers keep the first path of a hardware version.
+                        "<localPath hwVersion=\"V12_AAA\">../unused.bin</localPath>") +
+            // Not a file element: the readers skip it.
+            "<note/></update>" + kStageSet + "<production>" +
+            fileElement(localPath("images/only-in-production.bin")) + "</production></fileSets>");
     EXPECT_EQ("", check_.findVersionFileFault());
     EXPECT_EQ("", boardFault({"update", "firmwareUpdaterUpdateEthernet"}));
 }
 
+TEST_F(PackageCheckTest, TheDemoPackagePassesForEveryBoardAndTheDeadRevive)
+{
+    TestPackage demo;
+    ASSERT_TRUE(sim::DemoPackage::write(demo.folder()));
+    const PackageCheck check(demo.folder(), demo.versionFile());
+    EXPECT_EQ("", check.findVersionFileFault());
+    for (unsigned long long partNumber : {73405501ULL, 73405502ULL, 73405512ULL}) {
+        EXPECT_EQ("", check.findBoardFileFault(demo.boardFile(partNumber),
+                                               {"firmwareUpdaterUpdateEthernet", "update"}))
+            << partNumber;
+    }
+    EXPECT_EQ("", check.findBoardFileFault(demo.boardFile(73400000), {"production"}));
+}
+
+// Each fault the readers would read as no file, or drop, leaving a step
+// with nothing to write or the board without an image.
 TEST_F(PackageCheckTest, EachFaultNamesItsFile)
 {
     const std::string board = package_.boardFile(kPartNumber);
+    const std::string app = fileElement(localPath("images/app.bin"));
+    const std::vector<std::string> both = {"firmwareUpdaterUpdateEthernet", "update"};
     struct Case
     {
         const char* name;
@@ -75,24 +123,94 @@ TEST_F(PackageCheckTest, EachFaultNamesItsFile)
          "<board><fileSets><update>",
          {"update"},
          board + ": Start-end tags mismatch at "},
+        {"no file sets",
+         "<board><productName>X</productName></board>",
+         {"update"},
+         board + ": no board/fileSets element"},
         {"image missing",
-         "<board><fileSets><update>" + fileElement("<localPath>images/gone.bin</localPath>") +
-             "</update></fileSets></board>",
+         boardWith(updateSet(fileElement(localPath("images/gone.bin")))),
          {"update"},
          board + ": image images/gone.bin is not in the package"},
         // Every hardware version's image: the board's is not known yet.
         {"another hardware's image missing",
-         "<board><fileSets><firmwareUpdaterUpdateEthernet>" +
-             fileElement("<localPath>images/app.bin</localPath>"
-                         "<localPath hwVersion=\"V13_AAA\">images/v13.bin</localPath>") +
-             "</firmwareUpdaterUpdateEthernet></fileSets></board>",
+         boardWith(updateSet(app) + "<firmwareUpdaterUpdateEthernet>" +
+                   fileElement(localPath("images/app.bin") +
+                               "<localPath hwVersion=\"V13_AAA\">images/v13.bin</localPath>") +
+                   "</firmwareUpdaterUpdateEthernet>"),
          {"update", "firmwareUpdaterUpdateEthernet"},
          board + ": image images/v13.bin is not in the package"},
         {"a folder for an image",
-         "<board><fileSets><update>" + fileElement("<localPath>images</localPath>") +
-             "</update></fileSets></board>",
+         boardWith(updateSet(fileElement(localPath("images")))),
          {"update"},
          board + ": image images is not in the package"},
+        {"an empty image",
+         boardWith(updateSet(fileElement(localPath("images/empty.bin")))),
+         {"update"},
+         board + ": image images/empty.bin is empty"},
+        {"an empty update set", boardWith(kStageSet + "<update></update>"), both,
+         board + ": set update lists no file"},
+        {"a set of no file element", boardWith(kStageSet + updateSet("<note/>")), both,
+         board + ": set update lists no file"},
+        {"no update set", boardWith(kStageSet), both, board + ": set update is missing"},
+        {"no updater set", boardWith(updateSet(app)), both,
+         board + ": set firmwareUpdaterUpdateEthernet is missing"},
+        {"an updater path outside the package",
+         boardWith("<firmwareUpdaterUpdateEthernet>" +
+                   fileElement(localPath("/etc/hostname"), "stage.bin") +
+                   "</firmwareUpdaterUpdateEthernet>" + updateSet(app)),
+         both, board + ": local path /etc/hostname leaves the package folder"},
+        {"a path up and out",
+         boardWith(kStageSet + updateSet(fileElement(localPath("../../../etc/hostname")))), both,
+         board + ": local path ../../../etc/hostname leaves the package folder"},
+        {"a path up with the other separator",
+         boardWith(updateSet(fileElement(localPath("images\\..\\..\\x.bin")))),
+         {"update"},
+         board + ": local path images\\..\\..\\x.bin leaves the package folder"},
+        {"a path through a link out",
+         boardWith(updateSet(fileElement(localPath("images/linked/secret.bin")))),
+         {"update"},
+         board + ": local path images/linked/secret.bin leaves the package folder"},
+        {"another hardware's path outside",
+         boardWith(updateSet(fileElement(localPath("images/app.bin") +
+                                         "<localPath hwVersion=\"V13_AAA\">/x</localPath>"))),
+         {"update"},
+         board + ": local path /x leaves the package folder"},
+        {"an empty local path",
+         boardWith(updateSet(fileElement("<localPath hwVersion=\"V12_AAA\"></localPath>"))),
+         {"update"},
+         board + ": file of set update has an empty localPath at "},
+        {"no remote name",
+         boardWith(kStageSet +
+                   updateSet("<file><title>T</title>" + localPath("images/app.bin") + "</file>")),
+         both, board + ": file of set update has no remoteName at "},
+        {"no title",
+         boardWith(updateSet("<file>" + localPath("images/app.bin") +
+                             "<remoteName>a.bin</remoteName></file>")),
+         {"update"},
+         board + ": file of set update has no title at "},
+        {"no local path",
+         boardWith(updateSet("<file><title>T</title><remoteName>a.bin</remoteName></file>")),
+         {"update"},
+         board + ": file of set update has no localPath at "},
+        {"an empty remote name",
+         boardWith(updateSet(fileElement(localPath("images/app.bin"), ""))),
+         {"update"},
+         board + ": file of set update has an empty remoteName at "},
+        {"a remote name up a folder",
+         boardWith(kStageSet + updateSet(fileElement(localPath("images/app.bin"), "../x.bin"))),
+         both, board + ": remote name ../x.bin is not a plain file name"},
+        {"a remote name in a folder",
+         boardWith(updateSet(fileElement(localPath("images/app.bin"), "a\\b.bin"))),
+         {"update"},
+         board + ": remote name a\\b.bin is not a plain file name"},
+        {"a remote name of a control character, shown as one",
+         boardWith(updateSet(fileElement(localPath("images/app.bin"), "a&#10;b"))),
+         {"update"},
+         board + ": remote name a?b is not a plain file name"},
+        {"the folder itself for a remote name",
+         boardWith(updateSet(fileElement(localPath("images/app.bin"), "."))),
+         {"update"},
+         board + ": remote name . is not a plain file name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,6 +221,10 @@ TEST_F(PackageCheckTest, EachFaultNamesItsFile)
         const std::string fault = boardFault(c.sets);
         EXPECT_EQ(0u, fault.rfind(c.fault, 0)) << fault;
     }
+    // A folder for the board file.
+    std::remove(board.c_str());
+    std::filesystem::create_directory(board);
+    EXPECT_EQ(board + ": is a directory", boardFault());
 }
 
 TEST_F(PackageCheckTest, AVersionFileIsReadAsTheReadersReadIt)
@@ -130,6 +252,9 @@ TEST_F(PackageCheckTest, AVersionFileIsReadAsTheReadersReadIt)
 
     std::remove(file.c_str());
     EXPECT_EQ(file + ": no such file", check_.findVersionFileFault());
+    // Not the parser's "Could not allocate memory at 0.".
+    std::filesystem::create_directory(file);
+    EXPECT_EQ(file + ": is a directory", check_.findVersionFileFault());
 }
 
 TEST(PackageCheckPartNumberTest, ReadsOnlyADecimalNumber)

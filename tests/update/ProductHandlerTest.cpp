@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -172,6 +173,22 @@ TEST_F(ProductHandlerTest, LogsABoardFileThatDoesNotLoadAndListsNothing)
     EXPECT_EQ(0u, name.second.getLastError());
     EXPECT_EQ("n/a", name.first);
     EXPECT_EQ(1, log_.count(";VersionXml;"));
+}
+
+// Not as the parser has it ("Could not allocate memory at 0."): a folder
+// where a file of the package should be is said to be one.
+TEST_F(ProductHandlerTest, LogsAFolderInPlaceOfAPackageFileAsOne)
+{
+    std::filesystem::create_directory(package_.boardFile(kPartNumber));
+    EXPECT_TRUE(handler().getUpdateFirmwareList("").first.files.empty());
+    std::remove(package_.versionFile().c_str());
+    std::filesystem::create_directory(package_.versionFile());
+    EXPECT_TRUE(PbUid2::PbPackageVersion() == parser().getPackageVersion());
+    EXPECT_EQ(1, log_.count(";ParseError;0x00000000;" + package_.boardFile(kPartNumber) +
+                            ": is a directory."));
+    EXPECT_EQ(1,
+              log_.count(";VersionXml;0x00000000;" + package_.versionFile() + ": is a directory."));
+    EXPECT_EQ(0, log_.count("Could not allocate memory"));
 }
 
 TEST_F(ProductHandlerTest, DropsFilesThatCouldReachOutsideThePackage)

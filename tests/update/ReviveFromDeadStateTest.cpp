@@ -185,13 +185,21 @@ TEST_F(ReviveFromDeadStateTest, FailuresBeforeTheFirstWrite)
         const char* address;
         const char* failFor;
         std::string board;
-        const char* status;
+        std::string status;
     } cases[] = {
         {"no reset pin", "172.16.99.9", "none", "", "Acquiring resources failed(172.16.99.9)"},
         {"no bootloader", "172.16.16.0", "ttymxc1", "",
          "ReviveFromDeadStateFailed to set device to DFU mode:(172.16.16.0)"},
         {"no production files", "172.16.16.0", "none",
          "<productName>ZARN-IO</productName><fileSets/>",
+         "Firmware package cannot be read: " + boards_ +
+             "/73400000.xml: set production is missing(172.16.16.0)"},
+        // Checked whole, but no path of the board's (the empty) hardware.
+        {"no production file for the board", "172.16.16.0", "none",
+         "<productName>ZARN-IO</productName><fileSets><production><file><title>T</title>"
+         "<localPath hwVersion=\"V12_AAA\">images/" +
+             std::string(kFiles[0]) +
+             "</localPath><remoteName>a.bin</remoteName></file></production></fileSets>",
          "Getting list of firmwares failed:(172.16.16.0)"},
     };
     for (const auto& c : cases) {

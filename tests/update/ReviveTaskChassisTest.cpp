@@ -187,6 +187,21 @@ TEST_F(ReviveTaskChassisTest, WithoutTheBoardFileNothingIsWritten)
     EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 1u);
 }
 
+// The first image would be flashed and the second left out: nothing is.
+TEST_F(ReviveTaskChassisTest, APackageThatCannotBeWrittenWholeFlashesNothing)
+{
+    std::ofstream(packageFolder_ + "/images/cpu_application.bin", std::ios::trunc).close();
+
+    EXPECT_EQ(revive(), Task::Failed);
+
+    EXPECT_EQ(watcher_.lastStatus(), "Firmware package cannot be read: " + boardsFolder_ +
+                                         "/73400000.xml: image images/cpu_application.bin is "
+                                         "empty(172.16.16.0)");
+    // The probe only.
+    EXPECT_EQ(transactions("run /usr/bin/stm32flash").size(), 1u);
+    EXPECT_EQ(watcher_.states.back(), "Error");
+}
+
 TEST_F(ReviveTaskChassisTest, TheEthernetBootLineStartsOnlyTheUpdater)
 {
     sim::BoardEmulator* board = chassis_->boardSlots()->board("IB1");
