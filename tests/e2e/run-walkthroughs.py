@@ -200,6 +200,8 @@ class Bx3:
         self.buffer = b""
         self.signature = 1000
         self.notifications = []
+        # Lines that came without their CR.
+        self.bare_lines = []
 
     def close(self):
         self.socket.close()
@@ -216,7 +218,10 @@ class Bx3:
                     raise Failure("the daemon closed the connection; have %r" % self.buffer)
                 self.buffer += chunk
         line, self.buffer = self.buffer.split(b"\n", 1)
-        return line.decode(errors="replace").rstrip("\r")
+        if not line.endswith(b"\r"):
+            self.bare_lines.append(line)
+            return line.decode(errors="replace")
+        return line[:-1].decode(errors="replace")
 
     def request(self, line, deadline_s=30):
         """The answer's lines, between "{<signature>" and "}"."""
@@ -240,11 +245,11 @@ class Bx3:
             else:
                 answer.append(got)
 
-    def exchange(self, line, deadline_s=30):
+    def exchange(self, line, deadline_s=30, end="\r\n"):
         """The answer to a line sent as it is, signed or not: the lines
         that come before the answer of a signed request sent behind it
         (each connection's answers come in order)."""
-        self.socket.sendall(("%s\r\n" % line).encode())
+        self.socket.sendall((line + end).encode())
         self.signature = self.signature % 9999 + 1
         sentinel = "%04d" % self.signature
         self.socket.sendall(("%s#GET /SYS.GitHash\r\n" % sentinel).encode())
@@ -482,6 +487,9 @@ def speak_bx3(run, port, readme):
                 except Failure:
                     raise Failure("no %r after %r; the connection that opened the node had %r"
                                   % (form, request, watcher.notifications[-10:]))
+    # A bare LF ends a request too; every answer line ends in CR LF.
+    if client.exchange("GET /SYS.GitHash", end="\n") != client.exchange("GET /SYS.GitHash"):
+        raise Failure("a request ended by a bare LF is answered otherwise")
     # A signature frames the answer, an empty one too; a successful SERVICE
     # answers unframed.
     plain = client.exchange("GET /SYS")
@@ -521,6 +529,8 @@ def speak_bx3(run, port, readme):
                               % (request, answer, form, text or ""))
     if errors != set(ERROR_PREFIXES):
         raise Failure("the error table shows %r, not every error line" % sorted(errors))
+    if client.bare_lines or watcher.bare_lines:
+        raise Failure("answer lines without CR: %r" % (client.bare_lines + watcher.bare_lines)[:5])
     watcher.close()
     client.close()
 
