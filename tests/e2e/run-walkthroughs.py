@@ -35,6 +35,9 @@ import threading
 import time
 
 ERROR_PREFIXES = ("-E ", "nE ", "pE ", "mE ")
+NOTIFICATIONS = ("CHG ", "NEW ", "DEL ")
+# A request line as the README quotes one, with or without a signature.
+REQUEST = re.compile(r"^(?:\S*#)?(?:GETALL|GET|SET|CALL|MAN|OPEN|CLOSE|SERVICE)(?: |$)")
 
 # Started beside each tools/run, in a session of its own: once its input
 # ends without the word that the walkthrough writes when it stopped the run
@@ -197,6 +200,8 @@ class Bx3:
         self.buffer = b""
         self.signature = 1000
         self.notifications = []
+        # Lines that came without their CR.
+        self.bare_lines = []
 
     def close(self):
         self.socket.close()
@@ -213,7 +218,10 @@ class Bx3:
                     raise Failure("the daemon closed the connection; have %r" % self.buffer)
                 self.buffer += chunk
         line, self.buffer = self.buffer.split(b"\n", 1)
-        return line.decode(errors="replace").rstrip("\r")
+        if not line.endswith(b"\r"):
+            self.bare_lines.append(line)
+            return line.decode(errors="replace")
+        return line[:-1].decode(errors="replace")
 
     def request(self, line, deadline_s=30):
         """The answer's lines, between "{<signature>" and "}"."""
@@ -225,17 +233,53 @@ class Bx3:
             got = self._line(deadline)
             if got == "{" + signature:
                 break
-            if got.startswith(("CHG ", "NEW ", "DEL ")):
+            if got.startswith(NOTIFICATIONS):
                 self.notifications.append(got)
         answer = []
         while True:
             got = self._line(deadline)
             if got == "}":
                 return answer
-            if got.startswith(("CHG ", "NEW ", "DEL ")):
+            if got.startswith(NOTIFICATIONS):
                 self.notifications.append(got)
             else:
                 answer.append(got)
+
+    def exchange(self, line, deadline_s=30, end="\r\n"):
+        """The answer to a line sent as it is, signed or not: the lines
+        that come before the answer of a signed request sent behind it
+        (each connection's answers come in order)."""
+        self.socket.sendall((line + end).encode())
+        self.signature = self.signature % 9999 + 1
+        sentinel = "%04d" % self.signature
+        self.socket.sendall(("%s#GET /SYS.GitHash\r\n" % sentinel).encode())
+        deadline = time.monotonic() + deadline_s
+        answer = []
+        while True:
+            got = self._line(deadline)
+            if got == "{" + sentinel:
+                break
+            if got.startswith(NOTIFICATIONS):
+                self.notifications.append(got)
+            else:
+                answer.append(got)
+        while True:
+            got = self._line(deadline)
+            if got == "}":
+                return answer
+            if got.startswith(NOTIFICATIONS):
+                self.notifications.append(got)
+
+    def wait_notification(self, pattern, deadline_s=30):
+        """The first notification, kept or still to come, that matches."""
+        deadline = time.monotonic() + deadline_s
+        while True:
+            for got in self.notifications:
+                if pattern.match(got):
+                    return got
+            got = self._line(deadline)
+            if got.startswith(NOTIFICATIONS):
+                self.notifications.append(got)
 
     def value(self, path):
         answer = self.request("GET " + path)
@@ -245,7 +289,7 @@ class Bx3:
 
 
 def logged(sandbox, text):
-    """Whether the daemon's log file (either part of it) holds the text."""
+    """Whether core's log file (either part of it) holds the text."""
     for name in ("core.log.1", "core.log"):
         try:
             with open(os.path.join(sandbox, "log", name), errors="replace") as log:
@@ -256,11 +300,11 @@ def logged(sandbox, text):
     return False
 
 
-def control(sandbox, command):
-    """A command on the chassis's control socket; its reply."""
+def control_at(path, command):
+    """A command on a chassis's control socket; its reply."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as chassis:
         chassis.settimeout(30)
-        chassis.connect(os.path.join(sandbox, "sim", "control.sock"))
+        chassis.connect(path)
         chassis.sendall((command + "\n").encode())
         reply = b""
         while not reply.endswith(b"\n"):
@@ -271,24 +315,50 @@ def control(sandbox, command):
     return reply.decode().strip()
 
 
-def lines_to_try(readme):
-    """The backquoted requests of the README's table of lines to try."""
-    requests = []
+def control(sandbox, command):
+    return control_at(os.path.join(sandbox, "sim", "control.sock"), command)
+
+
+def table_rows(readme, header):
+    """The cells of each row of the README's table under that header line."""
+    rows = []
     in_table = False
     with open(readme) as text:
         for line in text:
-            if line.startswith("| Subsystem | BX3 lines to try |"):
+            if line.startswith(header):
                 in_table = True
                 continue
             if in_table and not line.startswith("|"):
                 break
-            if in_table:
-                cells = line.split("|")
-                requests += [r for r in re.findall(r"`([^`]+)`", cells[2] if len(cells) > 2 else "")
-                             if r.split(" ", 1)[0] in ("GET", "SET", "CALL", "MAN", "OPEN", "CLOSE")]
-    if not requests:
-        raise Failure("no table of lines to try in " + readme)
-    return requests
+            if in_table and not line.startswith("|---"):
+                rows.append([cell.strip() for cell in line.strip().strip("|").split("|")])
+    if not rows:
+        raise Failure("no table %r in %s" % (header, readme))
+    return rows
+
+
+def spans(cell):
+    return re.findall(r"`([^`]+)`", cell)
+
+
+def lines_to_try(readme):
+    """The backquoted requests of the README's table of lines to try."""
+    return [r for cells in table_rows(readme, "| Subsystem | BX3 lines to try |")
+            for r in spans(cells[1]) if REQUEST.match(r)]
+
+
+def line_form(form, request=""):
+    """A line form as the README writes one: <request> is the request line,
+    any other <placeholder> any text."""
+    pattern = ""
+    for piece in re.split(r"(<[^<>]+>)", form):
+        if piece == "<request>":
+            pattern += re.escape(request)
+        elif piece.startswith("<") and piece.endswith(">"):
+            pattern += ".*"
+        else:
+            pattern += re.escape(piece)
+    return re.compile(pattern + r"\Z")
 
 
 def answers_without_error(client, line):
@@ -296,6 +366,7 @@ def answers_without_error(client, line):
     errors = [got for got in answer if got.startswith(ERROR_PREFIXES)]
     if not answer or errors:
         raise Failure("%r answered %r" % (line, answer))
+    return answer
 
 
 def destination_sources(client):
@@ -303,12 +374,75 @@ def destination_sources(client):
     return client.value("/MEDIA/XP/VIDEO.DestinationConnectionStatus").split(";")
 
 
-def walk_the_bx3_lines(run, port, readme):
-    client = Bx3(port)
+def wait_for_boards(client, slots):
     # The README's lines are for a chassis whose boards are all up.
-    for slot in ("IB1", "IB2", "OB1", "OB2", "OB3"):
+    for slot in slots:
         wait_for(slot + " Operational",
                  lambda: client.value("/SYS/%s.Status" % slot) == "Operational", 180)
+
+
+def banner(run):
+    """The lines tools/run printed from "runs on the simulated chassis" to
+    the empty line behind them."""
+    def whole():
+        lines = run.output()
+        start = next(i for i, line in enumerate(lines) if "runs on the simulated chassis" in line)
+        end = next((i for i in range(start + 1, len(lines)) if not lines[i].strip()), None)
+        return end is not None and lines[start:end]
+    return wait_for("the end of the banner", whole, 60)
+
+
+def try_the_banner(run, port, program):
+    """Every BX3 line the banner prints answers without an error (once the
+    boards it names are up: each is tried until then), its control line
+    seats a board, and its thermal line warms the CECU."""
+    shown = banner(run)
+    requests = [match.group(0).rstrip(",;") for line in shown
+                for match in re.finditer(r"\b(?:GET|SET|CALL|MAN|OPEN|CLOSE) /\S*", line)]
+    if not requests:
+        raise Failure("no BX3 line in the banner:\n" + "\n".join(shown))
+    print("walkthrough: the banner's lines: " + ", ".join(requests), flush=True)
+    client = Bx3(port)
+    for request in requests:
+        last = []
+
+        def works():
+            last[:] = client.request(request)
+            return last and not any(got.startswith(ERROR_PREFIXES) for got in last)
+        try:
+            wait_for("%s to answer without an error" % request, works, 180, 0.5)
+        except Failure:
+            raise Failure("the %s banner's %s answered %r" % (program, request, last))
+    seat = [re.search(r"printf '([^']*)\\n' \| socat - UNIX-CONNECT:(\S+)", line) for line in shown]
+    seat = [match for match in seat if match]
+    if len(seat) != 1 or seat[0].group(2) != os.path.join(run.sandbox, "sim", "control.sock"):
+        raise Failure("no control line for the chassis in the banner:\n" + "\n".join(shown))
+    reply = control_at(seat[0].group(2), seat[0].group(1))
+    if reply != "ok":
+        raise Failure("the banner's %r answered %r (%s)" % (seat[0].group(1), reply, program))
+    for line in shown:
+        warm = re.search(r"echo (\d+) > (\S+)", line)
+        if not warm:
+            continue
+        target = warm.group(2)
+        if not target.startswith(run.sandbox + os.sep) or not os.path.exists(target):
+            raise Failure("the banner's thermal line names %s, not a file of the sandbox" % target)
+        with open(target) as zone:
+            was = zone.read()
+        with open(target, "w") as zone:
+            zone.write(warm.group(1) + "\n")
+        reading = "%.2f C" % (int(warm.group(1)) / 1000.0)
+        wait_for("/SYS/CECU/HEALTH.Temperature0 at " + reading,
+                 lambda: client.value("/SYS/CECU/HEALTH.Temperature0").startswith(reading), 120)
+        # Cool again: a CECU in Error is no part of the other walkthroughs.
+        with open(target, "w") as zone:
+            zone.write(was)
+    client.close()
+
+
+def walk_the_bx3_lines(run, port, readme):
+    client = Bx3(port)
+    wait_for_boards(client, ("IB1", "IB2", "OB1", "OB2", "OB3"))
     wait_for("the extender's AVX ports",
              lambda: "n- /SYS/OB3/AVXPORT1" in client.request("GET /SYS/OB3"), 60)
     for line in lines_to_try(readme):
@@ -321,11 +455,89 @@ def walk_the_bx3_lines(run, port, readme):
     client.close()
 
 
-def follow_a_board_update(run, port):
+def speak_bx3(run, port, readme):
+    """The README's "Speaking BX3": each request of its table answers in the
+    line forms the row gives, signatures frame as it says, and each example
+    of the error table gives its error line."""
     client = Bx3(port)
-    wait_for("IB1 Operational", lambda: client.value("/SYS/IB1.Status") == "Operational", 120)
-    if client.request("OPEN /SYS/IB1/UPDATE") != ["o- /SYS/IB1/UPDATE"]:
-        raise Failure("OPEN /SYS/IB1/UPDATE failed")
+    watcher = Bx3(port)
+    wait_for_boards(client, ("IB1", "OB1"))
+    for cells in table_rows(readme, "| Request | Answer |"):
+        requests = [span for span in spans(cells[0]) if REQUEST.match(span)]
+        forms = [span for span in spans(cells[1]) if not span.startswith(NOTIFICATIONS)]
+        notified = [span for span in spans(cells[1]) if span.startswith(NOTIFICATIONS)]
+        if not requests:
+            raise Failure("a row of the BX3 table without a request: %r" % cells)
+        for index, request in enumerate(requests):
+            own = [forms[index]] if len(forms) == len(requests) > 1 else forms
+            if notified:
+                # A change: the value differs from the one set here first,
+                # and a connection that opened the node hears of it.
+                node = request.split(" ", 1)[1].split(".", 1)[0]
+                answers_without_error(watcher, "OPEN " + node)
+                answers_without_error(client, request.split("=", 1)[0] + "=walkthrough")
+            answer = client.exchange(request)
+            unmatched = [got for got in answer
+                         if not any(line_form(form).match(got) for form in own)]
+            if unmatched or bool(answer) != bool(own):
+                raise Failure("%r answered %r; the README gives %r" % (request, answer, own))
+            for form in notified:
+                try:
+                    watcher.wait_notification(line_form(form))
+                except Failure:
+                    raise Failure("no %r after %r; the connection that opened the node had %r"
+                                  % (form, request, watcher.notifications[-10:]))
+    # A bare LF ends a request too; every answer line ends in CR LF.
+    if client.exchange("GET /SYS.GitHash", end="\n") != client.exchange("GET /SYS.GitHash"):
+        raise Failure("a request ended by a bare LF is answered otherwise")
+    # A signature frames the answer, an empty one too; a successful SERVICE
+    # answers unframed.
+    plain = client.exchange("GET /SYS")
+    if client.exchange("12AF#GET /SYS") != ["{12AF"] + plain + ["}"]:
+        raise Failure("12AF#GET /SYS is not GET /SYS framed by {12AF and }")
+    if client.exchange("12AF#GET /SYS/UPDATE") != ["{12AF", "}"]:
+        raise Failure("the signed empty listing of /SYS/UPDATE is not just its frame")
+    if client.exchange("12AF#SERVICE") != client.exchange("SERVICE"):
+        raise Failure("a signed SERVICE listing is framed")
+    # ShowHidden: the connection's listings show the hidden /SYS/DEBUG.
+    for switch, shown in (("1", True), ("0", False)):
+        if client.exchange("SERVICE ShowHidden=" + switch) != []:
+            raise Failure("SERVICE ShowHidden=%s answered" % switch)
+        if ("n- /SYS/DEBUG" in client.exchange("GET /SYS")) != shown:
+            raise Failure("after ShowHidden=%s GET /SYS %s /SYS/DEBUG"
+                          % (switch, "lacks" if shown else "lists"))
+    errors = set()
+    for cells in table_rows(readme, "| Error line | Given by |"):
+        form = spans(cells[0])[0]
+        examples, pending = [], []
+        for span in spans(cells[1]):
+            if REQUEST.match(span):
+                pending.append(span)
+                examples.append([span, None])
+            elif span.startswith("%E"):
+                for example in examples[len(examples) - len(pending):]:
+                    example[1] = span
+                pending = []
+        if not examples:
+            raise Failure("no example request for %r in the error table" % form)
+        errors.add(form[:3])
+        for request, text in examples:
+            answer = client.exchange(request)
+            if len(answer) != 1 or not line_form(form, request).match(answer[0]) or \
+                    (text and not answer[0].endswith(" " + text)):
+                raise Failure("%r answered %r; the README gives %r %s"
+                              % (request, answer, form, text or ""))
+    if errors != set(ERROR_PREFIXES):
+        raise Failure("the error table shows %r, not every error line" % sorted(errors))
+    if client.bare_lines or watcher.bare_lines:
+        raise Failure("answer lines without CR: %r" % (client.bare_lines + watcher.bare_lines)[:5])
+    watcher.close()
+    client.close()
+
+
+def update_ib1(client, steps, statuses):
+    """Updates IB1 until it is Operational again and BoardUpdateStatus reads
+    the given one; each status read on the way must be one of statuses."""
     answer = client.request("CALL /SYS/IB1/DEBUG:updateFirmware()")
     if answer != ["mO /SYS/IB1/DEBUG:updateFirmware="]:
         raise Failure("the update was refused: %r" % answer)
@@ -334,12 +546,60 @@ def follow_a_board_update(run, port):
     def finished():
         status = client.value("/SYS/UPDATE.BoardUpdateStatus")
         seen.add(status)
+        if status not in statuses:
+            raise Failure("BoardUpdateStatus read %r; the README gives %r" % (status, statuses))
         if client.value("/SYS/IB1.Status") == "Error":
             raise Failure("IB1 went to Error during its update; steps seen %r" % sorted(seen))
-        return status == "2/2" and client.value("/SYS/IB1.Status") == "Operational" and status
-    wait_for("the update's two steps done and IB1 Operational", finished, 300, 0.5)
+        return status == steps and client.value("/SYS/IB1.Status") == "Operational" and status
+    wait_for("the update done at %s and IB1 Operational" % steps, finished, 300, 0.5)
+
+
+def follow_a_board_update(run, port):
+    """As the README follows it: the steps counted from "0 / 0" to "2/2", and
+    a second update counted on, "2/4" to "4/4"."""
+    client = Bx3(port)
+    wait_for("IB1 Operational", lambda: client.value("/SYS/IB1.Status") == "Operational", 120)
+    if client.value("/SYS/UPDATE.BoardUpdateStatus") != "0 / 0":
+        raise Failure("BoardUpdateStatus before the first task: %r"
+                      % client.value("/SYS/UPDATE.BoardUpdateStatus"))
+    if client.request("OPEN /SYS/IB1/UPDATE") != ["o- /SYS/IB1/UPDATE"]:
+        raise Failure("OPEN /SYS/IB1/UPDATE failed")
+    update_ib1(client, "2/2", ("0 / 0", "0/2", "1/2", "2/2"))
     if not any(line.startswith("CHG /SYS/IB1/UPDATE.StepName=") for line in client.notifications):
         raise Failure("no CHG of the update's StepName: %r" % client.notifications[-10:])
+    update_ib1(client, "4/4", ("2/2", "2/4", "3/4", "4/4"))
+    client.close()
+
+
+def a_dead_board(run, port):
+    """A dead board stays in Connecting until the connection time-out puts
+    it in Error; alive again, a reset brings it back."""
+    client = Bx3(port)
+    reply = control(run.sandbox, "board IB1 dead 1")
+    if reply != "ok":
+        raise Failure("board IB1 dead 1: %s" % reply)
+    seen = []
+
+    def in_error():
+        status = client.value("/SYS/IB1.Status")
+        if not seen or seen[-1] != status:
+            seen.append(status)
+        if "Connecting" in seen and status not in ("Connecting", "Error"):
+            raise Failure("the dead IB1 went on from Connecting to %r" % status)
+        return status == "Error"
+    wait_for("the dead IB1 in Error", in_error, 300, 0.5)
+    if "Connecting" not in seen:
+        raise Failure("the dead IB1 was never seen Connecting: %r" % seen)
+    wait_for("the connection time-out in the daemon's log",
+             lambda: logged(run.sandbox, "Connection timeout (60 seconds) exceeded"), 60)
+    reply = control(run.sandbox, "board IB1 dead 0")
+    if reply != "ok":
+        raise Failure("board IB1 dead 0: %s" % reply)
+    answer = client.request("CALL /SYS/IB1:reset()")
+    if answer != ["mO /SYS/IB1:reset="]:
+        raise Failure("CALL /SYS/IB1:reset() answered %r" % answer)
+    wait_for("IB1 Operational after its reset",
+             lambda: client.value("/SYS/IB1.Status") == "Operational", 180, 0.5)
     client.close()
 
 
@@ -428,14 +688,30 @@ def main():
         if sys.argv[3:4] == ["--killed"]:
             started_and_killed(top, build, folder)
             raise Done()
+        if sys.argv[3:4] == ["--banner"]:
+            program = sys.argv[4]
+            port = free_port()
+            run = Run(top, build, sandbox, port, ["--program", program])
+            try:
+                run.wait_output("runs on the simulated chassis", 180)
+                print("walkthrough: the banner of", program, flush=True)
+                try_the_banner(run, port, program)
+            finally:
+                run.stop()
+            raise Done()
         port = free_port()
         run = Run(top, build, sandbox, port, [])
         try:
             run.wait_output("runs on the simulated chassis", 180)
-            for step in (walk_the_bx3_lines, follow_a_board_update, revive_a_broken_board):
+            # The banner last: the board it seats would count in
+            # BoardUpdateStatus, were it updated.
+            for step in (walk_the_bx3_lines, speak_bx3, follow_a_board_update, a_dead_board,
+                         revive_a_broken_board, try_the_banner):
                 print("walkthrough:", step.__name__, flush=True)
-                if step is walk_the_bx3_lines:
+                if step in (walk_the_bx3_lines, speak_bx3):
                     step(run, port, readme)
+                elif step is try_the_banner:
+                    step(run, port, "core")
                 else:
                     step(run, port)
         finally:
