@@ -3,6 +3,7 @@
 #include "network/SablefinEthernetNetwork.h"
 
 #include "ChassisFixture.h"
+#include "FrameDevicesFixture.h"
 #include "app/SettingsDatabase.h"
 #include "network/EthernetLinkHandlerThread.h"
 #include "network/SablefinEthernetNode.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 class SablefinEthernetNetworkTest : public ChassisFixture
 {
