@@ -230,11 +230,16 @@ TEST_F(Bx3Test, PropertiesAndNodesThatComeAndGoReachTheirSubscribers)
         // Every line before the witness's answer has been handled.
         witness.get(QStringLiteral("/W.x"));
         ASSERT_TRUE(processEventsUntil([&] { return !witness.calls.isEmpty(); }));
+        // What the panel sent while handling them went out before this
+        // second request: once the daemon has it, it has them all.
+        witness.get(QStringLiteral("/W.y"));
+        ASSERT_TRUE(processEventsUntil([&] { return witness.calls.size() == 2; }));
         EXPECT_EQ(port.calls, c.port);
         EXPECT_EQ(layer.calls, c.layer);
         EXPECT_EQ(board.calls, c.board);
         QStringList sent = withoutSignatures(takeRequests());
         sent.removeAll(QStringLiteral("GET /W.x"));
+        sent.removeAll(QStringLiteral("GET /W.y"));
         EXPECT_EQ(sent, c.requests);
     }
 
