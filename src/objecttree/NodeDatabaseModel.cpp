@@ -22,9 +22,9 @@ const char* const NodeDatabaseModel::kSelectRowPropertiesSql =
 
 namespace {
 
-// Steps a listing statement to its end, handing each row's first column on.
-template <typename Append>
-int collectRows(Database::Statement& statement, Append append)
+// Steps a listing statement to its end, handing it on at each row.
+template <typename OnRow>
+int stepRows(Database::Statement& statement, OnRow onRow)
 {
     for (;;) {
         const int step = statement.executeStep();
@@ -35,9 +35,18 @@ int collectRows(Database::Statement& statement, Append append)
         if (step == 0) {
             return statement.reset();
         }
-        const char* text = statement.getColumnString(0);
-        append(text != nullptr ? text : "");
+        onRow(statement);
     }
+}
+
+// The same, handing each row's first column on.
+template <typename Append>
+int collectRows(Database::Statement& statement, Append append)
+{
+    return stepRows(statement, [&](Database::Statement& row) {
+        const char* text = row.getColumnString(0);
+        append(text != nullptr ? text : "");
+    });
 }
 
 }  // namespace
@@ -127,19 +136,11 @@ int NodeDatabaseModel::getChildRows(const char* parentPath, std::vector<ChildRow
     if (selectChildRows_.bindString(1, parentPath) != 0) {
         return -1;
     }
-    for (;;) {
-        const int step = selectChildRows_.executeStep();
-        if (step < 0) {
-            selectChildRows_.reset();
-            return -1;
-        }
-        if (step == 0) {
-            return selectChildRows_.reset();
-        }
-        const char* name = selectChildRows_.getColumnString(1);
-        rows.push_back({static_cast<unsigned int>(selectChildRows_.getColumnInt(0)),
-                        name != nullptr ? name : ""});
-    }
+    return stepRows(selectChildRows_, [&](Database::Statement& row) {
+        const char* name = row.getColumnString(1);
+        rows.push_back(
+            {static_cast<unsigned int>(row.getColumnInt(0)), name != nullptr ? name : ""});
+    });
 }
 
 int NodeDatabaseModel::getRowProperties(unsigned int nodeId, StringList* list)

@@ -87,17 +87,7 @@ protected:
     // Until the panel has handled the answer to a read of the path.
     bool panelHasRead(const QString& path)
     {
-        const QString answer = QStringLiteral("wire: < pr ") + path + QLatin1Char('=');
-        return processEventsUntil(
-            [&] {
-                for (const QString& message : log_.messages()) {
-                    if (message.startsWith(answer)) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kTestWaitMs);
+        return panelHeard(QStringLiteral("pr ") + path + QLatin1Char('='));
     }
     // Until the panel has handled a line from the daemon that starts so.
     bool panelHeard(const QString& start)
