@@ -9,7 +9,33 @@
 namespace {
 constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX;
 constexpr int kReadWriteFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+
+// Each lock and unlock of a connection lock by this thread, counted.
+thread_local unsigned int connectionLocksHeld = 0;
 }  // namespace
+
+int Database::ConnectionLock::lock()
+{
+    const int result = RecursiveMutex::lock();
+    if (result == 0) {
+        ++connectionLocksHeld;
+    }
+    return result;
+}
+
+int Database::ConnectionLock::unlock()
+{
+    const int result = RecursiveMutex::unlock();
+    if (result == 0) {
+        --connectionLocksHeld;
+    }
+    return result;
+}
+
+bool Database::HeldConnectionLocks::isHeldByCurrentThread() const
+{
+    return connectionLocksHeld != 0;
+}
 
 Database::Database() = default;
 

@@ -15,9 +15,9 @@ struct sqlite3_stmt;
 // holds it from BEGIN to COMMIT or ROLLBACK, so another thread's statement
 // waits instead of joining (and being rolled back with) a transaction that
 // is not its own. Lock order: a property's lock, then the connection lock,
-// then the lock of a table model. Code inside a transaction therefore sets
-// only properties that no other thread changes meanwhile (the ones it is
-// creating).
+// then the lock of a table model. Code that sets properties inside a
+// transaction therefore makes them and takes their locks before it begins
+// (PropertyDatabaseContainer asserts it).
 class Database
 {
 public:
@@ -58,11 +58,28 @@ public:
     // a whole bind-step-reset sequence before taking their own lock.
     Lock* getConnectionLock() { return &connectionLock_; }
 
+    // The connection locks the calling thread holds, of every database, as
+    // one lock for LockCheck: a lock that comes before the connection lock
+    // must not be taken while this is held.
+    class HeldConnectionLocks
+    {
+    public:
+        bool isHeldByCurrentThread() const;
+    };
+
 private:
     friend class Statement;
 
+    // Counts, per thread, how deep it holds connection locks.
+    class ConnectionLock : public RecursiveMutex
+    {
+    public:
+        int lock() override;
+        int unlock() override;
+    };
+
     sqlite3* handle_ = nullptr;
-    RecursiveMutex connectionLock_;
+    ConnectionLock connectionLock_;
 };
 
 // A prepared statement, owned: finalized when replaced or destroyed. It has

@@ -5,6 +5,7 @@
 #include "objecttree/PropertyDatabaseModel.h"
 #include "objecttree/PropertyLoadSaveInteface.h"
 #include "runtime/Bx3ErrorCodes.h"
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/String.h"
@@ -24,6 +25,9 @@
 //
 // No lock of its own: the value is guarded by the property lock, which is
 // held from the change through the store; the rows by the model's locks.
+// The property lock comes before the connection lock: code that sets
+// properties inside a transaction takes their locks before it begins, and
+// makes them before it too (a constructor may take the lock).
 template <typename T>
 class PropertyDatabaseContainer : public T, public PropertyLoadSaveInteface
 {
@@ -34,6 +38,7 @@ public:
     template <typename... Args>
     explicit PropertyDatabaseContainer(Args&&... args) : T(std::forward<Args>(args)...)
     {
+        assertLockOrder();
         rememberStored();
     }
     ~PropertyDatabaseContainer() override = default;
@@ -80,6 +85,7 @@ public:
         if (found != 1) {
             return BX3_INTERNAL_ERROR;
         }
+        assertLockOrder();
         LockGuard guard(this->getLock());
         saveFailed_ = false;
         // T's own conversion: a changed value is announced, and written
@@ -126,6 +132,7 @@ public:
     // and announce the value as it is.
     void requestUpdate() override
     {
+        assertLockOrder();
         LockGuard guard(this->getLock());
         if (restoring_) {
             return;  // putting the stored value back: nothing to store or announce
@@ -160,6 +167,7 @@ public:
     [[nodiscard]] Bx3ErrorCodes_t readValueFromString(const char* text,
                                                       unsigned int length) override
     {
+        assertLockOrder();
         LockGuard guard(this->getLock());
         saveFailed_ = false;
         const Bx3ErrorCodes_t result = T::readValueFromString(text, length);
@@ -174,6 +182,7 @@ protected:
     // A typed setter whose value could not be stored answers so, like a SET.
     [[nodiscard]] Bx3ErrorCodes_t commitChange() override
     {
+        assertLockOrder();
         LockGuard guard(this->getLock());
         const bool earlier = saveFailed_;
         saveFailed_ = false;
@@ -192,6 +201,7 @@ private:
         }
         // Held across conversion and write, so an older text never lands
         // after a newer one.
+        assertLockOrder();
         LockGuard guard(this->getLock());
         const Bx3ErrorCodes_t written = T::writeValueToString(text, kStoredTextSize);
         if (written != BX3_OK) {
@@ -204,6 +214,15 @@ private:
                                                               text) < 0
                    ? BX3_INTERNAL_ERROR
                    : BX3_OK;
+    }
+
+    // Where this thread is about to take the property lock first.
+    void assertLockOrder() const
+    {
+        if (LockCheck::isEnabled() && !this->getLock().isHeldByCurrentThread()) {
+            LockCheck::assertNotHeld(Database::HeldConnectionLocks(),
+                                     "a database connection lock, before a property's lock");
+        }
     }
 
     void rememberStored()

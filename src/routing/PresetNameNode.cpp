@@ -13,6 +13,7 @@
 #include "routing/RoomNameNode.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
+#include "runtime/RecursiveMutex.h"
 
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,40 @@ public:
 private:
     const SnapshotMethodEntry& entry_;
     PresetNameNode* node_;
+};
+
+// The locks of a snapshot's lists of some layers, held for a scope, in layer
+// order. A transaction that sets the lists begins after: a property's lock
+// comes before the connection lock.
+class PresetNameNode::ListLocks
+{
+public:
+    ListLocks(const PresetNameNode& node, uint32_t layers)
+    {
+        for (unsigned t = 0; t < kLayerTypeCount; ++t) {
+            if ((layers & (1u << t)) == 0) {
+                continue;
+            }
+            for (const std::shared_ptr<ConfigProperty>& list : node.properties_[t]) {
+                if (list != nullptr) {
+                    held_[count_] = &list->getLock();
+                    held_[count_++]->lock();
+                }
+            }
+        }
+    }
+    ~ListLocks()
+    {
+        while (count_ > 0) {
+            held_[--count_]->unlock();
+        }
+    }
+    ListLocks(const ListLocks&) = delete;
+    ListLocks& operator=(const ListLocks&) = delete;
+
+private:
+    RecursiveMutex* held_[kLayerTypeCount * 2] = {};
+    unsigned count_ = 0;
 };
 
 PresetNameNode::PresetNameNode(const char* name, RoomConfig* config, uint32_t layerMask)
@@ -244,10 +279,10 @@ bool PresetNameNode::init(PropertyDataSource source, const PresetNameNode* copyO
             }
         }
     }
-    // The node lock comes before the connection lock: the properties are
-    // added to the node inside the transaction.
+    // The node lock, the lists' locks, then the connection lock: the lists
+    // are made, added and locked before the transaction begins.
     LockGuard nodeGuard(getNodeLock());
-    Database::Transaction transaction(CrosspointManagement::getDatabase());
+    uint32_t made = 0;
     for (unsigned t = 0; t < kLayerTypeCount; ++t) {
         const LayerType_t layer = static_cast<LayerType_t>(t);
         if (source == FROM_COPY) {
@@ -259,15 +294,17 @@ bool PresetNameNode::init(PropertyDataSource source, const PresetNameNode* copyO
                 continue;
             }
             layerMask_ |= 1u << t;
-            addLayerProperties(layer);
-            if (setTexts(layer, texts[t]) != BX3_OK) {
-                return false;
-            }
-        } else if ((layerMask_ & (1u << t)) != 0) {
-            addLayerProperties(layer);
-            if (setTexts(layer, texts[t]) != BX3_OK) {
-                return false;
-            }
+        } else if ((layerMask_ & (1u << t)) == 0) {
+            continue;
+        }
+        addLayerProperties(layer);
+        made |= 1u << t;
+    }
+    ListLocks lists(*this, made);
+    Database::Transaction transaction(CrosspointManagement::getDatabase());
+    for (unsigned t = 0; t < kLayerTypeCount; ++t) {
+        if ((made & (1u << t)) != 0 && setTexts(static_cast<LayerType_t>(t), texts[t]) != BX3_OK) {
+            return false;
         }
     }
     return transaction.commit() == 0;
@@ -306,21 +343,23 @@ Bx3ErrorCodes_t PresetNameNode::save()
     // No switching command changes the state between the layers recorded.
     LockGuard guard(roommgm_lock);
     // Read before the transaction: a crosspoint's mutex comes before the
-    // connection lock.
+    // connection lock; and so do the lists' locks.
     LayerTexts texts[kLayerTypeCount];
+    uint32_t recorded = 0;
     for (unsigned t = 0; t < kLayerTypeCount; ++t) {
         const LayerType_t layer = static_cast<LayerType_t>(t);
         if ((layerMask_ & (1u << t)) != 0 && crosspointOf(layer) != nullptr) {
             texts[t] = currentTexts(layer);
+            recorded |= 1u << t;
         }
     }
+    ListLocks lists(*this, recorded);
     Database::Transaction transaction(CrosspointManagement::getDatabase());
     for (unsigned t = 0; t < kLayerTypeCount; ++t) {
-        const LayerType_t layer = static_cast<LayerType_t>(t);
-        if ((layerMask_ & (1u << t)) == 0 || crosspointOf(layer) == nullptr) {
+        if ((recorded & (1u << t)) == 0) {
             continue;
         }
-        const Bx3ErrorCodes_t code = setTexts(layer, texts[t]);
+        const Bx3ErrorCodes_t code = setTexts(static_cast<LayerType_t>(t), texts[t]);
         if (code != BX3_OK) {
             return code;  // rolled back
         }
@@ -343,9 +382,10 @@ Bx3ErrorCodes_t PresetNameNode::addLayer(const char* layerName)
         return BX3_NOT_EXISTS;
     }
     const LayerTexts texts = currentTexts(layer);
-    Database::Transaction transaction(CrosspointManagement::getDatabase());
     layerMask_ |= 1u << layer;
     addLayerProperties(layer);
+    ListLocks lists(*this, 1u << layer);
+    Database::Transaction transaction(CrosspointManagement::getDatabase());
     const Bx3ErrorCodes_t code = setTexts(layer, texts);
     if (code != BX3_OK) {
         return code;

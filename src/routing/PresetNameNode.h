@@ -58,6 +58,7 @@ public:
 
 private:
     class SnapshotMethod;
+    class ListLocks;
 
     bool isPreset() const;
     LogicalCrosspoint* crosspointOf(LayerType_t layer) const;

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -314,6 +315,33 @@ TEST_F(DatabaseTest, OtherThreadWaitsForATransactionInsteadOfJoiningIt)
     EXPECT_EQ(0, result);
     SqlProbe probe(path_);
     EXPECT_EQ((SqlProbe::Rows{{"other"}}), probe.query("SELECT a FROM t;"));
+}
+
+// What LockCheck asks about the connection locks: whether the calling thread
+// holds one, however deep and through whichever path it took it.
+TEST_F(DatabaseTest, HeldConnectionLocksAreTheCallingThreadsOwn)
+{
+    const Database::HeldConnectionLocks held{};
+    EXPECT_FALSE(held.isHeldByCurrentThread());
+    EXPECT_EQ(EPERM, database_.getConnectionLock()->unlock());  // not held: nothing counted
+    EXPECT_FALSE(held.isHeldByCurrentThread());
+    {
+        Database::Transaction transaction(&database_);
+        EXPECT_TRUE(held.isHeldByCurrentThread());
+        {
+            LockGuard again(database_.getConnectionLock());
+        }
+        EXPECT_TRUE(held.isHeldByCurrentThread());
+        bool elsewhere = true;
+        std::thread([&] { elsewhere = held.isHeldByCurrentThread(); }).join();
+        EXPECT_FALSE(elsewhere);
+        EXPECT_EQ(0, transaction.commit());
+        EXPECT_FALSE(held.isHeldByCurrentThread());
+    }
+    {
+        Database::Transaction rolledBack(&database_);
+    }
+    EXPECT_FALSE(held.isHeldByCurrentThread());
 }
 
 TEST_F(DatabaseTest, BackupCopiesTheDatabase)

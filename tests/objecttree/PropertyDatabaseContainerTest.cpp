@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -277,6 +278,51 @@ TEST_F(PropertyDatabaseContainerTest, HandedNodeRowIsUsedWithoutALookup)
     EXPECT_EQ(BX3_OK, set("Text", "new"));
     EXPECT_EQ((SqlProbe::Rows{{"7", "Text", "new"}}), probe.query("SELECT * FROM props;"));
     EXPECT_EQ("1", probe.scalar("SELECT COUNT(*) FROM nodes;"));
+}
+
+// A property's lock comes before the connection lock: taken before a
+// transaction begins, the property is set in it and stored with it.
+TEST_F(PropertyDatabaseContainerTest, PropertyLockedBeforeATransactionIsStoredWithIt)
+{
+    auto property = attach<PersistedText>("Text", nullptr, 64u);
+    {
+        LockGuard first(property->getLock());
+        Database::Transaction transaction(&database_);
+        EXPECT_EQ(BX3_OK, property->readValueFromString("new", 4));
+        EXPECT_EQ(0, transaction.commit());
+    }
+    EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", "new"}}), storedRows());
+}
+
+using PropertyDatabaseContainerDeathTest = PropertyDatabaseContainerTest;
+
+// Taken inside the transaction instead, the order could deadlock against a
+// SET of the property on another thread: a test program stops there.
+TEST_F(PropertyDatabaseContainerDeathTest, PropertyLockTakenInsideATransactionStopsTheProgram)
+{
+    auto property = attach<PersistedText>("Text", nullptr, 64u);
+    ASSERT_EQ(BX3_OK, set("Text", "stored"));
+    const struct
+    {
+        const char* what;
+        std::function<void()> use;
+    } cases[] = {
+        {"made", [] { PersistedText made("Other", nullptr, 64u); }},
+        {"set", [&] { (void)property->readValueFromString("new", 4); }},
+        {"saved", [&] { (void)property->save(); }},
+        {"loaded", [&] { (void)property->load(); }},
+        {"announced", [&] { property->requestUpdate(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_DEATH(
+            {
+                Database::Transaction transaction(&database_);
+                c.use();
+            },
+            "Lock held against the lock order: a database connection lock");
+    }
+    EXPECT_EQ((SqlProbe::Rows{{"/P", "Text", "stored"}}), storedRows());
 }
 
 TEST_F(PropertyDatabaseContainerTest, StoredTextTheTypeRefusesLeavesTheValue)

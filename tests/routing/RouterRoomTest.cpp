@@ -265,12 +265,11 @@ TEST_F(RouterRoomTest, StoredPresetsComeBackWithoutAWrite)
     ASSERT_EQ(call("/MEDIA/PRESET", "create", "P1,VIDEO,AUDIO"), "0");
     ASSERT_EQ(call("/MEDIA/PRESET", "create", "P2,VIDEO"), "0");
     ASSERT_EQ(call("/MEDIA/SALVO", "create", "S1,AUDIO"), "0");
-    // As an existing database may hold them: a list of another item count,
-    // a preset written by earlier code.
+    // A list of another item count, as a client sets it.
+    ASSERT_EQ(set("/MEDIA/SALVO/S1", "AudioSource", "m;;u;"), BX3_OK);
+    // As an existing database may hold it: a preset written by earlier code.
     ASSERT_TRUE(
-        db_.run("UPDATE props SET value = 'm;;u;' WHERE prop = 'AudioSource' AND nodeid IN "
-                "(SELECT id FROM nodes WHERE parent = '/MEDIA/SALVO/');"
-                "INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'Old');"
+        db_.run("INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', 'Old');"
                 "INSERT INTO props SELECT id, 'VideoSource', 'm;u;' FROM nodes WHERE name='Old';"
                 "INSERT INTO props SELECT id, 'VideoDestination', 'uI2;m0;' FROM nodes "
                 "WHERE name='Old';"));
@@ -324,6 +323,42 @@ TEST_F(RouterRoomTest, StoredPresetsComeBackWithoutAWrite)
     EXPECT_EQ(db_.rows("SELECT value FROM props JOIN nodes ON nodes.id = nodeid WHERE "
                        "name='Old' AND prop='VideoSource';"),
               Lines{"u;u;"});
+}
+
+// Every way a snapshot's lists are written in one transaction, each followed
+// by a client's SET of one of those lists in the same run: both take the
+// list's lock before the connection lock (a test program stops on the other
+// order, and ThreadSanitizer reports it as a potential deadlock).
+TEST_F(RouterRoomTest, ListsWrittenInATransactionAreThenSetByAClient)
+{
+    const struct
+    {
+        const char* node;
+        const char* method;
+        const char* argument;
+        const char* answer;
+        const char* snapshot;
+        const char* list;
+        const char* text;
+    } cases[] = {
+        {"/MEDIA/PRESET", "create", "P1,VIDEO", "0", "/MEDIA/PRESET/P1", "VideoSource", "m;u;m;"},
+        {"/MEDIA/SALVO", "create", "S1,AUDIO", "0", "/MEDIA/SALVO/S1", "AudioDestination",
+         "uI2;m0;"},
+        {"/MEDIA/PRESET", "copy", "P1,P2", "0", "/MEDIA/PRESET/P2", "VideoDestination", "mI3;"},
+        {"/MEDIA/PRESET/P1", "addLayer", "AUDIO", "0 Ok", "/MEDIA/PRESET/P1", "AudioSource",
+         "u;m;"},
+        {"/MEDIA/PRESET/P1", "save", "", "0 Ok", "/MEDIA/PRESET/P1", "VideoSource", "m;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.node) + ":" + c.method + "(" + c.argument + ")");
+        ASSERT_EQ(call(c.node, c.method, c.argument), c.answer);
+        EXPECT_EQ(set(c.snapshot, c.list, c.text), BX3_OK);
+        EXPECT_EQ(get(c.snapshot, c.list), c.text);
+        EXPECT_EQ(db_.rows(std::string("SELECT value FROM props JOIN nodes ON nodes.id = nodeid "
+                                       "WHERE parent || name = '") +
+                           c.snapshot + "' AND prop = '" + c.list + "';"),
+                  Lines{c.text});
+    }
 }
 
 TEST_F(RouterRoomTest, PresetNamesMustBeNodeNames)
