@@ -2,15 +2,21 @@
 
 #include "runtime/Thread.h"
 #include "runtime/WatchdogTimer.h"
+#include "support/WaitTimeout.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -179,14 +185,50 @@ TEST(Thread, WatchdogTimesOutOnlyWhileRunning)
     watched.stop();
 }
 
+// The thread's handler writes its report to standard output when the signal
+// reaches it, which a loaded machine (or ThreadSanitizer, which delays
+// signals) makes later than generateBacktrace's settling pause: the report
+// is read from a pipe until its closing empty line.
+std::string backtraceReportOf(Thread& thread)
+{
+    std::fflush(stdout);
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        return "pipe: " + std::string(std::strerror(errno));
+    }
+    const int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    dup2(ends[1], STDOUT_FILENO);
+    close(ends[1]);
+    thread.generateBacktrace();
+    std::string report;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
+    while (report.size() < 2 || report.compare(report.size() - 2, 2, "\n\n") != 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{ends[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char chunk[4096];
+        const ssize_t got = read(ends[0], chunk, sizeof(chunk));
+        if (got <= 0) {
+            break;
+        }
+        report.append(chunk, static_cast<std::size_t>(got));
+    }
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    close(ends[0]);
+    return report;
+}
+
 TEST(Thread, BacktraceReportShowsNameStackAndFrames)
 {
     LoopThread thread("Reporter");
     thread.generateBacktrace();  // not running: no signal
     ASSERT_EQ(thread.start(), 0);
-    testing::internal::CaptureStdout();
-    thread.generateBacktrace();
-    const std::string report = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(thread.waitForBodies(1));  // in its idle loop
+    const std::string report = backtraceReportOf(thread);
     thread.stop();
 
     EXPECT_EQ(report.rfind("Reporter\nStack usage: ", 0), 0u) << report;
