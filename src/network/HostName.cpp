@@ -6,6 +6,7 @@
 
 #include <avahi-common/domain.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -70,21 +71,42 @@ void HostName::init(const std::shared_ptr<Bx3Node>& node, const std::string& def
         node_ = node;
     }
     std::string name = loadFromFile();
-    if (name.empty()) {
-        name = defaultName;
+    const bool stored = !name.empty();
+    // The default comes from outside bytes (the serial number, the SoC id):
+    // made to follow the rule, so a first start still publishes a name.
+    if (!stored) {
+        name = validNameFrom(defaultName);
     }
     // A valid name is written back, so the default is stored on the first
     // start. A name stored before SET took only what avahi publishes (one
     // with a dot) is kept: the system still takes it, and a client's setting
     // is not lost by an upgrade. A stored name against the older rule too
     // leaves the property empty, so the log says why.
-    if (followsStoredNameRule(name)) {
+    if (stored ? followsStoredNameRule(name) : isValidHostName(name)) {
         property_.assign(name);
     } else {
         CpuLog::getLog()->log(Log::Error, "HostName", 0,
-                              "Stored host name against the rule, none set: %s", name.c_str());
+                              "%s host name against the rule, none set: %s",
+                              stored ? "Stored" : "Default", name.c_str());
     }
     property_.requestUpdate();
+}
+
+std::string HostName::validNameFrom(const std::string& text)
+{
+    std::string name;
+    for (const char c : text) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-') {
+            name += c;
+        }
+    }
+    name.resize(std::min<size_t>(name.size(), kMaxLabelLength));
+    const size_t first = name.find_first_not_of('-');
+    if (first == std::string::npos) {
+        return "";
+    }
+    return name.substr(first, name.find_last_not_of('-') - first + 1);
 }
 
 std::string HostName::getHostName()

@@ -15,6 +15,8 @@ class HostName
 public:
     static constexpr const char* kFile = "/mnt/config/hostname";
     static constexpr unsigned int kMaxLength = 64;
+    // What avahi takes: one DNS label.
+    static constexpr unsigned int kMaxLabelLength = 63;
 
     class HostNameProperty : public PropertyText
     {
@@ -42,8 +44,9 @@ public:
     HostName& operator=(const HostName&) = delete;
 
     // Adds the property to the node and loads the stored name, the default
-    // when none is stored; a stored name is checked by the stored-name rule,
-    // and one against it leaves the property empty.
+    // made valid (validNameFrom) when none is stored; a stored name is
+    // checked by the stored-name rule, and one against it (or a default
+    // that nothing valid is left of) leaves the property empty.
     void init(const std::shared_ptr<Bx3Node>& node, const std::string& defaultName);
 
     std::string getHostName();
@@ -61,6 +64,10 @@ public:
     // What a stored name must follow to be loaded: the same without
     // avahi's narrowing, so that a dotted name stored before is kept.
     static bool followsStoredNameRule(const std::string& name);
+    // The text with every byte a host name cannot hold left out (anything
+    // but ASCII letters, digits and hyphens), cut to one label and of its
+    // hyphens at both ends; "" when nothing is left.
+    static std::string validNameFrom(const std::string& text);
 
     // Runs on the assigning thread with the accepted name.
     DelegatedEvent<void(const std::string&)> hostNameChanged;

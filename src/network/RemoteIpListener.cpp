@@ -175,21 +175,28 @@ int RemoteIpListener::init()
     return 0;
 }
 
-int RemoteIpListener::userInterfaceIndex() const
+bool RemoteIpListener::askAboutUserInterface(unsigned long request, ifreq* answer) const
 {
-    ifreq request = {};
+    *answer = {};
     const size_t length = std::strlen(interfaceName_);
     if (length >= IFNAMSIZ) {
         errno = ENODEV;
-        return -1;
+        return false;
     }
-    std::memcpy(request.ifr_name, interfaceName_, length);
+    if (!socket_) {
+        errno = EBADF;
+        return false;
+    }
+    std::memcpy(answer->ifr_name, interfaceName_, length);
     // Asked on the listener's socket: the answer is of the socket's network,
     // whatever namespace the asking thread is in.
-    if (::ioctl(socket_->getRawFileDescriptor(), SIOCGIFINDEX, &request) != 0) {
-        return -1;
-    }
-    return request.ifr_ifindex;
+    return ::ioctl(socket_->getRawFileDescriptor(), request, answer) == 0;
+}
+
+int RemoteIpListener::userInterfaceIndex() const
+{
+    ifreq answer;
+    return askAboutUserInterface(SIOCGIFINDEX, &answer) ? answer.ifr_ifindex : -1;
 }
 
 int RemoteIpListener::joinGroup()
@@ -351,24 +358,19 @@ void RemoteIpListener::receiveOne()
 
 bool RemoteIpListener::cameFromUserInterface(int interfaceIndex) const
 {
-    const unsigned int index = if_nametoindex(interfaceName_);
-    return index != 0 && interfaceIndex >= 0 && static_cast<unsigned int>(interfaceIndex) == index;
+    const int index = userInterfaceIndex();
+    return index > 0 && interfaceIndex == index;
 }
 
 bool RemoteIpListener::readMacAddress(uint8_t mac[kMacSize])
 {
-    ifreq request = {};
-    if (std::strlen(interfaceName_) >= IFNAMSIZ) {
-        return false;
-    }
-    std::memcpy(request.ifr_name, interfaceName_, std::strlen(interfaceName_));
-    FileDescriptor probe(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (::ioctl(probe.getRawFileDescriptor(), SIOCGIFHWADDR, &request) != 0) {
+    ifreq answer;
+    if (!askAboutUserInterface(SIOCGIFHWADDR, &answer)) {
         log()->log(Log::Error, "IP", 0, "Cannot retrieve mac address with error %s",
                    std::strerror(errno));
         return false;
     }
-    std::memcpy(mac, request.ifr_hwaddr.sa_data, kMacSize);
+    std::memcpy(mac, answer.ifr_hwaddr.sa_data, kMacSize);
     return true;
 }
 

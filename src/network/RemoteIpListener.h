@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+struct ifreq;
+
 // "RemoteIpListenerThread": lets a configuration tool on the user network
 // set the controller's IP settings without knowing its address. The tool
 // sends a datagram to 230.66.88.82:37421 naming the controller by the MAC
@@ -60,10 +62,14 @@ public:
 
 protected:
     void main() override;
-    // The user interface's hardware address; a seam for tests.
+    // The user interface's hardware address in the socket's network; false
+    // (logged) before init or when the request fails. A seam for tests.
     virtual bool readMacAddress(uint8_t mac[kMacSize]);
 
 private:
+    // The ioctl for the user interface on the listener's socket; false with
+    // errno.
+    bool askAboutUserInterface(unsigned long request, ifreq* answer) const;
     // The user interface's index in the socket's network; -1 with errno.
     int userInterfaceIndex() const;
     int joinGroup();

@@ -225,6 +225,28 @@ TEST_F(DnsSdTest, TextThatIsNotUtf8IsPublishedValidAndAcknowledgedAsReadBack)
     EXPECT_EQ(core_.output().find("dbus"), std::string::npos) << core_.output();
 }
 
+// A first start (no host name stored yet) with that byte in the serial: the
+// default host name leaves it out, so the device still publishes a name of
+// its own, stores it, and a GET answers it.
+TEST_F(DnsSdTest, AFirstStartWithASerialThatIsNotUtf8PublishesAValidHostName)
+{
+    core_.addStartupCommand("reg i2c-2 50 1A FF");
+    startAll();
+    const std::string replaced =
+        "ZARN-QD24K A1\xEF\xBF\xBD"
+        "2C3";
+    Service found;
+    EXPECT_TRUE(resolves(
+        replaced, [](const Service& s) { return s.host == "brennix-A12C3.local"; }, &found))
+        << browsed() << core_.output();
+    EXPECT_EQ(client_->ask("GET /MANAGEMENT/NETWORK.HostName"),
+              "pw /MANAGEMENT/NETWORK.HostName=brennix-A12C3");
+    EXPECT_EQ(core_.readFile(kHostNameFile), "brennix-A12C3\n");
+    EXPECT_EQ(core_.countLogged("host name against the rule"), 0);
+    EXPECT_EQ(core_.countLogged("Setting host name failed"), 0);
+    EXPECT_TRUE(core_.isRunning()) << core_.output();
+}
+
 // What avahi cannot take as a host name is refused by the SET itself.
 TEST_F(DnsSdTest, AHostNameAvahiRefusesIsRefusedBySet)
 {

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,9 +119,84 @@ protected:
         });
     }
 
+    // Until the daemon logs that it joined the group.
+    ::testing::AssertionResult joinsTheGroup()
+    {
+        return awaitCondition("the daemon joining the tool's group", [&] {
+            return core_.countLogged("Multicast group is joined", 0) +
+                       core_.countLogged("multicast group is joined", 0) >
+                   0;
+        });
+    }
+    // The daemon's routing table as its network sees it: one
+    // "<interface> <destination>/<mask>" a route, in the kernel's hex.
+    Lines routes() const
+    {
+        std::ifstream in("/proc/" + std::to_string(core_.pid()) + "/net/route");
+        std::string line;
+        std::getline(in, line);  // the heading
+        Lines found;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string interface, destination, gateway, flags, references, use, metric, mask;
+            if (fields >> interface >> destination >> gateway >> flags >> references >> use >>
+                metric >> mask) {
+                std::string route = interface;
+                route += " " + destination;
+                route += "/" + mask;
+                found.push_back(route);
+            }
+        }
+        return found;
+    }
+    static bool hasDefaultRoute(const Lines& table)
+    {
+        const std::string any = " 00000000/00000000";
+        return std::any_of(table.begin(), table.end(), [&](const std::string& route) {
+            return route.size() > any.size() &&
+                   route.compare(route.size() - any.size(), any.size(), any) == 0;
+        });
+    }
+
     CoreProcess core_;
     std::unique_ptr<Bx3Client> client_;
 };
+
+// A user network without a router: usr0 has its static address and its
+// subnet's route, no default route. The daemon joins the tool's group on
+// usr0 itself (a join on "any" would find no route for the group, fail
+// with "No such device" and never be tried again, as no further address or
+// link report comes), applies the tool's datagram and says who sent it.
+TEST_F(NetworkSettingsTest, AToolChangesTheSettingsOfAControllerWithoutADefaultRoute)
+{
+    writeSettings("DHCP=OFF\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n");
+    // The first start lays out the sandbox's network service; the next one
+    // runs it before the daemon, as the device's boot does.
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    client_.reset();
+    ASSERT_EQ(core_.terminate(), 0) << core_.output();
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
+                             "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
+    const Lines before = routes();
+    EXPECT_NE(std::find(before.begin(), before.end(), "usr0 0000A8C0/00FFFFFF"), before.end())
+        << ::testing::PrintToString(before);
+    EXPECT_FALSE(hasDefaultRoute(before)) << ::testing::PrintToString(before);
+    ASSERT_TRUE(joinsTheGroup());
+
+    const Bytes mac = usr0Mac();
+    ASSERT_EQ(mac.size(), 6u);
+    sendFromUserNetwork(0, mac, {192, 168, 0, 60, 255, 255, 255, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(
+        settingsBecome("DHCP=OFF\nIPADDR=192.168.0.60\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n"));
+    EXPECT_TRUE(core_.awaitLogged(
+        "1;REMOTEIP;0x00000000;Network settings from 192.168.0.1 applied (static address "
+        "192.168.0.60, netmask 255.255.255.0, gateway 0.0.0.0), network service restarted"));
+    EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
+                             "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.60"));
+    const Lines after = routes();
+    EXPECT_FALSE(hasDefaultRoute(after)) << ::testing::PrintToString(after);
+}
 
 TEST_F(NetworkSettingsTest, TheNodeShowsTheFileAndBootFailsWithoutIt)
 {
@@ -190,11 +266,7 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
     // the right one rewrites the file and the interface follows. The daemon
     // hears the group once it joined it: at its start, or at the
     // interface's first address.
-    EXPECT_TRUE(awaitCondition("the daemon joining the tool's group", [&] {
-        return core_.countLogged("Multicast group is joined", 0) +
-                   core_.countLogged("multicast group is joined", 0) >
-               0;
-    }));
+    EXPECT_TRUE(joinsTheGroup());
     const Bytes mac = usr0Mac();
     ASSERT_EQ(mac.size(), 6u);
     Bytes otherMac = mac;

@@ -2,6 +2,7 @@
 
 #include "objecttree/Bx3Node.h"
 #include "runtime/SystemRoot.h"
+#include "support/SyslogCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -127,32 +128,60 @@ TEST_F(HostNameTest, SettingTheSameNameRewritesAndAnnouncesWithoutAChange)
 
 TEST_F(HostNameTest, LoadsTheStoredNameOrStoresTheDefault)
 {
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    const std::string longSerial(70, 'A');
     struct Case
     {
         const char* stored;  // null: no file
+        std::string defaultName;
         std::string name;
         std::string fileAfter;
     };
     const Case cases[] = {
-        {nullptr, "brennix-A1B2C3", "brennix-A1B2C3\n"},
-        {"", "brennix-A1B2C3", "brennix-A1B2C3\n"},
-        {"studio-1\nsecond line\n", "studio-1", "studio-1\n"},
+        {nullptr, "brennix-A1B2C3", "brennix-A1B2C3", "brennix-A1B2C3\n"},
+        {"", "brennix-A1B2C3", "brennix-A1B2C3", "brennix-A1B2C3\n"},
+        {"studio-1\nsecond line\n", "brennix-A1B2C3", "studio-1", "studio-1\n"},
         // Stored before SET refused what avahi cannot publish: kept.
-        {"controller.local\n", "controller.local", "controller.local\n"},
+        {"controller.local\n", "brennix-A1B2C3", "controller.local", "controller.local\n"},
         // Against the rule: the property stays empty, the file as it was.
-        {"bad_name\n", "", "bad_name\n"},
+        {"bad_name\n", "brennix-A1B2C3", "", "bad_name\n"},
+        // A default from a serial with bytes no host name holds: they are
+        // left out, and what is left is stored and published.
+        {nullptr,
+         "brennix-A1\xFF"
+         "2C3",
+         "brennix-A12C3", "brennix-A12C3\n"},
+        {nullptr, "brennix-A1 B.2_C\xC3\xA9-", "brennix-A1B2C", "brennix-A1B2C\n"},
+        {nullptr, "brennix-" + longSerial, "brennix-" + longSerial.substr(0, 55),
+         "brennix-" + longSerial.substr(0, 55) + "\n"},
+        // Nothing valid is left: no name, nothing stored.
+        {nullptr, "-\xFF-", "", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.defaultName));
         HostName::resetInstance();
         std::filesystem::remove(file());
         if (c.stored != nullptr) {
             writeFile(c.stored);
         }
         auto network = std::make_shared<Bx3Node>("NETWORK");
-        HostName::getInstance().init(network, "brennix-A1B2C3");
+        HostName::getInstance().init(network, c.defaultName);
         EXPECT_EQ(HostName::getInstance().getHostName(), c.name);
         EXPECT_EQ(fileText(), c.fileAfter);
         ASSERT_NE(network->getPropertyPointer("HostName"), nullptr);
+    }
+    // The refusal names what was refused: a stored name, or a default that
+    // was never stored.
+    EXPECT_NE(syslog.waitFor("3;HostName;0x00000000;Stored host name against the rule, none set: "
+                             "bad_name"),
+              "");
+    EXPECT_NE(syslog.waitFor("3;HostName;0x00000000;Default host name against the rule, none "
+                             "set: "),
+              "");
+    for (const std::string& line : syslog.lines()) {
+        EXPECT_EQ(line.find("Stored host name against the rule, none set: brennix"),
+                  std::string::npos)
+            << line;
     }
 }
 

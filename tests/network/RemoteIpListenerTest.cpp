@@ -276,16 +276,59 @@ TEST_F(RemoteIpListenerNamespaceTest, InitEntersTheNamespaceItsPathNames)
         (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
 }
 
+// The MAC a datagram must name is usr0's of the listener's network, also
+// when a thread of another network (with a usr0 of its own) asks.
+TEST_F(RemoteIpListenerNamespaceTest, TheMacIsReadInTheListenersNetworkWhicheverThreadAsks)
+{
+    ASSERT_TRUE(network_.make());
+    network_test::UserNetworkPair elsewhere;
+    ASSERT_TRUE(elsewhere.make());
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
+    int initialised = -1;
+    runOnOwnThread([&] { initialised = listener.init(); });
+    ASSERT_EQ(initialised, 0);
+
+    const Bytes elsewhereMac = usr0Mac(elsewhere.controller);
+    ASSERT_NE(elsewhereMac, controllerMac());
+    struct Case
+    {
+        const char* what;
+        Bytes mac;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"the usr0 of the asking thread's network", elsewhereMac, false},
+        {"the listener's usr0", controllerMac(), true},
+    };
+    for (const Case& c : cases) {
+        bool applied = !c.applied;
+        const Bytes bytes = datagram(kSignature, 0, c.mac, kStatic);
+        ASSERT_TRUE(elsewhere.controller.runInside(
+            [&] { applied = listener.processDatagram(bytes.data(), bytes.size(), kTool); }));
+        EXPECT_EQ(applied, c.applied) << c.what;
+    }
+    EXPECT_EQ(
+        configurator_.appliedSoFar(),
+        (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
+    listener.stop();
+}
+
 // A frame without a user namespace file: the listener stays in the network
-// it was started in and serves it.
+// it was started in, serves it and says so.
 TEST_F(RemoteIpListenerNamespaceTest, WithoutItsNamespaceFileItListensInTheCurrentNetwork)
 {
     ASSERT_TRUE(network_.make());
     TemporaryDirectory directory;
     const std::string missing = directory.file("user");
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
     NetworkHandlerThread monitor("usr0", controller().getPath());
     RemoteIpListener listener(&configurator_, &monitor, "usr0", missing.c_str());
     ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
+    EXPECT_NE(syslog.waitFor("2;REMOTEIP;0x00000000;Cannot open network namespace " + missing +
+                             ": No such file or directory, listening in the current one"),
+              "")
+        << ::testing::PrintToString(syslog.lines());
 
     sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, controllerMac(), kStatic));
     const std::vector<Settings> received = applied();
