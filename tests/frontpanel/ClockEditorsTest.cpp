@@ -1,6 +1,7 @@
 // The time and the date editor against the fake daemon's clock: the fields
 // come from the answer of the opening, the other half from the per-second
-// notifications, and Save writes both through the clock's method.
+// notifications, and Save writes both through the clock's method; a clock
+// the daemon no longer has leaves nothing to save.
 #include "ScreenTestSupport.h"
 #include "frontpanel/protocol/PropertyTable.h"
 #include "frontpanel/screens/ScreenData.h"
@@ -229,3 +230,63 @@ TEST_F(ClockEditorsTest, TheYearStartsFromItsMinimumBeforeAnyValue)
     pressKeys(QStringLiteral("Return D Return D Return A Return D Return D Return"));
     EXPECT_EQ(date.shownTexts(), QStringList({"1971", "01", "02"}));
 }
+
+namespace {
+
+struct ClockLossCase
+{
+    const char* name;
+    const char* loss;
+    const char* back;
+    QStringList backRequests;
+};
+
+const ClockLossCase kClockLossCases[] = {
+    {"ItsPropertyIsDeleted",
+     "DEL pr /MANAGEMENT/DATETIME.CurrentTime",
+     "NEW pr /MANAGEMENT/DATETIME.CurrentTime=2024-03-05T10:00:00",
+     {}},
+    {"ItsNodeIsDeleted",
+     "DEL /MANAGEMENT/DATETIME",
+     "NEW /MANAGEMENT/DATETIME",
+     {"OPEN /MANAGEMENT/DATETIME", "NNNN#GET " + kClock}},
+};
+
+class LostClockValues : public ClockEditorsTest, public ::testing::WithParamInterface<ClockLossCase>
+{
+};
+
+}  // namespace
+
+// A clock the daemon no longer has empties the fields to "TBD" and takes the
+// kept half with them: Save writes nothing until both are known again.
+TEST_P(LostClockValues, EmptyTheFieldsAndTheKeptHalfUntilTheClockIsBack)
+{
+    const ClockLossCase& c = GetParam();
+    daemon_.setValue(kClock, QStringLiteral("2024-03-05T09:30:00"), false);
+    ScreenSetTime time(display_.get());
+    openClock(&time, QStringLiteral("Time"));
+    waitForFields(&time, {"09", "30", "00"});
+    tick(&time, QStringLiteral("2024-03-05T09:30:01"), QStringLiteral("2024-03-05"));
+    daemon_.send(QString::fromLatin1(c.loss) + "\r\n");
+    waitForFields(&time, {"TBD", "TBD", "TBD"});
+    EXPECT_TRUE(time.keptHalf().isEmpty());
+    requestsBeforeWitness();
+    pressKeys(QStringLiteral("D D D Return"));
+    EXPECT_TRUE(requestsBeforeWitness().isEmpty());
+    EXPECT_EQ(top(), &time);
+
+    daemon_.setValue(kClock, QStringLiteral("2024-03-05T10:00:00"), false);
+    daemon_.send(QString::fromLatin1(c.back) + "\r\n");
+    waitForFields(&time, {"10", "00", "00"});
+    EXPECT_EQ(requestsBeforeWitness(), c.backRequests);
+    tick(&time, QStringLiteral("2024-03-05T10:00:01"), QStringLiteral("2024-03-05"));
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_EQ(requestsBeforeWitness(),
+              QStringList({kSetTime.arg("2024-03-05T10:00:00"), "CLOSE /MANAGEMENT/DATETIME"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostClockValues, ::testing::ValuesIn(kClockLossCases),
+                         [](const ::testing::TestParamInfo<ClockLossCase>& param) {
+                             return std::string(param.param.name);
+                         });

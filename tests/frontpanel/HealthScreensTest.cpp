@@ -290,6 +290,28 @@ TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCam
     EXPECT_TRUE(boards.rows().isEmpty());
 }
 
+// A board's slot node is opened for its status alone: its going and coming
+// back is no overall state of the screen's, neither lost nor read again.
+TEST_F(HealthScreensTest, ABoardsSlotNodeThatGoesAndComesBackLeavesTheStatusAsItIs)
+{
+    daemon_.setChildren(QStringLiteral("/SYS"), {"IB1"});
+    daemon_.setValue(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"), false);
+    daemon_.setValue(QStringLiteral("/HEALTH/IB1.OverallHealthState"), QStringLiteral("Warning"),
+                     false);
+    ScreenBoardsHealth boards(display_.get());
+    std::unique_ptr<StatusLabel> word(boards.createStatusLabel());
+    announceConnection();
+    ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("warning"); }));
+    settle();
+    requestsSent(0);
+
+    daemon_.send(QStringLiteral("DEL /SYS/IB1\r\nNEW /SYS/IB1\r\n"));
+    settle();
+    EXPECT_EQ(boards.status, HealthItemBase::warning);
+    EXPECT_EQ(word->text(), QStringLiteral("warning"));
+    EXPECT_EQ(requestsBeforeWitness(), QStringList({"OPEN /SYS/IB1"}));
+}
+
 TEST_F(HealthScreensTest, ABoardGoneWhileItsAnswerIsOnTheWayIsNeverCalled)
 {
     daemon_.setChildren(QStringLiteral("/SYS"), {"OB3"});

@@ -1,7 +1,7 @@
 // The slider editor against the fake daemon: the configuration of the
 // opening entry, the steps it writes (the step itself through a method, the
-// new value without one), what it shows of the answers, and its lasting
-// subscription.
+// new value without one), what it shows of the answers and of a value that
+// is gone, and its lasting subscription.
 #include "ScreenTestSupport.h"
 #include "frontpanel/panel/FrontPanelStateManager.h"
 #include "frontpanel/protocol/Bx3Manager.h"
@@ -283,3 +283,97 @@ TEST_F(SliderEditorTest, TheLastingSubscriptionLeavesTheNodeToTheOthersAfterARes
     daemon_.send("CHG " + kBrightness + "=3\r\n");
     waitForValue(QStringLiteral("3 "));
 }
+
+namespace {
+
+struct LossCase
+{
+    const char* name;
+    // The notification that takes the value away; empty: the read answers
+    // an error.
+    const char* loss;
+    const char* secondaryWhileLost;
+    // The notification that brings the value back; empty: a new opening.
+    const char* back;
+    QStringList backRequests;
+};
+
+const LossCase kLossCases[] = {
+    {"ItsPropertyIsDeleted",
+     "DEL pr /X/ANALOGAUDIO.VolumePercent",
+     "-8 dB",
+     "NEW pr /X/ANALOGAUDIO.VolumePercent=20",
+     {}},
+    {"ItsNodeIsDeleted",
+     "DEL /X/ANALOGAUDIO",
+     "TBD dB",
+     "NEW /X/ANALOGAUDIO",
+     {"OPEN /X/ANALOGAUDIO", "NNNN#GET " + kVolume, "NNNN#GET " + kVolumeDb}},
+    {"ItsReadAnswersAnError", "", "-8 dB", "", {"NNNN#GET " + kVolume, "NNNN#GET " + kVolumeDb}},
+};
+
+class LostSliderValues : public SliderEditorTest, public ::testing::WithParamInterface<LossCase>
+{
+protected:
+    void openVolume()
+    {
+        openSlider(&volume_, {{"MinValue", "0"},
+                              {"MaxValue", "100"},
+                              {"MiddleCaption", "%"},
+                              {"SecondaryPropName", "VolumedB"},
+                              {"SecondaryPropCaption", "dB"}});
+    }
+};
+
+}  // namespace
+
+// A value the daemon no longer has reads "TBD", and a step, which would
+// write a new value built on it, writes nothing until a value comes again.
+// A step's write that the daemon refuses leaves the value as it is.
+TEST_P(LostSliderValues, ReadUnknownAndWriteNothingUntilAValueComes)
+{
+    const LossCase& c = GetParam();
+    const QString loss = QString::fromLatin1(c.loss);
+    const QString notExists = QStringLiteral("pE %1 %E002: Not exists").arg(kVolume);
+    daemon_.setValue(kVolume, QStringLiteral("40"));
+    daemon_.setValue(kVolumeDb, QStringLiteral("-7.5"));
+    if (loss.isEmpty()) {
+        daemon_.setError(kVolume, notExists);
+    }
+    openVolume();
+    ASSERT_TRUE(processEventsUntil([&] { return slider_->secondaryValueText() == "-8 dB"; }));
+    if (!loss.isEmpty()) {
+        waitForValue(QStringLiteral("40 %"));
+        daemon_.send(loss + "\r\n");
+    }
+    waitForValue(QStringLiteral("TBD %"));
+    EXPECT_EQ(slider_->secondaryValueText(), QString::fromLatin1(c.secondaryWhileLost));
+    requestsBeforeWitness();
+    pressKeys(QStringLiteral("D"));
+    EXPECT_TRUE(requestsBeforeWitness().isEmpty());
+
+    daemon_.setError(kVolume, QString());
+    daemon_.setValue(kVolume, QStringLiteral("20"));
+    const QString back = QString::fromLatin1(c.back);
+    if (back.isEmpty()) {
+        pressKeys(QStringLiteral("Escape"));
+        waitForSlide(slider_);
+        openVolume();
+    } else {
+        daemon_.send(back + "\r\n");
+    }
+    waitForValue(QStringLiteral("20 %"));
+    EXPECT_EQ(requestsBeforeWitness(), c.backRequests);
+    daemon_.setError(kVolume, QStringLiteral("pE %1 %E004: Invalid value").arg(kVolume));
+    pressKeys(QStringLiteral("D"));
+    settle();
+    EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#SET " + kVolume + "=21"}));
+    EXPECT_EQ(slider_->valueText(), "20 %");
+    pressKeys(QStringLiteral("A"));
+    EXPECT_EQ(requestsBeforeWitness(), QStringList({"NNNN#SET " + kVolume + "=19"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostSliderValues, ::testing::ValuesIn(kLossCases),
+                         [](const ::testing::TestParamInfo<LossCase>& param) {
+                             return std::string(param.param.name);
+                         });

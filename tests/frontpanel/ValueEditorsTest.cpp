@@ -1,6 +1,6 @@
 // The address editor, the option chooser and the wheel against the fake
-// daemon: what each reads when it opens, what the keys make it write, and
-// what it leaves alone.
+// daemon: what each reads when it opens, what the keys make it write, what
+// it leaves alone, and what it shows of a value the daemon no longer has.
 #include "ScreenTestSupport.h"
 #include "frontpanel/protocol/Bx3Property.h"
 #include "frontpanel/protocol/PropertyTable.h"
@@ -15,6 +15,8 @@
 #include "frontpanel/widgets/NavigationManager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -263,3 +265,142 @@ TEST_F(ValueEditorsTest, TheWheelWritesTheChosenOptionAndStaysOpen)
     EXPECT_TRUE(requestsBeforeWitness().isEmpty());
     EXPECT_EQ(top(), root_);
 }
+
+namespace {
+
+enum class Editor { Chooser, Wheel, Address };
+
+struct LostValueCase
+{
+    const char* name;
+    Editor editor;
+    // The notification that takes the value away; empty: the read answers
+    // an error.
+    const char* loss;
+    const char* shownWhileLost;
+    const char* keys;
+    // Empty: nothing.
+    const char* written;
+    // The notification that brings the value back, and what it makes the
+    // editor ask; empty: none.
+    const char* back;
+    QStringList backRequests;
+};
+
+// The chooser writes the option selected, which is no value of the
+// daemon's; the wheel and the address editor would write what they show.
+// (A chooser whose read answers an error marks no row, as every opening
+// begins.)
+const LostValueCase kLostValueCases[] = {
+    {"ChooserWhosePropertyIsDeleted",
+     Editor::Chooser,
+     "DEL pr /MANAGEMENT/NETWORK.DhcpEnabled",
+     "",
+     "Return",
+     "true",
+     "NEW pr /MANAGEMENT/NETWORK.DhcpEnabled=false",
+     {}},
+    {"ChooserWhoseNodeIsDeleted",
+     Editor::Chooser,
+     "DEL /MANAGEMENT/NETWORK",
+     "",
+     "Return",
+     "true",
+     "NEW /MANAGEMENT/NETWORK",
+     {"OPEN /MANAGEMENT/NETWORK", "NNNN#GET " + kDhcp}},
+    {"WheelWhoseReadAnswersAnError", Editor::Wheel, "", "TBD", "Return D Return", "", "", {}},
+    {"AddressEditorWhoseReadAnswersAnError",
+     Editor::Address,
+     "",
+     "TBD.TBD.TBD.TBD",
+     "D D D D Return",
+     "",
+     "",
+     {}},
+};
+
+class LostEditorValues : public ValueEditorsTest,
+                         public ::testing::WithParamInterface<LostValueCase>
+{
+};
+
+}  // namespace
+
+// A value the daemon no longer has shows as unknown: no row marked, "TBD"
+// on the wheel and in the fields; what the keys would write from it is not
+// written, and a value that comes again is shown.
+TEST_P(LostEditorValues, ShowAnUnknownValueAndWriteNothingBuiltOnIt)
+{
+    const LostValueCase& c = GetParam();
+    ScreenChoose chooser(display_.get());
+    ScreenWheel wheel(display_.get());
+    ScreenSetIp address(display_.get());
+    QString path;
+    QString value;
+    Screen* editor = nullptr;
+    std::function<QString()> shown;
+    switch (c.editor) {
+        case Editor::Chooser:
+            path = kDhcp;
+            value = QStringLiteral("false");
+            shown = [&] { return markedRows(chooser).join(QLatin1Char(',')); };
+            break;
+        case Editor::Wheel:
+            path = kBaudrate;
+            value = QStringLiteral("57600");
+            shown = [&] { return wheel.shownText(); };
+            break;
+        case Editor::Address:
+            path = kGateway;
+            value = QStringLiteral("192.168.0.1");
+            shown = [&] { return address.shownTexts().join(QLatin1Char('.')); };
+            break;
+    }
+    const QString loss = QString::fromLatin1(c.loss);
+    daemon_.setValue(path, value);
+    if (loss.isEmpty()) {
+        daemon_.setError(path, QStringLiteral("pE %1 %E002: Not exists").arg(path));
+    }
+    switch (c.editor) {
+        case Editor::Chooser:
+            openEditor(&chooser, QStringLiteral("DHCP"), &propDhcpEnabled);
+            editor = &chooser;
+            break;
+        case Editor::Wheel:
+            openEditor(&wheel, QStringLiteral("Baudrate"), &propSerialBaudrate);
+            editor = &wheel;
+            break;
+        case Editor::Address:
+            openEditor(&address, QStringLiteral("Static Gateway"), &propStaticGatewayAddress);
+            editor = &address;
+            break;
+    }
+    settle();
+    const QString known = c.editor == Editor::Chooser ? QStringLiteral("Disabled") : value;
+    if (!loss.isEmpty()) {
+        ASSERT_EQ(shown(), known);
+        daemon_.send(loss + "\r\n");
+        settle();
+    }
+    EXPECT_EQ(shown(), QString::fromLatin1(c.shownWhileLost));
+    requestsBeforeWitness();
+    pressKeys(QString::fromLatin1(c.keys));
+    const QString written = QString::fromLatin1(c.written);
+    EXPECT_EQ(requestsBeforeWitness(), written.isEmpty()
+                                           ? QStringList()
+                                           : QStringList({"NNNN#SET " + path + "=" + written}));
+    EXPECT_EQ(top(), editor);
+
+    const QString back = QString::fromLatin1(c.back);
+    if (!back.isEmpty()) {
+        daemon_.setValue(path, value);
+        daemon_.send(back + "\r\n");
+        EXPECT_TRUE(processEventsUntil([&] { return shown() == known; })) << shown().toStdString();
+        EXPECT_EQ(requestsBeforeWitness(), c.backRequests);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LostEditorValues, ::testing::ValuesIn(kLostValueCases),
+                         [](const ::testing::TestParamInfo<LostValueCase>& param) {
+                             return std::string(param.param.name);
+                         });

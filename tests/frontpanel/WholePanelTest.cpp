@@ -266,29 +266,48 @@ TEST_F(WholePanelTest, PresetButtonsAskBeforeSavingAndWarnOfAButtonWithoutPreset
         << topTexts().join(" | ").toStdString();
 }
 
-// On a frame without preset buttons a source in save mode offers no preset
-// to create: no question comes, and the TAKE that ends the mode asks the
+// On a frame without preset buttons a source in a preset mode offers no
+// preset to create or load: no question comes (in load mode the warning
+// that the button has none), and the TAKE that ends the mode asks the
 // daemon nothing and says so.
-TEST_F(WholePanelTest, WithoutPresetButtonsASourceInSaveModeAsksNothing)
+TEST_F(WholePanelTest, WithoutPresetButtonsASourceInAPresetModeAsksNothing)
 {
     setValue("/.PartNumber", "73402208");
     connectAndShowMenu();
-    pressButton(kSavePreset);
-    ASSERT_TRUE(shows(screenSavePreset));
-    pressButton(sourceKey(2));
-    ASSERT_TRUE(processEventsUntil([&] { return leds.state(0, 2) == 1; }));
-    EXPECT_EQ(top(), screenSavePreset);
-    daemon_.clearLines();
-    pressButton(kTake);
-    EXPECT_TRUE(shows(pool->rootMenu()));
-    EXPECT_EQ(log_.count(QStringLiteral("Save preset 2")), 1);
-    EXPECT_EQ(log_.count(QStringLiteral("No preset button 2 on this frame: nothing saved")), 1);
-    // A request made now comes after anything the TAKE sent.
-    RecordingSink witness;
-    witness.get(QStringLiteral("/SYS.Witness"));
-    ASSERT_TRUE(sent(QStringLiteral("GET /SYS.Witness")));
-    EXPECT_TRUE(withoutSignatures(daemon_.requests()).filter(QStringLiteral("PRESET")).isEmpty())
-        << daemon_.requests().join(" | ").toStdString();
+    const struct
+    {
+        const char* mode;
+        int key;
+        Screen* list;
+        Screen* shown;  // once the source is pressed
+        const char* what;
+    } modes[] = {
+        {"Save", kSavePreset, screenSavePreset, screenSavePreset, "saved"},
+        {"Load", kLoadPreset, screenLoadPreset, screenPresetWarning, "loaded"},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.mode);
+        log_.clear();
+        pressButton(mode.key);
+        ASSERT_TRUE(shows(mode.list));
+        pressButton(sourceKey(2));
+        ASSERT_TRUE(processEventsUntil([&] { return leds.state(0, 2) == 1; }));
+        EXPECT_TRUE(shows(mode.shown));
+        daemon_.clearLines();
+        pressButton(kTake);
+        EXPECT_TRUE(shows(pool->rootMenu()));
+        EXPECT_EQ(log_.count(QStringLiteral("%1 preset 2").arg(QLatin1String(mode.mode))), 1);
+        EXPECT_EQ(log_.count(QStringLiteral("No preset button 2 on this frame: nothing %1")
+                                 .arg(QLatin1String(mode.what))),
+                  1);
+        // A request made now comes after anything the TAKE sent.
+        RecordingSink witness;
+        witness.get(QStringLiteral("/SYS.Witness"));
+        ASSERT_TRUE(sent(QStringLiteral("GET /SYS.Witness")));
+        EXPECT_TRUE(
+            withoutSignatures(daemon_.requests()).filter(QStringLiteral("PRESET")).isEmpty())
+            << daemon_.requests().join(" | ").toStdString();
+    }
 }
 
 TEST_F(WholePanelTest, ALockedPanelWarnsAtAKeyAndLcdMessagesShowAsAToast)

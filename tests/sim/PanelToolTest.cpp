@@ -56,6 +56,16 @@ bool blockedWritingOutput(pid_t pid)
     return false;
 }
 
+// Whether /proc shows the process's system calls to this process: a
+// kernel without the file, or ptrace rules that forbid tracing the process,
+// leave it unreadable.
+bool systemCallsReadable(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::string first;
+    return static_cast<bool>(file >> first);
+}
+
 int listenAt(const std::string& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
@@ -204,6 +214,11 @@ protected:
 TEST_F(PanelToolTest, ATypedLineReachesThePanelWhileTheLedsWaitForTheTerminal)
 {
     ASSERT_NO_FATAL_FAILURE(start());
+    if (!systemCallsReadable(pid_)) {
+        GTEST_SKIP() << "/proc/" << pid_
+                     << "/syscall cannot be read here (no such file, or ptrace rules forbid it): "
+                        "the test cannot see the tool's blocked write";
+    }
     // LED changes until the terminal takes no more of what the tool
     // prints, then some more for it to print.
     const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;

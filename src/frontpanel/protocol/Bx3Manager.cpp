@@ -415,17 +415,11 @@ void Bx3Manager::handleCreation(bool added, const QString& rest)
     notifySubscribers(bx3NodeOfPath(path), [&](Bx3Sink* sink) { sink->propertyRemoved(path); });
 }
 
-bool Bx3Manager::isAtOrBelow(const QString& node, const QString& top)
-{
-    return node == top || top == QLatin1String("/") ||
-           (node.startsWith(top) && node.at(top.size()) == QLatin1Char('/'));
-}
-
 QList<Bx3Sink*> Bx3Manager::subscribersAtOrBelow(const QString& top) const
 {
     QList<Bx3Sink*> sinks;
     for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
-        if (!isAtOrBelow(it.key(), top)) {
+        if (!bx3IsAtOrBelow(it.key(), top)) {
             continue;
         }
         for (Bx3Sink* sink : *it) {
@@ -440,7 +434,7 @@ QList<Bx3Sink*> Bx3Manager::subscribersAtOrBelow(const QString& top) const
 bool Bx3Manager::isSubscribedAtOrBelow(Bx3Sink* sink, const QString& top) const
 {
     for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
-        if (isAtOrBelow(it.key(), top) && it->contains(sink)) {
+        if (bx3IsAtOrBelow(it.key(), top) && it->contains(sink)) {
             return true;
         }
     }
@@ -468,7 +462,7 @@ void Bx3Manager::handleChild(bool added, const QString& path)
     // node below it; a node that is back is opened again before anyone
     // hears of it, so that nothing said after the NEW is missed.
     for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
-        if (!isAtOrBelow(it.key(), path)) {
+        if (!bx3IsAtOrBelow(it.key(), path)) {
             continue;
         }
         if (!added) {
@@ -516,4 +510,10 @@ QString bx3NodeOfPath(const QString& path)
 {
     const int dot = path.indexOf(QLatin1Char('.'));
     return dot < 0 ? path : path.left(dot);
+}
+
+bool bx3IsAtOrBelow(const QString& node, const QString& top)
+{
+    return node == top || top == QLatin1String("/") ||
+           (node.startsWith(top) && node.at(top.size()) == QLatin1Char('/'));
 }

@@ -92,8 +92,6 @@ private:
     void handleProperty(const QString& prefix, const QString& rest);
     void handleCreation(bool added, const QString& rest);
     void handleChild(bool added, const QString& path);
-    // Whether the node is the top node or lies below it.
-    static bool isAtOrBelow(const QString& node, const QString& top);
     QList<Bx3Sink*> subscribersAtOrBelow(const QString& top) const;
     bool isSubscribedAtOrBelow(Bx3Sink* sink, const QString& top) const;
     void handleError(const QString& rest, const QString& line);
@@ -129,3 +127,5 @@ private:
 // The node part of a property path: the text before the first ".", or the
 // whole text.
 QString bx3NodeOfPath(const QString& path);
+// Whether the node is the top node or lies below it.
+bool bx3IsAtOrBelow(const QString& node, const QString& top);

@@ -114,11 +114,48 @@ void ScreenChoose::setActive(bool active)
     }
 }
 
+bool ScreenChoose::isReadPath(const QString& path) const
+{
+    return property_ != nullptr && path == property_->readPath();
+}
+
+bool ScreenChoose::holdsProperty(const QString& node) const
+{
+    return property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node);
+}
+
 void ScreenChoose::propertyReceived(const QString& path, const QString& value)
 {
     if (property_ != nullptr) {
         showValue(path, property_->toText(value));
     }
+}
+
+void ScreenChoose::propertyRemoved(const QString& path)
+{
+    if (isReadPath(path)) {
+        loseValue();
+    }
+}
+
+void ScreenChoose::nodeRemoved(const QString& node)
+{
+    if (holdsProperty(node)) {
+        loseValue();
+    }
+}
+
+void ScreenChoose::nodeAdded(const QString& node)
+{
+    if (holdsProperty(node)) {
+        get(property_->readPath());
+    }
+}
+
+void ScreenChoose::loseValue()
+{
+    markRow(currentValue_, false);
+    currentValue_.clear();
 }
 
 void ScreenChoose::propertyChanged(const QString& path, const QString& value)

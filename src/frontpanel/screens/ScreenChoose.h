@@ -16,8 +16,11 @@ class MyScroll;
 // the current value drawn green with a check. Selecting a row writes its
 // option at once and the chooser stays open; the mark moves when the
 // daemon's answer or change comes back. It follows the property's node
-// exactly while it is on top. Rows are made when a property needs more
-// than there are, and only hidden when one needs fewer.
+// exactly while it is on top. A value the daemon no longer has (its
+// property or node deleted) marks no row, as at an opening whose read
+// answers an error, and a node that comes back is read again. Rows are
+// made when a property needs more than there are, and only hidden when one
+// needs fewer.
 class ScreenChoose : public Screen, public Bx3Sink
 {
     Q_OBJECT
@@ -35,6 +38,9 @@ public:
     void setActive(bool active) override;
     void propertyReceived(const QString& path, const QString& value) override;
     void propertyChanged(const QString& path, const QString& value) override;
+    void propertyRemoved(const QString& path) override;
+    void nodeRemoved(const QString& node) override;
+    void nodeAdded(const QString& node) override;
     // Both answers end here, with the value's display text.
     virtual void showValue(const QString& path, const QString& text);
 
@@ -44,6 +50,11 @@ private slots:
 
 private:
     void addRow();
+    bool isReadPath(const QString& path) const;
+    // Whether the node holds the property.
+    bool holdsProperty(const QString& node) const;
+    // No row is marked.
+    void loseValue();
     void markRow(const QString& text, bool set);
     static void updateIcon(ItemLabel* icon);
 

@@ -43,20 +43,25 @@ void ScreenClockEditor::setActive(bool active)
     }
     const QString node = bx3NodeOfPath(property()->readPath());
     if (active) {
-        startFilling();
-        get(property()->readPath());
+        readValue();
         open(node);
     } else {
         Bx3Sink::close(node);
     }
 }
 
-void ScreenClockEditor::propertyReceived(const QString& path, const QString& value)
+void ScreenClockEditor::fillFrom(const QString& value)
 {
     QString half;
-    if (isReadPath(path) && halfOf(value, edited_, &half)) {
+    if (halfOf(value, edited_, &half)) {
         fill(half.split(separator()));
     }
+}
+
+void ScreenClockEditor::loseValue()
+{
+    ScreenFieldEditor::loseValue();
+    kept_.clear();
 }
 
 void ScreenClockEditor::propertyChanged(const QString& path, const QString& value)

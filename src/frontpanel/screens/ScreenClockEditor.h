@@ -12,7 +12,8 @@
 // survives closing. Save writes only once both are known (the fields from
 // this opening, the kept half from a notification); before that it writes
 // nothing and leaves the editor open, so that no text without a date or a
-// time, and no time of an earlier opening, reaches the clock.
+// time, and no time of an earlier opening, reaches the clock. A clock value
+// the daemon no longer has takes the kept half with the fields.
 class ScreenClockEditor : public ScreenFieldEditor
 {
     Q_OBJECT
@@ -21,7 +22,6 @@ public:
     enum class Half { Date, Time };
 
     void setActive(bool active) override;
-    void propertyReceived(const QString& path, const QString& value) override;
     void propertyChanged(const QString& path, const QString& value) override;
 
     const QString& keptHalf() const { return kept_; }
@@ -29,6 +29,10 @@ public:
 protected:
     ScreenClockEditor(QWidget* parent, Half edited, std::initializer_list<Field> fields,
                       const QString& separator);
+
+    void fillFrom(const QString& value) override;
+    // The kept half goes with the fields.
+    void loseValue() override;
 
 protected slots:
     void savePressed() override;

@@ -1,11 +1,13 @@
 #include "frontpanel/screens/ScreenFieldEditor.h"
 
+#include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/Bx3Property.h"
 #include "frontpanel/screens/EditorLook.h"
 #include "frontpanel/widgets/Collection.h"
 #include "frontpanel/widgets/IconGlyphs.h"
 #include "frontpanel/widgets/ItemLabel.h"
 #include "frontpanel/widgets/ItemWheelRangeLabel.h"
+#include "frontpanel/widgets/PropertyDisplayLabel.h"
 #include "frontpanel/widgets/StyledLabel.h"
 
 #include <QGridLayout>
@@ -82,6 +84,66 @@ QString ScreenFieldEditor::shownValue() const
 bool ScreenFieldEditor::isReadPath(const QString& path) const
 {
     return property_ != nullptr && property_->readPath() == path;
+}
+
+void ScreenFieldEditor::readValue()
+{
+    filled_ = false;
+    get(property_->readPath());
+    readPending_ = true;
+}
+
+void ScreenFieldEditor::propertyReceived(const QString& path, const QString& value)
+{
+    if (isReadPath(path)) {
+        readPending_ = false;
+        fillFrom(value);
+    }
+}
+
+void ScreenFieldEditor::propertyAdded(const QString& path, const QString& value)
+{
+    if (isReadPath(path) && !filled_) {
+        fillFrom(value);
+    }
+    propertyChanged(path, value);
+}
+
+void ScreenFieldEditor::propertyRemoved(const QString& path)
+{
+    if (isReadPath(path)) {
+        loseValue();
+    }
+}
+
+void ScreenFieldEditor::errorReceived(const QString& path, const QString&)
+{
+    if (isReadPath(path) && readPending_) {
+        readPending_ = false;
+        loseValue();
+    }
+}
+
+void ScreenFieldEditor::nodeRemoved(const QString& node)
+{
+    if (property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node)) {
+        loseValue();
+    }
+}
+
+void ScreenFieldEditor::nodeAdded(const QString& node)
+{
+    if (property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node)) {
+        readValue();
+    }
+}
+
+void ScreenFieldEditor::loseValue()
+{
+    for (ItemWheelRangeLabel* field : qAsConst(fields_)) {
+        field->showNoValue(QString::fromLatin1(PropertyDisplayLabel::kUnknownText));
+    }
+    filled_ = false;
 }
 
 void ScreenFieldEditor::fill(const QStringList& parts)

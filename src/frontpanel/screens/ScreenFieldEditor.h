@@ -21,7 +21,11 @@ class QGridLayout;
 // The edited property is not owned: it is a global one or belongs to the
 // screen whose entry opened the editor. Save writes the fields only once
 // the answer of the current opening has filled them, never what an earlier
-// opening (perhaps of another property) left in them.
+// opening (perhaps of another property) left in them. A value the daemon
+// no longer has (an error answered to the read; for an editor that follows
+// its node, the property or node deleted) empties the fields to "TBD", a
+// step starting from the field's minimum, until a value fills them again;
+// a node that comes back is read again.
 class ScreenFieldEditor : public Screen, public Bx3Sink
 {
     Q_OBJECT
@@ -41,20 +45,33 @@ public:
     // The texts the fields show, left to right.
     QStringList shownTexts() const;
 
+    // The answer to the read fills the fields through fillFrom.
+    void propertyReceived(const QString& path, const QString& value) override;
+    // A value like an answer while the fields wait for one, and a change.
+    void propertyAdded(const QString& path, const QString& value) override;
+    void propertyRemoved(const QString& path) override;
+    void errorReceived(const QString& path, const QString& line) override;
+    void nodeRemoved(const QString& node) override;
+    void nodeAdded(const QString& node) override;
+
 protected:
     ScreenFieldEditor(QWidget* parent, std::initializer_list<Field> fields,
                       const QString& separator);
 
     bool isReadPath(const QString& path) const;
+    // The property's value, as answered or notified.
+    virtual void fillFrom(const QString& value) = 0;
     const QString& separator() const { return separator_; }
-    // A new opening: the fields wait for its answer again.
-    void startFilling() { filled_ = false; }
+    // A new opening: the fields wait for the answer of its read again.
+    void readValue();
     // Gives the parts to the fields, left to right, when there are as many
     // as fields; anything else changes nothing.
     void fill(const QStringList& parts);
     bool isFilled() const { return filled_; }
     // The shown texts joined by the separator.
     QString shownValue() const;
+    // The value is gone: the fields read "TBD" and wait for a value.
+    virtual void loseValue();
 
 private:
     void addColumn(QGridLayout* grid, int column, const Field& field);
@@ -63,4 +80,7 @@ private:
     QList<ItemWheelRangeLabel*> fields_;
     QString separator_;
     bool filled_ = false;
+    // The answer to the read is still to come: an error before it answers
+    // the read, one after it the write's.
+    bool readPending_ = false;
 };

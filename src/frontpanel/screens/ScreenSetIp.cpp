@@ -18,16 +18,13 @@ ScreenSetIp::ScreenSetIp(QWidget* parent)
 void ScreenSetIp::setActive(bool active)
 {
     if (active && property() != nullptr) {
-        startFilling();
-        get(property()->readPath());
+        readValue();
     }
 }
 
-void ScreenSetIp::propertyReceived(const QString& path, const QString& value)
+void ScreenSetIp::fillFrom(const QString& value)
 {
-    if (isReadPath(path)) {
-        fill(value.split(QLatin1Char('.')));
-    }
+    fill(value.split(QLatin1Char('.')));
 }
 
 void ScreenSetIp::savePressed()

@@ -15,7 +15,9 @@ public:
     explicit ScreenSetIp(QWidget* parent = nullptr);
 
     void setActive(bool active) override;
-    void propertyReceived(const QString& path, const QString& value) override;
+
+protected:
+    void fillFrom(const QString& value) override;
 
 private slots:
     void savePressed() override;

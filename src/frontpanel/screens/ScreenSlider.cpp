@@ -7,6 +7,7 @@
 #include "frontpanel/widgets/ItemSlider.h"
 #include "frontpanel/widgets/MyWidget.h"
 #include "frontpanel/widgets/NavigationManager.h"
+#include "frontpanel/widgets/PropertyDisplayLabel.h"
 #include "frontpanel/widgets/StyledLabel.h"
 
 #include <QGridLayout>
@@ -143,6 +144,7 @@ void ScreenSlider::setProperty(Bx3Property* property)
 {
     if (property != property_) {
         valueKnown_ = false;
+        valueLost_ = false;
     }
     property_ = property;
 }
@@ -210,11 +212,9 @@ void ScreenSlider::setActive(bool active)
     if (!active || property_ == nullptr) {
         return;
     }
-    get(property_->readPath());
+    readValues();
     if (secondaryPath_.isEmpty()) {
         showSecondaryValue(QString());
-    } else {
-        get(secondaryPath_);
     }
     open(bx3NodeOfPath(property_->readPath()));
     // A renewal (after a reconnection) finds the bar selected already: a
@@ -224,9 +224,71 @@ void ScreenSlider::setActive(bool active)
     }
 }
 
+void ScreenSlider::readValues()
+{
+    get(property_->readPath());
+    readPending_ = true;
+    if (!secondaryPath_.isEmpty()) {
+        get(secondaryPath_);
+    }
+}
+
+bool ScreenSlider::holdsProperty(const QString& node) const
+{
+    return property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node);
+}
+
 void ScreenSlider::propertyReceived(const QString& path, const QString& value)
 {
+    if (property_ != nullptr && path == property_->readPath()) {
+        readPending_ = false;
+    }
     handleValue(path, value);
+}
+
+void ScreenSlider::propertyRemoved(const QString& path)
+{
+    loseValue(path);
+}
+
+void ScreenSlider::errorReceived(const QString& path, const QString&)
+{
+    // The second value is only ever read.
+    if (path == secondaryPath_ && !path.isEmpty()) {
+        loseValue(path);
+    }
+    if (property_ != nullptr && path == property_->readPath() && readPending_) {
+        readPending_ = false;
+        loseValue(path);
+    }
+}
+
+void ScreenSlider::nodeRemoved(const QString& node)
+{
+    // The lasting subscriptions include the nodes of earlier properties.
+    if (holdsProperty(node)) {
+        loseValue(property_->readPath());
+        loseValue(secondaryPath_);
+    }
+}
+
+void ScreenSlider::nodeAdded(const QString& node)
+{
+    if (holdsProperty(node)) {
+        readValues();
+    }
+}
+
+void ScreenSlider::loseValue(const QString& path)
+{
+    const QString unknown = QString::fromLatin1(PropertyDisplayLabel::kUnknownText);
+    if (property_ != nullptr && path == property_->readPath()) {
+        valueLost_ = true;
+        valueLabel_->setText(displayText(unknown, middleCaption_));
+    }
+    if (!secondaryPath_.isEmpty() && path == secondaryPath_) {
+        showSecondaryValue(unknown);
+    }
 }
 
 void ScreenSlider::propertyChanged(const QString& path, const QString& value)
@@ -247,6 +309,7 @@ void ScreenSlider::handleValue(const QString& path, const QString& value)
 void ScreenSlider::showValue(const QString& value)
 {
     valueKnown_ = true;
+    valueLost_ = false;
     bar_->setValue(value);
     valueLabel_->setText(displayText(value, middleCaption_));
 }
@@ -262,6 +325,10 @@ void ScreenSlider::changed(int delta)
         return;
     }
     if (!property_->hasMethodPath() && !property_->hasWritePath()) {
+        // The new value would be built on one the daemon no longer has.
+        if (valueLost_) {
+            return;
+        }
         write(*property_, QString::number(static_cast<long long>(bar_->value()) + delta));
         return;
     }

@@ -24,7 +24,10 @@ class StyledLabel;
 // write path), or the signed step (through the method or the write path).
 // The bar moves only when the answer or the change brings the value back.
 // Until the first value of the edited property has arrived the bar stands
-// at its minimum, so an early step stays within the range.
+// at its minimum, so an early step stays within the range. A value the
+// daemon no longer has (its property or node deleted, or an error answered
+// to its read) reads "TBD", and a step that would write a new value writes
+// nothing until a value comes again; a node that comes back is read again.
 //
 // Opened, the bar is selected and takes the keys; Return, Enter and Escape
 // close the editor. The node stays subscribed after closing, so the hidden
@@ -47,6 +50,10 @@ public:
     void setActive(bool active) override;
     void propertyReceived(const QString& path, const QString& value) override;
     void propertyChanged(const QString& path, const QString& value) override;
+    void propertyRemoved(const QString& path) override;
+    void errorReceived(const QString& path, const QString& line) override;
+    void nodeRemoved(const QString& node) override;
+    void nodeAdded(const QString& node) override;
     void showValue(const QString& value);
     void showSecondaryValue(const QString& value);
 
@@ -62,6 +69,11 @@ private slots:
 
 private:
     void handleValue(const QString& path, const QString& value);
+    // Reads the edited value and the second one.
+    void readValues();
+    // Whether the node holds the edited property.
+    bool holdsProperty(const QString& node) const;
+    void loseValue(const QString& path);
     void buildAxis(QVBoxLayout* column);
     // Eleven marks from the minimum to the maximum, each the nearest integer.
     void relabelAxis(int fontSize);
@@ -80,6 +92,11 @@ private:
     QHBoxLayout* topRow_;
     // A value of the edited property has reached the bar.
     bool valueKnown_ = false;
+    // The daemon said that the edited value is gone.
+    bool valueLost_ = false;
+    // The answer to a read of the edited value is still to come: an error
+    // before it answers the read, one after it a step's write.
+    bool readPending_ = false;
 };
 
 // The one slider editor; null until the screens are created.

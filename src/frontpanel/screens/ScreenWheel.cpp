@@ -6,6 +6,7 @@
 #include "frontpanel/widgets/IconGlyphs.h"
 #include "frontpanel/widgets/ItemLabel.h"
 #include "frontpanel/widgets/ItemWheelListLabel.h"
+#include "frontpanel/widgets/PropertyDisplayLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -47,6 +48,7 @@ ScreenWheel::ScreenWheel(QWidget* parent)
 void ScreenWheel::setProperty(Bx3Property* property)
 {
     property_ = property;
+    valueLost_ = false;
     wheel_->setOptions(property != nullptr ? property->options() : QStringList());
 }
 
@@ -59,19 +61,33 @@ void ScreenWheel::setActive(bool active)
 {
     if (active && property_ != nullptr) {
         get(property_->readPath());
+        readPending_ = true;
     }
 }
 
 void ScreenWheel::propertyReceived(const QString& path, const QString& value)
 {
     if (property_ != nullptr && path == property_->readPath()) {
+        readPending_ = false;
+        valueLost_ = false;
         wheel_->setCurrent(value);
     }
 }
 
+void ScreenWheel::errorReceived(const QString& path, const QString&)
+{
+    if (property_ == nullptr || path != property_->readPath() || !readPending_) {
+        return;
+    }
+    readPending_ = false;
+    valueLost_ = true;
+    // No option: the wheel does not step from it.
+    wheel_->setCurrent(QString::fromLatin1(PropertyDisplayLabel::kUnknownText));
+}
+
 void ScreenWheel::chosen()
 {
-    if (property_ != nullptr) {
+    if (property_ != nullptr && !valueLost_) {
         write(*property_, wheel_->text());
     }
 }

@@ -9,7 +9,8 @@ class ItemWheelListLabel;
 // One wheel over the property's option texts, stopping at the first and
 // the last. Return on the wheel writes the shown option and the editor
 // stays open; Back and Escape close without writing. It reads the value at
-// each opening and never subscribes.
+// each opening and never subscribes. An error answered to that read shows
+// "TBD", which stands still and writes nothing, until the next opening.
 class ScreenWheel : public Screen, public Bx3Sink
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
 
     void setActive(bool active) override;
     void propertyReceived(const QString& path, const QString& value) override;
+    void errorReceived(const QString& path, const QString& line) override;
 
 private slots:
     void chosen();
@@ -32,6 +34,11 @@ private slots:
 private:
     Bx3Property* property_ = nullptr;
     ItemWheelListLabel* wheel_;
+    // The answer to the read is still to come: an error before it answers
+    // the read, one after it a write's.
+    bool readPending_ = false;
+    // The read answered an error: the wheel shows no option.
+    bool valueLost_ = false;
 };
 
 // The one wheel editor; null until the screens are created.

@@ -31,6 +31,13 @@ void ItemWheelRangeLabel::setValue(const QString& text)
     setText(savedText_);
 }
 
+void ItemWheelRangeLabel::showNoValue(const QString& text)
+{
+    value_ = minimum_;
+    savedText_ = text;
+    setText(text);
+}
+
 void ItemWheelRangeLabel::step(int delta)
 {
     // An empty range has no value to step to; a value outside the range

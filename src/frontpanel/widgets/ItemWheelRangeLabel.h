@@ -17,6 +17,8 @@ public:
     // The value is the text as a decimal number (0 when it does not parse);
     // one out of range is kept and shown all the same, after a debug line.
     void setValue(const QString& text);
+    // A text that is no value: a step starts from the minimum again.
+    void showNoValue(const QString& text);
     int value() const { return value_; }
     void step(int delta);
 

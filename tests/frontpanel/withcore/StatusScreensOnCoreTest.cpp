@@ -104,6 +104,18 @@ protected:
             },
             kTestWaitMs);
     }
+    // The requests the panel sent, in order and without their signatures.
+    QStringList panelSent() const
+    {
+        const QString sent = QStringLiteral("wire: > ");
+        QStringList lines;
+        for (const QString& message : log_.messages()) {
+            if (message.startsWith(sent)) {
+                lines.append(message.mid(sent.size()));
+            }
+        }
+        return withoutSignatures(lines);
+    }
     ChassisControl chassis() const { return ChassisControl(core_.sandbox()); }
     // Until the controller's read gives the answer, the panel's events
     // running meanwhile.
@@ -250,7 +262,9 @@ TEST_F(StatusScreensOnCoreTest, APulledBoardsIconsGoDarkAndFollowItWhenItIsBack)
     EXPECT_TRUE(boardIconsAre(list, 5, false));
 
     // The board reports its signal and HDCP before its values reach the
-    // daemon: they come as the values of its port's new properties.
+    // daemon: they come as the values of its port's new properties, so the
+    // panel asks nothing of the port.
+    log_.clear();
     ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
     ASSERT_EQ(chassis().send("board IB2 port video I1 signal 1 hdcp 1"), "ok");
     ASSERT_TRUE(boardUp());
@@ -259,6 +273,8 @@ TEST_F(StatusScreensOnCoreTest, APulledBoardsIconsGoDarkAndFollowItWhenItIsBack)
                isWhite(list, 5, ScreenInOutPorts::kHdcpIcon);
     })) << controller_->ask("GET /MEDIA/XP/VIDEO/I5.SignalPresent");
     EXPECT_FALSE(isWhite(list, 5, ScreenInOutPorts::kConnectedIcon));
+    settle();
+    EXPECT_EQ(panelSent(), QStringList({"GET /SYS.Witness"}));
     ASSERT_EQ(chassis().send("board IB2 port video I1 signal 0 hdcp 0"), "ok");
     EXPECT_TRUE(processEventsUntil([&] { return boardIconsAre(list, 5, false); }));
 }
