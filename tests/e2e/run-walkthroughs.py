@@ -296,10 +296,10 @@ class Bx3:
         return answer[0].split("=", 1)[1]
 
 
-def log_lines(sandbox, program="core"):
-    """The lines of a program's log file, its older part's first."""
+def log_lines(sandbox):
+    """The lines of core's log file, its older part's first."""
     lines = []
-    for name in (program + ".log.1", program + ".log"):
+    for name in ("core.log.1", "core.log"):
         try:
             with open(os.path.join(sandbox, "log", name), errors="replace") as log:
                 lines += log.read().splitlines()
