@@ -6,11 +6,13 @@
 //   log-file <file> [--socket <path>] [--echo]
 //
 // --socket binds a datagram socket at the path (the daemon's "/dev/log"
-// under its system root) and ends on SIGTERM; without it the program ends
-// with its input. --echo also prints each line on standard output. Either
-// way it ends when the program that started it ends.
+// under its system root) and ends on SIGTERM, once it has kept the lines
+// already queued; without it the program ends with its input. --echo also
+// prints each line on standard output. Either way it ends when the program
+// that started it ends.
 #include "sim/TransactionLog.h"
 
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -71,20 +73,45 @@ int bindSocket(const std::string& path)
     return fd;
 }
 
+volatile sig_atomic_t stopping = 0;
+
+void stop(int)
+{
+    stopping = 1;
+}
+
 int keepDatagrams(sim::TransactionLog& log, const std::string& path, bool echo)
 {
+    // SIGTERM comes when the daemon ended (or the run stops): what it sent
+    // last still waits in the queue. Taken only while waiting, so that a
+    // stop never falls between the check and the wait.
+    sigset_t term;
+    sigset_t waiting;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &waiting);
+    struct sigaction action {};
+    action.sa_handler = stop;
+    sigaction(SIGTERM, &action, nullptr);
     const int fd = bindSocket(path);
     if (fd < 0) {
         return 1;
     }
     char buffer[kDatagramSize];
     for (;;) {
-        const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (got < 0 && errno != EINTR) {
+        pollfd readable{fd, POLLIN, 0};
+        if (::ppoll(&readable, 1, nullptr, &waiting) < 0 && errno != EINTR) {
             return 1;
         }
-        if (got > 0) {
+        ssize_t got;
+        while ((got = ::recv(fd, buffer, sizeof(buffer), MSG_DONTWAIT)) > 0) {
             keep(log, lineOf(buffer, static_cast<size_t>(got)), echo);
+        }
+        if (got < 0 && errno != EAGAIN && errno != EINTR) {
+            return 1;
+        }
+        if (stopping) {
+            return 0;
         }
     }
 }

@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
 # Runs a daemon build ("core", "coresf") with command lines an operator might
 # type and checks what it prints, what it logs and how it exits: the builds
-# share the option table. The log is the syslog socket of the
-# simulated run's sandbox, read here with socat.
+# share the option table. The log is the syslog socket of the simulated
+# run's sandbox, kept in a file by the simulation's log reader.
+#
+#   core-command-line.sh <daemon> <log-file program> [parse-only]
 set -u
 core=$(realpath "$1")
+log_reader=$(realpath "$2")
 name=$(basename "$core")
 # "parse-only": only the lines the parser refuses (a build without console
 # keys would not end after a good one).
-parse_only=${2:-}
+parse_only=${3:-}
 failures=0
 
-work=$(mktemp -d)
+# A folder of its own as the test programs make theirs
+# (tests/support/OwnedFolder.h): descriptor 9 holds its lock while this
+# script lives, so that tools/test removes it once a killed run left it.
+# The programs started here get no copy of the descriptor.
+work=$(mktemp -d /tmp/zarn-test-command-line-XXXXXX) || exit 1
+exec 9>"$work/owner.lock.new"
+flock -x 9
+echo "$$ ${ZARN_TEST_RUN:-}" >&9
+mv "$work/owner.lock.new" "$work/owner.lock"
 export ZARN_SANDBOX=$work/sandbox
 mkdir -p "$ZARN_SANDBOX/dev"
-socat -u "UNIX-RECV:$ZARN_SANDBOX/dev/log,unlink-early" "OPEN:$work/syslog,creat,append" &
+# The reader ends with this script, however it ends.
+"$log_reader" "$work/syslog" --socket "$ZARN_SANDBOX/dev/log" 9>&- &
 reader=$!
 trap 'kill $reader 2>/dev/null; wait $reader 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -S "$ZARN_SANDBOX/dev/log" ] && break; sleep 0.05; done
@@ -32,7 +44,7 @@ expect() {
   shift 3
   : > "$work/syslog"
   local out got
-  out=$(printf q | exec -a "$name" "$core" "$@")
+  out=$(printf q | exec -a "$name" "$core" "$@" 9>&-)
   got=$?
   if [ "$got" -ne "$status" ] || [ "$out" != "$expected" ]; then
     fail "$@"

@@ -12,6 +12,13 @@ second run with --frontpanel ends the panel with Delete, sees it start
 again and presses "s1 d2 take". After each run no process of it is left.
 The daemon's log, which tools/run keeps in the sandbox, shows the revive.
 
+    run-walkthroughs.py <top> <build> --log
+
+Runs tools/run in a namespace of its own whose unix datagram queue is left
+at 10 lines, as on an untuned machine: the daemon's log file holds every
+request its board links logged, from the start to the stop, and a burst
+sent while the log's reader is held.
+
     run-walkthroughs.py <top> <build> --killed
 
 Starts tools/run from a walkthrough of its own that it then kills (SIGKILL,
@@ -93,7 +100,8 @@ def free_port():
 class Run:
     """One tools/run, its output collected line by line."""
 
-    def __init__(self, top, build, sandbox, port, extra):
+    def __init__(self, top, build, sandbox, port, extra, within=()):
+        """within: a command that runs tools/run, given as its arguments."""
         env = dict(os.environ)
         env.update(ZARN_RUN_SANDBOX=sandbox, ZARN_BUILD_DIR=build, ZARN_RUN_NO_BUILD="1")
         env.pop("DISPLAY", None)
@@ -101,7 +109,7 @@ class Run:
         self.lines = []
         self.lock = threading.Lock()
         self.process = subprocess.Popen(
-            [os.path.join(top, "tools", "run"), "--port", str(port)] + extra,
+            list(within) + [os.path.join(top, "tools", "run"), "--port", str(port)] + extra,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
             env=env, start_new_session=True)
         self.killer = subprocess.Popen([sys.executable, "-c", KILLER, str(self.process.pid)],
@@ -288,16 +296,21 @@ class Bx3:
         return answer[0].split("=", 1)[1]
 
 
-def logged(sandbox, text):
-    """Whether core's log file (either part of it) holds the text."""
+def log_lines(sandbox):
+    """The lines of core's log file, its older part's first."""
+    lines = []
     for name in ("core.log.1", "core.log"):
         try:
             with open(os.path.join(sandbox, "log", name), errors="replace") as log:
-                if any(text in line for line in log):
-                    return True
+                lines += log.read().splitlines()
         except OSError:
             pass
-    return False
+    return lines
+
+
+def logged(sandbox, text):
+    """Whether core's log file (either part of it) holds the text."""
+    return any(text in line for line in log_lines(sandbox))
 
 
 def control_at(path, command):
@@ -622,6 +635,94 @@ def revive_a_broken_board(run, port):
     client.close()
 
 
+# The plain boards of core's frame: their link logs every request it sends,
+# each with its signature, 0001 on, so a missing one is a lost line.
+PLAIN_BOARDS = ("IB1", "IB2", "OB1", "OB2")
+BOARD_REQUEST = re.compile(r": \d;(IB\d|OB\d);0x[0-9A-F]{8};< ([0-9A-F]{4})#(.*)$")
+# More lines than a fresh namespace's unix datagram queue holds (10).
+HELD_LINES = 100
+
+
+def board_requests(sandbox):
+    """{board: {signature: request}} of the requests the daemon logged."""
+    found = {}
+    for line in log_lines(sandbox):
+        match = BOARD_REQUEST.search(line)
+        if match:
+            found.setdefault(match.group(1), {})[int(match.group(2), 16)] = match.group(3)
+    return found
+
+
+def log_reader_of(run):
+    socket_path = os.path.join(run.sandbox, "dev", "log")
+    readers = [pid for pid, command in processes_of(run.process.pid, run.sandbox).items()
+               if "log-file" in command and "--socket " + socket_path in command]
+    if len(readers) != 1:
+        raise Failure("not one log reader at %s: %r" % (socket_path, readers))
+    return readers[0], socket_path
+
+
+def a_burst_while_the_reader_is_held(run):
+    """The reader stopped, a burst sent as the daemon sends its lines (never
+    waiting): the socket queues every line, and the file gets them all."""
+    sandbox = run.sandbox
+    reader, socket_path = log_reader_of(run)
+    refused = 0
+    os.kill(reader, signal.SIGSTOP)
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM) as sender:
+            for index in range(HELD_LINES):
+                try:
+                    sender.sendto(b"<15>walkthrough: held line %03d" % index,
+                                  socket.MSG_DONTWAIT, socket_path)
+                except BlockingIOError:
+                    refused += 1
+    finally:
+        os.kill(reader, signal.SIGCONT)
+    if refused:
+        raise Failure("the log socket of tools/run queued only %d of %d lines"
+                      % (HELD_LINES - refused, HELD_LINES))
+    wait_for("the %d held lines in the log file" % HELD_LINES,
+             lambda: sum("walkthrough: held line" in line for line in log_lines(sandbox))
+             == HELD_LINES, 60)
+
+
+def every_line_logged(top, build, folder):
+    """tools/run in a namespace of its own inside the suite's, whose unix
+    datagram queue is left at 10, as on a machine nobody tuned: the daemon's
+    log holds every line of its start and stop."""
+    sandbox = os.path.join(folder, "sandbox")
+    unshare = ["unshare", "-n"] if os.geteuid() == 0 else ["unshare", "-rn"]
+    within = unshare + ["sh", "-c", 'ip link set lo up && echo "queue: $(cat '
+                        '/proc/sys/net/unix/max_dgram_qlen)" && exec "$@"', "sh"]
+    run = Run(top, build, sandbox, free_port(), [], within)
+    try:
+        run.wait_output("runs on the simulated chassis", 180)
+        queue = next(line for line in run.output() if line.startswith("queue: "))
+        if int(queue.split()[1]) >= HELD_LINES:
+            raise Failure("tools/run's namespace %s: this check would show nothing" % queue)
+
+        def initialised():
+            logged = board_requests(sandbox)
+            return all("OPEN /SYS/HEALTH" in logged.get(board, {}).values()
+                       for board in PLAIN_BOARDS)
+        wait_for("the boards' sessions to open /SYS/HEALTH in the log", initialised, 180)
+        a_burst_while_the_reader_is_held(run)
+    finally:
+        run.stop()
+    # Once the run has stopped, its closing lines too: each board's
+    # signatures run from 0001 to its last without a gap.
+    logged = board_requests(sandbox)
+    for board in PLAIN_BOARDS:
+        requests = logged[board]
+        missing = sorted(set(range(1, max(requests) + 1)) - set(requests))
+        if missing:
+            raise Failure("the log lost %d of %s's %d requests: %s" % (
+                len(missing), board, max(requests), ", ".join("%04X" % m for m in missing)))
+    print("walkthrough: logged %d held lines and every request of %s" % (HELD_LINES, ", ".join(
+        "%s (%d)" % (board, len(logged[board])) for board in PLAIN_BOARDS)), flush=True)
+
+
 def owned_folder():
     """A folder in /tmp as the test programs make theirs
     (tests/support/OwnedFolder.h): locked while this lives, so that
@@ -687,6 +788,9 @@ def main():
     try:
         if sys.argv[3:4] == ["--killed"]:
             started_and_killed(top, build, folder)
+            raise Done()
+        if sys.argv[3:4] == ["--log"]:
+            every_line_logged(top, build, folder)
             raise Done()
         if sys.argv[3:4] == ["--banner"]:
             program = sys.argv[4]

@@ -16,7 +16,8 @@ install puts it (INSTALL_DIR, e.g. /usr/lib/systemd/system), stand-ins for
 the programs and the few targets the units name, `systemd-analyze verify`
 passes over every unit without a word. It reads the staged files only; its
 own scratch files go to a /run of its own. Exit status 77 (skipped) without
-systemd-analyze or a mount namespace to run it in.
+systemd-analyze or a mount namespace to run it in; under CI (CI set, as
+.ci/run does), whose packages bring systemd-analyze, that fails instead.
 """
 
 import os
@@ -198,15 +199,21 @@ def private_run():
     return None
 
 
+def cannot_check(reason):
+    if os.environ.get("CI"):
+        print("cannot check under CI: " + reason)
+        return 1
+    print("skipped: " + reason)
+    return SKIPPED
+
+
 def verify(unit_dir, stage, install_dir):
     analyze = shutil.which("systemd-analyze")
     if analyze is None:
-        print("skipped: systemd-analyze is not installed")
-        return SKIPPED
+        return cannot_check("systemd-analyze is not installed")
     unshare = private_run()
     if unshare is None:
-        print("skipped: no mount namespace for a /run of its own")
-        return SKIPPED
+        return cannot_check("no mount namespace for a /run of its own")
     names = stage_root(unit_dir, stage, install_dir)
     if not names:
         print("no units in %s" % unit_dir)

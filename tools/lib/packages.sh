@@ -20,8 +20,15 @@ ZARN_TEST_PACKAGES=(
   "${ZARN_BUILD_PACKAGES[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   iproute2 util-linux sqlite3 socat clang-format
-  # The lint test's clang-tidy, which checks nothing where it is missing.
+  # The lint test's clang-tidy: skipped where it is missing, failed so
+  # under CI.
   clang-tidy
+  # systemd-analyze, for the units' check in a staged root. Where systemd
+  # is the init it is installed already; elsewhere (a container) the
+  # package starts nothing on a new install (its scripts start or restart
+  # a service only on an upgrade, with systemd running) and does not become
+  # the init (systemd-sysv does).
+  systemd
   # The serial bootloader flasher the update engine runs, against the chassis model.
   stm32flash
   # The boards' TFTP servers of the simulated chassis, and the client the
