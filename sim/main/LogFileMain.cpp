@@ -90,7 +90,9 @@ int keepDatagrams(sim::TransactionLog& log, const std::string& path, bool echo)
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     sigprocmask(SIG_BLOCK, &term, &waiting);
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = stop;
     sigaction(SIGTERM, &action, nullptr);
     const int fd = bindSocket(path);
