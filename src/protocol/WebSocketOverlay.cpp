@@ -19,7 +19,6 @@ constexpr unsigned int kComparedStart = 4;
 constexpr const char kVersionHeader[] = "Sec-WebSocket-Version";
 constexpr const char kKeyHeader[] = "Sec-WebSocket-Key";
 constexpr const char kOriginHeader[] = "Origin";
-constexpr const char kHostHeader[] = "Host";
 constexpr unsigned int kAcceptSize = 32;
 constexpr const char kVersionPrefix[] = "HTTP/1.";
 
@@ -134,10 +133,6 @@ void WebSocketOverlay::readHeaderLine(const char* line)
         // A second Origin makes the request foreign, whatever the first.
         ++origin_.originCount;
         origin_.origin = text;
-        return;
-    }
-    if (readHeader(line, kHostHeader, &text)) {
-        origin_.host = text;
         return;
     }
     const char* value = getValueFromHeaderLine(line);

@@ -53,7 +53,7 @@ public:
 
     unsigned int getVersion() const { return version_; }
     const char* getKey() const { return key_; }
-    // The Origin and Host headers of the request detectWebSocket read whole.
+    // The Origin headers of the request detectWebSocket read whole.
     const WebSocketOriginPolicy::Request& getOriginRequest() const { return origin_; }
 
 private:

@@ -224,8 +224,10 @@ TEST_F(TcpProtocolClientTest, AnOpeningRequestFromAForeignPageIsForbidden)
         bool admitted;
     } cases[] = {
         {"no origin", "", false, true},
-        {"the host it reached", "Origin: https://server.example.com:8443\r\n", false, true},
-        {"the address it reached", "Origin: http://127.0.0.1:8000\r\n", false, true},
+        // Its Host header names the page's host, as after DNS rebinding.
+        {"a page of the host its Host header names", "Origin: https://server.example.com:8443\r\n",
+         false, false},
+        {"a page of loopback", "Origin: http://127.0.0.1:8000\r\n", false, true},
         {"another host", "Origin: http://evil.example\r\n", false, false},
         {"a sandboxed page", "Origin: null\r\n", false, false},
         {"another host the setting lists", "Origin: http://panel.example\r\n", true, true},

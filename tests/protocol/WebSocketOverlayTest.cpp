@@ -106,7 +106,7 @@ TEST(WebSocketOverlay, HeaderValueFollowsTheFirstColonAndBlank)
     EXPECT_EQ(WebSocketOverlay::getValueFromHeaderLine("GET / HTTP/1.1"), nullptr);
 }
 
-TEST(WebSocketOverlay, ReadsTheOriginAndHostHeadersByTheirWholeName)
+TEST(WebSocketOverlay, ReadsTheOriginHeaderByItsWholeName)
 {
     struct Case
     {
@@ -114,18 +114,12 @@ TEST(WebSocketOverlay, ReadsTheOriginAndHostHeadersByTheirWholeName)
         std::string headers;
         unsigned int originCount;
         std::string origin;
-        std::string host;
     } cases[] = {
-        {"none", "", 0, "", "server.example.com"},
-        {"a browser's", "Origin: http://device.local\r\n", 1, "http://device.local",
-         "server.example.com"},
-        {"without the blank, with blanks behind", "origin:http://a  \r\n", 1, "http://a",
-         "server.example.com"},
-        {"given twice", "Origin: http://a\r\nOrigin: http://b\r\n", 2, "http://b",
-         "server.example.com"},
-        {"another header that begins alike", "Origin-Agent-Cluster: ?1\r\n", 0, "",
-         "server.example.com"},
-        {"a later Host", "HOST: 10.0.0.5:6107\r\n", 0, "", "10.0.0.5:6107"},
+        {"none", "", 0, ""},
+        {"a browser's", "Origin: http://device.local\r\n", 1, "http://device.local"},
+        {"without the blank, with blanks behind", "origin:http://a  \r\n", 1, "http://a"},
+        {"given twice", "Origin: http://a\r\nOrigin: http://b\r\n", 2, "http://b"},
+        {"another header that begins alike", "Origin-Agent-Cluster: ?1\r\n", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +130,6 @@ TEST(WebSocketOverlay, ReadsTheOriginAndHostHeadersByTheirWholeName)
                   WebSocketOverlay::DetectWebSocket);
         EXPECT_EQ(overlay.getOriginRequest().originCount, c.originCount);
         EXPECT_EQ(overlay.getOriginRequest().origin, c.origin);
-        EXPECT_EQ(overlay.getOriginRequest().host, c.host);
     }
 }
 
