@@ -1,7 +1,8 @@
 // A browser's page opens a WebSocket to the daemon: a page of the device's
 // own names, of loopback (or of a listed origin) drives the device, a page
 // of another host is refused before it can send a line, and tools that name
-// no origin work as before.
+// no origin work as before. No other HTTP request (a form, a fetch, an
+// image) gets a line run.
 #include "DaemonSession.h"
 #include "protocol/WebSocketTestFrames.h"
 
@@ -110,6 +111,54 @@ TEST_F(WebSocketOriginTest, APageOfAnotherHostIsForbiddenAndTheDevicesOwnAreServ
                   "pw " + std::string(kLabelPath) + "=" + label);
     }
     EXPECT_TRUE(core_.awaitLogged("refused: foreign origin", 3));
+}
+
+// fetch(device, {method: 'POST', mode: 'no-cors', body}) or a text/plain
+// form from any page: the body's lines would be BX3 lines of their own.
+TEST_F(WebSocketOriginTest, AnHttpRequestThatOpensNoWebSocketRunsNoLine)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    const std::string label = client_->ask("GET " + std::string(kLabelPath));
+    ASSERT_EQ(label.rfind("pw ", 0), 0u) << label;
+    const std::string body = "\nSET " + std::string(kLabelPath) + "=Evil\n";
+    const std::string length = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    struct Case
+    {
+        const char* name;
+        std::string request;
+    } cases[] = {
+        {"a fetch of another page",
+         "POST / HTTP/1.1\r\nHost: 192.168.0.2:6107\r\nOrigin: http://evil.example\r\n"
+         "Content-Type: text/plain;charset=UTF-8\r\n" +
+             length + "\r\n" + body},
+        {"a form that names no origin",
+         "POST /x?y HTTP/1.1\r\nHost: 192.168.0.2:6107\r\nContent-Type: text/plain\r\n" + length +
+             "\r\n" + body},
+        {"another method", "PUT / HTTP/1.1\r\nHost: 192.168.0.2:6107\r\n" + length + "\r\n" + body},
+        {"an image", "GET /logo.png HTTP/1.1\r\nHost: 192.168.0.2:6107\r\n\r\n" + body},
+        // No browser sends this; the headers' end never comes.
+        {"a request line whose headers break off",
+         "GET / HTTP/1.1\r\nHost: 192.168.0.2:6107\r\n" + std::string(1, '\0') + body},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<TcpTestPeer> browser = core_.connect();
+        ASSERT_TRUE(browser->isConnected());
+        ASSERT_TRUE(browser->send(c.request));
+        // An HTTP error, or at least the end of the connection; as BX3 its
+        // first line would be answered with an error line at once.
+        const std::string first = browser->receive(1, kPatienceMs);
+        ASSERT_TRUE(first.empty() || first == "H") << first;
+        if (!first.empty()) {
+            const std::string answer = first + browser->receiveUntil("\r\n\r\n", kPatienceMs);
+            EXPECT_EQ(answer.rfind("HTTP/1.1 4", 0), 0u) << answer;
+        }
+        EXPECT_TRUE(browser->waitForEnd(nullptr, kPatienceMs));
+        Bx3Client fresh(core_.connect());
+        ASSERT_TRUE(fresh.isConnected());
+        EXPECT_EQ(fresh.ask("GET " + std::string(kLabelPath)), label);
+    }
+    EXPECT_TRUE(core_.awaitLogged("HTTP request from", 5));
 }
 
 }  // namespace

@@ -28,46 +28,71 @@ int detect(WebSocketOverlay& overlay, std::string text)
     return overlay.detectWebSocket(buffer.data(), sizeOf(text));
 }
 
-TEST(WebSocketOverlay, TellsOpeningRequestsFromPlainLines)
+TEST(WebSocketOverlay, TellsHttpRequestsFromPlainLines)
 {
+    constexpr int kWait = WebSocketOverlay::DetectWait;
+    constexpr int kWebSocket = WebSocketOverlay::DetectWebSocket;
+    constexpr int kPlain = WebSocketOverlay::DetectPlain;
+    constexpr int kRefused = WebSocketOverlay::DetectRefused;
+    const std::string key = "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n";
     struct Case
     {
         std::string text;
         int expected;
+        bool requestLine;  // an HTTP request line came whole
     } cases[] = {
-        {"GE", WebSocketOverlay::DetectWait},
-        {"GET ", WebSocketOverlay::DetectWait},
-        {"GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /SYS\n", WebSocketOverlay::DetectPlain},
-        {"GETALL /SYS\r\n", WebSocketOverlay::DetectPlain},
-        {"SET /A.b=1\r\n", WebSocketOverlay::DetectPlain},
-        {"1234#GET /A\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /chat HTTP/1.1\r\nHost: x\r\n", WebSocketOverlay::DetectWait},
-        {"GET /chat HTTP/1.0\r\n", WebSocketOverlay::DetectWait},
-        {"GET /chat HTTP/1.1", WebSocketOverlay::DetectWait},
+        {"", kWait, false},
+        {"GE", kWait, false},
+        {"GET ", kWait, false},
+        {"GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n", kPlain, false},
+        {"GET /SYS\n", kPlain, false},
+        {"GETALL /SYS\r\n", kPlain, false},
+        {"SET /A.b=1\r\n", kPlain, false},
+        {"1234#GET /A\r\n", kPlain, false},
+        // Lines that can no longer become a request line are plain at once:
+        // a value with a blank, a debug command, a byte no browser sends raw.
+        {"SET /A.b=x y", kPlain, false},
+        {"{!RD(0,0,0,16)}", kPlain, false},
+        {"SET /A.b=\xC3\xA9", kPlain, false},
+        {"\r\nGET / HTTP/1.1\r\n\r\n", kPlain, false},
+        // Until the first line ends, one that still may be a request line
+        // waits: a BX3 line is not run before its end anyway.
+        {"SET /A.b=1", kWait, false},
+        {"POST", kWait, false},
+        {"POST / HTTP/1.", kWait, false},
+        {"GET /chat HTTP/1.1", kWait, false},
+        {"GET /chat HTTP/1.1\r\nHost: x\r\n", kWait, true},
+        {"GET /chat HTTP/1.0\r\n", kWait, true},
+        {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 12\r\n", kWait, true},
         // The first line decides: a BX3 line never gets the blank line an
         // HTTP request waits for.
-        {"GET /A B\r\n", WebSocketOverlay::DetectPlain},
-        {"GET / x\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /chat HTTP/2\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /chat HTTP/1.1 x\r\n", WebSocketOverlay::DetectPlain},
-        {"GET  HTTP/1.1\r\n", WebSocketOverlay::DetectPlain},
-        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", WebSocketOverlay::DetectRefused},
-        {openingRequestWith("Sec-WebSocket-Key: " + std::string(kSampleKey) +
-                            "\r\nSec-WebSocket-Version: 8\r\n"),
-         WebSocketOverlay::DetectRefused},
-        {openingRequestWith("Sec-WebSocket-Version: 13\r\n"), WebSocketOverlay::DetectRefused},
-        {openingRequestWith("Sec-WebSocket-Key: " + std::string(kSampleKey) +
-                            "\r\nSec-WebSocket-Version: 13\r\n"),
-         WebSocketOverlay::DetectWebSocket},
+        {"GET /A B\r\n", kPlain, false},
+        {"GET / x\r\n", kPlain, false},
+        {"GET /chat HTTP/2\r\n", kPlain, false},
+        {"GET /chat HTTP/1.1x\r\n", kPlain, false},
+        {"GET /chat HTTP/1.1 x\r\n", kPlain, false},
+        {"GET  HTTP/1.1\r\n", kPlain, false},
+        {"GET\tHTTP/1.1\r\n", kPlain, false},
+        // Any other complete request is refused, its body never a line.
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", kRefused, true},
+        {"POST / HTTP/1.1\r\nHost: x\r\n\r\nSET /A.b=1\n", kRefused, true},
+        {"OPTIONS * HTTP/1.1\r\n\r\n", kRefused, true},
+        {"PRI * HTTP/2.0\r\n\r\n", kRefused, true},
+        {"M-SEARCH * HTTP/10.20\r\n\r\n", kRefused, true},
+        {openingRequestWith(key + "Sec-WebSocket-Version: 8\r\n"), kRefused, true},
+        {openingRequestWith("Sec-WebSocket-Version: 13\r\n"), kRefused, true},
+        {"POST /chat HTTP/1.1\r\n" + key + "Sec-WebSocket-Version: 13\r\n\r\n", kRefused, true},
+        {"get /chat HTTP/1.1\r\n" + key + "Sec-WebSocket-Version: 13\r\n\r\n", kRefused, true},
+        {openingRequestWith(key + "Sec-WebSocket-Version: 13\r\n"), kWebSocket, true},
         // Header names are case-insensitive in HTTP.
         {openingRequestWith("sec-websocket-key: " + std::string(kSampleKey) +
                             "\r\nSec-Websocket-Version: 13\r\n"),
-         WebSocketOverlay::DetectWebSocket},
+         kWebSocket, true},
     };
     for (const Case& c : cases) {
         WebSocketOverlay overlay;
         EXPECT_EQ(detect(overlay, c.text), c.expected) << c.text;
+        EXPECT_EQ(overlay.hasRequestLine(), c.requestLine) << c.text;
     }
 }
 
