@@ -151,7 +151,7 @@ void TcpProtocolClient::processIncomingData()
             processWebSocketData();
             break;
         case StateRefused:
-            CpuLog::getLog()->log(Log::Error, kTcpTag, 0, "WebSocket detection failed");
+            // Answered and to be dropped: what it sent is no command.
             receivedCount_ = 0;
             break;
         case StateUndecided:
@@ -168,9 +168,14 @@ void TcpProtocolClient::decideTransport()
     switch (detected) {
         case WebSocketOverlay::DetectWait:
             if (std::memchr(buffer, '\0', receivedCount_) != nullptr) {
-                // A NUL before the opening request is complete: no opening
-                // request holds one, so these are plain lines.
-                state_.store(StatePlain);
+                // A NUL before the request is complete: no request holds
+                // one. Within the first line these are plain lines; behind
+                // an HTTP request line they are still that request's.
+                if (overlay_.hasRequestLine()) {
+                    refuseHttpRequest("HTTP request", false);
+                } else {
+                    state_.store(StatePlain);
+                }
                 return;
             }
             if (receivedCount_ >= kReceiveBufferSize - 1) {
@@ -183,7 +188,7 @@ void TcpProtocolClient::decideTransport()
             return;
         case WebSocketOverlay::DetectWebSocket: {
             if (!isOriginAdmitted()) {
-                refuseForeignOrigin();
+                refuseHttpRequest("WebSocket opening request", true);
                 return;
             }
             char opening[kOpeningResponseSize];
@@ -207,7 +212,9 @@ void TcpProtocolClient::decideTransport()
             state_.store(StatePlain);
             return;
         default:
-            state_.store(StateRefused);
+            // Another method, or a GET without version 13 or key: a page's
+            // form or fetch, whose body would otherwise be read as lines.
+            refuseHttpRequest("HTTP request", !isOriginAdmitted());
             return;
     }
 }
@@ -229,16 +236,17 @@ bool TcpProtocolClient::isOriginAdmitted() const
     return policy.admits(overlay_.getOriginRequest(), localAddress);
 }
 
-void TcpProtocolClient::refuseForeignOrigin()
+void TcpProtocolClient::refuseHttpRequest(const char* what, bool foreign)
 {
     char address[kAddressTextSize];
     getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
     // The origin is the page's text: only the peer is named.
-    CpuLog::getLog()->log(Log::Warning, kTcpTag, 0,
-                          "WebSocket opening request from %s refused: foreign origin", address);
+    CpuLog::getLog()->log(Log::Warning, kTcpTag, 0, "%s from %s refused: %s", what, address,
+                          foreign ? "foreign origin" : "no valid WebSocket opening request");
+    const char* answer = foreign ? kForbiddenResponse : kBadRequestResponse;
     // An empty socket takes the short answer whole; what it does not take
     // goes with the connection.
-    (void)writeAll(kForbiddenResponse, static_cast<unsigned int>(std::strlen(kForbiddenResponse)));
+    (void)writeAll(answer, static_cast<unsigned int>(std::strlen(answer)));
     receivedCount_ = 0;
     state_.store(StateRefused);
     setRemovalRequested(true);

@@ -27,7 +27,7 @@ public:
         StateUndecided = 0,
         StateWebSocket = 1,
         StatePlain = 2,
-        StateRefused = 3,  // an opening request without version 13 or key
+        StateRefused = 3,  // an HTTP request that was not let open a WebSocket
     };
 
     static constexpr unsigned int kInterfaceType = 2;
@@ -35,9 +35,12 @@ public:
     static constexpr unsigned int kMaxFramePayload = 16384;
     static constexpr unsigned int kFrameBufferSize = 16448;
     static constexpr unsigned int kOpeningResponseSize = 256;
-    // The answer to an opening request of a foreign page.
+    // The answer to an HTTP request of a foreign page.
     static constexpr const char* kForbiddenResponse =
         "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    // The answer to any other HTTP request that is no valid opening request.
+    static constexpr const char* kBadRequestResponse =
+        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     // RFC 6455 status of a close for a frame larger than the receive buffer.
     static constexpr uint16_t kCloseMessageTooBig = 1009;
     static constexpr uint16_t kCloseGoingAway = 1001;
@@ -89,8 +92,10 @@ private:
     void decideTransport();
     // The opening request's Origin is admitted by the policy.
     bool isOriginAdmitted() const;
-    // Answers 403 and has the connection dropped.
-    void refuseForeignOrigin();
+    // Answers an HTTP request that opens no WebSocket (403 for a foreign
+    // page, 400 else) and has the connection dropped: none of its lines
+    // is ever a command.
+    void refuseHttpRequest(const char* what, bool foreign);
     bool hasBeenSilentTooLong() const;
     void processWebSocketData();
     void answerControlFrame(const WebSocketPacket& frame);

@@ -5,6 +5,7 @@
 #include "runtime/IpV4Address.h"
 #include "runtime/Log.h"
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -50,6 +51,22 @@ std::string checkedHost(const std::string& host)
     }
     // "device.local." and "device.local" are one name.
     return host.back() == '.' ? host.substr(0, host.size() - 1) : host;
+}
+
+// A checked host that only this machine answers to, whatever DNS says.
+bool isLoopback(const std::string& host)
+{
+    if (host == "localhost") {
+        return true;
+    }
+    in_addr v4 = {};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    in6_addr v6 = {};
+    return host.size() > 2 && host.front() == '[' &&
+           inet_pton(AF_INET6, host.substr(1, host.size() - 2).c_str(), &v6) == 1 &&
+           IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // The IPv4 addresses of every interface of the network the caller is in.
@@ -124,7 +141,7 @@ bool WebSocketOriginPolicy::admits(const Request& request, const std::vector<std
     if (std::find(allowedOrigins.begin(), allowedOrigins.end(), origin) != allowedOrigins.end()) {
         return true;
     }
-    if (host == hostOfHostHeader(request.host)) {
+    if (isLoopback(host)) {
         return true;
     }
     return std::any_of(ownNames.begin(), ownNames.end(), [&](const std::string& name) {
@@ -142,11 +159,11 @@ std::string WebSocketOriginPolicy::hostOfOrigin(const std::string& origin)
     const bool schemeValid = std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
         return std::isalnum(c) != 0 || c == '+' || c == '-' || c == '.';
     });
-    return schemeValid ? hostOfHostHeader(origin.substr(schemeEnd + sizeof kSchemeEnd - 1))
+    return schemeValid ? hostOfAuthority(origin.substr(schemeEnd + sizeof kSchemeEnd - 1))
                        : std::string();
 }
 
-std::string WebSocketOriginPolicy::hostOfHostHeader(const std::string& value)
+std::string WebSocketOriginPolicy::hostOfAuthority(const std::string& value)
 {
     const std::string text = lowerCase(value);
     // An IPv6 address holds colons of its own: its port follows the bracket.

@@ -9,12 +9,14 @@
 // Tools that are no browser send no Origin and are not asked.
 //
 // The rule: a request without Origin is admitted; one whose Origin's host is
-// the host of its Host header (the name the browser reached the device by:
-// an address, the host name, "<host name>.local", a forwarded local port)
-// or one of the device's own addresses and names is admitted, whatever the
-// scheme and the port; so is an origin the setting lists. Everything else,
-// "null" (sandboxed and local pages) and an Origin given twice included, is
-// foreign and refused.
+// one of the device's own addresses and names (the address the connection
+// reached, the interfaces' addresses, the host name, "<host name>.local") or
+// loopback (127.0.0.0/8, ::1, "localhost": a page of the device itself, or
+// one forwarded to a developer's machine) is admitted, whatever the scheme
+// and the port; so is an origin the setting lists. Everything else is
+// foreign and refused: "null" (sandboxed and local pages), an Origin given
+// twice, and a page whose own name an attacker's DNS points at the device
+// (the Host header names what the page asked for, so it proves nothing).
 class WebSocketOriginPolicy
 {
 public:
@@ -32,7 +34,6 @@ public:
     {
         unsigned int originCount = 0;
         std::string origin;
-        std::string host;  // the Host header's value, "" when none came
     };
 
     explicit WebSocketOriginPolicy(std::vector<std::string> allowedOrigins = {});
@@ -47,14 +48,15 @@ public:
     // (dotted text): its own addresses, the names, and the setting.
     bool admits(const Request& request, const std::string& localAddress) const;
 
-    // The rule itself, over the device's own addresses and names.
+    // The rule itself, over the device's own addresses and names (loopback
+    // is always its own).
     static bool admits(const Request& request, const std::vector<std::string>& ownNames,
                        const std::vector<std::string>& allowedOrigins);
     // The host of "scheme://host[:port]", lower-case, without a final dot;
     // "" for anything else (a path, user information, "null").
     static std::string hostOfOrigin(const std::string& origin);
-    // The host of a Host header's "host[:port]", the same way.
-    static std::string hostOfHostHeader(const std::string& value);
+    // The host of "host[:port]", the same way.
+    static std::string hostOfAuthority(const std::string& value);
 
 private:
     std::vector<std::string> allowedOrigins_;

@@ -13,15 +13,12 @@
 #include <string>
 
 namespace {
-constexpr const char kRequestStart[] = "GET /";
-// Only "GET " is compared: the four bytes before the path.
-constexpr unsigned int kComparedStart = 4;
+constexpr const char kWebSocketMethod[] = "GET";
+constexpr const char kVersionStart[] = "HTTP/";
 constexpr const char kVersionHeader[] = "Sec-WebSocket-Version";
 constexpr const char kKeyHeader[] = "Sec-WebSocket-Key";
 constexpr const char kOriginHeader[] = "Origin";
-constexpr const char kHostHeader[] = "Host";
 constexpr unsigned int kAcceptSize = 32;
-constexpr const char kVersionPrefix[] = "HTTP/1.";
 
 // HTTP header names are case-insensitive: clients that canonicalise them
 // ("Sec-Websocket-Key") are valid peers.
@@ -50,34 +47,50 @@ bool readHeader(const char* line, const char* name, std::string* value)
     value->assign(begin, end);
     return true;
 }
+
+// The characters of an HTTP method (RFC 9110 "tchar").
+bool isTokenCharacter(unsigned char c)
+{
+    return c != '\0' && (std::isalnum(c) != 0 || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+// A browser writes every other byte of a target percent-encoded.
+bool isTargetCharacter(unsigned char c)
+{
+    return c > ' ' && c < 0x7F;
+}
 }  // namespace
 
 int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
 {
     requestLength_ = 0;
-    const unsigned int compared = length < kComparedStart ? length : kComparedStart;
-    if (std::memcmp(buffer, kRequestStart, compared) != 0) {
-        return DetectPlain;
-    }
-    // The first line decides: a BX3 client never sends the blank line an
-    // HTTP request ends with, so waiting for one beyond a line that is no
-    // request line would wait for ever.
+    requestLine_ = false;
+    // The first line decides: a BX3 client never sends an HTTP request
+    // line, and a browser sends nothing before one. Bytes that can no
+    // longer become one are plain at once.
     unsigned int firstLineEnd = 0;
     while (firstLineEnd < length && buffer[firstLineEnd] != '\r' && buffer[firstLineEnd] != '\n') {
         ++firstLineEnd;
     }
+    const LineMatch match = matchRequestLine(buffer, firstLineEnd);
+    if (match == LineMatchNone) {
+        return DetectPlain;
+    }
     if (firstLineEnd == length) {
         return DetectWait;
     }
-    if (!isRequestLine(buffer, firstLineEnd)) {
+    if (match != LineMatchWhole) {
         return DetectPlain;
     }
+    requestLine_ = true;
     const char* blankLine = static_cast<const char*>(memmem(buffer, length, "\r\n\r\n", 4));
     if (blankLine == nullptr) {
         return DetectWait;
     }
     requestLength_ = static_cast<unsigned int>(blankLine - buffer) + 4;
 
+    const bool get = std::strncmp(buffer, kWebSocketMethod, sizeof kWebSocketMethod - 1) == 0 &&
+                     buffer[sizeof kWebSocketMethod - 1] == ' ';
     version_ = 0;
     std::memset(key_, 0, sizeof key_);
     origin_ = WebSocketOriginPolicy::Request();
@@ -99,32 +112,52 @@ int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
         readHeaderLine(line);
         line = next;
     }
-    return version_ == kSupportedVersion && key_[0] != '\0' ? DetectWebSocket : DetectRefused;
+    return get && version_ == kSupportedVersion && key_[0] != '\0' ? DetectWebSocket
+                                                                   : DetectRefused;
 }
 
-bool WebSocketOverlay::isRequestLine(const char* line, unsigned int length)
+WebSocketOverlay::LineMatch WebSocketOverlay::matchRequestLine(const char* line,
+                                                               unsigned int length)
 {
-    // "GET <target> HTTP/1.<minor>": one target without blanks, any 1.x.
-    unsigned int i = kComparedStart;
-    const unsigned int targetStart = i;
-    while (i < length && line[i] != ' ') {
-        ++i;
+    // "<method> <target> HTTP/<digits>.<digits>", any method and version.
+    unsigned int i = 0;
+    const auto skip = [&](bool (*accepted)(unsigned char)) {
+        const unsigned int from = i;
+        while (i < length && accepted(static_cast<unsigned char>(line[i]))) {
+            ++i;
+        }
+        return i - from;
+    };
+    const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    // Each part must be there and be followed by its separator; the end of
+    // the bytes anywhere on the way leaves a prefix.
+    if (skip(isTokenCharacter) == 0 && i < length) {
+        return LineMatchNone;
     }
-    if (i == targetStart || i == length) {
-        return false;
+    if (i < length && line[i++] != ' ') {
+        return LineMatchNone;
     }
-    ++i;
-    constexpr unsigned int kVersionPrefixLength = sizeof kVersionPrefix - 1;
-    if (length - i <= kVersionPrefixLength ||
-        std::memcmp(line + i, kVersionPrefix, kVersionPrefixLength) != 0) {
-        return false;
+    if (skip(isTargetCharacter) == 0 && i < length) {
+        return LineMatchNone;
     }
-    for (i += kVersionPrefixLength; i < length; ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(line[i]))) {
-            return false;
+    if (i < length && line[i++] != ' ') {
+        return LineMatchNone;
+    }
+    for (const char* expected = kVersionStart; *expected != '\0' && i < length; ++expected) {
+        if (line[i++] != *expected) {
+            return LineMatchNone;
         }
     }
-    return true;
+    if (skip(isDigit) == 0 && i < length) {
+        return LineMatchNone;
+    }
+    if (i < length && line[i++] != '.') {
+        return LineMatchNone;
+    }
+    if (skip(isDigit) == 0 || i < length) {
+        return i < length ? LineMatchNone : LineMatchPrefix;
+    }
+    return LineMatchWhole;
 }
 
 void WebSocketOverlay::readHeaderLine(const char* line)
@@ -134,10 +167,6 @@ void WebSocketOverlay::readHeaderLine(const char* line)
         // A second Origin makes the request foreign, whatever the first.
         ++origin_.originCount;
         origin_.origin = text;
-        return;
-    }
-    if (readHeader(line, kHostHeader, &text)) {
-        origin_.host = text;
         return;
     }
     const char* value = getValueFromHeaderLine(line);

@@ -12,9 +12,9 @@ class WebSocketOverlay
 public:
     enum DetectResult {
         DetectWait = 0,       // not enough bytes to tell
-        DetectWebSocket = 1,  // complete request with version 13 and a key
-        DetectPlain = 2,      // not an opening request: plain text lines
-        DetectRefused = 3,    // complete request without version 13 or key
+        DetectWebSocket = 1,  // complete GET request with version 13 and a key
+        DetectPlain = 2,      // no HTTP request: plain text lines
+        DetectRefused = 3,    // complete HTTP request that is no opening request
     };
 
     static constexpr unsigned int kKeySize = 64;
@@ -22,9 +22,13 @@ public:
     static constexpr const char* kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
     // `buffer` holds `length` bytes and a terminating zero. The first line
-    // decides: unless it is "GET <target> HTTP/1.x" the connection is plain.
-    // A complete request is split into lines in place.
+    // decides: unless it is an HTTP request line ("<method> <target>
+    // HTTP/<digits>.<digits>", any method) the connection is plain. A
+    // complete request is split into lines in place.
     int detectWebSocket(char* buffer, unsigned int length);
+    // The last detectWebSocket found a whole HTTP request line: what
+    // follows it is an HTTP request, complete or not, never plain lines.
+    bool hasRequestLine() const { return requestLine_; }
     // Bytes of the request detectWebSocket read whole (up to its blank
     // line): what follows them are the client's first frames.
     unsigned int getRequestLength() const { return requestLength_; }
@@ -53,16 +57,20 @@ public:
 
     unsigned int getVersion() const { return version_; }
     const char* getKey() const { return key_; }
-    // The Origin and Host headers of the request detectWebSocket read whole.
+    // The Origin headers of the request detectWebSocket read whole.
     const WebSocketOriginPolicy::Request& getOriginRequest() const { return origin_; }
 
 private:
+    // How far the bytes of a first line go along an HTTP request line.
+    enum LineMatch { LineMatchNone, LineMatchPrefix, LineMatchWhole };
+
     void readHeaderLine(const char* line);
-    static bool isRequestLine(const char* line, unsigned int length);
+    static LineMatch matchRequestLine(const char* line, unsigned int length);
 
     WebSocketPacketFactory factory_;
     unsigned char version_ = 0;
     unsigned int requestLength_ = 0;
+    bool requestLine_ = false;
     char key_[kKeySize] = {};
     WebSocketOriginPolicy::Request origin_;
 };

@@ -158,13 +158,38 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
          {TcpProtocolClient::StatePlain, TcpProtocolClient::StatePlain},
          {"GET /A B\r\n", "GET /\r\n"},
          ""},
+        {"another command in two reads",
+         {"SET /A.b", "=1\r\n"},
+         {TcpProtocolClient::StateUndecided, TcpProtocolClient::StatePlain},
+         {"SET /A.b=1\r\n"},
+         ""},
         {"a plain HTTP request, then more",
          {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", "GET /A\r\n"},
          {TcpProtocolClient::StateRefused, TcpProtocolClient::StateRefused},
          {},
-         ""},
-        {"version 8", {openingRequest("8")}, {TcpProtocolClient::StateRefused}, {}, ""},
-        {"no key", {openingRequest("13", "")}, {TcpProtocolClient::StateRefused}, {}, ""},
+         TcpProtocolClient::kBadRequestResponse},
+        {"version 8",
+         {openingRequest("8")},
+         {TcpProtocolClient::StateRefused},
+         {},
+         TcpProtocolClient::kBadRequestResponse},
+        {"no key",
+         {openingRequest("13", "")},
+         {TcpProtocolClient::StateRefused},
+         {},
+         TcpProtocolClient::kBadRequestResponse},
+        // A page's form or fetch: its body would be lines of their own.
+        {"a POST with a command in its body, in two reads",
+         {"POST / HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n",
+          "Content-Length: 12\r\n\r\nSET /A.b=1\r\n"},
+         {TcpProtocolClient::StateUndecided, TcpProtocolClient::StateRefused},
+         {},
+         TcpProtocolClient::kBadRequestResponse},
+        {"an HTTP request whose headers end in a NUL and a command",
+         {"GET / HTTP/1.1\r\nHost: x\r\n\0\r\nSET /A.b=1\r\n"s},
+         {TcpProtocolClient::StateRefused},
+         {},
+         TcpProtocolClient::kBadRequestResponse},
         {"the sample request",
          {openingRequest()},
          {TcpProtocolClient::StateWebSocket},
@@ -207,28 +232,54 @@ TEST_F(TcpProtocolClientTest, TheFirstBytesDecideTheTransport)
         } else {
             EXPECT_EQ(peer_.receive(static_cast<unsigned int>(c.written.size())), c.written);
         }
-        // A refused request leaves the connection open.
-        EXPECT_FALSE(client_->isRemovable());
+        // A refused request is answered and goes; every other connection stays.
+        EXPECT_EQ(client_->isRemovable(), c.states.back() == TcpProtocolClient::StateRefused);
     }
 }
 
 // A browser names the page that opens the socket: a page of another host
 // gets 403 and the connection goes, before any of its frames is a command.
-TEST_F(TcpProtocolClientTest, AnOpeningRequestFromAForeignPageIsForbidden)
+// No other HTTP request (a form, a fetch, an image) gets a line run either.
+TEST_F(TcpProtocolClientTest, AnHttpRequestOfAForeignPageIsForbiddenAndNoOtherRunsALine)
 {
+    const std::string frame = clientFrame(kText, "GET /A\r\n");
+    const auto opening = [&](const std::string& headers) {
+        return openingRequest("13", websocket_test::kSampleKey, headers) + frame;
+    };
+    const std::string forbidden = TcpProtocolClient::kForbiddenResponse;
+    const std::string badRequest = TcpProtocolClient::kBadRequestResponse;
     struct Case
     {
         const char* name;
-        std::string headers;
+        std::string request;
         bool listed;
-        bool admitted;
+        std::string answer;  // "" when the WebSocket opens
+        const char* logged;
     } cases[] = {
-        {"no origin", "", false, true},
-        {"the host it reached", "Origin: https://server.example.com:8443\r\n", false, true},
-        {"the address it reached", "Origin: http://127.0.0.1:8000\r\n", false, true},
-        {"another host", "Origin: http://evil.example\r\n", false, false},
-        {"a sandboxed page", "Origin: null\r\n", false, false},
-        {"another host the setting lists", "Origin: http://panel.example\r\n", true, true},
+        {"no origin", opening(""), false, "", nullptr},
+        {"a page of loopback", opening("Origin: http://127.0.0.1:8000\r\n"), false, "", nullptr},
+        {"another host the setting lists", opening("Origin: http://panel.example\r\n"), true, "",
+         nullptr},
+        {"another host", opening("Origin: http://evil.example\r\n"), false, forbidden,
+         "WebSocket opening request from 127.0.0.1:"},
+        // Its Host header names the page's host, as after DNS rebinding.
+        {"a page of the host its Host header names",
+         opening("Origin: https://server.example.com:8443\r\n"), false, forbidden,
+         "WebSocket opening request from 127.0.0.1:"},
+        {"a sandboxed page", opening("Origin: null\r\n"), false, forbidden,
+         "refused: foreign origin"},
+        {"a foreign page's POST",
+         "POST / HTTP/1.1\r\nHost: 127.0.0.1:6107\r\nOrigin: http://evil.example\r\n"
+         "Content-Type: text/plain\r\nContent-Length: 8\r\n\r\nGET /A\r\n",
+         false, forbidden, "HTTP request from 127.0.0.1:"},
+        {"a listed page's POST",
+         "POST / HTTP/1.1\r\nHost: 127.0.0.1:6107\r\nOrigin: http://panel.example\r\n"
+         "Content-Length: 8\r\n\r\nGET /A\r\n",
+         true, badRequest, "refused: no valid WebSocket opening request"},
+        {"an image, which names no origin",
+         "GET /logo.png HTTP/1.1\r\nHost: 127.0.0.1:6107\r\nSec-Fetch-Site: cross-site\r\n\r\n" +
+             frame,
+         false, badRequest, "refused: no valid WebSocket opening request"},
     };
     const WebSocketOriginPolicy listing({"http://panel.example"});
     for (const Case& c : cases) {
@@ -239,9 +290,8 @@ TEST_F(TcpProtocolClientTest, AnOpeningRequestFromAForeignPageIsForbidden)
             client_->setOriginPolicy(&listing);
         }
         DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
-        feed(openingRequest("13", websocket_test::kSampleKey, c.headers) +
-             clientFrame(kText, "GET /A\r\n"));
-        if (c.admitted) {
+        feed(c.request);
+        if (c.answer.empty()) {
             EXPECT_EQ(peer_.receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
                       kSampleResponse);
             EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateWebSocket);
@@ -249,12 +299,11 @@ TEST_F(TcpProtocolClientTest, AnOpeningRequestFromAForeignPageIsForbidden)
             EXPECT_FALSE(client_->isRemovable());
             continue;
         }
-        const std::string forbidden = TcpProtocolClient::kForbiddenResponse;
-        EXPECT_EQ(peer_.receive(static_cast<unsigned int>(forbidden.size())), forbidden);
+        EXPECT_EQ(peer_.receive(static_cast<unsigned int>(c.answer.size())), c.answer);
         EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateRefused);
         EXPECT_TRUE(lines().empty());
         EXPECT_TRUE(client_->isRemovable());
-        EXPECT_TRUE(log.waitFor("WebSocket opening request from 127.0.0.1:"));
+        EXPECT_TRUE(log.waitFor(c.logged));
     }
 }
 
@@ -480,6 +529,15 @@ TEST_F(TcpProtocolClientTest, WhatCanNeverFitTheReceiveBufferEndsTheConnection)
     EXPECT_TRUE(client_->isRemovable());
     EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateUndecided);
     EXPECT_TRUE(nothingWritten());
+
+    // A first line that does not end within the buffer and may still be a
+    // request line: a page's long address must not make its body lines.
+    TearDown();
+    SetUp();
+    feed("POST /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\nGET /A\r\n");
+    EXPECT_TRUE(client_->isRemovable());
+    EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateUndecided);
+    EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRepliesAreWritten)

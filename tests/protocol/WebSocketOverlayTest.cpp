@@ -28,46 +28,71 @@ int detect(WebSocketOverlay& overlay, std::string text)
     return overlay.detectWebSocket(buffer.data(), sizeOf(text));
 }
 
-TEST(WebSocketOverlay, TellsOpeningRequestsFromPlainLines)
+TEST(WebSocketOverlay, TellsHttpRequestsFromPlainLines)
 {
+    constexpr int kWait = WebSocketOverlay::DetectWait;
+    constexpr int kWebSocket = WebSocketOverlay::DetectWebSocket;
+    constexpr int kPlain = WebSocketOverlay::DetectPlain;
+    constexpr int kRefused = WebSocketOverlay::DetectRefused;
+    const std::string key = "Sec-WebSocket-Key: " + std::string(kSampleKey) + "\r\n";
     struct Case
     {
         std::string text;
         int expected;
+        bool requestLine;  // an HTTP request line came whole
     } cases[] = {
-        {"GE", WebSocketOverlay::DetectWait},
-        {"GET ", WebSocketOverlay::DetectWait},
-        {"GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /SYS\n", WebSocketOverlay::DetectPlain},
-        {"GETALL /SYS\r\n", WebSocketOverlay::DetectPlain},
-        {"SET /A.b=1\r\n", WebSocketOverlay::DetectPlain},
-        {"1234#GET /A\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /chat HTTP/1.1\r\nHost: x\r\n", WebSocketOverlay::DetectWait},
-        {"GET /chat HTTP/1.0\r\n", WebSocketOverlay::DetectWait},
-        {"GET /chat HTTP/1.1", WebSocketOverlay::DetectWait},
+        {"", kWait, false},
+        {"GE", kWait, false},
+        {"GET ", kWait, false},
+        {"GET /MANAGEMENT/NETWORK/PROTOCOL.*\r\n", kPlain, false},
+        {"GET /SYS\n", kPlain, false},
+        {"GETALL /SYS\r\n", kPlain, false},
+        {"SET /A.b=1\r\n", kPlain, false},
+        {"1234#GET /A\r\n", kPlain, false},
+        // Lines that can no longer become a request line are plain at once:
+        // a value with a blank, a debug command, a byte no browser sends raw.
+        {"SET /A.b=x y", kPlain, false},
+        {"{!RD(0,0,0,16)}", kPlain, false},
+        {"SET /A.b=\xC3\xA9", kPlain, false},
+        {"\r\nGET / HTTP/1.1\r\n\r\n", kPlain, false},
+        // Until the first line ends, one that still may be a request line
+        // waits: a BX3 line is not run before its end anyway.
+        {"SET /A.b=1", kWait, false},
+        {"POST", kWait, false},
+        {"POST / HTTP/1.", kWait, false},
+        {"GET /chat HTTP/1.1", kWait, false},
+        {"GET /chat HTTP/1.1\r\nHost: x\r\n", kWait, true},
+        {"GET /chat HTTP/1.0\r\n", kWait, true},
+        {"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 12\r\n", kWait, true},
         // The first line decides: a BX3 line never gets the blank line an
         // HTTP request waits for.
-        {"GET /A B\r\n", WebSocketOverlay::DetectPlain},
-        {"GET / x\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /chat HTTP/2\r\n", WebSocketOverlay::DetectPlain},
-        {"GET /chat HTTP/1.1 x\r\n", WebSocketOverlay::DetectPlain},
-        {"GET  HTTP/1.1\r\n", WebSocketOverlay::DetectPlain},
-        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", WebSocketOverlay::DetectRefused},
-        {openingRequestWith("Sec-WebSocket-Key: " + std::string(kSampleKey) +
-                            "\r\nSec-WebSocket-Version: 8\r\n"),
-         WebSocketOverlay::DetectRefused},
-        {openingRequestWith("Sec-WebSocket-Version: 13\r\n"), WebSocketOverlay::DetectRefused},
-        {openingRequestWith("Sec-WebSocket-Key: " + std::string(kSampleKey) +
-                            "\r\nSec-WebSocket-Version: 13\r\n"),
-         WebSocketOverlay::DetectWebSocket},
+        {"GET /A B\r\n", kPlain, false},
+        {"GET / x\r\n", kPlain, false},
+        {"GET /chat HTTP/2\r\n", kPlain, false},
+        {"GET /chat HTTP/1.1x\r\n", kPlain, false},
+        {"GET /chat HTTP/1.1 x\r\n", kPlain, false},
+        {"GET  HTTP/1.1\r\n", kPlain, false},
+        {"GET\tHTTP/1.1\r\n", kPlain, false},
+        // Any other complete request is refused, its body never a line.
+        {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", kRefused, true},
+        {"POST / HTTP/1.1\r\nHost: x\r\n\r\nSET /A.b=1\n", kRefused, true},
+        {"OPTIONS * HTTP/1.1\r\n\r\n", kRefused, true},
+        {"PRI * HTTP/2.0\r\n\r\n", kRefused, true},
+        {"M-SEARCH * HTTP/10.20\r\n\r\n", kRefused, true},
+        {openingRequestWith(key + "Sec-WebSocket-Version: 8\r\n"), kRefused, true},
+        {openingRequestWith("Sec-WebSocket-Version: 13\r\n"), kRefused, true},
+        {"POST /chat HTTP/1.1\r\n" + key + "Sec-WebSocket-Version: 13\r\n\r\n", kRefused, true},
+        {"get /chat HTTP/1.1\r\n" + key + "Sec-WebSocket-Version: 13\r\n\r\n", kRefused, true},
+        {openingRequestWith(key + "Sec-WebSocket-Version: 13\r\n"), kWebSocket, true},
         // Header names are case-insensitive in HTTP.
         {openingRequestWith("sec-websocket-key: " + std::string(kSampleKey) +
                             "\r\nSec-Websocket-Version: 13\r\n"),
-         WebSocketOverlay::DetectWebSocket},
+         kWebSocket, true},
     };
     for (const Case& c : cases) {
         WebSocketOverlay overlay;
         EXPECT_EQ(detect(overlay, c.text), c.expected) << c.text;
+        EXPECT_EQ(overlay.hasRequestLine(), c.requestLine) << c.text;
     }
 }
 
@@ -106,7 +131,7 @@ TEST(WebSocketOverlay, HeaderValueFollowsTheFirstColonAndBlank)
     EXPECT_EQ(WebSocketOverlay::getValueFromHeaderLine("GET / HTTP/1.1"), nullptr);
 }
 
-TEST(WebSocketOverlay, ReadsTheOriginAndHostHeadersByTheirWholeName)
+TEST(WebSocketOverlay, ReadsTheOriginHeaderByItsWholeName)
 {
     struct Case
     {
@@ -114,18 +139,12 @@ TEST(WebSocketOverlay, ReadsTheOriginAndHostHeadersByTheirWholeName)
         std::string headers;
         unsigned int originCount;
         std::string origin;
-        std::string host;
     } cases[] = {
-        {"none", "", 0, "", "server.example.com"},
-        {"a browser's", "Origin: http://device.local\r\n", 1, "http://device.local",
-         "server.example.com"},
-        {"without the blank, with blanks behind", "origin:http://a  \r\n", 1, "http://a",
-         "server.example.com"},
-        {"given twice", "Origin: http://a\r\nOrigin: http://b\r\n", 2, "http://b",
-         "server.example.com"},
-        {"another header that begins alike", "Origin-Agent-Cluster: ?1\r\n", 0, "",
-         "server.example.com"},
-        {"a later Host", "HOST: 10.0.0.5:6107\r\n", 0, "", "10.0.0.5:6107"},
+        {"none", "", 0, ""},
+        {"a browser's", "Origin: http://device.local\r\n", 1, "http://device.local"},
+        {"without the blank, with blanks behind", "origin:http://a  \r\n", 1, "http://a"},
+        {"given twice", "Origin: http://a\r\nOrigin: http://b\r\n", 2, "http://b"},
+        {"another header that begins alike", "Origin-Agent-Cluster: ?1\r\n", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +155,6 @@ TEST(WebSocketOverlay, ReadsTheOriginAndHostHeadersByTheirWholeName)
                   WebSocketOverlay::DetectWebSocket);
         EXPECT_EQ(overlay.getOriginRequest().originCount, c.originCount);
         EXPECT_EQ(overlay.getOriginRequest().origin, c.origin);
-        EXPECT_EQ(overlay.getOriginRequest().host, c.host);
     }
 }
 
