@@ -6,6 +6,7 @@
 #include "SecondHolder.h"
 #include "runtime/SystemRoot.h"
 #include "sim/Sandbox.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,9 @@ protected:
 
     std::string savedRoot_;
     std::string root_;
-    DfuFlasherManager manager_{kDevice, std::chrono::milliseconds(200)};
+    // A stand-in that ends is never killed, however slow the machine: only
+    // the hung program's test waits for the kill, with a short grace.
+    DfuFlasherManager manager_{kDevice, kWaitTimeout};
 };
 
 TEST_F(DfuFlasherTest, WriteNamesTheRangeInHexadecimalAndVerifiesOnRequest)
@@ -112,7 +115,8 @@ TEST_F(DfuFlasherTest, AStartAddressThatIsNotAHexNumberRunsNothing)
 TEST_F(DfuFlasherTest, AHungProgramIsKilledAndFails)
 {
     standIn("exec sleep 600\n");
-    auto flasher = manager_.acquireDfuFlasher();
+    DfuFlasherManager impatient{kDevice, std::chrono::milliseconds(200)};
+    auto flasher = impatient.acquireDfuFlasher();
     EXPECT_EQ(flasher->write("/pkg/a.bin", "0x08000000", 16, true).getLastError(), 1u);
     EXPECT_EQ(flasher->getCpuInfo().getLastError(), 1u);
 }
