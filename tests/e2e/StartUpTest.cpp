@@ -73,8 +73,16 @@ std::vector<ThreadPlace> threadsOf(pid_t pid)
     for (const auto& entry : std::filesystem::directory_iterator(tasks)) {
         std::ifstream comm(entry.path() / "comm");
         std::string name;
-        std::getline(comm, name);
-        threads.push_back({name, namespaceOf((entry.path() / "ns" / "net").string())});
+        // A thread that ended since the listing (a task's short helper)
+        // has no name or network left to read: it is not one of the
+        // daemon's now.
+        if (!std::getline(comm, name) || name.empty()) {
+            continue;
+        }
+        const ino_t network = namespaceOf((entry.path() / "ns" / "net").string());
+        if (network != 0) {
+            threads.push_back({name, network});
+        }
     }
     return threads;
 }
