@@ -128,10 +128,10 @@ TEST(BootTest, SigtermEndsARunningDaemonCleanly)
     // The port is served once the tree is built, just before the main
     // loop, which the signal must end.
     ASSERT_TRUE(core.waitForPort()) << core.output();
-    int elapsedMs = 0;
-    EXPECT_EQ(core.terminate(CoreProcess::kStartPatienceMs, &elapsedMs), 0) << core.output();
-    // Generous: the stop must not sit out a thread's idle wait of seconds.
-    EXPECT_LT(elapsedMs, 5000);
+    // How soon it ends (no thread sitting out an idle wait of seconds) is
+    // measured by bench/daemon/core-startup.sh: a bound here would fail a
+    // loaded machine, not a slow stop.
+    EXPECT_EQ(core.terminate(CoreProcess::kStartPatienceMs), 0) << core.output();
     EXPECT_EQ(core.countLogged("Crash"), 0);
 }
 

@@ -48,19 +48,11 @@ const char* const kUnshare = "/usr/bin/unshare";
 // The socat relays of the bridge.
 const char* const kSocat = "/usr/bin/socat";
 
-using Clock = std::chrono::steady_clock;
-
 const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS",
                                          "TSAN_OPTIONS"};
 // How a sanitizer's report begins.
 const char* const kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
                                          "WARNING: ThreadSanitizer", "runtime error:"};
-
-int elapsedSince(Clock::time_point start)
-{
-    return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
 
 // Runs socat with the two addresses, in the namespace given by descriptor
 // (-1: the calling thread's).
@@ -318,17 +310,12 @@ int CoreProcess::waitForExit(int timeoutMs)
     return WIFSIGNALED(status_) ? 128 + WTERMSIG(status_) : WEXITSTATUS(status_);
 }
 
-int CoreProcess::terminate(int timeoutMs, int* elapsedMs)
+int CoreProcess::terminate(int timeoutMs)
 {
-    const Clock::time_point start = Clock::now();
     if (isRunning()) {
         kill(pid_, SIGTERM);
     }
-    const int status = waitForExit(timeoutMs);
-    if (elapsedMs != nullptr) {
-        *elapsedMs = elapsedSince(start);
-    }
-    return status;
+    return waitForExit(timeoutMs);
 }
 
 bool CoreProcess::typeKeys(const std::string& keys)

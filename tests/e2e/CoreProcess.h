@@ -73,7 +73,7 @@ public:
 
     // SIGTERM and the wait for the end; the exit status (128 + signal when
     // a signal ended it), -1 when it did not end within the time.
-    int terminate(int timeoutMs = kStartPatienceMs, int* elapsedMs = nullptr);
+    int terminate(int timeoutMs = kStartPatienceMs);
     // The exit status once it ended within the time, else -1.
     int waitForExit(int timeoutMs);
     bool isRunning();

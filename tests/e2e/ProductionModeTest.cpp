@@ -98,9 +98,9 @@ TEST_F(ProductionModeTest, TheFabricsPortsAreShownAndPolled)
 TEST_F(ProductionModeTest, SigtermEndsItCleanly)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    int elapsedMs = 0;
-    EXPECT_EQ(core_.terminate(CoreProcess::kStartPatienceMs, &elapsedMs), 0) << core_.output();
-    EXPECT_LT(elapsedMs, 5000);
+    // How soon it ends is measured by bench/daemon/core-startup.sh: a
+    // bound here would fail a loaded machine, not a slow stop.
+    EXPECT_EQ(core_.terminate(CoreProcess::kStartPatienceMs), 0) << core_.output();
     EXPECT_EQ(core_.countLogged("Crash"), 0);
 }
 
