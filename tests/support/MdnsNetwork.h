@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitTimeout.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -55,7 +57,7 @@ public:
     template <typename Check>
     bool waitForService(const std::string& namespacePath, const std::string& type,
                         const std::string& name, Check check, Service* found = nullptr,
-                        int timeoutMs = 30000);
+                        int timeoutMs = kTestWaitMs);
 
     // What the programs it ran wrote to their standard error.
     std::string log() const;
