@@ -109,4 +109,30 @@ TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
     EXPECT_EQ(client.getHostnName(), "zarn-last");
 }
 
+// The poll's thread may come to a host-name change only once avahi is done
+// with the name. The group it then resets still reports the state of the
+// commit before, as avahi's later signals have not reached it yet, and is
+// created anew all the same: with the label changed since, which only a
+// new creation publishes.
+TEST_F(BxrAvahiClientOnAvahi, RecreatesAGroupResetOnlyAfterAvahiTookTheHostName)
+{
+    BxrAvahiClient client;
+    ASSERT_FALSE(client.init().hasError());
+    auto* group = new BxrAvahiClientEntryGroup(&client, "Test Service", "mc0");
+    auto* service = new BxrAvahiService(kType, 6107);
+    service->addTextField("label", "first");
+    group->addService(service);
+    {
+        BxrAvahiClient::PollLock poll(&client);
+        EXPECT_FALSE(client.setHostName("zarn-one").hasError());
+        client.publishGroup(group);
+        service->updateTextField("label", "second");
+        // The poll's thread waits for this lock meanwhile.
+        EXPECT_TRUE(avahi_.waitForRunning()) << avahi_.log();
+    }
+    EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
+        return s.host == "zarn-one.local" && s.text.count("label=second") == 1;
+    })) << avahi_.log();
+}
+
 }  // namespace

@@ -181,7 +181,12 @@ bool MdnsNetwork::startAvahi(const std::string& namespacePath, const std::string
               {ZARN_MDNS_RESPONDER_PATH, "avahi", directory_, hostName, interfaceName}) <= 0) {
         return false;
     }
-    // Running once its server reports AVAHI_SERVER_RUNNING (2) on the bus.
+    return waitForRunning();
+}
+
+bool MdnsNetwork::waitForRunning()
+{
+    // AVAHI_SERVER_RUNNING is 2.
     return waitUntil([&] {
         return capture("",
                        {"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.Avahi",

@@ -31,6 +31,9 @@ public:
     // running.
     bool startAvahi(const std::string& namespacePath, const std::string& hostName,
                     const std::string& interfaceName);
+    // Waits until avahi on the bus reports its server running: started, or
+    // done with a host name it was given.
+    bool waitForRunning();
     // Runs a program in the namespace with this bus; its pid, or -1.
     pid_t spawn(const std::string& namespacePath, const std::vector<std::string>& arguments);
 
