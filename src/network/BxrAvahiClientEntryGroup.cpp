@@ -68,8 +68,12 @@ ErrorCode BxrAvahiClientEntryGroup::createServices()
             return ErrorCode(2);
         }
     }
+    // The state is the one avahi signalled last: a group reset since, whose
+    // signals have not all been dispatched yet, still reports the commit
+    // before. Only one that holds its services is left alone.
     const int state = avahi_entry_group_get_state(avahiEntryGroup_);
-    if (state == AVAHI_ENTRY_GROUP_REGISTERING || state == AVAHI_ENTRY_GROUP_ESTABLISHED) {
+    if ((state == AVAHI_ENTRY_GROUP_REGISTERING || state == AVAHI_ENTRY_GROUP_ESTABLISHED) &&
+        avahi_entry_group_is_empty(avahiEntryGroup_) != 1) {
         return ErrorCode::ok;
     }
     const int index = getEthernetInterfaceIndex();

@@ -35,7 +35,8 @@ public:
     void removeService(BxrAvahiService* service);
 
     // Adds every service and commits; 0 also when the group is registering
-    // or established already, 2 when avahi refused (logged).
+    // or established already, 2 when avahi refused (logged). A group reset
+    // since is created anew, whatever state avahi last signalled for it.
     [[nodiscard]] ErrorCode createServices();
     // New TXT records for an established group: 0, 1 when the group is not
     // established (nothing changes), 3 when avahi refused (logged).

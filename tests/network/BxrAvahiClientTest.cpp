@@ -77,20 +77,24 @@ TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
 
     // Each host-name change has the poll's thread reset and re-create the
     // group under the client's mutex, while another thread updates the TXT
-    // record: both take the poll's lock first, so neither waits for the
-    // other's second lock.
+    // record over and over: both take the poll's lock first, so neither
+    // waits for the other's second lock. The value changes once, then stays:
+    // avahi reads its own announcements back, and one of a value it has
+    // replaced meanwhile counts as a rival's, so a record rewritten
+    // faster than they come back collides with itself and is renamed.
     std::atomic<bool> changing{true};
     std::thread labels([&] {
-        for (int i = 0; changing; ++i) {
+        while (changing) {
             BxrAvahiClient::PollLock poll(&client);
-            service->updateTextField("label", std::to_string(i));
+            service->updateTextField("label", "changing");
             group->updateGroup().ignoreErrorCheck();
         }
     });
+    // The update is kept across each re-creation.
     for (const std::string name : {"zarn-two", "zarn-three", "zarn-last"}) {
         EXPECT_FALSE(client.setHostName(name).hasError());
         EXPECT_TRUE(published([&](const MdnsNetwork::Service& s) {
-            return s.host == name + ".local";
+            return s.host == name + ".local" && s.text.count("label=changing") == 1;
         })) << name
             << "\n"
             << avahi_.log();
@@ -105,8 +109,34 @@ TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
     }
     EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
         return s.host == "zarn-last.local" && s.text.count("label=last") == 1;
-    }));
+    })) << avahi_.log();
     EXPECT_EQ(client.getHostnName(), "zarn-last");
+}
+
+// The poll's thread may come to a host-name change only once avahi is done
+// with the name. The group it then resets still reports the state of the
+// commit before, as avahi's later signals have not reached it yet, and is
+// created anew all the same: with the label changed since, which only a
+// new creation publishes.
+TEST_F(BxrAvahiClientOnAvahi, RecreatesAGroupResetOnlyAfterAvahiTookTheHostName)
+{
+    BxrAvahiClient client;
+    ASSERT_FALSE(client.init().hasError());
+    auto* group = new BxrAvahiClientEntryGroup(&client, "Test Service", "mc0");
+    auto* service = new BxrAvahiService(kType, 6107);
+    service->addTextField("label", "first");
+    group->addService(service);
+    {
+        BxrAvahiClient::PollLock poll(&client);
+        EXPECT_FALSE(client.setHostName("zarn-one").hasError());
+        client.publishGroup(group);
+        service->updateTextField("label", "second");
+        // The poll's thread waits for this lock meanwhile.
+        EXPECT_TRUE(avahi_.waitForRunning()) << avahi_.log();
+    }
+    EXPECT_TRUE(published([](const MdnsNetwork::Service& s) {
+        return s.host == "zarn-one.local" && s.text.count("label=second") == 1;
+    })) << avahi_.log();
 }
 
 }  // namespace

@@ -154,12 +154,10 @@ pid_t MdnsNetwork::spawn(const std::string& namespacePath,
 bool MdnsNetwork::waitForBus()
 {
     const std::string socket = directory_ + "/bus";
-    return waitUntil(
-        [&] {
-            struct stat status;
-            return stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
-        },
-        std::chrono::milliseconds(10000));
+    return waitUntil([&] {
+        struct stat status;
+        return stat(socket.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+    });
 }
 
 bool MdnsNetwork::startBus()
@@ -183,15 +181,18 @@ bool MdnsNetwork::startAvahi(const std::string& namespacePath, const std::string
               {ZARN_MDNS_RESPONDER_PATH, "avahi", directory_, hostName, interfaceName}) <= 0) {
         return false;
     }
-    // Running once its server reports AVAHI_SERVER_RUNNING (2) on the bus.
-    return waitUntil(
-        [&] {
-            return capture("", {"dbus-send", "--system", "--print-reply",
-                                "--dest=org.freedesktop.Avahi", "/",
-                                "org.freedesktop.Avahi.Server.GetState"})
-                       .find("int32 2") != std::string::npos;
-        },
-        std::chrono::milliseconds(20000));
+    return waitForRunning();
+}
+
+bool MdnsNetwork::waitForRunning()
+{
+    // AVAHI_SERVER_RUNNING is 2.
+    return waitUntil([&] {
+        return capture("",
+                       {"dbus-send", "--system", "--print-reply", "--dest=org.freedesktop.Avahi",
+                        "/", "org.freedesktop.Avahi.Server.GetState"})
+                   .find("int32 2") != std::string::npos;
+    });
 }
 
 std::vector<MdnsNetwork::Service> MdnsNetwork::browse(const std::string& namespacePath,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitTimeout.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -29,6 +31,9 @@ public:
     // running.
     bool startAvahi(const std::string& namespacePath, const std::string& hostName,
                     const std::string& interfaceName);
+    // Waits until avahi on the bus reports its server running: started, or
+    // done with a host name it was given.
+    bool waitForRunning();
     // Runs a program in the namespace with this bus; its pid, or -1.
     pid_t spawn(const std::string& namespacePath, const std::vector<std::string>& arguments);
 
@@ -55,7 +60,7 @@ public:
     template <typename Check>
     bool waitForService(const std::string& namespacePath, const std::string& type,
                         const std::string& name, Check check, Service* found = nullptr,
-                        int timeoutMs = 30000);
+                        int timeoutMs = kTestWaitMs);
 
     // What the programs it ran wrote to their standard error.
     std::string log() const;
