@@ -64,7 +64,7 @@ public:
 
     // Reads until a datagram holds one of the texts: false when none came
     // before a wait of timeoutMs for the next one ran out.
-    bool waitFor(std::initializer_list<std::string_view> texts, int timeoutMs = 5000)
+    bool waitFor(std::initializer_list<std::string_view> texts, int timeoutMs = kTestWaitMs)
     {
         for (std::string line = receive(timeoutMs); !line.empty(); line = receive(timeoutMs)) {
             for (std::string_view text : texts) {
@@ -75,7 +75,7 @@ public:
         }
         return false;
     }
-    bool waitFor(const std::string& text, int timeoutMs = 5000)
+    bool waitFor(const std::string& text, int timeoutMs = kTestWaitMs)
     {
         std::string_view view = text;
         return waitFor({view}, timeoutMs);
