@@ -47,11 +47,17 @@ public:
         }
     }
 
+    // True once a datagram is there to be received, false after the time-out.
+    bool readable(int timeoutMs = kTestWaitMs)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) == 1;
+    }
+
     // The next datagram, bytes as received; empty after the time-out.
     std::string receive(int timeoutMs = kTestWaitMs)
     {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) != 1) {
+        if (!readable(timeoutMs)) {
             return std::string();
         }
         char buffer[4096];
