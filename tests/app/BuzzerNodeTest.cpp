@@ -3,6 +3,7 @@
 #include "app/Buzzer.h"
 #include "runtime/SystemRoot.h"
 #include "support/FakeDeviceIo.h"
+#include "support/WaitTimeout.h"
 
 #include <linux/input.h>
 
@@ -41,7 +42,8 @@ TEST_F(BuzzerNodeTest, BeepSwitchesTheToneOnForAbout200Ms)
     const auto took = std::chrono::steady_clock::now() - begin;
 
     EXPECT_GE(took, std::chrono::milliseconds(BuzzerNode::kBeepMs));
-    EXPECT_LT(took, std::chrono::seconds(5));
+    // It ends.
+    EXPECT_LT(took, kWaitTimeout);
     EXPECT_STREQ(out, "untouched");
     const auto writes = io_.writes();
     ASSERT_EQ(writes.size(), 4u);

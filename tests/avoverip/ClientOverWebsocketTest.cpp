@@ -6,6 +6,7 @@
 #include "avoverip/Client.h"
 #include "avoverip/DeviceManager.h"
 #include "runtime/TimerService.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -163,12 +164,17 @@ TEST_F(ClientOverWebsocketTest, AnswersTheClientCannotReadEndTheirCommandAndTheC
     ASSERT_TRUE(connections_.waitForItem("true"));
     client_->setCommandTimeout(std::chrono::milliseconds(300));
 
-    // Not JSON: dropped, so the command waits for its time-out.
+    // Not JSON: dropped, so the command waits for its time-out. The server
+    // takes the next connection only once the time-out is long again: a
+    // handshake or command that is answered must never race it.
     server_.setFault(sim::AvOverIpServer::Fault::NonJson, 1);
+    ASSERT_TRUE(server_.setRefusing(true));
     getSettings("garbled");
     ASSERT_TRUE(answers_.waitFor(1));
     EXPECT_EQ(answers_.items(), Lines{R"(garbled failed {"error":"Command timed out"})"});
     EXPECT_EQ(capture_.count("Failed to parse the response!"), 1);
+    client_->setCommandTimeout(kWaitTimeout);
+    ASSERT_TRUE(server_.setRefusing(false));
     ASSERT_TRUE(connections_.waitFor(3));
 
     // A status the client does not know closes the connection at once.

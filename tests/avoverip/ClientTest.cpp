@@ -1,6 +1,7 @@
 // The API client's command flow, with the test in the websocket's place.
 #include "ClientHarness.h"
 #include "app/LogCapture.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -258,8 +259,10 @@ TEST_F(ClientTest, PartialErrorsOfASuccessAreLoggedAndTheCommandStillSucceeds)
 
 TEST_F(ClientTest, ACommandWithoutAnAnswerTimesOutAndTheConnectionStartsAfresh)
 {
-    harness_.client->setCommandTimeout(std::chrono::milliseconds(100));
+    // Only the unanswered command has the short time-out: the handshakes,
+    // answered by the test, never race it.
     harness_.connectAndAgree();
+    harness_.client->setCommandTimeout(std::chrono::milliseconds(100));
     harness_.send(kGet, "silent");
     harness_.send("get 0a1b2c3d4e5f identity", "next");
     ASSERT_TRUE(harness_.answers.waitFor(1));
@@ -267,6 +270,7 @@ TEST_F(ClientTest, ACommandWithoutAnAnswerTimesOutAndTheConnectionStartsAfresh)
     ASSERT_TRUE(harness_.channel.waitForDisconnects(1));
     EXPECT_EQ(log_.count("BlueriverClient command timed out: get 0a1b2c3d4e5f settings"), 1);
 
+    harness_.client->setCommandTimeout(kWaitTimeout);
     harness_.client->onDisconnect();
     harness_.connectAndAgree();
     ASSERT_TRUE(harness_.channel.waitForSent(4));

@@ -2,6 +2,8 @@
 
 #include "support/TcpTestPeer.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitTimeout.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr int kPatienceMs = 20000;
+constexpr int kPatienceMs = kTestWaitMs;
 
 class BoardEmulatorTest : public ::testing::Test
 {
@@ -201,16 +203,18 @@ TEST_F(BoardEmulatorTest, RefusesConnectionsWhileToldAndClosesThemOnRequest)
     board->setFaults(faults);
     TcpTestPeer refused;
     // The listener goes on the serving thread: wait until connects fail.
-    for (int i = 0; i < 1000 && connect(refused); ++i) {
+    EXPECT_TRUE(waitUntil([&] {
+        if (!connect(refused)) {
+            return true;
+        }
         refused.close();
         board->waitForConnectionCount(0, 10);
-    }
+        return false;
+    }));
     EXPECT_FALSE(refused.isConnected());
     board->setFaults(sim::BoardEmulator::Faults());
     TcpTestPeer peer;
-    for (int i = 0; i < 1000 && !connect(peer); ++i) {
-        board->waitForConnectionCount(1, 10);
-    }
+    EXPECT_TRUE(waitUntil([&] { return connect(peer); }));
     ASSERT_TRUE(peer.isConnected());
     ASSERT_TRUE(board->waitForConnectionCount(1, kPatienceMs));
     board->closeConnections();

@@ -2,6 +2,7 @@
 
 #include "BoardFrame.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitTimeout.h"
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,7 +38,7 @@ public:
     ~TimeSyncNetwork() { ::close(fd_); }
 
     // The next datagram, empty when none comes within the wait.
-    Bytes receive(int waitMs = 2000)
+    Bytes receive(int waitMs = kTestWaitMs)
     {
         pollfd ready{fd_, POLLIN, 0};
         if (::poll(&ready, 1, waitMs) != 1) {

@@ -1,4 +1,5 @@
 #include "daemon/ApplicationCommon.h"
+#include "support/WaitTimeout.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -39,7 +40,7 @@ protected:
     bool waitReadable()
     {
         pollfd p{slave_, POLLIN, 0};
-        return poll(&p, 1, 2000) == 1;
+        return poll(&p, 1, kTestWaitMs) == 1;
     }
     void expectTerminalUnchanged()
     {

@@ -29,7 +29,12 @@ mkdir -p "$ZARN_SANDBOX/dev"
 "$log_reader" "$work/syslog" --socket "$ZARN_SANDBOX/dev/log" 9>&- &
 reader=$!
 trap 'kill $reader 2>/dev/null; wait $reader 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do [ -S "$ZARN_SANDBOX/dev/log" ] && break; sleep 0.05; done
+# How long the script waits for what it expects, in seconds: the test
+# programs' common deadline (tests/support/WaitTimeout.h), as a loaded
+# machine may hold the reader up for long.
+patience=30
+deadline=$((SECONDS + patience))
+until [ -S "$ZARN_SANDBOX/dev/log" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.05; done
 cd "$work" || exit 1
 
 fail() {
@@ -53,7 +58,12 @@ expect() {
     echo "  expected: $(printf '%q' "$expected")"
   fi
   if [ -n "$logged" ]; then
-    for _ in $(seq 40); do grep -qF -- "$logged" "$work/syslog" && return; sleep 0.05; done
+    local deadline=$((SECONDS + patience))
+    until [ "$SECONDS" -ge "$deadline" ]; do
+      grep -qF -- "$logged" "$work/syslog" && return
+      sleep 0.05
+    done
+    grep -qF -- "$logged" "$work/syslog" && return
     fail "$@"
     echo "  not logged: $logged"
     echo "  log: $(tr '\0' '\n' < "$work/syslog" | head -c 2000)"

@@ -15,8 +15,9 @@ namespace {
 using namespace std::string_literals;
 using Lines = std::vector<std::string>;
 
-// The lines the daemon writes until `count` came, it closes or the time is up.
-Lines readLines(TcpTestPeer& peer, size_t count, int timeoutMs = 10000)
+// The lines the daemon writes until `count` came, it closes or no more come
+// within a reply's patience.
+Lines readLines(TcpTestPeer& peer, size_t count, int timeoutMs = Bx3Client::kReplyPatienceMs)
 {
     Lines lines;
     std::string text;
@@ -82,7 +83,7 @@ TEST_F(BadInputTest, AControllerSendingFarMoreThanRunsAtOnceIsSlowedAndAnsweredI
     ASSERT_TRUE(flood->send(burst));
 
     // Every reply, in order, and the connection stays.
-    const Lines replies = readLines(*flood, kRequests, 30000);
+    const Lines replies = readLines(*flood, kRequests);
     ASSERT_EQ(replies.size(), static_cast<size_t>(kRequests));
     for (size_t i = 0; i < replies.size(); ++i) {
         ASSERT_EQ(replies[i], expected[i]) << "reply " << i;

@@ -56,11 +56,11 @@ TEST(BootTest, ADamagedDatabasePageEndsTheBootWithFactoryDefaults)
         ASSERT_EQ(client.ask("SET /MEDIA/NAMES/VIDEO.O8=1;Monitor"),
                   "pw /MEDIA/NAMES/VIDEO.O8=1;Monitor");
     }
-    ASSERT_EQ(core.terminate(10000), 0) << core.output();
+    ASSERT_EQ(core.terminate(), 0) << core.output();
     ASSERT_TRUE(overwriteDatabasePage(core.databasePath(), 3));
 
     ASSERT_TRUE(core.start());
-    EXPECT_EQ(core.waitForExit(20000), 0) << core.output();
+    EXPECT_EQ(core.waitForExit(CoreProcess::kStartPatienceMs), 0) << core.output();
     EXPECT_TRUE(core.awaitLoggedTimes(boot, 1));
     EXPECT_TRUE(
         core.awaitLoggedTimes("3;Database;0x00000000;Database integrity check failed: ", 1));
@@ -92,7 +92,7 @@ TEST(BootTest, ADamagedIndexKeyEndsTheBootWithFactoryDefaults)
         ASSERT_EQ(client.ask("SET /MANAGEMENT/LABEL.DeviceLabel=Studio A"),
                   "pw /MANAGEMENT/LABEL.DeviceLabel=Studio A");
     }
-    ASSERT_EQ(core.terminate(10000), 0) << core.output();
+    ASSERT_EQ(core.terminate(), 0) << core.output();
     {
         SqlProbe probe(core.databasePath());
         const std::string root = probe.scalar(

@@ -80,7 +80,7 @@ TEST(Bx3ClientTest, ALineCutByATimeOutIsReadWholeOnceTheRestComes)
     EXPECT_TRUE(client.notifications(1, 50).empty());
     ASSERT_TRUE(source.write("\nCHG /SYS/OB3.Status=Operational\r\n"));
     EXPECT_EQ(
-        client.notifications(2, 1000),
+        client.notifications(2),
         (std::vector<std::string>{"NEW /SYS/OB3/AVXPORT1", "CHG /SYS/OB3.Status=Operational"}));
 }
 

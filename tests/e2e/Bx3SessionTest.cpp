@@ -87,7 +87,7 @@ TEST_F(Bx3SessionTest, SetTimeTakesTheIsoFormOnlyAndLeavesTheHostClockAlone)
 TEST_F(Bx3SessionTest, SubscribersHearTheTimeEverySecond)
 {
     EXPECT_EQ(ask("OPEN /MANAGEMENT/DATETIME"), "o- /MANAGEMENT/DATETIME");
-    const Lines heard = client_->notifications(4, 5000);
+    const Lines heard = client_->notifications(4);
     size_t times = 0;
     size_t uptimes = 0;
     for (const std::string& line : heard) {

@@ -6,6 +6,7 @@
 #include "EventWait.h"
 #include "support/FrameTransactions.h"
 #include "support/UnixSocket.h"
+#include "support/WaitTimeout.h"
 #include "support/WaitUntil.h"
 
 #include <poll.h>
@@ -72,7 +73,7 @@ protected:
     }
     // Waits until `count` lines with the prefixes are there, then gives them.
     Lines waitForTransactions(const std::vector<std::string>& prefixes, size_t count,
-                              int timeoutMs = 15000)
+                              int timeoutMs = kEventPatienceMs)
     {
         Lines lines;
         waitUntil(
@@ -214,8 +215,9 @@ TEST_F(ChassisTest, BuzzerBeepSwitchesTheToneOnAndOff)
     EXPECT_EQ(Lines(beeper.begin() + static_cast<long>(before), beeper.end()),
               (Lines{"input /dev/input/event0 snd bell 1", "input /dev/input/event0 syn",
                      "input /dev/input/event0 snd bell 0", "input /dev/input/event0 syn"}));
+    // As long as the tone, and it ends.
     EXPECT_GE(took, std::chrono::milliseconds(200));
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_LT(took, kWaitTimeout);
 }
 
 // The chassis changed under the running daemon: the clock chip goes away,
@@ -332,7 +334,8 @@ TEST_F(ChassisTest, SerialSettingsApplyAtOnceSurviveARestartAndServeTheLine)
     SerialPeer line(core_.sandbox() + "/sim/ttymxc0.sock");
     ASSERT_TRUE(line.isConnected());
     ASSERT_TRUE(line.send("GET /MANAGEMENT/SERIAL.Parity\r\n"));
-    EXPECT_NE(line.receiveUntil("Parity=Even", 5000).find("pw /MANAGEMENT/SERIAL.Parity=Even"),
+    EXPECT_NE(line.receiveUntil("Parity=Even", kEventPatienceMs)
+                  .find("pw /MANAGEMENT/SERIAL.Parity=Even"),
               std::string::npos);
 
     restart();

@@ -108,7 +108,7 @@ TEST_F(ChildProcessTest, AnUpdatesTransferHoldsOnlyTheStandardDescriptorsAndEnds
         << ::testing::PrintToString(held);
 
     ASSERT_EQ(kill(core_.pid(), SIGKILL), 0);
-    EXPECT_EQ(core_.waitForExit(10000), 128 + SIGKILL);
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 128 + SIGKILL);
     EXPECT_TRUE(waitUntil([&] { return !runs(transfer.entry); }))
         << "the transfer " << pid << " outlived the daemon";
 }

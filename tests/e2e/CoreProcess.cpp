@@ -382,18 +382,32 @@ std::vector<std::string> CoreProcess::transactions(const std::string& prefix) co
 void CoreProcess::collectLog()
 {
     while (collecting_) {
-        std::string datagram = syslog_->receive(50);
-        if (!datagram.empty()) {
+        if (syslog_->readable(50)) {
             std::lock_guard<std::mutex> guard(logMutex_);
-            logged_.push_back(std::move(datagram));
-            logArrived_.notify_all();
+            takeQueuedLog();
         }
+    }
+}
+
+void CoreProcess::takeQueuedLog()
+{
+    bool took = false;
+    for (std::string datagram = syslog_->receive(0); !datagram.empty();
+         datagram = syslog_->receive(0)) {
+        logged_.push_back(std::move(datagram));
+        took = true;
+    }
+    if (took) {
+        logArrived_.notify_all();
     }
 }
 
 std::vector<std::string> CoreProcess::logLines(int waitMs)
 {
     std::unique_lock<std::mutex> lock(logMutex_);
+    // What the daemon sent so far is taken here rather than left to the
+    // collector, which a loaded machine may hold up past the quiet time.
+    takeQueuedLog();
     for (;;) {
         const size_t seen = logged_.size();
         if (!logArrived_.wait_for(lock, std::chrono::milliseconds(waitMs),

@@ -139,6 +139,9 @@ private:
     std::string sandbox_;
     TestNetworkNamespace control_;
     void collectLog();
+    // Moves the datagrams queued at the socket to logged_, in their order;
+    // called with logMutex_ held, so that only one reader receives at a time.
+    void takeQueuedLog();
 
     std::unique_ptr<DatagramReader> syslog_;
     std::mutex logMutex_;

@@ -58,7 +58,7 @@ protected:
         if (!peer.send(command)) {
             return "";
         }
-        return peer.receiveUntil(last, 5000);
+        return peer.receiveUntil(last, Bx3Client::kReplyPatienceMs);
     }
 
     CoreProcess core_;
@@ -113,7 +113,7 @@ TEST_F(DebugPortTest, ASecondClientIsResetWhileTheFirstStaysServed)
     std::unique_ptr<TcpTestPeer> second = core_.connect(kDebugPort);
     ASSERT_TRUE(second->isConnected());
     bool reset = false;
-    EXPECT_TRUE(second->waitForEnd(&reset, 10000));
+    EXPECT_TRUE(second->waitForEnd(&reset, kEventPatienceMs));
     EXPECT_TRUE(reset);
 
     EXPECT_EQ(ask(*debug_, "{PING}"), "(PONG!)");

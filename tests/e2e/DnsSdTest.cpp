@@ -159,7 +159,7 @@ TEST_F(DnsSdTest, PublishesTheShippedControllerAndFollowsLabelAndHostName)
     // A change that is announced, to show that the one before was not.
     EXPECT_EQ(client_->ask("SET /MANAGEMENT/NETWORK.DhcpEnabled=false"),
               "pw /MANAGEMENT/NETWORK.DhcpEnabled=false");
-    const std::vector<std::string> changes = watcher.notifications(1, 10000);
+    const std::vector<std::string> changes = watcher.notifications(1);
     ASSERT_FALSE(changes.empty());
     EXPECT_EQ(changes.front(), "CHG /MANAGEMENT/NETWORK.DhcpEnabled=false");
 }

@@ -16,8 +16,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Polled one PHY per 100 ms over six PHYs: a change shows within about a
-// second; the margin is for a loaded machine.
-constexpr int kLinkPatienceMs = 5000;
+// second, and a loaded machine gets the end-to-end tests' patience.
+constexpr int kLinkPatienceMs = kEventPatienceMs;
 
 class EthernetTest : public DaemonSession
 {
@@ -169,8 +169,10 @@ TEST_F(EthernetTest, StatusIsReadOnlyAndRefreshAllAnnouncesByPortKind)
     seen = notificationCount();
     EXPECT_EQ(client_->ask("CALL /MANAGEMENT/ETHERNET/UP1:refreshAll()"),
               "mO /MANAGEMENT/ETHERNET/UP1:refreshAll=");
-    EXPECT_EQ(newNotifications(seen, 3, 500), (Lines{"CHG /MANAGEMENT/ETHERNET/UP1.RxCounter=5",
-                                                     "CHG /MANAGEMENT/ETHERNET/UP1.InUnicast=5"}));
+    EXPECT_EQ(newNotifications(seen, 2), (Lines{"CHG /MANAGEMENT/ETHERNET/UP1.RxCounter=5",
+                                                "CHG /MANAGEMENT/ETHERNET/UP1.InUnicast=5"}));
+    // And no third.
+    EXPECT_EQ(newNotifications(seen, 3, 500).size(), 2u);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(HelperProcessTest, NoHelperOutlivesAKilledDaemon)
     const std::vector<ProcessEntry> started = children();
 
     ASSERT_EQ(kill(core_.pid(), SIGKILL), 0);
-    EXPECT_EQ(core_.waitForExit(10000), 128 + SIGKILL);
+    EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 128 + SIGKILL);
     const auto left = [&] {
         std::vector<std::string> running;
         for (const ProcessEntry& entry : started) {

@@ -91,8 +91,7 @@ TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
               "pw /SYS/IB1/DEBUG/FWP2.SerialNumber=Press read to get information about the board!");
     ASSERT_NO_FATAL_FAILURE(seat("IB1"));
 
-    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
-              "mO /SYS/IB1/DEBUG/FWP2:read=");
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()"), "mO /SYS/IB1/DEBUG/FWP2:read=");
     EXPECT_EQ(get("Mode"), "pr /SYS/IB1/DEBUG/FWP2.Mode=APPLICATION MODE");
     EXPECT_EQ(get("SerialNumber"), "pw /SYS/IB1/DEBUG/FWP2.SerialNumber=SIM-IB1");
     EXPECT_EQ(get("HwVersion"), "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V12_AAAA");
@@ -102,7 +101,7 @@ TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
               "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V12_ABCD");
     EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.MacAddress=00:1A:2B:3C:4D:5E"),
               "pw /SYS/IB1/DEBUG/FWP2.MacAddress=00:1A:2B:3C:4D:5E");
-    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()"),
               "mO /SYS/IB1/DEBUG/FWP2:writeUid=");
     const Lines requests = requestsTo("IB1");
     ASSERT_EQ(requests.size(), 4U);
@@ -117,8 +116,7 @@ TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
     // The board keeps what was written.
     EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V99_ZZZZ"),
               "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V99_ZZZZ");
-    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
-              "mO /SYS/IB1/DEBUG/FWP2:read=");
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()"), "mO /SYS/IB1/DEBUG/FWP2:read=");
     EXPECT_EQ(get("HwVersion"), "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V12_ABCD");
 }
 
@@ -126,14 +124,13 @@ TEST_F(IdentityEditorTest, BadTextsAndModesAreRefusedAndAModeChangeClearsTheNode
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     ASSERT_NO_FATAL_FAILURE(seat("IB1"));
-    ASSERT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()", 10000),
-              "mO /SYS/IB1/DEBUG/FWP2:read=");
+    ASSERT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:read()"), "mO /SYS/IB1/DEBUG/FWP2:read=");
 
     EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.Mode=SAFE MODE"),
               "pE /SYS/IB1/DEBUG/FWP2.Mode %E007: Access denied");
     EXPECT_EQ(client_->ask("SET /SYS/IB1/DEBUG/FWP2.HwVersion=V1_ABCD"),
               "pw /SYS/IB1/DEBUG/FWP2.HwVersion=V1_ABCD");
-    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()"),
               "mE /SYS/IB1/DEBUG/FWP2:writeUid %E004: Invalid value");
     EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(5)"),
               "mE /SYS/IB1/DEBUG/FWP2:setMode %E004: Invalid value");
@@ -143,7 +140,7 @@ TEST_F(IdentityEditorTest, BadTextsAndModesAreRefusedAndAModeChangeClearsTheNode
     EXPECT_EQ(requestsTo("IB1"),
               (Lines{"getmode { }", "getuid { index: 0 }", "getuid { index: 0 }"}));
 
-    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(30)", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:setMode(30)"),
               "mO /SYS/IB1/DEBUG/FWP2:setMode=");
     EXPECT_EQ(requestsTo("IB1").back(), "setmode { mode: APPLICATION_MODE }");
     EXPECT_EQ(core_.transactions("fwp2 IB1 rx ").back(), "fwp2 IB1 rx 04 2A 02 08 1E");
@@ -155,12 +152,11 @@ TEST_F(IdentityEditorTest, BadTextsAndModesAreRefusedAndAModeChangeClearsTheNode
 TEST_F(IdentityEditorTest, AnEmptySlotReadsAsNoResponseAndAWriteThereFails)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    EXPECT_EQ(client_->ask("CALL /SYS/OB3/DEBUG/FWP2:read()", 10000),
-              "mO /SYS/OB3/DEBUG/FWP2:read=");
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/DEBUG/FWP2:read()"), "mO /SYS/OB3/DEBUG/FWP2:read=");
     EXPECT_EQ(client_->ask("GET /SYS/OB3/DEBUG/FWP2.Mode"), "pr /SYS/OB3/DEBUG/FWP2.Mode=n/a");
     EXPECT_EQ(client_->ask("GET /SYS/OB3/DEBUG/FWP2.MacAddress"),
               "pw /SYS/OB3/DEBUG/FWP2.MacAddress=No response");
-    EXPECT_EQ(client_->ask("CALL /SYS/OB3/DEBUG/FWP2:writeUid()", 10000),
+    EXPECT_EQ(client_->ask("CALL /SYS/OB3/DEBUG/FWP2:writeUid()"),
               "mE /SYS/OB3/DEBUG/FWP2:writeUid %E010: Internal error");
     EXPECT_TRUE(waitFor("GET /SYS/OB3.Status", "pr /SYS/OB3.Status=Not present"));
 }

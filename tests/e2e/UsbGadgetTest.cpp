@@ -2,6 +2,7 @@
 // 64-byte reports, replies come back as reports padded with zeros.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "EventWait.h"
 #include "support/UnixSocket.h"
 #include "support/WaitUntil.h"
 
@@ -122,7 +123,7 @@ TEST_F(UsbGadgetTest, AHostGetsItsRepliesAsZeroPaddedReports)
     UsbHost host(core_.sandbox());
     ASSERT_TRUE(host.isConnected());
     ASSERT_TRUE(host.send(request + "\r\n"));
-    const Lines reports = host.reportsUntil(expected, 10000);
+    const Lines reports = host.reportsUntil(expected, kEventPatienceMs);
     EXPECT_EQ(UsbHost::textOf(reports), expected);
     EXPECT_EQ(reports.size(), (expected.size() + kReportSize - 1) / kReportSize);
     for (const std::string& report : reports) {

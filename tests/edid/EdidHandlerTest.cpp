@@ -8,6 +8,7 @@
 #include "edid/FactoryEdidGenerator.h"
 #include "routing/RoomConfig.h"
 #include "sim/BoardEmulator.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 using board_frame::BoardFrame;
 using edid_memory::hex;
 
-constexpr int kWaitMs = 5000;
+constexpr int kWaitMs = kTestWaitMs;
 
 // Registers the EDID tables before the frame opens its database.
 struct EdidTables

@@ -397,20 +397,21 @@ TEST_F(Bx3Test, ALossBeforeTheFirstTickIsAnnouncedOnce)
 
 TEST_F(Bx3Test, TheTimeOutStartsAgainWithEveryLossOfTheConnection)
 {
+    manager()->setPeriods(kReconnectMs, kShortConnectTimeoutMs);
     QSignalSpy elapsed(manager(), &Bx3Manager::timer30sElapsed);
     connect();
     // A connection that a busy machine made later than the shortened time
     // had its time-out, rightly; the test counts from the connection on.
     const int beforeTheConnection = elapsed.size();
     // Looks for longer than the time-out, which the connection stopped.
-    QTest::qWait(kConnectTimeoutMs + 200);
+    QTest::qWait(kShortConnectTimeoutMs + 200);
     EXPECT_EQ(elapsed.size(), beforeTheConnection);
     daemon_.refuse();
     daemon_.drop();
     ASSERT_TRUE(processEventsUntil([&] { return elapsed.size() == beforeTheConnection + 1; }))
         << elapsed.size() - beforeTheConnection << " time-outs after the loss";
     // Looks for longer than the time-out for a second one.
-    QTest::qWait(kConnectTimeoutMs + 200);
+    QTest::qWait(kShortConnectTimeoutMs + 200);
     EXPECT_EQ(elapsed.size(), beforeTheConnection + 1);
 }
 

@@ -15,9 +15,12 @@
 
 namespace {
 
+// The idle time and the hold as a test that waits for them has them; the
+// others never see them, however long a busy machine takes between steps.
 constexpr int kIdleMs = 300;
 constexpr int kFlashMs = 30;
 constexpr int kHoldMs = 80;
+constexpr int kNeverMs = 600000;
 constexpr int kTake = 736;
 constexpr int kLoadPreset = 737;
 constexpr int kControlLock = 742;
@@ -50,7 +53,7 @@ protected:
     {
         logic_ = std::make_unique<FrontLogic>(panels_.pointers());
         logic_->createLayout(4);
-        logic_->setPeriods(kIdleMs, kFlashMs, kHoldMs);
+        logic_->setPeriods(kNeverMs, kFlashMs, kNeverMs);
         record();
     }
     void record()
@@ -222,6 +225,7 @@ TEST_F(FrontLogicTest, LockEditLocksThenUnlocksAndSendsNothingWithoutAChange)
 
 TEST_F(FrontLogicTest, NoButtonForAWhileDropsTheSelection)
 {
+    logic_->setPeriods(kIdleMs, kFlashMs, kNeverMs);
     pressSource(3);
     EXPECT_EQ(source(3), 1);
     take();
@@ -241,6 +245,7 @@ TEST_F(FrontLogicTest, NoButtonForAWhileDropsTheSelection)
 
 TEST_F(FrontLogicTest, HoldingTakeOrThePanelLockRequestsTheOtherMode)
 {
+    logic_->setPeriods(kNeverMs, kFlashMs, kHoldMs);
     pressSource(1);
     pressDestination(1);
     logic_->buttonEvent(kTake, true);
@@ -491,7 +496,7 @@ TEST_F(FrontLogicTest, ATakeChangesOnlyWhatTheOperatorTouched)
         SCOPED_TRACE(c.script);
         logic_ = std::make_unique<FrontLogic>(panels_.pointers());
         logic_->createLayout(4);
-        logic_->setPeriods(kIdleMs * 100, kFlashMs, kHoldMs * 100);
+        logic_->setPeriods(kNeverMs, kFlashMs, kNeverMs);
         record();
         for (const QString& word :
              QString::fromLatin1(c.script).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {

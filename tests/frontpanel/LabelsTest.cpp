@@ -15,14 +15,12 @@ namespace {
 QStringList shownTexts(const QLabel& label, int count)
 {
     QStringList seen{label.text()};
-    processEventsUntil(
-        [&] {
-            if (label.text() != seen.last()) {
-                seen.append(label.text());
-            }
-            return seen.size() >= count;
-        },
-        5 * PropertyDisplayLabelAudioInfo::kCycleMs * count);
+    processEventsUntil([&] {
+        if (label.text() != seen.last()) {
+            seen.append(label.text());
+        }
+        return seen.size() >= count;
+    });
     return seen;
 }
 

@@ -22,6 +22,9 @@
 namespace {
 
 constexpr int kButtonHoldMs = 150;
+// Longer than any test: no press becomes a hold, nor does a selection go,
+// however long a busy machine takes between two records.
+constexpr int kButtonNeverMs = 600000;
 
 class PanelButtonsTest : public Bx3Test
 {
@@ -37,8 +40,9 @@ protected:
         qApp->installEventFilter(objects_->lockFilter());
         objects_->connectSignals();
         objects_->frontLogic()->createLayout(4);
-        // The holds shortened; the idle time and the flashes as shipped.
-        objects_->frontLogic()->setPeriods(3000, 100, kButtonHoldMs);
+        // The flashes as shipped; a test that holds a button shortens the
+        // hold.
+        objects_->frontLogic()->setPeriods(kButtonNeverMs, 100, kButtonNeverMs);
         ASSERT_TRUE(recorder_.takeFocus());
         setPanelLogicValues(daemon_);
         connect();
@@ -151,6 +155,7 @@ TEST_F(PanelButtonsTest, ALockEditLocksAndUnlocksAndWithoutAChangeSendsNothing)
 
 TEST_F(PanelButtonsTest, HoldingTakeTurnsAutotakeOnAndASourceSwitchesAtOnce)
 {
+    objects_->frontLogic()->setPeriods(kButtonNeverMs, 100, kButtonHoldMs);
     send(736, 1);
     EXPECT_EQ(nextRequests(1), QStringList{"SET /SYS/CECU/LCD.AutoTake=1"});
     send(736, 0);
@@ -164,6 +169,7 @@ TEST_F(PanelButtonsTest, HoldingTakeTurnsAutotakeOnAndASourceSwitchesAtOnce)
 
 TEST_F(PanelButtonsTest, ALockedPanelWarnsAndOnlyThePanelLockButtonActs)
 {
+    objects_->frontLogic()->setPeriods(kButtonNeverMs, 100, kButtonHoldMs);
     QSignalSpy warnings(objects_->lockFilter(), &ControlLockFilter::lockedWarningAction);
     daemon_.send(QStringLiteral("CHG /SYS/CECU/LCD.ControlLock=true\r\n"));
     EXPECT_TRUE(ledBecomes(0, 39, 1));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeBx3Daemon.h"
+#include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/Bx3Sink.h"
 
 #include <QString>
@@ -73,13 +74,17 @@ private:
     QtMessageHandler previous_;
 };
 
-// A fresh protocol client with short periods against a fake daemon that
-// listens; connect() makes the connection.
+// A fresh protocol client with a short reconnect tick against a fake daemon
+// that listens; connect() makes the connection.
 class Bx3Test : public ::testing::Test
 {
 protected:
     static constexpr int kReconnectMs = 50;
-    static constexpr int kConnectTimeoutMs = 600;
+    // The shipped time-out, which a connection made or made again never
+    // races, however slow the machine; a test that waits for the time-out
+    // sets the short one before it connects.
+    static constexpr int kConnectTimeoutMs = Bx3Manager::kConnectTimeoutMs;
+    static constexpr int kShortConnectTimeoutMs = 600;
 
     void SetUp() override;
     void TearDown() override;

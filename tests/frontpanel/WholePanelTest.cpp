@@ -211,6 +211,7 @@ TEST_F(WholePanelTest, ARefusedPartNumberStillBringsTheMainMenuOnTheDefaultVaria
 TEST_F(WholePanelTest, WithoutADaemonTheBootFailureAsksForACableInANamespaceWithOnlyLoopback)
 {
     daemon_.refuse();
+    Bx3Manager::instance()->setPeriods(kReconnectMs, kShortConnectTimeoutMs);
     Bx3Manager::instance()->connectToServer();
     // The client gives up after its (shortened) time.
     ASSERT_TRUE(shows(pool->failScreen()));

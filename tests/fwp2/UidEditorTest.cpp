@@ -6,9 +6,11 @@
 #include "objecttree/PropertyDescriptorList.h"
 #include "sim/BoardUpdater.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +21,11 @@ using fwp2_test::bytes;
 using fwp2_test::hex;
 
 const char* const kEditedBoard = "172.16.16.0";
-// Short, so the silent cases wait one second per exchange.
-constexpr long kReplyTimeoutSeconds = 1;
+// An exchange the board answers never races the time-out; where the board
+// stays silent it is short, so that the case waits a second per exchange.
+constexpr long kReplyTimeoutSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(kWaitTimeout).count();
+constexpr long kSilentReplyTimeoutSeconds = 1;
 const char* const kGetMode = "02 22 00";
 const char* const kGetUid = "04 12 02 08 00";
 
@@ -72,7 +77,7 @@ protected:
     std::string value(const char* name)
     {
         std::string text;
-        Property* property = editor_.getProperty(name);
+        Property* property = editor_->getProperty(name);
         EXPECT_NE(property, nullptr) << name;
         if (property != nullptr) {
             EXPECT_EQ(property->getValueText(text), BX3_OK);
@@ -83,13 +88,15 @@ protected:
     {
         std::vector<char> buffer(Bx3Node::kEchoSize, '\0');
         text.copy(buffer.data(), buffer.size() - 1);
-        return editor_.setPropertyValue(name, buffer.data(), Bx3Node::kEchoSize);
+        return editor_->setPropertyValue(name, buffer.data(), Bx3Node::kEchoSize);
     }
     Bx3ErrorCodes_t call(const char* method, const char* arguments = "")
     {
         char result[256] = {};
-        return editor_.callMethod(method, arguments, result, sizeof result);
+        return editor_->callMethod(method, arguments, result, sizeof result);
     }
+    // The board fails its answers, bare or with the error, or stays silent:
+    // then the editor with the short time-out asks it.
     void silence(bool bare = false, const std::string& error = "")
     {
         sim::BoardUpdater::Faults faults;
@@ -97,6 +104,7 @@ protected:
         faults.failBare = bare;
         faults.failWith = error;
         updater_.setFaults(faults);
+        editor_ = faults.silent ? &silentBoardEditor_ : &answeredEditor_;
     }
     std::vector<std::string> received() const
     {
@@ -117,7 +125,10 @@ protected:
 
     TestNetworkNamespace ns_;
     sim::BoardUpdater updater_{"IB1", kEditedBoard, ns_.getPath(), nullptr};
-    UidEditor editor_{IpV4Address(kEditedBoard), ns_.getPath(), kReplyTimeoutSeconds};
+    UidEditor answeredEditor_{IpV4Address(kEditedBoard), ns_.getPath(), kReplyTimeoutSeconds};
+    UidEditor silentBoardEditor_{IpV4Address(kEditedBoard), ns_.getPath(),
+                                 kSilentReplyTimeoutSeconds};
+    UidEditor* editor_ = &answeredEditor_;
 };
 
 TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
@@ -127,12 +138,12 @@ TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
         EXPECT_EQ(value(name), "Press read to get information about the board!") << name;
     }
     EXPECT_EQ(value("PartNumber"), "0");
-    EXPECT_STREQ(editor_.getName(), "FWP2");
-    EXPECT_TRUE(editor_.getProperty("Mode")->isReadOnly());
-    EXPECT_FALSE(editor_.getProperty("SerialNumber")->isReadOnly());
+    EXPECT_STREQ(editor_->getName(), "FWP2");
+    EXPECT_TRUE(editor_->getProperty("Mode")->isReadOnly());
+    EXPECT_FALSE(editor_->getProperty("SerialNumber")->isReadOnly());
 
     PropertyDescriptorList properties;
-    ASSERT_EQ(editor_.getPropertyList(&properties), BX3_OK);
+    ASSERT_EQ(editor_->getPropertyList(&properties), BX3_OK);
     const char* const propertyOrder[] = {"Mode",       "PartNumber", "SerialNumber",
                                          "HwVersion",  "DeviceName", "ManufacturerName",
                                          "MacAddress", "EolTestId"};
@@ -141,13 +152,13 @@ TEST_F(UidEditorTest, ANewEditorShowsThePromptAndOffersItsMembersInOrder)
         EXPECT_STREQ(properties.getPropertyDescriptorByIndex(i)->name, propertyOrder[i]);
     }
     MethodNameList methods;
-    ASSERT_EQ(editor_.getMethodList(&methods), BX3_OK);
+    ASSERT_EQ(editor_->getMethodList(&methods), BX3_OK);
     ASSERT_EQ(methods.getElementCount(), 3U);
     EXPECT_STREQ(methods.getElement(0), "read");
     EXPECT_STREQ(methods.getElement(1), "writeUid");
     EXPECT_STREQ(methods.getElement(2), "setMode");
-    EXPECT_STREQ(editor_.getMethod("setMode")->getManual(), UidEditor::kSetModeManual);
-    EXPECT_STREQ(editor_.getMethod("read")->getManual(), "");
+    EXPECT_STREQ(editor_->getMethod("setMode")->getManual(), UidEditor::kSetModeManual);
+    EXPECT_STREQ(editor_->getMethod("read")->getManual(), "");
     EXPECT_TRUE(updater_.getReceived().empty());
 }
 

@@ -21,6 +21,7 @@
 #include "support/SyslogCollector.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitTimeout.h"
 #include "support/WaitUntil.h"
 
 #include <netinet/in.h>
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -47,7 +49,37 @@ using Response::PbResponseBase;
 
 const char* const kBoardAddress = "172.16.1.101";
 const char* const kFile = "cpu_application.bin";
-constexpr long kTimeoutSeconds = 1;
+// An exchange the board answers never races the time-out; a case that
+// waits for it has the short one.
+constexpr long kAnsweredTimeoutSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(kWaitTimeout).count();
+constexpr long kShortTimeoutSeconds = 1;
+
+// The board's transport, whose receive can be told to go on past the
+// time-out until a datagram comes: the exchange after one that timed out
+// then takes the late reply however late it comes.
+class LateReplyTransport : public MessageHandler::CommunicationInterface
+{
+public:
+    explicit LateReplyTransport(std::unique_ptr<CommunicationInterface> transport)
+        : transport_(std::move(transport))
+    {}
+    int send(const char* data, unsigned size) override { return transport_->send(data, size); }
+    int receive(char* buffer, unsigned capacity) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kWaitTimeout;
+        int received = transport_->receive(buffer, capacity);
+        while (received < 0 && waitPastTheTimeOut && std::chrono::steady_clock::now() < deadline) {
+            received = transport_->receive(buffer, capacity);
+        }
+        return received;
+    }
+
+    bool waitPastTheTimeOut = false;
+
+private:
+    std::unique_ptr<CommunicationInterface> transport_;
+};
 
 class UpdaterExchangeTest : public ::testing::Test
 {
@@ -62,10 +94,14 @@ protected:
         ASSERT_TRUE(board_->start());
     }
 
-    std::unique_ptr<MessageHandler> handler(long timeoutSeconds = kTimeoutSeconds)
+    std::unique_ptr<Udptransceiver> transport(long timeoutSeconds)
     {
-        return std::make_unique<MessageHandler>(
-            new Udptransceiver(IpV4Address(kBoardAddress), 50000, ns_.getPath(), timeoutSeconds));
+        return std::make_unique<Udptransceiver>(IpV4Address(kBoardAddress), 50000, ns_.getPath(),
+                                                timeoutSeconds);
+    }
+    std::unique_ptr<MessageHandler> handler(long timeoutSeconds = kAnsweredTimeoutSeconds)
+    {
+        return std::make_unique<MessageHandler>(transport(timeoutSeconds).release());
     }
 
     std::vector<std::string> logLines(const std::string& prefix) const
@@ -237,7 +273,7 @@ TEST_F(UpdaterExchangeTest, ASilentBoardGivesAnEmptyReplyAfterOneRequest)
         f.silent = true;
         return f;
     }());
-    auto client = handler();
+    auto client = handler(kShortTimeoutSeconds);
     GetMode getMode;
     EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
     EXPECT_EQ(board_->updater().getReceived().size(), 1U);
@@ -289,10 +325,12 @@ TEST_F(UpdaterExchangeTest, AReplyLatePastTheTimeOutIsTheReplyOfTheNextExchange)
     sim::BoardUpdater::Faults late;
     late.delayMs = 1500;
     board_->updater().setFaults(late);
-    auto client = handler();
+    auto* lateReplies = new LateReplyTransport(transport(kShortTimeoutSeconds));
+    auto client = std::make_unique<MessageHandler>(lateReplies);
     SetMode toUpdate(Brennix::Fwp2Protocol::UPDATE_MODE);
     EXPECT_FALSE(client->sendCommandSync(&toUpdate).hasResult());
     board_->updater().setFaults(sim::BoardUpdater::Faults());
+    lateReplies->waitPastTheTimeOut = true;
     GetMode getMode;
     const PbResponseBase reply = client->sendCommandSync(&getMode);
     // The set-mode reply (no member) came first.
@@ -303,7 +341,7 @@ TEST_F(UpdaterExchangeTest, AReplyLatePastTheTimeOutIsTheReplyOfTheNextExchange)
 TEST_F(UpdaterExchangeTest, ABoardInResetRefusesAndADatagramFromAnotherPortIsNotTaken)
 {
     board_->stop();
-    auto client = handler();
+    auto client = handler(kShortTimeoutSeconds);
     GetMode getMode;
     EXPECT_FALSE(client->sendCommandSync(&getMode).hasResult());
     ASSERT_TRUE(board_->start());
@@ -332,7 +370,7 @@ TEST_F(UpdaterExchangeTest, ANamespaceThatCannotBeEnteredGivesNoSocketAndOneLogL
 {
     SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
     for (const char* path : {"/nonexistent/ns/net", "/proc/self/ns/uts"}) {
-        Udptransceiver transport(IpV4Address(kBoardAddress), 50000, path, kTimeoutSeconds);
+        Udptransceiver transport(IpV4Address(kBoardAddress), 50000, path, kAnsweredTimeoutSeconds);
         EXPECT_FALSE(transport.hasSocket()) << path;
         char buffer[16];
         EXPECT_EQ(transport.send("\x02\x22\x00", 3), -1) << path;
@@ -348,8 +386,8 @@ TEST_F(UpdaterExchangeTest, ABoardSeatedInTheChassisAnswersInTheControlNamespace
     chassis.populateStandard();
     chassis.boardSlots()->configure({{"IB2", "172.16.1.102", 1, 2}}, ns_.getPath());
     ASSERT_EQ(chassis.boardSlots()->seat("IB2", "IB"), "");
-    PbFwp2Protocol::Linux::MessageHandler client(
-        new Udptransceiver(IpV4Address("172.16.1.102"), 50000, ns_.getPath(), kTimeoutSeconds));
+    PbFwp2Protocol::Linux::MessageHandler client(new Udptransceiver(
+        IpV4Address("172.16.1.102"), 50000, ns_.getPath(), kAnsweredTimeoutSeconds));
     GetMode getMode;
     EXPECT_TRUE(client.sendCommandSync(&getMode).hasMode());
     std::ifstream in(chassis.log().getPath());

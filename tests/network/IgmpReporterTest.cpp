@@ -3,6 +3,7 @@
 #include "NetworkFixtures.h"
 #include "runtime/FileDescriptor.h"
 #include "support/TestNetworkNamespace.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 #include <linux/if_ether.h>
@@ -98,7 +99,7 @@ TEST(IgmpReporterTest, TheUserNetworkReceivesTheReport)
     // Other packets (the kernel's own reports) may come first.
     while (length != 32 || received[9] != IPPROTO_IGMP || received[24] != 0x16) {
         pollfd wait = {capture.getRawFileDescriptor(), POLLIN, 0};
-        ASSERT_EQ(poll(&wait, 1, 5000), 1);
+        ASSERT_EQ(poll(&wait, 1, kTestWaitMs), 1);
         length = recv(capture.getRawFileDescriptor(), received, sizeof(received), 0);
     }
     EXPECT_EQ(Bytes(received, received + 4), (Bytes{0x46, 0x00, 0x00, 0x20}));

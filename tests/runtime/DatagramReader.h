@@ -47,11 +47,17 @@ public:
         }
     }
 
+    // True once a datagram is there to be received, false after the time-out.
+    bool readable(int timeoutMs = kTestWaitMs)
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) == 1;
+    }
+
     // The next datagram, bytes as received; empty after the time-out.
     std::string receive(int timeoutMs = kTestWaitMs)
     {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) != 1) {
+        if (!readable(timeoutMs)) {
             return std::string();
         }
         char buffer[4096];
@@ -64,7 +70,7 @@ public:
 
     // Reads until a datagram holds one of the texts: false when none came
     // before a wait of timeoutMs for the next one ran out.
-    bool waitFor(std::initializer_list<std::string_view> texts, int timeoutMs = 5000)
+    bool waitFor(std::initializer_list<std::string_view> texts, int timeoutMs = kTestWaitMs)
     {
         for (std::string line = receive(timeoutMs); !line.empty(); line = receive(timeoutMs)) {
             for (std::string_view text : texts) {
@@ -75,7 +81,7 @@ public:
         }
         return false;
     }
-    bool waitFor(const std::string& text, int timeoutMs = 5000)
+    bool waitFor(const std::string& text, int timeoutMs = kTestWaitMs)
     {
         std::string_view view = text;
         return waitFor({view}, timeoutMs);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 
 // Runs an acquiring call on another thread, so a test can see whether a
 // lock is still held without deadlocking itself.
@@ -13,7 +14,7 @@ class LockProbe
 {
 public:
     explicit LockProbe(std::function<void()> acquire)
-        : thread_([this, acquire] {
+        : thread_([this, acquire = std::move(acquire)] {
               acquire();
               acquired_ = true;
           })

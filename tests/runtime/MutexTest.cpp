@@ -3,6 +3,7 @@
 #include "runtime/BxrMutex.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Mutex.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST(Mutex, GuardExcludesOtherThreadsForItsScope)
         probe = new LockProbe([&mutex] { LockGuard inner(mutex); });
         EXPECT_FALSE(probe->acquiredWithin(milliseconds(30)));
     }
-    EXPECT_TRUE(probe->acquiredWithin(milliseconds(5000)));
+    EXPECT_TRUE(probe->acquiredWithin(kWaitTimeout));
     delete probe;
 }
 
@@ -47,7 +48,7 @@ TEST(Mutex, PriorityInheritingMutexExcludesOtherThreads)
     });
     EXPECT_FALSE(other.acquiredWithin(milliseconds(30)));
     mutex.unlock();
-    EXPECT_TRUE(other.acquiredWithin(milliseconds(5000)));
+    EXPECT_TRUE(other.acquiredWithin(kWaitTimeout));
 }
 
 }  // namespace

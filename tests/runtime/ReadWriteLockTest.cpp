@@ -2,6 +2,7 @@
 
 #include "runtime/LockGuard.h"
 #include "runtime/ReadWriteLock.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ TEST(ReadWriteLock, ReadersShareTheLock)
     ReadWriteLock lock;
     ReadWriteLock::ReadLockGuard guard(&lock);
     LockProbe* reader = readerOf(lock);
-    EXPECT_TRUE(reader->acquiredWithin(milliseconds(5000)));
+    EXPECT_TRUE(reader->acquiredWithin(kWaitTimeout));
     delete reader;
 }
 
@@ -34,7 +35,7 @@ TEST(ReadWriteLock, WriterExcludesReaders)
         reader = readerOf(lock);
         EXPECT_FALSE(reader->acquiredWithin(milliseconds(30)));
     }
-    EXPECT_TRUE(reader->acquiredWithin(milliseconds(5000)));
+    EXPECT_TRUE(reader->acquiredWithin(kWaitTimeout));
     delete reader;
 }
 
@@ -47,7 +48,7 @@ TEST(ReadWriteLock, PlainLockGuardTakesTheWriteLock)
         reader = readerOf(lock);
         EXPECT_FALSE(reader->acquiredWithin(milliseconds(30)));
     }
-    EXPECT_TRUE(reader->acquiredWithin(milliseconds(5000)));
+    EXPECT_TRUE(reader->acquiredWithin(kWaitTimeout));
     delete reader;
 }
 
@@ -60,7 +61,7 @@ TEST(ReadWriteLock, ReaderKeepsWritersOut)
         writer = new LockProbe([&lock] { ReadWriteLock::WriteLockGuard inner(lock); });
         EXPECT_FALSE(writer->acquiredWithin(milliseconds(30)));
     }
-    EXPECT_TRUE(writer->acquiredWithin(milliseconds(5000)));
+    EXPECT_TRUE(writer->acquiredWithin(kWaitTimeout));
     delete writer;
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/OsMutex.h"
 #include "runtime/PlatformInterruptLock.h"
 #include "runtime/RecursiveMutex.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ TYPED_TEST(RecursiveLockTest, HeldUntilUnlockedAsOftenAsLocked)
     lock.unlock();
     EXPECT_FALSE(other.acquiredWithin(milliseconds(30)));
     lock.unlock();
-    EXPECT_TRUE(other.acquiredWithin(milliseconds(5000)));
+    EXPECT_TRUE(other.acquiredWithin(kWaitTimeout));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "runtime/TcpTunnel.h"
 #include "support/TcpTestPeer.h"
 #include "support/ThreadState.h"
+#include "support/WaitTimeout.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ public:
     bool waitUntilHeld()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return held_; });
+        return changed_.wait_for(lock, kWaitTimeout, [&] { return held_; });
     }
     void release()
     {
@@ -133,7 +134,7 @@ int findConnection(unsigned short local, unsigned short peer)
 }
 
 // A connection the tunnel made to the target, or null when none came.
-std::unique_ptr<TcpStream> acceptWithin(TcpListener& listener, int timeoutMs = 5000)
+std::unique_ptr<TcpStream> acceptWithin(TcpListener& listener, int timeoutMs = kTestWaitMs)
 {
     pollfd entry{listener.getRawFileDescriptor(), POLLIN, 0};
     if (::poll(&entry, 1, timeoutMs) <= 0) {

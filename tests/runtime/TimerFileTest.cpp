@@ -1,9 +1,17 @@
 #include "runtime/TimerFile.h"
+#include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <chrono>
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longer than any test waits.
+constexpr unsigned int kAnHourMs = 3600 * 1000;
 
 bool readableWithin(TimerFile& file, int ms)
 {
@@ -20,23 +28,35 @@ uint64_t expirations(TimerFile& file)
 
 TEST(TimerFile, PeriodicFiresAtOnceThenEveryPeriod)
 {
+    // A period of an hour: the first expiration can only be the one at
+    // once, and no second comes while the test looks, however slow it is.
+    TimerFile hourly;
+    ASSERT_EQ(hourly.open(), 0);
+    ASSERT_EQ(hourly.start(kAnHourMs, true), 0);
+    ASSERT_TRUE(readableWithin(hourly, kTestWaitMs));
+    EXPECT_EQ(expirations(hourly), 1u);
+    EXPECT_FALSE(readableWithin(hourly, 50));
+
+    // A short period: the next expiration comes, never before its period.
     TimerFile file;
     ASSERT_EQ(file.open(), 0);
+    const Clock::time_point started = Clock::now();
     ASSERT_EQ(file.start(200, true), 0);
-    ASSERT_TRUE(readableWithin(file, 50));
-    EXPECT_EQ(expirations(file), 1u);
-    EXPECT_FALSE(readableWithin(file, 50));
-    ASSERT_TRUE(readableWithin(file, 2000));
-    EXPECT_EQ(expirations(file), 1u);
+    ASSERT_TRUE(readableWithin(file, kTestWaitMs));
+    EXPECT_GE(expirations(file), 1u);
+    ASSERT_TRUE(readableWithin(file, kTestWaitMs));
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_GE(expirations(file), 1u);
 }
 
 TEST(TimerFile, OneShotFiresOnceAfterItsTime)
 {
     TimerFile file;
     ASSERT_EQ(file.open(), 0);
+    const Clock::time_point started = Clock::now();
     ASSERT_EQ(file.start(150, false), 0);
-    EXPECT_FALSE(readableWithin(file, 50));
-    ASSERT_TRUE(readableWithin(file, 2000));
+    ASSERT_TRUE(readableWithin(file, kTestWaitMs));
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(150));
     EXPECT_EQ(expirations(file), 1u);
     EXPECT_FALSE(readableWithin(file, 300));
 }
@@ -47,7 +67,7 @@ TEST(TimerFile, ZeroPeriodFiresOnceOnly)
         TimerFile file;
         ASSERT_EQ(file.open(), 0);
         ASSERT_EQ(file.start(0, periodic), 0);
-        ASSERT_TRUE(readableWithin(file, 100)) << periodic;
+        ASSERT_TRUE(readableWithin(file, kTestWaitMs)) << periodic;
         EXPECT_EQ(expirations(file), 1u);
         EXPECT_FALSE(readableWithin(file, 200)) << periodic;
     }

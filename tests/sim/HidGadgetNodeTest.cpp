@@ -3,6 +3,7 @@
 #include "FrameDevicesFixture.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/UsbHid.h"
+#include "support/WaitTimeout.h"
 #include "support/WaitUntil.h"
 
 #include <poll.h>
@@ -40,7 +41,7 @@ protected:
         ASSERT_EQ(::connect(host_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     }
     // One record from fd, "" when none came within the time.
-    static std::string record(int fd, int timeoutMs = 5000)
+    static std::string record(int fd, int timeoutMs = kTestWaitMs)
     {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) != 1) {

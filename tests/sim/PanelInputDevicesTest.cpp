@@ -5,6 +5,7 @@
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/DeviceIo.h"
 #include "runtime/hw/InputEventRecord.h"
+#include "support/WaitTimeout.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -64,7 +65,7 @@ protected:
         ASSERT_EQ(::connect(device_, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     }
     // One read of fd, empty when nothing came within the time.
-    static std::vector<uint8_t> readOnce(int fd, int timeoutMs = 5000)
+    static std::vector<uint8_t> readOnce(int fd, int timeoutMs = kTestWaitMs)
     {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) != 1) {

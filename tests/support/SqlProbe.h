@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/WaitTimeout.h"
+
 #include <sqlite3.h>
 
 #include <string>
@@ -19,7 +21,9 @@ public:
             handle_ = nullptr;
         }
         if (handle_ != nullptr) {
-            sqlite3_busy_timeout(handle_, 5000);
+            // A write of the code under test holds the file for a moment; a
+            // loaded machine stretches the moment.
+            sqlite3_busy_timeout(handle_, kTestWaitMs);
             run("PRAGMA foreign_keys=ON;");
         }
     }
