@@ -125,8 +125,10 @@ TEST_F(EdidTest, UserEdidsAreStoredAndPushedToThePortsThatUseThem)
     // The board gets bytes 0-255 whatever the EDID's length.
     EXPECT_EQ(edidCommands()[before],
               "SET /EDID/E/E3.Data=" + f1 + std::string(512 - f1.size(), '0'));
-    // The port's entry stayed: no announcement of the status.
-    for (const std::string& line : client_->notifications(0, 500)) {
+    // The port's entry stayed: no announcement of the status up to the
+    // answer of a later request, which comes after any the write made.
+    EXPECT_EQ(client_->ask("GET /EDID/U/U1.Validity"), "pr /EDID/U/U1.Validity=true");
+    for (const std::string& line : client_->notifications()) {
         EXPECT_EQ(line.find("EdidStatus"), std::string::npos) << line;
     }
 
