@@ -45,6 +45,16 @@ protected:
         path = path.substr(path.find('=') + 1);
         return path.substr(0, path.rfind('/'));
     }
+    // The test's service with its label "first" in a group, which the
+    // client deletes once it is published.
+    static BxrAvahiClientEntryGroup* makeGroup(BxrAvahiClient* client, BxrAvahiService** service)
+    {
+        auto* group = new BxrAvahiClientEntryGroup(client, "Test Service", "mc0");
+        *service = new BxrAvahiService(kType, 6107);
+        (*service)->addTextField("label", "first");
+        group->addService(*service);
+        return group;
+    }
     template <typename Check>
     bool published(Check check)
     {
@@ -60,10 +70,8 @@ TEST_F(BxrAvahiClientOnAvahi, PublishesAndKeepsOneLockOrderAcrossThreads)
 {
     BxrAvahiClient client;
     ASSERT_FALSE(client.init().hasError());
-    auto* group = new BxrAvahiClientEntryGroup(&client, "Test Service", "mc0");
-    auto* service = new BxrAvahiService(kType, 6107);
-    service->addTextField("label", "first");
-    group->addService(service);
+    BxrAvahiService* service = nullptr;
+    auto* group = makeGroup(&client, &service);
     {
         BxrAvahiClient::PollLock poll(&client);
         EXPECT_FALSE(client.setHostName("zarn-one").hasError());
@@ -122,10 +130,8 @@ TEST_F(BxrAvahiClientOnAvahi, RecreatesAGroupResetOnlyAfterAvahiTookTheHostName)
 {
     BxrAvahiClient client;
     ASSERT_FALSE(client.init().hasError());
-    auto* group = new BxrAvahiClientEntryGroup(&client, "Test Service", "mc0");
-    auto* service = new BxrAvahiService(kType, 6107);
-    service->addTextField("label", "first");
-    group->addService(service);
+    BxrAvahiService* service = nullptr;
+    auto* group = makeGroup(&client, &service);
     {
         BxrAvahiClient::PollLock poll(&client);
         EXPECT_FALSE(client.setHostName("zarn-one").hasError());
