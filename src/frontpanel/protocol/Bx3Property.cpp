@@ -1,5 +1,7 @@
 #include "frontpanel/protocol/Bx3Property.h"
 
+#include "frontpanel/protocol/Bx3Manager.h"
+
 namespace {
 
 // Never destroyed: the global properties leave it in their destructors,
@@ -94,4 +96,9 @@ QString bx3ValueForPath(const QString& path, const QString& text)
 {
     const Bx3Property* property = Bx3Property::registeredAt(path);
     return property != nullptr ? property->toValue(text) : text;
+}
+
+bool Bx3Property::isReadAtOrBelow(const QString& node) const
+{
+    return bx3IsAtOrBelow(bx3NodeOfPath(readPath()), node);
 }

@@ -40,6 +40,9 @@ public:
     bool hasReadPath() const { return !readParts_.isEmpty(); }
     bool hasWritePath() const { return !writeParts_.isEmpty(); }
     bool hasMethodPath() const { return !methodParts_.isEmpty(); }
+    // Whether the node it is read from is the node or lies below it: a
+    // deletion or re-creation of the node takes or brings back its value.
+    bool isReadAtOrBelow(const QString& node) const;
 
     // Both re-register: the map's entry under the old read path goes, the
     // entry under the new one becomes this property.

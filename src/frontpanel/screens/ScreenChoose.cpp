@@ -121,7 +121,7 @@ bool ScreenChoose::isReadPath(const QString& path) const
 
 bool ScreenChoose::holdsProperty(const QString& node) const
 {
-    return property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node);
+    return property_ != nullptr && property_->isReadAtOrBelow(node);
 }
 
 void ScreenChoose::propertyReceived(const QString& path, const QString& value)

@@ -1,6 +1,5 @@
 #include "frontpanel/screens/ScreenFieldEditor.h"
 
-#include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/Bx3Property.h"
 #include "frontpanel/screens/EditorLook.h"
 #include "frontpanel/widgets/Collection.h"
@@ -126,14 +125,14 @@ void ScreenFieldEditor::errorReceived(const QString& path, const QString&)
 
 void ScreenFieldEditor::nodeRemoved(const QString& node)
 {
-    if (property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node)) {
+    if (property_ != nullptr && property_->isReadAtOrBelow(node)) {
         loseValue();
     }
 }
 
 void ScreenFieldEditor::nodeAdded(const QString& node)
 {
-    if (property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node)) {
+    if (property_ != nullptr && property_->isReadAtOrBelow(node)) {
         readValue();
     }
 }

@@ -235,7 +235,7 @@ void ScreenSlider::readValues()
 
 bool ScreenSlider::holdsProperty(const QString& node) const
 {
-    return property_ != nullptr && bx3IsAtOrBelow(bx3NodeOfPath(property_->readPath()), node);
+    return property_ != nullptr && property_->isReadAtOrBelow(node);
 }
 
 void ScreenSlider::propertyReceived(const QString& path, const QString& value)
