@@ -22,7 +22,8 @@ sent while the log's reader is held.
     run-walkthroughs.py <top> <build> --killed
 
 Starts tools/run from a walkthrough of its own that it then kills (SIGKILL,
-as a stopped CTest run may): nothing of that run may be left.
+as a stopped CTest run may): nothing of that run may be left. Then stops
+tools/run (SIGTERM) while it is still starting: nothing may be left either.
 
 Every wait is for an event up to a generous deadline; a missed one says
 what it waited for and what it saw last.
@@ -768,6 +769,30 @@ def started_and_killed(top, build, folder):
                       + "\n".join("%d %s" % (pid, cmd) for pid, cmd in left.items()))
 
 
+def stopped_during_its_start(top, build, folder):
+    """SIGTERM (as Ctrl-C) while tools/run is still starting: at its first
+    process, once the daemon's namespace has its log socket, and at the
+    banner, when the DNS-SD browse starts. Nothing it started may be left."""
+    def a_first_process(run):
+        return len(processes_of(run.process.pid, run.sandbox)) > 1
+
+    def the_log_socket(run):
+        return os.path.exists(os.path.join(run.sandbox, "dev", "log"))
+
+    def the_banner(run):
+        return run.count("runs on the simulated chassis") > 0
+
+    for moment in (a_first_process, the_log_socket, the_banner):
+        sandbox = os.path.join(folder, "sandbox-" + moment.__name__)
+        run = Run(top, build, sandbox, free_port(), [])
+        try:
+            wait_for("%s of tools/run" % moment.__name__.replace("_", " "),
+                     lambda: moment(run) or run.process.poll() is not None, 180, 0.01)
+        finally:
+            run.stop()
+        print("walkthrough: stopped at %s, nothing left" % moment.__name__, flush=True)
+
+
 def start_only(top, build, sandbox):
     """tools/run until it answers; then this waits to be killed."""
     run = Run(top, build, sandbox, free_port(), [])
@@ -788,6 +813,7 @@ def main():
     try:
         if sys.argv[3:4] == ["--killed"]:
             started_and_killed(top, build, folder)
+            stopped_during_its_start(top, build, folder)
             raise Done()
         if sys.argv[3:4] == ["--log"]:
             every_line_logged(top, build, folder)
