@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +22,7 @@ using fwp2_test::hex;
 const char* const kEditedBoard = "172.16.16.0";
 // An exchange the board answers never races the time-out; where the board
 // stays silent it is short, so that the case waits a second per exchange.
-constexpr long kReplyTimeoutSeconds =
-    std::chrono::duration_cast<std::chrono::seconds>(kWaitTimeout).count();
+constexpr long kReplyTimeoutSeconds = kTestWaitSeconds;
 constexpr long kSilentReplyTimeoutSeconds = 1;
 const char* const kGetMode = "02 22 00";
 const char* const kGetUid = "04 12 02 08 00";

@@ -51,8 +51,7 @@ const char* const kBoardAddress = "172.16.1.101";
 const char* const kFile = "cpu_application.bin";
 // An exchange the board answers never races the time-out; a case that
 // waits for it has the short one.
-constexpr long kAnsweredTimeoutSeconds =
-    std::chrono::duration_cast<std::chrono::seconds>(kWaitTimeout).count();
+constexpr long kAnsweredTimeoutSeconds = kTestWaitSeconds;
 constexpr long kShortTimeoutSeconds = 1;
 
 // The board's transport, whose receive can be told to go on past the
