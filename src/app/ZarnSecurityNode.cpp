@@ -7,12 +7,14 @@
 #include "runtime/CpuLog.h"
 #include "runtime/Filesystem.h"
 #include "runtime/Log.h"
+#include "runtime/SettingFile.h"
 #include "runtime/SystemRoot.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -68,12 +70,19 @@ std::string ZarnSecurityNode::secureConfigPath()
 int ZarnSecurityNode::init()
 {
     // A user file that exists is the user's choice and is never rewritten.
-    if (!canRead(userFilePath())) {
+    const std::string userFile = userFilePath();
+    if (!canRead(userFile)) {
         // Without the file no one can log in to the web pages: say why.
         if (modifyPassword(kUserName, factoryDefaultPassword().c_str()) != BX3_OK) {
             CpuLog::getLog()->log(Log::Error, "SW", 0, "Could not write the web user file %s",
-                                  userFilePath().c_str());
+                                  userFile.c_str());
         }
+    } else if (const auto read = bxr::filesystem::loadFile(userFile); read.hasError()) {
+        // A folder opens as the file does, but the web server finds no user
+        // in it; it is left for whoever put it there.
+        CpuLog::getLog()->log(Log::Error, "SW", 0,
+                              "Unusable web user file %s (%s): in secure mode no one can log in",
+                              userFile.c_str(), read.error().message().c_str());
     }
     // A plain bool: always taken.
     (void)secureMode_->setValue(canRead(secureConfigPath()));
@@ -95,17 +104,17 @@ bool ZarnSecurityNode::isAcceptableCredential(const char* text)
 
 std::string ZarnSecurityNode::factoryDefaultPassword()
 {
-    const std::string setting = bxr::SystemRoot::resolve(kFactoryPasswordSetting);
-    auto loaded = bxr::filesystem::loadFile(setting);
-    if (loaded.hasError()) {
+    const std::optional<std::string> loaded =
+        bxr::SettingFile::load(kFactoryPasswordSetting, "SW", "the built-in password");
+    if (!loaded) {
         return kFactoryDefaultPassword;
     }
-    std::string password = loaded.value().substr(0, loaded.value().find('\n'));
+    std::string password = loaded->substr(0, loaded->find('\n'));
     if (!isAcceptableCredential(password.c_str())) {
         // The value itself is a secret: only the file is named.
         CpuLog::getLog()->log(Log::Warning, "SW", 0,
                               "Unusable factory web password in %s, using the built-in one",
-                              setting.c_str());
+                              bxr::SystemRoot::resolve(kFactoryPasswordSetting).c_str());
         return kFactoryDefaultPassword;
     }
     return password;

@@ -31,7 +31,8 @@ public:
     ~ZarnSecurityNode() override;
 
     // Writes the user file with the factory-default password when there is
-    // none, and reads the secure mode from the presence of the snippet.
+    // none, and reads the secure mode from the presence of the snippet. A
+    // user file that opens but cannot be read (a folder) is logged and left.
     // Always 0: a failure leaves the node usable.
     int init();
 
@@ -44,7 +45,7 @@ public:
     // would add a line or a field to the user file.
     static bool isAcceptableCredential(const char* text);
     // The installation's factory-default password, or the built-in one when
-    // the setting is missing or unusable.
+    // the setting is missing or unusable (logged, naming the file).
     static std::string factoryDefaultPassword();
 
     // The two files under the system root.

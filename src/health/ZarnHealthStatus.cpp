@@ -1,12 +1,15 @@
 #include "health/ZarnHealthStatus.h"
 
+#include "health/HealthLog.h"
 #include "runtime/CpuLog.h"
 #include "runtime/File.h"
 #include "runtime/Log.h"
 #include "runtime/SystemRoot.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 ZarnHealthStatus* ZarnHealthStatus::instance = nullptr;
 TimerService* ZarnHealthStatus::timerService = nullptr;
@@ -25,6 +28,34 @@ constexpr float k12VRailScale = 5.0f;
 constexpr float k12VRailOffset = 0.032f;
 // At most this many characters of the SoC file are read (millidegrees).
 constexpr unsigned int kSocTextLength = 15;
+
+// What can be wrong with the SoC file, each logged once while it lasts.
+enum SocFault : unsigned int {
+    socNotOpened = 1,
+    socUnreadable,
+    socEmpty,
+    socNoNumber,
+    socNegative,
+};
+
+// The file's text as a log line may show it: its first line, with any
+// other byte that is no printable character shown as "?".
+std::string quotedSocText(const char* text)
+{
+    std::string shown = "\"";
+    for (const char* c = text; *c != '\0' && *c != '\n'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        shown += byte >= 0x20 && byte < 0x7F ? *c : '?';
+    }
+    return shown + "\"";
+}
+
+std::string degreesText(float degrees)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f C", static_cast<double>(degrees));
+    return text;
+}
 
 }  // namespace
 
@@ -223,17 +254,47 @@ void ZarnHealthStatus::readSocTemperature()
 {
     File file;
     if (file.open(bxr::SystemRoot::resolve(kSocTemperaturePath).c_str(), ReadOnly) != 0) {
+        const int openError = errno;
+        socFault_.raise(HealthLog::get(), socNotOpened,
+                        std::string("cannot be opened (") + std::strerror(openError) +
+                            "), the temperature reads invalid");
         socTemperature_.valid = false;
         return;
     }
     char text[kSocTextLength + 1] = {};
     const int length = file.read(text, kSocTextLength);
+    const int readError = length < 0 ? errno : 0;
     text[length > 0 ? length : 0] = '\0';
     unsigned int milliDegrees = 0;
-    if (sscanf(text, "%u", &milliDegrees) != 1) {
+    const bool parsed = sscanf(text, "%u", &milliDegrees) == 1;
+    if (!parsed) {
         milliDegrees = 0;
     }
-    socTemperature_.set(static_cast<float>(milliDegrees / 1000.0), true);
+    const auto degrees = static_cast<float>(milliDegrees / 1000.0);
+    socTemperature_.set(degrees, true);
+    judgeSocText(text, readError, parsed, degrees);
+}
+
+void ZarnHealthStatus::judgeSocText(const char* text, int readError, bool parsed, float degrees)
+{
+    // The value stays what the reading computes; only the log says that
+    // it means nothing.
+    const std::string readAs = ", read as " + degreesText(degrees);
+    const char* first = text + std::strspn(text, " \t\n");
+    if (readError != 0) {
+        socFault_.raise(HealthLog::get(), socUnreadable,
+                        std::string("cannot be read (") + std::strerror(readError) + ")" + readAs);
+    } else if (!parsed && *first == '\0') {
+        socFault_.raise(HealthLog::get(), socEmpty, "holds nothing" + readAs);
+    } else if (!parsed) {
+        socFault_.raise(HealthLog::get(), socNoNumber,
+                        "holds no number (" + quotedSocText(text) + ")" + readAs);
+    } else if (*first == '-') {
+        socFault_.raise(HealthLog::get(), socNegative,
+                        "holds a negative number (" + quotedSocText(first) + ")" + readAs);
+    } else {
+        socFault_.clear(HealthLog::get(), "read again, " + degreesText(degrees));
+    }
 }
 
 ZarnHealthStatus::Psu& ZarnHealthStatus::psuOf(const PowerDrawer& drawer)

@@ -3,10 +3,12 @@
 #include "health/Emc2300.h"
 #include "health/PowerDrawer.h"
 #include "health/ZarnLm96000Reader.h"
+#include "runtime/LoggedFault.h"
 #include "runtime/TimerService.h"
 #include "runtime/hw/I2cDevice.h"
 
 #include <cstdint>
+#include <string>
 
 class I2cBus;
 
@@ -20,7 +22,9 @@ class I2cBus;
 // ticks and the health and fan nodes that call its getters and setters), so
 // it needs no lock of its own; the bus lock serialises the transfers. A
 // value whose reading failed keeps what the reader last had and reads
-// invalid.
+// invalid. A SoC temperature file that cannot be opened, cannot be read or
+// holds no number or a negative one is read as it always is, and logged
+// once when that starts and once when it ends.
 class ZarnHealthStatus : public TimerService::CallbackInterface
 {
 public:
@@ -173,6 +177,9 @@ private:
     // A supervised tray's pass: its PSU block and its drawer's state.
     void readTray(ZarnLm96000Reader& reader, Psu& psu, PowerDrawer& drawer);
     void readSocTemperature();
+    // The log's view of the SoC file's text (read failed with readError, or
+    // parsed or not into degrees).
+    void judgeSocText(const char* text, int readError, bool parsed, float degrees);
     bool setFanPwm(FanIndex index, uint8_t duty);
     Psu& psuOf(const PowerDrawer& drawer);
 
@@ -200,5 +207,6 @@ private:
     Value xp1Temperature_;
     Value hsmbFans_[3];
     Value socTemperature_;
+    LoggedFault socFault_{"HW", std::string("SoC temperature ") + kSocTemperaturePath};
     FanOutput fans_[fanCount];
 };

@@ -5,7 +5,7 @@
 #include "runtime/Log.h"
 #include "runtime/NetworkNamespace.h"
 #include "runtime/OsSystem.h"
-#include "runtime/SystemRoot.h"
+#include "runtime/SettingFile.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -17,7 +17,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -90,7 +91,9 @@ RemoteIpListener::~RemoteIpListener()
 
 uint32_t RemoteIpListener::loadSignature()
 {
-    std::ifstream in(bxr::SystemRoot::resolve(kSignatureSetting));
+    const std::optional<std::string> content =
+        bxr::SettingFile::load(kSignatureSetting, "REMOTEIP", "the built-in signature");
+    std::istringstream in(content.value_or(std::string()));
     std::string text;
     if (!(in >> text)) {
         return kDefaultSignature;

@@ -7,8 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 DatabaseInitilazier* DatabaseInitilazier::instance = nullptr;
 
@@ -18,6 +20,20 @@ constexpr unsigned int kLocal0Facility = 128;
 Database::Initializer* propertyModel()
 {
     return PropertyDatabaseModel::getInstance();
+}
+
+// SQLite heads a b-tree's findings with "*** in database main ***" on a line
+// of its own, and a log line ends at its first line break: the finding goes
+// on the one line instead.
+std::string findingOnOneLine(const char* verdict)
+{
+    static const std::string kHeading = "*** in database main ***\n";
+    std::string finding(verdict);
+    if (finding.compare(0, kHeading.size(), kHeading) == 0) {
+        finding.erase(0, kHeading.size());
+    }
+    std::replace(finding.begin(), finding.end(), '\n', ' ');
+    return finding;
 }
 }  // namespace
 
@@ -127,8 +143,9 @@ ErrorCode DatabaseInitilazier::checkIntegrity()
     if (verdict != nullptr && std::strcmp(verdict, "ok") == 0) {
         return ErrorCode(0);
     }
-    log_->log(Log::Error, "Database", 0, "Database integrity check failed: %s",
-              verdict != nullptr ? verdict : database_->getLastErrorMessage());
+    log_->log(
+        Log::Error, "Database", 0, "Database integrity check failed: %s",
+        findingOnOneLine(verdict != nullptr ? verdict : database_->getLastErrorMessage()).c_str());
     return ErrorCode(1);
 }
 

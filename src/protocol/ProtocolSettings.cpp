@@ -2,21 +2,41 @@
 
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
-#include "runtime/SystemRoot.h"
+#include "runtime/SettingFile.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstring>
+#include <optional>
+#include <sstream>
 
 namespace {
 constexpr const char* kBlanks = " \t\r";
 constexpr unsigned int kMsPerSecond = 1000;
+constexpr const char* kSettingsLogTag = "ProtocolInit";
+
+// What holds while the setting's file cannot be read.
+std::string defaultOf(const char* setting)
+{
+    if (std::strcmp(setting, ProtocolSettings::kDebugPeers) == 0) {
+        return "loopback only";
+    }
+    if (std::strcmp(setting, ProtocolSettings::kWebSocketOrigins) == 0) {
+        return "the device's own origins only";
+    }
+    if (std::strcmp(setting, ProtocolSettings::kDebugIdleTimeout) == 0) {
+        return std::to_string(ProtocolSettings::kDefaultDebugIdleTimeoutS) + " s";
+    }
+    return "the default";
+}
 }  // namespace
 
 std::vector<std::string> ProtocolSettings::readEntries(const char* setting)
 {
     std::vector<std::string> entries;
-    std::ifstream in(bxr::SystemRoot::resolve(setting));
+    const std::optional<std::string> content =
+        bxr::SettingFile::load(setting, kSettingsLogTag, defaultOf(setting).c_str());
+    std::istringstream in(content.value_or(std::string()));
     std::string line;
     while (std::getline(in, line)) {
         const std::string::size_type first = line.find_first_not_of(kBlanks);
@@ -42,7 +62,7 @@ unsigned int ProtocolSettings::loadDebugIdleTimeoutMs()
                         });
     const unsigned long seconds = digits ? std::stoul(text) : 0;
     if (seconds == 0 || seconds > kMaxDebugIdleTimeoutS) {
-        CpuLog::getLog()->log(Log::Warning, "ProtocolInit", 0, "Unusable %s, using %u s",
+        CpuLog::getLog()->log(Log::Warning, kSettingsLogTag, 0, "Unusable %s, using %u s",
                               kDebugIdleTimeout, kDefaultDebugIdleTimeoutS);
         return kDefaultDebugIdleTimeoutS * kMsPerSecond;
     }

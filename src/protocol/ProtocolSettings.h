@@ -5,8 +5,9 @@
 
 // The protocol servers' settings, each a file of its own under /etc/zarn
 // like the daemon's other settings, read once as the servers are set up. A
-// missing file is the default; the defaults keep the debug port and the
-// WebSocket overlay closed to other hosts.
+// missing file is the default; one that cannot be read (a folder, say) is
+// the default with a Warning naming it and the fault. The defaults keep the
+// debug port and the WebSocket overlay closed to other hosts.
 struct ProtocolSettings
 {
     // Networks besides loopback that may use the debug port, one
@@ -22,7 +23,8 @@ struct ProtocolSettings
     static constexpr unsigned int kMaxDebugIdleTimeoutS = 86400;
 
     // The file's lines without surrounding blanks, leaving out empty lines
-    // and those that start with "#"; none when the file cannot be read.
+    // and those that start with "#"; none when the file is missing or
+    // cannot be read.
     static std::vector<std::string> readEntries(const char* setting);
     // The debug port's silence limit in milliseconds: the default unless
     // the file holds a whole number of seconds from 1 to the maximum.

@@ -4,6 +4,8 @@
 #include "app/ZarnSystemdAccess.h"
 #include "objecttree/Property.h"
 #include "runtime/StandInProgram.h"
+#include "runtime/SystemRoot.h"
+#include "support/SyslogCollector.h"
 
 #include <sys/stat.h>
 
@@ -119,6 +121,39 @@ TEST_F(ZarnSecurityNodeTest, AnExistingUserFileIsNeverRewrittenAtStart)
     node_.init();
     EXPECT_EQ(read(userFile), "whatever the user left");
     EXPECT_EQ(secureMode(), "true");
+}
+
+// A folder in place of either file opens as a file would, but holds
+// nothing: the log names the file and the fault, and the folder is left.
+TEST(ZarnSecurityNodeFiles, AFolderInPlaceOfAFileIsNamedInTheLog)
+{
+    const std::string factoryLine =
+        std::string("operator:") + ZarnSecurityNode::kFactoryDefaultPassword + "\n";
+    // Bound before the test's own root: the log stays the program's.
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    {
+        FreshSystemRoot root;
+        root.prepare("/etc/lighttpd/lighttpd.conf.d/x");
+        std::filesystem::create_directories(
+            root.prepare(ZarnSecurityNode::kFactoryPasswordSetting));
+        EXPECT_EQ(ZarnSecurityNode().init(), 0);
+        EXPECT_NE(syslog.waitFor("2;SW;0x00000000;Unusable /etc/zarn/factory-web-password (Is a "
+                                 "directory), using the built-in password"),
+                  "");
+        std::ifstream in(ZarnSecurityNode::userFilePath());
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), factoryLine);
+    }
+    {
+        FreshSystemRoot root;
+        root.prepare("/etc/lighttpd/lighttpd.conf.d/x");
+        const std::string userFile = ZarnSecurityNode::userFilePath();
+        std::filesystem::create_directories(userFile);
+        EXPECT_EQ(ZarnSecurityNode().init(), 0);
+        EXPECT_NE(syslog.waitFor("3;SW;0x00000000;Unusable web user file " + userFile +
+                                 " (Is a directory): in secure mode no one can log in"),
+                  "");
+        EXPECT_TRUE(std::filesystem::is_directory(userFile));
+    }
 }
 
 TEST_F(ZarnSecurityNodeTest, SetUserPasswordReplacesTheOneLine)

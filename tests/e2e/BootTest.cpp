@@ -62,8 +62,9 @@ TEST(BootTest, ADamagedDatabasePageEndsTheBootWithFactoryDefaults)
     ASSERT_TRUE(core.start());
     EXPECT_EQ(core.waitForExit(CoreProcess::kStartPatienceMs), 0) << core.output();
     EXPECT_TRUE(core.awaitLoggedTimes(boot, 1));
-    EXPECT_TRUE(
-        core.awaitLoggedTimes("3;Database;0x00000000;Database integrity check failed: ", 1));
+    // SQLite's finding itself, on the line.
+    EXPECT_TRUE(core.awaitLoggedTimes(
+        "3;Database;0x00000000;Database integrity check failed: Page 3: ", 1));
     EXPECT_TRUE(std::filesystem::exists(core.sandbox() + marker));
     EXPECT_THAT(core.transactions(), Contains("run /bin/systemctl start factorydefault.target"));
 

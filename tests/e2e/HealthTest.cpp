@@ -127,6 +127,30 @@ TEST_F(HealthTest, TheControllerModuleWarmsUpAndTheFansFollow)
     EXPECT_TRUE(waitUntil([&] { return fansWritten(mark, "C0"); }));
 }
 
+// The SoC file holds garbage for a while: the controller reads what the
+// poll always made of it, and the log says so once, not once a second.
+TEST_F(HealthTest, AnUnusableSocTemperatureIsLoggedOnceWhenItStartsAndOnceWhenItEnds)
+{
+    const std::string source =
+        "HW;0x00000000;SoC temperature /sys/class/thermal/thermal_zone0/temp: ";
+    const std::string garbage = "2;" + source + "holds no number (\"abc\"), read as 0.00 C";
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    setSocTemperature("abc");
+    ASSERT_TRUE(
+        waitForValue("/SYS/CECU/HEALTH.Temperature0", "0.00 C;0.00;65.00;0.00;70.00;0.00;45.00"));
+    ASSERT_TRUE(core_.awaitLogged(garbage));
+    // Three more polls, seen as the tray monitor's VID readings.
+    const size_t polls = core_.transactions("i2c-2 2C W 43").size();
+    EXPECT_TRUE(waitUntil([&] { return core_.transactions("i2c-2 2C W 43").size() >= polls + 3; }));
+    EXPECT_EQ(core_.countLogged(garbage), 1);
+
+    setSocTemperature("45000");
+    ASSERT_TRUE(
+        waitForValue("/SYS/CECU/HEALTH.Temperature0", "45.00 C;0.00;65.00;0.00;70.00;0.00;45.00"));
+    EXPECT_TRUE(core_.awaitLoggedTimes("1;" + source + "read again, 45.00 C", 1));
+    EXPECT_EQ(core_.countLogged(garbage), 1);
+}
+
 TEST_F(HealthTest, AWarmBoardJoinsTheWarningListOnlyWhileItIsInitialisedOrRunning)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());

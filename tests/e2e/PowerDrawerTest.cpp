@@ -1,7 +1,8 @@
 // A controller watches the power drawers of the matrix frame: both drawers
 // announce themselves a few seconds after the start, one is pulled and
 // seated again through the chassis, and one with a record from another
-// structure version shows that its identity cannot be trusted.
+// structure version shows that its identity cannot be trusted, and the log
+// says which drawer and why.
 #include "DaemonSession.h"
 
 #include <string>
@@ -56,10 +57,17 @@ TEST_F(PowerDrawerTest, DrawersAnnounceThemselvesAndAPulledOneIsNoLongerSeated)
     ASSERT_TRUE(waitForSeated(kDrawer1, true));
     EXPECT_EQ(client_->ask(std::string("GET ") + kDrawer1 + "/UID.ProductName"),
               "pr /SYS/POWERCOMBINER/POWERDRAWER1/UID.ProductName=Invalid UID content!");
+    // The log names the drawer and why, once while it is seated so.
+    const std::string drawer = "HW;0x00000000;Power drawer 1 (EEPROM 0xA4 on /dev/i2c-2): ";
+    EXPECT_TRUE(core_.awaitLoggedTimes("2;" + drawer +
+                                           "identity record of structure version 2.1, not 2.0, "
+                                           "shown as \"Invalid UID content!\"",
+                                       1));
 
     // Pulled, mended and seated again: the identity is back.
     ASSERT_EQ(chassis().send("fault i2c-2:52 missing"), "ok");
     ASSERT_TRUE(waitForSeated(kDrawer1, false));
+    EXPECT_TRUE(core_.awaitLoggedTimes("1;" + drawer + "pulled out", 1));
     ASSERT_EQ(chassis().send("reg i2c-2 52 3 20"), "ok");
     ASSERT_EQ(chassis().send("fault i2c-2:52 none"), "ok");
     ASSERT_TRUE(waitForSeated(kDrawer1, true));

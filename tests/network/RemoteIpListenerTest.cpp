@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -148,6 +149,40 @@ TEST_F(RemoteIpListenerTest, TheInstallationNamesItsOwnSignature)
     EXPECT_EQ(RemoteIpListener::loadSignature(), 0x0BADCAFEu);
     std::ofstream(root_.prepare(RemoteIpListener::kSignatureSetting)) << "cafe\n";
     EXPECT_EQ(RemoteIpListener::loadSignature(), RemoteIpListener::kDefaultSignature);
+}
+
+// A setting the listener cannot use, whether for its text or because it is
+// no file, is named in the log; the built-in signature holds.
+TEST(RemoteIpSignatureSetting, AnUnusableSettingIsNamedAndTheBuiltInOneHolds)
+{
+    const struct
+    {
+        const char* what;
+        bool folder;
+        const char* warning;
+    } cases[] = {
+        {"garbage", false,
+         "2;REMOTEIP;0x00000000;Unusable /etc/zarn/remote-ip-signature, using the built-in "
+         "signature"},
+        {"a folder", true,
+         "2;REMOTEIP;0x00000000;Unusable /etc/zarn/remote-ip-signature (Is a directory), using "
+         "the built-in signature"},
+    };
+    // Bound before the test's own root: the log stays the program's.
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshSystemRoot root;
+        const std::string path = root.prepare(RemoteIpListener::kSignatureSetting);
+        if (c.folder) {
+            std::filesystem::create_directories(path);
+        } else {
+            std::ofstream(path) << "not hex\n";
+        }
+        syslog.forget();
+        EXPECT_EQ(RemoteIpListener::loadSignature(), RemoteIpListener::kDefaultSignature);
+        EXPECT_NE(syslog.waitFor(c.warning), "");
+    }
 }
 
 // The controller's namespace with usr0, the tool in the user network at its

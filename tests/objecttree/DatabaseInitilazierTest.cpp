@@ -156,10 +156,12 @@ TEST_F(DatabaseInitilazierTest, DamagedPageIsRefusedBeforeAnyModel)
     }
     ASSERT_TRUE(overwriteDatabasePage(path, 3));
     EXPECT_EQ(1u, DatabaseInitilazier::init(path.c_str(), false).getValue());
+    // SQLite's finding itself, on the one line a log line is.
     const std::string line = received("Database integrity check failed: ");
     EXPECT_NE(std::string::npos,
-              line.find("3;Database;0x00000000;Database integrity check failed: "))
+              line.find("3;Database;0x00000000;Database integrity check failed: Page 3: "))
         << line;
+    EXPECT_EQ(std::string::npos, line.find('\n')) << line;
     EXPECT_TRUE(LaterModel::instance == nullptr || !LaterModel::instance->statement.isPrepared());
     SqlProbe probe(path);
     EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name='later';"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -46,6 +47,37 @@ TEST(ProtocolSettings, TheDebugIdleTimeoutIsWholeSecondsWithinItsRange)
             EXPECT_TRUE(log.waitFor("Unusable /etc/zarn/debug-idle-timeout, using 60 s"));
         }
     }
+}
+
+// A folder where the file belongs is no setting: the default holds, and the
+// log names the file, the fault and the default, as for a garbage file.
+TEST(ProtocolSettings, ASettingThatCannotBeReadIsNamedWithItsDefault)
+{
+    const struct
+    {
+        const char* setting;
+        const char* warning;
+    } cases[] = {
+        {ProtocolSettings::kDebugPeers,
+         "Unusable /etc/zarn/debug-peers (Is a directory), using loopback only"},
+        {ProtocolSettings::kWebSocketOrigins,
+         "Unusable /etc/zarn/websocket-origins (Is a "
+         "directory), using the device's own origins only"},
+        {ProtocolSettings::kDebugIdleTimeout,
+         "Unusable /etc/zarn/debug-idle-timeout (Is a directory), using 60 s"},
+    };
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        log.drain();
+        FreshSystemRoot root;
+        std::filesystem::create_directories(root.prepare(c.setting));
+        EXPECT_TRUE(ProtocolSettings::readEntries(c.setting).empty());
+        EXPECT_TRUE(log.waitFor(std::string("2;ProtocolInit;0x00000000;") + c.warning));
+    }
+    FreshSystemRoot root;
+    std::filesystem::create_directories(root.prepare(ProtocolSettings::kDebugIdleTimeout));
+    EXPECT_EQ(ProtocolSettings::loadDebugIdleTimeoutMs(), 60000u);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "health/ZarnHealthStatus.h"
 
 #include "FrameDevicesFixture.h"
+#include "health/HealthLog.h"
 #include "health/PowerDrawerView.h"
 #include "objecttree/Bx3Node.h"
 #include "objecttree/Property.h"
+#include "objecttree/RecordingLog.h"
 #include "runtime/hw/I2cDevice.h"
 #include "runtime/hw/Platform.h"
 #include "sim/Eeprom24xxChip.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -31,11 +34,25 @@ protected:
         tray2_ = chassis_->findChip<sim::Emc2300Chip>("i2c-2", sim::Emc2300Chip::kTray2Address7);
         drawer1Eeprom_ = chassis_->findChip<sim::Eeprom24xxChip>("i2c-2", 0x52);
         ASSERT_TRUE(hsmb_ && tray1_ && tray2_ && drawer1Eeprom_);
+        HealthLog::set(&healthLog_);
     }
     void TearDown() override
     {
         ZarnHealthStatus::destroy();
+        HealthLog::set(nullptr);
         FrameDevicesFixture::TearDown();
+    }
+    // The texts of the health log's lines that begin with the prefix, from
+    // the mark (a count of such lines) on, without the prefix.
+    Lines healthLines(const std::string& prefix, size_t mark = 0) const
+    {
+        Lines found;
+        for (const RecordingLog::Entry& entry : healthLog_.entries()) {
+            if (entry.text.rfind(prefix, 0) == 0) {
+                found.push_back(entry.text.substr(prefix.size()));
+            }
+        }
+        return Lines(found.begin() + static_cast<long>(std::min(mark, found.size())), found.end());
     }
 
     ZarnHealthStatus* start(bool secondDrawerAbsent = true)
@@ -65,6 +82,7 @@ protected:
     std::shared_ptr<sim::Emc2300Chip> tray1_;
     std::shared_ptr<sim::Emc2300Chip> tray2_;
     std::shared_ptr<sim::Eeprom24xxChip> drawer1Eeprom_;
+    RecordingLog healthLog_;
 };
 
 TEST_F(ZarnHealthStatusTest, AMonitorThatNeverGetsReadyIsAskedAHundredTimes)
@@ -199,6 +217,68 @@ TEST_F(ZarnHealthStatusTest, FailedReadingsKeepTheirLastValueAndReadInvalid)
     health->tick();
     EXPECT_FALSE(health->getHsmbFanSpeed1(v));
     EXPECT_TRUE(health->getHsmbFanSpeed2(v));
+}
+
+// What the SoC file holds, poll after poll: the reading is what it always
+// computes, and a fault is logged once when it starts (or turns into
+// another) and once when it ends, never once a poll.
+TEST_F(ZarnHealthStatusTest, AnUnusableSocFileIsLoggedOnceWhenItStartsAndOnceWhenItEnds)
+{
+    const std::string path = root_ + "/sys/class/thermal/thermal_zone0/temp";
+    const std::string source = "SoC temperature /sys/class/thermal/thermal_zone0/temp: ";
+    enum Make { text, folder, removed };
+    const struct
+    {
+        Make make;
+        const char* content;
+        bool valid;
+        float degrees;
+        const char* logged;  // null: no new line
+    } polls[] = {
+        {text, "48500\n", true, 48.5f, nullptr},
+        {text, "abc\n", true, 0.0f, "holds no number (\"abc\"), read as 0.00 C"},
+        {text, "abc\n", true, 0.0f, nullptr},
+        {text, "xyz", true, 0.0f, nullptr},
+        {text, "", true, 0.0f, "holds nothing, read as 0.00 C"},
+        {folder, "", true, 0.0f, "cannot be read (Is a directory), read as 0.00 C"},
+        {text, "-5000\n", true, 4294962.5f,
+         "holds a negative number (\"-5000\"), read as 4294962.50 C"},
+        {text, "-7000\n", true, 4294960.5f, nullptr},
+        {removed, "", false, 4294960.5f,
+         "cannot be opened (No such file or directory), the temperature reads invalid"},
+        {removed, "", false, 4294960.5f, nullptr},
+        {text, "45000\n", true, 45.0f, "read again, 45.00 C"},
+        {text, "46000\n", true, 46.0f, nullptr},
+    };
+    ZarnHealthStatus* health = start(true);
+    ASSERT_NE(health, nullptr);
+    size_t seen = 0;
+    for (const auto& poll : polls) {
+        SCOPED_TRACE(std::string(poll.make == folder ? "(folder)" : "") +
+                     (poll.make == removed ? "(removed)" : poll.content));
+        std::filesystem::remove_all(path);
+        if (poll.make == folder) {
+            std::filesystem::create_directories(path);
+        } else if (poll.make == text) {
+            std::ofstream(path) << poll.content;
+        }
+        health->tick();
+        float v = 0;
+        EXPECT_EQ(health->getCecuTemperature(v), poll.valid);
+        EXPECT_FLOAT_EQ(v, poll.degrees);
+        const Lines lines = healthLines(source, seen);
+        EXPECT_EQ(lines, poll.logged != nullptr ? Lines{poll.logged} : Lines{});
+        seen += lines.size();
+    }
+    // A fault is a Warning, its end a Notice, both of the hardware.
+    const std::vector<RecordingLog::Entry> entries = healthLog_.entries();
+    const auto first = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+        return entry.text.rfind(source, 0) == 0;
+    });
+    ASSERT_NE(first, entries.end());
+    EXPECT_EQ(first->level, Log::Warning);
+    EXPECT_EQ(first->tag, "HW");
+    EXPECT_EQ(entries.back().level, Log::Notice);
 }
 
 TEST_F(ZarnHealthStatusTest, FanOutputsGoToTheirChipsOutputs)
@@ -391,6 +471,61 @@ TEST_F(PowerDrawerViewTest, PulledBrokenAndMendedDrawersAreJudgedAfresh)
         pull();
         poll();
     }
+}
+
+// Each reason for "Invalid UID content!" is logged with the drawer's name
+// when the drawer is seated with it, and its end when the drawer is pulled
+// or its record is valid again; a drawer that stays as it is logs nothing
+// more.
+TEST_F(PowerDrawerViewTest, WhyARecordIsInvalidIsLoggedOnceNamingTheDrawer)
+{
+    const std::string drawer = "Power drawer 1 (EEPROM 0xA4 on /dev/i2c-2): ";
+    const std::string shown = ", shown as \"Invalid UID content!\"";
+    size_t mark = 0;
+    const auto lines = [&] { return healthLines(drawer, mark); };
+    poll();
+    ASSERT_EQ(uidTexts(), identity_);
+    const struct
+    {
+        uint32_t offset;
+        uint8_t broken;
+        uint8_t good;
+        std::string logged;
+    } damages[] = {
+        {3, 0x21, 0x20, "identity record of structure version 2.1, not 2.0" + shown},
+        {0, 0x00, 'U', "identity record is not valid (no UID magic)" + shown},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.logged);
+        pull();
+        poll();
+        drawer1Eeprom_->poke(damage.offset, damage.broken);
+        seat();
+        poll();
+        poll();
+        ASSERT_EQ(uidTexts(), invalid_);
+        EXPECT_EQ(lines(), (Lines{damage.logged}));
+        pull();
+        poll();
+        EXPECT_EQ(lines(), (Lines{damage.logged, "pulled out"}));
+        drawer1Eeprom_->poke(damage.offset, damage.good);
+        seat();
+        poll();
+        EXPECT_EQ(lines().size(), 2u);  // a sound drawer says nothing
+        mark += 2;
+    }
+
+    // The drawer answers its presence poll but not the reading of its
+    // record: told once, however often it is judged, until it reads again.
+    chassis_->faults().set("i2c-2:52", sim::FaultKind::nack);
+    view_->onSteatedChanged(PowerDrawer::drawer1, PowerDrawer::present);
+    view_->onSteatedChanged(PowerDrawer::drawer1, PowerDrawer::present);
+    EXPECT_EQ(uidTexts(), invalid_);
+    chassis_->faults().clear("i2c-2:52");
+    view_->onSteatedChanged(PowerDrawer::drawer1, PowerDrawer::present);
+    EXPECT_EQ(uidTexts(), identity_);
+    EXPECT_EQ(lines(),
+              (Lines{"identity record cannot be read" + shown, "identity record valid again"}));
 }
 
 TEST_F(PowerDrawerViewTest, TheOtherDrawersEventsChangeNothing)
