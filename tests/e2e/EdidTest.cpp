@@ -119,8 +119,8 @@ TEST_F(EdidTest, UserEdidsAreStoredAndPushedToThePortsThatUseThem)
     const std::string u1 = valueOf(client_->ask("GET /EDID/U/U1.Data"));
     // Too short, or longer than any image (also beyond what a binary value
     // takes): the same refusal.
-    for (const std::string& wrong : {u1.substr(0, 510), std::string(4000, '0'),
-                                     std::string(6000, '0')}) {
+    for (const std::string& wrong :
+         {u1.substr(0, 510), std::string(4000, '0'), std::string(6000, '0')}) {
         EXPECT_EQ(client_->ask("CALL /EDID/U/U1:setData(" + wrong + ")"),
                   "mE /EDID/U/U1:setData %E004: Invalid value")
             << wrong.size() << " digits";
