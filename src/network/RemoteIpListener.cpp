@@ -291,6 +291,17 @@ struct RemoteIpListener::Turn
     IpV4Address lastOwnSender;
     bool haveAddresses = false;
     ReachableSettings::Addresses addresses;
+
+    void noteDropped(Verdict verdict, const std::string& refusal, const IpV4Address& sender)
+    {
+        if (verdict == Verdict::refused) {
+            ++refused;
+            lastRefusal = refusal;
+        } else if (verdict == Verdict::fromItself) {
+            ++fromItself;
+            lastOwnSender = sender;
+        }
+    }
 };
 
 void RemoteIpListener::main()
@@ -384,23 +395,14 @@ void RemoteIpListener::readQueued(Turn& turn)
         const IpV4Address from(sender.sin_addr.s_addr);
         NetworkNode::NetworkSettings settings;
         std::string refusal;
-        switch (examine(data, length, from, turn, &settings, &refusal)) {
-            case Verdict::accepted:
-                turn.haveNewest = true;
-                std::memcpy(turn.newest, data, length);
-                turn.newestLength = length;
-                turn.newestSender = from;
-                break;
-            case Verdict::refused:
-                ++turn.refused;
-                turn.lastRefusal = refusal;
-                break;
-            case Verdict::fromItself:
-                ++turn.fromItself;
-                turn.lastOwnSender = from;
-                break;
-            case Verdict::ignored:
-                break;
+        const Verdict verdict = examine(data, length, from, turn, &settings, &refusal);
+        if (verdict == Verdict::accepted) {
+            turn.haveNewest = true;
+            std::memcpy(turn.newest, data, length);
+            turn.newestLength = length;
+            turn.newestSender = from;
+        } else {
+            turn.noteDropped(verdict, refusal, from);
         }
     }
 }
@@ -545,20 +547,11 @@ bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length,
     Turn turn;
     NetworkNode::NetworkSettings settings;
     std::string refusal;
-    switch (examine(data, length, sender, turn, &settings, &refusal)) {
-        case Verdict::accepted:
-            return apply(settings, sender);
-        case Verdict::refused:
-            ++turn.refused;
-            turn.lastRefusal = refusal;
-            break;
-        case Verdict::fromItself:
-            ++turn.fromItself;
-            turn.lastOwnSender = sender;
-            break;
-        case Verdict::ignored:
-            break;
+    const Verdict verdict = examine(data, length, sender, turn, &settings, &refusal);
+    if (verdict == Verdict::accepted) {
+        return apply(settings, sender);
     }
+    turn.noteDropped(verdict, refusal, sender);
     logDropped(turn);
     return false;
 }

@@ -163,6 +163,8 @@ void StringList::insertFront(const StringList& other, unsigned int from, unsigne
         return;
     }
     if (&other == this) {
+        // The copy is needed: each element put in front shifts the indices.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
         const StringList copy(other);
         insertFront(copy, from, count);
         return;

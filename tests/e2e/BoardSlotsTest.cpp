@@ -356,7 +356,11 @@ TEST_F(BoardSlotsTest, BoardsSeatedAgainAndAgainEndOperational)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 const std::string in = chassis().send("seat " + slot + " " + boards[i].second);
                 if (out != "ok" || in != "ok") {
-                    failures[i] = slot + " cycle " + std::to_string(cycle) + ": " + out + ", " + in;
+                    failures[i] = slot;
+                    failures[i] += " cycle " + std::to_string(cycle) + ": ";
+                    failures[i] += out;
+                    failures[i] += ", ";
+                    failures[i] += in;
                 }
             }
         });

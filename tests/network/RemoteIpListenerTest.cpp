@@ -218,7 +218,9 @@ protected:
     }
     Bytes controllerMac() const { return usr0Mac(controller()); }
 
-    static void sendFrom(const TestNetworkNamespace& from, const char* address, const Bytes& bytes)
+    // The datagram `times` times over, from one socket.
+    static void sendFrom(const TestNetworkNamespace& from, const char* address, const Bytes& bytes,
+                         int times = 1)
     {
         from.runInside([&] {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -226,8 +228,10 @@ protected:
             target.sin_family = AF_INET;
             target.sin_port = htons(RemoteIpListener::kPort);
             inet_pton(AF_INET, address, &target.sin_addr);
-            sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target),
-                   sizeof(target));
+            for (int i = 0; i < times; ++i) {
+                sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target),
+                       sizeof(target));
+            }
             close(fd);
         });
     }
@@ -471,18 +475,7 @@ TEST_F(RemoteIpListenerNamespaceTest, AFloodOfWrongDatagramsHidesNoValidOne)
     ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
 
     const Bytes mac = controllerMac();
-    const Bytes wrong = datagram(kSignature ^ 1, 0, mac, kStatic);
-    user().runInside([&] {
-        FileDescriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_in group = {};
-        group.sin_family = AF_INET;
-        group.sin_port = htons(RemoteIpListener::kPort);
-        inet_pton(AF_INET, RemoteIpListener::kGroup, &group.sin_addr);
-        for (int i = 0; i < 3000; ++i) {
-            sendto(sender.getRawFileDescriptor(), wrong.data(), wrong.size(), 0,
-                   reinterpret_cast<sockaddr*>(&group), sizeof(group));
-        }
-    });
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature ^ 1, 0, mac, kStatic), 3000);
     EXPECT_TRUE(waitUntil([&] { return queuedBytes(controller()) == 0; }))
         << queuedBytes(controller()) << " bytes still queued";
     sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
