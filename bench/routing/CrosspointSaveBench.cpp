@@ -190,6 +190,7 @@ BENCHMARK(BM_BareSqliteTransaction)->UseRealTime();
 }  // namespace
 
 void reportPresetStartup(const RatioReporter& reporter);
+void reportPresetScale(const RatioReporter& reporter);
 
 std::string benchSandbox()
 {
@@ -223,6 +224,7 @@ int main(int argc, char** argv)
         }
     }
     reportPresetStartup(reporter);
+    reportPresetScale(reporter);
     // The chips against the same room over a stand-in router.
     for (const char* destinations : {"1", "24"}) {
         const std::string suffix = std::string("/") + destinations;

@@ -202,6 +202,13 @@ void Board::handleBoardConnected()
     manager_->addBoardToCommunicationQueue(this);
 }
 
+bool Board::isLinkUp()
+{
+    std::lock_guard<std::mutex> guard(linkMutex_);
+    return manager_ != nullptr && manager_->isBoardInCommunicationQueue(this) &&
+           !stream_->isHungUp();
+}
+
 void Board::handleBoardDisconnected()
 {
     {

@@ -78,6 +78,7 @@ public:
     [[nodiscard]] bool openConnection() override;
     bool checkConnectionOpened() override;
     void handleBoardConnected() override;
+    bool isLinkUp() override;
     // The link reader saw the stream end.
     void handleBoardDisconnected();
 

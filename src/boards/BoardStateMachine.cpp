@@ -304,7 +304,17 @@ void BoardStateMachine::ST_Initializing(const EventData*)
             goTo(State::InWrongSlot);
             break;
         default:
-            goTo(State::Error);
+            // A link lost meanwhile failed the reads, not the board: its
+            // disconnection waits for this pass to end and would find the
+            // board in Error, which a seated board never leaves. So the loss
+            // is taken here, as in every connected state.
+            if (!isLinkUp()) {
+                getLog()->log(Log::Notice, kActionTag, 0,
+                              "Connection lost during initialisation, connecting again.");
+                goTo(State::Connecting);
+            } else {
+                goTo(State::Error);
+            }
             break;
     }
 }

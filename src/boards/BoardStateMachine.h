@@ -129,6 +129,9 @@ protected:
     [[nodiscard]] virtual bool openConnection() = 0;
     virtual bool checkConnectionOpened() = 0;
     virtual void handleBoardConnected() = 0;
+    // Whether the connection is still there: watched by the link reader
+    // and not hung up by the board.
+    virtual bool isLinkUp() = 0;
     // Last error 0: success, 2: update needed, 3: wrong slot; else failure.
     [[nodiscard]] virtual ErrorCode init() = 0;
     virtual void resetBoard() = 0;

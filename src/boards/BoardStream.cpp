@@ -74,6 +74,16 @@ int BoardStream::getPendingError(int* error)
     return ::getsockopt(getRawFileDescriptor(), SOL_SOCKET, SO_ERROR, error, &length);
 }
 
+bool BoardStream::isHungUp()
+{
+    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    if (!isValid() || isClosed()) {
+        return true;
+    }
+    pollfd state = {getRawFileDescriptor(), POLLRDHUP, 0};
+    return ::poll(&state, 1, 0) == 1 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 bool BoardStream::waitWritable(int timeoutMs)
 {
     int fd = -1;

@@ -27,6 +27,9 @@ public:
     // The socket's pending error (SO_ERROR) into error; -1 when it cannot be
     // read.
     [[nodiscard]] int getPendingError(int* error);
+    // True when the board hung up or the connection failed (or none is
+    // open), whether or not the link reader saw it yet.
+    bool isHungUp();
     // Waits up to timeoutMs for the connection attempt to end: true when
     // the socket became writable.
     bool waitWritable(int timeoutMs);

@@ -150,7 +150,9 @@ int ApplicationCommon::setup()
     networkInitialised_ = true;
     if (!NetworkConfigurator::init(management, option(CommandLineOptions::kUserInterface),
                                    option(CommandLineOptions::kUserNamespace))) {
-        log->log(Log::Fatal, "SW", 0, "BOOT: Failed to init NetworkNode");
+        // Which file, and why: the boot ends here.
+        log->log(Log::Fatal, "SW", 0, "BOOT: Failed to init NetworkNode: %s",
+                 NetworkConfigurator::getInstance()->getReadFailure().c_str());
         return -1;
     }
 

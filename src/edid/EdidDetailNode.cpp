@@ -26,14 +26,18 @@ std::string nodeName(EdidType::Type type, unsigned index)
 }
 
 // The argument's hexadecimal digits as bytes, by the rules of a binary
-// property: 4 for an odd count or a pair that is no byte, 10 beyond its
-// limit.
+// property: 4 for an odd count or a pair that is no byte. A value longer
+// than any slot holds is 4 too, however long: the property's reader would
+// answer 10 beyond its own limit, as if the daemon had failed.
 [[nodiscard]] Bx3ErrorCodes_t decodeArgument(ArgumentList* arguments,
                                              std::vector<unsigned char>* bytes)
 {
     const char* text = arguments != nullptr ? arguments->getElement(0) : nullptr;
     if (text == nullptr) {
         return BX3_ILLEGAL_PARAMETER_COUNT;
+    }
+    if (std::strlen(text) > 2U * PropertyBinary::kMaxSetLength) {
+        return BX3_INVALID_VALUE;
     }
     PropertyBinary scratch("");
     const Bx3ErrorCodes_t read =

@@ -1,6 +1,7 @@
 #include "network/NetworkConfigurator.h"
 
 #include "app/ZarnSystemdAccess.h"
+#include "network/ReachableSettings.h"
 #include "runtime/CpuLog.h"
 #include "runtime/FileDescriptor.h"
 #include "runtime/LockGuard.h"
@@ -41,7 +42,8 @@ int writeAll(int fd, const std::string& text)
 NetworkConfigurator::NetworkConfigurator(const char* interfaceName, const char* namespacePath)
     : statusThread_(interfaceName, namespacePath),
       // The listener insists on a name; a missing option names no interface.
-      listener_(this, &statusThread_, interfaceName != nullptr ? interfaceName : "", namespacePath)
+      listener_(this, &statusThread_, interfaceName != nullptr ? interfaceName : "", namespacePath),
+      interfaceName_(interfaceName != nullptr ? interfaceName : "")
 {}
 
 bool NetworkConfigurator::init(const std::weak_ptr<Bx3Node>& parent, const char* interfaceName,
@@ -135,32 +137,50 @@ std::string NetworkConfigurator::formatSettings(const NetworkNode::NetworkSettin
            "\nGATEWAY=" + settings.gateway.getAsString() + "\n";
 }
 
-int NetworkConfigurator::getNetwork(NetworkNode::NetworkSettings* settings)
+bool NetworkConfigurator::readSettingsFile(std::string* text)
 {
-    LockGuard guard(lock_);
     const std::string path = bxr::SystemRoot::resolve(kSettingsFile);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.isValid()) {
-        return BX3_INTERNAL_ERROR;
+        return false;
     }
-    char text[kMaxFileSize + 1] = {};
+    char buffer[kMaxFileSize] = {};
     size_t length = 0;
     while (length < kMaxFileSize) {
         const ssize_t got =
-            ::read(file.getRawFileDescriptor(), text + length, kMaxFileSize - length);
+            ::read(file.getRawFileDescriptor(), buffer + length, kMaxFileSize - length);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            return BX3_INTERNAL_ERROR;
+            return false;
         }
         if (got == 0) {
             break;
         }
         length += static_cast<size_t>(got);
     }
-    *settings = parseSettings(text);
+    text->assign(buffer, length);
+    return true;
+}
+
+int NetworkConfigurator::getNetwork(NetworkNode::NetworkSettings* settings)
+{
+    LockGuard guard(lock_);
+    std::string text;
+    if (!readSettingsFile(&text)) {
+        readFailure_ = std::string(kSettingsFile) + ": " + std::strerror(errno);
+        return BX3_INTERNAL_ERROR;
+    }
+    readFailure_.clear();
+    *settings = parseSettings(text.c_str());
     return 0;
+}
+
+std::string NetworkConfigurator::getReadFailure()
+{
+    LockGuard guard(lock_);
+    return readFailure_;
 }
 
 bool NetworkConfigurator::isValidAddress(IpV4Address)
@@ -196,14 +216,40 @@ int NetworkConfigurator::setNetwork(NetworkNode::NetworkSettings* settings)
 {
     LockGuard guard(lock_);
     Log* log = CpuLog::getLog();
+    ReachableSettings::Addresses addresses;
+    // Unread, the addresses of other interfaces cannot be told from usr0's:
+    // the rest of the rule still holds.
+    if (!ReachableSettings::readAddresses(&addresses)) {
+        log->log(Log::Warning, "IP", static_cast<unsigned int>(errno),
+                 "Cannot read the interfaces' addresses");
+    }
+    const std::string refusal = ReachableSettings::refusal(*settings, interfaceName_, addresses);
+    if (!refusal.empty()) {
+        log->log(Log::Error, "IP", 0, "Network settings not applied: %s", refusal.c_str());
+        return BX3_INVALID_VALUE;
+    }
+    // What the network runs on now, to go back to.
+    std::string inForce;
+    const bool haveInForce = readSettingsFile(&inForce);
     if (!replaceSettingsFile(formatSettings(*settings))) {
         log->log(Log::Error, "IP", static_cast<unsigned int>(errno), "Cannot write %s",
                  kSettingsFile);
         return BX3_INTERNAL_ERROR;
     }
     // A failed restart is logged by the systemd access.
-    const bool restarted = ZarnSystemdAccess::runAndWait("restart", kNetworkService);
-    // The node shows what the file holds now, whatever the restart did.
+    bool restarted = ZarnSystemdAccess::runAndWait("restart", kNetworkService);
+    if (!restarted && haveInForce) {
+        // The service may have taken the interface's address away: the
+        // settings that worked get it back.
+        log->log(Log::Error, "IP", 0,
+                 "Network settings (%s) failed, going back to the ones in force",
+                 ReachableSettings::describe(*settings).c_str());
+        if (!replaceSettingsFile(inForce) ||
+            !ZarnSystemdAccess::runAndWait("restart", kNetworkService)) {
+            log->log(Log::Error, "IP", 0, "The network settings in force failed too");
+        }
+    }
+    // The node shows what the file holds now.
     node_->updateProperties();
     return restarted ? 0 : static_cast<int>(BX3_INTERNAL_ERROR);
 }

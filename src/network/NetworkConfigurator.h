@@ -28,8 +28,9 @@ public:
     static constexpr unsigned int kValueLength = 15;
 
     // Creates the instance and its NETWORK node under the parent; false when
-    // the node cannot load the settings. A second call stops the process.
-    // Neither text is owned; the namespace path may be null.
+    // the node cannot load the settings (getReadFailure() says why). A second
+    // call stops the process. Neither text is owned; the namespace path may
+    // be null.
     static bool init(const std::weak_ptr<Bx3Node>& parent, const char* interfaceName,
                      const char* namespacePath);
     static NetworkConfigurator* getInstance();
@@ -46,7 +47,13 @@ public:
     RemoteIpListener& getRemoteIpListener() { return listener_; }
 
     int getNetwork(NetworkNode::NetworkSettings* settings) override;
+    // The file and the reason of the last read that failed ("/etc/network.conf:
+    // Is a directory"); empty after a read that worked.
+    std::string getReadFailure();
     bool isValidAddress(IpV4Address address) override;
+    // Settings that ReachableSettings refuses are not applied: 4, nothing
+    // written. A restart of the network service that fails puts the settings
+    // in force before back and restarts it again: 10.
     int setNetwork(NetworkNode::NetworkSettings* settings) override;
     void setFactoryDefault() override;
 
@@ -64,6 +71,8 @@ private:
 
     // The new text replaces the file whole; false at any failed step.
     static bool replaceSettingsFile(const std::string& text);
+    // The file's text as it is; false (errno set) when it cannot be read.
+    static bool readSettingsFile(std::string* text);
 
     static NetworkConfigurator* instance_;
 
@@ -74,4 +83,7 @@ private:
     RecursiveMutex lock_;
     // The factory-default request runs on after the call.
     ExternalProcess factoryDefault_;
+    // Under lock_.
+    std::string readFailure_;
+    const char* interfaceName_;
 };

@@ -89,7 +89,13 @@ Bx3ErrorCodes_t NetworkNode::applySettings(ArgumentList*, char*, unsigned int)
     settings.address = staticIpAddress_->getAddress();
     settings.netmask = staticNetworkMask_->getAddress();
     settings.gateway = staticGatewayAddress_->getAddress();
-    return configurator_->setNetwork(&settings) == 0 ? BX3_OK : BX3_INTERNAL_ERROR;
+    // Settings that would leave the controller unreachable are refused as
+    // invalid, with nothing changed; any other failure is the daemon's.
+    const int result = configurator_->setNetwork(&settings);
+    if (result == BX3_INVALID_VALUE) {
+        return BX3_INVALID_VALUE;
+    }
+    return result == 0 ? BX3_OK : BX3_INTERNAL_ERROR;
 }
 
 Bx3ErrorCodes_t NetworkNode::factoryDefault(ArgumentList*, char*, unsigned int)

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -23,8 +24,10 @@
 
 namespace {
 
-constexpr int kReceiveTimeoutMs = 1000;
-constexpr int kTurnPauseMs = 1000;
+// A turn: what is heard in it is applied at its end, at most once.
+constexpr int kTurnMs = 1000;
+// Datagrams read at one wake-up before the turn's end is looked at again.
+constexpr unsigned int kMostReadAtOnce = 1024;
 constexpr size_t kSignatureAt = 0;
 constexpr size_t kDhcpAt = 4;
 constexpr size_t kMacAt = 5;
@@ -49,21 +52,6 @@ ip_mreqn membership(int interfaceIndex)
     request.imr_address.s_addr = htonl(INADDR_ANY);
     request.imr_ifindex = interfaceIndex;
     return request;
-}
-
-std::string describe(const NetworkNode::NetworkSettings& settings)
-{
-    if (settings.dhcp) {
-        return "DHCP";
-    }
-    return "static address " + settings.address.getAsString() + ", netmask " +
-           settings.netmask.getAsString() + ", gateway " + settings.gateway.getAsString();
-}
-
-// Multicast, the reserved block and the limited broadcast are no host's.
-bool isHostAddress(const IpV4Address& address)
-{
-    return (address.getAddressInHostOrder() >> 28) < 0xE;
 }
 
 }  // namespace
@@ -292,6 +280,33 @@ void RemoteIpListener::handleInterfaceStatusChange(
     }
 }
 
+// What a turn heard.
+struct RemoteIpListener::Turn
+{
+    bool haveNewest = false;
+    uint8_t newest[kLongForm] = {};
+    size_t newestLength = 0;
+    IpV4Address newestSender;
+    // Dropped in the turn, each said once at its end.
+    unsigned int refused = 0;
+    std::string lastRefusal;
+    unsigned int fromItself = 0;
+    IpV4Address lastOwnSender;
+    bool haveAddresses = false;
+    ReachableSettings::Addresses addresses;
+
+    void noteDropped(Verdict verdict, const std::string& refusal, const IpV4Address& sender)
+    {
+        if (verdict == Verdict::refused) {
+            ++refused;
+            lastRefusal = refusal;
+        } else if (verdict == Verdict::fromItself) {
+            ++fromItself;
+            lastOwnSender = sender;
+        }
+    }
+};
+
 void RemoteIpListener::main()
 {
     if (!networkHandlerThread_->isLinkUp()) {
@@ -307,9 +322,10 @@ void RemoteIpListener::main()
     while (isRunning() && !stopping_) {
         if (joined_) {
             reporter_.reportMembership<IgmpReporter::Version2>();
-            receiveOne();
-        }
-        if (waitForWake(kTurnPauseMs)) {
+            if (listenOneTurn()) {
+                return;
+            }
+        } else if (waitForWake(kTurnMs)) {
             return;
         }
     }
@@ -321,41 +337,105 @@ bool RemoteIpListener::waitForWake(int timeoutMs)
     return ::poll(&wake, 1, timeoutMs) > 0 || stopping_;
 }
 
-void RemoteIpListener::receiveOne()
+bool RemoteIpListener::listenOneTurn()
 {
-    pollfd waits[2] = {{socket_->getRawFileDescriptor(), POLLIN, 0},
-                       {wake_.getRawFileDescriptor(), POLLIN, 0}};
-    if (::poll(waits, 2, kReceiveTimeoutMs) <= 0 || (waits[0].revents & POLLIN) == 0) {
-        return;
-    }
-    // A longer datagram is read as its first 24 bytes.
-    uint8_t data[kLongForm];
-    iovec vector = {data, sizeof(data)};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-    sockaddr_in sender = {};
-    msghdr message = {};
-    message.msg_name = &sender;
-    message.msg_namelen = sizeof(sender);
-    message.msg_iov = &vector;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof(control);
-    const ssize_t received = ::recvmsg(socket_->getRawFileDescriptor(), &message, MSG_DONTWAIT);
-    if (received <= 0) {
-        return;
-    }
-    int interfaceIndex = -1;
-    for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr;
-         item = CMSG_NXTHDR(&message, item)) {
-        if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_PKTINFO) {
-            in_pktinfo info;
-            std::memcpy(&info, CMSG_DATA(item), sizeof(info));
-            interfaceIndex = info.ipi_ifindex;
+    using Clock = std::chrono::steady_clock;
+    Turn turn;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kTurnMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) {
+            break;
+        }
+        pollfd waits[2] = {{socket_->getRawFileDescriptor(), POLLIN, 0},
+                           {wake_.getRawFileDescriptor(), POLLIN, 0}};
+        const int ready = ::poll(waits, 2, static_cast<int>(left));
+        if (stopping_ || (ready > 0 && (waits[1].revents & POLLIN) != 0)) {
+            return true;
+        }
+        if (ready > 0 && (waits[0].revents & POLLIN) != 0) {
+            readQueued(turn);
         }
     }
-    // Settings come only from the user network, never from another port.
-    if (cameFromUserInterface(interfaceIndex)) {
-        processDatagram(data, static_cast<size_t>(received), IpV4Address(sender.sin_addr.s_addr));
+    applyNewest(turn);
+    return stopping_;
+}
+
+void RemoteIpListener::readQueued(Turn& turn)
+{
+    for (unsigned int i = 0; i < kMostReadAtOnce; ++i) {
+        // A longer datagram is read as its first 24 bytes.
+        uint8_t data[kLongForm];
+        iovec vector = {data, sizeof(data)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        sockaddr_in sender = {};
+        msghdr message = {};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof(sender);
+        message.msg_iov = &vector;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof(control);
+        const ssize_t received = ::recvmsg(socket_->getRawFileDescriptor(), &message, MSG_DONTWAIT);
+        if (received < 0) {
+            return;  // nothing more queued (or an error the next poll shows)
+        }
+        int interfaceIndex = -1;
+        for (cmsghdr* item = CMSG_FIRSTHDR(&message); item != nullptr;
+             item = CMSG_NXTHDR(&message, item)) {
+            if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(item), sizeof(info));
+                interfaceIndex = info.ipi_ifindex;
+            }
+        }
+        // Settings come only from the user network, never from another port.
+        if (!cameFromUserInterface(interfaceIndex)) {
+            continue;
+        }
+        const size_t length = static_cast<size_t>(received);
+        const IpV4Address from(sender.sin_addr.s_addr);
+        NetworkNode::NetworkSettings settings;
+        std::string refusal;
+        const Verdict verdict = examine(data, length, from, turn, &settings, &refusal);
+        if (verdict == Verdict::accepted) {
+            turn.haveNewest = true;
+            std::memcpy(turn.newest, data, length);
+            turn.newestLength = length;
+            turn.newestSender = from;
+        } else {
+            turn.noteDropped(verdict, refusal, from);
+        }
+    }
+}
+
+void RemoteIpListener::applyNewest(Turn& turn)
+{
+    logDropped(turn);
+    if (!turn.haveNewest) {
+        return;
+    }
+    // Examined again: the settings in force may have changed in the turn.
+    NetworkNode::NetworkSettings settings;
+    std::string refusal;
+    Turn again;
+    if (examine(turn.newest, turn.newestLength, turn.newestSender, again, &settings, &refusal) ==
+        Verdict::accepted) {
+        apply(settings, turn.newestSender);
+    }
+}
+
+void RemoteIpListener::logDropped(const Turn& turn)
+{
+    if (turn.refused > 0) {
+        log()->log(Log::Error, "REMOTEIP", 0, "Received addresses are not valid: %s (%u in a turn)",
+                   turn.lastRefusal.c_str(), turn.refused);
+    }
+    if (turn.fromItself > 0) {
+        log()->log(Log::Warning, "REMOTEIP", 0,
+                   "Remote IP datagram from the controller itself (%s) ignored (%u in a turn)",
+                   turn.lastOwnSender.getAsString().c_str(), turn.fromItself);
     }
 }
 
@@ -377,63 +457,104 @@ bool RemoteIpListener::readMacAddress(uint8_t mac[kMacSize])
     return true;
 }
 
-bool RemoteIpListener::acceptableAddresses(const NetworkNode::NetworkSettings& settings)
+const ReachableSettings::Addresses& RemoteIpListener::addressesFor(Turn& turn)
 {
-    // What the NETWORK node would refuse, and what leaves the controller
-    // unreachable, is refused here too.
-    return settings.address != IpV4Address() && isHostAddress(settings.address) &&
-           settings.netmask.isValidNetmask() && settings.netmask != IpV4Address() &&
-           isHostAddress(settings.gateway) && configurator_->isValidAddress(settings.address) &&
-           configurator_->isValidAddress(settings.netmask) &&
-           configurator_->isValidAddress(settings.gateway);
+    if (!turn.haveAddresses) {
+        turn.haveAddresses = true;
+        LockGuard guard(socketLock_);
+        // Without a socket there is no network of its own to ask; loopback
+        // still counts as the controller's.
+        if (socket_ &&
+            !ReachableSettings::readAddresses(socket_->getRawFileDescriptor(), &turn.addresses)) {
+            log()->log(Log::Error, "REMOTEIP", 0, "Cannot read the interfaces' addresses: %s",
+                       std::strerror(errno));
+        }
+    }
+    return turn.addresses;
 }
 
-bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length,
-                                       const IpV4Address& sender)
+RemoteIpListener::Verdict RemoteIpListener::examine(const uint8_t* data, size_t length,
+                                                    const IpV4Address& sender, Turn& turn,
+                                                    NetworkNode::NetworkSettings* settings,
+                                                    std::string* refusal)
 {
     if (length != kLongForm && length != kShortForm) {
-        return false;
+        return Verdict::ignored;
     }
     const uint32_t signature = static_cast<uint32_t>(data[kSignatureAt]) << 24 |
                                static_cast<uint32_t>(data[kSignatureAt + 1]) << 16 |
                                static_cast<uint32_t>(data[kSignatureAt + 2]) << 8 |
                                data[kSignatureAt + 3];
     if (signature != signature_ || checksum(data, length - 1) != data[length - 1]) {
-        return false;
+        return Verdict::ignored;
     }
     uint8_t mac[kMacSize];
     if (!readMacAddress(mac) || std::memcmp(mac, data + kMacAt, kMacSize) != 0) {
-        return false;
+        return Verdict::ignored;
+    }
+    // A process on the controller reaches the socket through usr0's own
+    // address as if from the user network.
+    const ReachableSettings::Addresses& addresses = addressesFor(turn);
+    if (ReachableSettings::isOwnAddress(sender, addresses)) {
+        return Verdict::fromItself;
     }
     NetworkNode::NetworkSettings current;
     configurator_->getNetwork(&current);
-    NetworkNode::NetworkSettings settings = current;
+    *settings = current;
     if (data[kDhcpAt] != 0) {
-        settings.dhcp = true;
-    } else {
-        // The short form names no addresses to use instead of DHCP.
-        settings.dhcp = false;
-        if (length == kLongForm) {
-            settings.address = remoteAddressAt(data + kAddressAt);
-            settings.netmask = remoteAddressAt(data + kAddressAt + 4);
-            settings.gateway = remoteAddressAt(data + kAddressAt + 8);
-        }
-        if (length != kLongForm || !acceptableAddresses(settings)) {
-            log()->log(Log::Error, "REMOTEIP", 0, "Received addresses are not valid");
-            return false;
-        }
+        settings->dhcp = true;
+        return Verdict::accepted;
     }
+    settings->dhcp = false;
+    // The short form names no addresses to use instead of DHCP.
+    if (length != kLongForm) {
+        *refusal = "no static addresses in a short datagram";
+        return Verdict::refused;
+    }
+    settings->address = remoteAddressAt(data + kAddressAt);
+    settings->netmask = remoteAddressAt(data + kAddressAt + 4);
+    settings->gateway = remoteAddressAt(data + kAddressAt + 8);
+    *refusal = ReachableSettings::refusal(*settings, interfaceName_, addresses);
+    if (refusal->empty() && (!configurator_->isValidAddress(settings->address) ||
+                             !configurator_->isValidAddress(settings->netmask) ||
+                             !configurator_->isValidAddress(settings->gateway))) {
+        *refusal = "refused by the configurator";
+    }
+    return refusal->empty() ? Verdict::accepted : Verdict::refused;
+}
+
+bool RemoteIpListener::apply(const NetworkNode::NetworkSettings& settings,
+                             const IpV4Address& sender)
+{
+    NetworkNode::NetworkSettings current;
+    configurator_->getNetwork(&current);
     if (settings == current) {
         return false;
     }
-    if (configurator_->setNetwork(&settings) != 0) {
+    NetworkNode::NetworkSettings applied = settings;
+    if (configurator_->setNetwork(&applied) != 0) {
         log()->log(Log::Error, "REMOTEIP", 0, "Error while setting up network");
     } else {
         // Who changed the controller's address, and to what: a change from
         // the network must not go unseen.
         log()->log(Log::Notice, "REMOTEIP", 0,
                    "Network settings from %s applied (%s), network service restarted",
-                   sender.getAsString().c_str(), describe(settings).c_str());
+                   sender.getAsString().c_str(), ReachableSettings::describe(settings).c_str());
     }
     return true;
+}
+
+bool RemoteIpListener::processDatagram(const uint8_t* data, size_t length,
+                                       const IpV4Address& sender)
+{
+    Turn turn;
+    NetworkNode::NetworkSettings settings;
+    std::string refusal;
+    const Verdict verdict = examine(data, length, sender, turn, &settings, &refusal);
+    if (verdict == Verdict::accepted) {
+        return apply(settings, sender);
+    }
+    turn.noteDropped(verdict, refusal, sender);
+    logDropped(turn);
+    return false;
 }

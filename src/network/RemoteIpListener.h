@@ -3,6 +3,7 @@
 #include "network/IgmpReporter.h"
 #include "network/NetworkHandlerThread.h"
 #include "network/NetworkNode.h"
+#include "network/ReachableSettings.h"
 #include "runtime/EventFile.h"
 #include "runtime/FileDescriptor.h"
 #include "runtime/Mutex.h"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct ifreq;
 
@@ -19,6 +21,11 @@ struct ifreq;
 // set the controller's IP settings without knowing its address. The tool
 // sends a datagram to 230.66.88.82:37421 naming the controller by the MAC
 // address of its user interface; a valid one goes to the configurator.
+//
+// Each turn of a second reads every datagram as it comes and applies only
+// the newest valid one at its end: a flood of wrong ones never fills the
+// queue ahead of a valid one, and a burst of valid ones restarts the
+// network at most once a turn.
 class RemoteIpListener : public Thread, public NetworkHandlerThread::ChangeHandlerInterface
 {
 public:
@@ -51,7 +58,9 @@ public:
     void handleInterfaceStatusChange(const NetworkHandlerThread::InterfaceStatus* status) override;
 
     // One datagram as received (from the user interface) from the sender's
-    // address; true when it was handed to the configurator.
+    // address; true when it was handed to the configurator. A sender on the
+    // controller itself and settings that ReachableSettings refuses are
+    // dropped.
     bool processDatagram(const uint8_t* data, size_t length, const IpV4Address& sender);
 
     bool isJoined() const { return joined_.load(); }
@@ -67,16 +76,32 @@ protected:
     virtual bool readMacAddress(uint8_t mac[kMacSize]);
 
 private:
+    // What a turn heard: the newest datagram to apply and what was dropped.
+    struct Turn;
+    enum class Verdict { ignored, fromItself, refused, accepted };
+
     // The ioctl for the user interface on the listener's socket; false with
     // errno.
     bool askAboutUserInterface(unsigned long request, ifreq* answer) const;
     // The user interface's index in the socket's network; -1 with errno.
     int userInterfaceIndex() const;
     int joinGroup();
-    void receiveOne();
+    // One turn; true when the listener is to stop.
+    bool listenOneTurn();
+    // Reads what is queued, without waiting.
+    void readQueued(Turn& turn);
+    void applyNewest(Turn& turn);
     bool waitForWake(int timeoutMs);
     bool cameFromUserInterface(int interfaceIndex) const;
-    bool acceptableAddresses(const NetworkNode::NetworkSettings& settings);
+    // The addresses of the socket's network, read once for the turn.
+    const ReachableSettings::Addresses& addressesFor(Turn& turn);
+    // Whether the datagram is a valid one for this controller, and the
+    // settings it asks for.
+    Verdict examine(const uint8_t* data, size_t length, const IpV4Address& sender, Turn& turn,
+                    NetworkNode::NetworkSettings* settings, std::string* refusal);
+    // Hands settings over unless they are those in force; true when handed.
+    bool apply(const NetworkNode::NetworkSettings& settings, const IpV4Address& sender);
+    void logDropped(const Turn& turn);
 
     IgmpReporter reporter_;
     NetworkNode::NetworkConfiguratorInterface* configurator_;

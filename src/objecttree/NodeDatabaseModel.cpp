@@ -1,7 +1,9 @@
 #include "objecttree/NodeDatabaseModel.h"
 
 #include "objecttree/ChildNodeNameList.h"
+#include "objecttree/PropertyDatabaseModel.h"
 #include "objecttree/StringList.h"
+#include "runtime/Log.h"
 
 #include <cstring>
 
@@ -12,11 +14,20 @@ const char* const NodeDatabaseModel::createCommand =
     "FOREIGN KEY(nodeid) REFERENCES nodes(id) ON DELETE CASCADE,"
     "PRIMARY KEY (nodeid,prop) ON CONFLICT REPLACE);";
 
+const char* const NodeDatabaseModel::kCreateIndexCommand =
+    "CREATE INDEX IF NOT EXISTS 'nodes_parent_name' ON 'nodes' (parent, name);";
+
+// Listings keep the order the rows were made in, which a read of the whole
+// table gave and the index alone would not.
+const char* const NodeDatabaseModel::kSelectNodeRowsSql =
+    "SELECT `name` FROM `nodes` WHERE `parent`=? ORDER BY `id`;";
+const char* const NodeDatabaseModel::kDeleteNodeSql =
+    "DELETE FROM `nodes` WHERE `parent`=? AND `name`=?;";
 const char* const NodeDatabaseModel::kSelectPropertiesSql =
     "SELECT `prop` FROM `nodes` INNER JOIN `props` ON `nodes`.`id` = `props`.`nodeid` "
     "WHERE `parent`=? AND `name`=?;";
 const char* const NodeDatabaseModel::kSelectChildRowsSql =
-    "SELECT `id`, `name` FROM `nodes` WHERE `parent`=?;";
+    "SELECT `id`, `name` FROM `nodes` WHERE `parent`=? ORDER BY `id`;";
 const char* const NodeDatabaseModel::kSelectRowPropertiesSql =
     "SELECT `prop` FROM `props` WHERE `nodeid`=?;";
 
@@ -51,6 +62,23 @@ int collectRows(Database::Statement& statement, Append append)
 
 }  // namespace
 
+int NodeDatabaseModel::createTables(Database* database)
+{
+    if (database == nullptr || database->exec(createCommand) != 0) {
+        return -1;
+    }
+    if (database->exec(kCreateIndexCommand) != 0) {
+        PropertyDatabaseModel::getLog()->log(
+            Log::Warning, "DB", 0, "Cannot index the node rows by path, lookups read the table");
+    }
+    return 0;
+}
+
+int NodeDatabaseModel::init(Database* database)
+{
+    return createTables(database) != 0 ? -1 : prepareStatements(database);
+}
+
 const char* NodeDatabaseModel::getCreateCommand()
 {
     return createCommand;
@@ -61,8 +89,8 @@ int NodeDatabaseModel::prepareStatements(Database* database)
     database_ = database;
     if (insertNode_.prepare(database, "INSERT INTO `nodes` (`parent`, `name`) VALUES (?, ?);") !=
             0 ||
-        deleteNode_.prepare(database, "DELETE FROM `nodes` WHERE `parent`=? AND `name`=?;") != 0 ||
-        selectChildren_.prepare(database, "SELECT `name` FROM `nodes` WHERE `parent`=?;") != 0 ||
+        deleteNode_.prepare(database, kDeleteNodeSql) != 0 ||
+        selectChildren_.prepare(database, kSelectNodeRowsSql) != 0 ||
         selectProperties_.prepare(database, kSelectPropertiesSql) != 0 ||
         selectChildRows_.prepare(database, kSelectChildRowsSql) != 0 ||
         selectRowProperties_.prepare(database, kSelectRowPropertiesSql) != 0) {

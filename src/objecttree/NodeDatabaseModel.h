@@ -18,10 +18,19 @@ class NodeDatabaseModel : public Database::Model
 public:
     // Creates both tables; every model of them returns this one text.
     static const char* const createCommand;
+    // The rows by path (parent part and name, the form they are stored in),
+    // so that a lookup, a removal or a listing by path reads only its rows.
+    static const char* const kCreateIndexCommand;
+    // Both tables, then the index, which a database written without it gets
+    // at its next start. The index only speeds lookups up: a database that
+    // cannot take it (a full disk) is logged and used without it. 0 or -1.
+    static int createTables(Database* database);
 
     NodeDatabaseModel() = default;
     ~NodeDatabaseModel() override = default;
 
+    // The tables and their index, then the statements.
+    int init(Database* database) override;
     const char* getCreateCommand() override;
     int prepareStatements(Database* database) override;
 
@@ -29,6 +38,7 @@ public:
     // Removes every row of that parent and name and, by the cascade, their
     // stored properties.
     virtual int removeChildNode(const char* parentPath, const char* name);
+    // In the order the rows were made.
     virtual int getChildNodes(const char* parentPath, ChildNodeNameList* list);
     // The stored property names of every row whose path is nodePath, looked
     // up by its parent part (up to the last "/") and name, as rows are
@@ -42,13 +52,15 @@ public:
     };
     // The rows of getChildNodes with their ids, in the same order: what a
     // loader of many children reads once instead of looking each child's
-    // row up by path (`nodes` has no index on paths).
+    // row up by path.
     virtual int getChildRows(const char* parentPath, std::vector<ChildRow>& rows);
     // The stored property names of one row, found through the key of
     // `props`.
     virtual int getRowProperties(unsigned int nodeId, StringList* list);
 
     // The statements' texts, for a look at how SQLite runs them.
+    static const char* const kSelectNodeRowsSql;
+    static const char* const kDeleteNodeSql;
     static const char* const kSelectPropertiesSql;
     static const char* const kSelectChildRowsSql;
     static const char* const kSelectRowPropertiesSql;

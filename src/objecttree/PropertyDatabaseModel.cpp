@@ -80,6 +80,11 @@ PropertyDatabaseModel::~PropertyDatabaseModel()
     }
 }
 
+int PropertyDatabaseModel::init(Database* database)
+{
+    return NodeDatabaseModel::createTables(database) != 0 ? -1 : prepareStatements(database);
+}
+
 const char* PropertyDatabaseModel::getCreateCommand()
 {
     return NodeDatabaseModel::createCommand;

@@ -26,6 +26,9 @@ public:
 
     ~PropertyDatabaseModel() override;
 
+    // The tables and their index (NodeDatabaseModel::createTables), then
+    // the statements.
+    int init(Database* database) override;
     const char* getCreateCommand() override;
     // May run again (the router rooms initialise the model each time they
     // are set up): statements in use by another thread are never replaced.
@@ -34,9 +37,8 @@ public:
     // 0 when no id could be found or made (a path without "/"; a row is not
     // made for a parent part of kMaxParentPathSize characters or more). The
     // path is looked up as its parent part (up to its last "/") and its
-    // name, the form every row is stored in. `nodes` has no index on them:
-    // each lookup reads the table, so owners that read their node's row hand
-    // its id over instead.
+    // name, the form every row is stored in and the index of `nodes`
+    // holds.
     virtual unsigned int getNodeId(const char* nodePath);
     // 1 found (value in buffer), 0 no row (buffer empty), -1 failure.
     virtual int getValue(unsigned int nodeId, const char* property, char* buffer,

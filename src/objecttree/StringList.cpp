@@ -1,16 +1,22 @@
 #include "objecttree/StringList.h"
 
 #include <cstring>
-#include <iterator>
+#include <utility>
 
-StringList::StringList() : count_(0) {}
+namespace {
 
-StringList::StringList(const char* text, char separator) : count_(0)
+constexpr std::size_t kFirstRing = 4;
+
+}  // namespace
+
+StringList::StringList() : first_(0), count_(0) {}
+
+StringList::StringList(const char* text, char separator) : first_(0), count_(0)
 {
     init(text, separator);
 }
 
-StringList::StringList(const StringList& other) : count_(0)
+StringList::StringList(const StringList& other) : first_(0), count_(0)
 {
     append(other);
 }
@@ -31,35 +37,61 @@ bool StringList::operator==(const StringList& other) const
     if (count_ != other.count_) {
         return false;
     }
-    auto mine = elements_.begin();
-    auto theirs = other.elements_.begin();
-    for (; mine != elements_.end(); ++mine, ++theirs) {
-        if (std::strcmp(mine->c_str(), theirs->c_str()) != 0) {
+    for (unsigned int i = 0; i < count_; ++i) {
+        if (std::strcmp(at(i)->c_str(), other.at(i)->c_str()) != 0) {
             return false;
         }
     }
     return true;
 }
 
-void StringList::place(Elements::iterator position, const char* text, std::size_t length)
+void StringList::reserve(unsigned int count)
+{
+    const std::size_t needed = static_cast<std::size_t>(count_) + count;
+    if (needed <= ring_.size()) {
+        return;
+    }
+    std::size_t size = ring_.empty() ? kFirstRing : ring_.size();
+    while (size < needed) {
+        size *= 2;
+    }
+    std::vector<Element> grown(size);
+    for (unsigned int i = 0; i < count_; ++i) {
+        grown[i] = std::move(at(i));
+    }
+    ring_.swap(grown);
+    first_ = 0;
+}
+
+StringList::Element StringList::make(const char* text, std::size_t length)
 {
     if (spare_.empty()) {
-        elements_.emplace(position, text, length);
+        return std::make_unique<std::string>(text, length);
+    }
+    Element element = std::move(spare_.back());
+    spare_.pop_back();
+    element->assign(text, length);
+    return element;
+}
+
+void StringList::place(bool front, const char* text, std::size_t length)
+{
+    Element element = make(text, length);
+    reserve(1);
+    if (front) {
+        first_ = static_cast<unsigned int>((first_ + ring_.size() - 1) & (ring_.size() - 1));
+        ring_[first_] = std::move(element);
     } else {
-        spare_.front().assign(text, length);
-        elements_.splice(position, spare_, spare_.begin());
+        at(count_) = std::move(element);
     }
     ++count_;
 }
 
-void StringList::retire(Elements::iterator position)
+void StringList::retire(Element element)
 {
     if (spare_.size() < kMaxSpareElements) {
-        spare_.splice(spare_.begin(), elements_, position);
-    } else {
-        elements_.erase(position);
+        spare_.push_back(std::move(element));
     }
-    --count_;
 }
 
 char* StringList::createStringCopy(const char* begin, const char* end)
@@ -81,7 +113,7 @@ void StringList::init(const char* text, char separator)
     const char* position = text;
     const char* found;
     while ((found = std::strchr(position, separator)) != nullptr && separator != '\0') {
-        place(elements_.end(), position, static_cast<std::size_t>(found - position));
+        place(false, position, static_cast<std::size_t>(found - position));
         position = found + 1;
     }
     pushBackElement(position);
@@ -89,23 +121,23 @@ void StringList::init(const char* text, char separator)
 
 void StringList::clear()
 {
-    spare_.splice(spare_.end(), elements_);
-    while (spare_.size() > kMaxSpareElements) {
-        spare_.pop_back();
+    for (unsigned int i = 0; i < count_; ++i) {
+        retire(std::move(at(i)));
     }
+    first_ = 0;
     count_ = 0;
 }
 
 void StringList::pushFrontElement(const char* text)
 {
     text = text != nullptr ? text : "";
-    place(elements_.begin(), text, std::strlen(text));
+    place(true, text, std::strlen(text));
 }
 
 void StringList::pushBackElement(const char* text)
 {
     text = text != nullptr ? text : "";
-    place(elements_.end(), text, std::strlen(text));
+    place(false, text, std::strlen(text));
 }
 
 void StringList::pushBackElementWithoutNew(char* text)
@@ -116,15 +148,12 @@ void StringList::pushBackElementWithoutNew(char* text)
 
 void StringList::append(const StringList& other)
 {
-    if (&other == this) {
-        // Copies first: the loop would meet its own new elements.
-        Elements copies(elements_);
-        count_ += static_cast<unsigned int>(copies.size());
-        elements_.splice(elements_.end(), copies);
-        return;
-    }
-    for (const Element& element : other.elements_) {
-        place(elements_.end(), element.data(), element.size());
+    // Counted first: appending a list to itself copies what it held.
+    const unsigned int count = other.count_;
+    reserve(count);
+    for (unsigned int i = 0; i < count; ++i) {
+        const std::string& element = *other.at(i);
+        place(false, element.data(), element.size());
     }
 }
 
@@ -133,13 +162,19 @@ void StringList::insertFront(const StringList& other, unsigned int from, unsigne
     if (static_cast<unsigned long long>(from) + count > other.count_) {
         return;
     }
-    std::list<Element> copies;
-    auto it = std::next(other.elements_.begin(), from);
-    for (unsigned int i = 0; i < count; ++i, ++it) {
-        copies.push_back(*it);
+    if (&other == this) {
+        // The copy is needed: each element put in front shifts the indices.
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+        const StringList copy(other);
+        insertFront(copy, from, count);
+        return;
     }
-    count_ += count;
-    elements_.splice(elements_.begin(), copies);
+    reserve(count);
+    // Last first, so that they keep their order at the front.
+    for (unsigned int i = count; i > 0; --i) {
+        const std::string& element = *other.at(from + i - 1);
+        place(true, element.data(), element.size());
+    }
 }
 
 bool StringList::contains(const char* text) const
@@ -147,8 +182,8 @@ bool StringList::contains(const char* text) const
     if (text == nullptr) {
         return false;
     }
-    for (const Element& element : elements_) {
-        if (std::strcmp(element.c_str(), text) == 0) {
+    for (unsigned int i = 0; i < count_; ++i) {
+        if (std::strcmp(at(i)->c_str(), text) == 0) {
             return true;
         }
     }
@@ -157,16 +192,21 @@ bool StringList::contains(const char* text) const
 
 void StringList::popFrontElement()
 {
-    if (!elements_.empty()) {
-        retire(elements_.begin());
+    if (count_ == 0) {
+        return;
     }
+    retire(std::move(at(0)));
+    first_ = static_cast<unsigned int>((first_ + 1) & (ring_.size() - 1));
+    --count_;
 }
 
 void StringList::popBackElement()
 {
-    if (!elements_.empty()) {
-        retire(std::prev(elements_.end()));
+    if (count_ == 0) {
+        return;
     }
+    retire(std::move(at(count_ - 1)));
+    --count_;
 }
 
 void StringList::removeFromFront(unsigned int count)
@@ -191,8 +231,5 @@ void StringList::removeFromBack(unsigned int count)
 
 const char* StringList::getElement(unsigned int index) const
 {
-    if (index >= count_) {
-        return nullptr;
-    }
-    return std::next(elements_.begin(), index)->c_str();
+    return index < count_ ? at(index)->c_str() : nullptr;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
+#include <memory>
 #include <string>
+#include <vector>
 
 // A list of owned, zero-terminated texts: the elements of a node path, the
 // names of a listing, the arguments of a CALL. Constant-time insertion and
-// removal at both ends; access by index walks from the front. An element's
-// text stays where it is until that element is removed; a short one lives
-// in its list entry, without a block of its own.
+// removal at both ends, and constant-time access by index, so a walk over
+// a listing of many thousand names costs one step a name. An element's text
+// stays where it is until that element is removed.
 class StringList
 {
 public:
@@ -50,18 +51,30 @@ public:
     static char* createStringCopy(const char* begin, const char* end);
 
 private:
-    using Element = std::string;
-    using Elements = std::list<Element>;
+    // Each text in a block of its own: a growing ring moves the pointers,
+    // never a text.
+    using Element = std::unique_ptr<std::string>;
     // Removed entries kept for the next elements, so that a list emptied
     // and filled again (the path of a reused request) allocates nothing.
     static constexpr std::size_t kMaxSpareElements = 8;
 
-    // A new element before position, in a spare entry when there is one.
-    void place(Elements::iterator position, const char* text, std::size_t length);
-    // Moves one entry out of the list, to the spares while there is room.
-    void retire(Elements::iterator position);
+    // The ring's size is a power of two, so an index wraps by a mask.
+    Element& at(unsigned int index) { return ring_[(first_ + index) & (ring_.size() - 1)]; }
+    const Element& at(unsigned int index) const
+    {
+        return ring_[(first_ + index) & (ring_.size() - 1)];
+    }
+    // Room for count more elements at either end.
+    void reserve(unsigned int count);
+    // A new element holding the text, in a spare entry when there is one.
+    Element make(const char* text, std::size_t length);
+    void place(bool front, const char* text, std::size_t length);
+    // An element taken out of the list goes to the spares while there is room.
+    void retire(Element element);
 
-    Elements elements_;
-    Elements spare_;
+    // A ring: element i is at(i).
+    std::vector<Element> ring_;
+    std::vector<Element> spare_;
+    unsigned int first_;
     unsigned int count_;
 };

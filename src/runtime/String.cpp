@@ -1,5 +1,7 @@
 #include "runtime/String.h"
 
+#include <climits>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -148,6 +150,12 @@ String& String::append(const char* text, int length)
     unsigned needed = size_ + count;
     if (needed > capacity_) {
         unsigned capacity = capacity_ + blockSize_ * ((needed - capacity_) / blockSize_ + 1);
+        // At least twice the room it had, in whole blocks: a reply of many
+        // thousand lines, appended a piece at a time, is then copied a few
+        // times in all instead of once a block.
+        if (capacity < 2 * capacity_ && capacity_ <= UINT_MAX / 2) {
+            capacity = 2 * capacity_;
+        }
         char* buffer = allocate(capacity, text_, size_);
         // allocate() zeroed the room behind the text, the end included.
         // NOLINTNEXTLINE(bugprone-not-null-terminated-result)

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-// A heap text that grows in whole blocks, so that a reply assembled piece by
-// piece does not reallocate per character. Appending never shrinks the
+// A heap text that grows in whole blocks, at least doubling its room, so
+// that a reply assembled piece by piece reallocates a few times, not per
+// character nor per block. Appending never shrinks the
 // buffer; every byte behind the text is zero. An empty text takes its block
 // only when something is written: a request message carries a dozen fields
 // of which most stay empty.

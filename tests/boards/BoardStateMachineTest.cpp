@@ -49,6 +49,7 @@ public:
     bool reviveAccepted = true;
     bool resetDone = false;
     bool connectingThread = true;
+    bool linkUp = true;
     unsigned int initResult = 0;
     std::vector<std::string> calls;
     RecordingLog log;
@@ -66,6 +67,7 @@ protected:
     bool openConnection() override { return note("connect") && connectOk; }
     bool checkConnectionOpened() override { return note("check") && opened; }
     void handleBoardConnected() override { note("connected"); }
+    bool isLinkUp() override { return linkUp; }
     ErrorCode init() override
     {
         note("boardInit");
@@ -231,20 +233,26 @@ TEST_F(BoardStateMachineTest, InitialisationResultsChooseTheNextState)
         unsigned int result;
         bool updateAccepted;
         unsigned char state;
+        bool linkUp;
     } cases[] = {
-        {0, true, S::Operational},
-        {2, true, S::FirmwareUpdate},
-        {3, true, S::InWrongSlot},
-        {1, true, S::Error},
-        {7, true, S::Error},
+        {0, true, S::Operational, true},
+        {2, true, S::FirmwareUpdate, true},
+        {3, true, S::InWrongSlot, true},
+        {1, true, S::Error, true},
+        {7, true, S::Error, true},
         // A refused update keeps the board initialising; the next pass retries.
-        {2, false, S::Initializing},
+        {2, false, S::Initializing, true},
+        // The board hung up meanwhile: its disconnection, which waits for
+        // the pass, would find it in Error for good; it connects again.
+        {1, true, S::Connecting, false},
+        {0, true, S::Operational, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.result);
+        SCOPED_TRACE(std::to_string(c.result) + (c.linkUp ? "" : ", link lost"));
         ScriptedBoard fresh(&clock_);
         fresh.initResult = c.result;
         fresh.updateAccepted = c.updateAccepted;
+        fresh.linkUp = c.linkUp;
         fresh.bringTo(S::Operational);
         EXPECT_EQ(fresh.getCurrentState(), c.state);
     }

@@ -7,8 +7,10 @@
 #include "support/WaitUntil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -309,6 +311,68 @@ TEST_F(BoardSlotsTest, AnEmptySlotsCrosspointLanesAreOffUntilABoardIsSeated)
     EXPECT_TRUE(lanesRead("C0", "20"));
     ASSERT_EQ(chassis().send("unseat OB1"), "ok");
     EXPECT_TRUE(lanesRead("C0", "00"));
+}
+
+// A board that hangs up while the daemon reads it (a board restarting on
+// its own): the disconnection waits for the initialisation, which fails for
+// want of answers. The board is seated and healthy, so it is connected
+// again instead of being left in Error.
+TEST_F(BoardSlotsTest, ABoardThatHangsUpWhileItIsInitialisedIsConnectedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_NO_FATAL_FAILURE(seatIb1());
+    // Slow answers keep the next initialisation going while the test acts.
+    ASSERT_EQ(chassis().send("board IB1 slow 2000"), "ok");
+    ASSERT_EQ(chassis().send("board IB1 close"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Initializing"));
+    ASSERT_EQ(chassis().send("board IB1 close"), "ok");
+    ASSERT_EQ(chassis().send("board IB1 slow 0"), "ok");
+    EXPECT_TRUE(core_.awaitLogged("Connection lost during initialisation, connecting again."));
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
+        << core_.countLogged("Failed to read board identity [IB1]");
+}
+
+// Boards pulled and pushed back faster than the daemon looks at the slots,
+// four at once: whatever each cycle met (a connection in the making, an
+// initialisation, a removal seen or missed), every seated board ends
+// Operational.
+TEST_F(BoardSlotsTest, BoardsSeatedAgainAndAgainEndOperational)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    const std::vector<std::pair<std::string, std::string>> boards = {
+        {"IB1", "IB"}, {"IB2", "IB"}, {"OB1", "OB"}, {"OB2", "OB"}};
+    for (const auto& board : boards) {
+        ASSERT_EQ(chassis().send("seat " + board.first + " " + board.second), "ok");
+    }
+    constexpr int kCycles = 25;
+    std::vector<std::thread> cyclers;
+    std::vector<std::string> failures(boards.size());
+    for (size_t i = 0; i < boards.size(); ++i) {
+        cyclers.emplace_back([&, i] {
+            const std::string& slot = boards[i].first;
+            for (int cycle = 0; cycle < kCycles && failures[i].empty(); ++cycle) {
+                const std::string out = chassis().send("unseat " + slot);
+                // Out for about half a pass of the board manager.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                const std::string in = chassis().send("seat " + slot + " " + boards[i].second);
+                if (out != "ok" || in != "ok") {
+                    failures[i] = slot;
+                    failures[i] += " cycle " + std::to_string(cycle) + ": ";
+                    failures[i] += out;
+                    failures[i] += ", ";
+                    failures[i] += in;
+                }
+            }
+        });
+    }
+    for (std::thread& cycler : cyclers) {
+        cycler.join();
+    }
+    for (size_t i = 0; i < boards.size(); ++i) {
+        EXPECT_EQ(failures[i], "");
+        const std::string status = "/SYS/" + boards[i].first + ".Status";
+        EXPECT_TRUE(waitFor("GET " + status, "pr " + status + "=Operational"));
+    }
 }
 
 }  // namespace

@@ -117,8 +117,14 @@ TEST_F(EdidTest, UserEdidsAreStoredAndPushedToThePortsThatUseThem)
     EXPECT_EQ(client_->ask("OPEN /EDID"), "o- /EDID");
     const std::string f1 = valueOf(client_->ask("GET /EDID/F/F1.Data"));
     const std::string u1 = valueOf(client_->ask("GET /EDID/U/U1.Data"));
-    EXPECT_EQ(client_->ask("CALL /EDID/U/U1:setData(" + u1.substr(0, 510) + ")"),
-              "mE /EDID/U/U1:setData %E004: Invalid value");
+    // Too short, or longer than any image (also beyond what a binary value
+    // takes): the same refusal.
+    for (const std::string& wrong :
+         {u1.substr(0, 510), std::string(4000, '0'), std::string(6000, '0')}) {
+        EXPECT_EQ(client_->ask("CALL /EDID/U/U1:setData(" + wrong + ")"),
+                  "mE /EDID/U/U1:setData %E004: Invalid value")
+            << wrong.size() << " digits";
+    }
     const size_t before = edidCommands().size();
     EXPECT_EQ(client_->ask("CALL /EDID/U/U1:setData(" + f1 + ")"), "mO /EDID/U/U1:setData=");
     ASSERT_TRUE(waitForEdidCommands(before + 2));

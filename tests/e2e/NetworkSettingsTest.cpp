@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,12 +96,12 @@ protected:
         });
         return mac;
     }
-    // A datagram as the configuration tool sends it, to the group.
-    void sendFromUserNetwork(uint8_t dhcp, const Bytes& mac, const Bytes& addresses)
+    // A datagram as the configuration tool sends it.
+    static Bytes datagram(uint8_t dhcp, const Bytes& mac, const Bytes& addresses,
+                          uint32_t signature = kSignature)
     {
-        Bytes bytes = {
-            static_cast<uint8_t>(kSignature >> 24), static_cast<uint8_t>(kSignature >> 16),
-            static_cast<uint8_t>(kSignature >> 8), static_cast<uint8_t>(kSignature), dhcp};
+        Bytes bytes = {static_cast<uint8_t>(signature >> 24), static_cast<uint8_t>(signature >> 16),
+                       static_cast<uint8_t>(signature >> 8), static_cast<uint8_t>(signature), dhcp};
         bytes.insert(bytes.end(), mac.begin(), mac.end());
         bytes.insert(bytes.end(), addresses.begin(), addresses.end());
         unsigned int sum = 0;
@@ -108,15 +109,62 @@ protected:
             sum += byte;
         }
         bytes.push_back(static_cast<uint8_t>(sum & 0xFF));
-        core_.userNetwork().runInside([&] {
-            FileDescriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-            sockaddr_in group = {};
-            group.sin_family = AF_INET;
-            group.sin_port = htons(37421);
-            inet_pton(AF_INET, "230.66.88.82", &group.sin_addr);
-            sendto(sender.getRawFileDescriptor(), bytes.data(), bytes.size(), 0,
-                   reinterpret_cast<sockaddr*>(&group), sizeof(group));
+        return bytes;
+    }
+    // Each of the datagrams, `times` over, to port 37421 of the address
+    // (the group unless told otherwise), from a thread of the calling one's
+    // network.
+    static void sendEach(const std::vector<Bytes>& datagrams, int times = 1,
+                         const char* to = "230.66.88.82")
+    {
+        FileDescriptor sender(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sockaddr_in target = {};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(37421);
+        inet_pton(AF_INET, to, &target.sin_addr);
+        for (int i = 0; i < times; ++i) {
+            for (const Bytes& bytes : datagrams) {
+                sendto(sender.getRawFileDescriptor(), bytes.data(), bytes.size(), 0,
+                       reinterpret_cast<sockaddr*>(&target), sizeof(target));
+            }
+        }
+    }
+    void sendFromUserNetwork(uint8_t dhcp, const Bytes& mac, const Bytes& addresses)
+    {
+        core_.userNetwork().runInside([&] { sendEach({datagram(dhcp, mac, addresses)}); });
+    }
+    // Runs the function on a thread of the daemon's own network.
+    void runInDaemonsNetwork(const std::function<void()>& function)
+    {
+        const std::string ns = "/proc/" + std::to_string(core_.pid()) + "/ns/net";
+        runOnOwnThread([&] {
+            if (NetworkNamespace::enter(ns.c_str()) == 0) {
+                function();
+            }
         });
+    }
+    // The bytes waiting in the remote IP listener's socket, -1 when it is
+    // not found.
+    long listenerQueue() const
+    {
+        std::ifstream in("/proc/" + std::to_string(core_.pid()) + "/net/udp");
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues;
+            if (fields >> slot >> local >> remote >> state >> queues && local.size() > 5 &&
+                local.compare(local.size() - 5, 5, ":922D") == 0) {
+                return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+            }
+        }
+        return -1;
+    }
+    size_t networkRestarts() const
+    {
+        const Lines runs = core_.transactions("run ");
+        return static_cast<size_t>(
+            std::count(runs.begin(), runs.end(), "run /bin/systemctl restart network"));
     }
 
     // Until the daemon logs that it joined the group.
@@ -225,7 +273,9 @@ TEST_F(NetworkSettingsTest, TheNodeShowsTheFileAndBootFailsWithoutIt)
     ASSERT_TRUE(core_.start());
     // The boot failure is not an exit status.
     EXPECT_EQ(core_.waitForExit(CoreProcess::kStartPatienceMs), 0);
-    EXPECT_TRUE(core_.awaitLoggedTimes("4;SW;0x00000000;BOOT: Failed to init NetworkNode", 1));
+    // The line names the file and the reason.
+    EXPECT_TRUE(core_.awaitLoggedTimes(
+        "4;SW;0x00000000;BOOT: Failed to init NetworkNode: /etc/network.conf: Is a directory", 1));
     EXPECT_FALSE(core_.connect()->isConnected());
 }
 
@@ -322,6 +372,135 @@ TEST_F(NetworkSettingsTest, AControllerAppliesSettingsAndAToolInTheUserNetworkCh
         settingsBecome("DHCP=ON\nIPADDR=192.168.0.60\nNETMASK=255.255.0.0\nGATEWAY=192.168.0.1\n"));
     EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
                              "pr /MANAGEMENT/NETWORK.IpAddress=0.0.0.0"));
+}
+
+// What leaves the controller off its user network is refused by the apply
+// (the SETs take such values, as they always did): nothing is written and
+// the network is not restarted. An apply whose restart fails goes back to
+// the settings in force, and the controller has its address again.
+TEST_F(NetworkSettingsTest, AnApplyNeverLeavesTheUserNetworkWithoutTheController)
+{
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    for (const char* line : {"SET /MANAGEMENT/NETWORK.DhcpEnabled=false",
+                             "SET /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.50",
+                             "SET /MANAGEMENT/NETWORK.StaticNetworkMask=255.255.255.0",
+                             "SET /MANAGEMENT/NETWORK.StaticGatewayAddress=192.168.0.1"}) {
+        ASSERT_EQ(ask(line).compare(0, 3, "pw "), 0) << line;
+    }
+    ASSERT_EQ(ask("CALL /MANAGEMENT/NETWORK:applySettings()"),
+              "mO /MANAGEMENT/NETWORK:applySettings=");
+    const std::string inForce =
+        "DHCP=OFF\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=192.168.0.1\n";
+    ASSERT_EQ(core_.readFile(kSettings), inForce);
+    ASSERT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
+                             "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
+    const size_t restarts = networkRestarts();
+
+    const struct
+    {
+        const char* address;
+        const char* netmask;
+    } refused[] = {
+        {"255.255.255.255", "255.255.255.0"},
+        {"224.0.0.1", "255.255.255.0"},
+        {"127.0.0.5", "255.0.0.0"},
+        {"192.168.0.7", "0.0.0.0"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.address) + "/" + c.netmask);
+        EXPECT_EQ(ask(std::string("SET /MANAGEMENT/NETWORK.StaticIpAddress=") + c.address),
+                  std::string("pw /MANAGEMENT/NETWORK.StaticIpAddress=") + c.address);
+        EXPECT_EQ(ask(std::string("SET /MANAGEMENT/NETWORK.StaticNetworkMask=") + c.netmask),
+                  std::string("pw /MANAGEMENT/NETWORK.StaticNetworkMask=") + c.netmask);
+        EXPECT_EQ(ask("CALL /MANAGEMENT/NETWORK:applySettings()"),
+                  "mE /MANAGEMENT/NETWORK:applySettings %E004: Invalid value");
+        EXPECT_EQ(core_.readFile(kSettings), inForce);
+    }
+    EXPECT_TRUE(
+        core_.awaitLogged("3;IP;0x00000000;Network settings not applied: the netmask "
+                          "0.0.0.0 leaves no subnet"));
+    EXPECT_EQ(networkRestarts(), restarts);
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.IpAddress"),
+              "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.50");
+
+    // A network service that takes usr0's address and then fails, for one
+    // address only.
+    const std::string service = core_.sandbox() + "/sim/network-service";
+    std::filesystem::rename(service, service + ".real");
+    std::ofstream(service) << "grep -q '^IPADDR=192.168.0.99$' '" << core_.sandbox() << kSettings
+                           << "' || exec /bin/sh '" << service << ".real'\n"
+                           << "/sbin/ip -4 addr flush dev usr0\nexit 1\n";
+    ASSERT_EQ(ask("SET /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.99"),
+              "pw /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.99");
+    ASSERT_EQ(ask("SET /MANAGEMENT/NETWORK.StaticNetworkMask=255.255.255.0"),
+              "pw /MANAGEMENT/NETWORK.StaticNetworkMask=255.255.255.0");
+    EXPECT_EQ(ask("CALL /MANAGEMENT/NETWORK:applySettings()"),
+              "mE /MANAGEMENT/NETWORK:applySettings %E010: Internal error");
+    EXPECT_EQ(core_.readFile(kSettings), inForce);
+    EXPECT_EQ(networkRestarts(), restarts + 2);
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.StaticIpAddress"),
+              "pw /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.50");
+    EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
+                             "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.50"));
+    const Lines table = routes();
+    EXPECT_TRUE(hasDefaultRoute(table)) << ::testing::PrintToString(table);
+}
+
+// The tool's datagrams as an attacker on the user network, or a process on
+// the controller, might send them: a flood of wrong ones blinds nothing, a
+// burst of right ones restarts the network once a turn, loopback is no
+// address to take and the controller itself is no sender.
+TEST_F(NetworkSettingsTest, TheRemoteIpListenerCannotBeBlindedLoopedOrTurnedOnItself)
+{
+    writeSettings("DHCP=OFF\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n");
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    ASSERT_TRUE(joinsTheGroup());
+    const Bytes mac = usr0Mac();
+    ASSERT_EQ(mac.size(), 6u);
+
+    // Far more than the socket queues, none with the signature.
+    const Bytes wrong =
+        datagram(0, mac, {192, 168, 0, 66, 255, 255, 255, 0, 0, 0, 0, 0}, kSignature ^ 0x01000000);
+    core_.userNetwork().runInside([&] { sendEach({wrong}, 3000); });
+    EXPECT_TRUE(
+        awaitCondition("the listener's queue read empty", [&] { return listenerQueue() == 0; }))
+        << listenerQueue() << " bytes";
+    sendFromUserNetwork(0, mac, {192, 168, 0, 60, 255, 255, 255, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(
+        settingsBecome("DHCP=OFF\nIPADDR=192.168.0.60\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n"));
+
+    // Fifty others, each different, at once: the last one stays.
+    const size_t before = networkRestarts();
+    std::vector<Bytes> burst;
+    for (uint8_t host = 100; host < 150; ++host) {
+        burst.push_back(datagram(0, mac, {192, 168, 0, host, 255, 255, 255, 0, 0, 0, 0, 0}));
+    }
+    core_.userNetwork().runInside([&] { sendEach(burst); });
+    EXPECT_TRUE(
+        settingsBecome("DHCP=OFF\nIPADDR=192.168.0.149\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n"));
+    // A turn a second; fifty at once take one or two.
+    EXPECT_LE(networkRestarts() - before, 3u);
+    EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
+                             "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.149"));
+
+    // Loopback as the address: refused, whoever sends it.
+    sendFromUserNetwork(0, mac, {127, 0, 0, 5, 255, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_TRUE(
+        core_.awaitLogged("3;REMOTEIP;0x00000000;Received addresses are not valid: the "
+                          "address 127.0.0.5 is no host's (1 in a turn)"));
+    // Sent on the controller to usr0's own address, with settings that are
+    // right in themselves.
+    runInDaemonsNetwork([&] {
+        sendEach({datagram(0, mac, {192, 168, 0, 77, 255, 255, 255, 0, 0, 0, 0, 0})}, 1,
+                 "192.168.0.149");
+    });
+    EXPECT_TRUE(
+        core_.awaitLogged("2;REMOTEIP;0x00000000;Remote IP datagram from the controller "
+                          "itself (192.168.0.149) ignored (1 in a turn)"));
+    EXPECT_EQ(core_.readFile(kSettings),
+              "DHCP=OFF\nIPADDR=192.168.0.149\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n");
+    EXPECT_EQ(ask("GET /MANAGEMENT/NETWORK.IpAddress"),
+              "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.149");
 }
 
 }  // namespace

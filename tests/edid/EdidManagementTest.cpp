@@ -260,7 +260,12 @@ TEST_F(EdidManagementTest, RefusedUserBytesStoreNothing)
         {"setData", data.substr(0, 511), BX3_INVALID_VALUE},
         {"setData", badChecksum, BX3_INVALID_VALUE},
         {"setData", "ZZ" + data.substr(2), BX3_INVALID_VALUE},
-        {"setData", std::string(4098, '0'), BX3_INTERNAL_ERROR},
+        // Longer than any image: refused as every other wrong length.
+        {"setData", std::string(2000, '0'), BX3_INVALID_VALUE},
+        {"setData", std::string(4096, '0'), BX3_INVALID_VALUE},
+        {"setData", std::string(4098, '0'), BX3_INVALID_VALUE},
+        {"setData", std::string(6000, '0'), BX3_INVALID_VALUE},
+        {"setDisplayId", std::string(6000, '0'), BX3_INVALID_VALUE},
         {"setDisplayId", hex(block + 1, 126), BX3_INVALID_VALUE},
         {"setDisplayId", std::string(254, '0'), BX3_INVALID_VALUE},
     };

@@ -106,10 +106,12 @@ TEST_F(NetworkConfiguratorTest, InitShowsTheFileInTheNetworkNode)
     EXPECT_EQ(get("StaticGatewayAddress"), "10.0.0.1");
 }
 
-TEST_F(NetworkConfiguratorTest, WithoutTheFileInitFails)
+TEST_F(NetworkConfiguratorTest, WithoutTheFileInitFailsAndSaysWhy)
 {
     std::remove(settingsPath().c_str());
     EXPECT_FALSE(init());
+    EXPECT_EQ(NetworkConfigurator::getInstance()->getReadFailure(),
+              "/etc/network.conf: No such file or directory");
     Settings settings;
     EXPECT_EQ(NetworkConfigurator::getInstance()->getNetwork(&settings), BX3_INTERNAL_ERROR);
 }
@@ -138,22 +140,60 @@ TEST_F(NetworkConfiguratorTest, SetNetworkReplacesTheFileRestartsTheServiceAndRe
               "DHCP=ON\nIPADDR=192.168.0.50\nNETMASK=255.255.255.0\nGATEWAY=192.168.0.1\n");
 }
 
-TEST_F(NetworkConfiguratorTest, AFailedRestartOrAMissingFileIsAnInternalError)
+// The network service may have taken the interface's address when it
+// failed: the settings in force go back and it is restarted with them.
+TEST_F(NetworkConfiguratorTest, AFailedRestartGoesBackToTheSettingsInForce)
 {
     ASSERT_TRUE(init());
+    const std::string inForce = readText(settingsPath());
     std::ofstream(root_.path() + "/systemctl.status") << "1\n";
     Settings settings;
-    settings.dhcp = true;
+    settings.address = IpV4Address("192.168.0.50");
+    settings.netmask = IpV4Address("255.255.255.0");
     EXPECT_EQ(NetworkConfigurator::getInstance()->setNetwork(&settings), BX3_INTERNAL_ERROR);
-    // The file was written all the same, and the node shows it.
-    EXPECT_EQ(NetworkConfigurator::parseSettings(readText(settingsPath()).c_str()), settings);
-    EXPECT_EQ(get("StaticIpAddress"), "0.0.0.0");
+    EXPECT_EQ(readText(settingsPath()), inForce);
+    EXPECT_EQ(systemctlCalls(), "restart network\nrestart network\n");
+    EXPECT_EQ(get("StaticIpAddress"), "10.0.0.5");
+    EXPECT_EQ(get("DhcpEnabled"), "true");
+}
 
+TEST_F(NetworkConfiguratorTest, AMissingFileIsAnInternalErrorAndIsNotMade)
+{
+    ASSERT_TRUE(init());
+    Settings settings;
+    settings.dhcp = true;
     std::remove(settingsPath().c_str());
-    std::remove((root_.path() + "/systemctl.log").c_str());
     EXPECT_EQ(NetworkConfigurator::getInstance()->setNetwork(&settings), BX3_INTERNAL_ERROR);
     struct stat info;
     EXPECT_NE(stat(settingsPath().c_str(), &info), 0);
+    EXPECT_EQ(systemctlCalls(), "");
+}
+
+// What would leave the controller unreachable is refused before anything
+// is written or restarted.
+TEST_F(NetworkConfiguratorTest, SettingsThatLeaveNoWayToTheControllerAreRefused)
+{
+    ASSERT_TRUE(init());
+    const std::string inForce = readText(settingsPath());
+    const struct
+    {
+        const char* address;
+        const char* netmask;
+        const char* gateway;
+    } cases[] = {
+        {"255.255.255.255", "255.255.255.0", "0.0.0.0"}, {"224.0.0.1", "255.255.255.0", "0.0.0.0"},
+        {"127.0.0.5", "255.0.0.0", "0.0.0.0"},           {"192.168.0.7", "0.0.0.0", "0.0.0.0"},
+        {"192.168.0.7", "255.255.255.0", "10.0.0.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address + std::string("/") + c.netmask + " via " + c.gateway);
+        Settings settings;
+        settings.address = IpV4Address(c.address);
+        settings.netmask = IpV4Address(c.netmask);
+        settings.gateway = IpV4Address(c.gateway);
+        EXPECT_EQ(NetworkConfigurator::getInstance()->setNetwork(&settings), BX3_INVALID_VALUE);
+    }
+    EXPECT_EQ(readText(settingsPath()), inForce);
     EXPECT_EQ(systemctlCalls(), "");
 }
 

@@ -124,7 +124,13 @@ TEST_F(NetworkNodeTest, ApplySettingsHandsOverTheFourValuesWhateverTheArgument)
     const Settings expected = settings(true, "192.168.0.50", "255.255.255.0", "192.168.0.1");
     EXPECT_EQ(configurator_.applied, (std::vector<Settings>{expected, expected}));
 
+    // The configurator's refusal of the settings is the caller's wrong
+    // value; every other failure is the daemon's.
+    configurator_.setResult = BX3_INVALID_VALUE;
+    EXPECT_EQ(call("applySettings"), BX3_INVALID_VALUE);
     configurator_.setResult = BX3_INTERNAL_ERROR;
+    EXPECT_EQ(call("applySettings"), BX3_INTERNAL_ERROR);
+    configurator_.setResult = -1;
     EXPECT_EQ(call("applySettings"), BX3_INTERNAL_ERROR);
     EXPECT_EQ(call("factoryDefault"), BX3_OK);
     EXPECT_EQ(configurator_.factoryDefaults, 1);

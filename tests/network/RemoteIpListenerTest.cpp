@@ -23,9 +23,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -134,9 +137,23 @@ TEST_F(RemoteIpListenerTest, DatagramsThatAreNotForThisControllerOrNotValidChang
          datagram(kSignature, 0, kMac, {230, 66, 88, 82, 255, 255, 255, 0, 192, 168, 0, 1})},
         {"multicast gateway",
          datagram(kSignature, 0, kMac, {192, 168, 0, 50, 255, 255, 255, 0, 224, 0, 0, 1})},
+        {"loopback address",
+         datagram(kSignature, 0, kMac, {127, 0, 0, 5, 255, 0, 0, 0, 0, 0, 0, 0})},
+        {"the subnet's broadcast",
+         datagram(kSignature, 0, kMac, {192, 168, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0})},
+        {"a gateway out of reach",
+         datagram(kSignature, 0, kMac, {192, 168, 0, 50, 255, 255, 255, 0, 10, 0, 0, 1})},
+        {"a mask of one host",
+         datagram(kSignature, 0, kMac, {192, 168, 0, 50, 255, 255, 255, 255, 0, 0, 0, 0})},
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(listener_.processDatagram(c.bytes.data(), c.bytes.size(), kTool)) << c.what;
+    }
+    // Right in itself, but sent on the controller.
+    const Bytes right = datagram(kSignature, 0, kMac, kStatic);
+    for (const char* own : {"127.0.0.1", "127.0.0.53"}) {
+        EXPECT_FALSE(listener_.processDatagram(right.data(), right.size(), IpV4Address(own)))
+            << own;
     }
     EXPECT_EQ(configurator_.applied.size(), 0u);
     EXPECT_EQ(configurator_.stored, settings(true, "10.0.0.5", "255.0.0.0", "10.0.0.1"));
@@ -236,7 +253,9 @@ protected:
     }
     Bytes controllerMac() const { return usr0Mac(controller()); }
 
-    static void sendFrom(const TestNetworkNamespace& from, const char* address, const Bytes& bytes)
+    // The datagram `times` times over, from one socket.
+    static void sendFrom(const TestNetworkNamespace& from, const char* address, const Bytes& bytes,
+                         int times = 1)
     {
         from.runInside([&] {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -244,8 +263,10 @@ protected:
             target.sin_family = AF_INET;
             target.sin_port = htons(RemoteIpListener::kPort);
             inet_pton(AF_INET, address, &target.sin_addr);
-            sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target),
-                   sizeof(target));
+            for (int i = 0; i < times; ++i) {
+                sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target),
+                       sizeof(target));
+            }
             close(fd);
         });
     }
@@ -452,6 +473,102 @@ TEST_F(RemoteIpListenerNamespaceTest, JoinsWithoutADefaultRouteAndLogsWhoChanged
     for (const std::string& line : syslog.lines()) {
         EXPECT_EQ(line.find("Sending data on raw socket failed"), std::string::npos) << line;
     }
+}
+
+// Where the listener's socket is: its bytes waiting in the queue, from
+// /proc of a thread in the controller's network (-1 when it is not found).
+long queuedBytes(const TestNetworkNamespace& network)
+{
+    char port[8];
+    std::snprintf(port, sizeof(port), ":%04X", RemoteIpListener::kPort);
+    long queued = -1;
+    network.runInside([&] {
+        std::ifstream table("/proc/thread-self/net/udp");
+        std::string line;
+        std::getline(table, line);  // the heading
+        while (std::getline(table, line)) {
+            // "  sl  local_address rem_address   st tx_queue:rx_queue ..."
+            std::istringstream fields(line);
+            std::string slot, local, remote, state, queues;
+            if (fields >> slot >> local >> remote >> state >> queues && local.size() > 5 &&
+                local.compare(local.size() - 5, 5, port) == 0) {
+                queued = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+            }
+        }
+    });
+    return queued;
+}
+
+// Wrong datagrams cost a read each and nothing more: a flood of them (far
+// more than the socket queues) is gone at once, and the valid one after it
+// is heard.
+TEST_F(RemoteIpListenerNamespaceTest, AFloodOfWrongDatagramsHidesNoValidOne)
+{
+    ASSERT_TRUE(network_.make());
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
+
+    const Bytes mac = controllerMac();
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature ^ 1, 0, mac, kStatic), 3000);
+    EXPECT_TRUE(waitUntil([&] { return queuedBytes(controller()) == 0; }))
+        << queuedBytes(controller()) << " bytes still queued";
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
+    const std::vector<Settings> received = applied();
+    listener.stop();
+    EXPECT_EQ(
+        received,
+        (std::vector<Settings>{settings(false, "192.168.0.50", "255.255.255.0", "192.168.0.1")}));
+}
+
+// A tool repeating itself fifty times over, each time with other settings:
+// the newest of a turn is applied, at most one restart a turn, and the last
+// one sent is what stays.
+TEST_F(RemoteIpListenerNamespaceTest, ABurstOfValidDatagramsAppliesTheNewestOnceATurn)
+{
+    ASSERT_TRUE(network_.make());
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
+
+    const Bytes mac = controllerMac();
+    constexpr uint8_t kFirst = 100;
+    constexpr int kBurst = 50;
+    for (int i = 0; i < kBurst; ++i) {
+        sendFrom(user(), RemoteIpListener::kGroup,
+                 datagram(kSignature, 0, mac,
+                          {192, 168, 0, static_cast<uint8_t>(kFirst + i), 255, 255, 255, 0, 0, 0, 0,
+                           0}));
+    }
+    const Settings last = settings(false, "192.168.0.149", "255.255.255.0", "0.0.0.0");
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<Settings> so = configurator_.appliedSoFar();
+        return !so.empty() && so.back() == last;
+    }));
+    listener.stop();
+    // The fifty came within a turn or two of a second.
+    EXPECT_LE(configurator_.appliedSoFar().size(), 3u);
+}
+
+// A process on the controller sending to usr0's own address: its datagram
+// comes in through usr0 as if from the user network, and is dropped.
+TEST_F(RemoteIpListenerNamespaceTest, ADatagramFromTheControllerItselfIsDropped)
+{
+    ASSERT_TRUE(network_.make());
+    SyslogCollector syslog(bxr::SystemRoot::resolve("/dev/log"));
+    NetworkHandlerThread monitor("usr0", controller().getPath());
+    RemoteIpListener listener(&configurator_, &monitor, "usr0", controller().getPath());
+    ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
+
+    sendFrom(controller(), "192.168.0.50",
+             datagram(kSignature, 0, controllerMac(),
+                      {192, 168, 0, 77, 255, 255, 255, 0, 192, 168, 0, 1}));
+    EXPECT_NE(syslog.waitFor("2;REMOTEIP;0x00000000;Remote IP datagram from the controller "
+                             "itself (192.168.0.50) ignored (1 in a turn)"),
+              "")
+        << ::testing::PrintToString(syslog.lines());
+    listener.stop();
+    EXPECT_EQ(configurator_.appliedSoFar(), std::vector<Settings>{});
 }
 
 }  // namespace

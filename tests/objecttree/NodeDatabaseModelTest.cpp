@@ -124,29 +124,94 @@ TEST_F(NodeDatabaseModelTest, ChildRowsCarryTheIdsOfTheListedChildren)
     EXPECT_TRUE(noRows.empty());
 }
 
-// The lookups a load makes once per stored node go through the key of
-// `props`, never through a read of a whole table; only a listing of the
-// children reads `nodes`, once per parent.
-TEST_F(NodeDatabaseModelTest, PerNodeLookupsUseTheKeyOfTheProperties)
+// Every lookup by path reads only the rows of that path, through the index
+// of `nodes`, and a node's values come through the key of `props`: making,
+// finding, listing and removing one of many thousand presets costs what it
+// costs with a few.
+TEST_F(NodeDatabaseModelTest, LookupsByPathAndByNodeUseAnIndex)
 {
     SqlProbe probe(path_);
+    using Plan = std::vector<std::string>;
     const struct
     {
         const char* sql;
-        const char* plan;
+        Plan plan;
     } cases[] = {
         {NodeDatabaseModel::kSelectRowPropertiesSql,
-         "SEARCH props USING COVERING INDEX sqlite_autoindex_props_1 (nodeid=?)"},
+         {"SEARCH props USING COVERING INDEX sqlite_autoindex_props_1 (nodeid=?)"}},
         {PropertyDatabaseModel::kSelectValueSql,
-         "SEARCH props USING INDEX sqlite_autoindex_props_1 (nodeid=? AND prop=?)"},
-        {NodeDatabaseModel::kSelectChildRowsSql, "SCAN nodes"},
+         {"SEARCH props USING INDEX sqlite_autoindex_props_1 (nodeid=? AND prop=?)"}},
+        {PropertyDatabaseModel::kSelectNodeIdSql,
+         {"SEARCH nodes USING COVERING INDEX nodes_parent_name (parent=? AND name=?)"}},
+        // With the cascade to its values.
+        {NodeDatabaseModel::kDeleteNodeSql,
+         {"SEARCH nodes USING COVERING INDEX nodes_parent_name (parent=? AND name=?)",
+          "SEARCH props USING COVERING INDEX sqlite_autoindex_props_1 (nodeid=?)"}},
+        {NodeDatabaseModel::kSelectPropertiesSql,
+         {"SEARCH nodes USING COVERING INDEX nodes_parent_name (parent=? AND name=?)",
+          "SEARCH props USING COVERING INDEX sqlite_autoindex_props_1 (nodeid=?)"}},
+        // A listing, in the order the rows were made.
+        {NodeDatabaseModel::kSelectChildRowsSql,
+         {"SEARCH nodes USING COVERING INDEX nodes_parent_name (parent=?)",
+          "USE TEMP B-TREE FOR ORDER BY"}},
+        {NodeDatabaseModel::kSelectNodeRowsSql,
+         {"SEARCH nodes USING COVERING INDEX nodes_parent_name (parent=?)",
+          "USE TEMP B-TREE FOR ORDER BY"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        const SqlProbe::Rows plan = probe.query(std::string("EXPLAIN QUERY PLAN ") + c.sql);
-        ASSERT_EQ(1u, plan.size());
-        EXPECT_EQ(c.plan, plan[0].back());
+        Plan plan;
+        for (const std::vector<std::string>& row :
+             probe.query(std::string("EXPLAIN QUERY PLAN ") + c.sql)) {
+            plan.push_back(row.back());
+        }
+        EXPECT_EQ(c.plan, plan);
     }
+}
+
+// A database written before the index existed: the next start adds it and
+// changes nothing else; its rows are found and listed as before.
+TEST_F(NodeDatabaseModelTest, ADatabaseWithoutTheIndexGetsItAndKeepsItsRows)
+{
+    const std::string older = dir_.file("older.sqlite3");
+    {
+        Database database;
+        ASSERT_EQ(0, database.open(older.c_str(), false, nullptr, false));
+        ASSERT_EQ(0, database.exec(NodeDatabaseModel::createCommand));
+        ASSERT_EQ(0, database.exec("INSERT INTO nodes (parent, name) VALUES ('/MEDIA/PRESET/', "
+                                   "'P2'), ('/MEDIA/PRESET/', 'Old'), ('/MEDIA/PRESET/', 'P1');"
+                                   "INSERT INTO props VALUES (2, 'VideoSource', 'm;u;');"));
+    }
+    const std::string rows = "SELECT * FROM nodes ORDER BY id;";
+    const std::string values = "SELECT * FROM props ORDER BY nodeid, prop;";
+    const std::string schema = "SELECT type, name, sql FROM sqlite_master ORDER BY name;";
+    SqlProbe::Rows rowsBefore, valuesBefore, schemaBefore;
+    {
+        SqlProbe probe(older);
+        rowsBefore = probe.query(rows);
+        valuesBefore = probe.query(values);
+        schemaBefore = probe.query(schema);
+    }
+    Database database;
+    ASSERT_EQ(0, database.open(older.c_str(), false, nullptr, false));
+    NodeDatabaseModel model;
+    ASSERT_EQ(0, model.init(&database));
+    ChildNodeNameList list;
+    EXPECT_EQ(0, model.getChildNodes("/MEDIA/PRESET/", &list));
+    EXPECT_EQ((std::vector<std::string>{"P2", "Old", "P1"}), elements(list));
+    StringList properties;
+    EXPECT_EQ(0, model.getProperties("/MEDIA/PRESET/Old", &properties));
+    EXPECT_EQ((std::vector<std::string>{"VideoSource"}), elements(properties));
+
+    SqlProbe probe(older);
+    EXPECT_EQ(rowsBefore, probe.query(rows));
+    EXPECT_EQ(valuesBefore, probe.query(values));
+    SqlProbe::Rows schemaAfter = schemaBefore;
+    schemaAfter.insert(schemaAfter.begin() + 1,
+                       {"index", "nodes_parent_name",
+                        "CREATE INDEX 'nodes_parent_name' ON 'nodes' (parent, name)"});
+    EXPECT_EQ(schemaAfter, probe.query(schema));
+    EXPECT_EQ((SqlProbe::Rows{{"ok"}}), probe.query("PRAGMA integrity_check;"));
 }
 
 TEST(NodeDatabaseModelUninitialisedTest, EveryOperationFails)

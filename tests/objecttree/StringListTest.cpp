@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,44 @@ TEST(StringList, AListFilledAgainHoldsOnlyItsNewElements)
     list.clear();
     list.append(copy);
     EXPECT_TRUE(list == copy);
+}
+
+// Grown at both ends past its room several times, with removals between,
+// a list keeps its order, and every text stays where it was.
+TEST(StringList, GrowingAtBothEndsKeepsOrderAndTexts)
+{
+    StringList list;
+    std::deque<std::string> expected;
+    std::deque<const char*> texts;
+    for (int i = 0; i < 100; ++i) {
+        const std::string text = "e" + std::to_string(i);
+        if (i % 3 == 0) {
+            list.pushFrontElement(text.c_str());
+            expected.push_front(text);
+            texts.push_front(list.getElement(0));
+        } else {
+            list.pushBackElement(text.c_str());
+            expected.push_back(text);
+            texts.push_back(list.getElement(list.getElementCount() - 1));
+        }
+        if (i % 7 == 6) {
+            list.popFrontElement();
+            expected.pop_front();
+            texts.pop_front();
+            list.popBackElement();
+            expected.pop_back();
+            texts.pop_back();
+        }
+    }
+    ASSERT_EQ(list.getElementCount(), expected.size());
+    for (unsigned int i = 0; i < list.getElementCount(); ++i) {
+        EXPECT_EQ(list.getElement(i), expected[i]) << i;
+        EXPECT_EQ(list.getElement(i), texts[i]) << i;
+    }
+    StringList copy(list);
+    copy.insertFront(copy, 1, 3);
+    const Texts front = elementsOf(copy);
+    EXPECT_EQ((Texts{expected[1], expected[2], expected[3], expected[0]}),
+              Texts(front.begin(), front.begin() + 4));
+    EXPECT_EQ(copy.getElementCount(), expected.size() + 3);
 }

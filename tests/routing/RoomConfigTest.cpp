@@ -22,7 +22,7 @@ protected:
 
     Rows storedLayers()
     {
-        return db_.rows("SELECT parent, name FROM nodes WHERE parent='/MEDIA/XP/';");
+        return db_.rows("SELECT parent, name FROM nodes WHERE parent='/MEDIA/XP/' ORDER BY id;");
     }
     std::string presentLayers() const
     {
