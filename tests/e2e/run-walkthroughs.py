@@ -520,6 +520,14 @@ def speak_bx3(run, port, readme):
         if ("n- /SYS/DEBUG" in client.exchange("GET /SYS")) != shown:
             raise Failure("after ShowHidden=%s GET /SYS %s /SYS/DEBUG"
                           % (switch, "lacks" if shown else "lists"))
+    # Without "=" ShowHidden takes the value any connection gave last.
+    for switch, shown in (("1", True), ("0", False)):
+        if watcher.exchange("SERVICE ShowHidden=" + switch) != [] or \
+                client.exchange("SERVICE ShowHidden") != []:
+            raise Failure("SERVICE ShowHidden after another's ShowHidden=%s answered" % switch)
+        if ("n- /SYS/DEBUG" in client.exchange("GET /SYS")) != shown:
+            raise Failure("after another's ShowHidden=%s a bare ShowHidden's GET /SYS %s /SYS/DEBUG"
+                          % (switch, "lacks" if shown else "lists"))
     errors = set()
     for cells in table_rows(readme, "| Error line | Given by |"):
         form = spans(cells[0])[0]
