@@ -549,6 +549,10 @@ def speak_bx3(run, port, readme):
                     (text and not answer[0].endswith(" " + text)):
                 raise Failure("%r answered %r; the README gives %r %s"
                               % (request, answer, form, text or ""))
+    # A line too long is answered cut at 8191 characters.
+    too_long = "SET /MANAGEMENT/LABEL.DeviceLabel=" + "x" * 8200
+    if client.exchange(too_long) != ["-E %s %%E009: Command too long" % too_long[:8191]]:
+        raise Failure("a request line of %d characters is not answered %%E009" % len(too_long))
     if errors != set(ERROR_PREFIXES):
         raise Failure("the error table shows %r, not every error line" % sorted(errors))
     if client.bare_lines or watcher.bare_lines:
