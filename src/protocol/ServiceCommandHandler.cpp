@@ -2,6 +2,7 @@
 
 #include "protocol/Bx3ProtocolMessage.h"
 #include "protocol/ProtocolClient.h"
+#include "runtime/LockGuard.h"
 
 #include <cstring>
 
@@ -38,9 +39,11 @@ bool ServiceCommandHandler::identifySubCommand(Request& request)
         if (std::strlen(entry.name) == nameLength &&
             std::strncmp(entry.name, name, nameLength) == 0) {
             request.subCommand = entry.type;
+            LockGuard guard(valueMutex_);
             if (equals != nullptr) {
-                request.value.setValue(equals + 1);
+                value_.setValue(equals + 1);
             }
+            request.value = value_;
             return true;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Bx3ErrorCodes.h"
+#include "runtime/Mutex.h"
 #include "runtime/String.h"
 
 #include <array>
@@ -8,7 +9,8 @@
 class Bx3ProtocolMessage;
 
 // Maintenance sub-commands of the SERVICE request, outside the node tree.
-// A sub-command acts on the client that sent it and on nothing else.
+// A sub-command switches only the client that sent it; the value a bare
+// "ShowHidden" uses is the one any client gave last.
 class ServiceCommandHandler
 {
 public:
@@ -32,8 +34,8 @@ public:
     [[nodiscard]] Bx3ErrorCodes_t executeServiceCommand(Bx3ProtocolMessage* message);
 
 private:
-    // Everything a sub-command reads comes from its own request, so that
-    // concurrent clients never see each other's values.
+    // What one request works on: its own message, and the value as it stood
+    // once the request had given its own.
     struct Request
     {
         Bx3ProtocolMessage* message;
@@ -41,7 +43,13 @@ private:
         String value;
     };
 
-    static bool identifySubCommand(Request& request);
+    bool identifySubCommand(Request& request);
     [[nodiscard]] static Bx3ErrorCodes_t executeListServiceSubcommands(Request& request);
     [[nodiscard]] static Bx3ErrorCodes_t executeShowHiddenSwitch(Request& request);
+
+    // The text behind "=" of the last sub-command that had one, from any
+    // client; empty at start, never cleared. A leaf lock: nothing else is
+    // taken while it is held, so a second processor could never race on it.
+    Mutex valueMutex_;
+    String value_;
 };

@@ -177,6 +177,25 @@ TEST_F(DateTimeNodeTest, SetsTheAskedLocalTimeInWinterAndInSummer)
     EXPECT_EQ(events.back(), "close " + rtcPath_);
 }
 
+// The hour that comes twice when the clocks go back is one of its two
+// moments, summer time (00:30 UTC) or standard time (01:30 UTC); the hours
+// around it are each one moment, on either side of the change.
+TEST_F(DateTimeNodeTest, AroundTheEndOfSummerTimeEachTextIsOneOfItsMoments)
+{
+    EXPECT_EQ(setTime("2025-10-26T01:30:00"), BX3_OK);
+    EXPECT_EQ(clock_.seconds, utc(2025, 10, 25, 23, 30, 0));
+    EXPECT_EQ(setTime("2025-10-26T03:30:00"), BX3_OK);
+    EXPECT_EQ(clock_.seconds, utc(2025, 10, 26, 2, 30, 0));
+
+    EXPECT_EQ(setTime("2025-10-26T02:30:00"), BX3_OK);
+    EXPECT_TRUE(clock_.seconds == utc(2025, 10, 26, 0, 30, 0) ||
+                clock_.seconds == utc(2025, 10, 26, 1, 30, 0))
+        << clock_.seconds;
+    EXPECT_EQ(value("CurrentTime"), "2025-10-26T02:30:00");
+    ASSERT_EQ(written_.size(), 3u);
+    EXPECT_EQ(written_.back().tm_hour, 2);
+}
+
 TEST_F(DateTimeNodeTest, TextsThatAreNoRealTimeTouchNothing)
 {
     const char* const refused[] = {

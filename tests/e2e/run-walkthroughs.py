@@ -19,6 +19,11 @@ at 10 lines, as on an untuned machine: the daemon's log file holds every
 request its board links logged, from the start to the stop, and a burst
 sent while the log's reader is held.
 
+    run-walkthroughs.py <top> <build> --damaged
+
+Runs tools/run on a database the daemon refuses: it names the daemon's log
+and shows the start's Fatal line.
+
     run-walkthroughs.py <top> <build> --killed
 
 Starts tools/run from a walkthrough of its own that it then kills (SIGKILL,
@@ -520,6 +525,14 @@ def speak_bx3(run, port, readme):
         if ("n- /SYS/DEBUG" in client.exchange("GET /SYS")) != shown:
             raise Failure("after ShowHidden=%s GET /SYS %s /SYS/DEBUG"
                           % (switch, "lacks" if shown else "lists"))
+    # Without "=" ShowHidden takes the value any connection gave last.
+    for switch, shown in (("1", True), ("0", False)):
+        if watcher.exchange("SERVICE ShowHidden=" + switch) != [] or \
+                client.exchange("SERVICE ShowHidden") != []:
+            raise Failure("SERVICE ShowHidden after another's ShowHidden=%s answered" % switch)
+        if ("n- /SYS/DEBUG" in client.exchange("GET /SYS")) != shown:
+            raise Failure("after another's ShowHidden=%s a bare ShowHidden's GET /SYS %s /SYS/DEBUG"
+                          % (switch, "lacks" if shown else "lists"))
     errors = set()
     for cells in table_rows(readme, "| Error line | Given by |"):
         form = spans(cells[0])[0]
@@ -541,6 +554,10 @@ def speak_bx3(run, port, readme):
                     (text and not answer[0].endswith(" " + text)):
                 raise Failure("%r answered %r; the README gives %r %s"
                               % (request, answer, form, text or ""))
+    # A line too long is answered cut at 8191 characters.
+    too_long = "SET /MANAGEMENT/LABEL.DeviceLabel=" + "x" * 8200
+    if client.exchange(too_long) != ["-E %s %%E009: Command too long" % too_long[:8191]]:
+        raise Failure("a request line of %d characters is not answered %%E009" % len(too_long))
     if errors != set(ERROR_PREFIXES):
         raise Failure("the error table shows %r, not every error line" % sorted(errors))
     if client.bare_lines or watcher.bare_lines:
@@ -793,6 +810,32 @@ def stopped_during_its_start(top, build, folder):
         print("walkthrough: stopped at %s, nothing left" % moment.__name__, flush=True)
 
 
+def a_damaged_database(top, build, folder):
+    """A database the daemon refuses: tools/run names the daemon's log and
+    shows the Fatal line of that start, not a port in use."""
+    sandbox = os.path.join(folder, "sandbox")
+    os.makedirs(os.path.join(sandbox, "mnt", "config"))
+    with open(os.path.join(sandbox, "mnt", "config", "db.sqlite3"), "wb") as database:
+        database.write(b"not a database" * 1000)
+    run = Run(top, build, sandbox, free_port(), [])
+    try:
+        wait_for("tools/run to end", lambda: run.process.poll() is not None, 180)
+    finally:
+        run.stop()
+    output = run.output()
+    log = os.path.join(sandbox, "log", "core.log")
+    expected = ["tools/run: core ended before it answered; its log: " + log,
+                "BOOT: Failed to init database"]
+    if run.process.returncode != 1 or not all(any(text in line for line in output)
+                                              for text in expected) or \
+            any("in use?" in line for line in output):
+        raise Failure("tools/run on a damaged database ended %s and said:\n%s"
+                      % (run.process.returncode, "\n".join(output)))
+    fatal = next(line for line in output if "its last Fatal line: " in line)
+    if fatal.split("its last Fatal line: ", 1)[1] not in log_lines(sandbox):
+        raise Failure("%r is no line of the daemon's log" % fatal)
+
+
 def start_only(top, build, sandbox):
     """tools/run until it answers; then this waits to be killed."""
     run = Run(top, build, sandbox, free_port(), [])
@@ -814,6 +857,9 @@ def main():
         if sys.argv[3:4] == ["--killed"]:
             started_and_killed(top, build, folder)
             stopped_during_its_start(top, build, folder)
+            raise Done()
+        if sys.argv[3:4] == ["--damaged"]:
+            a_damaged_database(top, build, folder)
             raise Done()
         if sys.argv[3:4] == ["--log"]:
             every_line_logged(top, build, folder)

@@ -95,6 +95,7 @@ const Exchange kExchanges[] = {
     {"ServiceBadValue", "SERVICE ShowHidden=2", "-E SERVICE ShowHidden=2 %E004: Invalid value\r\n"},
     {"ServiceOtherCase", "SERVICE showhidden=1", "-E SERVICE showhidden=1 %E002: Not exists\r\n"},
     {"ServiceWithoutBlank", "SERVICEShowHidden=1", "-E SERVICEShowHidden=1 %E002: Not exists\r\n"},
+    // No value given yet (or, when the table runs in one tree, a refused one).
     {"ServiceWithoutValue", "SERVICE ShowHidden", "-E SERVICE ShowHidden %E004: Invalid value\r\n"},
     {"SignedServiceError", "1234#SERVICE ShowHidden=x",
      "{1234\r\n-E 1234#SERVICE ShowHidden=x %E004: Invalid value\r\n}\r\n"},

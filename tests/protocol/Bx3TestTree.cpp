@@ -106,8 +106,10 @@ Bx3TestTree::Bx3TestTree()
       x(std::make_shared<PropertyInteger>("x", 1)),
       hx(std::make_shared<PropertyInteger>("hx", 2)),
       text(std::make_shared<PropertyText>("Text", "", 8191)),
-      blob(std::make_shared<PropertyBinary>("Blob"))
+      blob(std::make_shared<PropertyBinary>("Blob")),
+      previousService_(Bx3ProtocolMessage::serviceCommandHandler)
 {
+    Bx3ProtocolMessage::serviceCommandHandler = &service_;
     ro->setReadOnly(true);
     ro->setManual("a constant");
     t->setManual("the test node");
@@ -152,6 +154,7 @@ void Bx3TestTree::resetValues()
 Bx3TestTree::~Bx3TestTree()
 {
     NodeStructure::getInstance()->resetRootNode();
+    Bx3ProtocolMessage::serviceCommandHandler = previousService_;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "objecttree/SymlinkNode.h"
 #include "protocol/Bx3ProtocolMessage.h"
 #include "protocol/ProtocolClient.h"
+#include "protocol/ServiceCommandHandler.h"
 
 #include <memory>
 #include <string>
@@ -27,7 +28,8 @@ class Bx3TestTree
 public:
     class TestNode;
 
-    // Registers the root with NodeStructure for its own lifetime.
+    // Registers the root with NodeStructure, and a SERVICE handler of its
+    // own (no ShowHidden value given yet), for its own lifetime.
     Bx3TestTree();
     ~Bx3TestTree();
     Bx3TestTree(const Bx3TestTree&) = delete;
@@ -45,6 +47,10 @@ public:
     std::shared_ptr<PropertyInteger> ro, num, x, hx;
     std::shared_ptr<PropertyText> text;
     std::shared_ptr<PropertyBinary> blob;
+
+private:
+    ServiceCommandHandler service_;
+    ServiceCommandHandler* previousService_;
 };
 
 class Bx3TestClient : public ProtocolClient
