@@ -4,6 +4,7 @@
 #include "DaemonSession.h"
 
 #include "support/TestNetworkNamespace.h"
+#include "update/Bx3Gpio.h"
 #include "update/Bx3GpioBus.h"
 
 #include <string>
@@ -39,6 +40,32 @@ TEST_F(RemoteResetPinTest, TheBusHoldsAndReleasesASlotThroughTheDaemon)
     runOnOwnThread([&] { result = bus.setStatePin(16, false).getLastError(); });
     EXPECT_EQ(result, Bx3GpioBus::kUnknownPin);
     EXPECT_EQ(client_->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+}
+
+// The daemon's expander refuses the line: the SET answers an error, the
+// remote pin's hold is not driven and the board stays as it was; once the
+// expander answers again the same hold works.
+TEST_F(RemoteResetPinTest, AHoldTheExpanderRefusesIsNotDriven)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_EQ(chassis().send("seat IB1 IB"), "ok");
+    ASSERT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"))
+        << client_->ask("GET /SYS/IB1.Status");
+
+    const std::string daemonNetwork = "/proc/" + std::to_string(core_.pid()) + "/ns/net";
+    Bx3Gpio pin(IpV4Address("127.0.0.1"), "/SYS/IB1/DEBUG.setReset", daemonNetwork.c_str());
+    unsigned int result = 99;
+    ASSERT_EQ(chassis().send("fault i2c-2:20 nack"), "ok");
+    runOnOwnThread([&] { result = pin.clear().getLastError(); });
+    ASSERT_EQ(chassis().send("fault i2c-2:20 none"), "ok");
+    EXPECT_EQ(result, 2u);
+    EXPECT_EQ(client_->ask("GET /SYS/IB1/DEBUG.setReset"), "pw /SYS/IB1/DEBUG.setReset=true");
+    EXPECT_EQ(client_->ask("GET /SYS/IB1.Status"), "pr /SYS/IB1.Status=Operational");
+
+    runOnOwnThread([&] { result = pin.clear().getLastError(); });
+    EXPECT_EQ(result, 0u);
+    EXPECT_TRUE(waitFor("GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Debug"))
+        << client_->ask("GET /SYS/IB1.Status");
 }
 
 }  // namespace
