@@ -87,7 +87,7 @@ void SystemDebugNode::init(const std::shared_ptr<Property>& a, const std::shared
         autoUpdateBoards_->save();
     }
     if (doNotReviveBoards_->load() != BX3_OK) {
-        (void)doNotReviveBoards_->setValue(false);
+        (void)doNotReviveBoards_->setValue(false);  // as above
         doNotReviveBoards_->save();
     }
 }

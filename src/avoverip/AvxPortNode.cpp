@@ -192,6 +192,7 @@ void AvxPortNode::addMethodEntry(const MethodRow& row,
     addMethod(method);
 }
 
+// The change handlers set the same plain properties: always taken.
 void AvxPortNode::onConnectedChange(bool connected)
 {
     (void)connected_->setValue(connected);
@@ -262,6 +263,7 @@ Bx3ErrorCodes_t AvxPortNode::methodPropertyCommon(Cmd kind, bool local, const ch
             request = label + " custom " + first;
             break;
     }
+    // CmdResult is a plain text: always taken, cut to its length.
     (void)cmdResult_->setValue(request.c_str());
 
     // The node outlives the command: the answer may come after the tree
@@ -303,6 +305,7 @@ void AvxPortNode::setResultValue(const std::string& tag, bool success, const std
     const std::string head =
         tag + (success ? " success " : " fail ") + path + " -> " + value + " result: ";
     const std::string compact = bxr::jsonutils::jsonToString(json, false);
+    // CmdResult is a plain text: always taken, cut to its length.
     if (compact.size() <= kCompactResultLimit) {
         (void)cmdResult_->setValue((head + compact).c_str());
         return;

@@ -304,6 +304,8 @@ bool Board::isBoardPresent()
         // Reading would make the line an input and let the board go.
         return lastPresent_;
     }
+    // A read that fails counts as not present, as a pin with no level does;
+    // logged it would be a line each pass.
     bool level = false;
     pin_->configureInput().ignoreErrorCheck();
     pin_->getState(&level).ignoreErrorCheck();
@@ -324,8 +326,7 @@ void Board::resetBoard()
         pulseActive_ = true;
         resetDone_ = false;
         resetTicks_ = 0;
-        pin_->configureOutput(true).ignoreErrorCheck();
-        pin_->setState(false).ignoreErrorCheck();
+        logPinFailure(driveResetLine(false), "low for the reset");
     }
     if (manager_->getTimerService()->registerTimer(this, kResetTickMs) == 0) {
         timerRegistered_ = true;
@@ -340,7 +341,7 @@ void Board::tick()
         pulseActive_ = false;
         // A hold set meanwhile keeps the line low.
         if (!isDebugHold()) {
-            pin_->setState(true).ignoreErrorCheck();
+            logPinFailure(pin_->setState(true), "high after the reset");
         }
         resetDone_ = true;
     }
@@ -361,7 +362,7 @@ void Board::finishResetProcess()
     resetTicks_ = 0;
     pulseActive_ = false;
     if (!isDebugHold()) {
-        pin_->configureInput().ignoreErrorCheck();
+        logPinFailure(pin_->configureInput(), "an input after the reset");
     }
 }
 
@@ -372,19 +373,41 @@ void Board::abortResetProcess()
     }
 }
 
-void Board::debug_setReset(bool level)
+bool Board::debug_setReset(bool level)
 {
     {
         std::lock_guard<std::mutex> guard(pinMutex_);
         // A reset pulse in progress keeps the line low until it ends.
         if (!pulseActive_) {
-            pin_->configureOutput(true).ignoreErrorCheck();
-            pin_->setState(level).ignoreErrorCheck();
+            const ErrorCode driven = driveResetLine(level);
+            logPinFailure(driven, level ? "high" : "low");
+            // The line is as it was: so are the hold and the state.
+            if (driven.hasError()) {
+                return false;
+            }
         }
         setDebugHold(!level);
     }
     if (!level) {
         event_EnterDebug();
+    }
+    return true;
+}
+
+ErrorCode Board::driveResetLine(bool level)
+{
+    ErrorCode result = pin_->configureOutput(true);
+    if (!result.hasError()) {
+        result = pin_->setState(level);
+    }
+    return result;
+}
+
+void Board::logPinFailure(const ErrorCode& result, const char* wanted)
+{
+    if (result.hasError()) {
+        log_->log(Log::Error, kBoardTag, result.getValue(),
+                  "[%s] presence/reset line cannot be made %s", name_.c_str(), wanted);
     }
 }
 

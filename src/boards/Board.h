@@ -88,7 +88,8 @@ public:
     void finishResetProcess() override;
     void tick() override;
     // false holds the board in reset and enters Debug; true lets it go.
-    void debug_setReset(bool level);
+    // False when the pin refused: nothing changed, and the log says so.
+    [[nodiscard]] bool debug_setReset(bool level);
     void signalNewState(unsigned char state) override;
 
     bool isUpdateInProgress() override;
@@ -174,6 +175,9 @@ private:
 
     void setupNetwork(const char* ip, const char* netnsPath);
     void setupGpio(GpioBus* bus, unsigned char pin);
+    // Output at the level; the caller holds pinMutex_.
+    [[nodiscard]] ErrorCode driveResetLine(bool level);
+    void logPinFailure(const ErrorCode& result, const char* wanted);
     void setupNodes(std::shared_ptr<SystemNode> system);
     // Out of the reader's queue and closed; the caller holds linkMutex_.
     void dropLinkLocked();

@@ -21,8 +21,10 @@ Bx3ErrorCodes_t BoardDebugNode::PropertyReset::getValue(bool* value)
 
 Bx3ErrorCodes_t BoardDebugNode::PropertyReset::setValue(bool value)
 {
+    if (!board_.debug_setReset(value)) {
+        return BX3_INTERNAL_ERROR;  // the line refused: the value stays what the line shows
+    }
     value_.store(value);
-    board_.debug_setReset(value);
     return BX3_OK;
 }
 
@@ -34,7 +36,7 @@ BoardDebugNode::BoardDebugNode(Board& board) : Bx3Node("DEBUG"), board_(board)
     updateFirmware_ = std::make_shared<ObjectMethod<BoardDebugNode>>(
         "updateFirmware", this, &BoardDebugNode::updateFirmware, 1);
     setReset_->setManual("Set the reset signal manually to HIGH or LOW");
-    (void)setReset_->setValue(true);  // the reset property takes either level
+    (void)setReset_->setValue(true);  // a line that refuses is logged by the board
     addProperty(setReset_);
     if (identityEditor_) {
         addChildNode(identityEditor_);

@@ -17,7 +17,7 @@ class BoardDebugNode : public Bx3Node
 public:
     // false holds the board in reset (the board enters Debug), true lets it
     // go. Every set reaches the board, changed or not, and announces
-    // nothing.
+    // nothing; a set the line refuses answers 10 and changes nothing.
     class PropertyReset : public PropertyBool
     {
     public:

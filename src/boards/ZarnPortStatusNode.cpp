@@ -127,5 +127,5 @@ void ZarnPortStatusNode::handlePortActiveChange(bool active)
         (void)portActive_->setValue(true);  // a plain bool: always taken
         return;
     }
-    (void)portActive_->setValue(false);
+    (void)portActive_->setValue(false);  // a plain bool: always taken
 }

@@ -23,7 +23,7 @@ ErrorCode DatabaseEdidStorage::load()
             return ErrorCode(1);
         }
         Edid loaded(image.data());
-        RandomAccessEdidStorage::store(i, &loaded).ignoreErrorCheck();
+        RandomAccessEdidStorage::store(i, &loaded).ignoreErrorCheck();  // memory: never fails
     }
     return ErrorCode::ok;
 }

@@ -89,7 +89,7 @@ ErrorCode EdidHandler::store(unsigned portIndex, const Edid* edid)
     std::string displayId;
     {
         LockGuard guard(mutex_);
-        images_.store(portIndex, edid).ignoreErrorCheck();
+        images_.store(portIndex, edid).ignoreErrorCheck();  // a copy in memory: never fails
         const Edid* kept = images_.getEdid(portIndex);
         data = hexText(kept->getData(), kEdidTextLength / 2);
         if (kept->hasDisplayIdIgnoreExtensionCount()) {
@@ -158,5 +158,10 @@ void EdidHandler::storeDynamicEdid(unsigned int dynamicIndex, const char* edidTe
     if (management == nullptr) {
         return;
     }
-    management->storeDynamicEdid(dynamicIndex, &edid).ignoreErrorCheck();
+    const ErrorCode stored = management->storeDynamicEdid(dynamicIndex, &edid);
+    // D keeps the sink's previous image: said, as the board is not waiting.
+    if (stored.hasError()) {
+        log_->log(Log::Error, "EdidHandler", stored.getValue(), "Dynamic edid for D%u not stored",
+                  dynamicIndex + 1U);
+    }
 }

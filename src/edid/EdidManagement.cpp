@@ -153,7 +153,7 @@ ErrorCode EdidManagement::assignInputPortWriteInterface(EdidStorageWriteInterfac
                       "Emulated EDID write failed on port %u", port + 1U);
             result.addError(stored.getLastError());
             // The writer kept the image for the board's initialisation: the
-            // E node shows what the port will emulate.
+            // E node shows what the port will emulate. Memory only: never fails.
             emulated_.RandomAccessEdidStorage::store(port, source).ignoreErrorCheck();
         }
     }

@@ -258,6 +258,7 @@ void FactoryEdidGenerator::writeExtensions(Edid edid, const TimingAndColorspace_
         edid.setExtensionCount(static_cast<unsigned char>(edid.getExtensionCount() + 1));
         unsigned char* block = edid.getFirstEmptyExtensionData();
         if (block != edid.getData()) {
+            // The catalogue's timing lists fit the block; the factory tests pin its bytes.
             DisplayIdStructure section(block);
             DisplayIdExtensionGenerator()
                 .getFactoryDisplayIdExtension(&section, features, timings)

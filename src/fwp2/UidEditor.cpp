@@ -305,6 +305,7 @@ Bx3ErrorCodes_t UidEditor::readUidMethodCallback(ArgumentList*, char*, unsigned 
     }
     Command::GetMode getMode;
     const PbResponseBase mode = session->sendCommandSync(&getMode);
+    // Plain properties, like those cleared above.
     (void)mode_.setValue(mode.hasMode() ? mode.getMode().getMode().toString<const char*>()
                                         : kNoMode);
 

@@ -141,6 +141,7 @@ std::string ZarnUid::getSerialNumberAsString() const
     Uid2::SerialNumber serial;
     {
         std::lock_guard<std::mutex> guard(recordLock_);
+        // Unreadable or invalid: the serial stays empty, the answer for both.
         uid_.getSerialNumber(&serial).ignoreErrorCheck();
     }
     char text[32];
@@ -168,8 +169,14 @@ void ZarnUid::checkMacAddress()
         return;
     }
     Uid2::MacAddress address;
-    address.setRaw(wanted).ignoreErrorCheck();
-    uid_.setMacAddress(&address).ignoreErrorCheck();
+    address.setRaw(wanted).ignoreErrorCheck();  // a copy in memory: never fails
+    const ErrorCode written = uid_.setMacAddress(&address);
+    // Start-up goes on with the old MAC; without this line nobody learns why.
+    if (written.hasError()) {
+        CpuLog::getLog()->log(Log::Warning, kLogTag, written.getValue(),
+                              "MAC address of EEPROM 0x%02X on %s cannot be written",
+                              kEepromAddress, kBusPath);
+    }
 }
 
 bool ZarnUid::buildBranch()
@@ -183,6 +190,7 @@ bool ZarnUid::buildBranch()
     Uid2::NodeTreeCreator creator(&uid_, kProductName);
     Uid2::EolTestNodeOptionHandler eolTest;
     Uid2::AddonBoardNodeOptionHandler<AddonBoardList> addonBoards;
+    // Refused only for a handler added twice; the build itself always succeeds.
     creator.addOptionHandler(&eolTest).ignoreErrorCheck();
     creator.addOptionHandler(&addonBoards).ignoreErrorCheck();
     creator.build(management).ignoreErrorCheck();

@@ -162,7 +162,7 @@ void BxrAvahiClient::publishGroup(BxrAvahiClientEntryGroup* group)
     PollLock poll(this);
     LockGuard guard(mutex_);
     if (!group->isConfigured()) {
-        addEntryGroup(group).ignoreErrorCheck();
+        addEntryGroup(group).ignoreErrorCheck();  // refused only twice; the flag prevents it
         group->setConfigured(true);
     }
 }
@@ -173,7 +173,7 @@ void BxrAvahiClient::suppressGroup(BxrAvahiClientEntryGroup* group)
     PollLock poll(this);
     LockGuard guard(mutex_);
     if (group->isConfigured()) {
-        removeEntryGroup(group).ignoreErrorCheck();
+        removeEntryGroup(group).ignoreErrorCheck();  // the flag says it is listed
         group->setConfigured(false);
         AvahiEntryGroup* avahiGroup = group->getAvahiEntryGroup();
         if (avahiGroup != nullptr &&
@@ -232,7 +232,7 @@ ErrorCode BxrAvahiClient::addEntryGroup(BxrAvahiClientEntryGroup* group)
     }
     groups_.push_back(group);
     if (avahi_client_get_state(avahiClient_) == AVAHI_CLIENT_S_RUNNING) {
-        group->createServices().ignoreErrorCheck();
+        group->createServices().ignoreErrorCheck();  // a refusal is logged there
     }
     return ErrorCode::ok;
 }
@@ -264,11 +264,11 @@ void BxrAvahiClient::avahiClientStateHndler(AvahiClientState state)
         case AVAHI_CLIENT_S_RUNNING: {
             // A daemon that started late or anew has its own host name.
             if (!wantedHostName_.empty() && avahiClient_ != nullptr) {
-                applyHostName().ignoreErrorCheck();
+                applyHostName().ignoreErrorCheck();  // a refusal is logged there
             }
             LockGuard guard(mutex_);
             for (BxrAvahiClientEntryGroup* group : groups_) {
-                group->createServices().ignoreErrorCheck();
+                group->createServices().ignoreErrorCheck();  // a refusal is logged there
             }
             break;
         }

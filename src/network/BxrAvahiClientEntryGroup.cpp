@@ -65,6 +65,9 @@ ErrorCode BxrAvahiClientEntryGroup::createServices()
             avahi_entry_group_new(client_->getAvahiClient(),
                                   &BxrAvahiClientEntryGroup::avahiClientEntryGroupCallback, this);
         if (avahiEntryGroup_ == nullptr) {
+            // Logged like every other refusal here, so callers need not.
+            log_->log(Log::Error, "libAvahi", 0, "Failed to create entry_group: %s",
+                      avahi_strerror(avahi_client_errno(client_->getAvahiClient())));
             return ErrorCode(2);
         }
     }
@@ -156,7 +159,7 @@ void BxrAvahiClientEntryGroup::avahiClientEntryGroupStateHandler(AvahiEntryGroup
                 avahiEntryGroup_ = group;
             }
             avahi_entry_group_reset(avahiEntryGroup_);
-            createServices().ignoreErrorCheck();
+            createServices().ignoreErrorCheck();  // a refusal is logged there
             break;
         }
         case AVAHI_ENTRY_GROUP_FAILURE:

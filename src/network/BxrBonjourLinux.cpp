@@ -54,7 +54,7 @@ void BxrBonjourLinux::init(const std::string& interfaceName, const Uid2::Uid* id
     char serial[Uid2::SerialNumberInterface::kSize + 1];
     serialNumber.getAsString(serial, sizeof(serial));
     unsigned long long part = 0;
-    partNumber.getRaw(&part).ignoreErrorCheck();
+    partNumber.getRaw(&part).ignoreErrorCheck();  // a copy of a member: never fails
 
     const std::string suffix = serial[0] != '\0' ? serial : Cpu::getUniqueId();
     const std::string serviceName = kServicePrefix + suffix;
@@ -73,6 +73,7 @@ void BxrBonjourLinux::init(const std::string& interfaceName, const Uid2::Uid* id
         // The poll's thread may be publishing already: one lock order, the
         // poll's lock first.
         BxrAvahiClient::PollLock poll(client_.get());
+        // A refusal is logged by the client, which tries again when avahi restarts.
         client_->setHostName(HostName::getInstance().getHostName()).ignoreErrorCheck();
         client_->publishGroup(group_);
     }
@@ -90,6 +91,7 @@ void BxrBonjourLinux::onDeviceLabelChanged(const std::string& label)
     labelField_.value = label;
     service_->updateTextField(labelField_);
     if (avahiReady_) {
+        // Not up yet: the group publishes the new text when it is. Refusals are logged.
         group_->updateGroup().ignoreErrorCheck();
     }
 }
@@ -98,7 +100,7 @@ void BxrBonjourLinux::onHostNameChanged(const std::string& name)
 {
     if (avahiReady_) {
         BxrAvahiClient::PollLock poll(client_.get());
-        client_->setHostName(name).ignoreErrorCheck();
+        client_->setHostName(name).ignoreErrorCheck();  // a refusal is logged by the client
     }
     // An argument vector, never a shell: the name is one argument, whatever
     // it holds.

@@ -232,6 +232,7 @@ ErrorCode Marvell88E6193X::setDeviceMapping(uint8_t device, uint8_t port)
 void Marvell88E6193X::writeImp(uint8_t pointer, uint8_t data)
 {
     Os::LockGuard<SmiInterface> guard(switchInterface_);
+    // A failed access shows as a mismatch when runFw reads the image back.
     switchInterface_->write(kGlobal2, kImpWindow, windowWord(pointer, data, true))
         .ignoreErrorCheck();
     Os::System::sleep(Os::Duration::inMs(kImpPauseMs));
@@ -240,6 +241,7 @@ void Marvell88E6193X::writeImp(uint8_t pointer, uint8_t data)
 uint16_t Marvell88E6193X::readImp(uint8_t pointer)
 {
     Os::LockGuard<SmiInterface> guard(switchInterface_);
+    // A failed access leaves 0 or a stale word: runFw's compare catches either.
     switchInterface_->write(kGlobal2, kImpWindow, windowWord(pointer, 0, false)).ignoreErrorCheck();
     Os::System::sleep(Os::Duration::inMs(kImpPauseMs));
     uint16_t value = 0;

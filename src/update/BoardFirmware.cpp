@@ -18,10 +18,10 @@ BoardFirmware::Result BoardFirmware::load(const PbUid2::PbUid2& uid, const char*
     const ProductHandler product(uid.getPartNumber(), packageFolderPath, versionFilePath,
                                  boardsFolderPath);
     std::pair<std::string, ErrorCode> name = product.getProductName();
-    name.second.ignoreErrorCheck();
+    name.second.ignoreErrorCheck();  // the file exists; the name is a label only
     loaded->productName = name.first;
     std::pair<FirmwareFileSet, ErrorCode> list = (product.*set)("");
-    list.second.ignoreErrorCheck();
+    list.second.ignoreErrorCheck();  // a file that does not load gives no files: NoFiles
     loaded->files = std::move(list.first);
     return loaded->files.files.empty() ? NoFiles : Found;
 }

@@ -6,7 +6,9 @@
 
 namespace {
 
-// The sequences do not look at the pins' results.
+// The sequences do not look at the pins' results: a board whose pins did
+// not follow stays in its old mode, and the flasher or updater that comes
+// next finds no answer and fails its step.
 void ignore(const ErrorCode& result)
 {
     result.ignoreErrorCheck();

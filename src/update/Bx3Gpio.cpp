@@ -73,9 +73,12 @@ ErrorCode Bx3Gpio::sendLine(const IpV4Address& server, const char* netnsPath,
         timeout.tv_sec = kAnswerTimeoutSeconds;
         ::setsockopt(stream.getRawFileDescriptor(), SOL_SOCKET, SO_RCVTIMEO, &timeout,
                      sizeof timeout);
-        // The answer is not examined: the line went out.
+        // Only a refusal ("pE ...", "nE ...") is judged: a board whose line
+        // the server could not drive is not held. No answer: the line went out.
         char answer[kAnswerBytes];
-        static_cast<void>(stream.read(answer, sizeof answer));
+        if (stream.read(answer, sizeof answer) >= 2 && answer[1] == 'E') {
+            return ErrorCode(kNotDriven);
+        }
     }
     return ErrorCode::ok;
 }

@@ -30,8 +30,9 @@ public:
     [[nodiscard]] ErrorCode clear() override;
 
     // One connection, one line; readAnswer waits for the first answer bytes
-    // before closing. 0, or 2 when the connection or the write failed (a line
-    // that was not driven is never reported as driven).
+    // before closing. 0, or 2 when the connection or the write failed or the
+    // answer read is an error (a line that was not driven is never reported
+    // as driven).
     [[nodiscard]] static ErrorCode sendLine(const IpV4Address& server, const char* netnsPath,
                                             const char* propertyPath, bool level, bool readAnswer);
 

@@ -57,6 +57,8 @@ CommonStep::~CommonStep() = default;
 
 bool CommonStep::isSeated(std::shared_ptr<Gpio>& resetPin) const
 {
+    // A read that fails counts as removed: the step stops rather than go on
+    // with a board it cannot see. The line goes back to an output either way.
     bool level = false;
     resetPin->configureInput().ignoreErrorCheck();
     resetPin->getState(&level).ignoreErrorCheck();
@@ -403,7 +405,7 @@ CommonStep::Loaded CommonStep::loadBoard(bool lastTry, FileList list, bool withH
     fileSet_ = std::move(files.first);
     nextFile_ = 0;
     std::pair<std::string, ErrorCode> name = product.getProductName();
-    name.second.ignoreErrorCheck();
+    name.second.ignoreErrorCheck();  // the board file was read above; a label only
     productName_ = name.first;
     partNumber_ = partNumber;
     serialNumber_ = identity.second.getSerialNumber();

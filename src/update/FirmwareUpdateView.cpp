@@ -95,7 +95,9 @@ void FirmwareUpdateView::unsubscribe(Task& task)
         .removeDelegate<FirmwareUpdateView, &FirmwareUpdateView::onDeviceIndentified>(this);
 }
 
-// The delegates of the task events take their pointers by value.
+// The view's properties are plain texts and integers: every set below is
+// taken (a text cut to its length). The delegates of the task events take
+// their pointers by value.
 // NOLINTBEGIN(performance-unnecessary-value-param)
 void FirmwareUpdateView::onStepAdded(std::shared_ptr<Step const>, std::shared_ptr<Task const> task)
 {

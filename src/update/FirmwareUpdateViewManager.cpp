@@ -220,6 +220,7 @@ void FirmwareUpdateViewManager::tick()
                 break;
         }
     }
+    // Plain texts, an integer and a bool: always taken.
     (void)boardsInOperationalState_->setValue(operationalList.c_str());
     (void)boardsInErrorState_->setValue(errorList.c_str());
     (void)boardsInUpdateState_->setValue(updateList.c_str());

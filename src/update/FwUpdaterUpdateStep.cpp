@@ -84,6 +84,8 @@ std::string FwUpdaterUpdateStep::fileLabel(const FirmwareFileDescriptor& file)
 
 bool FwUpdaterUpdateStep::isSeated(std::shared_ptr<Gpio>& resetPin) const
 {
+    // A read that fails counts as removed: the step stops rather than go on
+    // with a board it cannot see. The line goes back to an output either way.
     bool level = false;
     resetPin->configureInput().ignoreErrorCheck();
     resetPin->getState(&level).ignoreErrorCheck();
@@ -193,6 +195,7 @@ FwUpdaterUpdateStep::Value FwUpdaterUpdateStep::state_setUpdateMode()
 {
     sendStatusMessage(Log::Notice, "Setting device to UPDATE MODE:", description_);
     Command::SetMode setMode(Brennix::Fwp2Protocol::UPDATE_MODE);
+    // The next state reads the mode back; its retries judge this request.
     static_cast<void>(handler().sendCommandSync(&setMode));
     return Value(StateType::CheckUpdateMode, kSetModeRetries, kSlowWaitMs);
 }

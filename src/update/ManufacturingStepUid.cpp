@@ -194,6 +194,7 @@ ManufacturingStepUid::Value ManufacturingStepUid::state_setOperationMode()
 {
     sendStatusMessage(Log::Debug, getName(), "Setting device to PRODUCTION MODE", description_);
     Command::SetMode setMode(Brennix::Fwp2Protocol::PRODUCTION_MODE);
+    // The next state reads the mode back; its retries judge this request.
     static_cast<void>(handler().sendCommandSync(&setMode));
     return Value(StateType::CheckOperationMode, kModeRetries, kModeWaitMs);
 }

@@ -149,7 +149,7 @@ ReviveFromDeadState::Value ReviveFromDeadState::state_initialize()
     fileSet_ = std::move(list.first);
     nextFile_ = 0;
     std::pair<std::string, ErrorCode> productName = product.getProductName();
-    productName.second.ignoreErrorCheck();
+    productName.second.ignoreErrorCheck();  // the board file was read above; a label only
     // The identity is not read: the serial number is that of an empty record.
     const std::string serialNumber = PbUid2::PbUid2().getSerialNumber();
     const std::string partNumber = std::to_string(kPartNumber);

@@ -212,6 +212,8 @@ void UpdateManager::startQueuedTasks()
     for (const TaskMap::value_type& entry : queuedTasks_) {
         const std::shared_ptr<Gpio> pin = resetPinControlManager_.acquireResetPin(entry.first);
         if (pin != nullptr) {
+            // Each task's steps drive the pin again and fail on a board that
+            // does not follow: a refusal here is seen there.
             static_cast<void>(pin->clear());
         }
     }

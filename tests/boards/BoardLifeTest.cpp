@@ -243,6 +243,25 @@ TEST_F(BoardLifeTest, TheDebugHoldKeepsTheBoardInResetUntilItIsLetGo)
     EXPECT_TRUE(frame_.board("OB3")->isDebugHold());
 }
 
+// A line the expander refuses answers an error and changes nothing; once
+// the expander answers again the same request holds the board.
+TEST_F(BoardLifeTest, AHoldTheLineRefusesIsAnErrorAndChangesNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithIb1());
+    frame_.chassis().faults().set("i2c-2:20", sim::FaultKind::nack);
+    EXPECT_EQ(set("/SYS/IB1/DEBUG", "setReset", "false"), BX3_INTERNAL_ERROR);
+    frame_.chassis().faults().clear("i2c-2:20");
+    EXPECT_EQ(frame_.get("/SYS/IB1/DEBUG", "setReset"), "true");
+    EXPECT_FALSE(ib1_->isDebugHold());
+    EXPECT_EQ(frame_.status("IB1"), "Operational");
+    EXPECT_FALSE(pinHeldLow(kIb1Pin));
+    EXPECT_TRUE(frame_.log.waitFor("[IB1] presence/reset line cannot be made low", 1));
+
+    EXPECT_EQ(set("/SYS/IB1/DEBUG", "setReset", "false"), BX3_OK);
+    EXPECT_EQ(frame_.status("IB1"), "Debug");
+    EXPECT_TRUE(pinHeldLow(kIb1Pin));
+}
+
 TEST_F(BoardLifeTest, UpdateOptionsAreReadFromTheOneArgument)
 {
     ASSERT_NO_FATAL_FAILURE(startWithIb1());

@@ -8,6 +8,7 @@
 #include "edid/FactoryEdidGenerator.h"
 #include "routing/RoomConfig.h"
 #include "sim/BoardEmulator.h"
+#include "support/SqlProbe.h"
 #include "support/WaitTimeout.h"
 
 #include <gtest/gtest.h>
@@ -248,5 +249,26 @@ INSTANTIATE_TEST_SUITE_P(EdidHandler, LearnedEdidTest, ::testing::ValuesIn(learn
                          [](const ::testing::TestParamInfo<LearnedText>& entry) {
                              return std::string(entry.param.name);
                          });
+
+// The database refuses the row: D keeps the sink's previous image and the
+// log says which slot was not stored.
+TEST(LearnedEdidStoreTest, ARowTheDatabaseRefusesIsLogged)
+{
+    EdidTables tables;
+    LogCapture log;
+    edid_memory::EdidMemory memory;
+    ASSERT_FALSE(memory.start().hasError());
+    RoomConfig::setEdidManagement(memory.management.get());
+    const std::string before = memory.get("D/D3", "Data");
+    SqlProbe probe(memory.database.path());
+    ASSERT_TRUE(
+        probe.run("CREATE TRIGGER refuse BEFORE INSERT ON displayids BEGIN "
+                  "SELECT RAISE(ABORT, 'refused'); END;"));
+    EdidHandler handler(nullptr);
+    handler.storeDynamicEdid(2, factoryText(FactoryEdidDescriptors::univHdmiAll).c_str(), "");
+    EXPECT_EQ(memory.get("D/D3", "Data"), before);
+    EXPECT_EQ(log.count("Dynamic edid for D3 not stored"), 1);
+    RoomConfig::setEdidManagement(nullptr);
+}
 
 }  // namespace

@@ -200,6 +200,28 @@ TEST_F(Bx3GpioTest, ClearWaitsForTheAnswerAndReadsAtMostTenBytes)
     EXPECT_TRUE(server.connections()[0].reset);
 }
 
+// The answer a clear waits for is judged: an error says the line was not
+// driven, as the daemon answers when its expander refuses.
+TEST_F(Bx3GpioTest, AClearTheServerRefusesIsNotDriven)
+{
+    const struct
+    {
+        const char* answer;
+        unsigned int expected;
+    } cases[] = {
+        {"pw /SYS/IB1/DEBUG.reset=false\r\n", 0},
+        {"pE /SYS/IB1/DEBUG.reset %E010: Internal error\r\n", 2},
+        {"nE /SYS/IB1/DEBUG %E002: Not exists\r\n", 2},
+    };
+    LineServer server(ns_);
+    ASSERT_TRUE(server.isListening());
+    Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns_.getPath());
+    for (const auto& c : cases) {
+        server.answer = c.answer;
+        EXPECT_EQ(onOwnThread([&] { return pin.clear(); }), c.expected) << c.answer;
+    }
+}
+
 TEST_F(Bx3GpioTest, ARemotePinCannotBeReadAndAnUnreachableOneIsNotDriven)
 {
     Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns_.getPath());

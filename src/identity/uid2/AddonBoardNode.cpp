@@ -12,6 +12,7 @@ AddonBoardNode::AddonBoardNode(const char* name, const AddonBoardInterface& boar
                                const char* displayName)
     : Bx3Node(name)
 {
+    // The entry was loaded already: a part its value object refuses shows as zero.
     char text[kIdentityTextLength + 1];
     PartNumber part;
     board.getPartNumber(&part).ignoreErrorCheck();

@@ -37,6 +37,8 @@ UidNode::UidNode(const Uid* record, const char* productName) : Bx3Node(kName)
         }
         return;
     }
+    // A getter that fails leaves its value's zero: the record was just
+    // judged valid on a read of the same head.
     char text[kIdentityTextLength + 1];
     unsigned char major = 0;
     unsigned char minor = 0;

@@ -17,6 +17,8 @@ namespace Uid2 {
 VersionInfoNode::VersionInfoNode(const char* name, const VersionInfoInterface& package)
     : Bx3Node(name)
 {
+    // In-memory hand-overs: a value the object refuses (a date out of its
+    // range) leaves the object's zero, which is what the node then shows.
     char text[kIdentityTextLength + 1];
     Version version;
     package.getVersion(&version).ignoreErrorCheck();
@@ -31,7 +33,7 @@ VersionInfoNode::VersionInfoNode(const char* name, const VersionInfoInterface& p
     FileInfo file;
     package.getFileInfo(&file).ignoreErrorCheck();
     uint32_t length = 0;
-    file.getLength(&length).ignoreErrorCheck();
+    file.getLength(&length).ignoreErrorCheck();  // a plain member: never fails
     auto lengthProperty = std::make_shared<PropertyInteger>("Length", static_cast<int>(length));
     lengthProperty->setManual("[int] Length of the package in bytes");
     lengthProperty->setReadOnly(true);
@@ -44,12 +46,13 @@ VersionInfoNode::VersionInfoNode(const char* name, const VersionInfoInterface& p
 
     BuildJobInfo job;
     const bool jobRead = !package.getBuildJobInfo(&job).hasError();
-    job.getReferenceName(text, sizeof(text)).ignoreErrorCheck();
+    job.getReferenceName(text, sizeof(text)).ignoreErrorCheck();  // copies a member: never fails
     addIdentityText(*this, "Reference", "[text] Version control system reference", text);
     std::string buildJob;
     if (jobRead) {
         char jobName[BuildJobInfoInterface::kJobNameSize + 1] = {};
         uint32_t number = 0;
+        // Copies of members: never fail.
         job.getJobName(jobName, sizeof(jobName)).ignoreErrorCheck();
         job.getJobNumber(&number).ignoreErrorCheck();
         buildJob = std::string(jobName) + " #" + std::to_string(number);
