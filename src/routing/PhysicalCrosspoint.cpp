@@ -91,7 +91,8 @@ Bx3ErrorCodes_t PhysicalCrosspoint::performCommands(OperationList& operations)
         operation.result = perform(operation);
         performed_.push_back(operation);
     }
-    if (!pushOrUndo()) {
+    const bool carried = pushOrUndo();
+    if (!carried) {
         // Undone: what succeeded did not happen, and its texts stay.
         for (PhysicalCrosspointOperation& operation : operations) {
             if (operation.result == BX3_OK) {
@@ -106,6 +107,9 @@ Bx3ErrorCodes_t PhysicalCrosspoint::performCommands(OperationList& operations)
     }
     updateLogicalLevel();
     endTransaction();
+    if (!carried) {
+        return BX3_INTERNAL_ERROR;
+    }
     return operations.empty() ? BX3_OK : operations.back().result;
 }
 

@@ -62,7 +62,8 @@ public:
 
     // One transaction: every operation runs in list order, a failure does not
     // stop the others, each result is written into its operation. Returns the
-    // result of the last operation (0 for an empty list).
+    // result of the last operation (0 for an empty list), 10 when the
+    // hardware refused the transaction and it was undone.
     //
     // The caller must hold roommgm_lock (the process stops otherwise): the
     // rooms' status refresh inside takes it again, which without it would
