@@ -141,7 +141,8 @@ bool PhysicalCrosspoint::pushKeepingWhatWasTaken()
     if (refused.empty()) {
         return true;
     }
-    showNotCarried(refused, layer_->getChangeList());
+    const std::vector<change_entry_t> changes = layer_->getChangeList();
+    showNotCarried(refused, changes);
     return false;
 }
 
@@ -193,7 +194,7 @@ void PhysicalCrosspoint::stageCarried(const change_entry_t& change)
 }
 
 void PhysicalCrosspoint::showNotCarried(const std::vector<uint16_t>& destinations,
-                                        std::vector<change_entry_t> changes)
+                                        const std::vector<change_entry_t>& changes)
 {
     logOutputs("refused by the hardware, shown without a source", destinations);
     restartLayerTransaction();

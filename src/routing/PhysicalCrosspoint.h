@@ -214,9 +214,10 @@ private:
     // Stages for the destination of a change what it carries in the state
     // now: its source, or nothing when it has none or a side is muted.
     void stageCarried(const change_entry_t& change);
-    // Takes the copy: the layer's list goes with the transaction it restarts.
+    // The changes are a copy, never the layer's list: that goes with the
+    // transaction this restarts.
     void showNotCarried(const std::vector<uint16_t>& destinations,
-                        std::vector<change_entry_t> changes);
+                        const std::vector<change_entry_t>& changes);
     void logOutputs(const char* what, const std::vector<uint16_t>& destinations) const;
     // The port a stored row names; none for a number outside the main port
     // range or a port this crosspoint lacks.
