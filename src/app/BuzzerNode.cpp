@@ -20,8 +20,10 @@ BuzzerNode::~BuzzerNode()
 Bx3ErrorCodes_t BuzzerNode::beepMethodCallback(ArgumentList*, char*, unsigned int)
 {
     Buzzer& buzzer = Buzzer::getInstance();
-    buzzer.beep(true);
+    const bool on = buzzer.beep(true) == 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(kBeepMs));
-    buzzer.beep(false);
-    return BX3_OK;
+    const bool off = buzzer.beep(false) == 0;
+    // A beeper that refused an event did not sound as asked; one that is not
+    // there at all is skipped (logged at start).
+    return on && off ? BX3_OK : BX3_INTERNAL_ERROR;
 }

@@ -14,7 +14,7 @@ public:
     ~BuzzerNode() override;
 
     // Blocks the command processor for the length of the beep; answers
-    // success also when the beeper is not usable or a write failed.
+    // success also when the beeper is not usable, 10 when a write failed.
     [[nodiscard]] Bx3ErrorCodes_t beepMethodCallback(ArgumentList* arguments, char* out,
                                                      unsigned int outLength);
 

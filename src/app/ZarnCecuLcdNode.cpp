@@ -1,5 +1,9 @@
 #include "app/ZarnCecuLcdNode.h"
 
+#include "runtime/CpuLog.h"
+#include "runtime/LockGuard.h"
+#include "runtime/Log.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -70,7 +74,24 @@ void ZarnCecuLcdNode::loadFromDb()
 
 void ZarnCecuLcdNode::setBrightness(unsigned level)
 {
-    backlight_.write(std::to_string(level * kBacklightScale).c_str());
+    (void)applyBrightness(level);  // logged there
+}
+
+bool ZarnCecuLcdNode::applyBrightness(unsigned level)
+{
+    if (level == applied_) {
+        return true;
+    }
+    if (backlight_.write(std::to_string(level * kBacklightScale).c_str()) != 0) {
+        const int error = errno;
+        CpuLog::getLog()->log(Log::Error, "CECU", static_cast<unsigned>(error),
+                              "The LCD backlight refused brightness %u: %s", level,
+                              std::strerror(error));
+        applied_ = kNoLevel;
+        return false;
+    }
+    applied_ = level;
+    return true;
 }
 
 void ZarnCecuLcdNode::handlePropertyChange(Property* property)
@@ -78,6 +99,26 @@ void ZarnCecuLcdNode::handlePropertyChange(Property* property)
     if (property == &brightness_) {
         setBrightness(static_cast<unsigned>(brightness_.getValue()));
     }
+}
+
+Bx3ErrorCodes_t ZarnCecuLcdNode::setPropertyValue(const char* name, char* value, unsigned int len)
+{
+    if (name == nullptr || std::strcmp(name, brightness_.getName()) != 0 || value == nullptr ||
+        len == 0 || isSetCallAccessDisabled()) {
+        return Bx3Node::setPropertyValue(name, value, len);
+    }
+    LockGuard guard(getNodeLock());
+    // The text is judged as the property would judge it, before the
+    // backlight sees the level.
+    PropertyLimitedInteger wanted(brightness_.getName(), kMinimumBrightness, kMaximumBrightness);
+    const Bx3ErrorCodes_t result = wanted.readValueFromString(value, len);
+    if (result != BX3_OK) {
+        return result;
+    }
+    if (!applyBrightness(static_cast<unsigned>(wanted.getValue()))) {
+        return BX3_INTERNAL_ERROR;
+    }
+    return Bx3Node::setPropertyValue(name, value, len);
 }
 
 Bx3ErrorCodes_t ZarnCecuLcdNode::incrementMethodCallback(ArgumentList* arguments, char*,
@@ -99,6 +140,9 @@ Bx3ErrorCodes_t ZarnCecuLcdNode::incrementMethodCallback(ArgumentList* arguments
     const long long target = current + step;
     if (target < kLowestSteppedBrightness || target > kMaximumBrightness) {
         return BX3_OK;  // refused by the range, not reported
+    }
+    if (!applyBrightness(static_cast<unsigned>(target))) {
+        return BX3_INTERNAL_ERROR;
     }
     return brightness_.setValue(static_cast<int>(target));
 }

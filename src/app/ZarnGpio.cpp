@@ -13,6 +13,8 @@ namespace {
 
 constexpr unsigned kInputNotSupported = 1;
 constexpr unsigned kNoSuchPin = 2;
+// The device refused the request (or is not open).
+constexpr unsigned kNotDriven = 3;
 
 bool onBus(uint8_t pin)
 {
@@ -43,16 +45,19 @@ ZarnGpio::ZarnGpio()
 
 ZarnGpio::~ZarnGpio() = default;
 
-void ZarnGpio::drive(unsigned line, bool level)
+bool ZarnGpio::drive(unsigned line, bool level)
 {
     LockGuard guard(mutex_);
-    // The device gives no useful answer; the state word records the request.
-    (void)device_.ioctlWrite(static_cast<int>(kFirstRequest + line), level ? 1u : 0u);
+    // Only a failed call is told apart: the state word records the request
+    // either way, since the lines cannot be read back.
+    const bool driven =
+        device_.ioctlWrite(static_cast<int>(kFirstRequest + line), level ? 1u : 0u) >= 0;
     if (level) {
         state_ |= 1u << line;
     } else {
         state_ &= ~(1u << line);
     }
+    return driven;
 }
 
 void ZarnGpio::setHsmbReset(bool level)
@@ -153,8 +158,7 @@ ErrorCode ZarnGpio::setStatePin(uint8_t pin, bool level)
     if (!onBus(pin)) {
         return ErrorCode(kNoSuchPin);
     }
-    drive(pin, level);
-    return ErrorCode(ErrorCode::ok);
+    return drive(pin, level) ? ErrorCode(ErrorCode::ok) : ErrorCode(kNotDriven);
 }
 
 ErrorCode ZarnGpio::setStateBus(uint32_t values)
@@ -164,12 +168,13 @@ ErrorCode ZarnGpio::setStateBus(uint32_t values)
 
 ErrorCode ZarnGpio::setStateMask(uint32_t mask, uint32_t values)
 {
+    bool driven = true;
     for (unsigned line = 0; line < kBusPinCount; ++line) {
-        if ((mask & (1u << line)) != 0) {
-            drive(line, (values & (1u << line)) != 0);
+        if ((mask & (1u << line)) != 0 && !drive(line, (values & (1u << line)) != 0)) {
+            driven = false;
         }
     }
-    return ErrorCode(ErrorCode::ok);
+    return driven ? ErrorCode(ErrorCode::ok) : ErrorCode(kNotDriven);
 }
 
 std::shared_ptr<Gpio> ZarnGpio::getGpio(Pin pin)

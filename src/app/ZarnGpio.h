@@ -15,7 +15,9 @@
 // The six control lines of the frame that the controller drives itself, on
 // the frame GPIO device: one ioctl per line (request 666 + line, the level as
 // the plain argument). The lines are output-only and cannot be read back, so
-// the state word remembers the last level written to each.
+// the state word remembers the last level written to each. The bus
+// operations answer code 3 when the device refused a line's request (the
+// state word still records it); the setters have no result.
 //
 // As a GpioBus it covers lines 0 to 4; line 5 is reached by its setter only.
 // It also owns the frame's MAX7314 expander and hands it out as a second bus.
@@ -79,7 +81,8 @@ public:
     std::shared_ptr<GpioBus> getMax7314();
 
 private:
-    void drive(unsigned line, bool level);
+    // False when the device refused the request.
+    bool drive(unsigned line, bool level);
 
     DeviceFile device_;
     uint32_t state_ = 0;

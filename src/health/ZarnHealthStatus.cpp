@@ -81,11 +81,11 @@ ZarnHealthStatus::ZarnHealthStatus(I2cBus* bus, bool secondDrawerAbsent)
       hsmbReader_(hsmbChip_),
       tray1Reader_(tray1Chip_),
       tray2Reader_(tray2Chip_),
-      fans_{{&hsmbChip_, Emc2300::fan2, 0, false},
-            {&hsmbChip_, Emc2300::fan0, 0, false},
-            {&hsmbChip_, Emc2300::fan1, 0, false},
-            {&tray1Chip_, Emc2300::fan0, 0, false},
-            {&tray2Chip_, Emc2300::fan0, 0, false}}
+      fans_{{&hsmbChip_, Emc2300::fan2, 0, false, false},
+            {&hsmbChip_, Emc2300::fan0, 0, false, false},
+            {&hsmbChip_, Emc2300::fan1, 0, false, false},
+            {&tray1Chip_, Emc2300::fan0, 0, false, false},
+            {&tray2Chip_, Emc2300::fan0, 0, false, false}}
 {
     psu1_.enabled = true;
     psu2_.enabled = !secondDrawerAbsent;
@@ -353,10 +353,21 @@ float ZarnHealthStatus::calculateTemperatureFromVoltage(float v)
 
 bool ZarnHealthStatus::setFanPwm(FanIndex index, uint8_t duty)
 {
+    static const char* const kNames[fanCount] = {"HSMB fan 1", "HSMB fan 2", "HSMB fan 3",
+                                                 "PSU 1 fan", "PSU 2 fan"};
     FanOutput& output = fans_[index];
     output.applied = !output.chip->setPwmManual(output.fan, duty).hasError();
     if (output.applied) {
         output.duty = duty;
+    }
+    // The ticks write every second: a refusal is told when it starts and
+    // when it ends.
+    if (output.applied == output.refused) {
+        output.refused = !output.applied;
+        CpuLog::getLog()->log(
+            output.refused ? Log::Error : Log::Notice, "HW", 0,
+            output.refused ? "%s does not take its duty %u" : "%s takes its duty %u again",
+            kNames[index], static_cast<unsigned>(duty));
     }
     return output.applied;
 }

@@ -165,6 +165,8 @@ private:
         Emc2300::Fan fan;
         uint8_t duty;
         bool applied;
+        // The last write failed: logged once, until a write works again.
+        bool refused;
     };
     enum FanIndex : unsigned int { hsmbFan1, hsmbFan2, hsmbFan3, psu1Fan, psu2Fan, fanCount };
 

@@ -399,6 +399,7 @@ void EthernetNetwork::connect(unsigned int input, unsigned int output)
         return;
     }
     outputConnections_[output - 1] = {data.newInput, data.newMacId};
+    staged_.set(output - 1);
     prepareConnect(&data);
     debug("Audio XP: <-- connect input port %u to output port %u", input, output);
 }
@@ -477,6 +478,7 @@ void EthernetNetwork::disconnect(unsigned int, unsigned int output)
         return;
     }
     outputConnections_[output - 1] = {};
+    staged_.set(output - 1);
     prepareDisconnect(&data);
     debug("Audio XP: <-- disconnect from output port %u", output);
 }
@@ -886,13 +888,14 @@ bool EthernetNetwork::portServesStream(uint16_t macId, unsigned switchIndex, uns
     return false;
 }
 
-void EthernetNetwork::commit()
+CrosspointHardwareInterface::RefusedOutputs EthernetNetwork::commit()
 {
     debug("Audio XP: --> commit");
     takeRetries();
     if (newEntryRequests_.empty() && updateEntryRequests_.empty()) {
         debug("Audio XP: <-- empty commit");
-        return;
+        staged_.reset();
+        return {};
     }
     logMasks("requested new", newEntryRequests_);
     const std::vector<MACEntry> requested = newEntryRequests_;
@@ -909,5 +912,40 @@ void EthernetNetwork::commit()
     logMasks("stored", storedEntries_);
 
     keepFailedLoads(requested, entries, wanted, updates);
+    RefusedOutputs refused = refusedOutputs();
+    staged_.reset();
     debug("Audio XP: <-- commit");
+    return refused;
+}
+
+CrosspointHardwareInterface::RefusedOutputs EthernetNetwork::refusedOutputs() const
+{
+    RefusedOutputs refused;
+    for (unsigned output = 1; output <= kAudioPortCount; ++output) {
+        if (staged_.test(output - 1) && !carriesAsStaged(output)) {
+            refused.push_back(output);
+        }
+    }
+    return refused;
+}
+
+bool EthernetNetwork::carriesAsStaged(unsigned output) const
+{
+    const EthernetPort location = findEthernetPort(outputLocation(output).board);
+    // A board the fabric does not reach has nothing the switches could refuse.
+    if (location.switchIndex >= kSwitchCount) {
+        return true;
+    }
+    const auto bit = static_cast<uint16_t>(1u << location.port);
+    const OutputConnection& connection = outputConnections_[output - 1];
+    if (connection.input != 0) {
+        const MACEntry* stored = findStored(connection.macId);
+        return stored != nullptr && (stored->portMask[location.switchIndex] & bit) != 0;
+    }
+    // A stream whose removal failed still reaches the board.
+    return std::none_of(updateEntryRequests_.begin(), updateEntryRequests_.end(),
+                        [&location](const RemovalRequest& request) {
+                            return request.switchIndex == location.switchIndex &&
+                                   request.port == location.port;
+                        });
 }

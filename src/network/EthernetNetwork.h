@@ -7,6 +7,7 @@
 #include "routing/CrosspointHardwareInterface.h"
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -137,7 +138,10 @@ public:
     unsigned getOutputPortCount() override { return kAudioPortCount; }
     void connect(unsigned int input, unsigned int output) override;
     void disconnect(unsigned int input, unsigned int output) override;
-    void commit() override;
+    // Refuses an output staged since the last commit whose stream does not
+    // reach its board's port after the loads, or, disconnected, whose port
+    // still gets a stream whose removal failed.
+    RefusedOutputs commit() override;
     void handleSignalPresentChanged(unsigned int, bool) override {}
 
     // Where the routing reads a low-speed board's part number; by default
@@ -216,6 +220,8 @@ private:
     // requests.
     void takeRetries();
     bool portServesStream(uint16_t macId, unsigned switchIndex, unsigned port) const;
+    RefusedOutputs refusedOutputs() const;
+    bool carriesAsStaged(unsigned output) const;
     MACEntry* findStored(uint16_t macId);
     const MACEntry* findStored(uint16_t macId) const;
 
@@ -241,4 +247,6 @@ private:
     // Additions whose load failed, tried again at the next commit.
     std::vector<MACEntry> retryEntryRequests_;
     std::vector<MACEntry> storedEntries_;
+    // The outputs staged since the last commit, output o at bit o - 1.
+    std::bitset<kAudioPortCount> staged_;
 };

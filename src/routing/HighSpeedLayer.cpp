@@ -75,6 +75,7 @@ void HighSpeedLayer::addSwitchChange(PhysicalPort* source, PhysicalPort* destina
 
 void HighSpeedLayer::performChanges()
 {
+    refused_.clear();
     if (redundancy_ != nullptr && redundancy_->getMode() == kPassiveMode) {
         return;
     }
@@ -100,7 +101,9 @@ void HighSpeedLayer::performChanges()
         }
     }
     if (!changes_.empty()) {
-        router_->commit();
+        for (unsigned output : router_->commit()) {
+            refused_.push_back(static_cast<uint16_t>(output & PhysicalPort::kMainPortMask));
+        }
         updatePortStatusCrosspoint(false);
     }
 }

@@ -20,7 +20,8 @@ public:
     // muted output passing signal while its status reads muted.
     void addSwitchChange(PhysicalPort* source, PhysicalPort* destination, bool connect) override;
     // Per entry the configurator first, then the router; one commit for the
-    // whole list. Nothing happens in redundancy mode 1 or without a router.
+    // whole list, whose refused outputs become the refused destinations.
+    // Nothing happens in redundancy mode 1 or without a router.
     void performChanges() override;
     // Nothing calls it; it changes nothing.
     virtual void configureCrosspoint(PortAssignmentMatrix<PhysicalPort>* /*matrix*/) {}

@@ -16,11 +16,13 @@ Layer::~Layer() = default;
 void Layer::startTransaction()
 {
     dirty_.reset(new uint8_t[kDirtyMapSize]());
+    refused_.clear();
 }
 
 void Layer::endTransaction()
 {
     changes_.clear();
+    refused_.clear();
     dirty_.reset();
 }
 

@@ -41,7 +41,9 @@ public:
 
     // Records one hardware change; only inside a transaction.
     virtual void addSwitchChange(PhysicalPort* source, PhysicalPort* destination, bool connect) = 0;
-    // Pushes the recorded changes to the boards and the hardware.
+    // Pushes the recorded changes to the boards and the hardware; the
+    // destinations whose change the hardware refused are kept until the
+    // transaction ends (getRefusedDestinations).
     virtual void performChanges() = 0;
     virtual void startTransaction();
     // None for a layer without a configurator.
@@ -49,6 +51,9 @@ public:
     // Drops what was recorded; ends every transaction, pushed or not.
     void endTransaction();
     const std::vector<change_entry_t>& getChangeList() const { return changes_; }
+    // The PhyIO values of the destinations the last push left refused; what
+    // they carry is not known.
+    const std::vector<uint16_t>& getRefusedDestinations() const { return refused_; }
 
     // The type of the existing layer whose name is exactly `name`;
     // LAYER_NONE when there is none.
@@ -105,6 +110,7 @@ protected:
     void markTouched(uint16_t destination);
 
     std::vector<change_entry_t> changes_;
+    std::vector<uint16_t> refused_;
 
 private:
     LayerType_t type_;

@@ -1017,12 +1017,13 @@ Bx3ErrorCodes_t LogicalCrosspoint::setPreset(const char* sources, const char* de
         return result;
     }
     // Once its lists are accepted a recall answers 0, whatever the single
-    // switches give.
+    // switches give (a locked port keeps its state); but not when the
+    // hardware refused the recall or its state could not be stored.
     if (!switchText.empty()) {
         (void)swMulti(switchText.c_str(), false);
     }
-    (void)executeCmd();
-    return BX3_OK;
+    const Bx3ErrorCodes_t executed = executeCmd();
+    return executed == BX3_INTERNAL_ERROR ? executed : BX3_OK;
 }
 
 Bx3ErrorCodes_t LogicalCrosspoint::setSalvo(const char* sources, const char* destinations)

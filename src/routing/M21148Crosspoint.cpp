@@ -64,9 +64,10 @@ void M21148Crosspoint::disconnect(unsigned int input, unsigned int output)
     dirty_ |= 1u << (output - 1);
 }
 
-void M21148Crosspoint::programOutput(unsigned int chip, unsigned int output)
+bool M21148Crosspoint::programOutput(unsigned int chip, unsigned int output)
 {
     const unsigned int input = table_[output - 1];
+    bool written = true;
     for (unsigned int k = 0; k < 2; ++k) {
         const unsigned int outputLane = outputMap_[2 * (output - 1) + k];
         const unsigned int inputLane =
@@ -77,44 +78,69 @@ void M21148Crosspoint::programOutput(unsigned int chip, unsigned int output)
             log_->log(Log::Error, "HW", 0,
                       "XP: Cannot connect input #%u to output #%u on Xp chip #%u (%s)", inputLane,
                       outputLane, chip, kLaneColours[chip][k]);
+            written = false;
         }
     }
+    return written;
 }
 
-void M21148Crosspoint::commit()
+CrosspointHardwareInterface::RefusedOutputs M21148Crosspoint::commit()
 {
+    uint32_t refused = 0;
     for (unsigned int chip = 0; chip < kChipCount; ++chip) {
         for (unsigned int output = 1; output <= PORT_COUNT; ++output) {
-            if ((dirty_ & (1u << (output - 1))) != 0) {
-                programOutput(chip, output);
+            const uint32_t bit = 1u << (output - 1);
+            if ((dirty_ & bit) != 0 && !programOutput(chip, output)) {
+                refused |= bit;
             }
         }
     }
-    // A lane that failed is not retried: the table keeps the staged state.
-    dirty_ = 0;
-    if (update_ != nullptr) {
-        pulseUpdateLine();
-        return;
+    // A lane that failed is not retried: the table keeps the staged state,
+    // and the routing engine stages what the output is to carry instead.
+    if (!takeOver()) {
+        refused |= dirty_;
     }
+    dirty_ = 0;
+    RefusedOutputs outputs;
+    for (unsigned int output = 1; output <= PORT_COUNT; ++output) {
+        if ((refused & (1u << (output - 1))) != 0) {
+            outputs.push_back(output);
+        }
+    }
+    return outputs;
+}
+
+bool M21148Crosspoint::takeOver()
+{
+    if (update_ != nullptr) {
+        return pulseUpdateLine();
+    }
+    bool taken = true;
     for (unsigned int chip = 0; chip < kChipCount; ++chip) {
         DriverLock guard(drivers_[chip]);
         if (drivers_[chip]->updateCrosspoint(0).hasError()) {
             log_->log(Log::Error, "HW", chip, "Cannot change XP configuration on chip#%u", chip);
+            taken = false;
         }
     }
+    return taken;
 }
 
-void M21148Crosspoint::pulseUpdateLine()
+bool M21148Crosspoint::pulseUpdateLine()
 {
     // Both chips take the configuration over on the rising edge.
+    bool pulsed = true;
     if (update_->clear().hasError()) {
         log_->log(Log::Error, "HW", 0, "Cannot pull down updateGpio");
+        pulsed = false;
     }
     const timespec pulse{0, static_cast<long>(kUpdatePulseUs) * 1000L};
     nanosleep(&pulse, nullptr);
     if (update_->set().hasError()) {
         log_->log(Log::Error, "HW", 1, "Cannot pull up updateGpio");
+        pulsed = false;
     }
+    return pulsed;
 }
 
 void M21148Crosspoint::handler()

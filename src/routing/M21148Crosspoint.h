@@ -18,8 +18,9 @@ class M21148Driver;
 // The switching path (connect, disconnect, commit) is serialised by the
 // physical crosspoint; the LOS poll runs on the timer thread and the lane
 // switches on the boards' thread. Each chip access takes that chip driver's
-// lock for one driver call. Failures are logged (Error, "HW"), never
-// returned; port numbers out of range are ignored.
+// lock for one driver call. Failures are logged (Error, "HW"); a commit
+// returns the outputs whose lanes or take-over failed. Port numbers out of
+// range are ignored.
 class M21148Crosspoint : public CrosspointHardwareInterface
 {
 public:
@@ -41,8 +42,9 @@ public:
     void connect(unsigned int input, unsigned int output) override;
     void disconnect(unsigned int input, unsigned int output) override;
     // Also with nothing staged, the chips are told to take their
-    // configuration over.
-    void commit() override;
+    // configuration over. A failed lane refuses its output; a failed
+    // take-over refuses every output written in this commit.
+    RefusedOutputs commit() override;
     void handleSignalPresentChanged(unsigned int, bool) override {}
 
     // One LOS poll: a port has a signal when none of its four lanes has lost it.
@@ -57,8 +59,11 @@ public:
     void switchOutputLaneOnOff(M21148Driver* chip, unsigned char lane, bool on);
 
 private:
-    void programOutput(unsigned int chip, unsigned int output);
-    void pulseUpdateLine();
+    // False when a lane was not written.
+    bool programOutput(unsigned int chip, unsigned int output);
+    // False when the chips may not have taken the configuration over.
+    bool takeOver();
+    bool pulseUpdateLine();
     void switchPort(unsigned int index, bool input, bool on);
 
     M21148Driver* drivers_[kChipCount];

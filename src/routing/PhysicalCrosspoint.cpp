@@ -12,6 +12,7 @@
 #include "runtime/OsSystem.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -85,14 +86,149 @@ Bx3ErrorCodes_t PhysicalCrosspoint::performCommands(OperationList& operations)
                        "PhysicalCrosspoint::performCommands without the switching lock!");
     startTransaction();
     pendingChanges_.clear();
+    const size_t first = performed_.size();
     for (PhysicalCrosspointOperation& operation : operations) {
         operation.result = perform(operation);
         performed_.push_back(operation);
     }
-    layer_->performChanges();
+    const bool carried = pushOrUndo();
+    if (!carried) {
+        // Undone: what succeeded did not happen, and its texts stay.
+        for (PhysicalCrosspointOperation& operation : operations) {
+            if (operation.result == BX3_OK) {
+                operation.result = BX3_INTERNAL_ERROR;
+            }
+        }
+        for (size_t i = first; i < first + operations.size() && i < performed_.size(); ++i) {
+            if (performed_[i].result == BX3_OK) {
+                performed_[i].result = BX3_INTERNAL_ERROR;
+            }
+        }
+    }
     updateLogicalLevel();
     endTransaction();
+    if (!carried) {
+        return BX3_INTERNAL_ERROR;
+    }
     return operations.empty() ? BX3_OK : operations.back().result;
+}
+
+bool PhysicalCrosspoint::pushOrUndo()
+{
+    layer_->performChanges();
+    if (layer_->getRefusedDestinations().empty()) {
+        return true;
+    }
+    logOutputs("refused by the hardware, the change is undone", layer_->getRefusedDestinations());
+    const std::vector<change_entry_t> changes = layer_->getChangeList();
+    undo();
+    restartLayerTransaction();
+    for (const change_entry_t& change : changes) {
+        stageCarried(change);
+    }
+    layer_->performChanges();
+    const std::vector<uint16_t> lost = layer_->getRefusedDestinations();
+    if (!lost.empty()) {
+        showNotCarried(lost, changes);
+    }
+    return false;
+}
+
+bool PhysicalCrosspoint::pushKeepingWhatWasTaken()
+{
+    layer_->performChanges();
+    const std::vector<uint16_t> refused = layer_->getRefusedDestinations();
+    if (refused.empty()) {
+        return true;
+    }
+    const std::vector<change_entry_t> changes = layer_->getChangeList();
+    showNotCarried(refused, changes);
+    return false;
+}
+
+void PhysicalCrosspoint::undo()
+{
+    for (auto entry = journal_.rbegin(); entry != journal_.rend(); ++entry) {
+        switch (entry->kind) {
+            case JournalEntry::connected:
+                getMatrix(entry->destination->getPortType())
+                    ->disconnectSourceFromDestination(entry->port, entry->destination);
+                break;
+            case JournalEntry::disconnected:
+                getMatrix(entry->destination->getPortType())
+                    ->connectSourceToDestination(entry->port, entry->destination);
+                break;
+            case JournalEntry::muted:
+                entry->port->setMuted(entry->before, entry->role);
+                break;
+            case JournalEntry::locked:
+                entry->port->setLocked(entry->before, entry->role);
+                break;
+        }
+    }
+    journal_.clear();
+    // The rooms never learn of an undone change.
+    pendingChanges_.clear();
+}
+
+void PhysicalCrosspoint::restartLayerTransaction()
+{
+    layer_->endTransaction();
+    layer_->startTransaction();
+}
+
+void PhysicalCrosspoint::stageCarried(const change_entry_t& change)
+{
+    PhysicalPort* destination = getPhysicalPort(change.destination);
+    PhysicalPort* source = getPhysicalPort(change.source);
+    if (destination == nullptr || source == nullptr) {
+        return;
+    }
+    const std::vector<PhysicalPort*> sources = getSourcesConnectedToPort(destination);
+    if (!sources.empty() && !sources.front()->isMuted(ROLE_SOURCE) &&
+        !destination->isMuted(ROLE_DESTINATION)) {
+        layer_->addSwitchChange(sources.front(), destination, true);
+    } else {
+        layer_->addSwitchChange(source, destination, false);
+    }
+}
+
+void PhysicalCrosspoint::showNotCarried(const std::vector<uint16_t>& destinations,
+                                        const std::vector<change_entry_t>& changes)
+{
+    logOutputs("refused by the hardware, shown without a source", destinations);
+    restartLayerTransaction();
+    for (const change_entry_t& change : changes) {
+        PhysicalPort* destination = getPhysicalPort(change.destination);
+        if (destination == nullptr || std::find(destinations.begin(), destinations.end(),
+                                                change.destination) == destinations.end()) {
+            continue;
+        }
+        for (PhysicalPort* source : getSourcesConnectedToPort(destination)) {
+            getMatrix(destination->getPortType())
+                ->disconnectSourceFromDestination(source, destination);
+            pendingChanges_.push_back({source, destination, false});
+        }
+        performed_.emplace_back(DisconnectAllSrc, destination);
+        // Whatever the hardware still takes: no later retry may bring back
+        // a route the controller was told is gone.
+        PhysicalPort* source = getPhysicalPort(change.source);
+        layer_->addSwitchChange(source != nullptr ? source : destination, destination, false);
+    }
+    layer_->performChanges();
+    journal_.clear();
+}
+
+void PhysicalCrosspoint::logOutputs(const char* what,
+                                    const std::vector<uint16_t>& destinations) const
+{
+    std::string outputs;
+    for (uint16_t phyIo : destinations) {
+        outputs +=
+            (outputs.empty() ? "" : ",") + std::to_string(phyIo & PhysicalPort::kMainPortMask);
+    }
+    systemLog()->log(Log::Error, "CPU-XP", 0, "%s XP: output %s %s", layer_->getName(),
+                     outputs.c_str(), what);
 }
 
 Bx3ErrorCodes_t PhysicalCrosspoint::perform(const PhysicalCrosspointOperation& operation)
@@ -182,6 +318,8 @@ Bx3ErrorCodes_t PhysicalCrosspoint::performSwitch(PhysicalPort* source, Physical
     if (!changed) {
         return BX3_INTERNAL_ERROR;
     }
+    journal_.push_back({connect ? JournalEntry::connected : JournalEntry::disconnected, source,
+                        destination, ROLE_SOURCE, false});
     // A muted side is out of the hardware already and stays so.
     if (!source->isMuted(ROLE_SOURCE) && !destination->isMuted(ROLE_DESTINATION)) {
         layer_->addSwitchChange(source, destination, connect);
@@ -280,6 +418,7 @@ Bx3ErrorCodes_t PhysicalCrosspoint::setMute(PhysicalPort* port, bool mute, Role 
     if (result != BX3_OK || port->isMuted(role) == mute) {
         return result;
     }
+    journal_.push_back({JournalEntry::muted, port, nullptr, role, !mute});
     port->setMuted(mute, role);
     const Partners partners = getPartners(port, role);
     for (PhysicalPort* partner : partners.ports) {
@@ -296,14 +435,14 @@ Bx3ErrorCodes_t PhysicalCrosspoint::setMute(PhysicalPort* port, bool mute, Role 
 Bx3ErrorCodes_t PhysicalCrosspoint::setLockDst(PhysicalPort* port, bool lock)
 {
     LockGuard guard(mutex_);
-    port->setLocked(lock, ROLE_DESTINATION);
+    setLock(port, lock, ROLE_DESTINATION);
     return BX3_OK;
 }
 
 Bx3ErrorCodes_t PhysicalCrosspoint::setLockSrc(PhysicalPort* port, bool lock)
 {
     LockGuard guard(mutex_);
-    port->setLocked(lock, ROLE_SOURCE);
+    setLock(port, lock, ROLE_SOURCE);
     return BX3_OK;
 }
 
@@ -408,15 +547,25 @@ bool PhysicalCrosspoint::isAnyPhysicalPortLocked(const std::vector<PhysicalPort*
                        [role](const PhysicalPort* p) { return p->isLocked(role); });
 }
 
+void PhysicalCrosspoint::setLock(PhysicalPort* port, bool lock, Role role)
+{
+    if (port->isLocked(role) != lock) {
+        journal_.push_back({JournalEntry::locked, port, nullptr, role, !lock});
+        port->setLocked(lock, role);
+    }
+}
+
 void PhysicalCrosspoint::startTransaction()
 {
     mutex_.lock();
+    journal_.clear();
     layer_->startTransaction();
 }
 
 void PhysicalCrosspoint::endTransaction()
 {
     layer_->endTransaction();
+    journal_.clear();
     mutex_.unlock();
 }
 
@@ -533,7 +682,7 @@ void PhysicalCrosspoint::generateDefaultCrosspointState()
             (void)connect(input, output, false);
         }
     }
-    layer_->performChanges();
+    (void)pushKeepingWhatWasTaken();  // what the hardware refused is shown so
     updateLogicalLevel();
     endTransaction();
 }
@@ -559,7 +708,9 @@ bool PhysicalCrosspoint::load()
     startTransaction();
     applyStoredSettings(name);
     applyStoredConnections(name);
-    layer_->performChanges();
+    // What the hardware refuses is shown not carried; the rows stay until
+    // the next command stores the state.
+    (void)pushKeepingWhatWasTaken();
     updateLogicalLevel();
     endTransaction();
     return true;
@@ -682,13 +833,17 @@ bool PhysicalCrosspoint::reload(unsigned short first, unsigned short last)
             }
         }
     }
+    // A route whose pull the hardware refused is programmed again all the same.
     layer_->performChanges();
     endTransaction();
     startTransaction();
     for (const auto& route : pulled) {
         (void)performConnect(route.first, route.second, false);  // pulled just above: free
     }
-    layer_->performChanges();
+    (void)pushKeepingWhatWasTaken();
     endTransaction();
+    if (!pendingChanges_.empty()) {
+        updateLogicalLevel();
+    }
     return true;
 }

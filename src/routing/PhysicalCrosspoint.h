@@ -37,6 +37,13 @@ enum CrosspointState : int {
 // a destination, no mute on the layer), 7 "Access denied" (a mute or a
 // disconnect-all named on a port locked in that role), 10 "Internal error".
 //
+// A transaction whose changes the hardware refuses (for any destination) is
+// undone: matrix, mutes and locks go back to what they were, the rooms learn
+// nothing, and the state before is pushed again; every operation of it that
+// had succeeded answers 10. A destination the hardware refuses that too is
+// shown carrying nothing: its sources leave the matrix (the rooms learn it)
+// and it is switched off as far as the hardware still takes orders.
+//
 // Lock order: the rooms' switching lock, then this crosspoint's recursive
 // mutex, then the router's own locks. Every state change runs under the
 // mutex; the rooms are told and the status texts refreshed while it is held.
@@ -55,7 +62,8 @@ public:
 
     // One transaction: every operation runs in list order, a failure does not
     // stop the others, each result is written into its operation. Returns the
-    // result of the last operation (0 for an empty list).
+    // result of the last operation (0 for an empty list), 10 when the
+    // hardware refused the transaction and it was undone.
     //
     // The caller must hold roommgm_lock (the process stops otherwise): the
     // rooms' status refresh inside takes it again, which without it would
@@ -70,7 +78,9 @@ public:
     // muted route never reaches the hardware, not even for a moment; rows
     // naming a port this crosspoint lacks (or a source that cannot be one
     // on this layer) are skipped. Always true: a failed read is logged and
-    // leaves fewer rows, never the default state.
+    // leaves fewer rows, never the default state. A route the hardware
+    // refuses is shown carrying nothing; its row stays until a command
+    // stores the layer.
     bool load();
     // Writes the whole state of the layer in one database transaction after
     // a room's executed queue; on a failure nothing is written (the
@@ -80,7 +90,8 @@ public:
     bool save();
     // Pulls the connections of the inputs first..last out of the hardware
     // and makes them again; the state, the rows and the rooms stay as they
-    // were. Always true.
+    // were, unless the hardware refuses a route (then shown carrying
+    // nothing). Always true.
     bool reload(unsigned short first, unsigned short last);
 
     // `logical`: the rooms are to learn of the change.
@@ -133,6 +144,18 @@ public:
     RecursiveMutex& getMutex() const { return mutex_; }
 
 private:
+    // One state change of the open transaction, kept to undo it.
+    struct JournalEntry
+    {
+        enum Kind { connected, disconnected, muted, locked } kind;
+        // The source of a route, or the port of a flag.
+        PhysicalPort* port;
+        PhysicalPort* destination;
+        Role role;
+        // A flag's value before the change.
+        bool before;
+    };
+
     // The status texts one room must recompute.
     struct propertyUpdate
     {
@@ -177,7 +200,25 @@ private:
     [[nodiscard]] Bx3ErrorCodes_t disconnectAll(PhysicalPort* port, Role role);
     [[nodiscard]] Bx3ErrorCodes_t setMute(PhysicalPort* port, bool mute, Role role);
     [[nodiscard]] Bx3ErrorCodes_t checkMutePossible(const PhysicalPort* port, Role role) const;
+    void setLock(PhysicalPort* port, bool lock, Role role);
     void addPort(PortType type, uint16_t number);
+    // The layer's push for a command: false when the hardware refused a
+    // change, which then undoes the transaction (see the class comment).
+    bool pushOrUndo();
+    // The layer's push for the start-up state and a reload, where there is
+    // no state before to go back to: a destination the hardware refused is
+    // shown carrying nothing, the rest stays. False when it refused.
+    bool pushKeepingWhatWasTaken();
+    void undo();
+    void restartLayerTransaction();
+    // Stages for the destination of a change what it carries in the state
+    // now: its source, or nothing when it has none or a side is muted.
+    void stageCarried(const change_entry_t& change);
+    // The changes are a copy, never the layer's list: that goes with the
+    // transaction this restarts.
+    void showNotCarried(const std::vector<uint16_t>& destinations,
+                        const std::vector<change_entry_t>& changes);
+    void logOutputs(const char* what, const std::vector<uint16_t>& destinations) const;
     // The port a stored row names; none for a number outside the main port
     // range or a port this crosspoint lacks.
     PhysicalPort* getStoredPort(uint32_t number, PortType type) const;
@@ -198,4 +239,6 @@ private:
     std::unique_ptr<PortAssignmentMatrix<PhysicalPort>> matrices_[3];
     // Copies of the operations performed since the last status refresh.
     std::vector<PhysicalCrosspointOperation> performed_;
+    // The changes of the open transaction, oldest first.
+    std::vector<JournalEntry> journal_;
 };

@@ -49,7 +49,7 @@ public:
     // The layer does not look at what these do.
     void connect(unsigned int, unsigned int) override {}
     void disconnect(unsigned int, unsigned int) override {}
-    void commit() override {}
+    RefusedOutputs commit() override { return {}; }
     void handleSignalPresentChanged(unsigned int, bool) override {}
 
 private:

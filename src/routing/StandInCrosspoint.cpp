@@ -25,10 +25,11 @@ void StandInCrosspoint::disconnect(unsigned int, unsigned int output)
     }
 }
 
-void StandInCrosspoint::commit()
+CrosspointHardwareInterface::RefusedOutputs StandInCrosspoint::commit()
 {
     if (staged_ == 0) {
         log_->log(Log::Debug, tag_, 0, "Audio XP: <-- empty commit");
     }
     staged_ = 0;
+    return {};
 }

@@ -22,7 +22,8 @@ public:
     unsigned getOutputPortCount() override { return outputs_; }
     void connect(unsigned int input, unsigned int output) override;
     void disconnect(unsigned int input, unsigned int output) override;
-    void commit() override;
+    // Takes every change.
+    RefusedOutputs commit() override;
     void handleSignalPresentChanged(unsigned int, bool) override {}
 
 private:

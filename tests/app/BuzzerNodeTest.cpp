@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -59,6 +60,17 @@ TEST_F(BuzzerNodeTest, BeepAnswersSuccessWithoutABeeper)
     char out[64] = "";
     EXPECT_EQ(node_.callMethod("beep", "", out, sizeof(out)), BX3_OK);
     EXPECT_TRUE(io_.writes().empty());
+}
+
+TEST_F(BuzzerNodeTest, ABeeperThatRefusesAnEventAnswersInternalError)
+{
+    Buzzer::getInstance().init();
+    io_.onWrite([](const FakeDeviceIo::Write&) -> ssize_t {
+        errno = EIO;
+        return -1;
+    });
+    char out[64] = "";
+    EXPECT_EQ(node_.callMethod("beep", "", out, sizeof(out)), BX3_INTERNAL_ERROR);
 }
 
 TEST_F(BuzzerNodeTest, NodeOffersOnlyTheBeepMethodWithItsManual)

@@ -200,14 +200,30 @@ TEST_F(ZarnCecuLcdNodeTest, ChangeBrightnessTakesExactlyOneArgument)
     EXPECT_EQ(lcd_->getMethod("changeBrightness")->getArgumentCount(), 1u);
 }
 
-TEST_F(ZarnCecuLcdNodeTest, MissingBacklightStillStoresTheLevel)
+TEST_F(ZarnCecuLcdNodeTest, ALevelTheBacklightRefusesAnswersAnErrorAndKeepsTheLevelShown)
+{
+    lcd_->loadFromDb();
+    ASSERT_EQ(set("Brightness", "6"), BX3_OK);
+    std::remove(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath).c_str());
+
+    EXPECT_EQ(set("Brightness", "4"), BX3_INTERNAL_ERROR);
+    EXPECT_EQ(step("+"), BX3_INTERNAL_ERROR);
+    EXPECT_EQ(set("Brightness", "11"), BX3_INVALID_VALUE) << "the range is judged first";
+
+    EXPECT_EQ(get("Brightness"), "6");
+    EXPECT_EQ(database_->stored(kLcdPath, "Brightness"), "6");
+    EXPECT_EQ(backlight(), "");
+    // The backlight back: the same request works.
+    std::ofstream(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath)).close();
+    EXPECT_EQ(set("Brightness", "4"), BX3_OK);
+    EXPECT_EQ(backlight(), "40");
+}
+
+TEST_F(ZarnCecuLcdNodeTest, AMissingBacklightAtTheStartStillLoadsTheLevel)
 {
     std::remove(bxr::SystemRoot::resolve(ZarnCecuLcdNode::kBacklightPath).c_str());
     lcd_->loadFromDb();
-
-    EXPECT_EQ(set("Brightness", "4"), BX3_OK);
-
-    EXPECT_EQ(database_->stored(kLcdPath, "Brightness"), "4");
+    EXPECT_EQ(get("Brightness"), "10");
     EXPECT_EQ(backlight(), "");
 }
 

@@ -154,6 +154,28 @@ TEST_F(ZarnGpioTest, MissingDeviceIsLoggedOnceAndTheStateWordStillFollows)
     EXPECT_EQ(state, 0x0Bu);
 }
 
+TEST_F(ZarnGpioTest, ALineTheDeviceRefusesFailsItsBusOperationAndTheStateWordStillFollows)
+{
+    ZarnGpio gpio;
+    take();
+    io_.onIoctl([](const FakeDeviceIo::Ioctl& call, void*) {
+        if (call.request == 670) {  // XpSet
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    });
+
+    EXPECT_EQ(gpio.setStatePin(ZarnGpio::XpSet, true).getValue(), 3u);
+    EXPECT_EQ(gpio.setStateMask(0x18, 0x18).getValue(), 3u);
+    EXPECT_FALSE(gpio.setStatePin(ZarnGpio::IoPwrEn, false).hasError());
+    EXPECT_TRUE(gpio.getGpio(ZarnGpio::XpSet)->clear().hasError());
+    EXPECT_EQ(take(), (Writes{{670, 1}, {669, 1}, {670, 1}, {669, 0}, {670, 0}}));
+    uint32_t state = 0;
+    EXPECT_FALSE(gpio.getStateBus(&state).hasError());
+    EXPECT_EQ(state, 0x01u);
+}
+
 TEST_F(ZarnGpioTest, ExpanderIsStartedAtItsFrameAddressAndHandedOut)
 {
     ZarnGpio gpio;

@@ -78,6 +78,38 @@ TEST_F(SwitchFabricTest, TheDaemonProgramsTheFabricAndCarriesAudioRoutesInIt)
         << table("atu", "08");
 }
 
+TEST_F(SwitchFabricTest, ASwitchTheFabricRefusesAnswersAnErrorAndLeavesTheOutputAsItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    const std::string status = "GET /MEDIA/XP/AUDIO.DestinationConnectionStatus";
+    const std::string before = ask(status);
+    ASSERT_EQ(before.compare(0, 53, "pr /MEDIA/XP/AUDIO.DestinationConnectionStatus=0;0;0;"), 0)
+        << before;
+    // OB1 lies behind switch 2. A busy address table refuses one load; the
+    // same request works once it is free again.
+    ChassisControl chassis(core_.sandbox());
+    ASSERT_EQ(chassis.send("fault switch:08:atu busy 1"), "ok");
+    EXPECT_EQ(ask("CALL /MEDIA/XP/AUDIO:switch(I5:O2)"),
+              "mE /MEDIA/XP/AUDIO:switch %E010: Internal error");
+    EXPECT_EQ(ask(status), before);
+    EXPECT_EQ(table("atu", "08"), groups("3FE"));
+    EXPECT_EQ(ask("CALL /MEDIA/XP/AUDIO:switch(I5:O2)"), "mO /MEDIA/XP/AUDIO:switch=OK");
+    const std::string carried = ask(status);
+    EXPECT_EQ(carried.substr(0, 54), "pr /MEDIA/XP/AUDIO.DestinationConnectionStatus=0;I5;0;");
+    EXPECT_TRUE(atuBecomes("08", groups("3FE", "000/01:00:5E:00:08:40/7/208")))
+        << table("atu", "08");
+
+    // An address table whose operations never finish: the output keeps what
+    // the switch still carries to it.
+    ASSERT_EQ(chassis.send("fault switch:08:atu stuck"), "ok");
+    EXPECT_EQ(ask("CALL /MEDIA/XP/AUDIO:switch(I4:O2)"),
+              "mE /MEDIA/XP/AUDIO:switch %E010: Internal error");
+    EXPECT_TRUE(
+        core_.awaitLogged("Audio XP: failed to load MAC ID: 0x803 switch: 2 port mask: 0x208"));
+    EXPECT_TRUE(core_.awaitLogged("AUDIO XP: output 2 refused by the hardware"));
+    EXPECT_EQ(ask(status), carried);
+}
+
 TEST_F(SwitchFabricTest, WithTheControlNetworkEveryPortIsAMember)
 {
     std::vector<std::string> arguments = core_.defaultArguments();

@@ -226,6 +226,33 @@ TEST_F(CrosspointStoreTest, ReloadProgramsTheRoutesOfTheInputsAgainAndChangesNot
     EXPECT_EQ(db_.rows("SELECT * FROM crosspoint_state ORDER BY dst_port_id;"), rows);
 }
 
+TEST_F(CrosspointStoreTest, AStoredRouteTheHardwareRefusesIsShownWithoutASourceAndKeepsItsRow)
+{
+    ASSERT_TRUE(
+        db_.run("INSERT INTO crosspoint_state VALUES ('VIDEO',1,'OUT',2,'IN'),"
+                "('VIDEO',3,'OUT',4,'IN');"));
+    videoRouter_.refusals = {{1}};
+    EXPECT_TRUE(video()->load());
+    EXPECT_EQ(state(), "O3<I4");
+    EXPECT_EQ(routerCalls(videoLog_),
+              (Rows{"connect(2,1)", "connect(4,3)", "commit()", "disconnect(0,1)", "commit()"}));
+    EXPECT_EQ(db_.rows("SELECT dst_port_id FROM crosspoint_state WHERE layer='VIDEO' ORDER BY "
+                       "dst_port_id;"),
+              (Rows{"1", "3"}));
+}
+
+TEST_F(CrosspointStoreTest, AReloadShowsTheRoutesTheHardwareRefusesWithoutASource)
+{
+    run("Connect I5 O1; Connect I5 O2", audio());
+    audioLog_.clear();
+    audioRouter_.refusals = {{1}, {2}};  // the pull of output 1, the new route of output 2
+    EXPECT_TRUE(audio()->reload(5, 5));
+    EXPECT_EQ(routerCalls(audioLog_),
+              (Rows{"disconnect(0,1)", "disconnect(0,2)", "commit()", "connect(5,1)",
+                    "connect(5,2)", "commit()", "disconnect(0,2)", "commit()"}));
+    EXPECT_EQ(state(audio()), "O1<I5");
+}
+
 // The router room over a real database: every command stores the layer.
 class RoomPersistenceTest : public RoomFixture
 {

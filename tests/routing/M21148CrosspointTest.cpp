@@ -15,6 +15,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using Refused = CrosspointHardwareInterface::RefusedOutputs;
 
 // The update line: its calls go into the log the chips' writes go to, so
 // their order shows.
@@ -38,10 +39,17 @@ public:
     ErrorCode set() override { return note("set"); }
     ErrorCode clear() override { return note("clear"); }
 
+    // The next pull down fails.
+    bool failing = false;
+
 private:
     ErrorCode note(const char* what)
     {
         log_->push_back(std::string("line ") + what);
+        if (failing && std::string(what) == "clear") {
+            failing = false;
+            return ErrorCode(1);
+        }
         return ErrorCode::ok;
     }
     Lines* log_;
@@ -105,7 +113,7 @@ TEST_F(M21148CrosspointTest, ACommitProgramsBothChipsThenPulsesTheLine)
 {
     crosspoint_->connect(5, 1);
     crosspoint_->connect(1, 2);
-    crosspoint_->commit();
+    EXPECT_EQ(crosspoint_->commit(), Refused{});
     EXPECT_EQ(programming(), (Lines{"#0 W 03:15=23", "#0 W 03:14=22", "#0 W 03:17=2E",
                                     "#0 W 03:16=2F", "#1 W 03:15=23", "#1 W 03:14=22",
                                     "#1 W 03:17=2E", "#1 W 03:16=2F", "line clear", "line set"}));
@@ -135,17 +143,31 @@ TEST_F(M21148CrosspointTest, WhatIsNotAConnectionOfThisCrosspointStagesNothing)
     EXPECT_EQ(crosspoint_->getOutputPortCount(), 24u);
 }
 
-TEST_F(M21148CrosspointTest, AFailingLaneIsLoggedAndTheRestIsProgrammed)
+TEST_F(M21148CrosspointTest, AFailingLaneIsLoggedAndRefusesItsOutputAlone)
 {
     crosspoint_->connect(5, 1);
+    crosspoint_->connect(5, 2);
     chip0_.failing = 1;  // the page selection of chip #0
-    crosspoint_->commit();
+    EXPECT_EQ(crosspoint_->commit(), Refused{1});
     EXPECT_EQ(programming(),
-              (Lines{"#0 W 03:14=22", "#1 W 03:15=23", "#1 W 03:14=22", "line clear", "line set"}));
+              (Lines{"#0 W 03:14=22", "#0 W 03:17=23", "#0 W 03:16=22", "#1 W 03:15=23",
+                     "#1 W 03:14=22", "#1 W 03:17=23", "#1 W 03:16=22", "line clear", "line set"}));
     const std::vector<RecordingLog::Entry> entries = log_.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].text, "XP: Cannot connect input #35 to output #21 on Xp chip #0 (red)");
     EXPECT_EQ(entries[1].tag, "HW");
+}
+
+TEST_F(M21148CrosspointTest, AFailedTakeOverRefusesEveryOutputWrittenInTheCommit)
+{
+    crosspoint_->connect(5, 1);
+    crosspoint_->connect(1, 2);
+    EXPECT_EQ(crosspoint_->commit(), Refused{});
+    crosspoint_->connect(3, 2);
+    crosspoint_->disconnect(0, 7);
+    line_.failing = true;
+    EXPECT_EQ(crosspoint_->commit(), (Refused{2, 7}));
+    EXPECT_EQ(crosspoint_->commit(), Refused{}) << "nothing staged, the pulse taken";
 }
 
 TEST_F(M21148CrosspointTest, AnInputHasASignalWhenNoneOfItsFourLanesLostIt)

@@ -2,12 +2,13 @@
 
 #include "routing/CrosspointHardwareInterface.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
 // A hardware router that writes every staging call and commit into a log
 // (shared with the configurator, so that their order shows) and reports the
-// input signals a test sets.
+// input signals a test sets; it refuses the outputs a test names.
 class RecordingRouter : public CrosspointHardwareInterface
 {
 public:
@@ -31,13 +32,25 @@ public:
     {
         log->push_back("disconnect(" + std::to_string(input) + "," + std::to_string(output) + ")");
     }
-    void commit() override { log->push_back("commit()"); }
+    // Each commit answers the first of `refusals` and drops it; none left:
+    // every change taken.
+    RefusedOutputs commit() override
+    {
+        log->push_back("commit()");
+        if (refusals.empty()) {
+            return {};
+        }
+        RefusedOutputs refused = refusals.front();
+        refusals.pop_front();
+        return refused;
+    }
     void handleSignalPresentChanged(unsigned int /*input*/, bool /*present*/) override {}
 
     std::vector<std::string>* log;
     // One byte per input, input 1 first.
     std::vector<unsigned char> signals;
     unsigned signalReads = 0;
+    std::deque<RefusedOutputs> refusals;
 
 private:
     unsigned outputs_;

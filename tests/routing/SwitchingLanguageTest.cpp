@@ -255,6 +255,21 @@ TEST_F(SwitchingQueue, AFailedRecallLeavesNoMutesForTheNextCommand)
     EXPECT_EQ(state(), "O1<I1");
 }
 
+// A recall answers 0 whatever its single switches give, but not what the
+// hardware refused: that is undone and answers 10.
+TEST_F(SwitchingQueue, ARecallTheHardwareRefusesAnswersInternalError)
+{
+    command("sw I1:O1");
+    clearLogs();
+    videoRouter_.refusals = {{1}};
+
+    EXPECT_EQ(command(std::string("preset ") + kUnmutedSources + "|uI3;u0;u0;u0"),
+              BX3_INTERNAL_ERROR);
+    EXPECT_EQ(state(), "O1<I1");
+    EXPECT_EQ(command(std::string("preset ") + kUnmutedSources + "|uI3;u0;u0;u0"), BX3_OK);
+    EXPECT_EQ(state(), "O1<I3");
+}
+
 TEST_F(SwitchingQueue, MutingAMutedPortHandsNothingOver)
 {
     command("muteDst O1");

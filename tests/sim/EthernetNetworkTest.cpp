@@ -20,6 +20,7 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 constexpr uint64_t kRemoteIp = 0x01005E425852;
@@ -296,7 +297,7 @@ protected:
 TEST_F(AudioRoutingTest, OneRouteLoadsOnlyTheSwitchOfTheOutputBoard)
 {
     network_->connect(5, 1);
-    network_->commit();
+    EXPECT_THAT(network_->commit(), IsEmpty());
     EXPECT_THAT(atu(0x08), ElementsAre("01:00:5E:00:08:40/208"));
     EXPECT_TRUE(atu(0x02).empty());
     EXPECT_TRUE(atu(0x04).empty());
@@ -416,13 +417,14 @@ TEST_F(AudioRoutingTest, WhatChangesNothingEndsUnfinishedAndCommitsNothing)
     EXPECT_TRUE(newLines().empty());
 }
 
-TEST_F(AudioRoutingTest, AFailedLoadIsLoggedAndTriedAgainAtTheNextCommit)
+TEST_F(AudioRoutingTest, AFailedLoadIsLoggedRefusedAndTriedAgainAtTheNextCommit)
 {
     chassis_->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
     network_->connect(5, 1);
-    network_->commit();
+    network_->connect(9, 6);  // OB2, whose switch takes its load
+    EXPECT_THAT(network_->commit(), ElementsAre(1u));
     EXPECT_TRUE(atu(0x08).empty());
-    EXPECT_TRUE(network_->getStoredEntries().empty());
+    EXPECT_EQ(stored(0x840, 2), 0xDEAD) << "not stored";
     const std::vector<RecordingLog::Entry> entries = log_.entries();
     const bool reported = std::any_of(entries.begin(), entries.end(), [](const auto& e) {
         return e.level == Log::Error &&
@@ -431,7 +433,7 @@ TEST_F(AudioRoutingTest, AFailedLoadIsLoggedAndTriedAgainAtTheNextCommit)
     EXPECT_TRUE(reported);
 
     network_->connect(9, 5);  // OB2: switch 1 port 4
-    network_->commit();
+    EXPECT_THAT(network_->commit(), IsEmpty());
     EXPECT_THAT(atu(0x08), ElementsAre("01:00:5E:00:08:40/208"));
     EXPECT_EQ(vectorOf(0x04, 0x01005E000880), 0x411);
     EXPECT_EQ(stored(0x840, 2), 0x8);
@@ -452,7 +454,7 @@ TEST_F(AudioRoutingTest, ARetryThatNoOutputWantsAnyMoreIsDropped)
     network_->commit();
     chassis_->faults().set("switch:08:atu", sim::FaultKind::busy, 1);
     network_->disconnect(0, 1);
-    network_->commit();
+    EXPECT_THAT(network_->commit(), ElementsAre(1u)) << "the stream still reaches the board";
     EXPECT_EQ(stored(0x840, 2), 0x8);
     network_->connect(6, 2);
     network_->commit();

@@ -159,7 +159,7 @@ TEST_F(M21148ChipTest, TheStrobeRegisterTakesAConfigurationOverToo)
         platform_->spiBus("/dev/spidev3.0"), platform_->spiBus("/dev/spidev3.1"),
         platform_->spiBus("/dev/spidev3.2"), nullptr, &timers_, &log_);
     ASSERT_TRUE(board_->init());
-    board_->getCrosspointHardwareInterface()->commit();
+    EXPECT_TRUE(board_->getCrosspointHardwareInterface()->commit().empty());
     EXPECT_EQ(chips_[0]->activeInput(5), 7);
     unsigned char strobe[1] = {0xD5};
     EXPECT_EQ(board_->DebugProtocol__Write(0u, 0u, 0u, 0x04u, 1, strobe), 1u);

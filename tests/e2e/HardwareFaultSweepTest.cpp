@@ -1,0 +1,498 @@
+// Every request whose effect reaches the hardware, under every fault the
+// chassis can put on the bus, chip or board behind it: the request answers
+// an error, or what it reports is true. Each case is one daemon on one
+// chassis, whose requests run in turn under each fault: the fault is set,
+// the request answers, a read shows what the hardware carries, the fault is
+// cleared, and the same request then works.
+#include "DaemonSession.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kAvOverIpServer = "avx";
+
+// One fault of the chassis's table ("fault <target> <kind>").
+struct Fault
+{
+    const char* target;
+    const char* kind;
+    // What the request does under it.
+    enum Outcome {
+        // It answers the request's error; the read shows the state before
+        // it, or what the hardware still carries of that.
+        refused,
+        // The hardware takes the change all the same: the fault is on a
+        // transfer the change does not depend on.
+        taken,
+        // The request only stores a setting, which a periodic task applies
+        // and logs as failing (the request's `logged` text).
+        logged,
+        // As refused, and the unit stays hung when the fault is cleared:
+        // the request is still refused then.
+        wedges,
+    } outcome;
+};
+
+// A request and what it answers and shows, with and without a fault.
+struct Request
+{
+    const char* name;
+    // Run before each fault, so that every fault starts from one state.
+    std::vector<const char*> before;
+    const char* request;
+    // The answer under a refusing fault, and without a fault.
+    const char* refusedAnswer;
+    const char* answer;
+    // A read of the effect ("" for none): what it begins with while the
+    // request was refused, and once it worked.
+    const char* read;
+    const char* unchanged;
+    const char* changed;
+    // The log lines of a setting applied later: under its fault, and once
+    // it is applied again.
+    struct
+    {
+        const char* failing;
+        const char* again;
+    } logged;
+    std::vector<Fault> faults;
+};
+
+struct Chassis
+{
+    const char* name;
+    // The kernel command line the daemon reads ("" for the sandbox's, which
+    // keeps the serial line as the console).
+    const char* kernelCommandLine;
+    // Control socket commands before the requests (boards to seat).
+    std::vector<std::string> setUp;
+    // BX3 reads and the answer each must reach before the requests.
+    std::vector<std::pair<std::string, std::string>> ready;
+    // BX3 requests once it is, before the requests (what they use).
+    std::vector<const char*> once;
+    std::vector<Request> requests;
+};
+
+std::ostream& operator<<(std::ostream& out, const Chassis& c)
+{
+    return out << c.name;
+}
+
+class HardwareFaultSweep : public DaemonSession, public ::testing::WithParamInterface<Chassis>
+{
+protected:
+    // The BX3 line's answer; a failure names the row.
+    void expectBeginsWith(const std::string& got, const std::string& expected,
+                          const std::string& row)
+    {
+        EXPECT_EQ(got.compare(0, expected.size(), expected), 0)
+            << row << ": expected \"" << expected << "\", got \"" << got << "\"";
+    }
+
+    // The read's answer, within the patience: some effects show once the
+    // hardware answered.
+    void expectReads(const std::string& read, const std::string& expected, const std::string& row)
+    {
+        EXPECT_TRUE(awaitValue(
+            "\"" + expected + "\" to \"" + read + "\"", [&] { return client_->ask(read); },
+            [&](const std::string& got) { return got.compare(0, expected.size(), expected) == 0; },
+            kPatienceMs))
+            << row;
+    }
+
+    // A request that makes the state a row starts from.
+    void askAccepted(const char* line, const std::string& row)
+    {
+        const std::string answer = client_->ask(line);
+        ASSERT_TRUE(answer.compare(0, 2, "pw") == 0 || answer.compare(0, 2, "mO") == 0)
+            << row << ": " << line << " answered " << answer;
+    }
+
+    void prepare(const Request& request, const std::string& row)
+    {
+        for (const char* line : request.before) {
+            ASSERT_NO_FATAL_FAILURE(askAccepted(line, row));
+        }
+    }
+
+    // The AV-over-IP server's faults are a command of its own.
+    static std::string faultCommand(const Fault& fault, const std::string& kind)
+    {
+        if (std::string(fault.target) == kAvOverIpServer) {
+            return std::string("avx fault ") + kind;
+        }
+        return std::string("fault ") + fault.target + " " + kind;
+    }
+
+    void sweep(const Request& request, const Fault& fault)
+    {
+        const std::string row =
+            std::string(request.name) + " under " + fault.target + " " + fault.kind;
+        ASSERT_NO_FATAL_FAILURE(prepare(request, row));
+        ASSERT_EQ(chassis().send(faultCommand(fault, fault.kind)), "ok") << row;
+        const bool logged = fault.outcome == Fault::logged;
+        const int failingBefore = logged ? core_.countLogged(request.logged.failing) : 0;
+        const int againBefore = logged ? core_.countLogged(request.logged.again) : 0;
+        const bool refused = fault.outcome == Fault::refused || fault.outcome == Fault::wedges;
+        expectBeginsWith(client_->ask(request.request),
+                         refused ? request.refusedAnswer : request.answer, row);
+        if (*request.read != '\0') {
+            expectReads(request.read, refused ? request.unchanged : request.changed, row);
+        }
+        if (logged) {
+            EXPECT_TRUE(core_.awaitLogged(request.logged.failing, failingBefore + 1)) << row;
+        }
+        ASSERT_EQ(chassis().send(faultCommand(fault, "none")), "ok") << row;
+        if (logged) {
+            EXPECT_TRUE(core_.awaitLogged(request.logged.again, againBefore + 1)) << row;
+        }
+        if (fault.outcome == Fault::wedges) {
+            expectBeginsWith(client_->ask(request.request), request.refusedAnswer,
+                             row + ", cleared");
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(prepare(request, row + ", cleared"));
+        expectBeginsWith(client_->ask(request.request), request.answer, row + ", cleared");
+        if (*request.read != '\0') {
+            expectReads(request.read, request.changed, row + ", cleared");
+        }
+    }
+};
+
+TEST_P(HardwareFaultSweep, ARequestTheHardwareRefusesAnswersAnErrorOrReportsTheTruth)
+{
+    const Chassis& c = GetParam();
+    if (*c.kernelCommandLine != '\0') {
+        std::filesystem::create_directories(core_.sandbox() + "/proc");
+        std::ofstream(core_.sandbox() + "/proc/cmdline") << c.kernelCommandLine << "\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    for (const std::string& command : c.setUp) {
+        ASSERT_EQ(chassis().send(command), "ok") << command;
+    }
+    for (const auto& read : c.ready) {
+        ASSERT_TRUE(waitFor(read.first, read.second)) << client_->ask(read.first);
+    }
+    for (const char* line : c.once) {
+        ASSERT_NO_FATAL_FAILURE(askAccepted(line, c.name));
+    }
+    for (const Request& request : c.requests) {
+        for (const Fault& fault : request.faults) {
+            ASSERT_NO_FATAL_FAILURE(sweep(request, fault));
+        }
+    }
+}
+
+constexpr Fault::Outcome kRefused = Fault::refused;
+constexpr Fault::Outcome kTaken = Fault::taken;
+constexpr Fault::Outcome kLogged = Fault::logged;
+constexpr Fault::Outcome kWedges = Fault::wedges;
+
+const char* const kVideoStatus = "GET /MEDIA/XP/VIDEO.DestinationConnectionStatus";
+const char* const kAudioStatus = "GET /MEDIA/XP/AUDIO.DestinationConnectionStatus";
+
+// The chips of the VIDEO layer, their glitch node and the update line. The
+// glitch byte after a chip's frame is not looked at, the frame is.
+const std::vector<Fault> kVideoFaults = {
+    {"/dev/spidev3.0", "error", kRefused},  {"/dev/spidev3.0", "timeout", kRefused},
+    {"/dev/spidev3.0", "nack", kRefused},   {"/dev/spidev3.1", "error", kRefused},
+    {"/dev/spidev3.2", "error", kTaken},    {"/dev/zarngpio", "error", kRefused},
+    {"/dev/zarngpio", "timeout", kRefused}, {"/dev/zarngpio", "nack", kRefused},
+    {"/dev/zarngpio", "missing", kRefused},
+};
+
+// The SMI bus and switch 2 (0x08), behind which OB1 lies.
+const std::vector<Fault> kAudioFaults = {
+    {"/dev/smi", "error", kRefused},     {"smi:08", "nack", kRefused},
+    {"smi:08", "timeout", kRefused},     {"switch:08:smi", "busy", kRefused},
+    {"switch:08:atu", "busy", kRefused},
+};
+
+const Chassis kCrosspoints = {
+    "Crosspoints",
+    "",
+    {},
+    {},
+    {"CALL /MEDIA/XP/VIDEO:switch(I4:O1)", "CALL /MEDIA/PRESET:create(P1,VIDEO)"},
+    {
+        {"VideoSwitch",
+         {"CALL /MEDIA/XP/VIDEO:switch(0:O1)"},
+         "CALL /MEDIA/XP/VIDEO:switch(I2:O1)",
+         "mE /MEDIA/XP/VIDEO:switch %E010: Internal error",
+         "mO /MEDIA/XP/VIDEO:switch=OK",
+         kVideoStatus,
+         "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=0;",
+         "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I2;",
+         {},
+         kVideoFaults},
+        {"VideoMute",
+         {"CALL /MEDIA/XP/VIDEO:unmuteDestination(O1)", "CALL /MEDIA/XP/VIDEO:switch(I3:O1)"},
+         "CALL /MEDIA/XP/VIDEO:muteDestination(O1)",
+         "mE /MEDIA/XP/VIDEO:muteDestination %E010: Internal error",
+         "mO /MEDIA/XP/VIDEO:muteDestination=OK",
+         "GET /MEDIA/XP/VIDEO.DestinationPortStatus",
+         "pr /MEDIA/XP/VIDEO.DestinationPortStatus=T-;",
+         "pr /MEDIA/XP/VIDEO.DestinationPortStatus=M-;",
+         {},
+         kVideoFaults},
+        {"AudioSwitch",
+         {"CALL /MEDIA/XP/AUDIO:switch(0:O1)"},
+         "CALL /MEDIA/XP/AUDIO:switch(I5:O1)",
+         "mE /MEDIA/XP/AUDIO:switch %E010: Internal error",
+         "mO /MEDIA/XP/AUDIO:switch=OK",
+         kAudioStatus,
+         "pr /MEDIA/XP/AUDIO.DestinationConnectionStatus=0;",
+         "pr /MEDIA/XP/AUDIO.DestinationConnectionStatus=I5;",
+         {},
+         kAudioFaults},
+        {"AudioDisconnect",
+         {"CALL /MEDIA/XP/AUDIO:switch(I5:O1)"},
+         "CALL /MEDIA/XP/AUDIO:switch(0:O1)",
+         "mE /MEDIA/XP/AUDIO:switch %E010: Internal error",
+         "mO /MEDIA/XP/AUDIO:switch=OK",
+         kAudioStatus,
+         "pr /MEDIA/XP/AUDIO.DestinationConnectionStatus=I5;",
+         "pr /MEDIA/XP/AUDIO.DestinationConnectionStatus=0;",
+         {},
+         kAudioFaults},
+        // The fault lasts: the old source cannot be put back either.
+        {"PresetLoad",
+         {"CALL /MEDIA/XP/VIDEO:switch(I9:O1)"},
+         "CALL /MEDIA/PRESET/P1:load()",
+         "mE /MEDIA/PRESET/P1:load %E010: Internal error",
+         "mO /MEDIA/PRESET/P1:load=Ok",
+         kVideoStatus,
+         "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=0;",
+         "pr /MEDIA/XP/VIDEO.DestinationConnectionStatus=I4;",
+         {},
+         {{"/dev/spidev3.0", "error", kRefused}, {"/dev/zarngpio", "error", kRefused}}},
+        // Last: an address table operation that never finishes hangs the
+        // unit for good.
+        {"AudioSwitchHung",
+         {"CALL /MEDIA/XP/AUDIO:switch(0:O1)"},
+         "CALL /MEDIA/XP/AUDIO:switch(I6:O1)",
+         "mE /MEDIA/XP/AUDIO:switch %E010: Internal error",
+         "mO /MEDIA/XP/AUDIO:switch=OK",
+         kAudioStatus,
+         "pr /MEDIA/XP/AUDIO.DestinationConnectionStatus=0;",
+         "",
+         {},
+         {{"switch:08:atu", "stuck", kWedges}}},
+    }};
+
+const char* const kBrightness = "GET /SYS/CECU/LCD.Brightness";
+const char* const kBacklight = "/sys/class/backlight/backlight/brightness";
+
+// A sysfs file is opened for each write.
+const std::vector<Fault> kBacklightFaults = {
+    {kBacklight, "error", kRefused},
+    {kBacklight, "timeout", kRefused},
+    {kBacklight, "nack", kRefused},
+    {kBacklight, "missing", kRefused},
+};
+
+// The beeper stays open from the start; a node gone since fails its writes.
+const std::vector<Fault> kBeeperFaults = {
+    {"/dev/input/event0", "error", kRefused},
+    {"/dev/input/event0", "timeout", kRefused},
+    {"/dev/input/event0", "nack", kRefused},
+    {"/dev/input/event0", "missing", kRefused},
+};
+
+const std::vector<Fault> kClockFaults = {
+    {"/dev/rtc0", "error", kRefused},
+    {"/dev/rtc0", "timeout", kRefused},
+    {"/dev/rtc0", "nack", kRefused},
+    {"/dev/rtc0", "missing", kRefused},
+};
+
+// The motherboard's hardware monitor, which drives its three fans.
+const std::vector<Fault> kHsmbMonitorFaults = {
+    {"i2c-2:2E", "nack", kLogged},
+    {"i2c-2:2E", "timeout", kLogged},
+    {"i2c-2:2E", "error", kLogged},
+    {"/dev/i2c-2", "error", kLogged},
+};
+
+const std::vector<Fault> kFrameLineFaults = {
+    {"/dev/zarngpio", "error", kRefused},
+    {"/dev/zarngpio", "timeout", kRefused},
+    {"/dev/zarngpio", "nack", kRefused},
+    {"/dev/zarngpio", "missing", kRefused},
+};
+
+const Chassis kPanelAndFrame = {
+    "PanelAndFrame",
+    "",
+    {},
+    {},
+    {},
+    {
+        {"LcdBrightness",
+         {"SET /SYS/CECU/LCD.Brightness=5"},
+         "SET /SYS/CECU/LCD.Brightness=8",
+         "pE /SYS/CECU/LCD.Brightness %E010: Internal error",
+         "pw /SYS/CECU/LCD.Brightness=8",
+         kBrightness,
+         "pw /SYS/CECU/LCD.Brightness=5",
+         "pw /SYS/CECU/LCD.Brightness=8",
+         {},
+         kBacklightFaults},
+        {"LcdChangeBrightness",
+         {"SET /SYS/CECU/LCD.Brightness=5"},
+         "CALL /SYS/CECU/LCD:changeBrightness(2)",
+         "mE /SYS/CECU/LCD:changeBrightness %E010: Internal error",
+         "mO /SYS/CECU/LCD:changeBrightness=",
+         kBrightness,
+         "pw /SYS/CECU/LCD.Brightness=5",
+         "pw /SYS/CECU/LCD.Brightness=7",
+         {},
+         kBacklightFaults},
+        {"Beep",
+         {},
+         "CALL /SYS/CECU/BUZZER:beep()",
+         "mE /SYS/CECU/BUZZER:beep %E010: Internal error",
+         "mO /SYS/CECU/BUZZER:beep=",
+         "",
+         "",
+         "",
+         {},
+         kBeeperFaults},
+        {"SetTime",
+         {},
+         "CALL /MANAGEMENT/DATETIME:setTime(2025-02-05T15:21:16)",
+         "mE /MANAGEMENT/DATETIME:setTime %E010: Internal error",
+         "mO /MANAGEMENT/DATETIME:setTime=",
+         "",
+         "",
+         "",
+         {},
+         kClockFaults},
+        // The line cannot be read back: it shows what was asked.
+        {"BootLine",
+         {"SET /SYS/DEBUG.BootRs=true"},
+         "SET /SYS/DEBUG.BootRs=false",
+         "pE /SYS/DEBUG.BootRs %E010: Internal error",
+         "pw /SYS/DEBUG.BootRs=false",
+         "",
+         "",
+         "",
+         {},
+         kFrameLineFaults},
+        // A duty is a setting, which the fan ticks apply each second: the
+        // first one refused may be the duty before.
+        {"FanDuty",
+         {"SET /SYS/HSMB/FANCONTROL.AutoFanControlDisabled=true",
+          "SET /SYS/HSMB/FANCONTROL.Fan1Pwm=100"},
+         "SET /SYS/HSMB/FANCONTROL.Fan1Pwm=120",
+         "",
+         "pw /SYS/HSMB/FANCONTROL.Fan1Pwm=120",
+         "GET /SYS/HSMB/FANCONTROL.Fan1Pwm",
+         "",
+         "pw /SYS/HSMB/FANCONTROL.Fan1Pwm=120",
+         {"HSMB fan 1 does not take its duty", "HSMB fan 1 takes its duty 120 again"},
+         kHsmbMonitorFaults},
+    },
+};
+
+const char* const kCmdResult = "GET /SYS/OB3/AVXPORT1.CmdResult";
+
+// An extender output board in OB3, whose chips are on the AV-over-IP
+// server.
+const Chassis kExtender = {
+    "Extender",
+    "",
+    {"seat OB3 OB ZARN-VYR-4OB 2401-0301 73418806 v1.4.0b17"},
+    {{"GET /SYS/OB3/AVXPORT1.Connected", "pr /SYS/OB3/AVXPORT1.Connected=true"}},
+    {},
+    {
+        // The methods answer at once; CmdResult tells how the chip
+        // answered.
+        {"ChipSetProperty",
+         {},
+         "CALL /SYS/OB3/AVXPORT1:setProperty(a,b)",
+         "mO /SYS/OB3/AVXPORT1:setProperty=",
+         "mO /SYS/OB3/AVXPORT1:setProperty=",
+         kCmdResult,
+         "pr /SYS/OB3/AVXPORT1.CmdResult=set local fail a -> b",
+         "pr /SYS/OB3/AVXPORT1.CmdResult=set local success a -> b",
+         {},
+         {{kAvOverIpServer, "error", kRefused}}},
+        {"ChipSetRemoteProperty",
+         {},
+         "CALL /SYS/OB3/AVXPORT1:setRemoteProperty(a,b)",
+         "mO /SYS/OB3/AVXPORT1:setRemoteProperty=",
+         "mO /SYS/OB3/AVXPORT1:setRemoteProperty=",
+         kCmdResult,
+         "pr /SYS/OB3/AVXPORT1.CmdResult=set remote fail a -> b",
+         "pr /SYS/OB3/AVXPORT1.CmdResult=set remote success a -> b",
+         {},
+         {{kAvOverIpServer, "error", kRefused}}},
+    },
+};
+
+const char* const kSerialLine = "/dev/ttymxc0";
+
+// Every fault fails setting the line, a node gone since the start too.
+const std::vector<Fault> kSerialLineFaults = {
+    {kSerialLine, "error", kRefused},
+    {kSerialLine, "timeout", kRefused},
+    {kSerialLine, "nack", kRefused},
+    {kSerialLine, "missing", kRefused},
+};
+
+// The serial line is a control port, not the console.
+const Chassis kSerialControl = {
+    "SerialControl",
+    "root=/dev/mmcblk0p2 console rootwait",
+    {},
+    {},
+    {},
+    {
+        {"Baudrate",
+         {"SET /MANAGEMENT/SERIAL.Baudrate=115200"},
+         "SET /MANAGEMENT/SERIAL.Baudrate=9600",
+         "pE /MANAGEMENT/SERIAL.Baudrate %E010: Internal error",
+         "pw /MANAGEMENT/SERIAL.Baudrate=9600",
+         "GET /MANAGEMENT/SERIAL.Baudrate",
+         "pw /MANAGEMENT/SERIAL.Baudrate=115200",
+         "pw /MANAGEMENT/SERIAL.Baudrate=9600",
+         {},
+         kSerialLineFaults},
+        {"Parity",
+         {"SET /MANAGEMENT/SERIAL.Parity=None"},
+         "SET /MANAGEMENT/SERIAL.Parity=Even",
+         "pE /MANAGEMENT/SERIAL.Parity %E010: Internal error",
+         "pw /MANAGEMENT/SERIAL.Parity=Even",
+         "GET /MANAGEMENT/SERIAL.Parity",
+         "pw /MANAGEMENT/SERIAL.Parity=None",
+         "pw /MANAGEMENT/SERIAL.Parity=Even",
+         {},
+         kSerialLineFaults},
+        {"FactoryDefault",
+         {"SET /MANAGEMENT/SERIAL.Baudrate=9600"},
+         "CALL /MANAGEMENT/SERIAL:factoryDefault()",
+         "mE /MANAGEMENT/SERIAL:factoryDefault %E010: Internal error",
+         "mO /MANAGEMENT/SERIAL:factoryDefault=",
+         "GET /MANAGEMENT/SERIAL.Baudrate",
+         "pw /MANAGEMENT/SERIAL.Baudrate=9600",
+         "pw /MANAGEMENT/SERIAL.Baudrate=115200",
+         {},
+         kSerialLineFaults},
+    },
+};
+
+const Chassis kChassis[] = {kCrosspoints, kPanelAndFrame, kExtender, kSerialControl};
+
+std::string chassisName(const ::testing::TestParamInfo<Chassis>& param)
+{
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chassis, HardwareFaultSweep, ::testing::ValuesIn(kChassis), chassisName);
+
+}  // namespace
