@@ -3,6 +3,7 @@
 #include "frontpanel/widgets/CollectionCursor.h"
 #include "frontpanel/widgets/MyWidget.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -96,7 +97,8 @@ private:
     QString title_;
     StyledLabel* titleLabel_;
     QPropertyAnimation* animation_;
-    QWidget* hideAfterSlide_ = nullptr;
+    // Guarded: the screen below may be destroyed while this one slides.
+    QPointer<QWidget> hideAfterSlide_;
     ItemLabel* saveGlyph_;
     ItemLabel* saveLabel_;
     ItemLabel* backGlyph_;
