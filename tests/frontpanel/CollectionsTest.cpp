@@ -129,6 +129,20 @@ TEST_F(CursorTest, RemovingKeepsThePositionIndex)
     EXPECT_EQ(cursor_->collections().size(), 1);
 }
 
+// The marked collection goes and none is shown before it: the mark moves
+// to the one that followed, or to none when nothing shown is left.
+TEST_F(CursorTest, RemovingTheFirstMarkedCollectionMarksTheNextOne)
+{
+    make(3, false);
+    cursor_->hideCollection(collections_[2].get());
+    ASSERT_EQ(current(), 0);
+    cursor_->remove(collections_[0].get());
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(labels_[1]->property("state").toString(), "hovered");
+    cursor_->remove(collections_[1].get());
+    EXPECT_EQ(cursor_->current(), nullptr);
+}
+
 TEST_F(CursorTest, InsertingStartsOverAtTheFirstShownCollection)
 {
     make(2, false);

@@ -118,11 +118,24 @@ void CollectionCursor::hideCollection(Collection* collection)
 
 void CollectionCursor::remove(Collection* collection)
 {
+    bool stranded = false;
     if (current() == collection) {
         previous();
+        // Nothing shown before it: the mark would vanish with it.
+        stranded = current() == collection;
     }
     collections_.removeAll(collection);
     // The index stays: a removal before or at the mark shifts what it
     // designates, without a call to normal() or hover().
     position_ = qMin(position_, collections_.size());
+    // Except for the marked one itself when none came before it: the mark
+    // goes to the collection that followed, so Return never selects a row
+    // the operator does not see marked.
+    if (stranded) {
+        if (!atEnd() && !current()->isHidden()) {
+            current()->hover();
+        } else {
+            reset();
+        }
+    }
 }
