@@ -53,6 +53,7 @@ public:
     static int pendingScreenCount();
 
     CollectionCursor& cursor() { return cursor_; }
+    const CollectionCursor& cursor() const { return cursor_; }
     const QPropertyAnimation* slideAnimation() const { return animation_; }
     static QRect shownRect() { return QRect(0, 0, 320, 240); }
     static QRect hiddenRect() { return QRect(320, 0, 320, 240); }

@@ -133,6 +133,16 @@ DataLine* ScreenData::buildRow(DataLine* row, const QString& caption, Screen* ta
     row->collection->add(row->icon);
     row->collection->add(row->caption);
 
+    placeInGrid(row, captionSpan);
+
+    connect(row->caption, &ItemLabel::signalHovered, scroll_, &MyScroll::hoverEvent);
+    connect(row->caption, &ItemLabel::signalSelected, this, [this, row] { clicked(row); });
+    scroll_->widget()->adjustSize();
+    return row;
+}
+
+void ScreenData::placeInGrid(DataLine* row, int captionSpan)
+{
     QGridLayout* grid = scroll_->grid;
     const int r = grid->rowCount() - 1;
     grid->setRowStretch(r, 0);
@@ -140,11 +150,37 @@ DataLine* ScreenData::buildRow(DataLine* row, const QString& caption, Screen* ta
     grid->addWidget(row->caption, r, 1, 1, captionSpan);
     grid->addLayout(row->valueLayout, r, 2);
     grid->setRowStretch(r + 1, 1);
+}
 
-    connect(row->caption, &ItemLabel::signalHovered, scroll_, &MyScroll::hoverEvent);
-    connect(row->caption, &ItemLabel::signalSelected, this, [this, row] { clicked(row); });
+void ScreenData::moveRow(DataLine* row, int index)
+{
+    const int from = rows_.indexOf(row);
+    if (from < 0 || index < 0 || index >= rows_.size() || index == from) {
+        return;
+    }
+    rows_.move(from, index);
+    cursor_.remove(row->collection);
+    const int next = index + 1;
+    cursor_.insertBefore(next < rows_.size() ? rows_.at(next)->collection : saveItem(),
+                         row->collection);
+    // The grid has no insertion: the rows from the first one that moved
+    // are placed again below the others, in list order; the grid rows
+    // they leave stay empty, as a removed row's do.
+    QGridLayout* grid = scroll_->grid;
+    for (int i = qMin(from, index); i < rows_.size(); ++i) {
+        DataLine* moved = rows_.at(i);
+        int gridRow = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int captionSpan = 1;
+        grid->getItemPosition(grid->indexOf(moved->caption), &gridRow, &column, &rowSpan,
+                              &captionSpan);
+        grid->removeWidget(moved->icon);
+        grid->removeWidget(moved->caption);
+        grid->removeItem(moved->valueLayout);
+        placeInGrid(moved, captionSpan);
+    }
     scroll_->widget()->adjustSize();
-    return row;
 }
 
 void ScreenData::removeRow(const QString& name)

@@ -38,6 +38,9 @@ public:
     DataLine* buildRow(DataLine* row, const QString& caption, Screen* target, int captionSpan);
     void removeRow(const QString& name);
     void removeAllRows();
+    // Puts the row at the index of the list (its place on the LCD and in
+    // the cursor's order); the cursor starts over, as after an added row.
+    void moveRow(DataLine* row, int index);
     void watchProperty(Bx3Property* property);
     const QList<DataLine*>& rows() const { return rows_; }
     MyScroll* scroll() const { return scroll_; }
@@ -75,6 +78,8 @@ private:
     static void handRowTo(DataLine* row, Screen* target);
     DataLine* addTargetRow(const QString& caption, Screen* target);
     void removeRowAt(int index);
+    // Places the row's widgets in a new grid row below the others.
+    void placeInGrid(DataLine* row, int captionSpan);
     void rebuildPathMap();
     // Every property of a value widget, then every watched one, that has a
     // read path; `each` gets the read path.
