@@ -238,6 +238,62 @@ TEST_F(PresetScreensTest, ALoadEntryAsksAndYesLoadsItWhileNoSendsNothing)
     EXPECT_EQ(requestsBeforeWitness(), QStringList());
 }
 
+// A question whose preset is deleted closes back to its list and sends
+// nothing, whatever key comes next; the deletion of another preset leaves
+// it asking, and its Yes acts as ever.
+TEST_F(PresetScreensTest, AQuestionWhosePresetIsDeletedClosesAndSendsNothing)
+{
+    struct Case
+    {
+        bool save;
+        const char* chosen;
+        const char* deleted;
+        bool closes;
+        // What Yes sends when the question stays.
+        const char* yes;
+    };
+    const Case cases[] = {
+        {false, "Studio", "Studio", true, ""},
+        {true, "alpha", "alpha", true, ""},
+        {false, "Studio", "alpha", false, "NNNN#CALL /MEDIA/PRESET/Studio:load()"},
+        // A preset to create has nothing to lose.
+        {true, "Button7", "Studio", false, "NNNN#CALL /MEDIA/PRESET:create(Button7,AUDIO,VIDEO)"},
+    };
+    identify(kButtonFrame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " deleting " + c.deleted);
+        daemon_.setChildren(kPresetNode, kListing);
+        identify(kButtonFrame);
+        ScreenPresetCommon* list = c.save ? static_cast<ScreenPresetCommon*>(screenSavePreset)
+                                          : static_cast<ScreenPresetCommon*>(screenLoadPreset);
+        // The menu's mark where openList expects it.
+        press(Qt::Key_Up);
+        openList(c.save);
+        choose(list, QString::fromLatin1(c.chosen));
+        Screen* question = top();
+        daemon_.send(QStringLiteral("DEL /MEDIA/PRESET/%1\r\n").arg(QLatin1String(c.deleted)));
+        settle();
+        takeRequests();
+        if (c.closes) {
+            EXPECT_EQ(top(), list);
+            // The key right after is the list's: it opens a question again.
+            press(Qt::Key_Return);
+            EXPECT_EQ(top(), question);
+            EXPECT_EQ(requestsBeforeWitness(), QStringList());
+            press(Qt::Key_Escape);
+        } else {
+            EXPECT_EQ(top(), question);
+            press(Qt::Key_Return);
+            EXPECT_EQ(requestsBeforeWitness(), QStringList({QString::fromLatin1(c.yes)}));
+        }
+        waitForSlide(question);
+        ASSERT_EQ(top(), list);
+        press(Qt::Key_Escape);
+        waitForSlide(list);
+        ASSERT_EQ(top(), menu_);
+    }
+}
+
 TEST_F(PresetScreensTest, ARemovedButtonPresetLeavesItsSaveEntryAndItsButtonName)
 {
     identify(kButtonFrame);
