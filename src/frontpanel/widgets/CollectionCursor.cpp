@@ -75,17 +75,28 @@ void CollectionCursor::append(Collection* collection)
 
 void CollectionCursor::insertBefore(Collection* before, Collection* collection)
 {
-    if (!atEnd()) {
-        current()->normal();
-    }
+    Collection* marked = current();
     const int index = before == nullptr ? -1 : collections_.indexOf(before);
     if (index < 0) {
         collections_.append(collection);
     } else {
         collections_.insert(index, collection);
     }
-    position_ = collections_.size();
-    reset();
+    // The mark starts over at the first shown collection. When that is the
+    // one marked already, it is left as it is: a listing of hundreds of
+    // rows would otherwise restyle the first row twice for each.
+    const int first = firstShown(0, collections_.size(), 1);
+    if (marked != nullptr && first >= 0 && collections_.at(first) == marked) {
+        position_ = first;
+        return;
+    }
+    if (marked != nullptr) {
+        marked->normal();
+    }
+    position_ = first < 0 ? collections_.size() : first;
+    if (!atEnd()) {
+        current()->hover();
+    }
 }
 
 void CollectionCursor::showCollection(Collection* collection, bool hidden)
