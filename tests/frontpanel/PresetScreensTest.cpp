@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPresetNode = QStringLiteral("/MEDIA/PRESET");
@@ -435,4 +437,41 @@ TEST_F(PresetScreensTest, ANameThatWouldChangeTheRequestIsListedButNeverSent)
     for (const char* name : {"Studio", "Button7", "night_2-b", ""}) {
         EXPECT_TRUE(PresetManager::isSafeName(QString::fromLatin1(name))) << name;
     }
+}
+
+// Hundreds of presets in one write of the daemon (another client making
+// them, a listing after a reconnection) end in the same order as one at a
+// time, each list hovered on its first row, and the key typed right after
+// acts on what it shows.
+TEST_F(PresetScreensTest, HundredsOfNewPresetsInOneWriteEndInListOrderAndTheNextKeyActs)
+{
+    identify(kButtonFrame);
+    openList(false);
+    QStringList names;
+    QString burst;
+    // Made in falling order, upper and lower case mixed, with two buttons.
+    for (int n = 300; n >= 1; --n) {
+        names.append(QStringLiteral("%1%2")
+                         .arg(n % 2 == 0 ? "Show" : "east")
+                         .arg(n, 3, 10, QLatin1Char('0')));
+    }
+    names.append({QStringLiteral("Button9"), QStringLiteral("Button3")});
+    for (const QString& name : qAsConst(names)) {
+        burst += QStringLiteral("NEW /MEDIA/PRESET/") + name + QStringLiteral("\r\n");
+    }
+    daemon_.send(burst);
+    settle();
+    QStringList others = names.mid(0, 300) + QStringList({"Studio", "alpha"});
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(rowTexts(*screenLoadPreset),
+              QStringList({"Button3 [3]", "Button5 [5]", "Button9 [9]", "Button12 [12]"}) + others);
+    EXPECT_EQ(rowTexts(*screenSavePreset), buttonEntries() + others);
+    EXPECT_EQ(takeRequests().filter(QStringLiteral("#GET /SYS.Witness")).size(), 1);
+
+    // The first row, marked, is what Return opens.
+    ASSERT_EQ(top(), screenLoadPreset);
+    press(Qt::Key_Return);
+    ASSERT_EQ(top(), screenConfirmLoadPreset);
+    waitForSlide(screenConfirmLoadPreset);
+    EXPECT_EQ(question().value(1), QStringLiteral("Do you want to load preset\n\"Button3\"?"));
 }

@@ -28,17 +28,23 @@ MyScroll::MyScroll(QWidget* parent) : QScrollArea(parent)
                        "QScrollBar::sub-line{ background: none}"
                        "QScrollBar::add-page{ background: none}"
                        "QScrollBar::sub-page{ background: none}"));
-    auto* inner = new RowArea;
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
-    setWidget(inner);
+    setWidget(new RowArea);
     setWidgetResizable(true);
-    grid = new QGridLayout(inner);
+    renewGrid();
+}
+
+QGridLayout* MyScroll::renewGrid()
+{
+    delete grid;
+    grid = new QGridLayout(widget());
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(kGridSpacing);
     grid->setVerticalSpacing(kGridSpacing);
+    return grid;
 }
 
 void MyScroll::hoverEvent()

@@ -19,7 +19,12 @@ public:
 
     explicit MyScroll(QWidget* parent = nullptr);
 
-    QGridLayout* grid;
+    // An empty grid in the place of the one there, whose items and row
+    // layouts go with it (its widgets stay): a grid never gives back the
+    // rows its removed items leave.
+    QGridLayout* renewGrid();
+
+    QGridLayout* grid = nullptr;
 
 public slots:
     // Scrolls the widget that sent the signal into view, vertically only.
