@@ -148,6 +148,40 @@ TEST_F(FrontLogicTest, TakeSwitchesTheCollectedDestinationsInOrder)
     EXPECT_EQ(source(1), 1);
 }
 
+// The frame identified: the same frame again changes nothing, not even the
+// selection; the 4-slot frame's 8-port layout with four of its ports takes
+// no button of a port beyond them, and a TAKE after one neither switches
+// nor flashes.
+TEST_F(FrontLogicTest, TheFrameServedKeepsThePortButtonsItHasAndNoOther)
+{
+    logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;0;0;"));
+    pressSource(3);
+    logic_->serveFrame(4, 24, 24);
+    pressDestination(5);
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I3:-O5;"});
+
+    // Frame8Layout: sources p0 1-8, destinations p0 17-24.
+    logic_->serveFrame(1, 4, 4);
+    logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;"));
+    leds_.poll();
+    leds_.takeWrites();
+    for (int key : {703 + 7, 703 + 16 + 5, kTake}) {
+        press(key);
+    }
+    EXPECT_TRUE(take().isEmpty());
+    leds_.poll();
+    EXPECT_TRUE(leds_.takeWrites().isEmpty());
+    for (int key : {703 + 2, 703 + 16 + 3}) {
+        press(key);
+    }
+    EXPECT_EQ(leds_.state(0, 2), 1);
+    EXPECT_EQ(leds_.state(0, 16 + 3), 2);
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I2:-O3;"});
+    EXPECT_EQ(control(33), 1);
+}
+
 TEST_F(FrontLogicTest, DestinationPressesToggleAndUndoThePreselection)
 {
     logic_->crosspointStatusChanged(QStringLiteral("0;I3;0;0;0;"));
