@@ -189,6 +189,18 @@ bool storePresets(int count)
     return runUntil([count] { return listed() >= count; }) && settle() && listed() == count;
 }
 
+// With 0, 300 and 1,000 presets stored, ten iterations a run.
+void storedCounts(benchmark::internal::Benchmark* run)
+{
+    run->ArgName("presets")
+        ->Arg(0)
+        ->Arg(300)
+        ->Arg(1000)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+}
+
 void BM_KeyWhilePresetsAreListed(benchmark::State& state)
 {
     QuietOutput quiet;
@@ -228,14 +240,7 @@ void BM_KeyWhilePresetsAreListed(benchmark::State& state)
     state.counters["reconnection_ms"] =
         iterations > 0 ? std::chrono::duration<double, std::milli>(takeIn).count() / iterations : 0;
 }
-BENCHMARK(BM_KeyWhilePresetsAreListed)
-    ->ArgName("presets")
-    ->Arg(0)
-    ->Arg(300)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_KeyWhilePresetsAreListed)->Apply(storedCounts);
 
 // The anchor: the listing from a plain client.
 void BM_PlainClientListing(benchmark::State& state)
@@ -259,14 +264,7 @@ void BM_PlainClientListing(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
 }
-BENCHMARK(BM_PlainClientListing)
-    ->ArgName("presets")
-    ->Arg(0)
-    ->Arg(300)
-    ->Arg(1000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+BENCHMARK(BM_PlainClientListing)->Apply(storedCounts);
 
 void printRatios(const RatioReporter& reporter)
 {
