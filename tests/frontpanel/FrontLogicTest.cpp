@@ -149,9 +149,9 @@ TEST_F(FrontLogicTest, TakeSwitchesTheCollectedDestinationsInOrder)
 }
 
 // The frame identified: the same frame again changes nothing, not even the
-// selection; the 4-slot frame's 8-port layout with four of its ports takes
-// no button of a port beyond them, and a TAKE after one neither switches
-// nor flashes.
+// selection; a frame with four of the layout's ports (the 4-slot frame)
+// takes no button of a port beyond them, and a TAKE after one neither
+// switches nor flashes; another frame type brings its own layout.
 TEST_F(FrontLogicTest, TheFrameServedKeepsThePortButtonsItHasAndNoOther)
 {
     logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;0;0;"));
@@ -161,25 +161,32 @@ TEST_F(FrontLogicTest, TheFrameServedKeepsThePortButtonsItHasAndNoOther)
     press(kTake);
     EXPECT_EQ(take("connect"), QStringList{"connect I3:-O5;"});
 
-    // Frame8Layout: sources p0 1-8, destinations p0 17-24.
-    logic_->serveFrame(1, 4, 4);
+    logic_->serveFrame(4, 4, 4);
     logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;"));
     leds_.poll();
     leds_.takeWrites();
-    for (int key : {703 + 7, 703 + 16 + 5, kTake}) {
+    for (int key : {keyOf(sourceLed(7)), keyOf(destinationLed(5)), kTake}) {
         press(key);
     }
     EXPECT_TRUE(take().isEmpty());
     leds_.poll();
     EXPECT_TRUE(leds_.takeWrites().isEmpty());
-    for (int key : {703 + 2, 703 + 16 + 3}) {
-        press(key);
-    }
-    EXPECT_EQ(leds_.state(0, 2), 1);
-    EXPECT_EQ(leds_.state(0, 16 + 3), 2);
+    pressSource(2);
+    pressDestination(3);
+    EXPECT_EQ(source(2), 1);
+    EXPECT_EQ(destination(3), 2);
     press(kTake);
     EXPECT_EQ(take("connect"), QStringList{"connect I2:-O3;"});
     EXPECT_EQ(control(33), 1);
+
+    // Frame8Layout: sources p0 1-8, destinations p0 17-24; the 24-port
+    // frame's destination 1 (p1 17) is no button of it.
+    logic_->serveFrame(1, 8, 8);
+    logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;0;0;0;0;"));
+    for (int key : {703 + 2, keyOf(destinationLed(1)), 703 + 16 + 8, kTake}) {
+        press(key);
+    }
+    EXPECT_EQ(take("connect"), QStringList{"connect I2:-O8;"});
 }
 
 TEST_F(FrontLogicTest, DestinationPressesToggleAndUndoThePreselection)

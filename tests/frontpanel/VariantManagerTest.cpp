@@ -66,15 +66,15 @@ TEST_F(VariantManagerTest, AnyOtherAnswerIsTheDefaultVariantAndEachReconnectIden
 }
 
 // The simulated 4-slot frame's part number (with the trailing blank of
-// the identity record's text, as the daemon serves it): its four ports on
-// the 8-port layout, no preset buttons, no chassis health; the 24-port
-// variants have their whole layout and the chassis health.
+// the identity record's text, as the daemon serves it): four ports of the
+// 24-port buttons, no preset buttons, no chassis health; the 24-port
+// variants have all their ports and the chassis health.
 TEST_F(VariantManagerTest, TheFourSlotFramesPartNumberGivesItsLayoutAndPorts)
 {
     const FrameVariant* frame = identifyWith("12345604 ");
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame, &kFourSlotFrameVariant);
-    EXPECT_EQ(frame->layoutType, FrameVariant::kLayout8Ports);
+    EXPECT_EQ(frame->layoutType, FrameVariant::kLayout24Ports);
     EXPECT_EQ(frame->sources, 4);
     EXPECT_EQ(frame->destinations, 4);
     EXPECT_FALSE(frame->chassisHealth);

@@ -14,10 +14,12 @@ const FrameVariant kPresetButtonFrameVariant = {kPresetButtonPartNumber,
                                                 24,
                                                 24,
                                                 true};
-// Four video inputs and outputs on the first panel's 8-port layout; no
-// motherboard, control panel or power combiner health nodes.
+// Four video inputs and outputs: the first four sources and destinations
+// of the 24-port buttons (the simulated chassis has the three button
+// panels, and its terminal names their buttons so); no motherboard,
+// control panel or power combiner health nodes.
 const FrameVariant kFourSlotFrameVariant = {
-    kFourSlotPartNumber, 0, FrameVariant::kLayout8Ports, kFourSlotPorts, kFourSlotPorts, false};
+    kFourSlotPartNumber, 0, FrameVariant::kLayout24Ports, kFourSlotPorts, kFourSlotPorts, false};
 
 const FrameVariant* frameVariantOfPartNumber(quint32 partNumber)
 {

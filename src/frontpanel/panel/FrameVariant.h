@@ -11,9 +11,8 @@ struct FrameVariant
 {
     static constexpr int kPresetButtonType = 4;
     static constexpr int kPresetButtons = 24;
-    // The buttons' layouts (createFrameLayout).
+    // The buttons' layout (a frame type of createFrameLayout).
     static constexpr int kLayout24Ports = 4;
-    static constexpr int kLayout8Ports = 1;
 
     quint32 partNumber;
     // Not 0: the frame has preset buttons.

@@ -634,14 +634,13 @@ TEST_F(PanelOnCoreTest, ALoadQuestionWhosePresetAnotherClientDeletesClosesAndLoa
 }
 
 // The 4-slot frame's program: the panel learns the frame from its part
-// number, and serves its four inputs and outputs on the first panel's
-// 8-port layout, with no health rows for what the frame does not have.
+// number, and serves its four inputs and outputs with the first four
+// source and destination buttons, with no health rows for what the frame
+// does not have.
 class PanelOnFourSlotTest : public PanelOnCoreTest
 {
 protected:
     PanelOnFourSlotTest() : PanelOnCoreTest(ZARN_CORESF_PATH) {}
-    // The 8-port layout: destinations from the first panel's 17th button.
-    static int fourSlotDestinationKey(int n) { return 703 + 16 + n; }
 };
 
 TEST_F(PanelOnFourSlotTest, ButtonsOfPortsTheFrameLacksDoNothingAndHealthListsWhatItHas)
@@ -653,20 +652,21 @@ TEST_F(PanelOnFourSlotTest, ButtonsOfPortsTheFrameLacksDoNothingAndHealthListsWh
 
     // Source 7 and destination 5 lie beyond the frame: nothing is chosen,
     // no LED lights, and the TAKE neither switches nor flashes.
-    for (int key : {sourceKey(7), fourSlotDestinationKey(5), kTake}) {
+    for (int key : {sourceKey(7), destinationKey(5), kTake}) {
         pressButton(key);
     }
     // Destination 1 alone, then TAKE: the panel's way back to idle.
-    for (int key : {fourSlotDestinationKey(1), kTake}) {
+    for (int key : {destinationKey(1), kTake}) {
         pressButton(key);
     }
     EXPECT_TRUE(switchesSent().isEmpty()) << sentLines().join(" | ").toStdString();
     leds_.poll();
     EXPECT_FALSE(leds_.history(0, 7).contains(1));
-    EXPECT_FALSE(leds_.history(0, 16 + 5).contains(1));
+    // Destination 5: button 21 of the second panel.
+    EXPECT_FALSE(leds_.history(1, 16 + 5).contains(1));
     EXPECT_FALSE(leds_.history(0, 33).contains(1));
 
-    for (int key : {sourceKey(2), fourSlotDestinationKey(3), kTake}) {
+    for (int key : {sourceKey(2), destinationKey(3), kTake}) {
         pressButton(key);
     }
     ASSERT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }))
