@@ -23,6 +23,10 @@ public:
     IdentityRecordImage();
     // The above with one end-of-line test option holding bytes 00 to 0F.
     static IdentityRecordImage shipped();
+    // The part number of the simulated 4-slot frame, which its shipped
+    // record carries instead (the front panel lays its buttons out for the
+    // frame from it).
+    static constexpr uint64_t kFourSlotPartNumber = 12345604;
     // A power drawer's record: "ZARN-PDX-B" (part number 73402208), version
     // 2.0, hardware V12_AAAA, the serial given, no MAC and no option.
     static IdentityRecordImage powerDrawer(const std::string& serial);

@@ -74,9 +74,14 @@ void SimChassis::populateStandard(Frame frame)
     SimI2cBus& chassisBus = addI2cBus("/dev/i2c-2");
     const std::shared_ptr<Eeprom24xxChip> identity =
         addEeprom(chassisBus, 0xA0, Eeprom24xx::type24xx512);
-    // A new sandbox is a controller as it leaves the factory.
+    // A new sandbox is a controller as it leaves the factory, with its
+    // frame's part number.
     if (identity->isNew()) {
-        identity->load(0, IdentityRecordImage::shipped().bytes());
+        IdentityRecordImage record = IdentityRecordImage::shipped();
+        if (frame == Frame::fourSlot) {
+            record.setPartNumber(IdentityRecordImage::kFourSlotPartNumber);
+        }
+        identity->load(0, record.bytes());
     }
     addMonitors(chassisBus);
     addPowerDrawers(chassisBus);

@@ -67,7 +67,9 @@ public:
     // the frame GPIO device, the beeper, the LED and backlight files of sysfs
     // the serial line "/dev/ttymxc0" (outside end "<root>/sim/ttymxc0.sock")
     // and the USB HID gadget "/dev/hidg0" (host end "<root>/sim/hidg0.sock").
-    // In the four-slot frame nothing is attached at the SPI nodes, and
+    // In the four-slot frame the shipped record carries the frame's own part
+    // number (IdentityRecordImage::kFourSlotPartNumber), nothing is attached
+    // at the SPI nodes, and
     // "/dev/smi" holds two 88E6176 switches, at 0x02 and 0x04 (links up on
     // the controller module's port, at 100 Mbit/s, and on the trunks).
     void populateStandard(Frame frame = Frame::matrix);

@@ -9,75 +9,56 @@
 // once by a plain BX3 client on a connection of its own, until their last
 // answer. Each runs on an idle daemon and while a second client keeps 16
 // GETs of the audio source status in flight (load:1).
-//
-// The process moves into a network namespace of its own first; core runs
-// in namespaces of its own below it, its BX3 port bridged to 127.0.0.1:6107
-// here, as the end-to-end tests do.
-//
-//   build/bench/bench_frontpanel [--benchmark_repetitions=5]
-#include <benchmark/benchmark.h>
+#include "PanelBench.h"
 
-#include "e2e/CoreProcess.h"
-#include "frontpanel/panel/FocusedKeyPoster.h"
-#include "frontpanel/protocol/Bx3Manager.h"
-#include "frontpanel/protocol/Bx3Sink.h"
-#include "frontpanel/protocol/PropertyTable.h"
 #include "frontpanel/screens/ScreenInOutPorts.h"
 #include "frontpanel/screens/ScreenPortLayer.h"
-#include "frontpanel/widgets/MyWidget.h"
 #include "frontpanel/widgets/NavigationManager.h"
-#include "frontpanel/widgets/PanelLook.h"
 #include "frontpanel/widgets/StyledLabel.h"
-#include "support/PrivateSandbox.h"
-#include "support/RatioReporter.h"
 
-#include <poll.h>
-#include <sys/socket.h>
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QPropertyAnimation>
-#include <QTimer>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace panelbench;
 
 constexpr int kAudioPorts = ScreenInOutPorts::kAudioPorts;
-constexpr int kPatienceMs = 20000;
 constexpr int kLoadInFlight = 16;
-const char kWitness[] = "/SYS.Witness";
 
-struct Panel
-{
-    std::unique_ptr<CoreProcess> core;
-    std::unique_ptr<MyWidget> display;
-    std::unique_ptr<ScreenPortLayer> inputs;
-    std::unique_ptr<TcpTestPeer> controller;
-};
-Panel* panel = nullptr;
+// The port layer "Input Ports", on top with the focus on "Audio Input
+// Ports"; built at the first opening.
+std::unique_ptr<ScreenPortLayer> layer;
 
-// Told when the answer to its one request has come: the daemon answers a
-// connection's requests in order, so every earlier answer has come too.
-class Witness : public Bx3Sink
+ScreenPortLayer* portLayer()
 {
-public:
-    Witness() { get(QString::fromLatin1(kWitness)); }
-    ~Witness() override = default;
-    void propertyReceived(const QString&, const QString&) override { answered = true; }
-    void errorReceived(const QString&, const QString&) override { answered = true; }
-    bool answered = false;
-};
+    if (layer == nullptr) {
+        layer = std::make_unique<ScreenPortLayer>(panel->display.get(), true);
+        layer->setTitle(QStringLiteral("Input Ports"));
+        addCleanup([] { layer.reset(); });
+    }
+    if (NavigationManager::instance()->topScreen() != layer.get()) {
+        layer->showMe();
+        const bool shown = runUntil(
+            [] { return layer->slideAnimation()->state() == QAbstractAnimation::Stopped; });
+        postKey(Qt::Key_Down);
+        if (!shown || !settle()) {
+            return nullptr;
+        }
+    }
+    return layer.get();
+}
 
 // The time of the last change of an icon's "active".
 class IconWatch : public QObject
@@ -94,64 +75,6 @@ public:
     Clock::time_point last;
     int changes = 0;
 };
-
-template <typename Condition>
-bool runUntil(Condition condition)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
-    // A steady tick, so a wait for events ends even when none come.
-    QTimer tick;
-    tick.start(20);
-    while (!condition()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-bool settle()
-{
-    Witness witness;
-    return runUntil([&] { return witness.answered; });
-}
-
-// Reads until a line holds the text; false on a time-out or a closed peer.
-bool readUntil(TcpTestPeer& peer, const std::string& text, std::string* kept = nullptr)
-{
-    std::string buffer;
-    char chunk[65536];
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (true) {
-        const std::size_t found = buffer.find(text);
-        if (found != std::string::npos && buffer.find('\n', found) != std::string::npos) {
-            if (kept != nullptr) {
-                *kept = buffer;
-            }
-            return true;
-        }
-        pollfd wait{peer.fd(), POLLIN, 0};
-        if (Clock::now() > deadline || ::poll(&wait, 1, 100) < 0) {
-            return false;
-        }
-        if ((wait.revents & POLLIN) != 0) {
-            const ssize_t got = ::recv(peer.fd(), chunk, sizeof chunk, 0);
-            if (got <= 0) {
-                return false;
-            }
-            buffer.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-}
-
-std::string ask(TcpTestPeer& peer, const std::string& request)
-{
-    std::string reply;
-    peer.send(request + "\r\n");
-    readUntil(peer, "\n", &reply);
-    return reply;
-}
 
 std::string allInputs()
 {
@@ -234,7 +157,12 @@ void idleAndLoaded(benchmark::internal::Benchmark* run)
 
 void BM_OpenAudioInputPorts(benchmark::State& state)
 {
-    ScreenInOutPorts& list = *panel->inputs->audioPorts();
+    ScreenPortLayer* inputs = portLayer();
+    if (inputs == nullptr) {
+        state.SkipWithError("the port layer did not come up");
+        return;
+    }
+    ScreenInOutPorts& list = *inputs->audioPorts();
     IconWatch watch;
     for (int row = 0; row < kAudioPorts; ++row) {
         for (int icon = 0; icon < ScreenInOutPorts::kIconCount; ++icon) {
@@ -254,8 +182,7 @@ void BM_OpenAudioInputPorts(benchmark::State& state)
         watch.changes = 0;
         const Clock::time_point key = Clock::now();
         watch.last = key;
-        postKeyToFocus(QEvent::KeyPress, Qt::Key_Return);
-        postKeyToFocus(QEvent::KeyRelease, Qt::Key_Return);
+        postKey(Qt::Key_Return);
         if (!runUntil([&] { return NavigationManager::instance()->topScreen() == &list; })) {
             state.SkipWithError("the list did not open");
             break;
@@ -272,10 +199,9 @@ void BM_OpenAudioInputPorts(benchmark::State& state)
         changes += watch.changes;
 
         state.PauseTiming();
-        postKeyToFocus(QEvent::KeyPress, Qt::Key_Escape);
-        postKeyToFocus(QEvent::KeyRelease, Qt::Key_Escape);
+        postKey(Qt::Key_Escape);
         const bool back = runUntil([&] {
-            return NavigationManager::instance()->topScreen() == panel->inputs.get() &&
+            return NavigationManager::instance()->topScreen() == inputs &&
                    list.slideAnimation()->state() == QAbstractAnimation::Stopped;
         });
         if (!back || !settle()) {
@@ -332,7 +258,7 @@ BENCHMARK(BM_PlainClientRequests)->Apply(idleAndLoaded);
 
 void printRatios(const RatioReporter& reporter)
 {
-    std::printf("\nOpening \"Audio Input Ports\" against the plain client's same requests:\n");
+    bool first = true;
     for (const char* load : {"0", "1"}) {
         const auto panelTime =
             reporter.times.find(std::string("BM_OpenAudioInputPorts/load:") + load);
@@ -340,6 +266,11 @@ void printRatios(const RatioReporter& reporter)
             reporter.times.find(std::string("BM_PlainClientRequests/load:") + load);
         if (panelTime != reporter.times.end() && plainTime != reporter.times.end() &&
             panelTime->second > 0 && plainTime->second > 0) {
+            if (std::exchange(first, false)) {
+                std::printf(
+                    "\nOpening \"Audio Input Ports\" against the plain client's same "
+                    "requests:\n");
+            }
             std::printf("  load:%s  panel %.2f ms, plain client %.2f ms: %.1f x\n", load,
                         panelTime->second, plainTime->second,
                         panelTime->second / plainTime->second);
@@ -347,81 +278,6 @@ void printRatios(const RatioReporter& reporter)
     }
 }
 
-bool startPanel(Panel& p)
-{
-    p.core = std::make_unique<CoreProcess>();
-    if (!p.core->start() || !p.core->waitForPort() || !p.core->bridgeBx3Port()) {
-        std::fprintf(stderr, "core did not come up: %s\n", p.core->output().c_str());
-        return false;
-    }
-    p.controller = p.core->connect();
-    bool connected = false;
-    QObject::connect(Bx3Manager::instance(), &Bx3Manager::connectionStateChanged,
-                     [&connected](bool state) { connected = state; });
-    Bx3Manager::instance()->connectToServer();
-    if (!runUntil([&] { return connected; })) {
-        std::fprintf(stderr, "the panel did not connect\n");
-        return false;
-    }
-    p.display = std::make_unique<MyWidget>(nullptr, Qt::FramelessWindowHint);
-    p.display->setGeometry(0, 0, kLcdWidth, kLcdHeight);
-    p.display->show();
-    QApplication::setActiveWindow(p.display.get());
-    p.inputs = std::make_unique<ScreenPortLayer>(p.display.get(), true);
-    p.inputs->setTitle(QStringLiteral("Input Ports"));
-    p.inputs->showMe();
-    // The focus on the row "Audio Input Ports".
-    const bool shown = runUntil([&] {
-        return QApplication::activeWindow() == p.display.get() &&
-               p.inputs->slideAnimation()->state() == QAbstractAnimation::Stopped;
-    });
-    postKeyToFocus(QEvent::KeyPress, Qt::Key_Down);
-    postKeyToFocus(QEvent::KeyRelease, Qt::Key_Down);
-    if (!shown || !settle() || !p.controller->isConnected()) {
-        std::fprintf(stderr, "the port layer did not come up\n");
-        return false;
-    }
-    return true;
-}
+const bool registered = addRatioPrinter(printRatios);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    const std::string sandbox = enterPrivateSandbox("bench_frontpanel");
-    if (sandbox.empty()) {
-        return 1;
-    }
-    const std::string runtime = sandbox + "/run/user";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    int qtArgc = 1;
-    char name[] = "bench_frontpanel";
-    char* qtArgv[] = {name, nullptr};
-    int result = 1;
-    {
-        QApplication application(qtArgc, qtArgv);
-        initProperties();
-        applyPanelLook(application, QStringLiteral(ZARN_PANEL_FONT_DIR));
-        Panel p;
-        panel = &p;
-        if (startPanel(p)) {
-            ::benchmark::Initialize(&argc, argv);
-            RatioReporter reporter;
-            ::benchmark::RunSpecifiedBenchmarks(&reporter);
-            printRatios(reporter);
-            result = 0;
-        }
-        p.inputs.reset();
-        p.display.reset();
-        Bx3Manager::reset();
-        p.controller.reset();
-        p.core.reset();
-        panel = nullptr;
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(sandbox, ignored);
-    return result;
-}

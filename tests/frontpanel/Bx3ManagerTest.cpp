@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -481,6 +482,46 @@ TEST_F(Bx3Test, TheConnectionIsClosedWhenTheClientEnds)
     EXPECT_EQ(log_.count(QStringLiteral("Connection closed.")), 1);
     EXPECT_TRUE(processEventsUntil([&] { return !daemon_.isConnected(); }));
     EXPECT_EQ(Bx3Manager::existingInstance(), nullptr);
+}
+
+// Lines that take long to handle are handled in slices of time, in their
+// order, and what was queued meanwhile (a key) is handled between two
+// slices, not after the last line.
+TEST_F(Bx3Test, ALongRunOfLinesLetsQueuedEventsInBetweenInItsOrder)
+{
+    connect();
+    // Each line costs 2 ms to handle: 40 of them, four slices' worth.
+    class SlowSink : public RecordingSink
+    {
+    public:
+        void childAdded(const QString& node, const QString& child) override
+        {
+            if (calls.isEmpty()) {
+                QTimer::singleShot(0, [this] { handledBefore = calls.size(); });
+            }
+            QElapsedTimer spent;
+            spent.start();
+            while (!spent.hasExpired(2)) {
+            }
+            RecordingSink::childAdded(node, child);
+        }
+        int handledBefore = -1;
+    };
+    SlowSink sink;
+    sink.open(QStringLiteral("/MEDIA/PRESET"));
+    QSignalSpy bursts(manager(), &Bx3Manager::burstHandled);
+    QString lines;
+    QStringList expected;
+    for (int n = 1; n <= 40; ++n) {
+        lines += QStringLiteral("NEW /MEDIA/PRESET/P%1\r\n").arg(n);
+        expected.append(QStringLiteral("added /MEDIA/PRESET P%1").arg(n));
+    }
+    daemon_.send(lines);
+    ASSERT_TRUE(processEventsUntil([&] { return sink.calls.size() == 40; }));
+    EXPECT_EQ(sink.calls, expected);
+    EXPECT_GT(sink.handledBefore, 0);
+    EXPECT_LT(sink.handledBefore, 40);
+    EXPECT_GE(bursts.size(), 2);
 }
 
 TEST(Bx3NodeOfPathTest, IsTheTextBeforeTheFirstDot)

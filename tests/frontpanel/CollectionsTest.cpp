@@ -5,6 +5,7 @@
 #include "frontpanel/widgets/ItemLabel.h"
 #include "frontpanel/widgets/MyScroll.h"
 #include "frontpanel/widgets/PropertyDisplayLabel.h"
+#include "frontpanel/widgets/StyledLabel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,6 +130,20 @@ TEST_F(CursorTest, RemovingKeepsThePositionIndex)
     EXPECT_EQ(cursor_->collections().size(), 1);
 }
 
+// The marked collection goes and none is shown before it: the mark moves
+// to the one that followed, or to none when nothing shown is left.
+TEST_F(CursorTest, RemovingTheFirstMarkedCollectionMarksTheNextOne)
+{
+    make(3, false);
+    cursor_->hideCollection(collections_[2].get());
+    ASSERT_EQ(current(), 0);
+    cursor_->remove(collections_[0].get());
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(labels_[1]->property("state").toString(), "hovered");
+    cursor_->remove(collections_[1].get());
+    EXPECT_EQ(cursor_->current(), nullptr);
+}
+
 TEST_F(CursorTest, InsertingStartsOverAtTheFirstShownCollection)
 {
     make(2, false);
@@ -212,4 +227,44 @@ TEST(MyScrollTest, AHoveredRowScrollsIntoViewWithAMargin)
     const int bottom = rows[12]->geometry().bottom() - scroll.verticalScrollBar()->value();
     EXPECT_GT(scroll.verticalScrollBar()->value(), 0);
     EXPECT_LE(bottom, scroll.viewport()->height() - MyScroll::kHoverMargin);
+}
+
+// A caption wider than the view (a preset name of 64 characters) is cut at
+// the right edge: the rows keep their places and their narrow ends (the
+// badges) stay in view, whichever row is hovered.
+TEST(MyScrollTest, ALongRowIsCutAndTheListNeverScrollsSideways)
+{
+    MyScroll scroll;
+    scroll.resize(300, 150);
+    std::vector<ItemLabel*> captions;
+    std::vector<StyledLabel*> badges;
+    const QStringList names = {"Evening", QString(64, QLatin1Char('W')), "Zeta"};
+    for (int i = 0; i < names.size(); ++i) {
+        auto* caption = new ItemLabel(nullptr, false, false);
+        caption->setText(names.at(i));
+        auto* badge = new StyledLabel(nullptr);
+        badge->setText(QString::number(i + 1));
+        scroll.grid->addWidget(caption, i, 1);
+        scroll.grid->addWidget(badge, i, 2);
+        QObject::connect(caption, &ItemLabel::signalHovered, &scroll, &MyScroll::hoverEvent);
+        captions.push_back(caption);
+        badges.push_back(badge);
+    }
+    scroll.show();
+    QCoreApplication::processEvents();
+    const int shortX = captions[0]->x();
+    for (ItemLabel* hovered : {captions[1], captions[2], captions[0]}) {
+        hovered->hover();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(scroll.horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(scroll.widget()->width(), scroll.viewport()->width());
+        EXPECT_EQ(captions[0]->x(), shortX);
+        for (const StyledLabel* badge : badges) {
+            EXPECT_LE(badge->geometry().right(), scroll.viewport()->width())
+                << badge->text().toStdString();
+            EXPECT_GE(badge->width(), badge->sizeHint().width()) << badge->text().toStdString();
+        }
+        hovered->normal();
+    }
+    EXPECT_LT(captions[1]->width(), captions[1]->sizeHint().width());
 }

@@ -152,3 +152,31 @@ TEST_F(EdidScreensTest, LeavingWithoutAChosenEdidClosesNothing)
     EXPECT_EQ(requestsSent(0), QStringList({"NNNN#GET /SYS.Witness"}));
     EXPECT_TRUE(saver.nameWheel()->options().isEmpty());
 }
+
+// The chosen EDID's node goes (or a node above it): the screen closes back
+// to the menu, and neither a Switch nor a Save goes out for it.
+TEST_F(EdidScreensTest, TheChosenEdidDeletedClosesTheScreenAndSendsNothing)
+{
+    ScreenEdidSwitcher switcher(display_.get());
+    screenEdidSwitcher = &switcher;
+    for (const QString& deleted : {QStringLiteral("/EDID/F/F48"), QStringLiteral("/EDID/F")}) {
+        open(&switcher);
+        ASSERT_TRUE(processEventsUntil([&] { return switcher.destinationWheel()->count() == 3; }));
+        settle();
+        ASSERT_EQ(switcher.selectedEdid(), QStringLiteral("/EDID/F/F48"));
+        takeRequests();
+        daemon_.send(QStringLiteral("DEL ") + deleted + QStringLiteral("\r\n"));
+        ASSERT_TRUE(processEventsUntil([&] { return top() == root_; })) << deleted.toStdString();
+        // A key typed at once reaches the menu, and the switch is never sent.
+        press(Qt::Key_Return);
+        settle();
+        EXPECT_EQ(requestsSent(0), QStringList({"CLOSE /EDID/F/F48", "NNNN#GET /SYS.Witness"}));
+        waitForSlide(&switcher);
+    }
+    // Another EDID's node going leaves the screen as it is.
+    open(&switcher);
+    ASSERT_TRUE(processEventsUntil([&] { return switcher.destinationWheel()->count() == 3; }));
+    daemon_.send(QStringLiteral("DEL /EDID/F/F49\r\n"));
+    settle();
+    EXPECT_EQ(top(), &switcher);
+}

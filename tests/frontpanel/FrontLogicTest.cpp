@@ -148,6 +148,47 @@ TEST_F(FrontLogicTest, TakeSwitchesTheCollectedDestinationsInOrder)
     EXPECT_EQ(source(1), 1);
 }
 
+// The frame identified: the same frame again changes nothing, not even the
+// selection; a frame with four of the layout's ports (the 4-slot frame)
+// takes no button of a port beyond them, and a TAKE after one neither
+// switches nor flashes; another frame type brings its own layout.
+TEST_F(FrontLogicTest, TheFrameServedKeepsThePortButtonsItHasAndNoOther)
+{
+    logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;0;0;"));
+    pressSource(3);
+    logic_->serveFrame(4, 24, 24);
+    pressDestination(5);
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I3:-O5;"});
+
+    logic_->serveFrame(4, 4, 4);
+    logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;"));
+    leds_.poll();
+    leds_.takeWrites();
+    for (int key : {keyOf(sourceLed(7)), keyOf(destinationLed(5)), kTake}) {
+        press(key);
+    }
+    EXPECT_TRUE(take().isEmpty());
+    leds_.poll();
+    EXPECT_TRUE(leds_.takeWrites().isEmpty());
+    pressSource(2);
+    pressDestination(3);
+    EXPECT_EQ(source(2), 1);
+    EXPECT_EQ(destination(3), 2);
+    press(kTake);
+    EXPECT_EQ(take("connect"), QStringList{"connect I2:-O3;"});
+    EXPECT_EQ(control(33), 1);
+
+    // Frame8Layout: sources p0 1-8, destinations p0 17-24; the 24-port
+    // frame's destination 1 (p1 17) is no button of it.
+    logic_->serveFrame(1, 8, 8);
+    logic_->crosspointStatusChanged(QStringLiteral("0;0;0;0;0;0;0;0;"));
+    for (int key : {703 + 2, keyOf(destinationLed(1)), 703 + 16 + 8, kTake}) {
+        press(key);
+    }
+    EXPECT_EQ(take("connect"), QStringList{"connect I2:-O8;"});
+}
+
 TEST_F(FrontLogicTest, DestinationPressesToggleAndUndoThePreselection)
 {
     logic_->crosspointStatusChanged(QStringLiteral("0;I3;0;0;0;"));

@@ -5,7 +5,9 @@
 #include "frontpanel/screens/ScreenHealth.h"
 #include "frontpanel/screens/ScreenPowerCombinerHealth.h"
 #include "frontpanel/screens/ScreenPowerDrawerHealth.h"
+#include "frontpanel/widgets/Collection.h"
 #include "frontpanel/widgets/DataLine.h"
+#include "frontpanel/widgets/DrawnTexts.h"
 #include "frontpanel/widgets/PropertyDisplayLabelHealth.h"
 #include "frontpanel/widgets/StatusLabel.h"
 
@@ -257,7 +259,9 @@ TEST_F(HealthScreensTest, TheOverviewRollsUpItsSubScreensAndGoesUnknownWithTheCo
     }
 }
 
-TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCameUp)
+// In slot order, whatever order the boards come up in and however often
+// one drops and returns: on the LCD and for the cursor alike.
+TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInSlotOrder)
 {
     daemon_.setChildren(QStringLiteral("/SYS"), {"IB1", "OB3", "PSU", "LS2"});
     daemon_.setValue(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Booting"), false);
@@ -281,7 +285,28 @@ TEST_F(HealthScreensTest, TheBoardsScreenListsOperationalBoardsInTheOrderTheyCam
     change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"));
     change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"));
     ASSERT_TRUE(processEventsUntil([&] { return word->text() == QStringLiteral("warning"); }));
-    EXPECT_EQ(captionsOf(boards), QStringList({"OB3", "IB1"}));
+    const auto inOrder = [&boards](const QStringList& names) {
+        QList<Collection*> collections;
+        for (const DataLine* row : boards.rows()) {
+            collections.append(row->collection);
+        }
+        return captionsOf(boards) == names &&
+               drawnTexts(&boards).filter(QRegExp("^(IB|OB|LS)")) == names &&
+               boards.cursor().collections().mid(0, names.size()) == collections;
+    };
+    boards.show();
+    EXPECT_TRUE(processEventsUntil([&] {
+        return inOrder({"IB1", "OB3"});
+    })) << drawnTexts(&boards).join(' ').toStdString();
+    change(QStringLiteral("/SYS/LS2.Status"), QStringLiteral("Operational"));
+    ASSERT_TRUE(processEventsUntil([&] { return boards.rows().size() == 3; }));
+    change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Connecting"));
+    ASSERT_TRUE(processEventsUntil([&] { return boards.rows().size() == 2; }));
+    change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Operational"));
+    ASSERT_TRUE(processEventsUntil([&] { return boards.rows().size() == 3; }));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return inOrder({"IB1", "OB3", "LS2"});
+    })) << drawnTexts(&boards).join(' ').toStdString();
     change(QStringLiteral("/SYS/LS2.Status"), QStringLiteral("Error"));
     change(QStringLiteral("/SYS/IB1.Status"), QStringLiteral("Error"));
     ASSERT_TRUE(processEventsUntil([&] { return boards.rows().size() == 1; }));

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString kPresetNode = QStringLiteral("/MEDIA/PRESET");
@@ -238,6 +240,62 @@ TEST_F(PresetScreensTest, ALoadEntryAsksAndYesLoadsItWhileNoSendsNothing)
     EXPECT_EQ(requestsBeforeWitness(), QStringList());
 }
 
+// A question whose preset is deleted closes back to its list and sends
+// nothing, whatever key comes next; the deletion of another preset leaves
+// it asking, and its Yes acts as ever.
+TEST_F(PresetScreensTest, AQuestionWhosePresetIsDeletedClosesAndSendsNothing)
+{
+    struct Case
+    {
+        bool save;
+        const char* chosen;
+        const char* deleted;
+        bool closes;
+        // What Yes sends when the question stays.
+        const char* yes;
+    };
+    const Case cases[] = {
+        {false, "Studio", "Studio", true, ""},
+        {true, "alpha", "alpha", true, ""},
+        {false, "Studio", "alpha", false, "NNNN#CALL /MEDIA/PRESET/Studio:load()"},
+        // A preset to create has nothing to lose.
+        {true, "Button7", "Studio", false, "NNNN#CALL /MEDIA/PRESET:create(Button7,AUDIO,VIDEO)"},
+    };
+    identify(kButtonFrame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chosen) + " deleting " + c.deleted);
+        daemon_.setChildren(kPresetNode, kListing);
+        identify(kButtonFrame);
+        ScreenPresetCommon* list = c.save ? static_cast<ScreenPresetCommon*>(screenSavePreset)
+                                          : static_cast<ScreenPresetCommon*>(screenLoadPreset);
+        // The menu's mark where openList expects it.
+        press(Qt::Key_Up);
+        openList(c.save);
+        choose(list, QString::fromLatin1(c.chosen));
+        Screen* question = top();
+        daemon_.send(QStringLiteral("DEL /MEDIA/PRESET/%1\r\n").arg(QLatin1String(c.deleted)));
+        settle();
+        takeRequests();
+        if (c.closes) {
+            EXPECT_EQ(top(), list);
+            // The key right after is the list's: it opens a question again.
+            press(Qt::Key_Return);
+            EXPECT_EQ(top(), question);
+            EXPECT_EQ(requestsBeforeWitness(), QStringList());
+            press(Qt::Key_Escape);
+        } else {
+            EXPECT_EQ(top(), question);
+            press(Qt::Key_Return);
+            EXPECT_EQ(requestsBeforeWitness(), QStringList({QString::fromLatin1(c.yes)}));
+        }
+        waitForSlide(question);
+        ASSERT_EQ(top(), list);
+        press(Qt::Key_Escape);
+        waitForSlide(list);
+        ASSERT_EQ(top(), menu_);
+    }
+}
+
 TEST_F(PresetScreensTest, ARemovedButtonPresetLeavesItsSaveEntryAndItsButtonName)
 {
     identify(kButtonFrame);
@@ -379,4 +437,41 @@ TEST_F(PresetScreensTest, ANameThatWouldChangeTheRequestIsListedButNeverSent)
     for (const char* name : {"Studio", "Button7", "night_2-b", ""}) {
         EXPECT_TRUE(PresetManager::isSafeName(QString::fromLatin1(name))) << name;
     }
+}
+
+// Hundreds of presets in one write of the daemon (another client making
+// them, a listing after a reconnection) end in the same order as one at a
+// time, each list hovered on its first row, and the key typed right after
+// acts on what it shows.
+TEST_F(PresetScreensTest, HundredsOfNewPresetsInOneWriteEndInListOrderAndTheNextKeyActs)
+{
+    identify(kButtonFrame);
+    openList(false);
+    QStringList names;
+    QString burst;
+    // Made in falling order, upper and lower case mixed, with two buttons.
+    for (int n = 300; n >= 1; --n) {
+        names.append(QStringLiteral("%1%2")
+                         .arg(n % 2 == 0 ? "Show" : "east")
+                         .arg(n, 3, 10, QLatin1Char('0')));
+    }
+    names.append({QStringLiteral("Button9"), QStringLiteral("Button3")});
+    for (const QString& name : qAsConst(names)) {
+        burst += QStringLiteral("NEW /MEDIA/PRESET/") + name + QStringLiteral("\r\n");
+    }
+    daemon_.send(burst);
+    settle();
+    QStringList others = names.mid(0, 300) + QStringList({"Studio", "alpha"});
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(rowTexts(*screenLoadPreset),
+              QStringList({"Button3 [3]", "Button5 [5]", "Button9 [9]", "Button12 [12]"}) + others);
+    EXPECT_EQ(rowTexts(*screenSavePreset), buttonEntries() + others);
+    EXPECT_EQ(takeRequests().filter(QStringLiteral("#GET /SYS.Witness")).size(), 1);
+
+    // The first row, marked, is what Return opens.
+    ASSERT_EQ(top(), screenLoadPreset);
+    press(Qt::Key_Return);
+    ASSERT_EQ(top(), screenConfirmLoadPreset);
+    waitForSlide(screenConfirmLoadPreset);
+    EXPECT_EQ(question().value(1), QStringLiteral("Do you want to load preset\n\"Button3\"?"));
 }

@@ -231,3 +231,70 @@ TEST_F(ScreenNavigationTest, PendingEntriesAreSignalledByTheLastScreenToFinish)
     EXPECT_EQ(up.count(), 1);
     EXPECT_EQ(Screen::pendingScreenCount(), 0);
 }
+
+// A board's page, a question or any screen the daemon's news deletes while
+// it is on top: the screen below takes its place as after a pop, shown,
+// active and with the keys, so the next key works at once.
+TEST_F(ScreenNavigationTest, ADestroyedTopScreenRevealsTheOneBelowWithTheKeys)
+{
+    press(Qt::Key_Down);
+    auto* page = new MenuScreen(display_.get(), QStringLiteral("OB1"), {"Temp", "5.0V"});
+    open(page);
+    ASSERT_FALSE(root_->isVisible());
+    const int activations = root_->activations;
+
+    delete page;
+    EXPECT_EQ(NavigationManager::instance()->screens(), QList<Screen*>({root_}));
+    EXPECT_EQ(NavigationManager::instance()->focusStack(), QList<QWidget*>({root_}));
+    EXPECT_TRUE(root_->isVisible());
+    EXPECT_EQ(root_->geometry(), QRect(0, 0, 320, 240));
+    EXPECT_EQ(root_->activations, activations + 1);
+    EXPECT_EQ(QApplication::focusWidget(), root_);
+    EXPECT_EQ(topTexts(), QStringList({"MENU", "Network", "Time and Date", "System"}));
+    press(Qt::Key_Down);
+    EXPECT_EQ(root_->hoveredCaption(), "System");
+}
+
+// Destroyed while still sliding in, or while an overlay slides in over it:
+// no slide of another screen touches it afterwards, and closing the overlay
+// reveals the screen below it.
+TEST_F(ScreenNavigationTest, AScreenDestroyedDuringASlideLeavesTheOthersWhole)
+{
+    MenuScreen list(display_.get(), QStringLiteral("IO Boards"), {"IB1", "OB1"});
+    open(&list);
+    auto* sliding = new MenuScreen(display_.get(), QStringLiteral("IB1"), {"Temp"});
+    sliding->showMe();
+    delete sliding;
+    waitForSlide(&list);
+    EXPECT_EQ(top(), &list);
+    EXPECT_TRUE(list.isVisible());
+
+    auto* page = new MenuScreen(display_.get(), QStringLiteral("OB1"), {"Temp"});
+    open(page);
+    ScreenWarning overlay(display_.get(), false, false);
+    overlay.setTitle(QStringLiteral("Restarting..."));
+    overlay.showMe();
+    delete page;
+    waitForSlide(&overlay);
+    EXPECT_EQ(NavigationManager::instance()->screens(), QList<Screen*>({root_, &list, &overlay}));
+    EXPECT_EQ(QApplication::focusWidget(), &overlay);
+    NavigationManager::instance()->removeScreen(&overlay);
+    EXPECT_EQ(top(), &list);
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), &list);
+    press(Qt::Key_Down);
+    EXPECT_EQ(list.hoveredCaption(), "OB1");
+}
+
+TEST_F(ScreenNavigationTest, AnItemDestroyedWhileItHoldsTheKeysGivesThemBackToItsScreen)
+{
+    auto* wheel = new ItemWheelRangeLabel(root_, 1, 31, false, true, QString());
+    wheel->show();
+    NavigationManager::instance()->pushFocus(wheel);
+    ASSERT_EQ(QApplication::focusWidget(), wheel);
+    delete wheel;
+    EXPECT_EQ(NavigationManager::instance()->focusStack(), QList<QWidget*>({root_}));
+    EXPECT_EQ(QApplication::focusWidget(), root_);
+    press(Qt::Key_Down);
+    EXPECT_EQ(root_->hoveredCaption(), "Time and Date");
+}

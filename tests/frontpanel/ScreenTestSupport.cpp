@@ -110,8 +110,9 @@ void ScreenTest::SetUp()
 
 void ScreenTest::TearDown()
 {
-    display_.reset();
+    // First: the screens that go with the window reveal nothing.
     NavigationManager::instance()->reset();
+    display_.reset();
     Bx3Test::TearDown();
 }
 

@@ -64,3 +64,27 @@ TEST_F(VariantManagerTest, AnyOtherAnswerIsTheDefaultVariantAndEachReconnectIden
         EXPECT_EQ(variant->presetButtonCount(), buttons ? 24 : 0);
     }
 }
+
+// The simulated 4-slot frame's part number (with the trailing blank of
+// the identity record's text, as the daemon serves it): four ports of the
+// 24-port buttons, no preset buttons, no chassis health; the 24-port
+// variants have all their ports and the chassis health.
+TEST_F(VariantManagerTest, TheFourSlotFramesPartNumberGivesItsLayoutAndPorts)
+{
+    const FrameVariant* frame = identifyWith("12345604 ");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame, &kFourSlotFrameVariant);
+    EXPECT_EQ(frame->layoutType, FrameVariant::kLayout24Ports);
+    EXPECT_EQ(frame->sources, 4);
+    EXPECT_EQ(frame->destinations, 4);
+    EXPECT_FALSE(frame->chassisHealth);
+    EXPECT_EQ(frame->presetButtonCount(), 0);
+    for (const char* value : {"73402203", "12345678 "}) {
+        frame = identifyWith(value);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->layoutType, FrameVariant::kLayout24Ports) << value;
+        EXPECT_EQ(frame->sources, 24) << value;
+        EXPECT_EQ(frame->destinations, 24) << value;
+        EXPECT_TRUE(frame->chassisHealth) << value;
+    }
+}

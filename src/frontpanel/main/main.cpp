@@ -4,6 +4,7 @@
 #include "DisplayChoice.h"
 #include "InputChoice.h"
 #include "frontpanel/panel/ControlLockFilter.h"
+#include "frontpanel/panel/FrameVariant.h"
 #include "frontpanel/panel/FrontLogic.h"
 #include "frontpanel/panel/FrontPanelObjects.h"
 #include "frontpanel/protocol/Bx3Manager.h"
@@ -19,8 +20,9 @@
 
 namespace {
 
-// The frame the buttons are laid out for: 24 sources and 24 destinations.
-constexpr int kFrameType24Ports = 4;
+// The frame the buttons are laid out for until the daemon tells which one
+// it is: 24 sources and 24 destinations.
+constexpr int kFrameType24Ports = FrameVariant::kLayout24Ports;
 
 }  // namespace
 

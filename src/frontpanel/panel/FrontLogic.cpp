@@ -71,8 +71,40 @@ void FrontLogic::setPeriods(int idleMs, int flashMs, int holdMs)
 void FrontLogic::createLayout(int frameType)
 {
     layout_ = createFrameLayout(frameType, panels_);
+    layoutType_ = frameType;
     destinationCount_ = layout_->destinationCount();
     sourceCount_ = layout_->sourceCount();
+}
+
+void FrontLogic::serveFrame(int frameType, int sources, int destinations)
+{
+    if (frameType != layoutType_) {
+        // The old layout's LEDs go dark first: the new one may not hold them.
+        layout_->clearPortLeds();
+        createLayout(frameType);
+    }
+    const int served = std::min(sources, layout_->sourceCount());
+    const int servedDestinations = std::min(destinations, layout_->destinationCount());
+    if (served == sourceCount_ && servedDestinations == destinationCount_) {
+        return;
+    }
+    layout_->clearPortLeds();
+    sourceCount_ = served;
+    destinationCount_ = servedDestinations;
+    // What was chosen may be a port the frame lacks: the choice starts over.
+    state_ = kIdle;
+    selected_ = 0;
+}
+
+bool FrontLogic::isSourceKey(const PanelEvent& event) const
+{
+    return layout_->isSourcePressed(event) && layout_->sourceNumber(event) <= sourceCount_;
+}
+
+bool FrontLogic::isDestinationKey(const PanelEvent& event) const
+{
+    return layout_->isDestinationPressed(event) &&
+           layout_->destinationNumber(event) <= destinationCount_;
 }
 
 void FrontLogic::buttonEvent(int key, bool pressed)
@@ -145,12 +177,12 @@ void FrontLogic::dispatchNormal(const PanelEvent& event)
 
 void FrontLogic::dispatchIdle(const PanelEvent& event)
 {
-    if (layout_->isSourcePressed(event)) {
+    if (isSourceKey(event)) {
         const int n = layout_->sourceNumber(event);
         announcePresetNumber(n);
         selectSource(n);
     }
-    if (layout_->isDestinationPressed(event)) {
+    if (isDestinationKey(event)) {
         leavePresetModes();
         selectDestination(layout_->destinationNumber(event));
     }
@@ -161,7 +193,7 @@ void FrontLogic::dispatchIdle(const PanelEvent& event)
 
 void FrontLogic::dispatchSourceSelected(const PanelEvent& event)
 {
-    if (layout_->isSourcePressed(event)) {
+    if (isSourceKey(event)) {
         const int n = layout_->sourceNumber(event);
         if (n == selected_ && !presetModeOn()) {
             preselectAll();
@@ -174,7 +206,7 @@ void FrontLogic::dispatchSourceSelected(const PanelEvent& event)
     if (handlePresetButtons(event)) {
         goIdle();
     }
-    if (layout_->isDestinationPressed(event)) {
+    if (isDestinationKey(event)) {
         toggleDestination(layout_->destinationNumber(event));
     }
     if (layout_->isTakePressed(event)) {
@@ -194,11 +226,11 @@ void FrontLogic::dispatchSourceSelected(const PanelEvent& event)
 
 void FrontLogic::dispatchDestinationSelected(const PanelEvent& event)
 {
-    if (layout_->isSourcePressed(event)) {
+    if (isSourceKey(event)) {
         layout_->clearPortLeds();
         selectSource(layout_->sourceNumber(event));
     }
-    if (layout_->isDestinationPressed(event)) {
+    if (isDestinationKey(event)) {
         layout_->clearPortLeds();
         selectDestination(layout_->destinationNumber(event));
     }
@@ -212,7 +244,7 @@ void FrontLogic::dispatchDestinationSelected(const PanelEvent& event)
 
 void FrontLogic::dispatchLockEdit(const PanelEvent& event)
 {
-    if (layout_->isDestinationPressed(event)) {
+    if (isDestinationKey(event)) {
         togglePendingLock(layout_->destinationNumber(event));
     }
     if (handlePresetButtons(event)) {
@@ -237,7 +269,7 @@ void FrontLogic::dispatchAutotake(const PanelEvent& event)
     if (handlePresetButtons(event)) {
         layout_->clearPortLeds();
     }
-    if (layout_->isDestinationPressed(event)) {
+    if (isDestinationKey(event)) {
         if (presetModeOn()) {
             leavePresetModes();
         }
@@ -245,7 +277,7 @@ void FrontLogic::dispatchAutotake(const PanelEvent& event)
         selected_ = layout_->destinationNumber(event);
         showDestination(selected_);
     }
-    if (!layout_->isSourcePressed(event)) {
+    if (!isSourceKey(event)) {
         return;
     }
     const int n = layout_->sourceNumber(event);

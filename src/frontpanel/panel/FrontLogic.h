@@ -43,6 +43,11 @@ public:
 
     // The layout of a frame type: 2 to 6, anything else the 8-port frame.
     void createLayout(int frameType);
+    // The frame identified: its layout (made anew only for another frame
+    // type) and how many of the layout's sources and destinations it has. A
+    // button of a port beyond them is no port button: it selects nothing
+    // and its LED stays dark. A change of the ports leaves the panel idle.
+    void serveFrame(int frameType, int sources, int destinations);
     // A panel key from the lock filter.
     void buttonEvent(int key, bool pressed);
 
@@ -90,6 +95,9 @@ private:
     using PortBytes = std::array<uint8_t, kMaxPorts>;
 
     void handleEvent(const PanelEvent& event);
+    // A pressed button of a source (destination) the frame has.
+    bool isSourceKey(const PanelEvent& event) const;
+    bool isDestinationKey(const PanelEvent& event) const;
     void dispatchNormal(const PanelEvent& event);
     void dispatchIdle(const PanelEvent& event);
     void dispatchSourceSelected(const PanelEvent& event);
@@ -136,6 +144,8 @@ private:
     QTimer lockBlinkTimer_;
     Panels panels_;
     std::unique_ptr<FrontLayout> layout_;
+    // The frame type of the layout; none before createLayout.
+    int layoutType_ = -1;
     int destinationCount_ = 0;
     int sourceCount_ = 0;
     PortBytes locked_{};

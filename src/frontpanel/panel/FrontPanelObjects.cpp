@@ -38,7 +38,15 @@ FrontPanelObjects::FrontPanelObjects()
       frontLogic_(std::make_unique<FrontLogic>(
           FrontLogic::Panels{panels_[0].get(), panels_[1].get(), panels_[2].get()})),
       lockFilter_(std::make_unique<ControlLockFilter>(frontLogic_.get()))
-{}
+{
+    // Not a receiver of the connection's changes, so not in the table: the
+    // buttons follow the frame as each identification tells it.
+    QObject::connect(variants_, &VariantManager::variantIdentified, frontLogic_.get(), [this] {
+        if (const FrameVariant* frame = variants_->variant()) {
+            frontLogic_->serveFrame(frame->layoutType, frame->sources, frame->destinations);
+        }
+    });
+}
 
 FrontPanelObjects::~FrontPanelObjects()
 {

@@ -22,7 +22,8 @@ class VariantManager;
 // its lock filter last), and wired by one table so that a change of the
 // connection reaches its receivers in a fixed order. The entry makes the
 // connections before the first connection attempt, so every receiver hears
-// the first connection.
+// the first connection. Besides the table, the front logic follows the
+// frame variant of every identification (its layout and its ports).
 class FrontPanelObjects
 {
 public:

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimerEvent>
 
@@ -175,13 +176,14 @@ void Bx3Manager::connected()
     for (auto it = subscriptions_.constBegin(); it != subscriptions_.constEnd(); ++it) {
         send(QStringLiteral("OPEN ") + it.key() + QStringLiteral("\r\n"));
     }
-    emit connectionStateChanged(true);
+    handleBurst([this] { emit connectionStateChanged(true); });
     qDebug().noquote() << "Connected.";
 }
 
 void Bx3Manager::disconnected()
 {
     // Nothing of the old connection can still be answered.
+    unhandled_.clear();
     leftover_.clear();
     currentSignature_ = 0;
     inFrame_ = false;
@@ -190,7 +192,8 @@ void Bx3Manager::disconnected()
     // still announced once.
     previousState_ = QAbstractSocket::ConnectedState;
     startConnectTimeout();
-    emit connectionStateChanged(false);
+    // Every list drops its rows: sized once, after the last.
+    handleBurst([this] { emit connectionStateChanged(false); });
     qDebug().noquote() << "Disonnected.";
 }
 
@@ -290,9 +293,53 @@ void Bx3Manager::processText(const QString& text)
     }
     const QString complete = leftover_.left(end);
     leftover_ = leftover_.mid(end + 2);
-    const QStringList lines = complete.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        handleLine(line);
+    unhandled_ += complete.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    // Lines read while a burst is being handled, or while the lines before
+    // wait for their slice, follow in their turn: the keys queued meanwhile
+    // come first.
+    if (inBurst_ || slicePosted_) {
+        postSlice();
+    } else {
+        handleLines();
+    }
+}
+
+void Bx3Manager::postSlice()
+{
+    if (!slicePosted_) {
+        slicePosted_ = true;
+        QMetaObject::invokeMethod(this, &Bx3Manager::handleLines, Qt::QueuedConnection);
+    }
+}
+
+void Bx3Manager::handleLines()
+{
+    slicePosted_ = false;
+    if (unhandled_.isEmpty() || inBurst_) {
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    handleBurst([this, &slice] {
+        while (!unhandled_.isEmpty() && !slice.hasExpired(kLineTimeSliceMs)) {
+            handleLine(unhandled_.takeFirst());
+        }
+    });
+    if (!unhandled_.isEmpty()) {
+        postSlice();
+    }
+}
+
+template <typename Handling>
+void Bx3Manager::handleBurst(Handling handling)
+{
+    // A burst within a burst (a line's handling that reads) ends none.
+    const bool outer = inBurst_;
+    inBurst_ = true;
+    handling();
+    inBurst_ = outer;
+    if (!outer) {
+        emit burstHandled();
     }
 }
 

@@ -66,12 +66,24 @@ public:
 
     // Writes the text when connected; otherwise it is dropped.
     void send(const QString& text);
-    // The line reader: handles every complete line, keeps the rest.
+    // The line reader: handles the complete lines, keeps the rest. Lines
+    // that take longer than kLineTimeSliceMs to handle (a listing of
+    // hundreds) are handled in slices, each a burst, with the keys and
+    // timers that came meanwhile handled in between.
     void processText(const QString& text);
+    // True while one event of the connection is being handled: a slice of
+    // lines read, or the connection's gain or loss.
+    bool isHandlingBurst() const { return inBurst_; }
+
+    static constexpr int kLineTimeSliceMs = 20;
 
 signals:
     void connectionStateChanged(bool connected);
     void timer30sElapsed();
+    // A slice of lines read, or the connection's gain or loss, has been
+    // handled: what such a burst would redo line by line (sizing and
+    // sorting a list of hundreds) is done once here.
+    void burstHandled();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -80,13 +92,20 @@ private slots:
     void connected();
     void disconnected();
     void readTcpData();
+    // Handles the complete lines read, one time slice of them.
+    void handleLines();
 
 private:
     void startConnecting();
     void startConnectTimeout();
     bool isConnected() const;
     void sendSigned(Bx3Sink* sink, const QString& request);
+    // The next slice of lines, after the events queued meanwhile.
+    void postSlice();
     void handleLine(const QString& line);
+    // Runs the handling of one event of the connection as a burst.
+    template <typename Handling>
+    void handleBurst(Handling handling);
     void openAnswer(const QString& signatureText);
     void dropOlderThan(quint16 signature);
     void handleProperty(const QString& prefix, const QString& rest);
@@ -117,11 +136,15 @@ private:
     int reconnectPeriodMs_ = kReconnectPeriodMs;
     int connectTimeoutMs_ = kConnectTimeoutMs;
 
-    // The line reader.
+    // The line reader: the complete lines not handled yet, in their order,
+    // and the start of the next one.
+    QStringList unhandled_;
+    bool slicePosted_ = false;
     QString leftover_;
     quint16 currentSignature_ = 0;
     // Between an answer's "{" and "}".
     bool inFrame_ = false;
+    bool inBurst_ = false;
 };
 
 // The node part of a property path: the text before the first ".", or the

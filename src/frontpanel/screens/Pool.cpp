@@ -95,6 +95,8 @@ Pool::~Pool()
     if (thePool == this) {
         thePool = nullptr;
     }
+    // The screens go with the window: none is revealed while they go.
+    NavigationManager::instance()->reset();
     // Last made first: the menus go before the shared screens they open.
     // The screens go with the window, in the order they were made.
     screenChoose = nullptr;

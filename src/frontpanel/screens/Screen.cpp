@@ -89,6 +89,8 @@ Screen::~Screen()
     if (entriesPending_) {
         --pendingScreens;
     }
+    // Before the slide goes: the screen below must not wait for its end.
+    NavigationManager::instance()->screenDestroyed(this);
     delete animation_;
 }
 
@@ -211,7 +213,7 @@ void Screen::slideOut(QWidget* newTop)
 
 void Screen::animationFinished()
 {
-    if (hideAfterSlide_ != nullptr) {
+    if (!hideAfterSlide_.isNull()) {
         hideAfterSlide_->hide();
     }
 }

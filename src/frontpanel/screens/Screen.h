@@ -3,6 +3,7 @@
 #include "frontpanel/widgets/CollectionCursor.h"
 #include "frontpanel/widgets/MyWidget.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
@@ -52,6 +53,7 @@ public:
     static int pendingScreenCount();
 
     CollectionCursor& cursor() { return cursor_; }
+    const CollectionCursor& cursor() const { return cursor_; }
     const QPropertyAnimation* slideAnimation() const { return animation_; }
     static QRect shownRect() { return QRect(0, 0, 320, 240); }
     static QRect hiddenRect() { return QRect(320, 0, 320, 240); }
@@ -96,7 +98,8 @@ private:
     QString title_;
     StyledLabel* titleLabel_;
     QPropertyAnimation* animation_;
-    QWidget* hideAfterSlide_ = nullptr;
+    // Guarded: the screen below may be destroyed while this one slides.
+    QPointer<QWidget> hideAfterSlide_;
     ItemLabel* saveGlyph_;
     ItemLabel* saveLabel_;
     ItemLabel* backGlyph_;

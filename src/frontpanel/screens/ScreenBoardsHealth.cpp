@@ -1,6 +1,11 @@
 #include "frontpanel/screens/ScreenBoardsHealth.h"
 
+#include "frontpanel/widgets/DataLine.h"
+
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <utility>
 
 namespace {
 
@@ -8,6 +13,15 @@ const QRegularExpression& boardName()
 {
     static const QRegularExpression pattern(QStringLiteral("([IO]B|LS)[0-9]+"));
     return pattern;
+}
+
+// The slots' order: the input boards, then the output boards, then the
+// low-speed boards, each kind by number.
+std::pair<int, int> slotOrder(const QString& name)
+{
+    static const QStringList kinds = {QStringLiteral("IB"), QStringLiteral("OB"),
+                                      QStringLiteral("LS")};
+    return {kinds.indexOf(name.left(2)), name.mid(2).toInt()};
 }
 
 }  // namespace
@@ -75,10 +89,23 @@ bool ScreenBoardsHealth::handleBoardStatus(const QString& path, const QString& v
     } else if (child == nullptr && operational) {
         auto* board = new ScreenBasicHealth(parentWidget());
         boards_.append(board);
+        const int place = slotPlace(name);
         addSubmenu(name, board);
+        moveRow(rows().last(), place);
         board->addHealthNode(QStringLiteral("/HEALTH/") + name);
     }
     return true;
+}
+
+int ScreenBoardsHealth::slotPlace(const QString& name) const
+{
+    int place = 0;
+    for (const DataLine* row : rows()) {
+        if (slotOrder(row->name()) < slotOrder(name)) {
+            ++place;
+        }
+    }
+    return place;
 }
 
 void ScreenBoardsHealth::clearEntries()

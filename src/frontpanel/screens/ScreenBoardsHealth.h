@@ -4,8 +4,10 @@
 
 #include <QList>
 
-// "IO Boards": one row per operational board of "/SYS", in the order the
-// boards became operational, each opening the board's own health node. It
+// "IO Boards": one row per operational board of "/SYS", in slot order (the
+// input boards, the output boards, the low-speed boards, each by number),
+// however the boards come and go, each opening the board's own health
+// node. It
 // owns the boards' sub-screens and deletes each when its board stops being
 // operational or the connection is lost.
 class ScreenBoardsHealth : public ScreenBasicHealth
@@ -24,6 +26,8 @@ protected:
 
 private:
     bool handleBoardStatus(const QString& path, const QString& value);
+    // Where the board's row goes among the rows listed now.
+    int slotPlace(const QString& name) const;
 
     QList<ScreenBasicHealth*> boards_;
 };

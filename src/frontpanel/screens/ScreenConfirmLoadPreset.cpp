@@ -2,6 +2,7 @@
 
 #include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/widgets/ItemLabel.h"
+#include "frontpanel/widgets/NavigationManager.h"
 
 ScreenConfirmLoadPreset* screenConfirmLoadPreset = nullptr;
 
@@ -16,6 +17,8 @@ ScreenConfirmLoadPreset::ScreenConfirmLoadPreset(QWidget* parent)
     setPresetName(QString());
     saveLabel()->setText(QStringLiteral("Yes"));
     backLabel()->setText(QStringLiteral("No"));
+    connect(PresetManager::instance(), &PresetManager::onPresetRemoved, this,
+            &ScreenConfirmLoadPreset::presetRemoved);
 }
 
 ScreenConfirmLoadPreset::~ScreenConfirmLoadPreset()
@@ -35,4 +38,11 @@ void ScreenConfirmLoadPreset::savePressed()
 {
     PresetManager::instance()->loadPresetByName(presetName_);
     Screen::backPressed();
+}
+
+void ScreenConfirmLoadPreset::presetRemoved(const QString& name)
+{
+    if (name == presetName_) {
+        NavigationManager::instance()->removeScreen(this);
+    }
 }

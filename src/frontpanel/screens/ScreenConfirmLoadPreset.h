@@ -5,7 +5,9 @@
 #include <QString>
 
 // The question before a preset is loaded: Yes loads it and closes, No
-// only closes. Its opener names the preset first.
+// only closes. Its opener names the preset first. When that preset is
+// deleted meanwhile (or the connection lost), the question closes and
+// sends nothing: Yes would load whatever is made under the name next.
 class ScreenConfirmLoadPreset : public ScreenWarning
 {
     Q_OBJECT
@@ -19,6 +21,9 @@ public:
 
 private slots:
     void savePressed() override;
+    // Its preset is deleted: it closes, back to where it was opened, and
+    // sends nothing.
+    void presetRemoved(const QString& name);
 
 private:
     QString presetName_;

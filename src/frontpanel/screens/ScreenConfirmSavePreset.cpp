@@ -2,6 +2,7 @@
 
 #include "frontpanel/panel/PresetManager.h"
 #include "frontpanel/widgets/ItemLabel.h"
+#include "frontpanel/widgets/NavigationManager.h"
 
 ScreenConfirmSavePreset* screenConfirmSavePreset = nullptr;
 
@@ -16,6 +17,8 @@ ScreenConfirmSavePreset::ScreenConfirmSavePreset(QWidget* parent)
     setText(QString::fromLatin1(kCreateQuestion).arg(QString()));
     saveLabel()->setText(QStringLiteral("Yes"));
     backLabel()->setText(QStringLiteral("No"));
+    connect(PresetManager::instance(), &PresetManager::onPresetRemoved, this,
+            &ScreenConfirmSavePreset::presetRemoved);
 }
 
 ScreenConfirmSavePreset::~ScreenConfirmSavePreset()
@@ -51,4 +54,11 @@ void ScreenConfirmSavePreset::savePressed()
         presets->createPresetByName(presetName_);
     }
     Screen::backPressed();
+}
+
+void ScreenConfirmSavePreset::presetRemoved(const QString& name)
+{
+    if (existing_ && name == presetName_) {
+        NavigationManager::instance()->removeScreen(this);
+    }
 }

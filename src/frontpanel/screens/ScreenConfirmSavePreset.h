@@ -7,7 +7,8 @@
 // The question before the crosspoint state is saved: into the preset when
 // it exists, else into a new one (named after its button, when it has
 // one). Yes does so and closes, No only closes. Its opener sets the preset
-// first; the title is the opener's too.
+// first; the title is the opener's too. An existing preset deleted while
+// it asks closes it, sending nothing.
 class ScreenConfirmSavePreset : public ScreenWarning
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
 
 private slots:
     void savePressed() override;
+    // Its preset is deleted: it closes, back to where it was opened, and
+    // sends nothing.
+    void presetRemoved(const QString& name);
 
 private:
     QString presetName_;

@@ -18,11 +18,14 @@
 #include "frontpanel/widgets/MyScroll.h"
 #include "frontpanel/widgets/PropertyDisplayLabel.h"
 
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QRegExp>
 #include <QSet>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -51,6 +54,21 @@ QString childPath(const QString& node, const QString& child)
     return node.endsWith(QLatin1Char('/')) ? node + child : node + QLatin1Char('/') + child;
 }
 
+void setColumnStretches(QGridLayout* grid)
+{
+    for (int column = 0; column < 4; ++column) {
+        grid->setColumnStretch(column, column == 0 ? 0 : 1);
+    }
+}
+
+// A grid keeps the rows its removed rows leave, empty: past twice as many
+// as the list has and this many more, it is made anew (a reconnection
+// leaves a list of hundreds empty, and the next listing would add as many
+// rows again below).
+constexpr int kSpareGridRows = 16;
+
+constexpr int kWidgetDeletionSliceMs = 5;
+
 Bx3Property* widgetProperty(QWidget* widget)
 {
     auto* label = qobject_cast<PropertyDisplayLabel*>(widget);
@@ -61,9 +79,7 @@ Bx3Property* widgetProperty(QWidget* widget)
 
 ScreenData::ScreenData(QWidget* parent) : Screen(parent), scroll_(new MyScroll(this))
 {
-    for (int column = 0; column < 4; ++column) {
-        scroll_->grid->setColumnStretch(column, column == 0 ? 0 : 1);
-    }
+    setColumnStretches(scroll_->grid);
     bodyLayout_->setContentsMargins(kDataMarginLeft, 0, kDataMarginRight, 0);
     bodyLayout_->addWidget(scroll_);
     mainLayout_->addLayout(headerLayout_);
@@ -133,6 +149,22 @@ DataLine* ScreenData::buildRow(DataLine* row, const QString& caption, Screen* ta
     row->collection->add(row->icon);
     row->collection->add(row->caption);
 
+    placeInGrid(row, captionSpan);
+    // A new widget is polished (its style sheet applied) by an event queued
+    // for it: done here, the cost falls within the line that made the row,
+    // not in one turn of the event loop after a whole slice of lines.
+    row->icon->ensurePolished();
+    row->caption->ensurePolished();
+
+    connect(row->caption, &ItemLabel::signalHovered, scroll_, &MyScroll::hoverEvent);
+    connect(row->caption, &ItemLabel::signalSelected, this, [this, row] { clicked(row); });
+    rowsChanged();
+    return row;
+}
+
+void ScreenData::placeInGrid(DataLine* row, int captionSpan)
+{
+    renewDoomedGrid();
     QGridLayout* grid = scroll_->grid;
     const int r = grid->rowCount() - 1;
     grid->setRowStretch(r, 0);
@@ -140,11 +172,37 @@ DataLine* ScreenData::buildRow(DataLine* row, const QString& caption, Screen* ta
     grid->addWidget(row->caption, r, 1, 1, captionSpan);
     grid->addLayout(row->valueLayout, r, 2);
     grid->setRowStretch(r + 1, 1);
+}
 
-    connect(row->caption, &ItemLabel::signalHovered, scroll_, &MyScroll::hoverEvent);
-    connect(row->caption, &ItemLabel::signalSelected, this, [this, row] { clicked(row); });
-    scroll_->widget()->adjustSize();
-    return row;
+void ScreenData::moveRow(DataLine* row, int index)
+{
+    const int from = rows_.indexOf(row);
+    if (from < 0 || index < 0 || index >= rows_.size() || index == from) {
+        return;
+    }
+    rows_.move(from, index);
+    cursor_.remove(row->collection);
+    const int next = index + 1;
+    cursor_.insertBefore(next < rows_.size() ? rows_.at(next)->collection : saveItem(),
+                         row->collection);
+    // The grid has no insertion: the rows from the first one that moved
+    // are placed again below the others, in list order; the grid rows
+    // they leave stay empty, as a removed row's do.
+    QGridLayout* grid = scroll_->grid;
+    for (int i = qMin(from, index); i < rows_.size(); ++i) {
+        DataLine* moved = rows_.at(i);
+        int gridRow = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int captionSpan = 1;
+        grid->getItemPosition(grid->indexOf(moved->caption), &gridRow, &column, &rowSpan,
+                              &captionSpan);
+        grid->removeWidget(moved->icon);
+        grid->removeWidget(moved->caption);
+        grid->removeItem(moved->valueLayout);
+        placeInGrid(moved, captionSpan);
+    }
+    rowsChanged();
 }
 
 void ScreenData::removeRow(const QString& name)
@@ -157,14 +215,48 @@ void ScreenData::removeRow(const QString& name)
     }
 }
 
-void ScreenData::removeAllRows()
+void ScreenData::removeRow(DataLine* row)
 {
-    while (!rows_.isEmpty()) {
-        removeRowAt(0);
+    const int index = rows_.indexOf(row);
+    if (index >= 0) {
+        removeRowAt(index);
     }
 }
 
+void ScreenData::removeAllRows()
+{
+    if (rows_.isEmpty()) {
+        return;
+    }
+    while (!rows_.isEmpty()) {
+        doomed_.append(takeRowAt(rows_.size() - 1));
+    }
+    if (deferToBurstEnd()) {
+        relayoutPending_ = true;
+        return;
+    }
+    // Row by row: the list may be going itself, its scroll area with it.
+    for (DataLine* row : std::exchange(doomed_, {})) {
+        deleteRow(row);
+    }
+    relayout();
+}
+
 void ScreenData::removeRowAt(int index)
+{
+    DataLine* row = takeRowAt(index);
+    // Its widgets go at the burst's end, where a list emptied (a
+    // reconnection) drops all of them at once. Nothing is drawn before.
+    if (deferToBurstEnd()) {
+        doomed_.append(row);
+        relayoutPending_ = true;
+        return;
+    }
+    deleteRow(row);
+    relayout();
+}
+
+DataLine* ScreenData::takeRowAt(int index)
 {
     DataLine* row = rows_.at(index);
     disconnect(targetConnections_.take(row));
@@ -172,22 +264,207 @@ void ScreenData::removeRowAt(int index)
     for (auto it = pathMap_.begin(); it != pathMap_.end();) {
         it = row->valueWidgets.contains(it.value()) ? pathMap_.erase(it) : std::next(it);
     }
+    rows_.removeAt(index);
+    cursor_.remove(row->collection);
+    return row;
+}
+
+void ScreenData::deleteRow(DataLine* row)
+{
     QGridLayout* grid = scroll_->grid;
     grid->removeWidget(row->icon);
     grid->removeWidget(row->caption);
     grid->removeItem(row->valueLayout);
-    rows_.removeAt(index);
-    cursor_.remove(row->collection);
+    // A widget leaving the grid's widget has the grid look for it in every
+    // row it holds: these are out of it already, and the look is skipped.
+    grid->setEnabled(false);
     while (QLayoutItem* item = row->valueLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
     delete row->icon;
     delete row->caption;
+    grid->setEnabled(true);
     delete row->collection;
     delete row->valueLayout;
     delete row;
+}
+
+void ScreenData::deleteDoomedRows()
+{
+    const QList<DataLine*> doomed = std::exchange(doomed_, {});
+    // Each removal from the grid looks through all its rows. A grid that
+    // holds only removed rows goes in one piece instead, and their widgets
+    // a slice of time at a time, each after the events queued meanwhile:
+    // a key waits for a slice, not for hundreds of rows.
+    if (!rows_.isEmpty() || scroll_->grid->count() != 3 * doomed.size()) {
+        for (DataLine* row : doomed) {
+            deleteRow(row);
+        }
+        return;
+    }
+    for (DataLine* row : doomed) {
+        for (int i = 0; i < row->valueLayout->count(); ++i) {
+            if (QWidget* widget = row->valueLayout->itemAt(i)->widget()) {
+                doomedWidgets_.append(widget);
+            }
+        }
+        doomedWidgets_.append(row->icon);
+        doomedWidgets_.append(row->caption);
+        delete row->collection;
+        delete row;
+    }
+    // Not drawn meanwhile: a hidden list deletes what is left when it shows.
+    if (isVisible()) {
+        for (QWidget* widget : qAsConst(doomedWidgets_)) {
+            widget->hide();
+        }
+    }
+    gridDoomed_ = true;
+    postSweep();
+}
+
+void ScreenData::postSweep()
+{
+    if (!sweepPosted_) {
+        sweepPosted_ = true;
+        QMetaObject::invokeMethod(this, &ScreenData::sweep, Qt::QueuedConnection);
+    }
+}
+
+void ScreenData::sweep()
+{
+    sweepPosted_ = false;
+    QElapsedTimer slice;
+    slice.start();
+    const auto enough = [&slice] { return slice.hasExpired(kWidgetDeletionSliceMs); };
+    // The grid's items first, as many as the widgets: a new row needs an
+    // empty grid.
+    if (gridDoomed_) {
+        QGridLayout* grid = scroll_->grid;
+        while (grid->count() > 0 && !enough()) {
+            delete grid->takeAt(grid->count() - 1);
+        }
+        if (grid->count() > 0) {
+            postSweep();
+            return;
+        }
+        renewDoomedGrid();
+    }
+    deleteDoomedWidgets(enough);
+    if (!doomedWidgets_.isEmpty()) {
+        postSweep();
+    }
+}
+
+void ScreenData::renewDoomedGrid()
+{
+    if (gridDoomed_) {
+        gridDoomed_ = false;
+        // With the items and row layouts left; the widgets stay.
+        setColumnStretches(scroll_->renewGrid());
+    }
+}
+
+template <typename Enough>
+void ScreenData::deleteDoomedWidgets(Enough enough)
+{
+    renewDoomedGrid();
+    QGridLayout* grid = scroll_->grid;
+    // None of them is in the grid: the grid need not look for them.
+    grid->setEnabled(false);
+    while (!doomedWidgets_.isEmpty() && !enough()) {
+        delete doomedWidgets_.takeLast().data();
+    }
+    grid->setEnabled(true);
+}
+
+void ScreenData::rowsChanged()
+{
+    // Each size of the list costs a pass over all its rows: a listing of
+    // hundreds done row by row would cost their square.
+    if (deferToBurstEnd()) {
+        relayoutPending_ = true;
+    } else {
+        relayout();
+    }
+}
+
+bool ScreenData::deferToBurstEnd()
+{
+    Bx3Manager* bx3 = Bx3Manager::existingInstance();
+    if (bx3 == nullptr || !bx3->isHandlingBurst()) {
+        return false;
+    }
+    connect(bx3, &Bx3Manager::burstHandled, this, &ScreenData::endBurst, Qt::UniqueConnection);
+    return true;
+}
+
+void ScreenData::endBurst()
+{
+    burstEnded();
+}
+
+void ScreenData::burstEnded()
+{
+    if (!doomed_.isEmpty()) {
+        deleteDoomedRows();
+    }
+    if (relayoutPending_) {
+        relayout();
+    }
+}
+
+void ScreenData::relayout()
+{
+    // A hidden list is laid out when it shows, as Qt does its layouts: a
+    // list of hundreds filled while another screen is up costs nothing
+    // until it is opened.
+    if (!isVisible()) {
+        relayoutPending_ = true;
+        return;
+    }
+    relayoutPending_ = false;
+    QGridLayout* grid = scroll_->grid;
+    // Only a grid of rows alone: a list that places widgets of its own in
+    // the grid keeps them where they are.
+    if (grid->rowCount() > 2 * rows_.size() + kSpareGridRows && grid->count() == 3 * rows_.size()) {
+        compactGrid();
+    }
     scroll_->widget()->adjustSize();
+}
+
+void ScreenData::showEvent(QShowEvent* event)
+{
+    deleteDoomedWidgets([] { return false; });
+    if (relayoutPending_) {
+        relayout();
+    }
+    Screen::showEvent(event);
+}
+
+void ScreenData::compactGrid()
+{
+    QGridLayout* old = scroll_->grid;
+    QList<int> spans;
+    for (DataLine* row : qAsConst(rows_)) {
+        int gridRow = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int captionSpan = 1;
+        old->getItemPosition(old->indexOf(row->caption), &gridRow, &column, &rowSpan, &captionSpan);
+        spans.append(captionSpan);
+        old->removeWidget(row->icon);
+        old->removeWidget(row->caption);
+        old->removeItem(row->valueLayout);
+        // A grid deletes the layouts it owns.
+        row->valueLayout->setParent(nullptr);
+    }
+    QGridLayout* grid = scroll_->renewGrid();
+    setColumnStretches(grid);
+    for (int i = 0; i < rows_.size(); ++i) {
+        placeInGrid(rows_.at(i), spans.at(i));
+    }
 }
 
 void ScreenData::watchProperty(Bx3Property* property)

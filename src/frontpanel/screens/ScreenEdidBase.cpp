@@ -1,5 +1,6 @@
 #include "frontpanel/screens/ScreenEdidBase.h"
 
+#include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/protocol/PropertyTable.h"
 #include "frontpanel/widgets/Collection.h"
 #include "frontpanel/widgets/DataLine.h"
@@ -91,6 +92,14 @@ void ScreenEdidBase::setActive(bool active)
     // The rows are read only once an EDID is chosen; subclasses list the ids.
     if (!active && !selectedEdid_.isEmpty()) {
         closeNodes();
+    }
+}
+
+void ScreenEdidBase::nodeRemoved(const QString& node)
+{
+    ScreenData::nodeRemoved(node);
+    if (!selectedEdid_.isEmpty() && bx3IsAtOrBelow(selectedEdid_, node)) {
+        NavigationManager::instance()->removeScreen(this);
     }
 }
 

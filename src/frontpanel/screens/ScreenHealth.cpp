@@ -1,5 +1,6 @@
 #include "frontpanel/screens/ScreenHealth.h"
 
+#include "frontpanel/panel/VariantManager.h"
 #include "frontpanel/protocol/PropertyTable.h"
 #include "frontpanel/screens/ScreenBoardsHealth.h"
 #include "frontpanel/screens/ScreenPowerCombinerHealth.h"
@@ -12,10 +13,38 @@ ScreenHealth::ScreenHealth(QWidget* parent)
       ioBoards_(new ScreenBoardsHealth(parent))
 {
     addPropertyRow(QStringLiteral("Uptime"), &propUptime, nullptr);
-    addSubmenu(QStringLiteral("Motherboard"), motherboard_);
-    addSubmenu(QStringLiteral("Control Panel"), controlPanel_);
-    addSubmenu(QStringLiteral("Power Combiner"), powerCombiner_);
+    addChassisRows();
     addSubmenu(QStringLiteral("IO Boards"), ioBoards_);
+    connect(VariantManager::instance(), &VariantManager::variantIdentified, this,
+            &ScreenHealth::frameIdentified);
+}
+
+void ScreenHealth::addChassisRows()
+{
+    addSubmenu(QString::fromLatin1(kMotherboard), motherboard_);
+    addSubmenu(QString::fromLatin1(kControlPanel), controlPanel_);
+    addSubmenu(QString::fromLatin1(kPowerCombiner), powerCombiner_);
+}
+
+void ScreenHealth::frameIdentified()
+{
+    const FrameVariant* frame = VariantManager::instance()->variant();
+    const bool shown = submenu(QString::fromLatin1(kMotherboard)) != nullptr;
+    if (frame == nullptr || frame->chassisHealth == shown) {
+        return;
+    }
+    if (!frame->chassisHealth) {
+        // A frame without them: no row opens a screen of nothing.
+        for (const char* caption : {kMotherboard, kControlPanel, kPowerCombiner}) {
+            removeSubmenu(QString::fromLatin1(caption));
+        }
+        return;
+    }
+    // Back in their places, after the uptime.
+    addChassisRows();
+    for (int index = 1; index <= 3; ++index) {
+        moveRow(rows().at(rows().size() - 4 + index), index);
+    }
 }
 
 ScreenHealth::~ScreenHealth()

@@ -25,12 +25,7 @@ ScreenPresetCommon::ScreenPresetCommon(QWidget* parent, Screen* confirmScreen)
 
 DataLinePreset* ScreenPresetCommon::rowForName(const QString& name) const
 {
-    for (DataLinePreset* row : presetRows_) {
-        if (row->name() == name) {
-            return row;
-        }
-    }
-    return nullptr;
+    return rowsByName_.value(name, nullptr);
 }
 
 DataLinePreset* ScreenPresetCommon::rowForButton(int button) const
@@ -69,13 +64,12 @@ void ScreenPresetCommon::onPresetAdded(const QString& presetName)
     const int button = PresetManager::instance()->buttonForPreset(presetName);
     if (button != 0) {
         if (DataLinePreset* row = rowForButton(button)) {
-            row->setName(presetName);
-            row->setCaption(presetName);
+            renameRow(row, presetName);
             return;
         }
     }
     appendPresetRow(presetName, button);
-    sortRows();
+    requestSort();
 }
 
 void ScreenPresetCommon::appendPresetRow(const QString& name, int button)
@@ -85,10 +79,40 @@ void ScreenPresetCommon::appendPresetRow(const QString& name, int button)
     row->setupButtonLabel();
     row->setButton(button);
     presetRows_.append(row);
+    rowsByName_.insert(name, row);
+}
+
+void ScreenPresetCommon::renameRow(DataLinePreset* row, const QString& name)
+{
+    if (rowsByName_.value(row->name()) == row) {
+        rowsByName_.remove(row->name());
+    }
+    row->setName(name);
+    row->setCaption(name);
+    rowsByName_.insert(name, row);
+}
+
+void ScreenPresetCommon::requestSort()
+{
+    if (deferToBurstEnd()) {
+        sortPending_ = true;
+    } else {
+        sortRows();
+    }
+}
+
+void ScreenPresetCommon::burstEnded()
+{
+    // The rows in order before the list takes its size.
+    if (sortPending_) {
+        sortRows();
+    }
+    ScreenData::burstEnded();
 }
 
 void ScreenPresetCommon::sortRows()
 {
+    sortPending_ = false;
     std::vector<std::pair<int, QString>> buttons;
     QStringList others;
     for (const DataLinePreset* row : qAsConst(presetRows_)) {
@@ -102,18 +126,28 @@ void ScreenPresetCommon::sortRows()
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // By character codes: Zeta before alpha.
     std::sort(others.begin(), others.end());
+    // Only the rows whose preset changed are touched: a new name shifts
+    // the rows after its place, the others keep their widgets as they are.
     int next = 0;
     const auto rewrite = [this, &next](int button, const QString& name) {
         DataLinePreset* row = presetRows_.at(next++);
-        row->setButton(button);
-        row->setName(name);
-        row->setCaption(name);
+        if (row->button() != button) {
+            row->setButton(button);
+        }
+        if (row->name() != name) {
+            row->setName(name);
+            row->setCaption(name);
+        }
     };
     for (const auto& [button, name] : buttons) {
         rewrite(button, name);
     }
     for (const QString& name : qAsConst(others)) {
         rewrite(0, name);
+    }
+    rowsByName_.clear();
+    for (DataLinePreset* row : qAsConst(presetRows_)) {
+        rowsByName_.insert(row->name(), row);
     }
 }
 
@@ -129,5 +163,6 @@ void ScreenPresetCommon::removePresetRow(const QString& name)
         return;
     }
     presetRows_.removeOne(row);
-    removeRow(name);
+    rowsByName_.remove(name);
+    removeRow(row);
 }

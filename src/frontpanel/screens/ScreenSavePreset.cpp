@@ -26,9 +26,7 @@ void ScreenSavePreset::onPresetRemoved(const QString& presetName)
         return;
     }
     if (DataLinePreset* row = rowForName(presetName)) {
-        const QString entry = QString::fromLatin1(PresetManager::kButtonNameFormat).arg(button);
-        row->setName(entry);
-        row->setCaption(entry);
+        renameRow(row, QString::fromLatin1(PresetManager::kButtonNameFormat).arg(button));
     }
 }
 

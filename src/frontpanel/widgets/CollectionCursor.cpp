@@ -75,17 +75,28 @@ void CollectionCursor::append(Collection* collection)
 
 void CollectionCursor::insertBefore(Collection* before, Collection* collection)
 {
-    if (!atEnd()) {
-        current()->normal();
-    }
+    Collection* marked = current();
     const int index = before == nullptr ? -1 : collections_.indexOf(before);
     if (index < 0) {
         collections_.append(collection);
     } else {
         collections_.insert(index, collection);
     }
-    position_ = collections_.size();
-    reset();
+    // The mark starts over at the first shown collection. When that is the
+    // one marked already, it is left as it is: a listing of hundreds of
+    // rows would otherwise restyle the first row twice for each.
+    const int first = firstShown(0, collections_.size(), 1);
+    if (marked != nullptr && first >= 0 && collections_.at(first) == marked) {
+        position_ = first;
+        return;
+    }
+    if (marked != nullptr) {
+        marked->normal();
+    }
+    position_ = first < 0 ? collections_.size() : first;
+    if (!atEnd()) {
+        current()->hover();
+    }
 }
 
 void CollectionCursor::showCollection(Collection* collection, bool hidden)
@@ -118,11 +129,24 @@ void CollectionCursor::hideCollection(Collection* collection)
 
 void CollectionCursor::remove(Collection* collection)
 {
+    bool stranded = false;
     if (current() == collection) {
         previous();
+        // Nothing shown before it: the mark would vanish with it.
+        stranded = current() == collection;
     }
     collections_.removeAll(collection);
     // The index stays: a removal before or at the mark shifts what it
     // designates, without a call to normal() or hover().
     position_ = qMin(position_, collections_.size());
+    // Except for the marked one itself when none came before it: the mark
+    // goes to the collection that followed, so Return never selects a row
+    // the operator does not see marked.
+    if (stranded) {
+        if (!atEnd() && !current()->isHidden()) {
+            current()->hover();
+        } else {
+            reset();
+        }
+    }
 }

@@ -68,25 +68,59 @@ void NavigationManager::removeScreen(Screen* screen)
     }
     screens_.removeAt(index);
     // A covered screen is inactive already; its focus entries go with it.
-    focus_.erase(std::remove_if(focus_.begin(), focus_.end(),
-                                [screen](QWidget* widget) {
-                                    return widget == screen || screen->isAncestorOf(widget);
-                                }),
-                 focus_.end());
+    dropFocusOf(screen);
     screen->hide();
     screen->setGeometry(Screen::hiddenRect());
     screen->leftStack();
 }
 
+void NavigationManager::dropFocusOf(const Screen* screen)
+{
+    focus_.erase(std::remove_if(focus_.begin(), focus_.end(),
+                                [screen](const QWidget* widget) {
+                                    return widget == screen || screen->isAncestorOf(widget);
+                                }),
+                 focus_.end());
+}
+
+void NavigationManager::focusTopIfChanged(const QWidget* formerTop)
+{
+    if (!focus_.isEmpty() && focus_.last() != formerTop) {
+        focus_.last()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void NavigationManager::screenDestroyed(Screen* screen)
+{
+    const bool wasTop = topScreen() == screen;
+    const QWidget* formerFocus = focus_.isEmpty() ? nullptr : focus_.last();
+    screens_.removeAll(screen);
+    dropFocusOf(screen);
+    if (!wasTop || screens_.isEmpty()) {
+        focusTopIfChanged(formerFocus);
+        return;
+    }
+    // What a pop does, without the slide of a screen that is gone: the one
+    // below shows (it was hidden once the destroyed one had slid in), takes
+    // the keys and renews its subscriptions.
+    Screen* revealed = screens_.last();
+    revealed->show();
+    focusTopIfChanged(formerFocus);
+    revealed->setActive(true);
+}
+
 void NavigationManager::forget(QObject* object)
 {
-    // Only compared: the object is being destroyed.
+    // Only compared: the object is being destroyed. A screen has left in
+    // its destructor already; this is any other widget that had the keys.
     screens_.erase(std::remove_if(screens_.begin(), screens_.end(),
                                   [object](const Screen* screen) { return screen == object; }),
                    screens_.end());
+    const QWidget* formerFocus = focus_.isEmpty() ? nullptr : focus_.last();
     focus_.erase(std::remove_if(focus_.begin(), focus_.end(),
                                 [object](const QWidget* widget) { return widget == object; }),
                  focus_.end());
+    focusTopIfChanged(formerFocus);
 }
 
 void NavigationManager::reset()

@@ -34,17 +34,27 @@ public:
     QList<QWidget*> focusStack() const { return focus_; }
     // Forgets both stacks (tests start afresh; the screens stay as they are).
     void reset();
+    // Called by a screen's destructor, while the screen and its children
+    // are still whole: it leaves both stacks, and when it was on top the
+    // screen below becomes the top one as after a pop, active and with the
+    // keys, so the operator is never left with a dark LCD and dead keys.
+    void screenDestroyed(Screen* screen);
 
 public slots:
     // A returning connection makes the top screen renew its subscriptions.
     void connectionStateChanged(bool connected);
 
 private slots:
-    // A screen or widget that is destroyed leaves the stacks.
+    // A screen or widget that is destroyed leaves the stacks; when it had
+    // the keys, the widget below gets them.
     void forget(QObject* object);
 
 private:
     NavigationManager() = default;
+    // The focus entries of the screen and of its children.
+    void dropFocusOf(const Screen* screen);
+    // Gives the keys to the top of the focus stack, when that changed.
+    void focusTopIfChanged(const QWidget* formerTop);
 
     QList<Screen*> screens_;
     QList<QWidget*> focus_;

@@ -7,23 +7,34 @@
 #include "e2e/ChassisControl.h"
 #include "e2e/CoreProcess.h"
 #include "frontpanel/InputDevicesDouble.h"
+#include "frontpanel/LedBoard.h"
 #include "frontpanel/PanelTestSupport.h"
 #include "frontpanel/panel/ControlLockFilter.h"
+#include "frontpanel/panel/FocusedKeyPoster.h"
 #include "frontpanel/panel/FrontLogic.h"
 #include "frontpanel/panel/FrontPanelObjects.h"
 #include "frontpanel/protocol/Bx3Manager.h"
 #include "frontpanel/screens/Pool.h"
+#include "frontpanel/screens/ScreenBoardsHealth.h"
+#include "frontpanel/screens/ScreenConfirmLoadPreset.h"
+#include "frontpanel/screens/ScreenHealth.h"
 #include "frontpanel/screens/ScreenLoadPreset.h"
 #include "frontpanel/screens/ScreenRoot.h"
 #include "frontpanel/screens/ScreenSavePreset.h"
 #include "frontpanel/screens/ScreenWarning.h"
+#include "frontpanel/widgets/DataLine.h"
+#include "frontpanel/widgets/DataLinePreset.h"
 #include "frontpanel/widgets/DrawnTexts.h"
+#include "frontpanel/widgets/ItemLabel.h"
+#include "frontpanel/widgets/MyScroll.h"
 #include "frontpanel/widgets/NavigationManager.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPropertyAnimation>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,6 +43,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Named: the test files of this folder share a translation unit.
@@ -80,6 +92,8 @@ std::string feedOf(const std::string& answer, int d)
 class PanelOnCoreTest : public Bx3Test
 {
 protected:
+    explicit PanelOnCoreTest(std::string program = ZARN_CORE_PATH) : core_(std::move(program)) {}
+
     void SetUp() override
     {
         Bx3Test::SetUp();
@@ -206,10 +220,61 @@ protected:
     {
         return controller_->ask("GET /MEDIA/XP/VIDEO.DestinationConnectionStatus");
     }
+    // The encoder's keys as the screen tests name them ("D" the next row,
+    // "A" the one before, "Return", "Escape"), each handed to the widget
+    // with the focus.
+    static void pressKeys(const QString& keys)
+    {
+        for (const QString& name : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const int key = name == QLatin1String("Return") ? Qt::Key_Return
+                            : name == QLatin1String("Escape")
+                                ? Qt::Key_Escape
+                                : Qt::Key_A + (name.at(0).unicode() - 'A');
+            postKeyToFocus(QEvent::KeyPress, key);
+            postKeyToFocus(QEvent::KeyRelease, key);
+            QCoreApplication::processEvents();
+        }
+    }
+    ScreenHealth* health() const
+    {
+        for (const DataLine* row : pool_->rootMenu()->rows()) {
+            if (row->caption->text() == QLatin1String("Health")) {
+                return qobject_cast<ScreenHealth*>(row->target);
+            }
+        }
+        return nullptr;
+    }
+    static QStringList captions(const ScreenData& screen)
+    {
+        QStringList texts;
+        for (const DataLine* row : screen.rows()) {
+            texts.append(row->caption->text());
+        }
+        return texts;
+    }
+    // Until the screen of that title is on top, its slide ended.
+    static bool showsTitled(const QString& title, int timeoutMs = kTestWaitMs)
+    {
+        return processEventsUntil(
+            [&title] {
+                return top() != nullptr && top()->title() == title &&
+                       top()->slideAnimation()->state() == QAbstractAnimation::Stopped;
+            },
+            timeoutMs);
+    }
+    // The top screen is the one the operator sees and works: shown, and the
+    // widget with the keys is on it.
+    static bool holdsTheKeys(const Screen* screen)
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        return top() == screen && screen->isVisible() && focus != nullptr &&
+               (focus == screen || screen->isAncestorOf(focus));
+    }
 
     CoreProcess core_;
     std::unique_ptr<Bx3Client> controller_;
     InputDevicesDouble devices_;
+    LedBoard leds_{devices_};
     std::unique_ptr<FrontPanelObjects> objects_;
     Pool* pool_ = nullptr;
 };
@@ -369,6 +434,262 @@ TEST_F(PanelOnCoreTest, PathsTheDaemonDoesNotServeLeaveThePanelQuiet)
         pressButton(key);
     }
     EXPECT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }));
+}
+
+// Health, IO Boards, OB1's page, and OB1 closes its connection (the daemon
+// connects it again within a second); then IB2's page, and IB2 is pulled.
+// Each time the page goes, the IO Boards list is on top again, shown and
+// with the keys: the encoder's next key opens the marked board's page, and
+// the buttons switch.
+TEST_F(PanelOnCoreTest, ABoardPageThatGoesAwayLeavesIoBoardsOnTopWithEveryKeyWorking)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    ASSERT_EQ(chassis().send("seat IB2 IB"), "ok");
+    ASSERT_EQ(chassis().send("seat OB1 OB"), "ok");
+    ScreenHealth* frame = health();
+    ASSERT_NE(frame, nullptr);
+    ScreenBoardsHealth* boards = frame->ioBoards();
+    pressKeys(QStringLiteral("D D D D D Return"));
+    ASSERT_TRUE(shows(frame)) << topTexts().join(" | ").toStdString();
+    pressKeys(QStringLiteral("D D D D Return"));
+    ASSERT_TRUE(shows(boards)) << topTexts().join(" | ").toStdString();
+    const QStringList both = {"IB2", "OB1"};
+    ASSERT_TRUE(processEventsUntil([&] { return captions(*boards) == both; }, kBoardPatienceMs))
+        << captions(*boards).join(' ').toStdString();
+    pressKeys(QStringLiteral("D Return"));
+    ASSERT_TRUE(showsTitled(QStringLiteral("OB1"))) << topTexts().join(" | ").toStdString();
+
+    ASSERT_EQ(chassis().send("board OB1 close"), "ok");
+    ASSERT_TRUE(shows(boards, kBoardPatienceMs)) << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(holdsTheKeys(boards));
+    EXPECT_EQ(topTexts().value(0), QStringLiteral("IO BOARDS"));
+    EXPECT_TRUE(topTexts().contains(QStringLiteral("IB2"))) << topTexts().join(" | ").toStdString();
+    // The mark went to IB2 with OB1's row, and stays there when OB1 is back.
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(showsTitled(QStringLiteral("IB2"))) << topTexts().join(" | ").toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return captions(*boards) == both; }, kBoardPatienceMs))
+        << captions(*boards).join(' ').toStdString();
+
+    ASSERT_EQ(chassis().send("unseat IB2"), "ok");
+    ASSERT_TRUE(shows(boards, kBoardPatienceMs)) << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(holdsTheKeys(boards));
+    EXPECT_EQ(captions(*boards), QStringList{"OB1"});
+    EXPECT_TRUE(topTexts().contains(QStringLiteral("OB1"))) << topTexts().join(" | ").toStdString();
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(showsTitled(QStringLiteral("OB1"))) << topTexts().join(" | ").toStdString();
+    pressKeys(QStringLiteral("Escape"));
+    ASSERT_TRUE(shows(boards));
+
+    for (int key : {sourceKey(2), destinationKey(9), kTake}) {
+        pressButton(key);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }))
+        << sentLines().join(" | ").toStdString();
+    EXPECT_EQ(switchesSent(), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I2:-O9;)"});
+    EXPECT_TRUE(processEventsUntil([&] { return feedOf(connections(), 9) == "I2"; }))
+        << connections();
+}
+
+// Another client makes 300 presets in one write while the operator types
+// a switch: the switch leaves at once, not after the presets, and the load
+// list ends in its order, the first row marked and opening its question.
+TEST_F(PanelOnCoreTest, HundredsOfPresetsOfAnotherClientLeaveATakeTypedMeanwhileAtOnce)
+{
+    // Far below the seconds the presets took before, far above a slice.
+    constexpr qint64 kPromptMs = 3000;
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    QStringList names;
+    std::string creates;
+    for (int n = 300; n >= 1; --n) {
+        names.append(QStringLiteral("%1%2").arg(n % 3 == 0 ? "north" : "Show").arg(n));
+        creates += "CALL /MEDIA/PRESET:create(" + names.last().toStdString() + ",AUDIO,VIDEO)\r\n";
+    }
+    std::unique_ptr<TcpTestPeer> maker = core_.connect();
+    ASSERT_TRUE(maker->send(creates));
+    QElapsedTimer typed;
+    typed.start();
+    for (int key : {sourceKey(2), destinationKey(3), kTake}) {
+        pressButton(key);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }))
+        << sentLines().join(" | ").toStdString();
+    EXPECT_LT(typed.elapsed(), kPromptMs);
+    EXPECT_EQ(switchesSent(), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I2:-O3;)"});
+
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            return screenLoadPreset->presetRows().size() == 300 &&
+                   screenSavePreset->presetRows().size() == 300;
+        },
+        Bx3Client::kReplyPatienceMs))
+        << screenLoadPreset->presetRows().size();
+    std::sort(names.begin(), names.end());
+    QStringList listed;
+    for (const DataLinePreset* row : screenLoadPreset->presetRows()) {
+        listed.append(row->caption->text());
+    }
+    EXPECT_EQ(listed, names);
+    // Presets, then Load Preset.
+    pressKeys(QStringLiteral("D D D D Return"));
+    ASSERT_TRUE(showsTitled(QStringLiteral("Presets"))) << topTexts().join(" | ").toStdString();
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(shows(screenLoadPreset)) << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(topTexts().contains(names.first())) << topTexts().join(" | ").toStdString();
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(shows(screenConfirmLoadPreset)) << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(topTexts().contains(
+        QStringLiteral("Do you want to load preset\n\"%1\"?").arg(names.first())))
+        << topTexts().join(" | ").toStdString();
+}
+
+// Names of 30, 40 and 64 characters among short ones: hovering any row
+// shifts none sideways, the short names stay whole, a long one is cut at
+// the right edge, and Return opens the question of the row marked.
+TEST_F(PanelOnCoreTest, ALongPresetNameIsCutAtTheRightAndNoRowEverShiftsSideways)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    const QString longest = QStringLiteral("ConferenceRoomNorthEveningShow") + QString(34, 'X');
+    const QStringList names = {"Am", "ConferenceRoomNorthEveningShow", longest,
+                               "StudioControlRoomWestLateNightProgram040", "Zoo"};
+    for (const QString& name : names) {
+        ASSERT_EQ(
+            controller_->ask("CALL /MEDIA/PRESET:create(" + name.toStdString() + ",AUDIO,VIDEO)"),
+            "mO /MEDIA/PRESET:create=");
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return screenLoadPreset->presetRows().size() == 5; }));
+    pressKeys(QStringLiteral("D D D D Return"));
+    ASSERT_TRUE(showsTitled(QStringLiteral("Presets")));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(shows(screenLoadPreset));
+    MyScroll* scroll = screenLoadPreset->scroll();
+    const QWidget* view = scroll->viewport();
+    const auto left = [&](const DataLinePreset* row) {
+        return row->caption->mapTo(view, QPoint(0, 0)).x();
+    };
+    const int firstLeft = left(screenLoadPreset->presetRows().first());
+    for (int row = 0; row < names.size(); ++row) {
+        if (row > 0) {
+            pressKeys(QStringLiteral("D"));
+        }
+        EXPECT_EQ(scroll->horizontalScrollBar()->value(), 0) << row;
+        for (const DataLinePreset* line : screenLoadPreset->presetRows()) {
+            EXPECT_EQ(left(line), firstLeft) << row << " " << line->name().toStdString();
+            const bool fits = line->caption->fontMetrics().horizontalAdvance(line->name()) <=
+                              view->width() - firstLeft;
+            if (fits) {
+                // Whole, inside the view.
+                EXPECT_LE(line->caption->mapTo(view, QPoint(line->caption->width(), 0)).x(),
+                          view->width())
+                    << line->name().toStdString();
+            }
+        }
+    }
+    const DataLinePreset* last = screenLoadPreset->presetRows().last();
+    EXPECT_EQ(last->name(), QStringLiteral("Zoo"));
+    const DataLinePreset* cut = screenLoadPreset->rowForName(longest);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_LT(cut->caption->width(), cut->caption->fontMetrics().horizontalAdvance(longest));
+    // The mark is on Zoo, the last row; the one before has 40 characters.
+    pressKeys(QStringLiteral("A Return"));
+    ASSERT_TRUE(shows(screenConfirmLoadPreset)) << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(
+        topTexts().contains(QStringLiteral("Do you want to load preset\n\"%1\"?").arg(names.at(3))))
+        << topTexts().join(" | ").toStdString();
+}
+
+// The load question of Studio is open when another client deletes Studio:
+// the question closes back to the list, and the Return that would have
+// been its Yes loads nothing.
+TEST_F(PanelOnCoreTest, ALoadQuestionWhosePresetAnotherClientDeletesClosesAndLoadsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    ASSERT_EQ(controller_->ask("CALL /MEDIA/PRESET:create(Studio,AUDIO,VIDEO)"),
+              "mO /MEDIA/PRESET:create=");
+    ASSERT_EQ(controller_->ask("CALL /MEDIA/PRESET:create(Zoo,AUDIO,VIDEO)"),
+              "mO /MEDIA/PRESET:create=");
+    ASSERT_TRUE(processEventsUntil([&] { return screenLoadPreset->presetRows().size() == 2; }));
+    pressKeys(QStringLiteral("D D D D Return"));
+    ASSERT_TRUE(showsTitled(QStringLiteral("Presets")));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(shows(screenLoadPreset));
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(shows(screenConfirmLoadPreset));
+    ASSERT_TRUE(topTexts().contains(QStringLiteral("Do you want to load preset\n\"Studio\"?")))
+        << topTexts().join(" | ").toStdString();
+
+    ASSERT_EQ(controller_->ask("CALL /MEDIA/PRESET:delete(Studio)"), "mO /MEDIA/PRESET:delete=");
+    ASSERT_TRUE(shows(screenLoadPreset)) << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(holdsTheKeys(screenLoadPreset));
+    EXPECT_FALSE(topTexts().contains(QStringLiteral("Studio")))
+        << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(topTexts().contains(QStringLiteral("Zoo"))) << topTexts().join(" | ").toStdString();
+    // The key that was meant for Yes: it opens Zoo's question, which is
+    // what the list shows marked; nothing is loaded.
+    pressKeys(QStringLiteral("Return"));
+    ASSERT_TRUE(shows(screenConfirmLoadPreset));
+    EXPECT_TRUE(topTexts().contains(QStringLiteral("Do you want to load preset\n\"Zoo\"?")))
+        << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(sentLines().filter(QStringLiteral(":load(")).isEmpty())
+        << sentLines().join(" | ").toStdString();
+}
+
+// The 4-slot frame's program: the panel learns the frame from its part
+// number, and serves its four inputs and outputs with the first four
+// source and destination buttons, with no health rows for what the frame
+// does not have.
+class PanelOnFourSlotTest : public PanelOnCoreTest
+{
+protected:
+    PanelOnFourSlotTest() : PanelOnCoreTest(ZARN_CORESF_PATH) {}
+};
+
+TEST_F(PanelOnFourSlotTest, ButtonsOfPortsTheFrameLacksDoNothingAndHealthListsWhatItHas)
+{
+    ASSERT_NO_FATAL_FAILURE(startCoreAndPanel(core_.defaultArguments()));
+    ASSERT_TRUE(heard(QStringLiteral("pr /.PartNumber=12345604")));
+    leds_.poll();
+    leds_.takeWrites();
+
+    // Source 7 and destination 5 lie beyond the frame: nothing is chosen,
+    // no LED lights, and the TAKE neither switches nor flashes.
+    for (int key : {sourceKey(7), destinationKey(5), kTake}) {
+        pressButton(key);
+    }
+    // Destination 1 alone, then TAKE: the panel's way back to idle.
+    for (int key : {destinationKey(1), kTake}) {
+        pressButton(key);
+    }
+    EXPECT_TRUE(switchesSent().isEmpty()) << sentLines().join(" | ").toStdString();
+    leds_.poll();
+    EXPECT_FALSE(leds_.history(0, 7).contains(1));
+    // Destination 5: button 21 of the second panel.
+    EXPECT_FALSE(leds_.history(1, 16 + 5).contains(1));
+    EXPECT_FALSE(leds_.history(0, 33).contains(1));
+
+    for (int key : {sourceKey(2), destinationKey(3), kTake}) {
+        pressButton(key);
+    }
+    ASSERT_TRUE(processEventsUntil([&] { return !switchesSent().isEmpty(); }))
+        << sentLines().join(" | ").toStdString();
+    EXPECT_EQ(switchesSent(), QStringList{"CALL /MEDIA/XP/VIDEO:connect(I2:-O3;)"});
+    EXPECT_TRUE(processEventsUntil([&] { return feedOf(connections(), 3) == "I2"; }))
+        << connections();
+    EXPECT_TRUE(processEventsUntil([&] {
+        leds_.poll();
+        return leds_.history(0, 33).contains(1);
+    }));
+
+    ScreenHealth* frame = health();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(captions(*frame), QStringList({"Uptime", "IO Boards"}));
+    pressKeys(QStringLiteral("D D D D D Return"));
+    ASSERT_TRUE(shows(frame)) << topTexts().join(" | ").toStdString();
+    EXPECT_FALSE(topTexts().contains(QStringLiteral("Motherboard")))
+        << topTexts().join(" | ").toStdString();
+    EXPECT_TRUE(topTexts().contains(QStringLiteral("IO Boards")))
+        << topTexts().join(" | ").toStdString();
+    pressKeys(QStringLiteral("D Return"));
+    EXPECT_TRUE(shows(frame->ioBoards())) << topTexts().join(" | ").toStdString();
 }
 
 }  // namespace panel_on_core

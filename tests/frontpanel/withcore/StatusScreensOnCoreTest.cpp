@@ -11,11 +11,14 @@
 #include "frontpanel/screens/ScreenHealth.h"
 #include "frontpanel/screens/ScreenInOutPorts.h"
 #include "frontpanel/screens/ScreenPortLayer.h"
+#include "frontpanel/widgets/Collection.h"
 #include "frontpanel/widgets/DataLine.h"
+#include "frontpanel/widgets/DrawnTexts.h"
 #include "frontpanel/widgets/StyledLabel.h"
 
 #include <QLabel>
 #include <QLayout>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,20 @@ QStringList captionsOf(const ScreenData& screen)
         captions.append(row->name());
     }
     return captions;
+}
+
+// The board names as the LCD shows them, when the cursor steps through the
+// rows in the same order.
+QStringList boardsShown(const ScreenData& screen)
+{
+    QList<Collection*> order;
+    for (const DataLine* row : screen.rows()) {
+        order.append(row->collection);
+    }
+    if (screen.cursor().collections().mid(0, order.size()) != order) {
+        return {QStringLiteral("(cursor out of order)")};
+    }
+    return drawnTexts(&screen).filter(QRegularExpression(QStringLiteral("^(IB|OB|LS)\\d")));
 }
 
 bool isWhite(const ScreenInOutPorts& list, int port, ScreenInOutPorts::Icon icon)
@@ -130,7 +147,9 @@ protected:
 
 }  // namespace
 
-TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInTheOrderTheyBecameOperational)
+// Seated in any order, a board that drops and comes back included, the
+// boards are listed in slot order, on the LCD as in the cursor's order.
+TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInSlotOrder)
 {
     ScreenHealth health(display_.get());
     health.setTitle(QStringLiteral("Health"));
@@ -155,15 +174,27 @@ TEST_F(StatusScreensOnCoreTest, IoBoardsListsTheBoardsInTheOrderTheyBecameOperat
         const std::string name(slot);
         ASSERT_EQ(chassis().send("seat " + name + " " + name.substr(0, 2)), "ok");
         listed.append(QLatin1String(slot));
+        std::sort(listed.begin(), listed.end());
         ASSERT_TRUE(
-            processEventsUntil([&] { return captionsOf(boards) == listed; }, kBoardPatienceMs))
-            << slot << ": " << captionsOf(boards).join(QLatin1Char(' ')).toStdString() << "; "
+            processEventsUntil([&] { return boardsShown(boards) == listed; }, kBoardPatienceMs))
+            << slot << ": " << boardsShown(boards).join(QLatin1Char(' ')).toStdString() << "; "
             << controller_->ask("GET /SYS/" + name + ".Status");
     }
 
+    // IB1 closes its connection: the daemon connects and initialises it again.
+    log_.clear();
+    ASSERT_EQ(chassis().send("board IB1 close"), "ok");
+    ASSERT_TRUE(panelHeard(QStringLiteral("CHG /SYS/IB1.Status=Operational")));
+    EXPECT_TRUE(processEventsUntil([&] { return boardsShown(boards) == listed; }))
+        << boardsShown(boards).join(QLatin1Char(' ')).toStdString();
+    // The keys follow the LCD's order: the third row down is OB1's.
+    pressKeys(QStringLiteral("D D Return"));
+    ASSERT_NE(top(), &boards);
+    EXPECT_EQ(top()->title(), QStringLiteral("OB1"));
+
     ASSERT_EQ(chassis().send("unseat IB2"), "ok");
     EXPECT_TRUE(processEventsUntil([&] { return boards.rows().size() == 3; }, kBoardPatienceMs));
-    EXPECT_EQ(captionsOf(boards), QStringList({"OB2", "IB1", "OB1"}));
+    EXPECT_EQ(captionsOf(boards), QStringList({"IB1", "OB1", "OB2"}));
     EXPECT_EQ(boards.submenu(QStringLiteral("IB2")), nullptr);
     EXPECT_NE(boards.submenu(QStringLiteral("OB1")), nullptr);
 }
