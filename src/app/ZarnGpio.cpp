@@ -27,7 +27,7 @@ ZarnGpio::ZarnGpio()
 {
     const std::string path = bxr::SystemRoot::resolve(kDevicePath);
     if (device_.open(path.c_str()) != 0) {
-        // Every later write fails unseen; this is the only trace of it.
+        // Every later write fails; this is the only trace of it.
         const int error = errno;
         CpuLog::getLog()->log(Log::Error, "HW", static_cast<unsigned>(error),
                               "Opening %s failed with error %s", kDevicePath, strerror(error));
@@ -60,40 +60,49 @@ bool ZarnGpio::drive(unsigned line, bool level)
     return driven;
 }
 
+void ZarnGpio::driveOrLog(unsigned line, bool level)
+{
+    // A device that did not open was logged then, once for every line.
+    if (!drive(line, level) && device_.isValid()) {
+        CpuLog::getLog()->log(Log::Error, "HW", line, "%s refused level %u on line %u", kDevicePath,
+                              level ? 1u : 0u, line);
+    }
+}
+
 void ZarnGpio::setHsmbReset(bool level)
 {
-    drive(HsmbReset, level);
+    driveOrLog(HsmbReset, level);
 }
 
 void ZarnGpio::setIoBootRs(bool level)
 {
-    drive(IoBootRs, level);
+    driveOrLog(IoBootRs, level);
 }
 
 void ZarnGpio::setIoBootEth(bool level)
 {
-    drive(IoBootEth, level);
+    driveOrLog(IoBootEth, level);
 }
 
 void ZarnGpio::setIoPwrEn(bool level)
 {
-    drive(IoPwrEn, level);
+    driveOrLog(IoPwrEn, level);
 }
 
 void ZarnGpio::setXpSet(bool level)
 {
-    drive(XpSet, level);
+    driveOrLog(XpSet, level);
 }
 
 void ZarnGpio::setZrcpReset(bool level)
 {
-    drive(ZrcpReset, level);
+    driveOrLog(ZrcpReset, level);
 }
 
 void ZarnGpio::setPin(Pin pin, bool level)
 {
     if (onBus(static_cast<uint8_t>(pin))) {
-        drive(pin, level);
+        driveOrLog(pin, level);
     }
 }
 

@@ -17,7 +17,9 @@
 // the plain argument). The lines are output-only and cannot be read back, so
 // the state word remembers the last level written to each. The bus
 // operations answer code 3 when the device refused a line's request (the
-// state word still records it); the setters have no result.
+// state word still records it); the setters have no result and log a
+// refusal (Error, "HW"), but not while the device is not open: its open's
+// failure was logged.
 //
 // As a GpioBus it covers lines 0 to 4; line 5 is reached by its setter only.
 // It also owns the frame's MAX7314 expander and hands it out as a second bus.
@@ -83,6 +85,7 @@ public:
 private:
     // False when the device refused the request.
     bool drive(unsigned line, bool level);
+    void driveOrLog(unsigned line, bool level);
 
     DeviceFile device_;
     uint32_t state_ = 0;

@@ -5,6 +5,10 @@
 #include "runtime/Log.h"
 #include "runtime/hw/Platform.h"
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
 ZarnStmpeLiveLed* ZarnStmpeLiveLed::instance = nullptr;
 
 const I2cBus::Settings ZarnStmpeLiveLed::settings = {0, 10000, 2000000, 1};
@@ -85,11 +89,7 @@ int ZarnStmpeLiveLed::ledOn(uint8_t mask, bool* state)
     if (i2cStatus_ != 0) {
         return -1;
     }
-    ErrorCode result = device_->writeRegister(kGpioClrPinRegister, mask);
-    if (result.hasError()) {
-        CpuLog::getLog()->log(Log::Error, "LiveLED", 0,
-                              "I2C transaction failed for ledOn() with ErrorCode %u",
-                              result.getValue());
+    if (!written(device_->writeRegister(kGpioClrPinRegister, mask), "ledOn")) {
         return -1;
     }
     *state = true;
@@ -101,15 +101,44 @@ int ZarnStmpeLiveLed::ledOff(uint8_t mask, bool* state)
     if (i2cStatus_ != 0) {
         return -1;
     }
-    ErrorCode result = device_->writeRegister(kGpioSetPinRegister, mask);
-    if (result.hasError()) {
-        CpuLog::getLog()->log(Log::Error, "LiveLED", 0,
-                              "I2C transaction failed for ledOff() with ErrorCode %u",
-                              result.getValue());
+    if (!written(device_->writeRegister(kGpioSetPinRegister, mask), "ledOff")) {
         return -1;
     }
     *state = false;
     return 0;
+}
+
+bool ZarnStmpeLiveLed::written(const ErrorCode& result, const char* operation)
+{
+    // The ticks write every 2 s: a refusal is told when it starts and when
+    // it ends, never once a tick.
+    if (result.hasError()) {
+        if (!refusing_) {
+            refusing_ = true;
+            CpuLog::getLog()->log(Log::Error, "LiveLED", 0,
+                                  "I2C transaction failed for %s() with ErrorCode %u", operation,
+                                  result.getValue());
+        }
+        return false;
+    }
+    if (refusing_) {
+        refusing_ = false;
+        CpuLog::getLog()->log(Log::Notice, "LiveLED", 0,
+                              "The expander takes the live LED's writes again");
+    }
+    return true;
+}
+
+void ZarnStmpeLiveLed::mirror(const char* level)
+{
+    if (sysfsLed_.write(level) != 0) {
+        const int error = errno;
+        // A kind per errno: another reason is told too.
+        sysfsFault_.raise(CpuLog::getLog(), static_cast<unsigned int>(error),
+                          std::string("cannot be written: ") + std::strerror(error));
+    } else {
+        sysfsFault_.clear(CpuLog::getLog(), "written again");
+    }
 }
 
 bool* ZarnStmpeLiveLed::stateTarget(bool* state, bool* scratch) const
@@ -122,7 +151,7 @@ int ZarnStmpeLiveLed::greenOff()
     LockGuard guard(mutex_);
     bool scratch = false;
     const int result = ledOff(greenLedGpioBitmask, stateTarget(&greenState_, &scratch));
-    sysfsLed_.write("0");  // best effort: the file may be missing
+    mirror("0");
     if (i2cStatus_ != 0) {
         greenState_ = false;
     }
@@ -144,7 +173,7 @@ int ZarnStmpeLiveLed::toggleGreen()
     bool* target = stateTarget(&greenState_, &scratch);
     const int result =
         wasLit ? ledOff(greenLedGpioBitmask, target) : ledOn(greenLedGpioBitmask, target);
-    sysfsLed_.write(wasLit ? "0" : "1");
+    mirror(wasLit ? "0" : "1");
     if (i2cStatus_ != 0) {
         greenState_ = !wasLit;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SysfsAttribute.h"
+#include "runtime/LoggedFault.h"
 #include "runtime/Mutex.h"
 #include "runtime/TimerService.h"
 #include "runtime/hw/I2cBus.h"
@@ -15,7 +16,10 @@
 // red LED of the same pair stays off.
 //
 // When the expander cannot be set up, the blinking goes on in the state and
-// the sysfs LED alone; the expander is not tried again.
+// the sysfs LED alone; the expander is not tried again. A later write the
+// expander refuses is logged when the refusals start and when they end, and
+// so is a sysfs LED that cannot be written; either LED keeps blinking as
+// far as it takes its writes.
 class ZarnStmpeLiveLed : public TimerService::CallbackInterface
 {
 public:
@@ -65,6 +69,11 @@ private:
     int initRegister(uint8_t reg, uint8_t value);
     int ledOn(uint8_t mask, bool* state);
     int ledOff(uint8_t mask, bool* state);
+    // False when the expander refused the write; a run of refusals is told
+    // once when it starts and once when it ends.
+    bool written(const ErrorCode& result, const char* operation);
+    // The sysfs LED's level; whether it takes it is told as above.
+    void mirror(const char* level);
     // Where a write may store the LED state: the state itself while the
     // expander is in use, a scratch variable once it was given up.
     bool* stateTarget(bool* state, bool* scratch) const;
@@ -82,4 +91,7 @@ private:
     std::atomic<int> i2cStatus_{0};
     bool greenState_ = false;
     bool redState_ = false;
+    // Guarded by mutex_, as every LED operation is.
+    bool refusing_ = false;
+    LoggedFault sysfsFault_{"LiveLED", kSysfsLedPath};
 };

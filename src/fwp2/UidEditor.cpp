@@ -406,6 +406,17 @@ Bx3ErrorCodes_t UidEditor::writeUidMethodCallback(ArgumentList*, char*, unsigned
                               address_.getAsString().c_str());
         return BX3_INTERNAL_ERROR;
     }
+    // A board may say success and keep another record (one without a
+    // field): what it holds is read back, as the manufacturing step does,
+    // so the operator is never told it took what it did not.
+    Command::GetUid check(kRecordIndex);
+    const PbResponseBase stored = session->sendCommandSync(&check);
+    if (!stored.hasUid() || !(stored.getUid() == record)) {
+        CpuLog::getLog()->log(Log::Warning, kEditorLogTag, 0,
+                              "The identity record of %s reads back otherwise than written",
+                              address_.getAsString().c_str());
+        return BX3_INTERNAL_ERROR;
+    }
     return BX3_OK;
 }
 

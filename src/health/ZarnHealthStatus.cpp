@@ -4,6 +4,7 @@
 #include "runtime/CpuLog.h"
 #include "runtime/File.h"
 #include "runtime/Log.h"
+#include "runtime/SetUpReport.h"
 #include "runtime/SystemRoot.h"
 
 #include <cerrno>
@@ -123,16 +124,19 @@ void ZarnHealthStatus::setUp()
     drawer1_.init(bus_);
     drawer2_.init(bus_);
 
-    // Set-up results are not judged: a chip that did not start reads invalid.
-    hsmbChip_.init().ignoreErrorCheck();
+    // A chip that did not start reads invalid; what it refused is told once,
+    // in one line a chip, and the set-up goes on.
+    SetUpReport hsmb(HealthLog::get(), "HW", "HSMB hardware monitor");
+    hsmb.check(hsmbChip_.init(), "start");
     for (Emc2300::TachometerSensor sensor :
          {Emc2300::tachometer2, Emc2300::tachometer3, Emc2300::tachometer4}) {
-        hsmbChip_.setTachometerMode(sensor, kTachometerMode).ignoreErrorCheck();
+        hsmb.check(hsmbChip_.setTachometerMode(sensor, kTachometerMode), "tachometer mode");
     }
     for (Emc2300::Fan fan : {Emc2300::fan0, Emc2300::fan1, Emc2300::fan2}) {
-        hsmbChip_.setPwmFrequency(fan, kPwmFrequencyCode).ignoreErrorCheck();
-        hsmbChip_.setPwmControlZone(fan, Emc2300::kManualZone).ignoreErrorCheck();
+        hsmb.check(hsmbChip_.setPwmFrequency(fan, kPwmFrequencyCode), "PWM frequency");
+        hsmb.check(hsmbChip_.setPwmControlZone(fan, Emc2300::kManualZone), "manual fan control");
     }
+    hsmb.finish();
     setHsmbFansPWM(kFullDuty);
     hsmbReader_.setMeasureVoltageVccp(true);
     hsmbReader_.setMeasureVoltageVcc(true);
@@ -143,14 +147,21 @@ void ZarnHealthStatus::setUp()
     hsmbReader_.setMeasureTachometer3(true);
     hsmbReader_.setMeasureTachometer4(true);
 
-    setUpTray(tray1Chip_, tray1Reader_, true);
+    {
+        SetUpReport tray1(HealthLog::get(), "HW", "PSU 1 hardware monitor");
+        setUpTray(tray1Chip_, tray1Reader_, true, tray1);
+    }
     setPsu1FanPWM(kFullDuty);
-    setUpTray(tray2Chip_, tray2Reader_, psu2_.enabled);
-    setPsu2FanPWM(kFullDuty);
-    if (!psu2_.enabled) {
-        // Nothing drives the absent tray's second output.
-        tray2Chip_.setPwmControlZone(Emc2300::fan1, Emc2300::kManualZone).ignoreErrorCheck();
-        tray2Chip_.setPwmManual(Emc2300::fan1, 0).ignoreErrorCheck();
+    {
+        SetUpReport tray2(HealthLog::get(), "HW", "PSU 2 hardware monitor");
+        setUpTray(tray2Chip_, tray2Reader_, psu2_.enabled, tray2);
+        setPsu2FanPWM(kFullDuty);
+        if (!psu2_.enabled) {
+            // Nothing drives the absent tray's second output.
+            tray2.check(tray2Chip_.setPwmControlZone(Emc2300::fan1, Emc2300::kManualZone),
+                        "manual fan control");
+            tray2.check(tray2Chip_.setPwmManual(Emc2300::fan1, 0), "second output off");
+        }
     }
 
     // Each registers on its own: one that fails keeps none of the others off.
@@ -162,12 +173,13 @@ void ZarnHealthStatus::setUp()
     }
 }
 
-void ZarnHealthStatus::setUpTray(Emc2300& chip, ZarnLm96000Reader& reader, bool supervised)
+void ZarnHealthStatus::setUpTray(Emc2300& chip, ZarnLm96000Reader& reader, bool supervised,
+                                 SetUpReport& report)
 {
-    chip.init().ignoreErrorCheck();
-    chip.setTachometerMode(Emc2300::tachometer1, kTachometerMode).ignoreErrorCheck();
-    chip.setPwmFrequency(Emc2300::fan0, kPwmFrequencyCode).ignoreErrorCheck();
-    chip.setPwmControlZone(Emc2300::fan0, Emc2300::kManualZone).ignoreErrorCheck();
+    report.check(chip.init(), "start");
+    report.check(chip.setTachometerMode(Emc2300::tachometer1, kTachometerMode), "tachometer mode");
+    report.check(chip.setPwmFrequency(Emc2300::fan0, kPwmFrequencyCode), "PWM frequency");
+    report.check(chip.setPwmControlZone(Emc2300::fan0, Emc2300::kManualZone), "manual fan control");
     // The 2.5 V input carries the motherboard rail even without a tray.
     reader.setMeasureVoltage2V5(true);
     reader.setMeasureVoltageVccp(supervised);

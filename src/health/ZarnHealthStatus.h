@@ -11,6 +11,7 @@
 #include <string>
 
 class I2cBus;
+class SetUpReport;
 
 // The poller of the chassis health hardware: once a second it reads the
 // monitors of the motherboard (0x5C) and of the two power trays (0x58,
@@ -24,7 +25,9 @@ class I2cBus;
 // value whose reading failed keeps what the reader last had and reads
 // invalid. A SoC temperature file that cannot be opened, cannot be read or
 // holds no number or a negative one is read as it always is, and logged
-// once when that starts and once when it ends.
+// once when that starts and once when it ends. A monitor that refuses steps
+// of its set-up reads invalid where it must; the set-up goes on, and each
+// such monitor is one Error line naming it and its first refused step.
 class ZarnHealthStatus : public TimerService::CallbackInterface
 {
 public:
@@ -172,7 +175,8 @@ private:
 
     ZarnHealthStatus(I2cBus* bus, bool secondDrawerAbsent);
     void setUp();
-    void setUpTray(Emc2300& chip, ZarnLm96000Reader& reader, bool supervised);
+    // What the chip refuses goes to the report.
+    void setUpTray(Emc2300& chip, ZarnLm96000Reader& reader, bool supervised, SetUpReport& report);
     // A motherboard rail measured by a tray monitor's 2.5 V input.
     static void readRail(const ZarnLm96000Reader& reader, Value& rail, float scale, float offset);
     void readHsmb();

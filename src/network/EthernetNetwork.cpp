@@ -7,6 +7,7 @@
 #include "network/Marvell88EE6176SwitchPort.h"
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
+#include "runtime/SetUpReport.h"
 #include "runtime/hw/Platform.h"
 
 #include <algorithm>
@@ -183,12 +184,13 @@ uint16_t EthernetNetwork::fixedPorts(unsigned switchIndex)
 // ---- Set-up
 
 template <typename Switch, typename Entry>
-void EthernetNetwork::loadStaticMulticasts(Switch* driver, Entry entry, uint16_t portVector)
+void EthernetNetwork::loadStaticMulticasts(Switch* driver, Entry entry, uint16_t portVector,
+                                           SetUpReport& report)
 {
     entry.portVector = portVector;
     for (uint64_t mac : {kRemoteIpMulticast, kMdnsMulticast}) {
         entry.setMac(mac);
-        driver->atuLoadEntry(&entry).ignoreErrorCheck();
+        report.check(driver->atuLoadEntry(&entry), "static multicast entry");
     }
 }
 
@@ -229,38 +231,42 @@ void EthernetNetwork::setupSwitch0x02()
     constexpr uint8_t kSerDes = 6;
     constexpr uint8_t kUsedPorts = 6;
     Marvell88EE6176* driver = switch6176_.get();
+    SetUpReport report(log_, kTag, "Switch 0x02");
     for (uint8_t phy = 0; phy < kCopperPhys; ++phy) {
-        driver->getPhy(phy)->setPowerDown(false).ignoreErrorCheck();
+        report.check(driver->getPhy(phy)->setPowerDown(false), "PHY power-up");
     }
     printLine("Setting phy1 to autoneg disabled...");
-    if (driver->getPhy(kCecuPhy)->setPhyMode(false, true, 100).hasError()) {
+    if (!report.check(driver->getPhy(kCecuPhy)->setPhyMode(false, true, 100),
+                      "CECU PHY at 100 Mbit/s")) {
         printLine("Failed to set CECU port fixed 100Mbps");
     }
-    driver->getSwitchPort(kPort5)->setPhyDetect(false).ignoreErrorCheck();
-    driver->getPhy(kSerDes)->setPowerDown(false).ignoreErrorCheck();
+    report.check(driver->getSwitchPort(kPort5)->setPhyDetect(false), "port 5 PHY detection");
+    report.check(driver->getPhy(kSerDes)->setPowerDown(false), "SerDes power-up");
 
     Marvell88EE6176::VtuEntry vlan;
     vlan.vid = kFabricVlan;
     vlan.valid = true;
     vlan.memberTag[0] =
         isolateUplinkPorts_ ? Marvell88EE6176::notMember : Marvell88EE6176::unmodified;
-    driver->vtuLoadEntry(&vlan).ignoreErrorCheck();
+    report.check(driver->vtuLoadEntry(&vlan), "VLAN 100");
     for (uint8_t port = 0; port < kUsedPorts; ++port) {
         if (switchPortBoardMapping[port] != kTrunkPort) {
-            driver->getSwitchPort(port)
-                ->setEgressFloods(Marvell88EE6176SwitchPort::floodNoUnknownMulticast)
-                .ignoreErrorCheck();
+            report.check(driver->getSwitchPort(port)->setEgressFloods(
+                             Marvell88EE6176SwitchPort::floodNoUnknownMulticast),
+                         "egress floods");
         }
     }
-    loadStaticMulticasts(driver, Atu6176(), 0x3F);
-    driver->setFloodBroadcast(true).ignoreErrorCheck();
+    loadStaticMulticasts(driver, Atu6176(), 0x3F, report);
+    report.check(driver->setFloodBroadcast(true), "broadcast flooding");
     for (uint8_t port = 0; port < kUsedPorts; ++port) {
         Marvell88EE6176SwitchPort* switchPort = driver->getSwitchPort(port);
-        switchPort->setSchedulingMode(Marvell88EE6176SwitchPort::schedulingStrictPriority)
-            .ignoreErrorCheck();
-        switchPort->set8021QMode(Marvell88EE6176SwitchPort::ieee8021QFallback, false, false)
-            .ignoreErrorCheck();
-        driver->setPortState(port, Marvell88EE6176::forwarding).ignoreErrorCheck();
+        report.check(
+            switchPort->setSchedulingMode(Marvell88EE6176SwitchPort::schedulingStrictPriority),
+            "port scheduling");
+        report.check(
+            switchPort->set8021QMode(Marvell88EE6176SwitchPort::ieee8021QFallback, false, false),
+            "802.1Q mode");
+        report.check(driver->setPortState(port, Marvell88EE6176::forwarding), "forwarding");
     }
 }
 
@@ -269,12 +275,12 @@ namespace {
 // Scheduling mode 7 of queue control pointer 0.
 const auto kSchedule6193X = static_cast<Marvell88E6193XSwitchPort::PortScheduleMode>(7);
 
-void configurePort6193X(Marvell88E6193XSwitchPort* port)
+void configurePort6193X(Marvell88E6193XSwitchPort* port, SetUpReport& report)
 {
-    port->setPortSchedule(kSchedule6193X).ignoreErrorCheck();
-    port->set8021QMode(Marvell88E6193XSwitchPort::ieee8021QFallback, false, false)
-        .ignoreErrorCheck();
-    port->setPortState(Marvell88E6193XSwitchPort::portForwarding).ignoreErrorCheck();
+    report.check(port->setPortSchedule(kSchedule6193X), "port scheduling");
+    report.check(port->set8021QMode(Marvell88E6193XSwitchPort::ieee8021QFallback, false, false),
+                 "802.1Q mode");
+    report.check(port->setPortState(Marvell88E6193XSwitchPort::portForwarding), "forwarding");
 }
 
 }  // namespace
@@ -283,27 +289,28 @@ void EthernetNetwork::setupSwitch0x04()
 {
     constexpr uint8_t kUnusedLane = 9;
     Marvell88E6193X* driver = switches6193X_[0].get();
+    SetUpReport report(log_, kTag, "Switch 0x04");
     for (uint8_t port = 0; port < kPortsPerSwitch; ++port) {
         if (port != kUnusedLane) {
-            driver->getPhy(port)->setPowerDown(false).ignoreErrorCheck();
+            report.check(driver->getPhy(port)->setPowerDown(false), "PHY power-up");
         }
     }
-    driver->getSerdesPhy(0)->setWorkaround().ignoreErrorCheck();
+    report.check(driver->getSerdesPhy(0)->setWorkaround(), "SerDes 0 workaround");
     Marvell88E6193X::VtuEntry vlan;
     vlan.vid = kFabricVlan;
-    driver->vtuLoadEntry(&vlan).ignoreErrorCheck();
+    report.check(driver->vtuLoadEntry(&vlan), "VLAN 100");
     for (uint8_t port = 0; port < kPortsPerSwitch; ++port) {
         if (switchPortBoardMapping[kPortsPerSwitch + port] != kTrunkPort) {
-            driver->getSwitchPort(port)
-                ->setEgressFloods(Marvell88E6193XSwitchPort::floodNoUnknownMulticast)
-                .ignoreErrorCheck();
+            report.check(driver->getSwitchPort(port)->setEgressFloods(
+                             Marvell88E6193XSwitchPort::floodNoUnknownMulticast),
+                         "egress floods");
         }
     }
-    loadStaticMulticasts(driver, Atu6193X(), 0x4FF);
-    driver->setFloodBC(true).ignoreErrorCheck();
+    loadStaticMulticasts(driver, Atu6193X(), 0x4FF, report);
+    report.check(driver->setFloodBC(true), "broadcast flooding");
     for (uint8_t port = 0; port < kPortsPerSwitch; ++port) {
         if (port != kUnusedLane) {
-            configurePort6193X(driver->getSwitchPort(port));
+            configurePort6193X(driver->getSwitchPort(port), report);
         }
     }
 }
@@ -314,8 +321,9 @@ void EthernetNetwork::setupSwitch0x08()
     constexpr uint8_t kLastUsed = 9;
     constexpr uint8_t kUplinks[] = {7, 8};
     Marvell88E6193X* driver = switches6193X_[1].get();
+    SetUpReport report(log_, kTag, "Switch 0x08");
     for (uint8_t port = kFirstUsed; port <= kLastUsed; ++port) {
-        driver->getPhy(port)->setPowerDown(false).ignoreErrorCheck();
+        report.check(driver->getPhy(port)->setPowerDown(false), "PHY power-up");
     }
     Marvell88E6193X::VtuEntry vlan;
     vlan.vid = kFabricVlan;
@@ -323,18 +331,18 @@ void EthernetNetwork::setupSwitch0x08()
         vlan.memberTag[uplink] =
             isolateUplinkPorts_ ? Marvell88E6193X::notMember : Marvell88E6193X::unmodified;
     }
-    driver->vtuLoadEntry(&vlan).ignoreErrorCheck();
+    report.check(driver->vtuLoadEntry(&vlan), "VLAN 100");
     for (uint8_t port = 0; port < kPortsPerSwitch; ++port) {
         if (switchPortBoardMapping[2 * kPortsPerSwitch + port] != kTrunkPort) {
-            driver->getSwitchPort(port)
-                ->setEgressFloods(Marvell88E6193XSwitchPort::floodNoUnknownMulticast)
-                .ignoreErrorCheck();
+            report.check(driver->getSwitchPort(port)->setEgressFloods(
+                             Marvell88E6193XSwitchPort::floodNoUnknownMulticast),
+                         "egress floods");
         }
     }
-    loadStaticMulticasts(driver, Atu6193X(), 0x3FE);
-    driver->setFloodBC(true).ignoreErrorCheck();
+    loadStaticMulticasts(driver, Atu6193X(), 0x3FE, report);
+    report.check(driver->setFloodBC(true), "broadcast flooding");
     for (uint8_t port = kFirstUsed; port <= kLastUsed; ++port) {
-        configurePort6193X(driver->getSwitchPort(port));
+        configurePort6193X(driver->getSwitchPort(port), report);
     }
 }
 

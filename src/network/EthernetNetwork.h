@@ -32,6 +32,7 @@
 // switching lock, so the routing state has no lock of its own. Every driver
 // call holds the bus lock for its register sequence.
 class Log;
+class SetUpReport;
 
 class EthernetNetwork : public CrosspointHardwareInterface
 {
@@ -120,9 +121,10 @@ public:
     EthernetNetwork(const EthernetNetwork&) = delete;
     EthernetNetwork& operator=(const EthernetNetwork&) = delete;
 
-    // Programs switch 0, 1, 2 in turn; every driver error is dropped and
-    // the next step runs, so a switch that does not answer leaves the
-    // others programmed.
+    // Programs switch 0, 1, 2 in turn; a refused step does not stop the
+    // next, so a switch that does not answer leaves the others programmed.
+    // Each switch that refused steps is one Error line ("Switch 0x04: 12 of
+    // 40 set-up steps refused, the first: VLAN 100").
     void setup();
 
     // The first port (switch 0 to 2, port 0 to 10) that leads to the board.
@@ -185,7 +187,8 @@ private:
     void setupSwitch0x08();
     // The static entries of the two groups every switch forwards.
     template <typename Switch, typename Entry>
-    static void loadStaticMulticasts(Switch* driver, Entry entry, uint16_t portVector);
+    static void loadStaticMulticasts(Switch* driver, Entry entry, uint16_t portVector,
+                                     SetUpReport& report);
 
     // The output's current input and MAC ID, and where it and the output lie.
     void locateCurrentConnection(XPCommitDataStruct* data) const;

@@ -1,7 +1,11 @@
 #include "network/SablefinEthernetNetwork.h"
 
 #include "network/Marvell88EE6176SwitchPort.h"
+#include "runtime/CpuLog.h"
+#include "runtime/SetUpReport.h"
 #include "runtime/hw/Platform.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -12,6 +16,7 @@ constexpr uint8_t kUsedPhys[] = {0, 1, 2, 3, 6};
 // Ports 0 to 4 carry traffic on either switch.
 constexpr uint8_t kForwardingPorts = 5;
 constexpr uint16_t kCecuSpeedMbps = 100;
+constexpr const char* kSetUpTag = "EthernetNetwork";
 
 }  // namespace
 
@@ -24,7 +29,8 @@ SablefinEthernetNetwork::SablefinEthernetNetwork()
     : SablefinEthernetNetwork(bxr::Platform::get().smiBus(kSmiDevice))
 {}
 
-SablefinEthernetNetwork::SablefinEthernetNetwork(SmiInterface* bus) : smiBus_(bus)
+SablefinEthernetNetwork::SablefinEthernetNetwork(SmiInterface* bus)
+    : smiBus_(bus), log_(CpuLog::getLog())
 {
     for (unsigned index = 0; index < kSwitchCount; ++index) {
         accessors_[index] =
@@ -42,9 +48,6 @@ Marvell88EE6176* SablefinEthernetNetwork::getSwitch(unsigned switchIndex)
 
 void SablefinEthernetNetwork::setup()
 {
-    Marvell88EE6176* first = switches_[0].get();
-    first->setPhyMdiMode(kCecuPhy, Marvell88EE6176Phy::mdix).ignoreErrorCheck();
-    first->getPhy(kCecuPhy)->setPhyMode(false, true, kCecuSpeedMbps).ignoreErrorCheck();
     for (unsigned index = 0; index < kSwitchCount; ++index) {
         setupSwitch(index);
     }
@@ -53,8 +56,17 @@ void SablefinEthernetNetwork::setup()
 void SablefinEthernetNetwork::setupSwitch(unsigned switchIndex)
 {
     Marvell88EE6176* driver = switches_[switchIndex].get();
+    char name[sizeof("Switch 0x00")];
+    std::snprintf(name, sizeof name, "Switch 0x%02X",
+                  smiSwitchAccessorSettings[switchIndex].smiAddress);
+    SetUpReport report(log_, kSetUpTag, name);
+    if (switchIndex == 0) {
+        report.check(driver->setPhyMdiMode(kCecuPhy, Marvell88EE6176Phy::mdix), "CECU PHY MDI-X");
+        report.check(driver->getPhy(kCecuPhy)->setPhyMode(false, true, kCecuSpeedMbps),
+                     "CECU PHY at 100 Mbit/s");
+    }
     for (uint8_t phy : kUsedPhys) {
-        driver->getPhy(phy)->setPowerDown(false).ignoreErrorCheck();
+        report.check(driver->getPhy(phy)->setPowerDown(false), "PHY power-up");
     }
     if (switchIndex == 0) {
         // Every other port egresses the VLAN's frames unmodified.
@@ -62,12 +74,12 @@ void SablefinEthernetNetwork::setupSwitch(unsigned switchIndex)
         vlan.vid = kFabricVlan;
         vlan.valid = true;
         vlan.memberTag[kIsolatedPort] = Marvell88EE6176::notMember;
-        driver->vtuLoadEntry(&vlan).ignoreErrorCheck();
+        report.check(driver->vtuLoadEntry(&vlan), "VLAN 100");
     }
     for (uint8_t port = 0; port < kForwardingPorts; ++port) {
-        driver->getSwitchPort(port)
-            ->set8021QMode(Marvell88EE6176SwitchPort::ieee8021QFallback, false, false)
-            .ignoreErrorCheck();
-        driver->setPortState(port, Marvell88EE6176::forwarding).ignoreErrorCheck();
+        report.check(driver->getSwitchPort(port)->set8021QMode(
+                         Marvell88EE6176SwitchPort::ieee8021QFallback, false, false),
+                     "802.1Q mode");
+        report.check(driver->setPortState(port, Marvell88EE6176::forwarding), "forwarding");
     }
 }

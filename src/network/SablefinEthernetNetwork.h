@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+class Log;
 class SmiInterface;
 
 // The four-slot frame's internal Ethernet: two 88E6176 switches (switch 0
@@ -44,8 +45,12 @@ public:
     // Switch 0's controller-module PHY fixed at 100 Mbit/s full duplex with
     // forced MDI-X, the used PHYs of both switches powered up, VLAN 100 on
     // switch 0 and the ports 0 to 4 of both switches forwarding in 802.1Q
-    // fallback mode. Every driver error is dropped and the next step runs.
+    // fallback mode. A refused step does not stop the next; each switch
+    // that refused steps is one Error line ("Switch 0x04: 10 of 15 set-up
+    // steps refused, the first: PHY power-up").
     void setup();
+    // Where the set-up's refusals go (not owned; the main log by default).
+    void setLog(Log* log) { log_ = log; }
 
     // Switch 0 or 1; null for any other index.
     Marvell88EE6176* getSwitch(unsigned switchIndex);
@@ -63,6 +68,7 @@ private:
     void setupSwitch(unsigned switchIndex);
 
     SmiInterface* smiBus_;
+    Log* log_;
     // Declared before the drivers, which refer to them.
     std::array<std::unique_ptr<SmiIndirectAccessor>, kSwitchCount> accessors_;
     std::array<std::unique_ptr<Marvell88EE6176>, kSwitchCount> switches_;

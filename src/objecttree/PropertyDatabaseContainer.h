@@ -103,11 +103,16 @@ public:
         return static_cast<int>(result);
     }
 
-    // 0, T's refusal to write its text, or 10.
+    // 0, T's refusal to write its text, or 10; a failure is logged as a
+    // change's is, so an owner that stores a default need not.
     int save() override
     {
         char text[kStoredTextSize];
-        return store(text);
+        const int result = store(text);
+        if (result != BX3_OK) {
+            logFailedSave(result);
+        }
+        return result;
     }
 
     // 0 or 10; the row goes, the value in memory stays.
@@ -144,13 +149,8 @@ public:
             T::requestUpdate();
             return;
         }
+        logFailedSave(result);
         Bx3Node* parent = this->getParentNode();
-        const String path =
-            parent != nullptr ? parent->getPath().getFullPath() : String("INVALID_NODE_PATH");
-        PropertyDatabaseModel::getLog()->log(Log::Error, "DB", static_cast<unsigned int>(result),
-                                             "Failed to save property to database: %s %d %s",
-                                             path.data(), static_cast<int>(nodeId_.load()),
-                                             this->getName());
         if (parent == nullptr) {
             stored_ = text;
             T::requestUpdate();
@@ -214,6 +214,17 @@ private:
                                                               text) < 0
                    ? BX3_INTERNAL_ERROR
                    : BX3_OK;
+    }
+
+    void logFailedSave(int result)
+    {
+        Bx3Node* parent = this->getParentNode();
+        const String path =
+            parent != nullptr ? parent->getPath().getFullPath() : String("INVALID_NODE_PATH");
+        PropertyDatabaseModel::getLog()->log(Log::Error, "DB", static_cast<unsigned int>(result),
+                                             "Failed to save property to database: %s %d %s",
+                                             path.data(), static_cast<int>(nodeId_.load()),
+                                             this->getName());
     }
 
     // Where this thread is about to take the property lock first.

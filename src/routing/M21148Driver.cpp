@@ -121,22 +121,31 @@ ErrorCode M21148Driver::initM21148Driver()
 
 ErrorCode M21148Driver::setStandby()
 {
-    selectPage(kMainPage).ignoreErrorCheck();
+    ErrorCode result = selectPage(kMainPage);
+    if (result.hasError()) {
+        return result;
+    }
     return access_->modifyBits(kGeneralConfig, kStandbyBit, kStandbyBit);
 }
 
 ErrorCode M21148Driver::setWakeUp()
 {
-    selectPage(kMainPage).ignoreErrorCheck();
+    ErrorCode result = selectPage(kMainPage);
+    if (result.hasError()) {
+        return result;
+    }
     // Clears standby and rewrites bits 7-3 as the start-up does.
     return access_->modifyBits(kGeneralConfig, 0xF9, 0x98);
 }
 
 ErrorCode M21148Driver::readTemperature(unsigned short* word)
 {
-    selectPage(kMainPage).ignoreErrorCheck();
+    ErrorCode result = selectPage(kMainPage);
+    if (result.hasError()) {
+        return result;
+    }
     // A rising edge of the strobe starts a measurement.
-    ErrorCode result = access_->modifyBits(kTemperatureMonitoring, kTemperatureStrobe, 0);
+    result = access_->modifyBits(kTemperatureMonitoring, kTemperatureStrobe, 0);
     if (!result.hasError()) {
         result =
             access_->modifyBits(kTemperatureMonitoring, kTemperatureStrobe, kTemperatureStrobe);
@@ -160,10 +169,13 @@ ErrorCode M21148Driver::readTemperature(unsigned short* word)
 
 ErrorCode M21148Driver::getLos(unsigned long long* los)
 {
-    selectPage(kMainPage).ignoreErrorCheck();
+    ErrorCode result = selectPage(kMainPage);
+    if (result.hasError()) {
+        return result;
+    }
     unsigned char bytes[kLosRegisterCount] = {};
-    ErrorCode result = logged(access_->readBytes(kLosRegisters, bytes, kLosRegisterCount),
-                              kLosRegisters, "M21148: Cannot read LOS registers");
+    result = logged(access_->readBytes(kLosRegisters, bytes, kLosRegisterCount), kLosRegisters,
+                    "M21148: Cannot read LOS registers");
     if (!result.hasError()) {
         unsigned long long word = 0;
         for (unsigned int i = 0; i < kLosRegisterCount; ++i) {
@@ -268,7 +280,10 @@ ErrorCode M21148Driver::setCrosspoint(unsigned char configuration, unsigned int 
 
 ErrorCode M21148Driver::updateCrosspoint(unsigned char configuration)
 {
-    selectPage(kMainPage).ignoreErrorCheck();
+    ErrorCode result = selectPage(kMainPage);
+    if (result.hasError()) {
+        return result;
+    }
     return logged(access_->writeByte(kStrobe, configuration != 0 ? 0xD5 : 0x55), kStrobe,
                   "M21148: Cannot write strobe register");
 }
@@ -286,7 +301,9 @@ unsigned int M21148Driver::debugTransfer(unsigned char page, unsigned char lengt
         return 0;
     }
     LockGuard guard(mutex_);
-    selectPage(page).ignoreErrorCheck();
+    if (selectPage(page).hasError()) {
+        return 0;
+    }
     return move().hasError() ? 0 : length;
 }
 

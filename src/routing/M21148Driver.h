@@ -18,7 +18,10 @@ class M21148RegisterAccessInterface;
 // Only the debug-protocol transfers lock; every other caller holds lock()
 // around each call, so the remembered page and each read-modify-write stay
 // whole between threads. Failures are logged (Error, "HW") and returned,
-// never retried; arguments out of range give code 2 without a transfer.
+// never retried; arguments out of range give code 2 without a transfer. A
+// failed page selection ends every operation before its register access:
+// the chip is then on a page not known, where the access would reach
+// another register (a strobe written into a crosspoint register, say).
 class M21148Driver : public DebugProtocolCard
 {
 public:

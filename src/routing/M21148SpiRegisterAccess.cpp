@@ -1,10 +1,19 @@
 #include "routing/M21148SpiRegisterAccess.h"
 
+#include "runtime/CpuLog.h"
 #include "runtime/OsLockGuard.h"
 #include "runtime/hw/SpiDevice.h"
 
-M21148SpiRegisterAccess::M21148SpiRegisterAccess(SpiDevice* chip, SpiDevice* glitch)
-    : chip_(chip), glitch_(glitch)
+namespace {
+constexpr unsigned int kGlitchFails = 1;
+}
+
+M21148SpiRegisterAccess::M21148SpiRegisterAccess(SpiDevice* chip, SpiDevice* glitch,
+                                                 const std::string& name, Log* log)
+    : chip_(chip),
+      glitch_(glitch),
+      log_(log != nullptr ? log : CpuLog::getLog()),
+      glitchFault_("HW", name + " glitch transfer")
 {}
 
 ErrorCode M21148SpiRegisterAccess::readByte(unsigned char address, unsigned char* out)
@@ -77,5 +86,9 @@ ErrorCode M21148SpiRegisterAccess::writeAndVerifyByte(unsigned char address, uns
 
 void M21148SpiRegisterAccess::glitch()
 {
-    glitch_->exchange(nullptr, nullptr, 1).ignoreErrorCheck();
+    if (glitch_->exchange(nullptr, nullptr, 1).hasError()) {
+        glitchFault_.raise(log_, kGlitchFails, "fails after the chip's frames");
+    } else {
+        glitchFault_.clear(log_, "works again");
+    }
 }

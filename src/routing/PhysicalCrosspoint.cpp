@@ -840,6 +840,8 @@ bool PhysicalCrosspoint::reload(unsigned short first, unsigned short last)
     for (const auto& route : pulled) {
         (void)performConnect(route.first, route.second, false);  // pulled just above: free
     }
+    // No command waits on a reload: a route the hardware refuses now is
+    // logged and shown without its source, and the rooms learn it.
     (void)pushKeepingWhatWasTaken();
     endTransaction();
     if (!pendingChanges_.empty()) {

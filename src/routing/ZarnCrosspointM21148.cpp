@@ -6,6 +6,7 @@
 #include "runtime/hw/Gpio.h"
 
 #include <limits>
+#include <string>
 
 const short ZarnCrosspointM21148::kCelsius[16] = {-45, -40, -30, -25, -10, 20,  35,  50,
                                                   65,  80,  95,  110, 115, 125, 130, 135};
@@ -32,13 +33,18 @@ void ZarnCrosspointM21148::setUpChip(unsigned int chip)
 {
     chipDevices_[chip] = std::make_unique<SpiDevice>(chipBuses_[chip], &chipSettings_);
     glitchDevices_[chip] = std::make_unique<SpiDevice>(glitchBuses_[chip], &glitchSettings_);
-    accesses_[chip] = std::make_unique<M21148SpiRegisterAccess>(chipDevices_[chip].get(),
-                                                                glitchDevices_[chip].get());
+    accesses_[chip] = std::make_unique<M21148SpiRegisterAccess>(
+        chipDevices_[chip].get(), glitchDevices_[chip].get(),
+        "M21148 chip #" + std::to_string(chip), log_);
     drivers_[chip] = std::make_unique<M21148Driver>(accesses_[chip].get(), log_);
     driverArray_[chip] = drivers_[chip].get();
-    // The chip's page is not known after a reset.
-    drivers_[chip]->forcePage(0).ignoreErrorCheck();
-    drivers_[chip]->initM21148Driver().ignoreErrorCheck();
+    // The chip's page is not known after a reset; without page 0 the start-up
+    // would write other registers. Each failure is logged by the driver, and
+    // the crosspoint works with what the chip takes: a lane it refuses
+    // refuses the outputs switched over it.
+    if (!drivers_[chip]->forcePage(0).hasError()) {
+        drivers_[chip]->initM21148Driver().ignoreErrorCheck();
+    }
 }
 
 bool ZarnCrosspointM21148::init()
@@ -47,13 +53,18 @@ bool ZarnCrosspointM21148::init()
         return true;
     }
     if (update_ != nullptr) {
-        update_->configureOutput(false).ignoreErrorCheck();
-        update_->clear().ignoreErrorCheck();
+        // Logged as a commit's pulse logs it; a commit whose pulse fails
+        // refuses its outputs, so a line that stays refused is seen there.
+        const bool output = !update_->configureOutput(false).hasError();
+        if (!output || update_->clear().hasError()) {
+            log_->log(Log::Error, "HW", 0, "Cannot pull down updateGpio");
+        }
     }
     for (unsigned int chip = 0; chip < kChipCount; ++chip) {
         setUpChip(chip);
     }
-    // Nothing else reaches the chips yet: no lock.
+    // Nothing else reaches the chips yet: no lock. The driver logs each
+    // refused lane setting; the lane keeps what the chip had.
     for (const std::unique_ptr<M21148Driver>& driver : drivers_) {
         for (unsigned char lane = 0; lane < M21148Driver::OUTPUT_COUNT; ++lane) {
             driver->setInputEqu(lane, kStartEqualisation).ignoreErrorCheck();

@@ -176,6 +176,26 @@ TEST_F(ZarnGpioTest, ALineTheDeviceRefusesFailsItsBusOperationAndTheStateWordSti
     EXPECT_EQ(state, 0x01u);
 }
 
+// A setter has no result: what the device refuses is logged, by line.
+TEST_F(ZarnGpioTest, ALevelASetterCannotDriveIsLogged)
+{
+    ZarnGpio gpio;
+    LogCapture log;
+    io_.onIoctl([](const FakeDeviceIo::Ioctl& call, void*) {
+        if (call.request == 671) {  // ZrcpReset
+            errno = EIO;
+            return -1;
+        }
+        return 0;
+    });
+
+    gpio.setZrcpReset(true);
+    gpio.setHsmbReset(false);
+
+    EXPECT_EQ(log.count("/dev/zarngpio refused level 1 on line 5"), 1);
+    EXPECT_EQ(log.count("refused"), 1);
+}
+
 TEST_F(ZarnGpioTest, ExpanderIsStartedAtItsFrameAddressAndHandedOut)
 {
     ZarnGpio gpio;

@@ -150,7 +150,9 @@ TEST_F(ZarnStmpeLiveLedTest, ExpanderThatDoesNotAnswerIsGivenUpAfterItsFirstWrit
     EXPECT_EQ(log_.count("Giving up STMPE live LED control."), 1);
 }
 
-TEST_F(ZarnStmpeLiveLedTest, LaterFailedWritesAreLoggedEachTimeAndKeepTheState)
+// The ticks write every 2 s: refusals are told when they start and when
+// they end, not once a tick.
+TEST_F(ZarnStmpeLiveLedTest, LaterFailedWritesAreLoggedWhenTheyStartAndEndAndKeepTheState)
 {
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     takeExpander();
@@ -158,26 +160,39 @@ TEST_F(ZarnStmpeLiveLedTest, LaterFailedWritesAreLoggedEachTimeAndKeepTheState)
 
     led->tick();
     led->tick();
+    led->tick();
 
     EXPECT_FALSE(led->isGreenLit());
     EXPECT_EQ(led->getI2cStatus(), 0);
-    EXPECT_EQ(takeExpander(), (Lines{"W11=80", "W11=80"}));
-    EXPECT_EQ(log_.count("I2C transaction failed for ledOn() with ErrorCode 2"), 2);
+    EXPECT_EQ(takeExpander(), (Lines{"W11=80", "W11=80", "W11=80"}));
+    EXPECT_EQ(log_.count("I2C transaction failed for ledOn() with ErrorCode 2"), 1);
 
     platform_.bus.answer = nullptr;
     led->tick();
-    EXPECT_TRUE(led->isGreenLit());
+    led->tick();
+    EXPECT_FALSE(led->isGreenLit());
+    EXPECT_EQ(takeExpander(), (Lines{"W11=80", "W10=80"}));
+    EXPECT_EQ(log_.count("The expander takes the live LED's writes again"), 1);
+    EXPECT_EQ(log_.count("I2C transaction failed"), 1);
 }
 
-TEST_F(ZarnStmpeLiveLedTest, MissingSysfsFileDoesNotStopTheBlinking)
+TEST_F(ZarnStmpeLiveLedTest, MissingSysfsFileDoesNotStopTheBlinkingAndIsLoggedOnce)
 {
     platform_.io.clear();
     FakeDeviceIo bare;  // no sysfs file
     ZarnStmpeLiveLed* led = ZarnStmpeLiveLed::getInstance();
     led->tick();
+    led->tick();
 
-    EXPECT_TRUE(led->isGreenLit());
+    EXPECT_FALSE(led->isGreenLit());
     EXPECT_TRUE(bare.writes().empty());
+    EXPECT_EQ(log_.count(std::string(ZarnStmpeLiveLed::kSysfsLedPath) +
+                         ": cannot be written: No such file or directory"),
+              1);
+    bare.addNode(bxr::SystemRoot::resolve(ZarnStmpeLiveLed::kSysfsLedPath));
+    led->tick();
+    EXPECT_EQ(bare.writes().size(), 1u);
+    EXPECT_EQ(log_.count(std::string(ZarnStmpeLiveLed::kSysfsLedPath) + ": written again"), 1);
 }
 
 }  // namespace

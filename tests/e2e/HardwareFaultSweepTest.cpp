@@ -3,17 +3,27 @@
 // an error, or what it reports is true. Each case is one daemon on one
 // chassis, whose requests run in turn under each fault: the fault is set,
 // the request answers, a read shows what the hardware carries, the fault is
-// cleared, and the same request then works.
+// cleared, and the same request then works. An output that no request sets
+// (the live LED's tick) has a row without a request: its fault is logged
+// when it starts and when it ends.
 #include "DaemonSession.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* kAvOverIpServer = "avx";
+// The sandbox's network service, which "systemctl restart network" runs:
+// the test puts a failing one in its place.
+constexpr const char* kNetworkService = "network-service";
+// A seated board's switch of the control socket ("board IB1 dead"): the
+// fault's kind is the level it is set to, "0" clears it.
+constexpr const char* kBoardSwitch = "board ";
 
 // One fault of the chassis's table ("fault <target> <kind>").
 struct Fault
@@ -60,6 +70,18 @@ struct Request
         const char* again;
     } logged;
     std::vector<Fault> faults;
+    // Asked before each read: what brings the effect into view.
+    std::vector<const char*> refresh = {};
+    // The reads' answers are whole lines, not their beginnings.
+    bool wholeRead = false;
+};
+
+// A BX3 read and the answer it must reach, after the lines that bring it.
+struct Ready
+{
+    std::string read;
+    std::string answer;
+    std::vector<std::string> first = {};
 };
 
 struct Chassis
@@ -71,10 +93,14 @@ struct Chassis
     // Control socket commands before the requests (boards to seat).
     std::vector<std::string> setUp;
     // BX3 reads and the answer each must reach before the requests.
-    std::vector<std::pair<std::string, std::string>> ready;
+    std::vector<Ready> ready;
     // BX3 requests once it is, before the requests (what they use).
     std::vector<const char*> once;
     std::vector<Request> requests;
+    // The daemon build, and whether it reaches the boards at its table's
+    // own addresses (no "--boardemu").
+    const char* program = ZARN_CORE_PATH;
+    bool tableAddresses = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Chassis& c)
@@ -85,6 +111,8 @@ std::ostream& operator<<(std::ostream& out, const Chassis& c)
 class HardwareFaultSweep : public DaemonSession, public ::testing::WithParamInterface<Chassis>
 {
 protected:
+    HardwareFaultSweep() : DaemonSession(GetParam().program) {}
+
     // The BX3 line's answer; a failure names the row.
     void expectBeginsWith(const std::string& got, const std::string& expected,
                           const std::string& row)
@@ -95,13 +123,36 @@ protected:
 
     // The read's answer, within the patience: some effects show once the
     // hardware answered.
-    void expectReads(const std::string& read, const std::string& expected, const std::string& row)
+    void expectReads(const Request& request, const std::string& expected, const std::string& row)
     {
+        const bool whole = request.wholeRead;
         EXPECT_TRUE(awaitValue(
-            "\"" + expected + "\" to \"" + read + "\"", [&] { return client_->ask(read); },
-            [&](const std::string& got) { return got.compare(0, expected.size(), expected) == 0; },
+            "\"" + expected + "\" to \"" + request.read + "\"",
+            [&] {
+                for (const char* line : request.refresh) {
+                    client_->ask(line);
+                }
+                return client_->ask(request.read);
+            },
+            [&](const std::string& got) {
+                return whole ? got == expected : got.compare(0, expected.size(), expected) == 0;
+            },
             kPatienceMs))
             << row;
+    }
+
+    // Until the read answers, after the lines that bring it.
+    ::testing::AssertionResult reach(const Ready& ready)
+    {
+        return awaitValue(
+            "\"" + ready.answer + "\" to \"" + ready.read + "\"",
+            [&] {
+                for (const std::string& line : ready.first) {
+                    client_->ask(line);
+                }
+                return client_->ask(ready.read);
+            },
+            [&](const std::string& got) { return got == ready.answer; }, kPatienceMs);
     }
 
     // A request that makes the state a row starts from.
@@ -119,13 +170,48 @@ protected:
         }
     }
 
-    // The AV-over-IP server's faults are a command of its own.
+    // The AV-over-IP server's faults are a command of its own, a board's
+    // switches are set to a level.
     static std::string faultCommand(const Fault& fault, const std::string& kind)
     {
-        if (std::string(fault.target) == kAvOverIpServer) {
-            return std::string("avx fault ") + kind;
+        const std::string target = fault.target;
+        if (target == kAvOverIpServer) {
+            return "avx fault " + kind;
         }
-        return std::string("fault ") + fault.target + " " + kind;
+        if (target.compare(0, std::strlen(kBoardSwitch), kBoardSwitch) == 0) {
+            return target + " " + (kind == "none" ? "0" : kind);
+        }
+        return "fault " + target + " " + kind;
+    }
+
+    // The network service fails at once, changing nothing, until "none"
+    // puts the sandbox's own back.
+    void setNetworkServiceFault(const std::string& kind, const std::string& row)
+    {
+        const std::string service = core_.sandbox() + "/sim/network-service";
+        if (kind == "none") {
+            std::filesystem::rename(service + ".kept", service);
+            return;
+        }
+        ASSERT_EQ(kind, "error") << row;
+        std::filesystem::rename(service, service + ".kept");
+        std::ofstream(service) << "exit 1\n";
+    }
+
+    void setFault(const Fault& fault, const std::string& kind, const std::string& row)
+    {
+        if (std::string(fault.target) == kNetworkService) {
+            ASSERT_NO_FATAL_FAILURE(setNetworkServiceFault(kind, row));
+            return;
+        }
+        ASSERT_EQ(chassis().send(faultCommand(fault, kind)), "ok") << row;
+    }
+
+    void ask(const Request& request, const std::string& expected, const std::string& row)
+    {
+        if (*request.request != '\0') {
+            expectBeginsWith(client_->ask(request.request), expected, row);
+        }
     }
 
     void sweep(const Request& request, const Fault& fault)
@@ -133,32 +219,30 @@ protected:
         const std::string row =
             std::string(request.name) + " under " + fault.target + " " + fault.kind;
         ASSERT_NO_FATAL_FAILURE(prepare(request, row));
-        ASSERT_EQ(chassis().send(faultCommand(fault, fault.kind)), "ok") << row;
         const bool logged = fault.outcome == Fault::logged;
         const int failingBefore = logged ? core_.countLogged(request.logged.failing) : 0;
         const int againBefore = logged ? core_.countLogged(request.logged.again) : 0;
+        ASSERT_NO_FATAL_FAILURE(setFault(fault, fault.kind, row));
         const bool refused = fault.outcome == Fault::refused || fault.outcome == Fault::wedges;
-        expectBeginsWith(client_->ask(request.request),
-                         refused ? request.refusedAnswer : request.answer, row);
+        ask(request, refused ? request.refusedAnswer : request.answer, row);
         if (*request.read != '\0') {
-            expectReads(request.read, refused ? request.unchanged : request.changed, row);
+            expectReads(request, refused ? request.unchanged : request.changed, row);
         }
         if (logged) {
             EXPECT_TRUE(core_.awaitLogged(request.logged.failing, failingBefore + 1)) << row;
         }
-        ASSERT_EQ(chassis().send(faultCommand(fault, "none")), "ok") << row;
+        ASSERT_NO_FATAL_FAILURE(setFault(fault, "none", row));
         if (logged) {
             EXPECT_TRUE(core_.awaitLogged(request.logged.again, againBefore + 1)) << row;
         }
         if (fault.outcome == Fault::wedges) {
-            expectBeginsWith(client_->ask(request.request), request.refusedAnswer,
-                             row + ", cleared");
+            ask(request, request.refusedAnswer, row + ", cleared");
             return;
         }
         ASSERT_NO_FATAL_FAILURE(prepare(request, row + ", cleared"));
-        expectBeginsWith(client_->ask(request.request), request.answer, row + ", cleared");
+        ask(request, request.answer, row + ", cleared");
         if (*request.read != '\0') {
-            expectReads(request.read, request.changed, row + ", cleared");
+            expectReads(request, request.changed, row + ", cleared");
         }
     }
 };
@@ -170,12 +254,21 @@ TEST_P(HardwareFaultSweep, ARequestTheHardwareRefusesAnswersAnErrorOrReportsTheT
         std::filesystem::create_directories(core_.sandbox() + "/proc");
         std::ofstream(core_.sandbox() + "/proc/cmdline") << c.kernelCommandLine << "\n";
     }
-    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    if (c.tableAddresses) {
+        ASSERT_TRUE(core_.startWith({"--usrif", CoreProcess::kInterface, "--dbpath",
+                                     core_.databasePath(), "--ctrlns", core_.controlNamespace()}))
+            << core_.output();
+        ASSERT_TRUE(core_.waitForPort()) << core_.output();
+        client_ = std::make_unique<Bx3Client>(core_.connect());
+        ASSERT_TRUE(client_->isConnected());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    }
     for (const std::string& command : c.setUp) {
         ASSERT_EQ(chassis().send(command), "ok") << command;
     }
-    for (const auto& read : c.ready) {
-        ASSERT_TRUE(waitFor(read.first, read.second)) << client_->ask(read.first);
+    for (const Ready& ready : c.ready) {
+        ASSERT_TRUE(reach(ready));
     }
     for (const char* line : c.once) {
         ASSERT_NO_FATAL_FAILURE(askAccepted(line, c.name));
@@ -196,7 +289,8 @@ const char* const kVideoStatus = "GET /MEDIA/XP/VIDEO.DestinationConnectionStatu
 const char* const kAudioStatus = "GET /MEDIA/XP/AUDIO.DestinationConnectionStatus";
 
 // The chips of the VIDEO layer, their glitch node and the update line. The
-// glitch byte after a chip's frame is not looked at, the frame is.
+// chip's frame decides, not the glitch byte after it, whose failing node is
+// logged.
 const std::vector<Fault> kVideoFaults = {
     {"/dev/spidev3.0", "error", kRefused},  {"/dev/spidev3.0", "timeout", kRefused},
     {"/dev/spidev3.0", "nack", kRefused},   {"/dev/spidev3.1", "error", kRefused},
@@ -372,12 +466,32 @@ const Chassis kPanelAndFrame = {
          "",
          {},
          kClockFaults},
-        // The line cannot be read back: it shows what was asked.
+        // The lines cannot be read back: they show what was asked.
         {"BootLine",
          {"SET /SYS/DEBUG.BootRs=true"},
          "SET /SYS/DEBUG.BootRs=false",
          "pE /SYS/DEBUG.BootRs %E010: Internal error",
          "pw /SYS/DEBUG.BootRs=false",
+         "",
+         "",
+         "",
+         {},
+         kFrameLineFaults},
+        {"EthernetBootLine",
+         {"SET /SYS/DEBUG.BootEth=true"},
+         "SET /SYS/DEBUG.BootEth=false",
+         "pE /SYS/DEBUG.BootEth %E010: Internal error",
+         "pw /SYS/DEBUG.BootEth=false",
+         "",
+         "",
+         "",
+         {},
+         kFrameLineFaults},
+        {"BoardPowerLine",
+         {"SET /SYS/DEBUG.PowerEnable=false"},
+         "SET /SYS/DEBUG.PowerEnable=true",
+         "pE /SYS/DEBUG.PowerEnable %E010: Internal error",
+         "pw /SYS/DEBUG.PowerEnable=true",
          "",
          "",
          "",
@@ -397,6 +511,158 @@ const Chassis kPanelAndFrame = {
          {"HSMB fan 1 does not take its duty", "HSMB fan 1 takes its duty 120 again"},
          kHsmbMonitorFaults},
     },
+};
+
+// The live LED's expander, and the sysfs LED it is mirrored into.
+const char* const kLiveLedFile = "/sys/class/leds/live-v12/brightness";
+const std::vector<Fault> kLiveLedExpanderFaults = {
+    {"i2c-1:41", "nack", kLogged},
+    {"i2c-1:41", "timeout", kLogged},
+    {"i2c-1:41", "error", kLogged},
+    {"/dev/i2c-1", "error", kLogged},
+};
+const std::vector<Fault> kLiveLedFileFaults = {
+    {kLiveLedFile, "error", kLogged},
+    {kLiveLedFile, "missing", kLogged},
+};
+
+// No request sets the live LED: its tick writes it every 2 s, and what the
+// LED refuses is logged when that starts and when it ends.
+const Chassis kLiveLed = {
+    "LiveLed",
+    "",
+    {},
+    {},
+    {},
+    {
+        {"LiveLedExpander",
+         {},
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         {"I2C transaction failed for led", "The expander takes the live LED's writes again"},
+         kLiveLedExpanderFaults},
+        {"LiveLedFile",
+         {},
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         {"live-v12/brightness: cannot be written", "live-v12/brightness: written again"},
+         kLiveLedFileFaults},
+    },
+};
+
+// The user interface's settings: an apply restarts the network service,
+// which may fail. The read is the address usr0 has.
+const Chassis kUserNetwork = {
+    "UserNetwork",
+    "",
+    {},
+    {},
+    {"SET /MANAGEMENT/NETWORK.DhcpEnabled=false",
+     "SET /MANAGEMENT/NETWORK.StaticNetworkMask=255.255.255.0",
+     "SET /MANAGEMENT/NETWORK.StaticGatewayAddress=192.168.0.1"},
+    {
+        {"NetworkApply",
+         {"SET /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.50",
+          "CALL /MANAGEMENT/NETWORK:applySettings()",
+          "SET /MANAGEMENT/NETWORK.StaticIpAddress=192.168.0.51"},
+         "CALL /MANAGEMENT/NETWORK:applySettings()",
+         "mE /MANAGEMENT/NETWORK:applySettings %E010: Internal error",
+         "mO /MANAGEMENT/NETWORK:applySettings=",
+         "GET /MANAGEMENT/NETWORK.IpAddress",
+         "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.50",
+         "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.51",
+         {},
+         {{kNetworkService, "error", kRefused}},
+         {},
+         true},
+    },
+};
+
+// Each edit starts from a board just booted, whose record the editor read.
+const std::vector<const char*> kEditedName = {
+    "SET /SYS/IB1.ResetPin=false", "SET /SYS/IB1.ResetPin=true", "CALL /SYS/IB1/FWP2:read()",
+    "SET /SYS/IB1/FWP2.DeviceName=Swept"};
+
+// The expander that holds the slots' reset lines: a refused pin reads as
+// refused too.
+const std::vector<Fault> kExpanderFaults = {
+    {"i2c-2:20", "nack", kRefused},
+    {"i2c-2:20", "timeout", kRefused},
+    {"i2c-2:20", "error", kRefused},
+    {"/dev/i2c-2", "error", kRefused},
+};
+
+// The production daemon writes a board's identity through its updater and
+// drives the boards' lines; IB1's board answers at its table address.
+const Chassis kProduction = {
+    "Production",
+    "",
+    {"seat IB1 IB"},
+    {{"GET /SYS/IB1/FWP2.SerialNumber",
+      "pw /SYS/IB1/FWP2.SerialNumber=SIM-IB1",
+      {"SET /SYS/IB1.ResetPin=true", "CALL /SYS/IB1/FWP2:read()"}}},
+    {},
+    {
+        // The board says success and keeps the record without its name.
+        {"IdentityWriteKeptOtherwise",
+         kEditedName,
+         "CALL /SYS/IB1/FWP2:writeUid()",
+         "mE /SYS/IB1/FWP2:writeUid %E010: Internal error",
+         "mO /SYS/IB1/FWP2:writeUid=",
+         "GET /SYS/IB1/FWP2.DeviceName",
+         "pw /SYS/IB1/FWP2.DeviceName=",
+         "pw /SYS/IB1/FWP2.DeviceName=Swept",
+         {},
+         {{"board IB1 dropname", "1", kRefused}},
+         {"CALL /SYS/IB1/FWP2:read()"},
+         true},
+        // Silent until it boots again: nothing is written.
+        {"IdentityWriteDeadBoard",
+         kEditedName,
+         "CALL /SYS/IB1/FWP2:writeUid()",
+         "mE /SYS/IB1/FWP2:writeUid %E010: Internal error",
+         "mO /SYS/IB1/FWP2:writeUid=",
+         "GET /SYS/IB1/FWP2.DeviceName",
+         "pw /SYS/IB1/FWP2.DeviceName=No response",
+         "pw /SYS/IB1/FWP2.DeviceName=Swept",
+         {},
+         {{"board IB1 dead", "1", kRefused}},
+         {"CALL /SYS/IB1/FWP2:read()"},
+         true},
+        {"BoardsEthernetBootLine",
+         {"SET /SYS.BootEthPin=true"},
+         "SET /SYS.BootEthPin=false",
+         "pE /SYS.BootEthPin %E010: Internal error",
+         "pw /SYS.BootEthPin=false",
+         "",
+         "",
+         "",
+         {},
+         kFrameLineFaults},
+        // Last: IB1 stays held in reset.
+        {"SlotResetLine",
+         {"SET /SYS/IB1.ResetPin=true"},
+         "SET /SYS/IB1.ResetPin=false",
+         "pE /SYS/IB1.ResetPin %E010: Internal error",
+         "pw /SYS/IB1.ResetPin=false",
+         "GET /SYS/IB1.ResetPin",
+         "pE /SYS/IB1.ResetPin %E010: Internal error",
+         "pw /SYS/IB1.ResetPin=false",
+         {},
+         kExpanderFaults,
+         {},
+         true},
+    },
+    ZARN_CORE_PRODUCTION_PATH,
+    true,
 };
 
 const char* const kCmdResult = "GET /SYS/OB3/AVXPORT1.CmdResult";
@@ -486,7 +752,8 @@ const Chassis kSerialControl = {
     },
 };
 
-const Chassis kChassis[] = {kCrosspoints, kPanelAndFrame, kExtender, kSerialControl};
+const Chassis kChassis[] = {kCrosspoints, kPanelAndFrame, kLiveLed,      kUserNetwork,
+                            kProduction,  kExtender,      kSerialControl};
 
 std::string chassisName(const ::testing::TestParamInfo<Chassis>& param)
 {

@@ -104,8 +104,9 @@ TEST_F(IdentityEditorTest, AnOperatorReadsEditsAndWritesABoardsRecord)
     EXPECT_EQ(client_->ask("CALL /SYS/IB1/DEBUG/FWP2:writeUid()"),
               "mO /SYS/IB1/DEBUG/FWP2:writeUid=");
     const Lines requests = requestsTo("IB1");
-    ASSERT_EQ(requests.size(), 4U);
+    ASSERT_EQ(requests.size(), 5U);
     EXPECT_EQ(requests[2], "getuid { index: 0 }");
+    EXPECT_EQ(requests[4], "getuid { index: 0 }") << "the read-back";
     EXPECT_NE(requests[3].find("hwversion { majorversion: 1 minorversion: 2 smdvariant: 0 "
                                "thdvariant: 1 productvariant: 2 moddingvariant: 3 }"),
               std::string::npos)

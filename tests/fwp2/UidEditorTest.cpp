@@ -235,8 +235,9 @@ TEST_P(UidEditorHwVersionTest, WriteUidSendsTheVersionTheTextGives)
     EXPECT_EQ(call("writeUid"), BX3_OK);
 
     const std::vector<std::string> requests = received();
-    ASSERT_EQ(requests.size(), 4U);
+    ASSERT_EQ(requests.size(), 5U);
     EXPECT_EQ(requests[2], kGetUid);
+    EXPECT_EQ(requests[4], kGetUid) << "the read-back";
     const std::string body = fwp2_test::requestBody(bytes(requests[3].c_str()));
     const ProgramRun run = fwp2_test::protoc().decode("Brennix.Fwp2Protocol.Command", body);
     ASSERT_TRUE(run.succeeded()) << run.output;
@@ -355,6 +356,22 @@ TEST_F(UidEditorTest, AWriteTheBoardDidNotConfirmAnswersTen)
     updater_.setFaults({});
     EXPECT_EQ(call("writeUid"), BX3_OK);
     EXPECT_EQ(updater_.getIdentity().serialnumber(), "S-0003");
+}
+
+// What the board holds is read back: a board that says success and keeps
+// another record is a failed write.
+TEST_F(UidEditorTest, ARecordTheBoardKeepsOtherwiseAnswersTen)
+{
+    ASSERT_EQ(call("read"), BX3_OK);
+    ASSERT_EQ(set("DeviceName", "Edited"), BX3_OK);
+    updater_.setDropsDeviceName(true);
+    EXPECT_EQ(call("writeUid"), BX3_INTERNAL_ERROR);
+    EXPECT_EQ(updater_.getIdentity().devicename(), "");
+    EXPECT_EQ(received().back(), kGetUid);
+
+    updater_.setDropsDeviceName(false);
+    EXPECT_EQ(call("writeUid"), BX3_OK);
+    EXPECT_EQ(updater_.getIdentity().devicename(), "Edited");
 }
 
 TEST_F(UidEditorTest, SetModeTakesOnlyABootModeNumber)

@@ -141,14 +141,16 @@ TEST_F(PropertyDatabaseContainerTest, PropertyOnNoNodeTouchesNoRow)
     EXPECT_EQ(BX3_INTERNAL_ERROR, loose.remove());
 
     // Nowhere to store it, so nothing to disagree with: the value stays.
+    // The save and the change are each logged.
     EXPECT_EQ(BX3_OK, loose.setValue("kept"));
     EXPECT_EQ("kept", text(loose));
-    ASSERT_EQ(1u, log_.entries().size());
-    const RecordingLog::Entry entry = log_.entries()[0];
-    EXPECT_EQ(Log::Error, entry.level);
-    EXPECT_EQ("DB", entry.tag);
-    EXPECT_EQ(unsigned(BX3_INTERNAL_ERROR), entry.code);
-    EXPECT_EQ("Failed to save property to database: INVALID_NODE_PATH 0 Text", entry.text);
+    ASSERT_EQ(2u, log_.entries().size());
+    for (const RecordingLog::Entry& entry : log_.entries()) {
+        EXPECT_EQ(Log::Error, entry.level);
+        EXPECT_EQ("DB", entry.tag);
+        EXPECT_EQ(unsigned(BX3_INTERNAL_ERROR), entry.code);
+        EXPECT_EQ("Failed to save property to database: INVALID_NODE_PATH 0 Text", entry.text);
+    }
 
     SqlProbe probe(path_);
     EXPECT_EQ("0", probe.scalar("SELECT COUNT(*) FROM nodes;"));

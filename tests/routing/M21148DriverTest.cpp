@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,46 @@ TEST_F(M21148DriverTest, AFailedPageWriteIsWrittenAgainOnTheNextAccess)
     ASSERT_FALSE(driver_.setCrosspoint(0, 46, 23).hasError());
     EXPECT_EQ(chip_.accessesOf("W"), (Lines{"W 00:FF=03", "W 00:FF=03", "W 03:17=2E"}));
     EXPECT_TRUE(chip_.registers[0].count(0x17) == 0);
+}
+
+// The chip is then on a page not known: a register access there would
+// reach another register (the strobe 0x55 into a crosspoint register).
+TEST_F(M21148DriverTest, AFailedPageSelectionEndsTheOperationBeforeItsAccess)
+{
+    unsigned short word = 0;
+    unsigned long long los = 0;
+    unsigned char data[1] = {0x55};
+    const struct
+    {
+        const char* name;
+        std::function<bool(M21148Driver&)> fails;
+    } cases[] = {
+        {"standby", [](M21148Driver& d) { return d.setStandby().hasError(); }},
+        {"wake-up", [](M21148Driver& d) { return d.setWakeUp().hasError(); }},
+        {"temperature", [&](M21148Driver& d) { return d.readTemperature(&word).hasError(); }},
+        {"LOS", [&](M21148Driver& d) { return d.getLos(&los).hasError(); }},
+        {"strobe", [](M21148Driver& d) { return d.updateCrosspoint(0).hasError(); }},
+        {"debug read",
+         [&](M21148Driver& d) { return d.DebugProtocol__Read(0u, 0u, 0u, 0x04u, 1, data) == 0; }},
+        {"debug write",
+         [&](M21148Driver& d) { return d.DebugProtocol__Write(0u, 0u, 0u, 0x04u, 1, data) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PagedRegisterAccess access;
+        RecordingLog caseLog;
+        M21148Driver driver(&access, &caseLog);
+        ASSERT_FALSE(driver.setReceiverEnabled(4, true).hasError());  // now on page 8
+        const size_t before = access.accesses.size();
+        access.failing = 1;
+        EXPECT_TRUE(c.fails(driver));
+        EXPECT_EQ(Lines(access.accesses.begin() + static_cast<long>(before), access.accesses.end()),
+                  (Lines{"W 08:FF=00"}));
+        ASSERT_EQ(caseLog.entries().size(), 1u);
+        EXPECT_EQ(caseLog.entries()[0].text, "M21148: Cannot select page");
+        // The next operation selects the page again and goes through.
+        EXPECT_FALSE(c.fails(driver));
+    }
 }
 
 TEST_F(M21148DriverTest, ArgumentsOutOfRangeAreRefusedWithoutAnAccess)

@@ -283,6 +283,56 @@ TEST_F(EthernetNetworkTest, AFailingCecuPhyIsReportedAndTheSetUpGoesOn)
     EXPECT_EQ(vectorOf(0x08, kMdns), 0x3FE);
 }
 
+// A fault on one switch's bus or unit during the set-up, and the line it
+// is told in.
+struct SetUpFault
+{
+    const char* target;
+    sim::FaultKind kind;
+    const char* line;
+    uint8_t other;  // a switch that is set up all the same
+};
+
+std::ostream& operator<<(std::ostream& out, const SetUpFault& fault)
+{
+    return out << fault.target;
+}
+
+class FabricSetUpFaultTest : public EthernetNetworkTest,
+                             public ::testing::WithParamInterface<SetUpFault>
+{
+};
+
+// A switch's refused steps are one Error line naming it and its first
+// refused step; the other switches are set up all the same.
+TEST_P(FabricSetUpFaultTest, RefusedStepsAreOneLineASwitchAndTheOthersAreSetUp)
+{
+    const SetUpFault& fault = GetParam();
+    chassis_->faults().set(fault.target, fault.kind);
+    build();
+    network_->setup();
+    std::vector<std::string> errors;
+    for (const RecordingLog::Entry& entry : log_.entries()) {
+        if (entry.level == Log::Error) {
+            errors.push_back(entry.tag + " " + entry.text);
+        }
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{std::string("EthernetNetwork ") + fault.line});
+    EXPECT_EQ(switches_[fault.other]->vtu().count(100), 1u);
+    EXPECT_EQ(switches_[fault.other]->atu().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FabricSetUpFaultTest,
+    ::testing::Values(
+        SetUpFault{"smi:04", sim::FaultKind::nack,
+                   "Switch 0x04: 54 of 54 set-up steps refused, the first: PHY power-up", 0x08},
+        SetUpFault{"switch:02:vtu", sim::FaultKind::busy,
+                   "Switch 0x02: 1 of 35 set-up steps refused, the first: VLAN 100", 0x04},
+        SetUpFault{"switch:08:atu", sim::FaultKind::busy,
+                   "Switch 0x08: 2 of 50 set-up steps refused, the first: static multicast entry",
+                   0x02}));
+
 class AudioRoutingTest : public EthernetNetworkTest
 {
 protected:

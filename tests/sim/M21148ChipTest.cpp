@@ -185,6 +185,33 @@ TEST_F(M21148ChipTest, AFailedPageSelectIsSelectedAgainOnTheNextAccess)
     EXPECT_EQ(logged[1], "HW XP: Cannot connect input #46 to output #23 on Xp chip #0 (red)");
 }
 
+// The chip has its bits once its frame is through: a switch whose glitch
+// transfers fail is carried, and the glitch node's fault is told when it
+// starts and when it ends, not once a frame.
+TEST_F(M21148ChipTest, AFailingGlitchNodeIsLoggedOnceAndTheSwitchIsCarried)
+{
+    ASSERT_NO_FATAL_FAILURE(build());
+    CrosspointHardwareInterface* router = board_->getCrosspointHardwareInterface();
+    chassis_->faults().set("/dev/spidev3.2", sim::FaultKind::error);
+    router->connect(1, 2);
+    EXPECT_TRUE(router->commit().empty());
+    board_->tick();
+    router->connect(3, 2);
+    EXPECT_TRUE(router->commit().empty());
+    EXPECT_EQ(chips_[0]->activeInput(23), 36);
+    EXPECT_EQ(chips_[1]->activeInput(22), 39);
+    EXPECT_EQ(messages(),
+              (Lines{"HW M21148 chip #0 glitch transfer: fails after the chip's frames",
+                     "HW M21148 chip #1 glitch transfer: fails after the chip's frames"}));
+    chassis_->faults().set("/dev/spidev3.2", sim::FaultKind::none);
+    board_->tick();
+    board_->tick();
+    const Lines logged = messages();
+    EXPECT_EQ(Lines(logged.begin() + 2, logged.end()),
+              (Lines{"HW M21148 chip #0 glitch transfer: works again",
+                     "HW M21148 chip #1 glitch transfer: works again"}));
+}
+
 TEST_F(M21148ChipTest, TemperaturesAreTheMeanOfFourSensorsOrNotANumber)
 {
     ASSERT_NO_FATAL_FAILURE(build());

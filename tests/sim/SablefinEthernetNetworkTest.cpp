@@ -9,6 +9,7 @@
 #include "network/SablefinEthernetNode.h"
 #include "objecttree/ChildNodeNameList.h"
 #include "objecttree/Property.h"
+#include "objecttree/RecordingLog.h"
 #include "runtime/hw/Platform.h"
 #include "sim/MarvellSwitchChip.h"
 #include "sim/SimPlatform.h"
@@ -109,12 +110,24 @@ TEST_F(SablefinEthernetNetworkTest, SetUpProgramsBothSwitchesInOrder)
     EXPECT_TRUE(switches_[1]->atu().empty());
 }
 
+// Each switch's refusals are one line.
 TEST_F(SablefinEthernetNetworkTest, WithoutTheSmiDeviceTheSetUpGoesThroughAndWritesNothing)
 {
     chassis_->faults().set("/dev/smi", sim::FaultKind::missing);
+    RecordingLog log;
+    network_->setLog(&log);
     network_->setup();
     EXPECT_EQ(switchWrites(), Lines{});
     EXPECT_TRUE(switches_[0]->vtu().empty());
+    Lines told;
+    for (const RecordingLog::Entry& entry : log.entries()) {
+        told.push_back(std::to_string(entry.level) + " " + entry.tag + " " + entry.text);
+    }
+    const std::string error = std::to_string(Log::Error) + " EthernetNetwork ";
+    EXPECT_EQ(told, (Lines{error + "Switch 0x02: 18 of 18 set-up steps refused, the first: "
+                                   "CECU PHY MDI-X",
+                           error + "Switch 0x04: 15 of 15 set-up steps refused, the first: "
+                                   "PHY power-up"}));
 }
 
 // /MANAGEMENT/ETHERNET of the four-slot frame.

@@ -128,6 +128,39 @@ TEST_F(ZarnHealthStatusTest, SetUpPutsEveryFanOutputUnderManualControlAtFullDuty
     EXPECT_FALSE(ZarnHealthStatus::getInstance()->isPsu2Enabled());
 }
 
+// A monitor that refuses its set-up is one line, and the others are set up.
+TEST_F(ZarnHealthStatusTest, AMonitorThatRefusesItsSetUpIsOneLineNamingIt)
+{
+    const struct
+    {
+        const char* target;
+        sim::FaultKind kind;
+        const char* line;
+    } cases[] = {
+        {"i2c-2:2E", sim::FaultKind::nack,
+         "HSMB hardware monitor: 10 of 10 set-up steps refused, the first: start"},
+        {"emc2300:2D", sim::FaultKind::stuck,
+         "PSU 2 hardware monitor: 1 of 6 set-up steps refused, the first: start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        chassis_->faults().set(c.target, c.kind);
+        const size_t mark = healthLines("").size();
+        ASSERT_NE(start(true), nullptr);
+        Lines told;
+        for (const std::string& line : healthLines("", mark)) {
+            if (line.find("hardware monitor") != std::string::npos) {
+                told.push_back(line);
+            }
+        }
+        EXPECT_EQ(told, Lines{c.line});
+        // The tray 1 monitor took its set-up: its fan runs at full duty.
+        EXPECT_EQ(reg(tray1_, 0x30), 0xFF);
+        ZarnHealthStatus::destroy();
+        chassis_->faults().set(c.target, sim::FaultKind::none);
+    }
+}
+
 TEST_F(ZarnHealthStatusTest, ANullBusOrASecondInitChangesNothing)
 {
     ZarnHealthStatus::init(nullptr, true);
