@@ -27,6 +27,8 @@ struct Counters
     std::atomic<int> passes{0};
     std::atomic<int> selectorErrors{0};
     std::atomic<bool> holdClients{false};
+    std::atomic<int> lost{0};
+    std::atomic<int> closed{0};
 };
 
 // Answers every chunk with "echo:" and the chunk.
@@ -40,16 +42,22 @@ public:
     ~EchoClient() override { --c_->live; }
 
     bool isRemovable() override { return !c_->holdClients && TcpClientHandler::isRemovable(); }
-    void processIncomingData() override
+    Input processIncomingData() override
     {
         char buffer[256];
-        const int n = getStream()->read(buffer, sizeof buffer);
+        int n = 0;
+        const Input input = readStream(buffer, sizeof buffer, &n);
         if (n > 0) {
             const std::string reply = "echo:" + std::string(buffer, static_cast<std::size_t>(n));
             EXPECT_EQ(getStream()->writeAll(reply.data(), static_cast<unsigned int>(reply.size())),
                       static_cast<int>(reply.size()));
         }
+        if (input == Input::Closed) {
+            ++c_->closed;
+        }
+        return input;
     }
+    void connectionLost() override { ++c_->lost; }
     void handler() override { ++c_->passes; }
 
 private:
@@ -179,6 +187,34 @@ TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
     EXPECT_TRUE(waitUntil([&] { return counters_.live == 0; }));
 }
 
+// A peer that is gone is told as soon as the kernel knows: a reset of an
+// open connection at its read, and one after the peer had closed its side
+// (its handler keeping the connection meanwhile) at the wait, which still
+// watches such a connection for its end.
+TEST_F(TcpServerThreadTest, APeerThatResetsIsToldLostWhetherOrNotItHadClosedItsSide)
+{
+    counters_.holdClients = true;
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed its side first" : "reset at once");
+        const int before = counters_.lost;
+        const int closedBefore = counters_.closed;
+        TcpTestPeer peer;
+        ASSERT_TRUE(peer.connectTo(wide_.getPort()));
+        ASSERT_TRUE(peer.send("a"));
+        ASSERT_EQ(peer.receive(6), "echo:a");
+        if (closedFirst) {
+            peer.shutdownWrite();
+            ASSERT_TRUE(waitUntil([&] { return counters_.closed == closedBefore + 1; }));
+        }
+        // A closed side is no end of the connection.
+        EXPECT_EQ(counters_.lost, before);
+        peer.reset();
+        EXPECT_TRUE(waitUntil([&] { return counters_.lost == before + 1; }));
+    }
+    counters_.holdClients = false;
+    EXPECT_TRUE(waitUntil([&] { return counters_.live == 0; }));
+}
+
 TEST(TcpServerThread, HandlersComeAndGo)
 {
     Counters counters;
@@ -256,13 +292,14 @@ class PausingClient : public EchoClient
 {
 public:
     PausingClient(TcpStream* stream, Counters* counters) : EchoClient(stream, counters) {}
-    void processIncomingData() override
+    Input processIncomingData() override
     {
         const bool pause = getStream()->getAvailableDataLength() == 1 && peekIsB();
-        EchoClient::processIncomingData();
+        const Input input = EchoClient::processIncomingData();
         if (pause) {
             paused_ = true;
         }
+        return input;
     }
     bool wantsInput() override { return !paused_; }
     void resume()
