@@ -163,6 +163,18 @@ void Bx3ProtocolMessage::dispose()
     delete this;
 }
 
+void Bx3ProtocolMessage::clearResults()
+{
+    errorCode_ = BX3_OK;
+    errorPrefix_ = BX3_ERROR_PREFIX_NONE;
+    nodeList_.clear();
+    clearLists(multipleNodeList_);
+    clearLists(multiplePropList_);
+    clearLists(multipleMethodList_);
+    methodRetValue_.clear();
+    manual_.clear();
+}
+
 void Bx3ProtocolMessage::resetFields()
 {
     errorCode_ = BX3_OK;

@@ -79,6 +79,9 @@ public:
 
     // Runs the request; false when it stored an error code and prefix.
     bool execute() override;
+    // What a run stored (error, result lists, method result, manual), before
+    // the request runs again after a wait; the parsed fields stay.
+    void clearResults();
     Bx3ProtocolMessage* asBx3Message() override { return this; }
 
     // Filled by the parser.

@@ -4,6 +4,7 @@
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolClient.h"
 #include "protocol/ProtocolMessage.h"
+#include "protocol/RequestWait.h"
 #include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 
@@ -33,13 +34,14 @@ private:
 
 CommandProcessor::CommandProcessor(const char* name)
     : Thread(name),
+      turnPending_(false),
       stopRequested_(false),
       currentMessage_(nullptr),
       syncCommand_(true),
       nextOwner_(nullptr),
       heldFor_(nullptr),
       noticesFollow_(nullptr),
-      servedOwner_(nullptr)
+      parked_(nullptr)
 {}
 
 CommandProcessor::~CommandProcessor()
@@ -78,41 +80,106 @@ int CommandProcessor::stop()
 void CommandProcessor::main()
 {
     tOwnProcessor = this;
+    boundary_ = std::chrono::steady_clock::now();
+    bool waited = false;
     while (isRunning()) {
-        if (!waitForCommand()) {
+        const Next next = waitForCommand();
+        if (next == Next::Stop) {
             break;
         }
-        handleCommand();
-        // The coordinator hands over the next request, of whichever client
-        // has its turn.
-        if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
-            coordinator->tryGetPrioStateMessage(this);
+        bool turnOver = next == Next::TurnOver;
+        if (next == Next::Request) {
+            handleCommand();
+            turnOver = atBoundary(waited);
+        }
+        waited = false;
+        if (turnOver) {
+            // The coordinator takes what of the turn did not start, and
+            // hands over more of it or the next client's.
+            if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
+                coordinator->tryGetPrioStateMessage(this);
+            }
+            std::lock_guard<std::mutex> guard(queueInOrder());
+            waited = queue_.empty();
+            // Nothing handed over meanwhile: the turn is over here, whether
+            // or not the coordinator took its rest (a new turn brings a
+            // request with it).
+            if (queue_.empty()) {
+                turnPending_ = false;
+            }
         }
     }
 }
 
-bool CommandProcessor::waitForCommand()
+CommandProcessor::Next CommandProcessor::waitForCommand()
 {
     std::unique_lock<std::mutex> guard(queueInOrder());
+    skipRequestsOfDroppedClients();
+    // The turn's end is told before the held replies go: the coordinator
+    // may hand over more of the same client's, which they then precede.
+    if (queue_.empty() && turnPending_ && !stopRequested_) {
+        return Next::TurnOver;
+    }
     releaseHeldOutput(guard);
+    bool waited = false;
     // The flag is tested under the lock before every wait: stop() raises it
     // under the same lock, so its wake-up cannot fall between test and wait.
-    queueCondition_.wait(guard, [this] { return stopRequested_ || !queue_.empty(); });
+    while (!stopRequested_ && queue_.empty() && !turnPending_) {
+        queueCondition_.wait(guard);
+        waited = true;
+        skipRequestsOfDroppedClients();
+    }
     if (stopRequested_) {
         // stop() clears the running flag next and then joins; a body that
         // returned before would leave it nothing to join.
         while (isRunning()) {
             queueCondition_.wait_for(guard, std::chrono::milliseconds(1));
         }
-        return false;
+        return Next::Stop;
+    }
+    if (queue_.empty()) {
+        return Next::TurnOver;
+    }
+    if (waited) {
+        // The request starts now, not when the thread went to sleep.
+        boundary_ = std::chrono::steady_clock::now();
     }
     LockGuard current(currentMessageLock_);
     currentMessage_ = queue_.front();
-    servedOwner_ = currentMessage_->getOwner();
-    requestStarted_ = std::chrono::steady_clock::now();
     queue_.pop_front();
     noteHead();
-    return true;
+    return Next::Request;
+}
+
+void CommandProcessor::skipRequestsOfDroppedClients()
+{
+    while (!queue_.empty()) {
+        ProtocolMessage* message = queue_.front();
+        ProtocolClient* owner = message->getOwner();
+        if (owner == nullptr || (!owner->isRemovalRequested() && !owner->isCutOff())) {
+            return;
+        }
+        // Nothing of it reaches the peer any more; the coordinator drops
+        // the rest of what it sent.
+        queue_.pop_front();
+        noteHead();
+        message->dropUnanswered();
+    }
+}
+
+bool CommandProcessor::atBoundary(bool waited)
+{
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    const bool ranLong = !waited && now - boundary_ >= kMaxHold;
+    boundary_ = now;
+    if (heldFor_ != nullptr && (ranLong || now - heldSince_ >= kMaxHold)) {
+        ProtocolClient* client = heldFor_;
+        heldFor_ = nullptr;
+        if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
+            coordinator->releaseHeldOutput(client);
+        }
+    }
+    return parked_ != nullptr || now >= turn_.end;
 }
 
 bool CommandProcessor::onOwnThread() const
@@ -123,22 +190,17 @@ bool CommandProcessor::onOwnThread() const
 void CommandProcessor::holdOutputFor(ProtocolClient* client)
 {
     if (heldFor_ == nullptr) {
-        heldSince_ = std::chrono::steady_clock::now();
+        // The start of the request that holds: no clock reading of its own.
+        heldSince_ = boundary_;
     }
     heldFor_ = client;
-}
-
-bool CommandProcessor::runsQuickly() const
-{
-    return std::chrono::steady_clock::now() - requestStarted_ < kMaxHold;
 }
 
 void CommandProcessor::releaseHeldOutput(std::unique_lock<std::mutex>& guard)
 {
     // A request dropped meanwhile, or another client's next, ends the hold;
-    // so does an empty queue, before the thread waits, and its age.
-    while (heldFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != heldFor_ ||
-                                   std::chrono::steady_clock::now() - heldSince_ >= kMaxHold)) {
+    // so does an empty queue, before the thread waits.
+    while (heldFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != heldFor_)) {
         ProtocolClient* client = heldFor_;
         heldFor_ = nullptr;
         guard.unlock();
@@ -166,9 +228,29 @@ void CommandProcessor::handleCommand()
     NotificationGenerator* generator = NotificationGenerator::getInstance();
     // Taken before the parser cuts the text; the same text ends the hold-back.
     const String& commandPath = message->getCommandPath();
-
-    generator->startCommandExecution(owner, commandPath);
-    handleCommandDefinedByProtocol();
+    RequestWait* waits = message->getWaits();
+    const bool resumed = waits != nullptr && waits->hasSteps();
+    if (resumed) {
+        waits->beginPass();
+    } else {
+        // Once for the request, however many passes it takes.
+        generator->startCommandExecution(owner, commandPath);
+    }
+    {
+        MessageCoordinatorInterface* coordinator = getCoordinator();
+        const bool mayWait =
+            onOwnThread() && coordinator != nullptr && coordinator->keepsWaitingRequests();
+        // Only the processor's own thread lets a request wait without it.
+        RequestWait::Scope scope(mayWait ? message : nullptr, coordinator);
+        handleCommandDefinedByProtocol();
+    }
+    if (message->isWaiting()) {
+        // No reply yet, and the hold-back of its notices stays: the request
+        // runs again once what it waits for is there.
+        currentMessage_ = nullptr;
+        parked_ = message;
+        return;
+    }
     if (onOwnThread() && generator->hasHeldBack(owner)) {
         noticesFollow_ = owner;
     }
@@ -210,9 +292,27 @@ void CommandProcessor::processCommands(ProtocolMessage* const* messages, std::si
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
         queue_.insert(queue_.end(), messages, messages + count);
+        turnPending_ = true;
         noteHead();
     }
     queueCondition_.notify_one();
+}
+
+std::deque<ProtocolMessage*> CommandProcessor::takeRestOfTurn()
+{
+    std::deque<ProtocolMessage*> rest;
+    std::lock_guard<std::mutex> guard(queueInOrder());
+    rest.swap(queue_);
+    turnPending_ = false;
+    noteHead();
+    return rest;
+}
+
+ProtocolMessage* CommandProcessor::takeParkedRequest()
+{
+    ProtocolMessage* parked = parked_;
+    parked_ = nullptr;
+    return parked;
 }
 
 void CommandProcessor::removeProtocolMessage(ProtocolClient* client)
@@ -247,10 +347,7 @@ std::size_t CommandProcessor::dropQueued(ProtocolClient* client, bool waitForRun
     }
     for (ProtocolMessage* message : dropped) {
         // Never executed, so never counted down by the processor.
-        if (message->getOwner() != nullptr) {
-            message->getOwner()->setRemoveable(true);
-        }
-        message->dispose();
+        message->dropUnanswered();
     }
     return dropped.size();
 }
@@ -285,12 +382,14 @@ void CommandProcessor::dropQueue()
     {
         std::lock_guard<std::mutex> guard(queueInOrder());
         dropped.swap(queue_);
+        turnPending_ = false;
         noteHead();
     }
+    if (parked_ != nullptr) {
+        dropped.push_back(parked_);
+        parked_ = nullptr;
+    }
     for (ProtocolMessage* message : dropped) {
-        if (message->getOwner() != nullptr) {
-            message->getOwner()->setRemoveable(true);
-        }
-        message->dispose();
+        message->dropUnanswered();
     }
 }
