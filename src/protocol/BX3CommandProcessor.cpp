@@ -42,7 +42,10 @@ void BX3CommandProcessor::handleCommandDefinedByProtocol()
         executeCommand();
         postFilterQuery();
     } else {
-        const Bx3ErrorCodes_t parsed = parser_.parseBX3Command(currentBx3Message_);
+        // Parsed where it arrived, as a rule (MessageCoordinator::addMessage).
+        const Bx3ErrorCodes_t parsed = currentBx3Message_->isParsed()
+                                           ? currentBx3Message_->getParseResult()
+                                           : parser_.parseBX3Command(currentBx3Message_);
         if (parsed != BX3_OK) {
             currentBx3Message_->setParseErrorPresent(parsed);
         } else if (!preFilterQuery()) {

@@ -355,7 +355,11 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
 {
     ProtocolMessage* message = nullptr;
     if (client != nullptr && client->getProtocolType() == ProtocolType::BX3) {
-        message = Bx3ProtocolMessage::create(text, client);
+        Bx3ProtocolMessage* request = Bx3ProtocolMessage::create(text, client);
+        // On the transport's thread: the processor, which every client's
+        // requests pass, only runs it.
+        request->parseOnArrival();
+        message = request;
     }
     if (tBatchDepth > 0) {
         tBatch.emplace_back(client, message);
