@@ -8,7 +8,13 @@
 #include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
+#include <thread>
 
 namespace {
 thread_local CommandProcessor* tExecutingProcessor = nullptr;
@@ -41,7 +47,8 @@ CommandProcessor::CommandProcessor(const char* name)
       nextOwner_(nullptr),
       heldFor_(nullptr),
       noticesFollow_(nullptr),
-      parked_(nullptr)
+      parked_(nullptr),
+      spinUs_(std::thread::hardware_concurrency() > 1 ? kSpinBeforeSleep.count() : 0)
 {}
 
 CommandProcessor::~CommandProcessor()
@@ -73,7 +80,7 @@ int CommandProcessor::stop()
         std::lock_guard<std::mutex> guard(queueInOrder());
         stopRequested_ = true;
     }
-    queueCondition_.notify_all();
+    wakeUp();
     return Thread::stop();
 }
 
@@ -94,6 +101,9 @@ void CommandProcessor::main()
         }
         waited = false;
         if (turnOver) {
+            // A client that had one request in its turn likely waits for
+            // its answer to send the next (see sleep).
+            spinFirst_ = turn_.requests <= 1 && spinUs_ > 0;
             // The coordinator takes what of the turn did not start, and
             // hands over more of it or the next client's.
             if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
@@ -125,15 +135,17 @@ CommandProcessor::Next CommandProcessor::waitForCommand()
     // The flag is tested under the lock before every wait: stop() raises it
     // under the same lock, so its wake-up cannot fall between test and wait.
     while (!stopRequested_ && queue_.empty() && !turnPending_) {
-        queueCondition_.wait(guard);
+        sleep(guard, nullptr, spinFirst_);
+        spinFirst_ = false;
         waited = true;
         skipRequestsOfDroppedClients();
     }
     if (stopRequested_) {
         // stop() clears the running flag next and then joins; a body that
         // returned before would leave it nothing to join.
+        const timespec pause{0, 1000000};
         while (isRunning()) {
-            queueCondition_.wait_for(guard, std::chrono::milliseconds(1));
+            sleep(guard, &pause, false);
         }
         return Next::Stop;
     }
@@ -213,7 +225,11 @@ void CommandProcessor::releaseHeldOutput(std::unique_lock<std::mutex>& guard)
 
 void CommandProcessor::noteHead()
 {
-    nextOwner_.store(queue_.empty() ? nullptr : queue_.front()->getOwner());
+    const ProtocolClient* head = queue_.empty() ? nullptr : queue_.front()->getOwner();
+    // Within a turn the head's owner stays: no store, no write to the line.
+    if (nextOwner_.load(std::memory_order_relaxed) != head) {
+        nextOwner_.store(head);
+    }
 }
 
 void CommandProcessor::handleCommand()
@@ -277,6 +293,50 @@ void CommandProcessor::sendResponse()
     }
 }
 
+void CommandProcessor::sleep(std::unique_lock<std::mutex>& guard, const timespec* timeout,
+                             bool spin)
+{
+    // Read under the queue lock: a hand-over after the unlock changes the
+    // word, and the wait returns at once.
+    const std::uint32_t seen = wakeups_.load();
+    guard.unlock();
+    if (spin) {
+        // Waking a sleeping thread on another CPU costs the waker and the
+        // woken more than a request (an interrupt between the CPUs, the
+        // scheduler): a request that comes within a round trip is taken
+        // without.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs_);
+        while (wakeups_.load(std::memory_order_relaxed) == seen &&
+               std::chrono::steady_clock::now() < until) {
+            relax();
+        }
+    }
+    if (wakeups_.load() == seen) {
+        sleeping_.store(true);
+        (void)::syscall(SYS_futex, &wakeups_, FUTEX_WAIT_PRIVATE, seen, timeout, nullptr, 0);
+        sleeping_.store(false);
+    }
+    guard.lock();
+}
+
+void CommandProcessor::relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+    asm volatile("yield");
+#endif
+}
+
+void CommandProcessor::wakeUp()
+{
+    wakeups_.fetch_add(1);
+    // A thread that is not asleep finds the queue changed before it sleeps.
+    if (sleeping_.load()) {
+        (void)::syscall(SYS_futex, &wakeups_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+}
+
 void CommandProcessor::processCommand(ProtocolMessage* message)
 {
     if (message != nullptr) {
@@ -295,7 +355,7 @@ void CommandProcessor::processCommands(ProtocolMessage* const* messages, std::si
         turnPending_ = true;
         noteHead();
     }
-    queueCondition_.notify_one();
+    wakeUp();
 }
 
 std::deque<ProtocolMessage*> CommandProcessor::takeRestOfTurn()

@@ -6,8 +6,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <deque>
 #include <mutex>
 
@@ -114,6 +115,12 @@ public:
     // be gained.
     void holdOutputFor(ProtocolClient* client);
     static constexpr std::chrono::microseconds kMaxHold{1000};
+    // How long the thread looks for the next request before it sleeps,
+    // after a turn of one request (a client that waits for each answer),
+    // on a machine of more than one CPU.
+    static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
+    // One step of a wait that spins: the CPU's hint that it is one.
+    static void relax();
     // On the processor's thread, while the reply is handed over: change
     // notices held back for the reply's client follow it at once, so the
     // reply may wait for them in the transport and leave in their write.
@@ -154,12 +161,19 @@ private:
     void dropQueue();
     // With queueLock held, after every change of the queue.
     void noteHead();
+    // With queueLock held: waits (the lock released) for wakeUp() or the
+    // time-out (null: none). A futex of its own rather than a condition
+    // variable, whose wait takes the lock back as if contended and costs
+    // its unlock a system call with every request that wakes the thread.
+    // With spin, it first looks at the word for kSpinBeforeSleep.
+    void sleep(std::unique_lock<std::mutex>& guard, const timespec* timeout, bool spin);
+    // After the queue or the stop flag changed (the lock may be held).
+    void wakeUp();
     // With queueLock held: releases the output held for a client whose
     // request is not next; the lock is released meanwhile.
     void releaseHeldOutput(std::unique_lock<std::mutex>& guard);
 
     std::mutex queueLock_;
-    std::condition_variable queueCondition_;
     std::deque<ProtocolMessage*> queue_;
     // Under queueLock: a turn has been handed over and not ended; its end
     // is the thread's to tell, even when all of it was dropped.
@@ -172,9 +186,12 @@ private:
     ProtocolMessage* currentMessage_;
 
     std::atomic<bool> syncCommand_;
-    std::atomic<const ProtocolClient*> nextOwner_;
+    // Each on a cache line of its own: the coordinator and the transports
+    // read the turn and the queue's head while the thread writes its own
+    // fields with every request.
+    alignas(64) std::atomic<const ProtocolClient*> nextOwner_;
     // Only on the processor's thread.
-    ProtocolClient* heldFor_;
+    alignas(64) ProtocolClient* heldFor_;
     std::chrono::steady_clock::time_point heldSince_;
     // The clock at the last boundary: the start of the request that runs.
     std::chrono::steady_clock::time_point boundary_;
@@ -182,5 +199,11 @@ private:
     // The request of the turn that waits; handed to the coordinator at the
     // turn's end.
     ProtocolMessage* parked_;
-    Turn turn_;
+    alignas(64) Turn turn_;
+    // Changed by every wakeUp(); the thread sleeps on it.
+    alignas(64) std::atomic<std::uint32_t> wakeups_{0};
+    std::atomic<bool> sleeping_{false};
+    // Only on the processor's thread: 0 on one CPU.
+    const long long spinUs_;
+    bool spinFirst_ = false;
 };
