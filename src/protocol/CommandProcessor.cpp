@@ -215,9 +215,16 @@ void CommandProcessor::releaseHeldOutput(std::unique_lock<std::mutex>& guard)
     while (heldFor_ != nullptr && (queue_.empty() || queue_.front()->getOwner() != heldFor_)) {
         ProtocolClient* client = heldFor_;
         heldFor_ = nullptr;
+        const bool moreToDo = !queue_.empty();
         guard.unlock();
         if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
-            coordinator->releaseHeldOutput(client);
+            // With another client's request to run, the write need not be
+            // this thread's.
+            if (moreToDo) {
+                coordinator->handOverHeldOutput(client);
+            } else {
+                coordinator->releaseHeldOutput(client);
+            }
         }
         guard.lock();
     }

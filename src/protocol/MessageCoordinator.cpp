@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <set>
+#include <thread>
 
 namespace {
 constexpr const char* kTag = "MC";
@@ -102,6 +103,8 @@ MessageCoordinator::MessageCoordinator()
       pool_(new CommandProcessorPool(this)),
       waiting_(false),
       workQueued_(false),
+      spinUs_(std::thread::hardware_concurrency() > 1 ? CommandProcessor::kSpinBeforeSleep.count()
+                                                      : 0),
       prioState_(false),
       nextDeadline_(RequestWait::Clock::time_point::max().time_since_epoch().count())
 {
@@ -139,6 +142,7 @@ void MessageCoordinator::cleanup()
         }
         requests_.clear();
         turns_.clear();
+        waitingTurns_.store(0);
         due.swap(deadlines_);
         nextDeadline_.store(RequestWait::Clock::time_point::max().time_since_epoch().count());
     }
@@ -308,6 +312,17 @@ void MessageCoordinator::waitForMessages()
             }
         }
     }
+    if (wrotePass_ && spinUs_ > 0) {
+        // A batch's write left by a processor (leaveFlushToThread) is
+        // likely followed by the next one: taken without a signal, which
+        // would cost the processor more than the write it hands over.
+        wrotePass_ = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs_);
+        while (!workQueued_.load(std::memory_order_relaxed) && !stopping_.load() &&
+               std::chrono::steady_clock::now() < until) {
+            CommandProcessor::relax();
+        }
+    }
     waiting_.store(true);
     if (workQueued_.exchange(false) || stopping_.load()) {
         // Queued during the pass: served by the next one, without a wait.
@@ -397,6 +412,7 @@ void MessageCoordinator::queueTurn(ProtocolClient* client, ClientRequests& reque
     if (!requests.waiting.empty() && !requests.inTurn && !requests.busy()) {
         requests.inTurn = true;
         turns_.push_back(client);
+        waitingTurns_.store(turns_.size());
     }
 }
 
@@ -485,8 +501,10 @@ void MessageCoordinator::assignQueued()
         }
         requests.inTurn = false;
         it = turns_.erase(it);
+        waitingTurns_.store(turns_.size());
         startTurn(client, requests, processor);
     }
+    waitingTurns_.store(turns_.size());
 }
 
 void MessageCoordinator::startTurn(ProtocolClient* client, ClientRequests& requests,
@@ -525,6 +543,7 @@ void MessageCoordinator::removeFromTurns(ProtocolClient* client, ClientRequests&
     if (requests.inTurn) {
         turns_.erase(std::find(turns_.begin(), turns_.end(), client));
         requests.inTurn = false;
+        waitingTurns_.store(turns_.size());
     }
 }
 
@@ -869,25 +888,57 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
                       (ownIsNext || processor->noticesFollowReplyTo(client)) &&
                       state.heldBytes + size < kMaxBatchBytes;
     if (hold) {
-        // Only into the transport's buffer, which never blocks nor calls
-        // back: under the lock, without handing the slot to a writer.
-        ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Failed;
-        if (!client->isRemovalRequested()) {
-            client->queueOutput(response->getResponse());
-            result = ProtocolClient::FlushResult::Done;
-        }
-        dropFor(client, response);
-        if (result == ProtocolClient::FlushResult::Done && state.active) {
+        const bool taken = queueWithTransport(client, response);
+        if (taken && state.active) {
             state.held = true;
             state.heldBytes += size;
             processor->holdOutputFor(client);
         }
-        settle(slot, lock, result);
+        settle(slot, lock,
+               taken ? ProtocolClient::FlushResult::Done : ProtocolClient::FlushResult::Failed);
+        return;
+    }
+    if (processor->onOwnThread() && state.held && waitingTurns_.load() != 0) {
+        // The last reply of a batch while other clients wait: the batch
+        // goes out from the thread, and the processor serves them.
+        if (!queueWithTransport(client, response)) {
+            settle(slot, lock, ProtocolClient::FlushResult::Failed);
+            return;
+        }
+        leaveFlushToThread(slot, lock);
         return;
     }
     // The slot stays while it is marked writing (removals wait for it), and
     // whatever comes for the client meanwhile is queued behind this.
     settle(slot, lock, write(client, lock, state, &response, 1, true));
+}
+
+bool MessageCoordinator::queueWithTransport(ProtocolClient* client, Response* response)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
+    // Only into the transport's buffer, which never blocks nor calls back:
+    // under the lock, without handing the slot to a writer.
+    const bool taken = !client->isRemovalRequested();
+    if (taken) {
+        client->queueOutput(response->getResponse());
+    }
+    dropFor(client, response);
+    return taken;
+}
+
+void MessageCoordinator::leaveFlushToThread(Slots::iterator slot, std::unique_lock<Mutex>& lock)
+{
+    ClientSlot& state = slot->second;
+    state.held = false;
+    state.heldBytes = 0;
+    if (state.active) {
+        // Until the thread has flushed, the client's next responses queue
+        // behind: its order stays.
+        state.flushRequested = true;
+    }
+    sweepRetired();
+    lock.unlock();
+    wake(kResponseSignal, slot->first);
 }
 
 void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
@@ -906,6 +957,17 @@ void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
         return;
     }
     settle(slot, lock, write(client, lock, slot->second, nullptr, 0, true));
+}
+
+void MessageCoordinator::handOverHeldOutput(ProtocolClient* client)
+{
+    std::unique_lock<Mutex> lock(responseMutex_);
+    auto slot = responses_.find(client);
+    if (slot == responses_.end() || !slot->second.held || slot->second.writing ||
+        slot->second.flushing || slot->second.flushRequested) {
+        return;
+    }
+    leaveFlushToThread(slot, lock);
 }
 
 void MessageCoordinator::settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
@@ -1029,6 +1091,7 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
         const ProtocolClient::FlushResult result =
             write(client, lock, state, outgoing_.data(), withBatch ? outgoing_.size() : 0, true);
         outgoing_.clear();
+        wrotePass_ = true;
         if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
             state.active = false;
             state.flushing = false;

@@ -111,6 +111,7 @@ public:
     void endMessageBatch() override;
     void outputPending(ProtocolClient* client) override;
     void releaseHeldOutput(ProtocolClient* client) override;
+    void handOverHeldOutput(ProtocolClient* client) override;
     bool keepsWaitingRequests() const override { return true; }
     void resumeRequest(const std::shared_ptr<RequestWait::Step>& step) override;
 
@@ -257,6 +258,13 @@ private:
     bool mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client, Response* response);
     // With responseMutex held; releases it.
     void writeAtOnce(Slots::iterator slot, std::unique_lock<Mutex>& lock, Response* response);
+    // With responseMutex held, on a processor whose next work is another
+    // client's: the bytes held with the transport are the thread's to
+    // write, so that the processor does not wait for the send. Releases it.
+    void leaveFlushToThread(Slots::iterator slot, std::unique_lock<Mutex>& lock);
+    // With responseMutex held: the transport has the response (unless the
+    // client asked for its removal); false when it did not take it.
+    bool queueWithTransport(ProtocolClient* client, Response* response);
     // With responseMutex held after a processor's write; releases it and
     // leaves to the thread what the write could not finish.
     void settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
@@ -300,10 +308,16 @@ private:
     // before it waits and makes another pass instead.
     std::atomic<bool> waiting_;
     std::atomic<bool> workQueued_;
+    // The thread's own: the last pass wrote to a client; it looks for more
+    // work for spinUs_ (0 on one CPU) before it sleeps.
+    bool wrotePass_ = false;
+    const long long spinUs_;
     std::atomic<unsigned int> idleWaitMs_{kSelectTimeoutMs};
     std::atomic<long long> turnTimeUs_{kTurnTime.count()};
 
-    Mutex requestQueueMutex_;
+    // Both held briefly by the processor, the transports and the thread at
+    // once: spinning (Mutex::Spinning).
+    Mutex requestQueueMutex_{Mutex::Spinning()};
     // A waiting client found no free processor.
     bool prioState_;
     // Guarded by requestQueueMutex: every client that has sent a request
@@ -311,6 +325,9 @@ private:
     // in the order they are served (each at most once).
     std::map<ProtocolClient*, ClientRequests> requests_;
     std::deque<ProtocolClient*> turns_;
+    // turns_'s size, written under requestQueueMutex: a processor that ends
+    // a batch reads it without the lock (the response lock is after it).
+    std::atomic<std::size_t> waitingTurns_{0};
     // One hand-over's requests (guarded by requestQueueMutex).
     std::vector<ProtocolMessage*> handOver_;
     // The steps of parked requests by deadline, and the nearest deadline
@@ -320,7 +337,7 @@ private:
     std::atomic<RequestWait::Clock::rep> nextDeadline_;
 
     // The project's own mutex, so that what needs it held can check.
-    Mutex responseMutex_;
+    Mutex responseMutex_{Mutex::Spinning()};
     std::condition_variable_any writeDone_;
     // Threads in waitForWrite; guarded by responseMutex.
     int writeWaiters_ = 0;

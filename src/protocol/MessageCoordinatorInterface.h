@@ -46,6 +46,9 @@ public:
     // Writes what a processor left unflushed with the client's transport
     // while the client's next request was next (CommandProcessor::holdOutputFor).
     virtual void releaseHeldOutput(ProtocolClient* client) { (void)client; }
+    // The same when the processor has another client's request to run
+    // next: the write may be left to the coordinator's thread.
+    virtual void handOverHeldOutput(ProtocolClient* client) { releaseHeldOutput(client); }
     // Between the two, the requests that the calling thread adds reach the
     // queue together, with one wake-up, at the end (see MessageBatch).
     virtual void beginMessageBatch() {}
