@@ -884,7 +884,8 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
         next == client ||
         (next == nullptr && processor->turn().client == client &&
          processor->turnMayGoOn(kTurnRequests) && client->getPendingCommandCount() > 1);
-    const bool hold = processor->onOwnThread() &&
+    const bool closing = client->hasClosedItsSide();
+    const bool hold = processor->onOwnThread() && !closing &&
                       (ownIsNext || processor->noticesFollowReplyTo(client)) &&
                       state.heldBytes + size < kMaxBatchBytes;
     if (hold) {
@@ -898,7 +899,7 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
                taken ? ProtocolClient::FlushResult::Done : ProtocolClient::FlushResult::Failed);
         return;
     }
-    if (processor->onOwnThread() && state.held && waitingTurns_.load() != 0) {
+    if (processor->onOwnThread() && state.held && !closing && waitingTurns_.load() != 0) {
         // The last reply of a batch while other clients wait: the batch
         // goes out from the thread, and the processor serves them.
         if (!queueWithTransport(client, response)) {
@@ -961,6 +962,11 @@ void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
 
 void MessageCoordinator::handOverHeldOutput(ProtocolClient* client)
 {
+    if (client->hasClosedItsSide()) {
+        // Only its write tells whether the peer is still there.
+        releaseHeldOutput(client);
+        return;
+    }
     std::unique_lock<Mutex> lock(responseMutex_);
     auto slot = responses_.find(client);
     if (slot == responses_.end() || !slot->second.held || slot->second.writing ||

@@ -433,6 +433,13 @@ TcpProtocolClient::FlushResult TcpProtocolClient::flushLocked()
         return FlushResult::Failed;
     }
     emptyOutgoing();
+    if (hasHungUp() && getStream()->isOver()) {
+        // A peer that had closed its side reset the connection as this
+        // reached it: it is gone, and nothing more of it is to run. The
+        // reset would tell the server thread too, a moment later.
+        setRemovalRequested(true);
+        return FlushResult::Failed;
+    }
     return FlushResult::Done;
 }
 

@@ -73,6 +73,7 @@ public:
     void queueOutput(const String& text) override;
     FlushResult flushOutput() override;
     bool canWriteFromAnyThread() const override { return true; }
+    bool hasClosedItsSide() const override { return hasHungUp(); }
     int getOutputWaitDescriptor(short* events) const override;
     std::size_t getUnsentOutputBytes() const override { return unsent_.load(); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 class EventFile;
 class TcpStream;
 
@@ -43,9 +45,9 @@ public:
     // The peer closed its side or the connection broke, and the stream is
     // watched for its end only. Until then a closed connection still shows
     // as readable, so the periodic pass need not ask the socket about any
-    // other.
-    void noteHangUp() { hungUp_ = true; }
-    bool hasHungUp() const { return hungUp_; }
+    // other. Set on the server thread; a writer asks it on its own.
+    void noteHangUp() { hungUp_.store(true); }
+    bool hasHungUp() const { return hungUp_.load(); }
 
     // Kept by the client list on the server thread: the stream is not
     // watched while the handler wants no input.
@@ -66,6 +68,6 @@ protected:
 private:
     TcpStream* stream_;
     EventFile* serverWakeUp_ = nullptr;
-    bool hungUp_ = false;
+    std::atomic<bool> hungUp_{false};
     bool inputPaused_ = false;
 };

@@ -22,18 +22,24 @@ void TcpClientList::addClient(TcpClientHandler* client)
     client->setServerWakeUp(wakeUp_);
     // A stream that cannot be watched is never read: its handler sees
     // nothing and the connection goes with the peer's time-out.
-    (void)epoll_->add(client->getStream(), EPOLLIN);
+    (void)epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP);
 }
 
 void TcpClientList::handleIncomingClientData(const Ready& ready)
 {
     // Only the connections the wait found ready are asked; the lists are
-    // short (a handful of clients, a handful ready).
-    for (TcpClientHandler* client : clients_) {
-        for (const auto& entry : ready) {
-            if (entry.first == client->getStream()) {
-                handleReady(client, entry.second);
-                break;
+    // short (a handful of clients, a handful ready). The ends go first:
+    // what a peer sent after another hung up runs once that is known.
+    constexpr uint32_t kEnds = EPOLLRDHUP | EPOLLERR | EPOLLHUP;
+    for (const bool ends : {true, false}) {
+        for (TcpClientHandler* client : clients_) {
+            for (const auto& entry : ready) {
+                if (entry.first == client->getStream()) {
+                    if (((entry.second & kEnds) != 0) == ends) {
+                        handleReady(client, entry.second);
+                    }
+                    break;
+                }
             }
         }
     }
@@ -88,7 +94,7 @@ void TcpClientList::handleClients()
     for (TcpClientHandler* client : clients_) {
         if (client->isInputPaused() && client->wantsInput()) {
             client->setInputPaused(false);
-            (void)epoll_->add(client->getStream(), EPOLLIN);
+            (void)epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP);
         }
         client->handler();
     }

@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,6 +33,18 @@ struct Counters
     std::atomic<bool> holdClients{false};
     std::atomic<int> lost{0};
     std::atomic<int> closed{0};
+    // A client that reads "hold" keeps the server thread until released.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    // What the clients read, in the server's order ("closed": an end).
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+
+    void note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back(what);
+    }
 };
 
 // Answers every chunk with "echo:" and the chunk.
@@ -47,12 +63,19 @@ public:
         char buffer[256];
         int n = 0;
         const Input input = readStream(buffer, sizeof buffer, &n);
+        if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == "hold") {
+            c_->holding = true;
+            EXPECT_TRUE(waitUntil([&] { return c_->released.load(); }));
+            return input;
+        }
         if (n > 0) {
+            c_->note(std::string(buffer, static_cast<std::size_t>(n)));
             const std::string reply = "echo:" + std::string(buffer, static_cast<std::size_t>(n));
             EXPECT_EQ(getStream()->writeAll(reply.data(), static_cast<unsigned int>(reply.size())),
                       static_cast<int>(reply.size()));
         }
         if (input == Input::Closed) {
+            c_->note("closed");
             ++c_->closed;
         }
         return input;
@@ -213,6 +236,43 @@ TEST_F(TcpServerThreadTest, APeerThatResetsIsToldLostWhetherOrNotItHadClosedItsS
     }
     counters_.holdClients = false;
     EXPECT_TRUE(waitUntil([&] { return counters_.live == 0; }));
+}
+
+// The kernel has taken everything the peer sent, its end too.
+bool deliveredAll(int fd)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_unacked == 0 &&
+           info.tcpi_state != TCP_FIN_WAIT1;
+}
+
+// Of what one wait finds, a connection's end goes before the others' input:
+// what a peer sent after another hung up is handled once that is known,
+// whatever the order of the clients.
+TEST_F(TcpServerThreadTest, AHangUpGoesBeforeTheInputOfOthersInTheSameWait)
+{
+    TcpTestPeer holder;
+    TcpTestPeer sender;
+    TcpTestPeer leaving;
+    for (TcpTestPeer* peer : {&holder, &sender, &leaving}) {
+        ASSERT_TRUE(peer->connectTo(wide_.getPort()));
+    }
+    ASSERT_TRUE(waitUntil([&] { return counters_.live == 3; }));
+    ASSERT_TRUE(holder.send("hold"));
+    ASSERT_TRUE(waitUntil([&] { return counters_.holding.load(); }));
+
+    // Both arrive while the server thread is held: its next wait has both.
+    leaving.shutdownWrite();
+    ASSERT_TRUE(sender.send("a"));
+    ASSERT_TRUE(waitUntil([&] { return deliveredAll(leaving.fd()) && deliveredAll(sender.fd()); }));
+    counters_.released = true;
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(counters_.orderMutex);
+        return counters_.order.size() == 2;
+    }));
+    std::lock_guard<std::mutex> lock(counters_.orderMutex);
+    EXPECT_EQ(counters_.order, (std::vector<std::string>{"closed", "a"}));
 }
 
 TEST(TcpServerThread, HandlersComeAndGo)
