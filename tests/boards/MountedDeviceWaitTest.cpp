@@ -2,10 +2,7 @@
 // blocks nobody: it goes out, the pass is in vain, and the next pass gets
 // what the board answered, or not-exists once the deadline has come.
 #include "BoardLinkFixture.h"
-
-#include "protocol/Bx3ProtocolMessage.h"
-#include "protocol/MessageCoordinatorInterface.h"
-#include "protocol/RequestWait.h"
+#include "RequestPass.h"
 
 #include <chrono>
 #include <memory>
@@ -15,44 +12,26 @@
 namespace board_link_test {
 namespace {
 
-// Only counts the requests handed back; nothing is parked here, so nothing
-// is.
-class CountingCoordinator : public MessageCoordinatorInterface
-{
-public:
-    void addResponse(ProtocolClient*, Response*) override {}
-    void tryGetPrioStateMessage(CommandProcessor*) override {}
-    void addActiveClient(ProtocolClient*) override {}
-    void removeActiveClient(ProtocolClient*) override {}
-    void addMessage(ProtocolClient*, const char*) override {}
-    bool hasRepliesToDeliver(ProtocolClient*) override { return false; }
-    bool keepsWaitingRequests() const override { return true; }
-};
-
 class MountedDeviceWaitTest : public BoardLinkTest
 {
 protected:
-    MountedDeviceWaitTest() : request_(Bx3ProtocolMessage::create("GET /X", nullptr)) {}
-    ~MountedDeviceWaitTest() override { request_->dispose(); }
-
     // One pass of the request: the command as its sender is answered.
     std::unique_ptr<BoardCommand> pass(BX3OperationType operation, const char* name,
                                        const char* value = "")
     {
-        RequestWait::Scope scope(request_, &coordinator_);
-        waits().beginPass();
-        NodePath path("/SYS/HEALTH");
-        return std::unique_ptr<BoardCommand>(
-            device_->sendCommandSync(operation, &path, String(name), String(value)));
+        return request_.pass([&] {
+            NodePath path("/SYS/HEALTH");
+            return std::unique_ptr<BoardCommand>(
+                device_->sendCommandSync(operation, &path, String(name), String(value)));
+        });
     }
-    RequestWait& waits() { return request_->waits(&coordinator_); }
+    RequestWait& waits() { return request_.waits(); }
     static std::string firstLine(const BoardCommand& command)
     {
         return command.getResponse().empty() ? std::string() : command.getResponse().front().data();
     }
 
-    CountingCoordinator coordinator_;
-    ProtocolMessage* request_;
+    request_pass::Request request_{"GET /X"};
 };
 
 TEST_F(MountedDeviceWaitTest, TheNextPassGetsTheBoardsAnswer)
@@ -123,15 +102,16 @@ TEST_F(MountedDeviceWaitTest, TheCommandsOfOnePassGoOutOneAfterTheOther)
 {
     const char* const names[] = {"TemperatureState", "VoltageState"};
     for (int passes = 0; passes < 3; ++passes) {
-        RequestWait::Scope scope(request_, &coordinator_);
-        waits().beginPass();
-        std::vector<std::string> lines;
-        for (const char* name : names) {
-            NodePath path("/SYS/HEALTH");
-            std::unique_ptr<BoardCommand> command(
-                device_->sendCommandSync(GET_PROPERTY, &path, String(name), String()));
-            lines.push_back(firstLine(*command));
-        }
+        const std::vector<std::string> lines = request_.pass([&] {
+            std::vector<std::string> seen;
+            for (const char* name : names) {
+                NodePath path("/SYS/HEALTH");
+                std::unique_ptr<BoardCommand> command(
+                    device_->sendCommandSync(GET_PROPERTY, &path, String(name), String()));
+                seen.push_back(firstLine(*command));
+            }
+            return seen;
+        });
         if (!waits().isWaiting()) {
             EXPECT_EQ(passes, 2);
             EXPECT_EQ(lines, (std::vector<std::string>{"pr /SYS/HEALTH.TemperatureState=OK",
