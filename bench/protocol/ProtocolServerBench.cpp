@@ -60,6 +60,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -371,15 +372,19 @@ std::string nextSetLine()
     return "SET /BENCH.Value=" + std::to_string(value) + "\r\n";
 }
 
-void BM_GetRoundTrip(benchmark::State& state)
+// One GET round trip of the connection per iteration, after before()
+// (which names what failed, or gives null); the samples in microseconds.
+std::vector<double> sampleGets(benchmark::State& state, Connection& connection,
+                               const std::function<const char*()>& before = nullptr)
 {
-    Connections connections;
-    if (!connectAll(state, connections, 1, portOf(state.range(0)))) {
-        return;
-    }
-    Connection& connection = *connections.front();
     std::vector<double> samples;
     for (auto _ : state) {
+        if (before) {
+            if (const char* failure = before()) {
+                state.SkipWithError(failure);
+                break;
+            }
+        }
         const Clock::time_point start = Clock::now();
         if (!connection.send("GET /BENCH.Value\r\n") || !connection.readLines(1)) {
             state.SkipWithError("no reply");
@@ -387,6 +392,17 @@ void BM_GetRoundTrip(benchmark::State& state)
         }
         samples.push_back(microsecondsSince(start));
     }
+    return samples;
+}
+
+void BM_GetRoundTrip(benchmark::State& state)
+{
+    Connections connections;
+    if (!connectAll(state, connections, 1, portOf(state.range(0)))) {
+        return;
+    }
+    Connection& connection = *connections.front();
+    std::vector<double> samples = sampleGets(state, connection);
     reportLatency(state, std::string("roundtrip/") + targetName(state.range(0)), samples);
 }
 BENCHMARK(BM_GetRoundTrip)->ArgName("target")->Arg(kFloor)->Arg(kBx3)->UseRealTime();
@@ -497,15 +513,7 @@ void BM_GetWhileOneStalled(benchmark::State& state)
             return;
         }
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (!client.send("GET /BENCH.Value\r\n") || !client.readLines(1)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        samples.push_back(microsecondsSince(start));
-    }
+    std::vector<double> samples = sampleGets(state, client);
     reportLatency(state, std::string("stalled/") + targetName(target), samples);
 }
 BENCHMARK(BM_GetWhileOneStalled)->ArgName("target")->Arg(kFloor)->Arg(kBx3)->UseRealTime();
@@ -676,19 +684,9 @@ void BM_GetBehindSlowBacklog(benchmark::State& state)
         return lines.empty() || ::send(busy.fd(), lines.data(), lines.size(), MSG_NOSIGNAL) ==
                                     static_cast<ssize_t>(lines.size());
     };
-    std::vector<double> samples;
-    for (auto _ : state) {
-        if (!topUp()) {
-            state.SkipWithError("the backlog could not be sent");
-            break;
-        }
-        const Clock::time_point start = Clock::now();
-        if (!client.send("GET /BENCH.Value\r\n") || !client.readLines(1)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        samples.push_back(microsecondsSince(start));
-    }
+    std::vector<double> samples = sampleGets(state, client, [&]() -> const char* {
+        return topUp() ? nullptr : "the backlog could not be sent";
+    });
     // The backlog runs out before the next benchmark.
     const Clock::time_point drainStart = Clock::now();
     while (answered.load() < sent && microsecondsSince(drainStart) < 1000.0 * kReplyTimeoutMs) {
@@ -730,15 +728,7 @@ void BM_GetWhileBoardSlow(benchmark::State& state)
     if (boardGets.load() == 0) {
         state.SkipWithError("the slow board does not answer");
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (!client.send("GET /BENCH.Value\r\n") || !client.readLines(1)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        samples.push_back(microsecondsSince(start));
-    }
+    std::vector<double> samples = sampleGets(state, client);
     stop.store(true);
     asker.join();
     state.counters["board_gets"] = static_cast<double>(boardGets.load());

@@ -3,6 +3,7 @@
 // and the waiting one gets its answers later, in its own order. A backlog
 // whose controller has hung up is not run any more.
 #include "DaemonSession.h"
+#include "LineReader.h"
 
 #include <gtest/gtest.h>
 
@@ -24,39 +25,6 @@ constexpr int kSlowBoardMs = 4000;
 // Another controller's requests answered while one waits: before, none
 // (one, when it came before the wait began).
 constexpr int kAnsweredMeanwhile = 3;
-
-// Whole lines from a raw connection, also without waiting.
-class LineReader
-{
-public:
-    explicit LineReader(TcpTestPeer& peer) : peer_(peer) {}
-
-    // With no time, only what has come.
-    bool next(std::string* line, int timeoutMs = Bx3Client::kReplyPatienceMs)
-    {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        size_t end;
-        while ((end = text_.find("\r\n")) == std::string::npos) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            // The peer's wait needs a millisecond left to look at all.
-            const std::string more = peer_.receiveUntil(
-                "\r\n", static_cast<int>(std::max<long long>(kLookMs, left.count())));
-            if (more.empty()) {
-                return false;
-            }
-            text_ += more;
-        }
-        *line = text_.substr(0, end);
-        text_.erase(0, end + 2);
-        return true;
-    }
-
-private:
-    static constexpr long long kLookMs = 2;
-    TcpTestPeer& peer_;
-    std::string text_;
-};
 
 class WaitingRequestsTest : public DaemonSession
 {
