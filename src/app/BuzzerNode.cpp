@@ -33,7 +33,7 @@ bool beepEnds()
 class BeepOutcome : public RequestWait::Outcome
 {
 public:
-    explicit BeepOutcome(bool sounded) : sounded(sounded) {}
+    explicit BeepOutcome(bool soundedAsAsked) : sounded(soundedAsAsked) {}
     const bool sounded;
 };
 
