@@ -33,7 +33,7 @@ bool beepEnds()
 class BeepOutcome : public RequestWait::Outcome
 {
 public:
-    explicit BeepOutcome(bool sounded) : sounded(sounded) {}
+    explicit BeepOutcome(bool beeped) : sounded(beeped) {}
     const bool sounded;
 };
 
