@@ -25,8 +25,9 @@ constexpr size_t kMaxLine = 256;
 constexpr int kClientIdleMs = 5000;
 // Bytes one "board <slot> flash" reply shows.
 constexpr unsigned long kMaxFlashPeek = 256;
-// Below the five seconds the controller waits for an answer.
-constexpr unsigned long kMaxAnswerPauseMs = 4000;
+// Past the five seconds the controller waits for an answer, so that a test
+// sees its time-out.
+constexpr unsigned long kMaxAnswerPauseMs = 8000;
 // Beyond any sensor of a board; its text stays short.
 constexpr double kMaxReading = 100000.0;
 

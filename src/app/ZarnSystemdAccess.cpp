@@ -3,7 +3,9 @@
 #include "runtime/CpuLog.h"
 #include "runtime/Log.h"
 
+#include <csignal>
 #include <string>
+#include <thread>
 
 bool ZarnSystemdAccess::reload(const char* unit)
 {
@@ -17,13 +19,27 @@ bool ZarnSystemdAccess::reload(const char* unit)
     return status == 0;
 }
 
-bool ZarnSystemdAccess::runAndWait(const char* verb, const char* unit)
+bool ZarnSystemdAccess::runAndWait(const char* verb, const char* unit,
+                                   std::chrono::milliseconds timeout)
 {
     const std::string command = std::string(verb) + " " + unit;
     ExternalProcess process;
-    if (process.run(kSystemctl, "systemctl", verb, unit) != 0 || process.waitForExit() != 0) {
+    if (process.run(kSystemctl, "systemctl", verb, unit) != 0) {
         logFailure(command.c_str(), -1);
         return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!process.hasExited()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            CpuLog::getLog()->log(Log::Error, "Systemd", 0,
+                                  "systemctl %s did not end within %lld ms: stopped",
+                                  command.c_str(), static_cast<long long>(timeout.count()));
+            // Still ours until reaped, so the signal reaches that child.
+            (void)process.sendSignal(SIGKILL);
+            (void)process.waitForExit();  // -1 only when it was reaped already
+            return false;
+        }
+        std::this_thread::sleep_for(kPollInterval);
     }
     const int status = process.getLastExitStatus();
     if (status != 0) {

@@ -2,6 +2,7 @@
 
 #include "runtime/ExternalProcess.h"
 
+#include <chrono>
 #include <string>
 
 // Asks systemd for unit operations. systemctl gets its arguments as a
@@ -15,8 +16,15 @@ public:
     // "systemctl reload --quiet <unit>", waited for; true on exit status 0.
     static bool reload(const char* unit);
 
-    // "systemctl <verb> <unit>", waited for; true on exit status 0.
-    static bool runAndWait(const char* verb, const char* unit);
+    // Beyond systemd's own 90 s for a unit to start: a command still
+    // running then hangs, and is stopped.
+    static constexpr std::chrono::milliseconds kCommandTimeout{120000};
+    static constexpr std::chrono::milliseconds kPollInterval{20};
+
+    // "systemctl <verb> <unit>", waited for up to timeout; true on exit
+    // status 0. One still running then is killed and logged: false.
+    static bool runAndWait(const char* verb, const char* unit,
+                           std::chrono::milliseconds timeout = kCommandTimeout);
 
     // "systemctl <verb> <unit>" without waiting, because the operation may
     // stop this daemon. The caller keeps the process to reap it later

@@ -143,29 +143,42 @@ void Board::stateHandler()
 
 namespace {
 
-// A reset asked by a request has been raised, or its wait is over.
+// A reset asked by a request has been raised, or its wait is over: whether
+// the pulse was refused by the reset line.
 class ResetAsked final : public RequestWait::Outcome
 {
+public:
+    explicit ResetAsked(bool lineRefused) : refused(lineRefused) {}
+    const bool refused;
 };
 
 }  // namespace
 
-void Board::askForReset()
+bool Board::askForReset()
 {
     RequestWait* waits = RequestWait::current();
     if (waits == nullptr) {
-        (void)event_CardReseted();
-        return;
+        return !raiseReset();
     }
     std::string key = "reset " + name_;
-    if (waits->replay(key) != nullptr) {
-        return;
+    if (const RequestWait::Outcome* outcome = waits->replay(key)) {
+        return !static_cast<const ResetAsked*>(outcome)->refused;
     }
     std::shared_ptr<RequestWait::Step> step =
         waits->wait(std::move(key), RequestWait::Clock::now() + kAskedEventWait,
-                    [] { return std::make_shared<const ResetAsked>(); });
+                    [] { return std::make_shared<const ResetAsked>(false); });
     std::lock_guard<std::mutex> guard(askedMutex_);
     askedResets_.push_back(std::move(step));
+    return true;
+}
+
+bool Board::raiseReset()
+{
+    // The entry action of the reset state drives the line within the event;
+    // an event the state does not take gives no pulse, and nothing to refuse.
+    pulseRefused_.store(false);
+    (void)event_CardReseted();  // a state that ignores it: answered as taken
+    return pulseRefused_.load();
 }
 
 void Board::raiseAskedEvents()
@@ -176,11 +189,9 @@ void Board::raiseAskedEvents()
         due.swap(askedResets_);
     }
     // Several asked at once are one reset.
-    if (!due.empty()) {
-        (void)event_CardReseted();
-    }
+    const bool refused = !due.empty() && raiseReset();
     for (const std::shared_ptr<RequestWait::Step>& step : due) {
-        step->finish(std::make_shared<const ResetAsked>());
+        step->finish(std::make_shared<const ResetAsked>(refused));
     }
 }
 
@@ -370,7 +381,9 @@ void Board::resetBoard()
         pulseActive_ = true;
         resetDone_ = false;
         resetTicks_ = 0;
-        logPinFailure(driveResetLine(false), "low for the reset");
+        const ErrorCode driven = driveResetLine(false);
+        logPinFailure(driven, "low for the reset");
+        pulseRefused_.store(driven.hasError());
     }
     if (manager_->getTimerService()->registerTimer(this, kResetTickMs) == 0) {
         timerRegistered_ = true;

@@ -83,7 +83,9 @@ public:
     // processor: under the node's lock, the machine and what its actions
     // take (subscriptions, the nodes they reach) would come in the other
     // order. Anywhere else at once.
-    void askForReset();
+    // False when the reset line refused the pulse (logged); an event the
+    // state does not take, or a wait that ends first, answers true.
+    [[nodiscard]] bool askForReset();
 
     // The connection steps of the Connecting state.
     [[nodiscard]] bool initConnection() override;
@@ -232,6 +234,8 @@ private:
     // Whether the line is driven low; the caller holds pinMutex_.
     bool isLineHeldLocked() const;
     void raiseAskedEvents();
+    // Raises the reset event: true when its pulse was refused by the line.
+    bool raiseReset();
 
     std::string name_;
     // Written by init, read by the health code's slot check.
@@ -265,6 +269,8 @@ private:
     std::mutex pinMutex_;
     std::shared_ptr<Gpio> pin_;
     bool pulseActive_ = false;
+    // Whether the last reset pulse could not drive the line low.
+    std::atomic<bool> pulseRefused_{false};
     bool lastPresent_ = false;
     std::atomic<bool> resetDone_{false};
     uint8_t resetTicks_ = 0;

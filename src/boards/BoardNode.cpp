@@ -119,6 +119,5 @@ void BoardNode::clearProperties()
 
 Bx3ErrorCodes_t BoardNode::reset(ArgumentList*, char*, unsigned int)
 {
-    board_.askForReset();
-    return BX3_OK;
+    return board_.askForReset() ? BX3_OK : BX3_INTERNAL_ERROR;
 }

@@ -2,11 +2,13 @@
 
 #include "boards/Board.h"
 #include "boards/BoardManager.h"
+#include "boards/MountedDevice.h"
 #include "edid/DisplayIdStructure.h"
 #include "edid/Edid.h"
 #include "edid/EdidManagement.h"
 #include "objecttree/PropertyBinary.h"
 #include "routing/RoomConfig.h"
+#include "runtime/Bx3ErrorCodes.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
@@ -110,10 +112,32 @@ ErrorCode EdidHandler::store(unsigned portIndex, const Edid* edid)
     log_->log(Log::Debug, "EdidHandler", 0,
               "Set emulated edid with index [%u] on board [%s] with path [%s]", portIndex,
               board->getId(), path.c_str());
-    auto ignore = [](MountedDevice::BoardCommandBase*) {};
-    board->sendCallbackCommand(SET_PROPERTY, path, String("Data"), String(data.c_str()), ignore);
+    // Not waited for: what the board refuses reaches the log. A board that
+    // is reached again gets every port's EDID at its initialisation.
+    Log* log = log_;
+    const std::string boardName = board->getId();
+    auto logRefusal = [log, boardName, path](bool set) {
+        return [log, boardName, path, set](MountedDevice::BoardCommandBase* command) {
+            Bx3ErrorCodes_t code = command->getErrorCode();
+            String method;
+            String result;
+            if (code == BX3_OK) {
+                code = set ? MountedDevice::bx3ResponseParser.processSetCommand(
+                                 command->getResponse(), nullptr, 0)
+                           : MountedDevice::bx3ResponseParser.processCallCommand(
+                                 command->getResponse(), method, result);
+            }
+            if (code != BX3_OK) {
+                log->log(Log::Error, "EdidHandler", static_cast<unsigned int>(code),
+                         "Board [%s] did not take the emulated EDID of [%s]: %s", boardName.c_str(),
+                         path.c_str(), getErrorCodeString(code));
+            }
+        };
+    };
+    board->sendCallbackCommand(SET_PROPERTY, path, String("Data"), String(data.c_str()),
+                               logRefusal(true));
     board->sendCallbackCommand(CALL_METHOD, path, String("setDisplayId"), String(displayId.c_str()),
-                               ignore);
+                               logRefusal(false));
     return ErrorCode::ok;
 }
 

@@ -1,8 +1,17 @@
 #include "runtime/TcpClientList.h"
 
+#include "runtime/CpuLog.h"
 #include "runtime/Epoll.h"
+#include "runtime/Log.h"
 #include "runtime/TcpClientHandler.h"
 #include "runtime/TcpStream.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+constexpr const char* kClientListTag = "TcpClientList";
+}
 
 TcpClientList::TcpClientList(Epoll* epoll, unsigned int maxClients, EventFile* wakeUp)
     : epoll_(epoll), maxClients_(maxClients), wakeUp_(wakeUp)
@@ -20,9 +29,21 @@ void TcpClientList::addClient(TcpClientHandler* client)
 {
     clients_.push_back(client);
     client->setServerWakeUp(wakeUp_);
-    // A stream that cannot be watched is never read: its handler sees
-    // nothing and the connection goes with the peer's time-out.
-    (void)epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP);
+    watch(client);
+}
+
+void TcpClientList::watch(TcpClientHandler* client)
+{
+    if (epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP)) {
+        return;
+    }
+    // Unwatched, the stream would never be read: the connection is given up
+    // as lost rather than left hanging.
+    const int error = errno;
+    CpuLog::getLog()->log(Log::Error, kClientListTag, static_cast<unsigned int>(error),
+                          "Cannot watch a client connection: %s", std::strerror(error));
+    client->noteHangUp();
+    noteGone(client);
 }
 
 void TcpClientList::handleIncomingClientData(const Ready& ready)
@@ -94,7 +115,7 @@ void TcpClientList::handleClients()
     for (TcpClientHandler* client : clients_) {
         if (client->isInputPaused() && client->wantsInput()) {
             client->setInputPaused(false);
-            (void)epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP);
+            watch(client);
         }
         client->handler();
     }

@@ -40,6 +40,9 @@ public:
     unsigned int getClientCount() const { return static_cast<unsigned int>(clients_.size()); }
 
 private:
+    // Watches the stream for input; one that cannot be watched is lost
+    // (logged).
+    void watch(TcpClientHandler* client);
     void handleReady(TcpClientHandler* client, uint32_t events);
     // Readable without data: nothing more will arrive.
     void noteHangUp(TcpClientHandler* client);

@@ -52,4 +52,20 @@ TEST(ZarnSystemdAccess, ABackgroundRunThatFailsIsLoggedOnce)
     EXPECT_EQ(log.count("systemctl poweroff core failed with status 3"), 1);
 }
 
+TEST(ZarnSystemdAccess, ACommandThatHangsIsStoppedAtItsTimeOutAndFails)
+{
+    LogCapture log;
+    FreshSystemRoot root;
+    // exec: the stand-in's shell becomes the hanging program, which the
+    // kill then ends.
+    installStandIn(ZarnSystemdAccess::kSystemctl, "exec sleep 60");
+    EXPECT_FALSE(
+        ZarnSystemdAccess::runAndWait("restart", "network", std::chrono::milliseconds(100)));
+    EXPECT_EQ(log.count("systemctl restart network did not end within 100 ms: stopped"), 1);
+
+    systemctlExits(0);
+    EXPECT_TRUE(ZarnSystemdAccess::runAndWait("restart", "network",
+                                              std::chrono::milliseconds(kTestWaitSeconds * 1000)));
+}
+
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(BoardUpdateQueueTest, TheUpdateNodeCountsThePresentBoardsAndSeesThemSettl
     EXPECT_TRUE(waitFor("GET /SYS/UPDATE.BoardUpdateInProgress",
                         "pr /SYS/UPDATE.BoardUpdateInProgress=false"));
     for (const char* bad :
-         {"board IB3 slow", "board IB3 slow x", "board IB3 slow -1", "board IB3 slow 4001"}) {
+         {"board IB3 slow", "board IB3 slow x", "board IB3 slow -1", "board IB3 slow 8001"}) {
         EXPECT_EQ(chassis().send(bad).compare(0, 5, "error"), 0) << bad;
     }
 

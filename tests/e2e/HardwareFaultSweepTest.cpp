@@ -44,7 +44,23 @@ struct Fault
         // As refused, and the unit stays hung when the fault is cleared:
         // the request is still refused then.
         wedges,
+        // The request answers as without the fault; its effect reaches the
+        // hardware once the fault is cleared (the read then shows it,
+        // before the request is asked again).
+        deferred,
     } outcome;
+    // A control command sent once the fault is set ("" for none).
+    const char* then = "";
+    // A BX3 request asked once it is cleared ("" for none).
+    const char* revive = "";
+};
+
+// A BX3 read and the answer it must reach, after the lines that bring it.
+struct Ready
+{
+    std::string read;
+    std::string answer;
+    std::vector<std::string> first = {};
 };
 
 // A request and what it answers and shows, with and without a fault.
@@ -74,14 +90,8 @@ struct Request
     std::vector<const char*> refresh = {};
     // The reads' answers are whole lines, not their beginnings.
     bool wholeRead = false;
-};
-
-// A BX3 read and the answer it must reach, after the lines that bring it.
-struct Ready
-{
-    std::string read;
-    std::string answer;
-    std::vector<std::string> first = {};
+    // Reached after the lines before (a board back in operation).
+    std::vector<Ready> settle = {};
 };
 
 struct Chassis
@@ -168,6 +178,9 @@ protected:
         for (const char* line : request.before) {
             ASSERT_NO_FATAL_FAILURE(askAccepted(line, row));
         }
+        for (const Ready& ready : request.settle) {
+            ASSERT_TRUE(reach(ready)) << row;
+        }
     }
 
     // The AV-over-IP server's faults are a command of its own, a board's
@@ -205,6 +218,9 @@ protected:
             return;
         }
         ASSERT_EQ(chassis().send(faultCommand(fault, kind)), "ok") << row;
+        if (kind != "none" && *fault.then != '\0') {
+            ASSERT_EQ(chassis().send(fault.then), "ok") << row;
+        }
     }
 
     void ask(const Request& request, const std::string& expected, const std::string& row)
@@ -225,13 +241,22 @@ protected:
         ASSERT_NO_FATAL_FAILURE(setFault(fault, fault.kind, row));
         const bool refused = fault.outcome == Fault::refused || fault.outcome == Fault::wedges;
         ask(request, refused ? request.refusedAnswer : request.answer, row);
-        if (*request.read != '\0') {
+        if (*request.read != '\0' && fault.outcome != Fault::deferred) {
             expectReads(request, refused ? request.unchanged : request.changed, row);
         }
         if (logged) {
             EXPECT_TRUE(core_.awaitLogged(request.logged.failing, failingBefore + 1)) << row;
         }
         ASSERT_NO_FATAL_FAILURE(setFault(fault, "none", row));
+        if (fault.outcome == Fault::deferred) {
+            if (*fault.revive != '\0') {
+                ASSERT_NO_FATAL_FAILURE(askAccepted(fault.revive, row));
+            }
+            for (const Ready& ready : request.settle) {
+                ASSERT_TRUE(reach(ready)) << row;
+            }
+            expectReads(request, request.changed, row + ", cleared");
+        }
         if (logged) {
             EXPECT_TRUE(core_.awaitLogged(request.logged.again, againBefore + 1)) << row;
         }
@@ -284,6 +309,7 @@ constexpr Fault::Outcome kRefused = Fault::refused;
 constexpr Fault::Outcome kTaken = Fault::taken;
 constexpr Fault::Outcome kLogged = Fault::logged;
 constexpr Fault::Outcome kWedges = Fault::wedges;
+constexpr Fault::Outcome kDeferred = Fault::deferred;
 
 const char* const kVideoStatus = "GET /MEDIA/XP/VIDEO.DestinationConnectionStatus";
 const char* const kAudioStatus = "GET /MEDIA/XP/AUDIO.DestinationConnectionStatus";
@@ -701,6 +727,110 @@ const Chassis kExtender = {
     },
 };
 
+// A seated board that answers too late for the daemon's 5 s, or that
+// cannot be reached again once its connection closed.
+const std::vector<Fault> kBoardLinkFaults = {
+    {"board IB1 slow", "6000", kRefused},
+    {"board IB1 refuse", "1", kRefused, "board IB1 close"},
+};
+// Silent until it boots again: each row's reset brings it back.
+const std::vector<Fault> kDeadBoard = {{"board IB1 dead", "1", kRefused}};
+const std::vector<const char*> kResetBoard = {"CALL /SYS/IB1:reset()"};
+const std::vector<Ready> kBoardOperational = {
+    {"GET /SYS/IB1.Status", "pr /SYS/IB1.Status=Operational"}};
+
+// The board's port 1 with F48 (all of HDMI's timings, 1080p60 first),
+// not F2 (848x480p60 alone).
+const char* const kF48OnE1 =
+    "pw /SYS/IB1/MNT/EDID/E/E1.Data=00FFFFFFFFFFFF000B1200000000000000140104820000780FEE91A354"
+    "4C99260F5054FFFF80614081C081008180818FA940D1C0D100023A801871382D40582C4500";
+
+// A request to IB1, once it is operational, without a read.
+Request onBoard(const char* name, std::vector<const char*> before, const char* request,
+                const char* refused, const char* answer, std::vector<Fault> faults)
+{
+    Request row = {name, std::move(before), request, refused, answer, "", "", "", {}, {}};
+    row.faults = std::move(faults);
+    row.settle = kBoardOperational;
+    return row;
+}
+
+// A request through IB1's mounted tree, under the faults of its link or
+// with the board dead.
+Request mounted(const char* name, const char* request, const char* refused, const char* answer,
+                bool dead)
+{
+    return onBoard(name, dead ? kResetBoard : std::vector<const char*>{}, request, refused, answer,
+                   dead ? kDeadBoard : kBoardLinkFaults);
+}
+
+// A switch of IB1's port 1 from F2 to F48 while the board is out of reach:
+// it gets the EDID when it is initialised again, so the status shows what
+// the port emulates once it is back.
+Request edidSwitch(const char* name, std::vector<const char*> before, Fault fault)
+{
+    before.push_back("CALL /EDID:switch(F2:E1)");
+    Request row = onBoard(name, std::move(before), "CALL /EDID:switch(F48:E1)", "",
+                          "mO /EDID:switch=", {fault});
+    row.read = "GET /SYS/IB1/MNT/EDID/E/E1.Data";
+    row.changed = kF48OnE1;
+    return row;
+}
+
+const char* const kMountedGet = "GET /SYS/IB1/MNT/MEDIA/VIDEO/I1.HdcpSupport";
+const char* const kMountedPropertyRefused = "pE /SYS/IB1/MNT/MEDIA/VIDEO/I1.HdcpSupport %E";
+const char* const kMountedGetAnswer = "pw /SYS/IB1/MNT/MEDIA/VIDEO/I1.HdcpSupport=";
+const char* const kMountedSet = "SET /SYS/IB1/MNT/MEDIA/VIDEO/I1.HdcpSupport=false";
+const char* const kMountedSetAnswer = "pw /SYS/IB1/MNT/MEDIA/VIDEO/I1.HdcpSupport=false";
+const char* const kMountedCall = "CALL /SYS/IB1/MNT/EDID/E/E1:setDisplayId()";
+const char* const kMountedCallRefused = "mE /SYS/IB1/MNT/EDID/E/E1:setDisplayId %E";
+const char* const kMountedCallAnswer = "mO /SYS/IB1/MNT/EDID/E/E1:setDisplayId=";
+
+// An input board in IB1: requests through its mounted tree.
+const Chassis kMountedBoard = {
+    "MountedBoard",
+    "",
+    {"seat IB1 IB"},
+    {kBoardOperational.front()},
+    {},
+    {
+        mounted("MountedGet", kMountedGet, kMountedPropertyRefused, kMountedGetAnswer, false),
+        mounted("MountedGetDeadBoard", kMountedGet, kMountedPropertyRefused, kMountedGetAnswer,
+                true),
+        mounted("MountedSet", kMountedSet, kMountedPropertyRefused, kMountedSetAnswer, false),
+        mounted("MountedSetDeadBoard", kMountedSet, kMountedPropertyRefused, kMountedSetAnswer,
+                true),
+        mounted("MountedCall", kMountedCall, kMountedCallRefused, kMountedCallAnswer, false),
+        mounted("MountedCallDeadBoard", kMountedCall, kMountedCallRefused, kMountedCallAnswer,
+                true),
+    },
+};
+
+// An input board in IB1: the EDID pushed to it and its reset.
+const Chassis kBoardPushes = {
+    "BoardPushes",
+    "",
+    {"seat IB1 IB"},
+    {kBoardOperational.front()},
+    {},
+    {
+        edidSwitch("EdidSwitch", {}, {"board IB1 refuse", "1", kDeferred, "board IB1 close"}),
+        edidSwitch("EdidSwitchDeadBoard", kResetBoard,
+                   {"board IB1 dead", "1", kDeferred, "", "CALL /SYS/IB1:reset()"}),
+        // A pulse the line does not take resets nothing.
+        onBoard("BoardResetLine", {}, "CALL /SYS/IB1:reset()",
+                "mE /SYS/IB1:reset %E010: Internal error", "mO /SYS/IB1:reset=", kExpanderFaults),
+        // The pulse is given; the board's status tells that it stays silent.
+        onBoard("BoardResetDeadBoard", kResetBoard, "CALL /SYS/IB1:reset()", "",
+                "mO /SYS/IB1:reset=", {{"board IB1 dead", "1", kTaken}}),
+        // Last: the board stays held in reset.
+        onBoard("DebugResetLine", {"SET /SYS/IB1/DEBUG.setReset=true"},
+                "SET /SYS/IB1/DEBUG.setReset=false",
+                "pE /SYS/IB1/DEBUG.setReset %E010: Internal error",
+                "pw /SYS/IB1/DEBUG.setReset=false", kExpanderFaults),
+    },
+};
+
 const char* const kSerialLine = "/dev/ttymxc0";
 
 // Every fault fails setting the line, a node gone since the start too.
@@ -752,8 +882,8 @@ const Chassis kSerialControl = {
     },
 };
 
-const Chassis kChassis[] = {kCrosspoints, kPanelAndFrame, kLiveLed,      kUserNetwork,
-                            kProduction,  kExtender,      kSerialControl};
+const Chassis kChassis[] = {kCrosspoints, kPanelAndFrame, kLiveLed,      kUserNetwork, kProduction,
+                            kExtender,    kSerialControl, kMountedBoard, kBoardPushes};
 
 std::string chassisName(const ::testing::TestParamInfo<Chassis>& param)
 {

@@ -19,8 +19,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The slowness of the board's answers: longer than any wait for a reply to
-// one of the other controller's requests, and within what the chassis
-// takes (4000 ms at most), below the 5 s the daemon waits for a board.
+// one of the other controller's requests, and below the 5 s the daemon
+// waits for a board.
 constexpr int kSlowBoardMs = 4000;
 // Another controller's requests answered while one waits: before, none
 // (one, when it came before the wait began).

@@ -24,9 +24,9 @@ void ControlLockFilter::operationStatusChanged(bool standby)
     standby_ = standby;
 }
 
-void ControlLockFilter::upgradeStateChanged(bool upgrading, uint8_t progress)
+// The lock only cares whether an upgrade runs, not how far it is.
+void ControlLockFilter::upgradeStateChanged(bool upgrading, uint8_t /*progress*/)
 {
-    (void)progress;
     upgrading_ = upgrading;
 }
 

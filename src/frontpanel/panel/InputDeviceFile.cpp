@@ -15,6 +15,7 @@
 using bxr::InputEventRecord;
 
 InputDeviceFile::InputDeviceFile(const QString& systemPath, bool writable, const char* role)
+    : role_(role)
 {
     const QByteArray path = QFile::encodeName(systemPath);
     const std::string resolved = bxr::SystemRoot::resolve(path.toStdString());
@@ -68,7 +69,15 @@ void InputDeviceFile::writeRecord(const InputEventRecord& record)
     }
     uint8_t bytes[InputEventRecord::kSize];
     record.encode(bytes);
-    // A panel that does not take the record shows the old state; nothing to
-    // do about it here.
-    (void)bxr::DeviceIo::current().write(fd_, bytes, sizeof(bytes));
+    // A panel that does not take the record shows the old state: said once
+    // when the writes start failing and once when they work again.
+    const ssize_t written = bxr::DeviceIo::current().write(fd_, bytes, sizeof(bytes));
+    const bool failed = written != static_cast<ssize_t>(sizeof(bytes));
+    if (failed && !writeFailing_) {
+        qWarning("Cannot write to %s: %s", role_.constData(),
+                 written < 0 ? strerror(errno) : "short write");
+    } else if (!failed && writeFailing_) {
+        qWarning("%s takes its writes again", role_.constData());
+    }
+    writeFailing_ = failed;
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/hw/InputEventRecord.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QObject;
@@ -32,8 +33,12 @@ public:
     // The records of one read; false for a failed read and for one that is
     // not whole records, whose bytes are then dropped undecoded.
     bool readRecords(std::vector<bxr::InputEventRecord>* records);
+    // A record the device does not take is logged when that starts and
+    // when it ends.
     void writeRecord(const bxr::InputEventRecord& record);
 
 private:
+    QByteArray role_;
     int fd_ = -1;
+    bool writeFailing_ = false;
 };
