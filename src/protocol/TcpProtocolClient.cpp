@@ -66,6 +66,8 @@ TcpProtocolClient::~TcpProtocolClient()
     if (getStream() != nullptr && isCutOff()) {
         // Its peer reads nothing: the bytes the kernel still holds for it go
         // with a reset, instead of waiting for a window that never opens.
+        // Should the option be refused, the close is an ordinary one: the
+        // keep-alive and user time-outs still end it.
         linger abort{1, 0};
         (void)::setsockopt(getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_LINGER, &abort,
                            sizeof abort);
@@ -287,6 +289,7 @@ void TcpProtocolClient::decideTransport()
                 // The first line itself fills the buffer: its end tells
                 // whether it is a request line.
                 longLine_ = RequestLineMatcher();
+                // Each byte matches: detectWebSocket found a prefix.
                 for (unsigned int i = 0; i < receivedCount_; ++i) {
                     (void)longLine_.feed(static_cast<unsigned char>(buffer[i]));
                 }
@@ -436,7 +439,8 @@ void TcpProtocolClient::closeWebSocket(const uint8_t* status, unsigned int statu
         LockGuard guard(writeMutex_);
         if (!closeSent_.load()) {
             // Behind the replies already queued; the connection goes next,
-            // so what the peer does not take now is not waited for.
+            // so what the peer does not take now is not waited for. A
+            // status of two bytes always fits a frame.
             (void)queueFrame(WebSocketOpcodeClose, reinterpret_cast<const char*>(status),
                              statusLength);
             closeSent_.store(true);

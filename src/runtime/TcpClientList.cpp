@@ -129,6 +129,7 @@ void TcpClientList::handleClients()
     for (TcpClientHandler* client : clients_) {
         if (client->isInputPaused() && client->wantsInput()) {
             client->setInputPaused(false);
+            // As in addClient: one not watched goes with the peer's time-out.
             (void)epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP);
         }
         client->handler();
