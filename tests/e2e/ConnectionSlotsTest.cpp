@@ -85,6 +85,26 @@ TEST_F(ConnectionSlotsTest, APeerHoldingEverySlotWithHalfLinesKeepsNeitherThePan
     EXPECT_EQ(client_->ask(kPortRequest), kPortAnswer);
 }
 
+TEST_F(ConnectionSlotsTest, TheSettingCapsTheConnectionsOfOneAddress)
+{
+    writeSetting("/etc/zarn/bx3-peer-connections", "2\n");
+    ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    ASSERT_TRUE(addressUsr0());
+    std::vector<std::unique_ptr<Bx3Client>> controllers;
+    for (int i = 0; i < 2; ++i) {
+        controllers.push_back(std::make_unique<Bx3Client>(connectFromUserNetwork()));
+        EXPECT_EQ(controllers.back()->ask(kPortRequest), kPortAnswer);
+    }
+    std::unique_ptr<TcpTestPeer> third = connectFromUserNetwork();
+    bool reset = false;
+    EXPECT_TRUE(third->waitForEnd(&reset, kPatienceMs));
+    EXPECT_TRUE(reset);
+    EXPECT_TRUE(core_.awaitLogged("refused: its address holds all it may"));
+    // Loopback is no address of the network.
+    Bx3Client local(core_.connect());
+    EXPECT_EQ(local.ask(kPortRequest), kPortAnswer);
+}
+
 TEST_F(ConnectionSlotsTest, HalfLinesAreLetGoAfterTheTimeOutAndAListenerIsNot)
 {
     writeSetting("/etc/zarn/bx3-line-timeout", "1\n");
