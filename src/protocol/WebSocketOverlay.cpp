@@ -138,52 +138,38 @@ int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
 bool RequestLineMatcher::feed(unsigned char c)
 {
     // Each part must be there and be followed by its separator.
-    const auto next = [this](Part part) {
-        part_ = part;
-        count_ = 0;
-        seen_ = false;
+    const auto step = [&](bool own, unsigned char separator, Part following) {
+        if (own) {
+            seen_ = true;
+        } else if (c == separator && seen_) {
+            part_ = following;
+            count_ = 0;
+            seen_ = false;
+        } else {
+            part_ = Part::None;
+        }
     };
+    const bool digit = std::isdigit(c) != 0;
     switch (part_) {
         case Part::Method:
-            if (isTokenCharacter(c)) {
-                seen_ = true;
-            } else if (c == ' ' && seen_) {
-                next(Part::Target);
-            } else {
-                part_ = Part::None;
-            }
+            step(isTokenCharacter(c), ' ', Part::Target);
             break;
         case Part::Target:
-            if (isTargetCharacter(c)) {
-                seen_ = true;
-            } else if (c == ' ' && seen_) {
-                next(Part::Version);
-            } else {
-                part_ = Part::None;
-            }
+            step(isTargetCharacter(c), ' ', Part::Version);
             break;
         case Part::Version:
             if (c != static_cast<unsigned char>(kVersionStart[count_])) {
                 part_ = Part::None;
             } else if (++count_ == sizeof kVersionStart - 1) {
-                next(Part::Major);
+                part_ = Part::Major;
             }
             break;
         case Part::Major:
-            if (std::isdigit(c) != 0) {
-                seen_ = true;
-            } else if (c == '.' && seen_) {
-                next(Part::Minor);
-            } else {
-                part_ = Part::None;
-            }
+            step(digit, '.', Part::Minor);
             break;
         case Part::Minor:
-            if (std::isdigit(c) != 0) {
-                seen_ = true;
-            } else {
-                part_ = Part::None;
-            }
+            // Nothing follows the version.
+            step(digit, '\0', Part::None);
             break;
         case Part::None:
             break;
