@@ -20,6 +20,7 @@ void CommandBufferInterface::processRawData(const char* text)
 
 void CommandBufferInterface::handOn(CommandHandlerInterface* handler, const String& command)
 {
+    ++handedOn_;
     if (handler == nullptr) {
         return;
     }

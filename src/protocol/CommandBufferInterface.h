@@ -27,12 +27,18 @@ public:
     void processRawData(const char* text);
 
     const String& getPending() const { return pending_; }
+    // Commands handed on so far: a transport tells from it that a peer
+    // finished one.
+    unsigned long getHandedOnCount() const { return handedOn_; }
 
 protected:
     // Hands a complete command on. One that holds a NUL goes only up to it:
     // without its end (the line feed, the closing brace) the protocol
     // refuses it, and nothing behind the NUL runs as part of a request.
-    static void handOn(CommandHandlerInterface* handler, const String& command);
+    void handOn(CommandHandlerInterface* handler, const String& command);
 
     String pending_;
+
+private:
+    unsigned long handedOn_ = 0;
 };

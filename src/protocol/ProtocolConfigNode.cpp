@@ -69,6 +69,9 @@ int ProtocolConfigNode::initProtocol()
     originPolicy_.reset(new WebSocketOriginPolicy(WebSocketOriginPolicy::loadAllowedOrigins()));
     TcpProtocolClientAcceptor::originPolicy = originPolicy_.get();
     bx3Acceptor_.reset(new TcpProtocolClientAcceptor());
+    // Its slots: a peer that holds them with half lines must not keep them.
+    bx3Acceptor_->setUnfinishedTimeoutMs(ProtocolSettings::loadBx3LineTimeoutMs());
+    bx3PeerConnections_ = ProtocolSettings::loadBx3PeerConnections(kMaxBx3Clients);
     // Its one slot: a client that says nothing must not hold it.
     debugAcceptor_.reset(new TcpProtocolClientAcceptor(ProtocolSettings::loadDebugIdleTimeoutMs()));
     log_->log(Log::Notice, "ProtocolInit", 0, "Initializing protocols done.");
@@ -76,7 +79,7 @@ int ProtocolConfigNode::initProtocol()
 }
 
 bool ProtocolConfigNode::openPort(TcpProtocolClientAcceptor& acceptor, unsigned short port,
-                                  unsigned int maxClients)
+                                  const TcpClientLimits& limits)
 {
     if (acceptor.open(port, netnsPath_) != 0) {
         const int error = errno;
@@ -84,16 +87,17 @@ bool ProtocolConfigNode::openPort(TcpProtocolClientAcceptor& acceptor, unsigned 
                   port, std::strerror(error));
         return false;
     }
-    return serverThread_.addHandler(&acceptor, maxClients) == 0;
+    return serverThread_.addHandler(&acceptor, limits) == 0;
 }
 
 int ProtocolConfigNode::startThread()
 {
     Os::System::verify(bx3Acceptor_ && debugAcceptor_, "Protocols are not initialized!");
     const bool bx3 =
-        openPort(*bx3Acceptor_, static_cast<unsigned short>(bx3Port_->getValue()), kMaxBx3Clients);
-    const bool debug =
-        openPort(*debugAcceptor_, TcpProtocolClientAcceptor::portDebug, kMaxDebugClients);
+        openPort(*bx3Acceptor_, static_cast<unsigned short>(bx3Port_->getValue()),
+                 TcpClientLimits{kMaxBx3Clients, kSharedBx3Clients, bx3PeerConnections_});
+    const bool debug = openPort(*debugAcceptor_, TcpProtocolClientAcceptor::portDebug,
+                                TcpClientLimits{kMaxDebugClients, 0, 0});
     if (!bx3 && !debug) {
         return -1;
     }

@@ -27,7 +27,11 @@ public:
 
     static constexpr int kBx3Port = 6107;
     static constexpr int kHttpPort = 80;
+    // Slots for the controllers of the network, and as many for programs
+    // on the device; kSharedBx3Clients more for either, so that the front
+    // panel gets in while the network holds every slot of its own.
     static constexpr unsigned int kMaxBx3Clients = 16;
+    static constexpr unsigned int kSharedBx3Clients = 4;
     static constexpr unsigned int kMaxDebugClients = 1;
 
     // The namespace text is kept by pointer: the caller keeps it alive.
@@ -40,7 +44,9 @@ public:
     void setPorts();
     // Reads the protocol settings: the debug port is served to loopback and
     // the networks of its setting and lets a silent client go; WebSocket
-    // pages of the origins listed are admitted besides the device's own.
+    // pages of the origins listed are admitted besides the device's own;
+    // a BX3 client that holds an unfinished line too long is let go, and
+    // one network address holds at most the connections its setting gives.
     [[nodiscard]] int initProtocol();
     // Each port is opened on its own: one that cannot be opened does not
     // keep the other from being served. 0 when both listen, else -1 (the
@@ -57,7 +63,7 @@ public:
 private:
     // Opens one listener and hands it to the thread; false when it failed.
     [[nodiscard]] bool openPort(TcpProtocolClientAcceptor& acceptor, unsigned short port,
-                                unsigned int maxClients);
+                                const TcpClientLimits& limits);
 
     TcpProtocolClientServerThread serverThread_;
     std::unique_ptr<TcpProtocolClientAcceptor> bx3Acceptor_;
@@ -68,4 +74,5 @@ private:
     Log* log_;
     std::unique_ptr<IpFilterInterface> ipFilter_;
     std::unique_ptr<WebSocketOriginPolicy> originPolicy_;
+    unsigned int bx3PeerConnections_ = kMaxBx3Clients;
 };

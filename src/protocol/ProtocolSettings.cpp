@@ -27,6 +27,12 @@ std::string defaultOf(const char* setting)
     if (std::strcmp(setting, ProtocolSettings::kDebugIdleTimeout) == 0) {
         return std::to_string(ProtocolSettings::kDefaultDebugIdleTimeoutS) + " s";
     }
+    if (std::strcmp(setting, ProtocolSettings::kBx3LineTimeout) == 0) {
+        return std::to_string(ProtocolSettings::kDefaultBx3LineTimeoutS) + " s";
+    }
+    if (std::strcmp(setting, ProtocolSettings::kBx3PeerConnections) == 0) {
+        return "every slot";
+    }
     return "the default";
 }
 }  // namespace
@@ -48,23 +54,41 @@ std::vector<std::string> ProtocolSettings::readEntries(const char* setting)
     return entries;
 }
 
-unsigned int ProtocolSettings::loadDebugIdleTimeoutMs()
+unsigned int ProtocolSettings::loadNumber(const char* setting, unsigned int fallback,
+                                          unsigned int most, const char* unit)
 {
-    const std::vector<std::string> entries = readEntries(kDebugIdleTimeout);
+    const std::vector<std::string> entries = readEntries(setting);
     if (entries.empty()) {
-        return kDefaultDebugIdleTimeoutS * kMsPerSecond;
+        return fallback;
     }
-    // Five digits hold the limit; stoul then never throws.
+    // Five digits hold every limit; stoul then never throws.
     const std::string& text = entries[0];
     const bool digits = entries.size() == 1 && !text.empty() && text.size() <= 5 &&
                         std::all_of(text.begin(), text.end(), [](char c) {
                             return std::isdigit(static_cast<unsigned char>(c)) != 0;
                         });
-    const unsigned long seconds = digits ? std::stoul(text) : 0;
-    if (seconds == 0 || seconds > kMaxDebugIdleTimeoutS) {
-        CpuLog::getLog()->log(Log::Warning, kSettingsLogTag, 0, "Unusable %s, using %u s",
-                              kDebugIdleTimeout, kDefaultDebugIdleTimeoutS);
-        return kDefaultDebugIdleTimeoutS * kMsPerSecond;
+    const unsigned long number = digits ? std::stoul(text) : 0;
+    if (number == 0 || number > most) {
+        CpuLog::getLog()->log(Log::Warning, kSettingsLogTag, 0, "Unusable %s, using %u%s", setting,
+                              fallback, unit);
+        return fallback;
     }
-    return static_cast<unsigned int>(seconds) * kMsPerSecond;
+    return static_cast<unsigned int>(number);
+}
+
+unsigned int ProtocolSettings::loadDebugIdleTimeoutMs()
+{
+    return loadNumber(kDebugIdleTimeout, kDefaultDebugIdleTimeoutS, kMaxDebugIdleTimeoutS, " s") *
+           kMsPerSecond;
+}
+
+unsigned int ProtocolSettings::loadBx3LineTimeoutMs()
+{
+    return loadNumber(kBx3LineTimeout, kDefaultBx3LineTimeoutS, kMaxBx3LineTimeoutS, " s") *
+           kMsPerSecond;
+}
+
+unsigned int ProtocolSettings::loadBx3PeerConnections(unsigned int slots)
+{
+    return loadNumber(kBx3PeerConnections, slots, slots, "");
 }

@@ -66,6 +66,8 @@ TcpProtocolClient::~TcpProtocolClient()
     if (getStream() != nullptr && isCutOff()) {
         // Its peer reads nothing: the bytes the kernel still holds for it go
         // with a reset, instead of waiting for a window that never opens.
+        // Should the option be refused, the close is an ordinary one: the
+        // keep-alive and user time-outs still end it.
         linger abort{1, 0};
         (void)::setsockopt(getStream()->getRawFileDescriptor(), SOL_SOCKET, SO_LINGER, &abort,
                            sizeof abort);
@@ -80,11 +82,25 @@ TcpProtocolClient::~TcpProtocolClient()
 
 bool TcpProtocolClient::isRemovable()
 {
+    if (holdsUnfinished_ && isInputPaused()) {
+        // What is not read cannot be finished: the time starts again once
+        // the client is read again.
+        unfinishedSince_ = std::chrono::steady_clock::now();
+    }
     if (getPendingCommandCount() != 0) {
         return false;
     }
     // A dropped connection is written nothing more; its replies are dropped.
     if (isRemovalRequested()) {
+        return true;
+    }
+    if (hasHeldUnfinishedTooLong()) {
+        char address[kAddressTextSize];
+        getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
+        CpuLog::getLog()->log(Log::Notice, kTcpTag, static_cast<unsigned int>(getProtocolType()),
+                              "Connection %s let go: a request unfinished after %u ms", address,
+                              unfinishedTimeoutMs_);
+        setRemovalRequested(true);
         return true;
     }
     if (hasBeenSilentTooLong()) {
@@ -123,6 +139,12 @@ TcpClientHandler::Input TcpProtocolClient::processIncomingData()
         return discardIncoming();
     }
     MessageBatch batch(messageCoordinatorInstance);
+    const unsigned long handedOnBefore = getCommandBuffer()->getHandedOnCount();
+    if (longFirstLine_) {
+        const Input input = readLongFirstLine();
+        noteUnfinished(handedOnBefore);
+        return input;
+    }
     char* buffer = getReceiveBuffer();
     // One byte stays free for the terminating zero. Every path below leaves
     // room behind the held bytes, or has the connection dropped.
@@ -160,7 +182,72 @@ TcpClientHandler::Input TcpProtocolClient::processIncomingData()
         case StateUndecided:
             break;
     }
+    noteUnfinished(handedOnBefore);
     return Input::Taken;
+}
+
+TcpClientHandler::Input TcpProtocolClient::readLongFirstLine()
+{
+    // Read and forgotten up to the line's end; only that end and what
+    // follows it are used.
+    char more[kReceiveBufferSize];
+    int count = 0;
+    const Input input = readStream(more, sizeof more, &count);
+    if (count <= 0) {
+        return input;
+    }
+    const unsigned int length = static_cast<unsigned int>(count);
+    for (unsigned int i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(more[i]);
+        if (c == '\r' || c == '\n') {
+            longFirstLine_ = false;
+            if (longLine_.isWhole()) {
+                refuseHttpRequest("HTTP request", Refusal::TooLong);
+            } else {
+                becomePlain(more + i, length - i);
+            }
+            return input;
+        }
+        if (!longLine_.feed(c)) {
+            // A BX3 line after all (a NUL in it too: no request holds one).
+            longFirstLine_ = false;
+            becomePlain(more + i, length - i);
+            return input;
+        }
+    }
+    return input;
+}
+
+void TcpProtocolClient::becomePlain(const char* more, unsigned int moreLength)
+{
+    state_.store(StatePlain);
+    getCommandBuffer()->processRawData(getReceiveBuffer(), receivedCount_);
+    receivedCount_ = 0;
+    getCommandBuffer()->processRawData(more, moreLength);
+}
+
+void TcpProtocolClient::noteUnfinished(unsigned long handedOnBefore)
+{
+    if (unfinishedTimeoutMs_ == 0) {
+        return;
+    }
+    const bool holds =
+        state_.load() != StateRefused &&
+        (receivedCount_ > 0 || longFirstLine_ || getCommandBuffer()->getPending().size() != 0);
+    if (!holds) {
+        holdsUnfinished_ = false;
+    } else if (!holdsUnfinished_ || getCommandBuffer()->getHandedOnCount() != handedOnBefore) {
+        // Begun in this read: a client that goes on sending whole lines
+        // while each read ends in the middle of one is never late.
+        holdsUnfinished_ = true;
+        unfinishedSince_ = std::chrono::steady_clock::now();
+    }
+}
+
+bool TcpProtocolClient::hasHeldUnfinishedTooLong()
+{
+    return holdsUnfinished_ && std::chrono::steady_clock::now() - unfinishedSince_ >=
+                                   std::chrono::milliseconds(unfinishedTimeoutMs_);
 }
 
 void TcpProtocolClient::connectionLost()
@@ -187,23 +274,31 @@ void TcpProtocolClient::decideTransport()
                 // one. Within the first line these are plain lines; behind
                 // an HTTP request line they are still that request's.
                 if (overlay_.hasRequestLine()) {
-                    refuseHttpRequest("HTTP request", false);
+                    refuseHttpRequest("HTTP request", Refusal::NoOpeningRequest);
                 } else {
                     state_.store(StatePlain);
                 }
                 return;
             }
             if (receivedCount_ >= kReceiveBufferSize - 1) {
-                // The request can never end within the buffer: waiting for
-                // more would only wake every wait for nothing.
-                CpuLog::getLog()->log(Log::Error, kTcpTag, 0, "WebSocket opening request too long");
-                receivedCount_ = 0;
-                setRemovalRequested(true);
+                if (overlay_.hasRequestLine()) {
+                    // The request can never end within the buffer.
+                    refuseHttpRequest("HTTP request", Refusal::TooLong);
+                    return;
+                }
+                // The first line itself fills the buffer: its end tells
+                // whether it is a request line.
+                longLine_ = RequestLineMatcher();
+                // Each byte matches: detectWebSocket found a prefix.
+                for (unsigned int i = 0; i < receivedCount_; ++i) {
+                    (void)longLine_.feed(static_cast<unsigned char>(buffer[i]));
+                }
+                longFirstLine_ = true;
             }
             return;
         case WebSocketOverlay::DetectWebSocket: {
             if (!isOriginAdmitted()) {
-                refuseHttpRequest("WebSocket opening request", true);
+                refuseHttpRequest("WebSocket opening request", Refusal::ForeignOrigin);
                 return;
             }
             char opening[kOpeningResponseSize];
@@ -229,7 +324,8 @@ void TcpProtocolClient::decideTransport()
         default:
             // Another method, or a GET without version 13 or key: a page's
             // form or fetch, whose body would otherwise be read as lines.
-            refuseHttpRequest("HTTP request", !isOriginAdmitted());
+            refuseHttpRequest("HTTP request", isOriginAdmitted() ? Refusal::NoOpeningRequest
+                                                                 : Refusal::ForeignOrigin);
             return;
     }
 }
@@ -251,13 +347,17 @@ bool TcpProtocolClient::isOriginAdmitted() const
     return policy.admits(overlay_.getOriginRequest(), localAddress);
 }
 
-void TcpProtocolClient::refuseHttpRequest(const char* what, bool foreign)
+void TcpProtocolClient::refuseHttpRequest(const char* what, Refusal why)
 {
     char address[kAddressTextSize];
     getStream()->getRemoteAddress()->getAddressAsString(address, sizeof address);
+    const bool foreign = why == Refusal::ForeignOrigin;
+    const char* reason = foreign                   ? "foreign origin"
+                         : why == Refusal::TooLong ? "too long"
+                                                   : "no valid WebSocket opening request";
     // The origin is the page's text: only the peer is named.
     CpuLog::getLog()->log(Log::Warning, kTcpTag, 0, "%s from %s refused: %s", what, address,
-                          foreign ? "foreign origin" : "no valid WebSocket opening request");
+                          reason);
     const char* answer = foreign ? kForbiddenResponse : kBadRequestResponse;
     // An empty socket takes the short answer whole; what it does not take
     // goes with the connection.
@@ -339,7 +439,8 @@ void TcpProtocolClient::closeWebSocket(const uint8_t* status, unsigned int statu
         LockGuard guard(writeMutex_);
         if (!closeSent_.load()) {
             // Behind the replies already queued; the connection goes next,
-            // so what the peer does not take now is not waited for.
+            // so what the peer does not take now is not waited for. A
+            // status of two bytes always fits a frame.
             (void)queueFrame(WebSocketOpcodeClose, reinterpret_cast<const char*>(status),
                              statusLength);
             closeSent_.store(true);

@@ -82,6 +82,11 @@ public:
     // A client silent for this long is let go, so that it cannot hold a
     // slot for ever; 0 (the default) never. Set before the client is served.
     void setIdleTimeoutMs(unsigned int timeoutMs) { idleTimeoutMs_ = timeoutMs; }
+    // A client that holds an unfinished line (or frame, or opening request)
+    // this long after the read that began it is let go; a client that sent
+    // whole lines and only listens never is. 0 (the default) never. Set
+    // before the client is served.
+    void setUnfinishedTimeoutMs(unsigned int timeoutMs) { unfinishedTimeoutMs_ = timeoutMs; }
     // Which pages' opening requests are answered; not owned. Without one
     // the rule holds with no names and no listed origins.
     void setOriginPolicy(const WebSocketOriginPolicy* policy) { originPolicy_ = policy; }
@@ -94,13 +99,28 @@ protected:
     void inputResumed() override { resumeInput(); }
 
 private:
+    // Why an HTTP request gets no WebSocket.
+    enum class Refusal { ForeignOrigin, NoOpeningRequest, TooLong };
+
     void decideTransport();
+    // A first line that has filled the buffer and may still be an HTTP
+    // request line: what follows is followed to the line's end (and no
+    // further), only the buffer's bytes kept. A request line is a request
+    // too long, anything else plain lines: the held bytes and the rest of
+    // the read go to the command buffer, which keeps as much of the line
+    // as it keeps of any.
+    Input readLongFirstLine();
+    // The held bytes, then more, as plain lines from now on.
+    void becomePlain(const char* more, unsigned int moreLength);
+    // After a read: when the client began to hold an unfinished command.
+    void noteUnfinished(unsigned long handedOnBefore);
+    bool hasHeldUnfinishedTooLong();
     // The opening request's Origin is admitted by the policy.
     bool isOriginAdmitted() const;
     // Answers an HTTP request that opens no WebSocket (403 for a foreign
     // page, 400 else) and has the connection dropped: none of its lines
     // is ever a command.
-    void refuseHttpRequest(const char* what, bool foreign);
+    void refuseHttpRequest(const char* what, Refusal why);
     bool hasBeenSilentTooLong() const;
     void processWebSocketData();
     void answerControlFrame(const WebSocketPacket& frame);
@@ -135,6 +155,12 @@ private:
     // Both only on "ClientHandler", which reads and asks isRemovable.
     unsigned int idleTimeoutMs_ = 0;
     std::chrono::steady_clock::time_point lastHeard_ = std::chrono::steady_clock::now();
+    unsigned int unfinishedTimeoutMs_ = 0;
+    bool holdsUnfinished_ = false;
+    std::chrono::steady_clock::time_point unfinishedSince_;
+    // The first line filled the buffer and may still be a request line.
+    bool longFirstLine_ = false;
+    RequestLineMatcher longLine_;
     const WebSocketOriginPolicy* originPolicy_ = nullptr;
     WebSocketOverlay overlay_;
     std::atomic<TransportState> state_{StateUndecided};

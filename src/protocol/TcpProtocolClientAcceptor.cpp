@@ -9,6 +9,7 @@
 #include "runtime/SocketAddress.h"
 #include "runtime/TcpStream.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -35,9 +36,9 @@ void TcpProtocolClientAcceptor::initProtocolPortMap()
     protocolPortMap = initialPortMap();
 }
 
-TcpClientHandler* TcpProtocolClientAcceptor::getNewClient()
+TcpClientHandler* TcpProtocolClientAcceptor::getNewClient(TcpStream* accepted)
 {
-    std::unique_ptr<TcpStream> stream(acceptConnection());
+    std::unique_ptr<TcpStream> stream(accepted);
     if (!stream) {
         return nullptr;
     }
@@ -64,6 +65,45 @@ TcpClientHandler* TcpProtocolClientAcceptor::getNewClient()
     }
     auto* client = new TcpProtocolClient(stream.release(), std::move(personality), nullptr);
     client->setIdleTimeoutMs(idleTimeoutMs_);
+    client->setUnfinishedTimeoutMs(unfinishedTimeoutMs_);
     client->setOriginPolicy(originPolicy);
     return client;
+}
+
+void TcpProtocolClientAcceptor::connectionRefused(const TcpStream& stream, TcpAdmission why)
+{
+    const SocketAddress* peer = stream.getRemoteAddress();
+    const auto now = std::chrono::steady_clock::now();
+    auto entry = refused_.find(peer->getAddressInNetworkOrder());
+    if (entry == refused_.end()) {
+        if (refused_.size() >= kMaxRefusedPeers) {
+            refused_.erase(std::min_element(
+                refused_.begin(), refused_.end(),
+                [](const auto& a, const auto& b) { return a.second.last < b.second.last; }));
+        }
+        entry = refused_.emplace(peer->getAddressInNetworkOrder(), Refusals()).first;
+    } else if (now - entry->second.last < kRefusalBurstGap &&
+               now - entry->second.logged < kRefusalReminder) {
+        // The same burst: its first refusal was logged.
+        entry->second.last = now;
+        ++entry->second.unlogged;
+        return;
+    }
+    const bool sameBurst = now - entry->second.last < kRefusalBurstGap;
+    Refusals& refusals = entry->second;
+    char text[SocketAddress::kTextSize];
+    peer->getAddressAsString(text, sizeof text);
+    const char* reason =
+        why == TcpAdmission::PeerFull ? "its address holds all it may" : "every slot is taken";
+    if (sameBurst) {
+        CpuLog::getLog()->log(Log::Warning, "TCP", getPort(),
+                              "Connection on port %d from %s refused: %s (%u more since)",
+                              getPort(), text, reason, refusals.unlogged);
+    } else {
+        CpuLog::getLog()->log(Log::Warning, "TCP", getPort(),
+                              "Connection on port %d from %s refused: %s", getPort(), text, reason);
+    }
+    refusals.last = now;
+    refusals.logged = now;
+    refusals.unlogged = 0;
 }

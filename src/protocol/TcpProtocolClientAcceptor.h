@@ -3,6 +3,8 @@
 #include "protocol/ProtocolType.h"
 #include "runtime/TcpClientAcceptor.h"
 
+#include <chrono>
+#include <cstdint>
 #include <map>
 
 class IpFilterInterface;
@@ -28,13 +30,36 @@ public:
     // The four ports and their protocols as at program start.
     static void initProtocolPortMap();
 
+    // A refused peer is logged once a burst: again only once none of its
+    // connections was refused for this long, or a while into a long burst
+    // with the count refused meanwhile.
+    static constexpr std::chrono::seconds kRefusalBurstGap{10};
+    static constexpr std::chrono::seconds kRefusalReminder{60};
+    // The peers whose refusals are counted; beyond, the oldest is forgotten.
+    static constexpr std::size_t kMaxRefusedPeers = 64;
+
     // Its clients are let go after idleTimeoutMs of silence; 0 never.
     explicit TcpProtocolClientAcceptor(unsigned int idleTimeoutMs = 0)
         : idleTimeoutMs_(idleTimeoutMs)
     {}
 
-    TcpClientHandler* getNewClient() override;
+    // Its clients are let go once they have held an unfinished line or
+    // opening request for this long; 0 never. Before the server runs.
+    void setUnfinishedTimeoutMs(unsigned int timeoutMs) { unfinishedTimeoutMs_ = timeoutMs; }
+
+    TcpClientHandler* getNewClient(TcpStream* stream) override;
+    void connectionRefused(const TcpStream& stream, TcpAdmission why) override;
 
 private:
+    struct Refusals
+    {
+        std::chrono::steady_clock::time_point last;
+        std::chrono::steady_clock::time_point logged;
+        unsigned int unlogged = 0;
+    };
+
     unsigned int idleTimeoutMs_;
+    unsigned int unfinishedTimeoutMs_ = 0;
+    // By peer address (network order); only on the server thread.
+    std::map<uint32_t, Refusals> refused_;
 };

@@ -59,6 +59,25 @@ bool isTargetCharacter(unsigned char c)
 {
     return c > ' ' && c < 0x7F;
 }
+
+// From the end of a line on: the bytes up to and including the line end
+// of the first empty line behind it, 0 while there is none. A line ends
+// in CR LF or a bare LF: a tool that writes bare LFs is answered too.
+unsigned int findEmptyLine(const char* text, unsigned int length)
+{
+    for (unsigned int i = 0; i < length; ++i) {
+        if (text[i] != '\n') {
+            continue;
+        }
+        if (i + 1 < length && text[i + 1] == '\n') {
+            return i + 2;
+        }
+        if (i + 2 < length && text[i + 1] == '\r' && text[i + 2] == '\n') {
+            return i + 3;
+        }
+    }
+    return 0;
+}
 }  // namespace
 
 int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
@@ -83,11 +102,11 @@ int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
         return DetectPlain;
     }
     requestLine_ = true;
-    const char* blankLine = static_cast<const char*>(memmem(buffer, length, "\r\n\r\n", 4));
-    if (blankLine == nullptr) {
+    requestLength_ = findEmptyLine(buffer + firstLineEnd, length - firstLineEnd);
+    if (requestLength_ == 0) {
         return DetectWait;
     }
-    requestLength_ = static_cast<unsigned int>(blankLine - buffer) + 4;
+    requestLength_ += firstLineEnd;
 
     const bool get = std::strncmp(buffer, kWebSocketMethod, sizeof kWebSocketMethod - 1) == 0 &&
                      buffer[sizeof kWebSocketMethod - 1] == ' ';
@@ -116,48 +135,58 @@ int WebSocketOverlay::detectWebSocket(char* buffer, unsigned int length)
                                                                    : DetectRefused;
 }
 
+bool RequestLineMatcher::feed(unsigned char c)
+{
+    // Each part must be there and be followed by its separator.
+    const auto step = [&](bool own, unsigned char separator, Part following) {
+        if (own) {
+            seen_ = true;
+        } else if (c == separator && seen_) {
+            part_ = following;
+            count_ = 0;
+            seen_ = false;
+        } else {
+            part_ = Part::None;
+        }
+    };
+    const bool digit = std::isdigit(c) != 0;
+    switch (part_) {
+        case Part::Method:
+            step(isTokenCharacter(c), ' ', Part::Target);
+            break;
+        case Part::Target:
+            step(isTargetCharacter(c), ' ', Part::Version);
+            break;
+        case Part::Version:
+            if (c != static_cast<unsigned char>(kVersionStart[count_])) {
+                part_ = Part::None;
+            } else if (++count_ == sizeof kVersionStart - 1) {
+                part_ = Part::Major;
+            }
+            break;
+        case Part::Major:
+            step(digit, '.', Part::Minor);
+            break;
+        case Part::Minor:
+            // Nothing follows the version.
+            step(digit, '\0', Part::None);
+            break;
+        case Part::None:
+            break;
+    }
+    return part_ != Part::None;
+}
+
 WebSocketOverlay::LineMatch WebSocketOverlay::matchRequestLine(const char* line,
                                                                unsigned int length)
 {
-    // "<method> <target> HTTP/<digits>.<digits>", any method and version.
-    unsigned int i = 0;
-    const auto skip = [&](bool (*accepted)(unsigned char)) {
-        const unsigned int from = i;
-        while (i < length && accepted(static_cast<unsigned char>(line[i]))) {
-            ++i;
-        }
-        return i - from;
-    };
-    const auto isDigit = [](unsigned char c) { return std::isdigit(c) != 0; };
-    // Each part must be there and be followed by its separator; the end of
-    // the bytes anywhere on the way leaves a prefix.
-    if (skip(isTokenCharacter) == 0 && i < length) {
-        return LineMatchNone;
-    }
-    if (i < length && line[i++] != ' ') {
-        return LineMatchNone;
-    }
-    if (skip(isTargetCharacter) == 0 && i < length) {
-        return LineMatchNone;
-    }
-    if (i < length && line[i++] != ' ') {
-        return LineMatchNone;
-    }
-    for (const char* expected = kVersionStart; *expected != '\0' && i < length; ++expected) {
-        if (line[i++] != *expected) {
+    RequestLineMatcher matcher;
+    for (unsigned int i = 0; i < length; ++i) {
+        if (!matcher.feed(static_cast<unsigned char>(line[i]))) {
             return LineMatchNone;
         }
     }
-    if (skip(isDigit) == 0 && i < length) {
-        return LineMatchNone;
-    }
-    if (i < length && line[i++] != '.') {
-        return LineMatchNone;
-    }
-    if (skip(isDigit) == 0 || i < length) {
-        return i < length ? LineMatchNone : LineMatchPrefix;
-    }
-    return LineMatchWhole;
+    return matcher.isWhole() ? LineMatchWhole : LineMatchPrefix;
 }
 
 void WebSocketOverlay::readHeaderLine(const char* line)

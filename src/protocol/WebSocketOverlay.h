@@ -5,6 +5,28 @@
 
 class WebSocketPacket;
 
+// Follows a first line byte by byte along an HTTP request line,
+// "<method> <target> HTTP/<digits>.<digits>" (any method and version), so
+// that a line longer than any buffer is still told apart.
+class RequestLineMatcher
+{
+public:
+    // The next byte of the line (not its end); false once the bytes can no
+    // longer become a request line.
+    bool feed(unsigned char c);
+    bool isPossible() const { return part_ != Part::None; }
+    // The bytes so far are a whole request line.
+    bool isWhole() const { return part_ == Part::Minor && seen_; }
+
+private:
+    enum class Part { Method, Target, Version, Major, Minor, None };
+
+    Part part_ = Part::Method;
+    // Bytes of the current part (for Version: of "HTTP/").
+    unsigned int count_ = 0;
+    bool seen_ = false;
+};
+
 // Recognises a WebSocket opening request at the start of a connection,
 // builds the handshake response, and wraps and unwraps frames.
 class WebSocketOverlay
@@ -24,12 +46,13 @@ public:
     // `buffer` holds `length` bytes and a terminating zero. The first line
     // decides: unless it is an HTTP request line ("<method> <target>
     // HTTP/<digits>.<digits>", any method) the connection is plain. A
-    // complete request is split into lines in place.
+    // request ends at its first empty line (CR LF or a bare LF ending each
+    // line); a complete request is split into lines in place.
     int detectWebSocket(char* buffer, unsigned int length);
     // The last detectWebSocket found a whole HTTP request line: what
     // follows it is an HTTP request, complete or not, never plain lines.
     bool hasRequestLine() const { return requestLine_; }
-    // Bytes of the request detectWebSocket read whole (up to its blank
+    // Bytes of the request detectWebSocket read whole (up to its empty
     // line): what follows them are the client's first frames.
     unsigned int getRequestLength() const { return requestLength_; }
 

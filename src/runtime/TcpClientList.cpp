@@ -3,6 +3,7 @@
 #include "runtime/CpuLog.h"
 #include "runtime/Epoll.h"
 #include "runtime/Log.h"
+#include "runtime/SocketAddress.h"
 #include "runtime/TcpClientHandler.h"
 #include "runtime/TcpStream.h"
 
@@ -11,11 +12,42 @@
 
 namespace {
 constexpr const char* kClientListTag = "TcpClientList";
-}
+// 127.0.0.0/8.
+constexpr unsigned int kLoopbackNetwork = 127;
+constexpr unsigned int kNetworkShift = 24;
 
-TcpClientList::TcpClientList(Epoll* epoll, unsigned int maxClients, EventFile* wakeUp)
-    : epoll_(epoll), maxClients_(maxClients), wakeUp_(wakeUp)
+bool isLoopback(const SocketAddress& address)
+{
+    return address.getAddressInHostOrder() >> kNetworkShift == kLoopbackNetwork;
+}
+}  // namespace
+
+TcpClientList::TcpClientList(Epoll* epoll, const TcpClientLimits& limits, EventFile* wakeUp)
+    : epoll_(epoll), limits_(limits), wakeUp_(wakeUp)
 {}
+
+TcpAdmission TcpClientList::admits(const SocketAddress& peer) const
+{
+    const bool loopback = isLoopback(peer);
+    unsigned int sameKind = 0;
+    unsigned int sameAddress = 0;
+    for (const TcpClientHandler* client : clients_) {
+        const SocketAddress* address = client->getStream()->getRemoteAddress();
+        if (isLoopback(*address) == loopback) {
+            ++sameKind;
+        }
+        if (address->getAddressInNetworkOrder() == peer.getAddressInNetworkOrder()) {
+            ++sameAddress;
+        }
+    }
+    if (sameKind >= limits_.perKind || clients_.size() >= limits_.perKind + limits_.shared) {
+        return TcpAdmission::Full;
+    }
+    if (!loopback && limits_.perPeer != 0 && sameAddress >= limits_.perPeer) {
+        return TcpAdmission::PeerFull;
+    }
+    return TcpAdmission::Admitted;
+}
 
 TcpClientList::~TcpClientList()
 {

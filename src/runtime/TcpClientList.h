@@ -8,7 +8,27 @@
 class Epoll;
 class EventFile;
 class FileDescriptor;
+class SocketAddress;
 class TcpClientHandler;
+
+// How many connections a client list takes. Loopback peers (programs on the
+// device itself) and network peers each have perKind slots; `shared` more
+// are for either, so that a local program still gets in while the network
+// holds every slot of its own.
+struct TcpClientLimits
+{
+    unsigned int perKind = 0;
+    unsigned int shared = 0;
+    // The most one network address may hold; 0 for perKind.
+    unsigned int perPeer = 0;
+};
+
+// Whether a new connection gets a client.
+enum class TcpAdmission {
+    Admitted,
+    Full,      // no slot for its kind of peer
+    PeerFull,  // its address holds as many as one address may
+};
 
 // The clients of one acceptor, in order of acceptance; owns them and keeps
 // their streams registered with the server thread's readiness set.
@@ -18,13 +38,14 @@ public:
     using Ready = std::vector<std::pair<FileDescriptor*, uint32_t>>;
 
     // wakeUp ends the server's wait; a handler that paused its input uses it.
-    TcpClientList(Epoll* epoll, unsigned int maxClients, EventFile* wakeUp = nullptr);
+    TcpClientList(Epoll* epoll, const TcpClientLimits& limits, EventFile* wakeUp = nullptr);
     ~TcpClientList();
     TcpClientList(const TcpClientList&) = delete;
     TcpClientList& operator=(const TcpClientList&) = delete;
 
-    bool hasEmptyClientSlot() const { return clients_.size() < maxClients_; }
-    // The caller checks for a free slot first.
+    // Whether a connection from the peer gets a slot now.
+    TcpAdmission admits(const SocketAddress& peer) const;
+    // The caller asks admits first.
     void addClient(TcpClientHandler* client);
     // Feeds every client whose stream the wait found ready; a client that
     // wants no more input is watched no more, one whose peer has closed its
@@ -36,7 +57,7 @@ public:
     void removeClosedClients();
     void tellClientsServerStops();
 
-    // Never more than maxClients_, so the count fits.
+    // Never more than the limits allow, so the count fits.
     unsigned int getClientCount() const { return static_cast<unsigned int>(clients_.size()); }
 
 private:
@@ -50,7 +71,7 @@ private:
     void noteGone(TcpClientHandler* client);
 
     Epoll* epoll_;
-    unsigned int maxClients_;
+    TcpClientLimits limits_;
     EventFile* wakeUp_;
     std::list<TcpClientHandler*> clients_;
 };

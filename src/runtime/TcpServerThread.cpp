@@ -2,11 +2,12 @@
 
 #include "runtime/TcpClientAcceptor.h"
 #include "runtime/TcpClientHandler.h"
-#include "runtime/TcpClientList.h"
+#include "runtime/TcpStream.h"
 
 #include <sched.h>
 
 #include <algorithm>
+#include <memory>
 
 TcpServerThread::TcpServerThread(const char* name, unsigned int, unsigned int selectTimeoutMs)
     : Thread(name), waitTimeoutMs_(static_cast<int>(selectTimeoutMs))
@@ -38,12 +39,12 @@ TcpServerThread::~TcpServerThread()
     }
 }
 
-int TcpServerThread::addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients)
+int TcpServerThread::addHandler(TcpClientAcceptor* acceptor, const TcpClientLimits& limits)
 {
     if (!acceptor->isValid()) {
         return -1;
     }
-    TcpClientList* clients = new TcpClientList(&epoll_, maxClients, &wakeUp_);
+    TcpClientList* clients = new TcpClientList(&epoll_, limits, &wakeUp_);
     announceChange();
     ReadWriteLock::WriteLockGuard guard(lock_);
     --changesWaiting_;
@@ -119,16 +120,29 @@ void TcpServerThread::handleEvents()
             return entry.first == handler.acceptor;
         });
         if (pending) {
-            if (handler.clients->hasEmptyClientSlot()) {
-                TcpClientHandler* client = handler.acceptor->getNewClient();
-                if (client != nullptr) {
-                    handler.clients->addClient(client);
-                }
-            } else {
-                handler.acceptor->rejectConnection();
-            }
+            acceptOne(handler);
         }
         handler.clients->handleIncomingClientData(ready_);
+    }
+}
+
+void TcpServerThread::acceptOne(TcpServerHandler& handler)
+{
+    std::unique_ptr<TcpStream> stream(handler.acceptor->acceptConnection());
+    if (!stream) {
+        return;
+    }
+    const TcpAdmission admission = handler.clients->admits(*stream->getRemoteAddress());
+    if (admission != TcpAdmission::Admitted) {
+        handler.acceptor->connectionRefused(*stream, admission);
+        // Without the option the refused peer gets an orderly close instead
+        // of a reset; refused it is all the same.
+        (void)stream->setNoLingerSocketOption();
+        return;
+    }
+    TcpClientHandler* client = handler.acceptor->getNewClient(stream.release());
+    if (client != nullptr) {
+        handler.clients->addClient(client);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/Epoll.h"
 #include "runtime/EventFile.h"
 #include "runtime/ReadWriteLock.h"
+#include "runtime/TcpClientList.h"
 #include "runtime/Thread.h"
 
 #include <atomic>
@@ -12,7 +13,6 @@
 #include <vector>
 
 class TcpClientAcceptor;
-class TcpClientList;
 
 struct TcpServerHandler
 {
@@ -21,11 +21,11 @@ struct TcpServerHandler
 };
 
 // One readiness loop over several listeners and all their clients. Each
-// listener has a bounded client list; a connection beyond it is accepted
-// and reset at once. The wait (epoll) returns the ready descriptors, so a
-// pass costs one system call whatever the descriptor numbers, and a
-// connection whose peer has closed its side stays watched for the reset
-// that tells it is gone.
+// listener has a bounded client list; a connection it has no slot for is
+// accepted, told to its acceptor and reset at once. The wait (epoll)
+// returns the ready descriptors, so a pass costs one system call whatever
+// the descriptor numbers, and a connection whose peer has closed its side
+// stays watched for the reset that tells it is gone.
 class TcpServerThread : public Thread
 {
 public:
@@ -35,7 +35,12 @@ public:
 
     // -1 when the acceptor is not listening. The acceptor stays the
     // caller's and must outlive its registration.
-    [[nodiscard]] int addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients);
+    [[nodiscard]] int addHandler(TcpClientAcceptor* acceptor, const TcpClientLimits& limits);
+    // maxClients slots for any peer.
+    [[nodiscard]] int addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients)
+    {
+        return addHandler(acceptor, TcpClientLimits{maxClients, 0, 0});
+    }
     int removeHandler(TcpClientAcceptor* acceptor);
 
     // Cuts the current wait short, so that a daemon told to end does not
@@ -49,6 +54,8 @@ protected:
 
 private:
     void handleEvents();
+    // The connection waiting at the acceptor: a client, or refused.
+    static void acceptOne(TcpServerHandler& handler);
     void handlePeriodicOperations();
     // Before lock_ is taken for writing: the current pass is cut short and
     // the loop steps aside before its next one.

@@ -49,6 +49,45 @@ TEST(ProtocolSettings, TheDebugIdleTimeoutIsWholeSecondsWithinItsRange)
     }
 }
 
+// The BX3 port's two numbers are read as the debug port's time-out is.
+TEST(ProtocolSettings, TheBx3LineTimeoutAndPeerConnectionsAreWholeNumbersWithinTheirRanges)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* text;
+        unsigned int value;
+        const char* warning;  // null: none
+    } cases[] = {
+        {ProtocolSettings::kBx3LineTimeout, nullptr, 60000, nullptr},
+        {ProtocolSettings::kBx3LineTimeout, "5\n", 5000, nullptr},
+        {ProtocolSettings::kBx3LineTimeout, "0", 60000,
+         "Unusable /etc/zarn/bx3-line-timeout, using 60 s"},
+        {ProtocolSettings::kBx3PeerConnections, nullptr, 16, nullptr},
+        {ProtocolSettings::kBx3PeerConnections, "4\n", 4, nullptr},
+        {ProtocolSettings::kBx3PeerConnections, "17", 16,
+         "Unusable /etc/zarn/bx3-peer-connections, using 16"},
+        {ProtocolSettings::kBx3PeerConnections, "0", 16,
+         "Unusable /etc/zarn/bx3-peer-connections, using 16"},
+    };
+    DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting) + " " + (c.text != nullptr ? c.text : "(no file)"));
+        log.drain();
+        FreshSystemRoot root;
+        if (c.text != nullptr) {
+            std::ofstream(root.prepare(c.setting)) << c.text;
+        }
+        const bool timeout = std::string(c.setting) == ProtocolSettings::kBx3LineTimeout;
+        EXPECT_EQ(timeout ? ProtocolSettings::loadBx3LineTimeoutMs()
+                          : ProtocolSettings::loadBx3PeerConnections(16),
+                  c.value);
+        if (c.warning != nullptr) {
+            EXPECT_TRUE(log.waitFor(c.warning));
+        }
+    }
+}
+
 // A folder where the file belongs is no setting: the default holds, and the
 // log names the file, the fault and the default, as for a garbage file.
 TEST(ProtocolSettings, ASettingThatCannotBeReadIsNamedWithItsDefault)

@@ -51,7 +51,8 @@ protected:
         EXPECT_TRUE(peer.connectTo(acceptor_.getPort()));
         pollfd entry{acceptor_.getRawFileDescriptor(), POLLIN, 0};
         EXPECT_EQ(poll(&entry, 1, kTestWaitMs), 1);
-        return std::unique_ptr<TcpClientHandler>(acceptor_.getNewClient());
+        return std::unique_ptr<TcpClientHandler>(
+            acceptor_.getNewClient(acceptor_.acceptConnection()));
     }
 
     std::map<unsigned short, ProtocolType> savedMap_;

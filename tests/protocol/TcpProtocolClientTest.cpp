@@ -322,6 +322,51 @@ TEST_F(TcpProtocolClientTest, AClientWithAnIdleTimeOutIsLetGoOnceSilentThatLong)
     EXPECT_TRUE(log.waitFor("Silent connection 127.0.0.1:"));
 }
 
+// Half a line, half a frame or half an opening request holds a slot for no
+// longer than the time-out; a client that sent whole lines and only
+// listens is never let go.
+TEST_F(TcpProtocolClientTest, AClientHoldingAnUnfinishedRequestIsLetGoAfterTheTimeOut)
+{
+    constexpr unsigned int kTimeoutMs = 50;
+    struct Case
+    {
+        const char* name;
+        bool webSocket;
+        std::string bytes;
+        bool letGo;
+    } cases[] = {
+        {"half a line", false, "GET /A\r\nGET /B", true},
+        {"half an opening request", false, "GET /chat HTTP/1.1\r\nHost: x\r\n", true},
+        {"half a frame", true, clientFrame(kText, "GET /A\r\n").substr(0, 5), true},
+        {"half a line in whole frames", true, clientFrame(kText, "GET /A"), true},
+        {"whole lines", false, "OPEN /A\r\nGET /B\r\n", false},
+        {"whole lines in frames", true, clientFrame(kText, "OPEN /A\r\n"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        client_->setUnfinishedTimeoutMs(kTimeoutMs);
+        if (c.webSocket) {
+            openWebSocket();
+        }
+        DatagramReader log(bxr::SystemRoot::resolve("/dev/log"));
+        feed(c.bytes);
+        // The lines it sent are answered: none is in work any more.
+        for (size_t i = 0; i < lines().size(); ++i) {
+            client_->setRemoveable(true);
+        }
+        if (c.letGo) {
+            EXPECT_TRUE(waitUntil([&] { return client_->isRemovable(); }));
+            EXPECT_TRUE(log.waitFor("let go: a request unfinished after 50 ms"));
+        } else {
+            // Past the time-out several times over, and still served.
+            std::this_thread::sleep_for(std::chrono::milliseconds(4 * kTimeoutMs));
+            EXPECT_FALSE(client_->isRemovable());
+        }
+    }
+}
+
 TEST_F(TcpProtocolClientTest, FramePayloadsReachTheCommandBufferAsText)
 {
     openWebSocket();
@@ -520,24 +565,62 @@ TEST_F(TcpProtocolClientTest, WhatCanNeverFitTheReceiveBufferEndsTheConnection)
     feed(huge.substr(100));
     EXPECT_EQ(client_->getStream()->getAvailableDataLength(), 0u);
     EXPECT_TRUE(lines().empty());
+}
 
-    // An opening request that does not end within the buffer.
-    TearDown();
-    SetUp();
-    feed("GET /chat HTTP/1.1\r\nX-Filler: " + std::string(20000, 'a'));
-    EXPECT_TRUE(client_->isRemovalRequested());
-    EXPECT_TRUE(client_->isRemovable());
-    EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateUndecided);
-    EXPECT_TRUE(nothingWritten());
+// A first line longer than the buffer is followed to its end: an HTTP
+// request line is a request too long, answered 400 before the close, and
+// never makes its body lines; any other line is plain, and the command
+// buffer gets it as it gets any long line.
+TEST_F(TcpProtocolClientTest, AFirstLineLongerThanTheBufferIsToldApartAtItsEnd)
+{
+    const std::string value(20000, 'x');
+    // What the same line makes later on a plain connection.
+    feed("GET /A\r\nSET /A.b=" + value + "\r\nGET /B\r\n");
+    std::vector<std::string> later = lines();
+    ASSERT_EQ(later.size(), 3u);
+    later.erase(later.begin());
 
-    // A first line that does not end within the buffer and may still be a
-    // request line: a page's long address must not make its body lines.
-    TearDown();
-    SetUp();
-    feed("POST /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\nGET /A\r\n");
-    EXPECT_TRUE(client_->isRemovable());
-    EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateUndecided);
-    EXPECT_TRUE(lines().empty());
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool http;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a long SET", "SET /A.b=" + value + "\r\nGET /B\r\n", false, later},
+        {"a long SET with a blank late in it",
+         "SET /A.b=" + value + " y\r\nGET /B\r\n",
+         false,
+         {later[0], "GET /B\r\n"}},
+        {"a NUL late in the line",
+         "SET /A.b=" + value + "\0y\r\nGET /B\r\n"s,
+         false,
+         {later[0], "GET /B\r\n"}},
+        {"an opening request whose headers fill the buffer",
+         "GET /chat HTTP/1.1\r\nX-Filler: " + std::string(20000, 'a'),
+         true,
+         {}},
+        {"a long request line, then a body",
+         "POST /" + std::string(20000, 'a') + " HTTP/1.1\r\n\r\nGET /A\r\n",
+         true,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        feed(c.bytes);
+        if (c.http) {
+            EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StateRefused);
+            const std::string answer = TcpProtocolClient::kBadRequestResponse;
+            EXPECT_EQ(peer_.receive(static_cast<unsigned int>(answer.size())), answer);
+            EXPECT_TRUE(client_->isRemovable());
+        } else {
+            EXPECT_EQ(client_->getTransportState(), TcpProtocolClient::StatePlain);
+            EXPECT_FALSE(client_->isRemovable());
+        }
+        EXPECT_EQ(lines(), c.lines);
+    }
 }
 
 TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRepliesAreWritten)

@@ -77,6 +77,10 @@ TEST(WebSocketOverlay, TellsHttpRequestsFromPlainLines)
         {"GET / HTTP/1.1\r\nHost: x\r\n\r\n", kRefused, true},
         {"POST / HTTP/1.1\r\nHost: x\r\n\r\nSET /A.b=1\n", kRefused, true},
         {"OPTIONS * HTTP/1.1\r\n\r\n", kRefused, true},
+        // A tool that ends its lines with a bare LF is answered too.
+        {"GET / HTTP/1.1\nHost: x\n\n", kRefused, true},
+        {"GET / HTTP/1.1\r\nHost: x\n\r\n", kRefused, true},
+        {"GET / HTTP/1.1\nHost: x\n", kWait, true},
         {"PRI * HTTP/2.0\r\n\r\n", kRefused, true},
         {"M-SEARCH * HTTP/10.20\r\n\r\n", kRefused, true},
         {openingRequestWith(key + "Sec-WebSocket-Version: 8\r\n"), kRefused, true},

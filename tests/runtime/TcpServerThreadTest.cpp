@@ -91,10 +91,9 @@ class EchoAcceptor : public TcpClientAcceptor
 {
 public:
     explicit EchoAcceptor(Counters* counters) : c_(counters) {}
-    TcpClientHandler* getNewClient() override
+    TcpClientHandler* getNewClient(TcpStream* stream) override
     {
-        TcpStream* stream = acceptConnection();
-        return stream == nullptr ? nullptr : new EchoClient(stream, c_);
+        return new EchoClient(stream, c_);
     }
 
 private:
@@ -383,12 +382,8 @@ class PausingAcceptor : public TcpClientAcceptor
 {
 public:
     explicit PausingAcceptor(Counters* counters) : c_(counters) {}
-    TcpClientHandler* getNewClient() override
+    TcpClientHandler* getNewClient(TcpStream* stream) override
     {
-        TcpStream* stream = acceptConnection();
-        if (stream == nullptr) {
-            return nullptr;
-        }
         made.store(new PausingClient(stream, c_));
         return made.load();
     }
