@@ -110,6 +110,7 @@ public:
     void beginMessageBatch() override;
     void endMessageBatch() override;
     void outputPending(ProtocolClient* client) override;
+    bool mayQueueOwnOutput(ProtocolClient* client) override;
     void releaseHeldOutput(ProtocolClient* client) override;
     void handOverHeldOutput(ProtocolClient* client) override;
     bool keepsWaitingRequests() const override { return true; }
