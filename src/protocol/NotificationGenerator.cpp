@@ -34,7 +34,7 @@ NodePath parentPath(const NodePath& path)
 NotificationGenerator* NotificationGenerator::getInstance()
 {
     static NotificationGenerator instance;
-    (void)installed;
+    (void)installed;  // only read so that the installation is kept
     return &instance;
 }
 
