@@ -1223,6 +1223,12 @@ bool MessageCoordinator::mayQueueOwnOutput(ProtocolClient* client)
     return false;
 }
 
+void MessageCoordinator::giveMemoryBack()
+{
+    trimDue_.store(true);
+    wake(kResponseSignal, nullptr);
+}
+
 void MessageCoordinator::cleanUpResponses()
 {
     std::lock_guard<Mutex> guard(responseMutex_);
