@@ -1,6 +1,7 @@
 // A peer that sends and does not read is cut off once its unread bytes pass
-// the bound, whatever made them: the pongs a WebSocket client's pings
-// earn count as replies do, and the daemon serves the others meanwhile.
+// the bound, whatever made them: the pongs a WebSocket client's pings earn
+// and the debug port's answers count as BX3 replies do, and the daemon
+// serves the others meanwhile.
 #include "DaemonSession.h"
 #include "protocol/WebSocketTestFrames.h"
 #include "support/WaitUntil.h"
@@ -27,72 +28,105 @@ using websocket_test::kSampleResponse;
 using websocket_test::openingRequest;
 
 constexpr uint8_t kPing = 9;
+constexpr unsigned short kDebugPort = 666;
 // The bound of the coordinator, and the most a control frame carries.
 constexpr std::size_t kMaxUnreadBytes = 4u * 1024u * 1024u;
 constexpr std::size_t kMaxControlPayload = 125;
-// Far beyond the bound and what the kernel holds for the peer: a daemon
-// that never cuts it off lets the test end.
-constexpr std::size_t kMostSent = 64u * 1024u * 1024u;
 constexpr std::size_t kReadEachTime = 128u * 1024u;
 constexpr std::chrono::milliseconds kReadEvery{200};
+constexpr const char* kCutOff = "sends faster than it is served: cut off";
 
 class UnreadBytesTest : public DaemonSession
 {
+protected:
+    // Sends `unit` over and over until the daemon drops the peer (or, as it
+    // never should, `mostSent` bytes, far beyond what the bound and the
+    // kernel's buffers take), reading a little now and then, far slower
+    // than the answers come: the window it opens keeps the kernel from
+    // giving up on the connection first. The bytes unread that the cut-off
+    // line names; 0 when there is none.
+    std::size_t floodUntilCutOff(TcpTestPeer& peer, const std::string& unit, std::size_t mostSent)
+    {
+        std::string burst;
+        while (burst.size() < 65536) {
+            burst += unit;
+        }
+        std::atomic<bool> ended{false};
+        std::thread slowReader([&] {
+            std::vector<char> buffer(kReadEachTime);
+            while (!ended.load()) {
+                const ssize_t got = ::recv(peer.fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                    ended.store(true);
+                    break;
+                }
+                std::this_thread::sleep_for(kReadEvery);
+            }
+        });
+        std::size_t sent = 0;
+        while (sent < mostSent && !ended.load() && peer.send(burst)) {
+            sent += burst.size();
+        }
+        const int cutOffsBefore = cutOffs_;
+        const bool logged = core_.awaitLogged(kCutOff, ++cutOffs_);
+        EXPECT_TRUE(logged) << sent << " bytes sent" << lastLines(core_.logLines(), 10);
+        // The connection goes with the cut-off.
+        EXPECT_TRUE(waitUntil([&] { return ended.load(); }));
+        ended.store(true);
+        slowReader.join();
+        if (!logged) {
+            return 0;
+        }
+        std::vector<std::string> lines;
+        for (const std::string& line : core_.logLines()) {
+            if (line.find(kCutOff) != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        std::smatch unread;
+        const std::regex counted("with ([0-9]+) bytes unread");
+        if (lines.size() <= static_cast<std::size_t>(cutOffsBefore) ||
+            !std::regex_search(lines[static_cast<std::size_t>(cutOffsBefore)], unread, counted)) {
+            ADD_FAILURE() << "no count in the cut-off line";
+            return 0;
+        }
+        return std::strtoull(unread[1].str().c_str(), nullptr, 10);
+    }
+
+    int cutOffs_ = 0;
 };
 
-TEST_F(UnreadBytesTest, AWebSocketClientThatOnlyPingsAndReadsSlowlyIsCutOff)
+TEST_F(UnreadBytesTest, AClientThatOnlyPingsOrAsksTheDebugPortAndReadsSlowlyIsCutOff)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    std::unique_ptr<TcpTestPeer> flood = core_.connect();
-    ASSERT_TRUE(flood->isConnected());
-    ASSERT_TRUE(flood->send(openingRequest()));
-    ASSERT_EQ(flood->receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
-              kSampleResponse);
 
-    std::string pings;
-    const std::string ping = clientFrame(kPing, std::string(kMaxControlPayload, 'p'));
-    while (pings.size() < 65536) {
-        pings += ping;
+    {
+        SCOPED_TRACE("WebSocket pings");
+        std::unique_ptr<TcpTestPeer> flood = core_.connect();
+        ASSERT_TRUE(flood->isConnected());
+        ASSERT_TRUE(flood->send(openingRequest()));
+        ASSERT_EQ(flood->receive(static_cast<unsigned int>(std::strlen(kSampleResponse))),
+                  kSampleResponse);
+        const std::size_t counted = floodUntilCutOff(
+            *flood, clientFrame(kPing, std::string(kMaxControlPayload, 'p')), 64u * 1024u * 1024u);
+        // No more than the bound and one pong.
+        EXPECT_GT(counted, kMaxUnreadBytes);
+        EXPECT_LE(counted, kMaxUnreadBytes + kMaxControlPayload + 2);
     }
-    // It reads a little now and then, far slower than pongs come: the
-    // window it opens keeps the kernel from giving up on the connection
-    // first, and what it took is behind the daemon's unsent bytes.
-    std::atomic<bool> ended{false};
-    std::thread slowReader([&] {
-        std::vector<char> buffer(kReadEachTime);
-        while (!ended.load()) {
-            const ssize_t got = ::recv(flood->fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
-            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-                ended.store(true);
-                break;
-            }
-            std::this_thread::sleep_for(kReadEvery);
-        }
-    });
-    const std::string cutOff = "sends faster than it is served: cut off";
-    std::size_t sent = 0;
-    while (sent < kMostSent && !ended.load() && flood->send(pings)) {
-        sent += pings.size();
+    {
+        SCOPED_TRACE("debug port");
+        // Its one slot is free once the server saw the probe's close.
+        std::unique_ptr<TcpTestPeer> flood;
+        ASSERT_TRUE(waitUntil([&] {
+            flood = core_.connect(kDebugPort);
+            return flood->isConnected() && flood->send("{PING}") &&
+                   flood->receiveUntil(")", Bx3Client::kReplyPatienceMs) == "(PONG!)";
+        }));
+        // The slot list: twelve times the bytes of its command.
+        const std::size_t counted = floodUntilCutOff(*flood, "{IS}", 8u * 1024u * 1024u);
+        EXPECT_GT(counted, kMaxUnreadBytes);
+        EXPECT_LE(counted, kMaxUnreadBytes + 256);
     }
-    ASSERT_TRUE(core_.awaitLogged(cutOff))
-        << sent << " bytes of pings sent" << lastLines(core_.logLines(), 10);
-
-    // Cut off with no more than the bound and one pong unread.
-    std::string line;
-    for (const std::string& logged : core_.logLines()) {
-        if (logged.find(cutOff) != std::string::npos) {
-            line = logged;
-        }
-    }
-    std::smatch unread;
-    ASSERT_TRUE(std::regex_search(line, unread, std::regex("with ([0-9]+) bytes unread"))) << line;
-    const std::size_t counted = std::strtoull(unread[1].str().c_str(), nullptr, 10);
-    EXPECT_GT(counted, kMaxUnreadBytes);
-    EXPECT_LE(counted, kMaxUnreadBytes + kMaxControlPayload + 2);
-
-    EXPECT_TRUE(waitUntil([&] { return ended.load(); }));
-    ended.store(true);
-    slowReader.join();
     // The other controller was never held up.
     EXPECT_EQ(client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel").rfind("pw ", 0), 0u);
 }
