@@ -167,6 +167,7 @@ void Bx3ProtocolMessage::dispose()
 void Bx3ProtocolMessage::parseOnArrival()
 {
     thread_local BX3CommandParser parser;
+    // Kept in the message on this thread; the processor only reads it.
     (void)getCommandPath();
     parseResult_ = parser.parseBX3Command(this);
     parsed_ = true;

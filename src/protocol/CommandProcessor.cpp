@@ -320,6 +320,8 @@ void CommandProcessor::sleep(std::unique_lock<std::mutex>& guard, const timespec
     }
     if (wakeups_.load() == seen) {
         sleeping_.store(true);
+        // Woken, timed out, interrupted or changed before: the caller looks
+        // at the queue again either way.
         (void)::syscall(SYS_futex, &wakeups_, FUTEX_WAIT_PRIVATE, seen, timeout, nullptr, 0);
         sleeping_.store(false);
     }
@@ -340,6 +342,7 @@ void CommandProcessor::wakeUp()
     wakeups_.fetch_add(1);
     // A thread that is not asleep finds the queue changed before it sleeps.
     if (sleeping_.load()) {
+        // How many woke does not matter: the count changed for any sleeper.
         (void)::syscall(SYS_futex, &wakeups_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
     }
 }

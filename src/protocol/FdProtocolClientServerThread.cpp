@@ -17,7 +17,7 @@ FdProtocolClientServerThread::FdProtocolClientServerThread(const char* name, uns
                                                            unsigned int timeoutMs)
     : Thread(name), selectTimeoutMs_(timeoutMs), selector_(new Selector(timeoutMs))
 {
-    (void)unused;
+    (void)unused;  // kept for the callers' signature
     if (wakeUp_.open() == 0) {
         // Without the wake-up a change waits for the next time-out.
         (void)selector_->addDescriptor(&wakeUp_);

@@ -24,6 +24,7 @@ void markFreed(void* block, std::size_t size)
 #elif !defined(NDEBUG)
     std::memset(block, MessageBlockPool::kFreedFill, size);
 #else
+    // Nothing to mark in this build.
     (void)block;
     (void)size;
 #endif
@@ -34,6 +35,7 @@ void markTaken(void* block, std::size_t size)
 #ifdef ZARN_ASAN
     ASAN_UNPOISON_MEMORY_REGION(block, size);
 #else
+    // Nothing to mark in this build.
     (void)block;
     (void)size;
 #endif

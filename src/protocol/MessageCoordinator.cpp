@@ -136,6 +136,7 @@ void MessageCoordinator::cleanup()
                 delete message;
             }
             if (entry.second.parked != nullptr) {
+                // Only unhooks it from its step: it is the request deleted here.
                 (void)entry.second.parked->getWaits()->pendingStep()->takeParked();
                 delete entry.second.parked;
             }
@@ -201,9 +202,9 @@ void MessageCoordinator::init()
     pool_->init();
 
     requestSignal_.reset(new SignalFile());
-    // A fixed signal: sigaddset cannot refuse it.
-    (void)requestSignal_->setSignals(kRequestSignal);
     responseSignal_.reset(new SignalFile());
+    // Fixed signals: sigaddset cannot refuse them.
+    (void)requestSignal_->setSignals(kRequestSignal);
     (void)responseSignal_->setSignals(kResponseSignal);
     fallbackWake_.reset(new EventFile());
     if (requestSignal_->open() != 0 || responseSignal_->open() != 0) {
@@ -354,10 +355,12 @@ void MessageCoordinator::handleFdRead()
     // The value names a client, but every pass serves every client: a reply
     // never waits for a signal of its own.
     if ((waitSet_[1].revents & POLLIN) != 0) {
+        // As above; a failed read leaves the wake-up for the next pass.
         (void)responseSignal_->read(&record);
     }
     if ((waitSet_[2].revents & POLLIN) != 0) {
         unsigned long long count = 0;
+        // Only empties the counter; how many woke it does not matter.
         (void)fallbackWake_->read(&count);
     }
     // A writable connection needs nothing here: every pass flushes what
@@ -620,6 +623,7 @@ bool MessageCoordinator::endTurn(CommandProcessor* processor)
         return false;
     }
     requests.servedBy = nullptr;
+    // False only when the binding names another processor, which keeps it.
     (void)pool_->releaseClient(client, processor);
     turn.open = false;
     turn.client = nullptr;
@@ -799,7 +803,8 @@ void MessageCoordinator::cutOff(Slots::iterator slot)
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
     CpuLog::getLog()->log(Log::Warning, "Client", static_cast<unsigned int>(kMaxUnreadBytes),
-                          "%s sends faster than it is served: cut off", client->getName().data());
+                          "%s sends faster than it is served: cut off with %zu bytes unread",
+                          client->getName().data(), unreadBytes(state, client));
     state.active = false;
     client->setCutOff(true);
     purge(slot);
@@ -1194,6 +1199,36 @@ void MessageCoordinator::outputPending(ProtocolClient* client)
     wake(kResponseSignal, client);
 }
 
+bool MessageCoordinator::mayQueueOwnOutput(ProtocolClient* client)
+{
+    {
+        std::lock_guard<Mutex> guard(responseMutex_);
+        auto slot = responses_.find(client);
+        if (slot == responses_.end()) {
+            return true;
+        }
+        if (!slot->second.active) {
+            return false;
+        }
+        // The same rule as for a reply: what is unread already.
+        const std::size_t unread = unreadBytes(slot->second, client);
+        slot->second.peakBytes = std::max(slot->second.peakBytes, unread);
+        if (unread <= kMaxUnreadBytes) {
+            return true;
+        }
+        cutOff(slot);
+    }
+    // The thread drops the client's requests.
+    wake(kResponseSignal, client);
+    return false;
+}
+
+void MessageCoordinator::giveMemoryBack()
+{
+    trimDue_.store(true);
+    wake(kResponseSignal, nullptr);
+}
+
 void MessageCoordinator::cleanUpResponses()
 {
     std::lock_guard<Mutex> guard(responseMutex_);
@@ -1351,7 +1386,8 @@ void MessageCoordinator::dropRequestsOf(ProtocolClient* client)
 {
     LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
     dropQueuedEntries(client);
-    // The processor whose turn it is ends that turn itself.
+    // The processor whose turn it is ends that turn itself; how many were
+    // dropped is not told to anyone.
     (void)pool_->dropQueuedRequests(client);
 }
 

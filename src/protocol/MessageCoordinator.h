@@ -110,6 +110,8 @@ public:
     void beginMessageBatch() override;
     void endMessageBatch() override;
     void outputPending(ProtocolClient* client) override;
+    bool mayQueueOwnOutput(ProtocolClient* client) override;
+    void giveMemoryBack() override;
     void releaseHeldOutput(ProtocolClient* client) override;
     void handOverHeldOutput(ProtocolClient* client) override;
     bool keepsWaitingRequests() const override { return true; }

@@ -43,6 +43,19 @@ public:
     // that the peer did not take at once: the coordinator flushes them
     // when the connection is writable.
     virtual void outputPending(ProtocolClient* client) { (void)client; }
+    // Much was freed (the subscriptions of a client that opened the whole
+    // tree): the coordinator's thread gives free memory back to the system
+    // at its next pass.
+    virtual void giveMemoryBack() {}
+    // Before the transport queues bytes of its own (a pong, a close, a
+    // debug reply): they count toward the client's cap like replies do.
+    // False when the client is over it: it is cut off then, or was before,
+    // and the bytes are not to be queued.
+    virtual bool mayQueueOwnOutput(ProtocolClient* client)
+    {
+        (void)client;  // Without a coordinator there is no cap.
+        return true;
+    }
     // Writes what a processor left unflushed with the client's transport
     // while the client's next request was next (CommandProcessor::holdOutputFor).
     virtual void releaseHeldOutput(ProtocolClient* client) { (void)client; }

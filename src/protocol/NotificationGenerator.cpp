@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 // The tree reports to the generator from the moment the first node exists.
@@ -34,7 +35,7 @@ NodePath parentPath(const NodePath& path)
 NotificationGenerator* NotificationGenerator::getInstance()
 {
     static NotificationGenerator instance;
-    (void)installed;
+    (void)installed;  // only read so that the installation is kept
     return &instance;
 }
 
@@ -279,7 +280,7 @@ void NotificationGenerator::addSubscriber(ProtocolClient* client, const char* pa
         added = subscriptions_.addSubscription(client, path, opened);
     }
     if (!added) {
-        closeAll(opened);
+        closeAll(std::move(opened));
     }
 }
 
@@ -291,16 +292,25 @@ void NotificationGenerator::removeSubscriber(ProtocolClient* client, const char*
         LockGuard subscriptionGuard(subscriptionMutex_);
         opened = subscriptions_.removeSubscription(client, path);
     }
-    closeAll(opened);
+    closeAll(std::move(opened));
 }
 
-void NotificationGenerator::closeAll(const SubscriptionList::OpenedNodes& opened)
+void NotificationGenerator::closeAll(SubscriptionList::OpenedNodes opened)
 {
+    const std::size_t count = opened.size();
     for (const auto& weak : opened) {
         if (std::shared_ptr<Bx3Node> node = weak.lock()) {
             // The hold goes whatever a mounted board answers.
             (void)node->closeNode();
         }
+    }
+    SubscriptionList::OpenedNodes().swap(opened);
+    if (count == 0 || closedSinceGiveBack_.fetch_add(count) + count < kGiveBackAfterClosedNodes) {
+        return;
+    }
+    closedSinceGiveBack_.store(0);
+    if (MessageCoordinatorInterface* coordinator = coordinator_.load()) {
+        coordinator->giveMemoryBack();
     }
 }
 
@@ -323,7 +333,7 @@ void NotificationGenerator::removeClient(ProtocolClient* client)
         sendNotifications(client);
     }
     // The last subscriber leaving a node closes it.
-    closeAll(opened);
+    closeAll(std::move(opened));
 }
 
 void NotificationGenerator::removeNode(Bx3Node* node)

@@ -72,6 +72,11 @@ public:
     // back, disabled, no coordinator. Nothing may be running.
     void reset();
 
+    // The subscriptions of a control system that opens the whole tree and
+    // goes leave their memory (and that of its requests) free but with the
+    // process: glibc gives back only the top of its heaps by itself.
+    static constexpr std::size_t kGiveBackAfterClosedNodes = 1024;
+
 private:
     using Addressees = std::list<ProtocolClient*>;
     using Batch = std::vector<std::pair<ProtocolNotification*, Addressees>>;
@@ -80,7 +85,9 @@ private:
 
     void requestNotification(const NotificationRequest& request);
     // Undoes the opens of ended subscriptions; no lock of ours may be held.
-    static void closeAll(const SubscriptionList::OpenedNodes& opened);
+    // Once kGiveBackAfterClosedNodes were closed, the coordinator is asked
+    // to give the freed memory back.
+    void closeAll(SubscriptionList::OpenedNodes opened);
     bool isExecuting(ProtocolClient* client, const String& commandPath) const;
 
     std::atomic<MessageCoordinatorInterface*> coordinator_{nullptr};
@@ -98,6 +105,8 @@ private:
     // nearly always there are none. pending_ needs no such count: it is
     // emptied before the lock is let go.
     std::atomic<std::size_t> heldBackClients_{0};
+    // Nodes closed since the coordinator was last asked to give memory back.
+    std::atomic<std::size_t> closedSinceGiveBack_{0};
     // Command paths of the requests each client is running; empty paths
     // (anything but a SET) never match a notification and are not kept.
     std::map<ProtocolClient*, std::vector<const String*>> executing_;

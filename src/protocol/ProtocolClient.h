@@ -72,7 +72,7 @@ public:
     // The descriptor and poll events that end a Pending flush; -1: none.
     virtual int getOutputWaitDescriptor(short* events) const
     {
-        (void)events;
+        (void)events;  // nothing to wait for
         return -1;
     }
     // The peer has closed its side: it may still read, or be gone, which

@@ -144,7 +144,7 @@ int SerialProtocolClient::setParity(SerialPortParity parity)
 
 void SerialProtocolClient::setProtocolType(ProtocolType type)
 {
-    (void)type;
+    (void)type;  // a serial line speaks BX3 only
 }
 
 void SerialProtocolClient::clearSubscriptions()

@@ -413,7 +413,7 @@ void TcpProtocolClient::answerControlFrame(const WebSocketPacket& frame)
             if (frame.getPayloadLength() > kMaxControlPayload) {
                 receivedCount_ = 0;
                 closeWebSocket(kCloseProtocolError);
-            } else {
+            } else if (mayQueueOwnOutput()) {
                 // A failed write has dropped the connection already.
                 (void)writeFrame(WebSocketOpcodePong,
                                  reinterpret_cast<const char*>(frame.getPayload()),
@@ -435,7 +435,8 @@ void TcpProtocolClient::answerControlFrame(const WebSocketPacket& frame)
 
 void TcpProtocolClient::closeWebSocket(const uint8_t* status, unsigned int statusLength)
 {
-    {
+    // Over its cap the client is cut off instead, and goes all the same.
+    if (mayQueueOwnOutput()) {
         LockGuard guard(writeMutex_);
         if (!closeSent_.load()) {
             // Behind the replies already queued; the connection goes next,
@@ -472,8 +473,19 @@ TcpClientHandler::Input TcpProtocolClient::discardIncoming()
     return readStream(getReceiveBuffer(), kReceiveBufferSize - 1, &count);
 }
 
+bool TcpProtocolClient::mayQueueOwnOutput()
+{
+    return messageCoordinatorInstance == nullptr ||
+           messageCoordinatorInstance->mayQueueOwnOutput(this);
+}
+
 void TcpProtocolClient::sendResponse()
 {
+    // A debug reply, written on the reading thread: it counts as a reply.
+    if (!mayQueueOwnOutput()) {
+        response_.clear();
+        return;
+    }
     queueOutput(response_);
     handOverRest(flushOutput());
     response_.clear();
@@ -492,6 +504,7 @@ void TcpProtocolClient::queueOutput(const String& text)
             dropAfterFailedWrite();
         }
     } else if (state == StatePlain) {
+        makeRoom(length);
         outgoing_.insert(outgoing_.end(), data, data + length);
         unsent_.store(outgoing_.size() - outgoingSent_);
     } else {
@@ -555,6 +568,28 @@ void TcpProtocolClient::emptyOutgoing()
     unsent_.store(0);
 }
 
+void TcpProtocolClient::makeRoom(std::size_t more)
+{
+    if (outgoing_.size() + more <= outgoing_.capacity()) {
+        return;
+    }
+    // A peer that reads slowly but never drains the buffer would keep
+    // every byte it ever took: the sent part goes before the buffer grows.
+    const std::size_t unsent = outgoing_.size() - outgoingSent_;
+    if (outgoingSent_ >= unsent && unsent + more <= outgoing_.capacity()) {
+        // Moves no more than it frees.
+        outgoing_.erase(outgoing_.begin(),
+                        outgoing_.begin() + static_cast<std::ptrdiff_t>(outgoingSent_));
+    } else {
+        std::vector<char> larger;
+        larger.reserve(2 * (unsent + more));
+        larger.assign(outgoing_.begin() + static_cast<std::ptrdiff_t>(outgoingSent_),
+                      outgoing_.end());
+        outgoing_.swap(larger);
+    }
+    outgoingSent_ = 0;
+}
+
 void TcpProtocolClient::handOverRest(FlushResult result)
 {
     if (result == FlushResult::Pending && messageCoordinatorInstance != nullptr) {
@@ -604,8 +639,9 @@ int TcpProtocolClient::queueFrame(WebSocketOpcode opcode, const char* payload, u
     if (closeSent_.load()) {
         return 0;
     }
-    const std::size_t before = outgoing_.size();
     const unsigned int capacity = length + WebSocketPacketFactory::kMaxHeaderLength;
+    makeRoom(capacity);
+    const std::size_t before = outgoing_.size();
     outgoing_.resize(before + capacity);
     const int framed =
         encoder_.encode(payload, length, outgoing_.data() + before, capacity, opcode);
@@ -633,6 +669,7 @@ int TcpProtocolClient::writeAll(const char* data, unsigned int length)
     FlushResult result = FlushResult::Done;
     {
         LockGuard guard(writeMutex_);
+        makeRoom(length);
         outgoing_.insert(outgoing_.end(), data, data + length);
         unsent_.store(outgoing_.size() - outgoingSent_);
         result = flushLocked();

@@ -143,6 +143,12 @@ private:
     FlushResult flushLocked();
     // With writeMutex_ held: everything went out.
     void emptyOutgoing();
+    // With writeMutex_ held: room for `more` bytes behind what is unsent,
+    // the bytes already sent dropped when the buffer would have to grow.
+    void makeRoom(std::size_t more);
+    // Before a pong, a close or a debug reply: false once the client is
+    // over its cap of unread bytes (it is cut off).
+    bool mayQueueOwnOutput();
     // A frame or text of the reading thread: queued behind the replies and
     // flushed; the coordinator finishes what the peer does not take now.
     [[nodiscard]] int writeFrame(WebSocketOpcode opcode, const char* payload, unsigned int length);

@@ -64,7 +64,7 @@ void UsbHidProtocolClient::reportWriteError(int error)
 
 void UsbHidProtocolClient::setProtocolType(ProtocolType type)
 {
-    (void)type;
+    (void)type;  // USB HID speaks BX3 only
 }
 
 void UsbHidProtocolClient::handOver(const char* data, unsigned int length)

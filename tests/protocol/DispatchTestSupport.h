@@ -275,6 +275,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         removed.push_back(client);
     }
+    void giveMemoryBack() override { ++memoryGivenBack; }
     void addMessage(ProtocolClient* client, const char* text) override
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -347,6 +348,7 @@ public:
     std::vector<ProtocolClient*> removed;
     std::vector<ProtocolClient*> cutOff;
     int finished = 0;
+    std::atomic<int> memoryGivenBack{0};
 };
 
 // A node whose method "run" calls what the test puts there, on the

@@ -215,6 +215,30 @@ TEST_F(NotificationGeneratorTest, OpenCountsFollowTheSubscriptions)
     EXPECT_EQ(k->getOpenCount(), 0u);
 }
 
+// A control system that opened a large tree and goes leaves its memory free
+// but with the process: the coordinator is asked to give it back, once per
+// so many closed nodes, not per subscription.
+TEST_F(NotificationGeneratorTest, ClosingManyNodesAsksForTheMemoryBack)
+{
+    constexpr std::size_t kMany = NotificationGenerator::kGiveBackAfterClosedNodes;
+    auto many = std::make_shared<Bx3Node>("MANY");
+    tree_.t->addChildNode(many);
+    for (std::size_t i = 0; i < kMany; ++i) {
+        many->addChildNode(std::make_shared<Bx3Node>(("N" + std::to_string(i)).c_str()));
+    }
+    generator_->addSubscriber(&x_, "/T/MANY/*");
+    generator_->addSubscriber(&y_, "/T/MANY/N0");
+    generator_->removeSubscriber(&y_, "/T/MANY/N0");
+    EXPECT_EQ(coordinator_.memoryGivenBack.load(), 0);
+    generator_->removeClient(&x_);
+    EXPECT_EQ(coordinator_.memoryGivenBack.load(), 1);
+    // The count starts again: a few closes more ask for nothing.
+    generator_->addSubscriber(&y_, "/T/MANY/N1");
+    generator_->removeClient(&y_);
+    EXPECT_EQ(coordinator_.memoryGivenBack.load(), 1);
+    tree_.t->removeChildNode(many);
+}
+
 // Through a mirror the subscription holds a sub-mirror open; the client's
 // leaving releases it and the linked node's count.
 TEST_F(NotificationGeneratorTest, AClientLeavingReleasesTheSubMirrorItOpened)
