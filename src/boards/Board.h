@@ -8,6 +8,7 @@
 #include "routing/LayerType.h"
 #include "routing/PortType.h"
 #include "runtime/IpV4Address.h"
+#include "runtime/Mutex.h"
 #include "runtime/ObservableVariable.h"
 #include "runtime/TimerService.h"
 
@@ -241,10 +242,10 @@ private:
     std::shared_ptr<BoardStream> stream_;
 
     // Open and close of the link, and membership of the reader's queue.
-    std::mutex linkMutex_;
+    Mutex linkMutex_{LockPlace::boardLink};
 
     // The pin, the pulse and the last presence read.
-    std::mutex pinMutex_;
+    Mutex pinMutex_{LockPlace::boardPin};
     std::shared_ptr<Gpio> pin_;
     bool pulseActive_ = false;
     bool lastPresent_ = false;
