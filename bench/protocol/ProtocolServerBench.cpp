@@ -11,6 +11,8 @@
 //   - the GET round trip of one client while another subscriber is stalled;
 //   - the GET round trip of one client while another has 400 slow requests
 //     queued, against one slow request alone;
+//   - the GET round trip of one client while another reads a mounted board
+//     that answers slowly (SlowBoard), against a GET alone;
 //   - the cost of one change with 10, 1,000 and 10,000 subscriptions on
 //     other paths (in the process, against no subscription elsewhere);
 //   - the resident memory of 16 clients with 1,000 subscriptions each;
@@ -36,6 +38,7 @@
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolHandler.h"
+#include "protocol/SlowBoard.h"
 #include "support/PrivateSandbox.h"
 #include "support/RatioReporter.h"
 
@@ -57,6 +60,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -86,6 +90,9 @@ constexpr int kOpenBatch = 100;
 // reads hardware waits for it; the backlog of one client holds this many.
 constexpr int kSlowRequestUs = 2000;
 constexpr int kSlowBacklog = 400;
+// The mounted board's answers take this long, as those of a busy board.
+constexpr int kSlowBoardUs = 2000;
+constexpr unsigned short kBoardPort = 6109;
 // /BIG.* answers all of its properties, each this long: an EDID listing's
 // size. Each non-reader asks for it this often without reading.
 constexpr int kBigProperties = 64;
@@ -365,15 +372,19 @@ std::string nextSetLine()
     return "SET /BENCH.Value=" + std::to_string(value) + "\r\n";
 }
 
-void BM_GetRoundTrip(benchmark::State& state)
+// One GET round trip of the connection per iteration, after before()
+// (which names what failed, or gives null); the samples in microseconds.
+std::vector<double> sampleGets(benchmark::State& state, Connection& connection,
+                               const std::function<const char*()>& before = nullptr)
 {
-    Connections connections;
-    if (!connectAll(state, connections, 1, portOf(state.range(0)))) {
-        return;
-    }
-    Connection& connection = *connections.front();
     std::vector<double> samples;
     for (auto _ : state) {
+        if (before) {
+            if (const char* failure = before()) {
+                state.SkipWithError(failure);
+                break;
+            }
+        }
         const Clock::time_point start = Clock::now();
         if (!connection.send("GET /BENCH.Value\r\n") || !connection.readLines(1)) {
             state.SkipWithError("no reply");
@@ -381,6 +392,17 @@ void BM_GetRoundTrip(benchmark::State& state)
         }
         samples.push_back(microsecondsSince(start));
     }
+    return samples;
+}
+
+void BM_GetRoundTrip(benchmark::State& state)
+{
+    Connections connections;
+    if (!connectAll(state, connections, 1, portOf(state.range(0)))) {
+        return;
+    }
+    Connection& connection = *connections.front();
+    std::vector<double> samples = sampleGets(state, connection);
     reportLatency(state, std::string("roundtrip/") + targetName(state.range(0)), samples);
 }
 BENCHMARK(BM_GetRoundTrip)->ArgName("target")->Arg(kFloor)->Arg(kBx3)->UseRealTime();
@@ -491,15 +513,7 @@ void BM_GetWhileOneStalled(benchmark::State& state)
             return;
         }
     }
-    std::vector<double> samples;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        if (!client.send("GET /BENCH.Value\r\n") || !client.readLines(1)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        samples.push_back(microsecondsSince(start));
-    }
+    std::vector<double> samples = sampleGets(state, client);
     reportLatency(state, std::string("stalled/") + targetName(target), samples);
 }
 BENCHMARK(BM_GetWhileOneStalled)->ArgName("target")->Arg(kFloor)->Arg(kBx3)->UseRealTime();
@@ -670,19 +684,9 @@ void BM_GetBehindSlowBacklog(benchmark::State& state)
         return lines.empty() || ::send(busy.fd(), lines.data(), lines.size(), MSG_NOSIGNAL) ==
                                     static_cast<ssize_t>(lines.size());
     };
-    std::vector<double> samples;
-    for (auto _ : state) {
-        if (!topUp()) {
-            state.SkipWithError("the backlog could not be sent");
-            break;
-        }
-        const Clock::time_point start = Clock::now();
-        if (!client.send("GET /BENCH.Value\r\n") || !client.readLines(1)) {
-            state.SkipWithError("no reply");
-            break;
-        }
-        samples.push_back(microsecondsSince(start));
-    }
+    std::vector<double> samples = sampleGets(state, client, [&]() -> const char* {
+        return topUp() ? nullptr : "the backlog could not be sent";
+    });
     // The backlog runs out before the next benchmark.
     const Clock::time_point drainStart = Clock::now();
     while (answered.load() < sent && microsecondsSince(drainStart) < 1000.0 * kReplyTimeoutMs) {
@@ -694,6 +698,43 @@ void BM_GetBehindSlowBacklog(benchmark::State& state)
     reportLatency(state, "behindslow", samples);
 }
 BENCHMARK(BM_GetBehindSlowBacklog)->UseRealTime();
+
+// One client always has a GET of the slow board's mounted tree in flight
+// (the next goes as the last is answered); the GET round trip of another
+// client, against a GET alone (roundtrip/bx3).
+void BM_GetWhileBoardSlow(benchmark::State& state)
+{
+    Connections connections;
+    if (!connectAll(state, connections, 2)) {
+        return;
+    }
+    Connection& asking = *connections[0];
+    Connection& client = *connections[1];
+    std::atomic<bool> stop{false};
+    std::atomic<long> boardGets{0};
+    std::thread asker([&] {
+        while (!stop.load()) {
+            if (!asking.send("GET /MNT/X.P\r\n") || !asking.readLines(1)) {
+                return;
+            }
+            ++boardGets;
+        }
+    });
+    // The board answers at all.
+    const Clock::time_point waitStart = Clock::now();
+    while (boardGets.load() == 0 && microsecondsSince(waitStart) < 1000.0 * kReplyTimeoutMs) {
+        ::usleep(kSlowBoardUs);
+    }
+    if (boardGets.load() == 0) {
+        state.SkipWithError("the slow board does not answer");
+    }
+    std::vector<double> samples = sampleGets(state, client);
+    stop.store(true);
+    asker.join();
+    state.counters["board_gets"] = static_cast<double>(boardGets.load());
+    reportLatency(state, "whileboardslow", samples);
+}
+BENCHMARK(BM_GetWhileBoardSlow)->UseRealTime();
 
 // The peer closed or reset the connection.
 bool hasEnded(const Connection& connection)
@@ -812,13 +853,17 @@ void printRatios(const RatioReporter& reporter)
     printRatio("GET behind 400 slow requests of another, median", "behindslow/median",
                "slow/median", "us");
     printRatio("the same, p99", "behindslow/p99", "slow/median", "us");
+    printRatio("GET while another reads a slow board, median", "whileboardslow/median",
+               "roundtrip/bx3/median", "us");
+    printRatio("the same, p99", "whileboardslow/p99", "roundtrip/bx3/median", "us");
     printRatio("RSS with four non-readers, highest", "nonreaders/highest", "nonreaders/before",
                "kB");
     printRatio("RSS once they are cut off and gone", "nonreaders/after", "nonreaders/before", "kB");
 }
 
-// The tree of the benchmarks; returns the node the PROTOCOL node goes under.
-std::shared_ptr<Bx3Node> buildTree()
+// The tree of the benchmarks, with the slow board mounted as /MNT; returns
+// the node the PROTOCOL node goes under.
+std::shared_ptr<Bx3Node> buildTree(SlowBoard& board)
 {
     auto root = std::make_shared<Bx3Node>("");
     auto network = std::make_shared<Bx3Node>("NETWORK");
@@ -840,6 +885,7 @@ std::shared_ptr<Bx3Node> buildTree()
     root->addChildNode(big);
     root->addChildNode(std::make_shared<SlowNode>());
     root->addChildNode(others);
+    root->addChildNode(board.node());
     NodeStructure::getInstance()->setRootNode(root);
     return network;
 }
@@ -858,7 +904,8 @@ int main(int argc, char** argv)
     if (sandbox.empty()) {
         return 1;
     }
-    const bool initialised = ProtocolHandler::init(buildTree(), nullptr);
+    SlowBoard board;
+    const bool initialised = ProtocolHandler::init(buildTree(board), nullptr);
     NotificationGenerator::getInstance()->enableNotifications();
     int result = 1;
     FloorLineServer floor;
@@ -868,6 +915,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the protocol server did not start\n");
     } else if (!floor.start(kFloorPort)) {
         std::perror("the floor server did not start");
+    } else if (!board.start(kBoardPort, std::chrono::microseconds(kSlowBoardUs))) {
+        std::perror("the slow board did not start");
     } else {
         ::benchmark::Initialize(&argc, argv);
         RatioReporter reporter;
@@ -876,6 +925,7 @@ int main(int argc, char** argv)
         result = 0;
     }
     floor.stop();
+    board.stop();
     ProtocolHandler::getInstance()->stop();
     ProtocolHandler::destroyInstance();
     MessageCoordinator::destroy();

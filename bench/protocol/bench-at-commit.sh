@@ -26,6 +26,12 @@ if ! grep -q 'target_include_directories(bench_' "$dir/bench/CMakeLists.txt"; th
   sed -i 's|^\( *\)target_link_libraries(bench_${subsystem} |\1target_include_directories(bench_${subsystem} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})\n&|' \
     "$dir/bench/CMakeLists.txt"
 fi
+# Older trees did not link the protocol bench with the boards, whose
+# mounted device it reads.
+if ! grep -q 'target_link_libraries(bench_protocol PRIVATE boards)' "$dir/bench/CMakeLists.txt"; then
+  printf '%s\n' 'if(TARGET bench_protocol)' '  target_link_libraries(bench_protocol PRIVATE boards)' \
+    'endif()' >> "$dir/bench/CMakeLists.txt"
+fi
 # The flags of tools/test's ordinary build, so that both are built alike.
 cmake -S "$dir" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \

@@ -6,8 +6,8 @@
 // The tone is switched with sound events. When the device is missing or is
 // not the beeper, every beep is skipped silently.
 //
-// No lock: the start-up beep runs during set-up and the BUZZER method on
-// the one command processor, so two beeps never overlap.
+// No lock: the start-up beep runs during set-up, and the BUZZER method
+// switches the tone under a lock of its own (its beeps may overlap).
 class Buzzer
 {
 public:

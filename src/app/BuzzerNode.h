@@ -13,8 +13,10 @@ public:
     BuzzerNode();
     ~BuzzerNode() override;
 
-    // Blocks the command processor for the length of the beep; answers
-    // success also when the beeper is not usable, 10 when a write failed.
+    // Answers success after the beep, also when the beeper is not usable,
+    // 10 when a write failed. In a client's request the beep ends by its
+    // deadline, and the processor serves others meanwhile (RequestWait);
+    // elsewhere the caller waits.
     [[nodiscard]] Bx3ErrorCodes_t beepMethodCallback(ArgumentList* arguments, char* out,
                                                      unsigned int outLength);
 

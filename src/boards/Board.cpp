@@ -135,9 +135,53 @@ void Board::setupNodes(std::shared_ptr<SystemNode> system)
 
 void Board::stateHandler()
 {
+    raiseAskedEvents();
     lock();
     runStateAction();
     unlock();
+}
+
+namespace {
+
+// A reset asked by a request has been raised, or its wait is over.
+class ResetAsked final : public RequestWait::Outcome
+{
+};
+
+}  // namespace
+
+void Board::askForReset()
+{
+    RequestWait* waits = RequestWait::current();
+    if (waits == nullptr) {
+        (void)event_CardReseted();
+        return;
+    }
+    std::string key = "reset " + name_;
+    if (waits->replay(key) != nullptr) {
+        return;
+    }
+    std::shared_ptr<RequestWait::Step> step =
+        waits->wait(std::move(key), RequestWait::Clock::now() + kAskedEventWait,
+                    [] { return std::make_shared<const ResetAsked>(); });
+    std::lock_guard<std::mutex> guard(askedMutex_);
+    askedResets_.push_back(std::move(step));
+}
+
+void Board::raiseAskedEvents()
+{
+    std::vector<std::shared_ptr<RequestWait::Step>> due;
+    {
+        std::lock_guard<std::mutex> guard(askedMutex_);
+        due.swap(askedResets_);
+    }
+    // Several asked at once are one reset.
+    if (!due.empty()) {
+        (void)event_CardReseted();
+    }
+    for (const std::shared_ptr<RequestWait::Step>& step : due) {
+        step->finish(std::make_shared<const ResetAsked>());
+    }
 }
 
 // Connection --------------------------------------------------------------------

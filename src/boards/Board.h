@@ -4,6 +4,7 @@
 #include "boards/BoardStateMachine.h"
 #include "boards/ConnectableDevice.h"
 #include "boards/MountedDevice.h"
+#include "protocol/RequestWait.h"
 #include "routing/IoSettingsDatabaseModel.h"
 #include "routing/LayerType.h"
 #include "routing/PortType.h"
@@ -13,6 +14,7 @@
 #include "runtime/TimerService.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -71,8 +73,18 @@ public:
           std::shared_ptr<SystemNode> system, const char* netnsPath);
     ~Board() override;
 
-    // One pass of the current state's action, on the board manager thread.
+    // One pass of the current state's action, on the board manager thread;
+    // the events asked by requests first.
     void stateHandler();
+    // How long a request that asked for an event waits for the pass that
+    // raises it; answered the same once it is over, and raised anyway.
+    static constexpr std::chrono::seconds kAskedEventWait{1};
+    // A reset asked by a client (CALL reset). Within a request it is raised
+    // by the board manager's next pass while the request waits without its
+    // processor: under the node's lock, the machine and what its actions
+    // take (subscriptions, the nodes they reach) would come in the other
+    // order. Anywhere else at once.
+    void askForReset();
 
     // The connection steps of the Connecting state.
     [[nodiscard]] bool initConnection() override;
@@ -220,6 +232,7 @@ private:
 
     // Whether the line is driven low; the caller holds pinMutex_.
     bool isLineHeldLocked() const;
+    void raiseAskedEvents();
 
     std::string name_;
     // Written by init, read by the health code's slot check.
@@ -243,6 +256,11 @@ private:
 
     // Open and close of the link, and membership of the reader's queue.
     Mutex linkMutex_{LockPlace::boardLink};
+
+    // The resets asked by requests, each with the step its request waits
+    // for; taken by the board manager's pass.
+    std::mutex askedMutex_;
+    std::vector<std::shared_ptr<RequestWait::Step>> askedResets_;
 
     // The pin, the pulse and the last presence read.
     Mutex pinMutex_{LockPlace::boardPin};

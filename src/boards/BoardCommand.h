@@ -46,6 +46,8 @@ public:
     // "%04X#", the payload and CR LF.
     const String& getCommandString() const { return commandString_; }
     const Bx3ResponseLines& getResponse() const { return response_; }
+    // The lines of an answer that came to another command of the same text.
+    void setResponse(const Bx3ResponseLines& lines) { response_ = lines; }
     Bx3ErrorCodes_t getErrorCode() const { return errorCode_; }
     void setErrorCode(Bx3ErrorCodes_t code) { errorCode_ = code; }
     Bx3ResponseParser* getParser() const { return parser_; }

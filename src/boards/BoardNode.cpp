@@ -119,6 +119,6 @@ void BoardNode::clearProperties()
 
 Bx3ErrorCodes_t BoardNode::reset(ArgumentList*, char*, unsigned int)
 {
-    board_.event_CardReseted();
+    board_.askForReset();
     return BX3_OK;
 }

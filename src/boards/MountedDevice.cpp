@@ -5,15 +5,21 @@
 #include "boards/SyncBoardCommand.h"
 #include "objecttree/PropertyDescriptorList.h"
 #include "protocol/BX3Escaper.h"
+#include "protocol/RequestWait.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
 #include "runtime/SystemLog.h"
 #include "runtime/TcpStream.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 Bx3ResponseParser MountedDevice::bx3ResponseParser;
@@ -27,12 +33,54 @@ constexpr const char* kTrafficLogName = "Bx3Logger";
 // What the board would answer an OPEN or CLOSE it need not see.
 constexpr const char* kLocalOpenAnswer = "o-\r\n";
 constexpr const char* kLocalCloseAnswer = "c-\r\n";
+// The signature of a command that never goes out: the one a waiting
+// request is answered with.
+constexpr unsigned short kUnsentSignature = 0;
+// The length of "%04X#" in front of a command text.
+constexpr std::size_t kSignaturePrefixLength = 5;
 
 // The path a subscription is counted under: the one on the wire.
 std::string subscriptionPath(const BoardCommand& command)
 {
     return Bx3CommandGenerator::remotePath(command.getNodeName().data()).data();
 }
+
+// What a board brought a request that waited for it: the link's verdict
+// and the answer lines.
+class BoardAnswer final : public RequestWait::Outcome
+{
+public:
+    BoardAnswer(Bx3ErrorCodes_t code, Bx3ResponseLines lines)
+        : code_(code), lines_(std::move(lines))
+    {}
+    void fill(BoardCommand& command) const
+    {
+        command.setErrorCode(code_);
+        command.setResponse(lines_);
+        command.setCommandFinished();
+    }
+
+private:
+    const Bx3ErrorCodes_t code_;
+    const Bx3ResponseLines lines_;
+};
+
+// The command a waiting request sent: its answer finishes the request's step.
+class WaitedCommand final : public MountedDevice::BoardCommandBase
+{
+public:
+    using BoardCommandBase::BoardCommandBase;
+    void setStep(std::shared_ptr<RequestWait::Step> step) { step_ = std::move(step); }
+    void processCommandResponse() override
+    {
+        if (step_) {
+            step_->finish(std::make_shared<BoardAnswer>(getErrorCode(), getResponse()));
+        }
+    }
+
+private:
+    std::shared_ptr<RequestWait::Step> step_;
+};
 
 }  // namespace
 
@@ -50,11 +98,19 @@ MountedDevice::MountedDevice(const char* name, ConnectableDevice* device, Log* l
       device_(device),
       log_(log != nullptr ? log : LogPool::getInstance()->getLog(name, SystemLog::kFacilityLocal0)),
       trafficLog_(LogPool::getInstance()->getLog(kTrafficLogName, kFacilityLocal7)),
-      subscriptionHandler_(std::make_unique<SubscriptionHandler>(this))
-{}
+      subscriptionHandler_(std::make_unique<SubscriptionHandler>(this)),
+      presence_(std::make_shared<Presence>())
+{
+    presence_->device = this;
+}
 
 MountedDevice::~MountedDevice()
 {
+    {
+        // A waiting request's deadline that comes later finds nothing here.
+        std::lock_guard<std::mutex> guard(presence_->mutex);
+        presence_->device = nullptr;
+    }
     subscriptionHandler_.reset();
     std::map<unsigned short, std::unique_ptr<BoardCommand>> dropped;
     {
@@ -157,6 +213,12 @@ bool MountedDevice::sendCommand(BoardCommandBase* command)
 BoardCommand* MountedDevice::sendCommandSync(BX3OperationType operation, NodePath* path,
                                              String name, String value)
 {
+    if (Bx3ClientCommand::isClientCommand(operation)) {
+        return sendClientSubscription(operation, path, name, value);
+    }
+    if (RequestWait* waits = RequestWait::current()) {
+        return sendForWaitingRequest(*waits, operation, path, name, value);
+    }
     auto command = std::make_unique<SyncBoardCommand>(
         &bx3ResponseParser, &bx3CommandGenerator, takeSignature(), operation, path, name, value);
     const bool send = isSubscriptionCommandSendRequired(*command);
@@ -195,6 +257,106 @@ BoardCommand* MountedDevice::sendCommandSync(BX3OperationType operation, NodePat
         subscriptionHandler_->handleSubscriptions(subscriptionPath(*command), operation);
     }
     return command.release();
+}
+
+BoardCommand* MountedDevice::sendClientSubscription(BX3OperationType operation, NodePath* path,
+                                                    const String& name, const String& value)
+{
+    auto answer = std::make_unique<SyncBoardCommand>(
+        &bx3ResponseParser, &bx3CommandGenerator, kUnsentSignature, operation, path, name, value);
+    std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
+    if (!stream || stream->isClosed()) {
+        answer->setErrorCode(BX3_NOT_EXISTS);
+        return answer.release();
+    }
+    const std::string remote = subscriptionPath(*answer);
+    // Set at once when the write fails (the callable runs inside sendCommand).
+    auto verdict = std::make_shared<std::atomic<Bx3ErrorCodes_t>>(BX3_OK);
+    bool sent = false;
+    const bool counted = subscriptionHandler_->countClientCommand(remote, operation, [&] {
+        Log* log = log_;
+        const bool open = Bx3ClientCommand::isOpen(operation);
+        sent = sendCommand(new Bx3Command<std::function<void(BoardCommand*)>>(
+            this, operation, path, name, value,
+            [verdict, log, open, remote](BoardCommand* command) {
+                verdict->store(command->getErrorCode());
+                if (command->getErrorCode() != BX3_OK) {
+                    return;  // logged where the write failed
+                }
+                const Bx3ResponseLines& lines = command->getResponse();
+                const Bx3ErrorCodes_t code = open ? bx3ResponseParser.processOpenCommand(lines)
+                                                  : bx3ResponseParser.processCloseCommand(lines);
+                if (code != BX3_OK && log != nullptr) {
+                    log->log(
+                        Log::Warning, "BX3", static_cast<unsigned int>(code),
+                        open ? "The board refused to open %s" : "The board refused to close %s",
+                        remote.c_str());
+                }
+            }));
+        return sent && verdict->load() == BX3_OK;
+    });
+    if (!counted) {
+        answer->setErrorCode(sent ? verdict->load() : BX3_NOT_EXISTS);
+        return answer.release();
+    }
+    imitateSuccessfulSubscriptionCommandResult(*answer);
+    return answer.release();
+}
+
+BoardCommand* MountedDevice::sendForWaitingRequest(RequestWait& waits, BX3OperationType operation,
+                                                   NodePath* path, const String& name,
+                                                   const String& value)
+{
+    auto answer = std::make_unique<SyncBoardCommand>(
+        &bx3ResponseParser, &bx3CommandGenerator, kUnsentSignature, operation, path, name, value);
+    // The device and the command line name the step; the pass meets it again.
+    const String& line = answer->getCommandString();
+    std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    key += ':';
+    key.append(line.data() + kSignaturePrefixLength, line.size() - kSignaturePrefixLength);
+    if (const RequestWait::Outcome* brought = waits.replay(key)) {
+        static_cast<const BoardAnswer*>(brought)->fill(*answer);
+        return answer.release();
+    }
+    // Not found, in vain either way: an earlier step of this pass waits,
+    // or the board is gone.
+    answer->setErrorCode(BX3_NOT_EXISTS);
+    std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
+    if (waits.isWaiting() || !stream || stream->isClosed()) {
+        return answer.release();
+    }
+    auto sent = std::make_unique<WaitedCommand>(this, operation, path, name, value);
+    const unsigned short signature = sent->getSignature();
+    const BoardCommand* identity = sent.get();
+    std::shared_ptr<Presence> presence = presence_;
+    std::shared_ptr<RequestWait::Step> step = waits.wait(
+        std::move(key), RequestWait::Clock::now() + std::chrono::seconds(BoardCommand::kTimeoutSec),
+        [presence, signature, identity]() -> std::shared_ptr<const RequestWait::Outcome> {
+            {
+                std::lock_guard<std::mutex> guard(presence->mutex);
+                if (presence->device != nullptr) {
+                    presence->device->forgetCallbackCommand(signature, identity);
+                }
+            }
+            return std::make_shared<BoardAnswer>(BX3_NOT_EXISTS, Bx3ResponseLines());
+        });
+    sent->setStep(step);
+    // A failed write answers the step at once, with error 10.
+    if (!sendCommand(sent.release())) {
+        step->finish(std::make_shared<BoardAnswer>(BX3_NOT_EXISTS, Bx3ResponseLines()));
+    }
+    return answer.release();
+}
+
+void MountedDevice::forgetCallbackCommand(unsigned short signature, const BoardCommand* command)
+{
+    std::unique_ptr<BoardCommand> dropped;
+    LockGuard guard(deviceLock_);
+    auto found = asyncTable_.find(signature);
+    if (found != asyncTable_.end() && found->second.get() == command) {
+        dropped = std::move(found->second);
+        asyncTable_.erase(found);
+    }
 }
 
 BoardCommand* MountedDevice::sendCommandAsync(BX3OperationType, NodePath*, String, String,

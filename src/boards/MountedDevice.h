@@ -15,10 +15,12 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
 class ConnectableDevice;
+class RequestWait;
 class TcpStream;
 class Log;
 
@@ -28,7 +30,16 @@ class Log;
 // caller up to 5 s on the monotonic clock; callback commands (created with
 // new, owned by the device from sendCommand on) run their callable on the
 // link reader's thread when the answer comes, or at once when they are
-// answered locally or cannot be written. The board's notifications go to
+// answered locally or cannot be written.
+//
+// A synchronous command of a request that may wait (RequestWait: a client's
+// request on its processor's thread) blocks nobody: it goes out as a
+// callback command, the request waits for its answer (or its 5 s) without
+// its processor, and in the request's next pass the same command is
+// answered with what came. A client's OPEN and CLOSE never wait: they are
+// counted when they go out and answered as the local answer (the board's
+// answer is only logged when it refuses), as a client's open is counted on
+// the node whatever the board says. The board's notifications go to
 // the controller's listeners, to the virtual-node handling and to the
 // mounted tree; OPEN and CLOSE are reference-counted per path by the
 // subscription handler, so any number of subscribers costs one OPEN.
@@ -176,6 +187,23 @@ private:
     void updateSubcriber(SubscriptionListenerBase* listener, const std::string& path);
     [[nodiscard]] bool synchronous(BX3OperationType operation, const char* node, const char* name,
                                    const char* value, String* out);
+    // sendCommandSync of a client's OPEN or CLOSE.
+    BoardCommand* sendClientSubscription(BX3OperationType operation, NodePath* path,
+                                         const String& name, const String& value);
+    // sendCommandSync inside a request that may wait.
+    BoardCommand* sendForWaitingRequest(RequestWait& waits, BX3OperationType operation,
+                                        NodePath* path, const String& name, const String& value);
+    // The request's wait ended without an answer: the command is dropped
+    // from the table (the one under the signature only when it is command).
+    void forgetCallbackCommand(unsigned short signature, const BoardCommand* command);
+
+    // What a waiting request's deadline finds of the device: itself while
+    // it lives, null once it is destroyed.
+    struct Presence
+    {
+        std::mutex mutex;
+        MountedDevice* device;
+    };
 
     std::atomic<unsigned short> signatureCounter_{1};
     mutable RecursiveMutex deviceLock_;
@@ -186,4 +214,5 @@ private:
     Log* log_;                   // not owned
     Log* trafficLog_;            // not owned
     std::unique_ptr<SubscriptionHandler> subscriptionHandler_;
+    std::shared_ptr<Presence> presence_;
 };

@@ -2,6 +2,7 @@
 
 #include "boards/BX3OperationType.h"
 #include "boards/MountedDevice.h"
+#include "runtime/LockGuard.h"
 #include "runtime/RecursiveMutex.h"
 
 #include <cstdint>
@@ -46,6 +47,19 @@ public:
     // Decided before handleSubscriptions changes the counts.
     bool needToSendSubscriptionCommand(const std::string& path, BX3OperationType operation);
     void handleSubscriptions(const std::string& path, BX3OperationType operation);
+    // A client's OPEN or CLOSE: send (which decides whether the board needs
+    // it) and the count in one step, so that the next one decides on this
+    // one's count; counted only when send says it went out (or needed not).
+    template <typename Send>
+    bool countClientCommand(const std::string& path, BX3OperationType operation, Send send)
+    {
+        LockGuard guard(lock_);
+        if (!send()) {
+            return false;
+        }
+        handleSubscriptions(path, operation);
+        return true;
+    }
     // The paths with a non-zero count, in ascending order: a copy.
     std::list<std::string> getOpenNodesList();
     bool isListening(const std::string& path, SubscriptionListenerBase* listener);

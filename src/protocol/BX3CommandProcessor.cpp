@@ -5,6 +5,7 @@
 #include "protocol/MessageCoordinator.h"
 #include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolClient.h"
+#include "protocol/RequestWait.h"
 
 #include <cstring>
 
@@ -33,20 +34,35 @@ void BX3CommandProcessor::handleCommandDefinedByProtocol()
     if (currentBx3Message_ == nullptr) {
         return;
     }
-    const Bx3ErrorCodes_t parsed = parser_.parseBX3Command(currentBx3Message_);
-    if (parsed != BX3_OK) {
-        currentBx3Message_->setParseErrorPresent(parsed);
-    } else if (!preFilterQuery()) {
-        currentBx3Message_->setAccesDeniedErrorPresent();
-    } else {
-        const BX3CommandType type = currentBx3Message_->getCommandType();
-        if (getSyncCommand() && (type == BX3CommandType::Set || type == BX3CommandType::Call)) {
-            offerToRedundancy();
-        }
+    const RequestWait* waits = current->getWaits();
+    if (waits != nullptr && waits->hasSteps()) {
+        // A pass after a wait: parsed, filtered and offered in the first;
+        // only the results are made again.
+        currentBx3Message_->clearResults();
         executeCommand();
         postFilterQuery();
+    } else {
+        // Parsed where it arrived, as a rule (MessageCoordinator::addMessage).
+        const Bx3ErrorCodes_t parsed = currentBx3Message_->isParsed()
+                                           ? currentBx3Message_->getParseResult()
+                                           : parser_.parseBX3Command(currentBx3Message_);
+        if (parsed != BX3_OK) {
+            currentBx3Message_->setParseErrorPresent(parsed);
+        } else if (!preFilterQuery()) {
+            currentBx3Message_->setAccesDeniedErrorPresent();
+        } else {
+            const BX3CommandType type = currentBx3Message_->getCommandType();
+            if (getSyncCommand() && (type == BX3CommandType::Set || type == BX3CommandType::Call)) {
+                offerToRedundancy();
+            }
+            executeCommand();
+            postFilterQuery();
+        }
     }
-    generateResponse();
+    // A pass that waits has no reply yet.
+    if (!current->isWaiting()) {
+        generateResponse();
+    }
     currentBx3Message_ = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "objecttree/NodeStructure.h"
 #include "objecttree/Property.h"
+#include "protocol/BX3CommandParser.h"
 #include "protocol/BX3Escaper.h"
 #include "protocol/BX3ResponseGenerator.h"
 #include "protocol/Bx3ProtocolParser.h"
@@ -163,10 +164,31 @@ void Bx3ProtocolMessage::dispose()
     delete this;
 }
 
-void Bx3ProtocolMessage::resetFields()
+void Bx3ProtocolMessage::parseOnArrival()
+{
+    thread_local BX3CommandParser parser;
+    (void)getCommandPath();
+    parseResult_ = parser.parseBX3Command(this);
+    parsed_ = true;
+}
+
+void Bx3ProtocolMessage::clearResults()
 {
     errorCode_ = BX3_OK;
     errorPrefix_ = BX3_ERROR_PREFIX_NONE;
+    nodeList_.clear();
+    clearLists(multipleNodeList_);
+    clearLists(multiplePropList_);
+    clearLists(multipleMethodList_);
+    methodRetValue_.clear();
+    manual_.clear();
+}
+
+void Bx3ProtocolMessage::resetFields()
+{
+    clearResults();
+    parsed_ = false;
+    parseResult_ = BX3_OK;
     signaturePresent_ = false;
     std::memset(signature_, 0, sizeof(signature_));
     commandType_ = BX3CommandType::None;
@@ -177,12 +199,6 @@ void Bx3ProtocolMessage::resetFields()
     methodName_.clear();
     methodArgs_.clear();
     servicePayload_.clear();
-    nodeList_.clear();
-    clearLists(multipleNodeList_);
-    clearLists(multiplePropList_);
-    clearLists(multipleMethodList_);
-    methodRetValue_.clear();
-    manual_.clear();
 }
 
 template <typename List>

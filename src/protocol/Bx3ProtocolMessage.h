@@ -79,6 +79,15 @@ public:
 
     // Runs the request; false when it stored an error code and prefix.
     bool execute() override;
+    // What a run stored (error, result lists, method result, manual), before
+    // the request runs again after a wait; the parsed fields stay.
+    void clearResults();
+    // Parses the request where it arrives (BX3CommandParser on a parser of
+    // the calling thread's), so that its processor only runs it; the
+    // command path is taken first, as the parser cuts the text.
+    void parseOnArrival();
+    bool isParsed() const { return parsed_; }
+    Bx3ErrorCodes_t getParseResult() const { return parseResult_; }
     Bx3ProtocolMessage* asBx3Message() override { return this; }
 
     // Filled by the parser.
@@ -194,6 +203,8 @@ private:
 
     Bx3ErrorCodes_t errorCode_;
     BX3ErrorPrefixType_t errorPrefix_;
+    bool parsed_ = false;
+    Bx3ErrorCodes_t parseResult_ = BX3_OK;
     bool signaturePresent_;
     char signature_[kSignatureLength];
     BX3CommandType commandType_;

@@ -6,8 +6,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 #include <deque>
 #include <mutex>
 
@@ -16,8 +17,17 @@ class ProtocolClient;
 class ProtocolMessage;
 
 // A worker thread that executes the requests of one protocol one at a time,
-// in the order the coordinator hands them over. Queued messages belong to
-// the processor; a handled one goes back to the coordinator as its reply.
+// in the order the coordinator hands them over. The coordinator hands over
+// a client's turn at once: its waiting requests, up to the turn's count,
+// which the thread runs one after the other without asking the coordinator
+// between them; it tells the coordinator (tryGetPrioStateMessage) only when
+// the turn has nothing more it may run: every request of it has ended, the
+// turn's time is up, or its request waits for a board, a peer or a timer
+// (takeParkedRequest). The clock is read once between two requests, for the
+// turn's time and for the replies held back (holdOutputFor).
+//
+// Queued messages belong to the processor; a handled one goes back to the
+// coordinator as its reply.
 //
 // Lock order: queueLock, then currentMessageLock. The thread never asks for
 // queueLock while it holds currentMessageLock, and it holds
@@ -41,23 +51,37 @@ public:
 
     // Queues the message (taking it over) and wakes the thread.
     void processCommand(ProtocolMessage* message);
-    // Queues the messages in their order, with one lock and one wake-up.
+    // Queues the messages in their order, with one lock and one wake-up, as
+    // (part of) the turn the coordinator has opened here.
     void processCommands(ProtocolMessage* const* messages, std::size_t count);
-    // On the processor's thread, in tryGetPrioStateMessage: the owner of
-    // the request that has just ended.
-    ProtocolClient* lastOwner() const { return servedOwner_; }
+    // The coordinator's side, under its request lock, once the turn has
+    // nothing more it may run: what of it did not start, in its order, and
+    // the turn is over here.
+    std::deque<ProtocolMessage*> takeRestOfTurn();
+    // In tryGetPrioStateMessage, on the processor's thread: the request of
+    // the turn whose pass ended waiting (RequestWait), handed over once.
+    ProtocolMessage* takeParkedRequest();
 
     // The coordinator's record of the turn this processor serves: whose,
-    // since when, and how many of its requests so far. Written under the
-    // coordinator's request lock while no request runs here, so the
-    // processor's thread reads it without a lock while it runs one.
+    // until when, and how many of its requests so far. Written under the
+    // coordinator's request lock only while no turn is open here
+    // (and its count while the thread waits in tryGetPrioStateMessage), so
+    // the processor's thread reads it without a lock while the turn runs.
     struct Turn
     {
         const ProtocolClient* client = nullptr;
-        std::chrono::steady_clock::time_point start{};
+        std::chrono::steady_clock::time_point end{};
         unsigned int requests = 0;
+        bool open = false;
     };
     Turn& turn() { return turn_; }
+    const Turn& turn() const { return turn_; }
+    // The turn may hand over more of its client's requests: count and time
+    // (at the last boundary) allow it.
+    bool turnMayGoOn(unsigned int maxRequests) const
+    {
+        return turn_.open && turn_.requests < maxRequests && boundary_ < turn_.end;
+    }
     // Deletes the client's queued messages unexecuted; waits while a request
     // runs. Never called from inside a request (that would invert the lock
     // order): the coordinator defers such removals.
@@ -86,12 +110,17 @@ public:
     // next. They go out (releaseHeldOutput) before a request of another
     // client runs or the thread waits, and before a request starts once
     // they have waited kMaxHold.
+    // A request that ran kMaxHold or more has its replies released at its
+    // end: behind a slow one the next is likely slow too, and nothing would
+    // be gained.
     void holdOutputFor(ProtocolClient* client);
-    // On the processor's thread: the running request started less than
-    // kMaxHold ago. Only the replies of quick requests are held: behind a
-    // slow one the next is likely slow too, and nothing would be gained.
-    bool runsQuickly() const;
     static constexpr std::chrono::microseconds kMaxHold{1000};
+    // How long the thread looks for the next request before it sleeps,
+    // after a turn of one request (a client that waits for each answer),
+    // on a machine of more than one CPU.
+    static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
+    // One step of a wait that spins: the CPU's hint that it is one.
+    static void relax();
     // On the processor's thread, while the reply is handed over: change
     // notices held back for the reply's client follow it at once, so the
     // reply may wait for them in the transport and leave in their write.
@@ -105,9 +134,13 @@ public:
 
 protected:
     void main() override;
-    // False when the thread is to stop (or the wait failed) before a
-    // message arrived.
-    bool waitForCommand();
+    // What the thread is to do next.
+    enum class Next {
+        Stop,      // stop() came
+        Request,   // the current message is the next request of the turn
+        TurnOver,  // the turn handed over has nothing left here
+    };
+    Next waitForCommand();
     void sendResponse();
 
     // Valid only on the processor's thread, during handleCommand.
@@ -116,18 +149,35 @@ protected:
 
 private:
     std::size_t dropQueued(ProtocolClient* client, bool waitForRunning);
+    // Between two requests (one clock reading): the replies held back for
+    // a request that ran long or held long go out; true when the turn's
+    // time is up or its request waits.
+    bool atBoundary(bool waited);
+    // With queueLock held: a request whose client is to be dropped (a
+    // failed write, a reset) does not run; it is deleted unanswered.
+    void skipRequestsOfDroppedClients();
     // The queue lock, checked to be taken before the current-message lock.
     std::mutex& queueInOrder();
     void dropQueue();
     // With queueLock held, after every change of the queue.
     void noteHead();
+    // With queueLock held: waits (the lock released) for wakeUp() or the
+    // time-out (null: none). A futex of its own rather than a condition
+    // variable, whose wait takes the lock back as if contended and costs
+    // its unlock a system call with every request that wakes the thread.
+    // With spin, it first looks at the word for kSpinBeforeSleep.
+    void sleep(std::unique_lock<std::mutex>& guard, const timespec* timeout, bool spin);
+    // After the queue or the stop flag changed (the lock may be held).
+    void wakeUp();
     // With queueLock held: releases the output held for a client whose
     // request is not next; the lock is released meanwhile.
     void releaseHeldOutput(std::unique_lock<std::mutex>& guard);
 
     std::mutex queueLock_;
-    std::condition_variable queueCondition_;
     std::deque<ProtocolMessage*> queue_;
+    // Under queueLock: a turn has been handed over and not ended; its end
+    // is the thread's to tell, even when all of it was dropped.
+    bool turnPending_;
     // Set under queueLock by stop(), so that a stop just before the thread
     // starts to wait is not missed.
     bool stopRequested_;
@@ -136,13 +186,24 @@ private:
     ProtocolMessage* currentMessage_;
 
     std::atomic<bool> syncCommand_;
-    std::atomic<const ProtocolClient*> nextOwner_;
+    // Each on a cache line of its own: the coordinator and the transports
+    // read the turn and the queue's head while the thread writes its own
+    // fields with every request.
+    alignas(64) std::atomic<const ProtocolClient*> nextOwner_;
     // Only on the processor's thread.
-    ProtocolClient* heldFor_;
+    alignas(64) ProtocolClient* heldFor_;
     std::chrono::steady_clock::time_point heldSince_;
-    std::chrono::steady_clock::time_point requestStarted_;
+    // The clock at the last boundary: the start of the request that runs.
+    std::chrono::steady_clock::time_point boundary_;
     const ProtocolClient* noticesFollow_;
-    // The owner of the request taken last.
-    ProtocolClient* servedOwner_;
-    Turn turn_;
+    // The request of the turn that waits; handed to the coordinator at the
+    // turn's end.
+    ProtocolMessage* parked_;
+    alignas(64) Turn turn_;
+    // Changed by every wakeUp(); the thread sleeps on it.
+    alignas(64) std::atomic<std::uint32_t> wakeups_{0};
+    std::atomic<bool> sleeping_{false};
+    // Only on the processor's thread: 0 on one CPU.
+    const long long spinUs_;
+    bool spinFirst_ = false;
 };

@@ -97,6 +97,11 @@ bool CommandProcessorPool::freeCommandProcessorAvailable(ProtocolType type,
         return false;
     }
     for (CommandProcessor* candidate : set->second) {
+        // A turn that is not over yet (its client's removal took the
+        // binding) keeps the processor until the processor ends it.
+        if (candidate->turn().open) {
+            continue;
+        }
         bool isBound = false;
         for (const auto& binding : clientProcessorMap_) {
             if (binding.second == candidate) {
@@ -167,11 +172,6 @@ std::size_t CommandProcessorPool::dropQueuedRequests(ProtocolClient* client)
     std::size_t dropped = 0;
     for (CommandProcessor* processor : set->second) {
         dropped += processor->dropQueuedMessages(client);
-    }
-    if (dropped != 0) {
-        // The request had not started, so no end of it gives the processor
-        // back.
-        clientProcessorMap_.erase(client);
     }
     return dropped;
 }

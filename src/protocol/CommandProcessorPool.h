@@ -12,9 +12,10 @@ class MessageCoordinatorInterface;
 class ProtocolClient;
 
 // The command processors, grouped by protocol, and the binding of a client
-// to the processor that has its request. The coordinator hands a client's
-// next request over only once the last one has ended, so a client is bound
-// to one processor at a time and its requests keep their order.
+// to the processor whose turn serves it. The coordinator opens a client's
+// next turn only once the last one has ended, so a client is bound to one
+// processor at a time and its requests keep their order. A processor is free
+// when nothing is bound to it and no turn of it is open.
 //
 // Called with the coordinator's request-queue mutex held. Lock order: that
 // mutex, bindingMutex, processorMutex, then a processor's own locks.
@@ -46,9 +47,8 @@ public:
     // of its protocol; waits while one of them runs.
     void unassignProcessorFromProtocolClient(ProtocolClient* client);
     // Drops the client's requests queued in every processor of its protocol;
-    // one that runs goes on to its end, and its binding stays. When a
-    // request was dropped, the binding goes: nothing of the client is left
-    // with the processor. The count dropped.
+    // one that runs goes on to its end, and the binding stays until the
+    // processor ends the turn. The count dropped.
     std::size_t dropQueuedRequests(ProtocolClient* client);
     // Drops the client's subscriptions.
     void removeClient(ProtocolClient* client);

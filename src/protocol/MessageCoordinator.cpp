@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <csignal>
 #include <set>
+#include <thread>
 
 namespace {
 constexpr const char* kTag = "MC";
@@ -102,7 +103,10 @@ MessageCoordinator::MessageCoordinator()
       pool_(new CommandProcessorPool(this)),
       waiting_(false),
       workQueued_(false),
-      prioState_(false)
+      spinUs_(std::thread::hardware_concurrency() > 1 ? CommandProcessor::kSpinBeforeSleep.count()
+                                                      : 0),
+      prioState_(false),
+      nextDeadline_(RequestWait::Clock::time_point::max().time_since_epoch().count())
 {
     pool_->addCommandProcessor(new BX3CommandProcessor("BX3-0"));
 }
@@ -124,15 +128,28 @@ MessageCoordinator::~MessageCoordinator()
 
 void MessageCoordinator::cleanup()
 {
+    std::multimap<RequestWait::Clock::time_point, std::shared_ptr<Step>> due;
     {
         LockGuard guard(requestQueueInOrder());
         for (auto& entry : requests_) {
             for (ProtocolMessage* message : entry.second.waiting) {
                 delete message;
             }
+            if (entry.second.parked != nullptr) {
+                (void)entry.second.parked->getWaits()->pendingStep()->takeParked();
+                delete entry.second.parked;
+            }
         }
         requests_.clear();
         turns_.clear();
+        waitingTurns_.store(0);
+        due.swap(deadlines_);
+        nextDeadline_.store(RequestWait::Clock::time_point::max().time_since_epoch().count());
+    }
+    // What the steps started (a board's command, a beep) ends now; nothing
+    // is parked any more to be resumed.
+    for (auto& entry : due) {
+        entry.second->expire();
     }
     std::lock_guard<Mutex> guard(responseMutex_);
     // A notification may sit in several queues; each is deleted once.
@@ -218,6 +235,7 @@ void MessageCoordinator::main()
         }
         runDeferredRemovals();
         dropRequestsOfCutOffClients();
+        expireDueSteps();
         assignMessagesToProcessors();
         deliverResponses();
         cleanUpResponses();
@@ -294,14 +312,24 @@ void MessageCoordinator::waitForMessages()
             }
         }
     }
+    if (wrotePass_ && spinUs_ > 0) {
+        // A batch's write left by a processor (leaveFlushToThread) is
+        // likely followed by the next one: taken without a signal, which
+        // would cost the processor more than the write it hands over.
+        wrotePass_ = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs_);
+        while (!workQueued_.load(std::memory_order_relaxed) && !stopping_.load() &&
+               std::chrono::steady_clock::now() < until) {
+            CommandProcessor::relax();
+        }
+    }
     waiting_.store(true);
     if (workQueued_.exchange(false) || stopping_.load()) {
         // Queued during the pass: served by the next one, without a wait.
         waiting_.store(false);
         return;
     }
-    const int ready =
-        ::poll(waitSet_.data(), waitSet_.size(), static_cast<int>(idleWaitMs_.load()));
+    const int ready = ::poll(waitSet_.data(), waitSet_.size(), waitTimeoutMs());
     waiting_.store(false);
     // What a producer queued while the thread slept is served by the next
     // pass; its flag need not cost a further one.
@@ -342,7 +370,11 @@ void MessageCoordinator::addMessage(ProtocolClient* client, const char* text)
 {
     ProtocolMessage* message = nullptr;
     if (client != nullptr && client->getProtocolType() == ProtocolType::BX3) {
-        message = Bx3ProtocolMessage::create(text, client);
+        Bx3ProtocolMessage* request = Bx3ProtocolMessage::create(text, client);
+        // On the transport's thread: the processor, which every client's
+        // requests pass, only runs it.
+        request->parseOnArrival();
+        message = request;
     }
     if (tBatchDepth > 0) {
         tBatch.emplace_back(client, message);
@@ -369,10 +401,18 @@ void MessageCoordinator::enqueue(ProtocolClient* client, ProtocolMessage* messag
     }
     ClientRequests& requests = requests_[client];
     requests.waiting.push_back(message);
-    // A client with a request in work takes its turn when that one ends.
-    if (!requests.inTurn && !requests.inWork) {
+    // A client in a turn, or with a parked request, takes its next turn
+    // when that ends.
+    queueTurn(client, requests);
+}
+
+void MessageCoordinator::queueTurn(ProtocolClient* client, ClientRequests& requests)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    if (!requests.waiting.empty() && !requests.inTurn && !requests.busy()) {
         requests.inTurn = true;
         turns_.push_back(client);
+        waitingTurns_.store(turns_.size());
     }
 }
 
@@ -415,6 +455,10 @@ void MessageCoordinator::endMessageBatch()
 
 void MessageCoordinator::dropUnsupported(ProtocolClient* client, ProtocolMessage* message)
 {
+    if (message != nullptr && message->getOwner() == client) {
+        message->dropUnanswered();
+        return;
+    }
     if (message != nullptr) {
         message->dispose();
     }
@@ -457,45 +501,40 @@ void MessageCoordinator::assignQueued()
         }
         requests.inTurn = false;
         it = turns_.erase(it);
-        processor->turn() = CommandProcessor::Turn{client, std::chrono::steady_clock::now(), 0};
-        handOver(client, requests, processor);
+        waitingTurns_.store(turns_.size());
+        startTurn(client, requests, processor);
     }
+    waitingTurns_.store(turns_.size());
 }
 
-void MessageCoordinator::handOver(ProtocolClient* client, ClientRequests& requests,
-                                  CommandProcessor* processor)
+void MessageCoordinator::startTurn(ProtocolClient* client, ClientRequests& requests,
+                                   CommandProcessor* processor)
 {
     LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
-    ProtocolMessage* message = requests.waiting.front();
-    requests.waiting.pop_front();
-    requests.inWork = true;
-    ++processor->turn().requests;
+    // The turn's one clock reading; the processor compares its own.
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    CommandProcessor::Turn& turn = processor->turn();
+    turn.client = client;
+    turn.end = now + std::chrono::microseconds(turnTimeUs_.load());
+    turn.requests = 0;
+    turn.open = true;
+    requests.servedBy = processor;
     pool_->assignProcessorToProtocolClient(client, processor);
-    processor->processCommand(message);
+    handOverBatch(requests, processor);
 }
 
-bool MessageCoordinator::turnGoesOn(CommandProcessor* processor, const ProtocolClient* client) const
-{
-    const CommandProcessor::Turn& turn = processor->turn();
-    return turn.client == client && turn.requests < kTurnRequests &&
-           std::chrono::steady_clock::now() - turn.start <
-               std::chrono::microseconds(turnTimeUs_.load());
-}
-
-void MessageCoordinator::endOfWork(ProtocolClient* client)
+void MessageCoordinator::handOverBatch(ClientRequests& requests, CommandProcessor* processor)
 {
     LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
-    auto found = requests_.find(client);
-    if (found == requests_.end()) {
-        return;
-    }
-    ClientRequests& requests = found->second;
-    requests.inWork = false;
-    // Behind every client that waits already.
-    if (!requests.waiting.empty() && !requests.inTurn) {
-        requests.inTurn = true;
-        turns_.push_back(client);
-    }
+    CommandProcessor::Turn& turn = processor->turn();
+    const std::size_t room = kTurnRequests - std::min(turn.requests, kTurnRequests);
+    const std::size_t count = std::min(room, requests.waiting.size());
+    const auto end = requests.waiting.begin() + static_cast<std::ptrdiff_t>(count);
+    handOver_.assign(requests.waiting.begin(), end);
+    requests.waiting.erase(requests.waiting.begin(), end);
+    turn.requests += static_cast<unsigned int>(count);
+    processor->processCommands(handOver_.data(), handOver_.size());
+    handOver_.clear();
 }
 
 void MessageCoordinator::removeFromTurns(ProtocolClient* client, ClientRequests& requests)
@@ -504,6 +543,7 @@ void MessageCoordinator::removeFromTurns(ProtocolClient* client, ClientRequests&
     if (requests.inTurn) {
         turns_.erase(std::find(turns_.begin(), turns_.end(), client));
         requests.inTurn = false;
+        waitingTurns_.store(turns_.size());
     }
 }
 
@@ -511,22 +551,7 @@ void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
 {
     runDeferredRemovals();
     LockGuard guard(requestQueueInOrder());
-    // The binding that the ended request had; a removal of its client may
-    // have taken it already (and the client may be gone: only its address
-    // is compared).
-    ProtocolClient* owner = processor->lastOwner();
-    if (owner != nullptr && pool_->releaseClient(owner, processor)) {
-        auto found = requests_.find(owner);
-        if (found != requests_.end() && !found->second.waiting.empty() &&
-            turnGoesOn(processor, owner)) {
-            // Its turn goes on: the next request at once, ahead of those
-            // that wait.
-            handOver(owner, found->second, processor);
-            return;
-        }
-        endOfWork(owner);
-    }
-    if (turns_.empty()) {
+    if (!endTurn(processor) || turns_.empty()) {
         return;
     }
     // This processor is free now: the next in turn is handed over here,
@@ -534,6 +559,180 @@ void MessageCoordinator::tryGetPrioStateMessage(CommandProcessor* processor)
     // wait sets the state again.
     putFrontMessageInPrioState(false);
     assignQueued();
+}
+
+bool MessageCoordinator::endTurn(CommandProcessor* processor)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    CommandProcessor::Turn& turn = processor->turn();
+    ProtocolMessage* parked = processor->takeParkedRequest();
+    if (!turn.open) {
+        // Requests queued with the processor directly: no turn to end.
+        if (parked != nullptr) {
+            keepUntilDue(parked->getWaits()->pendingStep());
+            parked->dropUnanswered();
+        }
+        return true;
+    }
+    std::deque<ProtocolMessage*> rest = processor->takeRestOfTurn();
+    // The turn's client, unless its removal came meanwhile (then it may be
+    // gone: only its address is compared, and nothing of it is touched).
+    auto found = requests_.find(const_cast<ProtocolClient*>(turn.client));
+    if (found == requests_.end() || found->second.servedBy != processor) {
+        // Its removal has taken its queued requests already.
+        for (ProtocolMessage* message : rest) {
+            message->dispose();
+        }
+        if (parked != nullptr) {
+            keepUntilDue(parked->getWaits()->pendingStep());
+            parked->dispose();
+        }
+        turn.open = false;
+        turn.client = nullptr;
+        return true;
+    }
+    ProtocolClient* client = found->first;
+    ClientRequests& requests = found->second;
+    const bool dropped = client->isRemovalRequested() || client->isCutOff();
+    if (dropped) {
+        for (ProtocolMessage* message : rest) {
+            message->dropUnanswered();
+        }
+        rest.clear();
+    }
+    // What did not start goes back, ahead of what came meanwhile.
+    requests.waiting.insert(requests.waiting.begin(), rest.begin(), rest.end());
+    if (parked != nullptr) {
+        const std::shared_ptr<Step>& step = parked->getWaits()->pendingStep();
+        if (dropped) {
+            keepUntilDue(step);
+            parked->dropUnanswered();
+        } else if (step->park(parked)) {
+            requests.parked = parked;
+            keepUntilDue(step);
+        } else {
+            // Finished during its own pass: it runs again at once.
+            requests.waiting.push_front(parked);
+        }
+    } else if (rest.empty() && !requests.waiting.empty() && processor->turnMayGoOn(kTurnRequests)) {
+        // Its requests that came meanwhile, in the same turn.
+        handOverBatch(requests, processor);
+        return false;
+    }
+    requests.servedBy = nullptr;
+    (void)pool_->releaseClient(client, processor);
+    turn.open = false;
+    turn.client = nullptr;
+    // Behind every client that waits already.
+    queueTurn(client, requests);
+    return true;
+}
+
+void MessageCoordinator::keepUntilDue(const std::shared_ptr<Step>& step)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    if (step->isFinished()) {
+        return;
+    }
+    const RequestWait::Clock::time_point deadline = step->getDeadline();
+    deadlines_.emplace(deadline, step);
+    const RequestWait::Clock::rep due = deadline.time_since_epoch().count();
+    if (due < nextDeadline_.load()) {
+        nextDeadline_.store(due);
+        // The thread's wait ends by then.
+        if (!onOwnThread()) {
+            wake(kRequestSignal, nullptr);
+        }
+    }
+}
+
+void MessageCoordinator::abandonParked(ClientRequests& requests)
+{
+    LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
+    ProtocolMessage* parked = requests.parked;
+    if (parked == nullptr) {
+        return;
+    }
+    requests.parked = nullptr;
+    // A finish that comes now finds nothing to resume; the step stays
+    // until its deadline, where its expiry undoes what it started.
+    (void)parked->getWaits()->pendingStep()->takeParked();
+    parked->dropUnanswered();
+}
+
+void MessageCoordinator::resumeRequest(const std::shared_ptr<Step>& step)
+{
+    if (!step) {
+        return;
+    }
+    bool assigned = true;
+    {
+        LockGuard guard(requestQueueInOrder());
+        ProtocolMessage* parked = step->takeParked();
+        if (parked == nullptr) {
+            return;  // dropped with its client
+        }
+        // Finished: its expiry has nothing left to undo.
+        auto range = deadlines_.equal_range(step->getDeadline());
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == step) {
+                deadlines_.erase(it);
+                break;
+            }
+        }
+        ProtocolClient* client = parked->getOwner();
+        ClientRequests& requests = requests_[client];
+        requests.parked = nullptr;
+        requests.waiting.push_front(parked);
+        queueTurn(client, requests);
+        assigned = assignOnArrival();
+    }
+    if (!assigned) {
+        wake(kRequestSignal, nullptr);
+    }
+}
+
+void MessageCoordinator::expireDueSteps()
+{
+    const RequestWait::Clock::time_point now = RequestWait::Clock::now();
+    if (now.time_since_epoch().count() < nextDeadline_.load()) {
+        return;
+    }
+    std::vector<std::shared_ptr<Step>> due;
+    {
+        LockGuard guard(requestQueueInOrder());
+        auto end = deadlines_.upper_bound(now);
+        for (auto it = deadlines_.begin(); it != end; ++it) {
+            due.push_back(std::move(it->second));
+        }
+        deadlines_.erase(deadlines_.begin(), end);
+        nextDeadline_.store(deadlines_.empty()
+                                ? RequestWait::Clock::time_point::max().time_since_epoch().count()
+                                : deadlines_.begin()->first.time_since_epoch().count());
+    }
+    // Without a lock: the expiry undoes what the step started, and a
+    // parked request is resumed.
+    for (const std::shared_ptr<Step>& step : due) {
+        step->expire();
+    }
+}
+
+int MessageCoordinator::waitTimeoutMs() const
+{
+    const int idle = static_cast<int>(idleWaitMs_.load());
+    const RequestWait::Clock::rep due = nextDeadline_.load();
+    if (due == RequestWait::Clock::time_point::max().time_since_epoch().count()) {
+        return idle;
+    }
+    const RequestWait::Clock::duration left =
+        RequestWait::Clock::time_point(RequestWait::Clock::duration(due)) -
+        RequestWait::Clock::now();
+    if (left <= RequestWait::Clock::duration::zero()) {
+        return 0;
+    }
+    // Rounded up: a wait that ends before the deadline only costs a pass.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::min<long long>(ms, idle));
 }
 
 // Responses ------------------------------------------------------------------
@@ -607,6 +806,12 @@ void MessageCoordinator::cutOff(Slots::iterator slot)
     if (state.peakBytes >= kTrimAfterBytes) {
         trimDue_.store(true);
     }
+    noteDroppedClient(client);
+}
+
+void MessageCoordinator::noteDroppedClient(ProtocolClient* client)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
     if (std::find(cutOffs_.begin(), cutOffs_.end(), client) == cutOffs_.end()) {
         cutOffs_.push_back(client);
     }
@@ -668,38 +873,73 @@ void MessageCoordinator::writeAtOnce(Slots::iterator slot, std::unique_lock<Mute
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
     // The client's next request is next on this processor (queued in it,
-    // or its turn goes on and more of its requests are in work), or its own change notices
-    // come right after this reply: they follow in the same write. Bounded,
-    // so that a long pipeline does not pile up in the transport.
+    // or its turn goes on and more of its requests are on their way), or
+    // its own change notices come right after this reply: they follow in
+    // the same write. Bounded, so that a long pipeline does not pile up in
+    // the transport.
     CommandProcessor* processor = CommandProcessor::getExecutingProcessor();
     const std::size_t size = response->getResponse().size();
     const ProtocolClient* next = processor->nextQueuedOwner();
-    const bool ownIsNext = next == client || (next == nullptr && turnGoesOn(processor, client) &&
-                                              client->getPendingCommandCount() > 1);
-    const bool hold = processor->onOwnThread() &&
+    const bool ownIsNext =
+        next == client ||
+        (next == nullptr && processor->turn().client == client &&
+         processor->turnMayGoOn(kTurnRequests) && client->getPendingCommandCount() > 1);
+    const bool closing = client->hasClosedItsSide();
+    const bool hold = processor->onOwnThread() && !closing &&
                       (ownIsNext || processor->noticesFollowReplyTo(client)) &&
-                      state.heldBytes + size < kMaxBatchBytes &&
-                      (processor->noticesFollowReplyTo(client) || processor->runsQuickly());
+                      state.heldBytes + size < kMaxBatchBytes;
     if (hold) {
-        // Only into the transport's buffer, which never blocks nor calls
-        // back: under the lock, without handing the slot to a writer.
-        ProtocolClient::FlushResult result = ProtocolClient::FlushResult::Failed;
-        if (!client->isRemovalRequested()) {
-            client->queueOutput(response->getResponse());
-            result = ProtocolClient::FlushResult::Done;
-        }
-        dropFor(client, response);
-        if (result == ProtocolClient::FlushResult::Done && state.active) {
+        const bool taken = queueWithTransport(client, response);
+        if (taken && state.active) {
             state.held = true;
             state.heldBytes += size;
             processor->holdOutputFor(client);
         }
-        settle(slot, lock, result);
+        settle(slot, lock,
+               taken ? ProtocolClient::FlushResult::Done : ProtocolClient::FlushResult::Failed);
+        return;
+    }
+    if (processor->onOwnThread() && state.held && !closing && waitingTurns_.load() != 0) {
+        // The last reply of a batch while other clients wait: the batch
+        // goes out from the thread, and the processor serves them.
+        if (!queueWithTransport(client, response)) {
+            settle(slot, lock, ProtocolClient::FlushResult::Failed);
+            return;
+        }
+        leaveFlushToThread(slot, lock);
         return;
     }
     // The slot stays while it is marked writing (removals wait for it), and
     // whatever comes for the client meanwhile is queued behind this.
     settle(slot, lock, write(client, lock, state, &response, 1, true));
+}
+
+bool MessageCoordinator::queueWithTransport(ProtocolClient* client, Response* response)
+{
+    LockCheck::assertHeld(responseMutex_, "the coordinator's response mutex");
+    // Only into the transport's buffer, which never blocks nor calls back:
+    // under the lock, without handing the slot to a writer.
+    const bool taken = !client->isRemovalRequested();
+    if (taken) {
+        client->queueOutput(response->getResponse());
+    }
+    dropFor(client, response);
+    return taken;
+}
+
+void MessageCoordinator::leaveFlushToThread(Slots::iterator slot, std::unique_lock<Mutex>& lock)
+{
+    ClientSlot& state = slot->second;
+    state.held = false;
+    state.heldBytes = 0;
+    if (state.active) {
+        // Until the thread has flushed, the client's next responses queue
+        // behind: its order stays.
+        state.flushRequested = true;
+    }
+    sweepRetired();
+    lock.unlock();
+    wake(kResponseSignal, slot->first);
 }
 
 void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
@@ -720,13 +960,31 @@ void MessageCoordinator::releaseHeldOutput(ProtocolClient* client)
     settle(slot, lock, write(client, lock, slot->second, nullptr, 0, true));
 }
 
+void MessageCoordinator::handOverHeldOutput(ProtocolClient* client)
+{
+    if (client->hasClosedItsSide()) {
+        // Only its write tells whether the peer is still there.
+        releaseHeldOutput(client);
+        return;
+    }
+    std::unique_lock<Mutex> lock(responseMutex_);
+    auto slot = responses_.find(client);
+    if (slot == responses_.end() || !slot->second.held || slot->second.writing ||
+        slot->second.flushing || slot->second.flushRequested) {
+        return;
+    }
+    leaveFlushToThread(slot, lock);
+}
+
 void MessageCoordinator::settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
                                 ProtocolClient::FlushResult result)
 {
     ProtocolClient* client = slot->first;
     ClientSlot& state = slot->second;
     if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
+        // Nothing reaches the peer any more: its requests are not run.
         state.active = false;
+        noteDroppedClient(client);
     } else if (result == ProtocolClient::FlushResult::Pending) {
         state.flushing = true;
     }
@@ -839,9 +1097,11 @@ void MessageCoordinator::deliver(Slots::iterator slot, std::unique_lock<Mutex>& 
         const ProtocolClient::FlushResult result =
             write(client, lock, state, outgoing_.data(), withBatch ? outgoing_.size() : 0, true);
         outgoing_.clear();
+        wrotePass_ = true;
         if (result == ProtocolClient::FlushResult::Failed || client->isRemovalRequested()) {
             state.active = false;
             state.flushing = false;
+            noteDroppedClient(client);
         } else if (result == ProtocolClient::FlushResult::Pending) {
             state.flushing = true;
             return;
@@ -1081,6 +1341,7 @@ void MessageCoordinator::dropQueuedEntries(ProtocolClient* client)
     std::deque<ProtocolMessage*> waiting;
     waiting.swap(found->second.waiting);
     removeFromTurns(client, found->second);
+    abandonParked(found->second);
     for (ProtocolMessage* message : waiting) {
         dropUnsupported(client, message);
     }
@@ -1090,11 +1351,8 @@ void MessageCoordinator::dropRequestsOf(ProtocolClient* client)
 {
     LockCheck::assertHeld(requestQueueMutex_, "the coordinator's request queue mutex");
     dropQueuedEntries(client);
-    if (pool_->dropQueuedRequests(client) != 0) {
-        // Its request with the processor had not started: no end of it
-        // comes to give the processor back.
-        endOfWork(client);
-    }
+    // The processor whose turn it is ends that turn itself.
+    (void)pool_->dropQueuedRequests(client);
 }
 
 void MessageCoordinator::finishRemoval(ProtocolClient* client)

@@ -36,13 +36,24 @@ class SignalFile;
 // it (writeAtOnce); the slot's writing flag keeps one writer per client at a
 // time.
 //
-// Turns: a client's requests go to a processor one at a time, the next
-// only once the last has ended. A client keeps its turn for its next request
-// while its turn is younger than kTurnTime (and shorter than kTurnRequests);
-// then it goes behind the clients that wait. So a request waits behind at
+// Turns: a client's turn hands its waiting requests to one processor at
+// once, up to kTurnRequests, which runs them in their order; the turn ends
+// when they are done, when it is older than kTurnTime (the processor reads
+// the clock once between two requests), or when its request waits. What of
+// it did not start goes back to the front of the client's requests, and the
+// client goes behind the clients that wait. So a request waits behind at
 // most one turn of each other client, one slow request or quick ones for
 // about a millisecond, whatever backlog that client has; each client's
 // requests keep their order, and the replies of a quick turn leave together.
+//
+// Waiting requests: a request that waits for a board, a peer or a timer
+// (RequestWait) ends its turn and is parked here, and the processor serves
+// the others. When what it waits for is there, or at its deadline (this
+// thread keeps the deadlines), it goes back to the front of its client's
+// requests and runs again in the client's next turn. The client's later
+// requests wait for its answer: the order of its answers stays that of its
+// requests. A parked request of a client that goes is dropped unanswered;
+// what it waits for still ends (its deadline undoes it).
 //
 // Lock order: requestQueueMutex, then the pool's and the processors' locks,
 // then responseMutex, then a transport's output lock (queueOutput: a held
@@ -100,6 +111,9 @@ public:
     void endMessageBatch() override;
     void outputPending(ProtocolClient* client) override;
     void releaseHeldOutput(ProtocolClient* client) override;
+    void handOverHeldOutput(ProtocolClient* client) override;
+    bool keepsWaitingRequests() const override { return true; }
+    void resumeRequest(const std::shared_ptr<RequestWait::Step>& step) override;
 
     // 0 once the thread is running and initialised; -1 otherwise.
     [[nodiscard]] int start() override;
@@ -162,9 +176,13 @@ private:
         std::deque<ProtocolMessage*> waiting;
         // Listed in turns_: its oldest waiting request goes next.
         bool inTurn = false;
-        // One request of it is with a processor: the next waits for its end.
-        bool inWork = false;
+        // The processor whose turn serves it, until that turn ends.
+        CommandProcessor* servedBy = nullptr;
+        // Its request that waits (RequestWait); the next ones wait for it.
+        ProtocolMessage* parked = nullptr;
+        bool busy() const { return servedBy != nullptr || parked != nullptr; }
     };
+    using Step = RequestWait::Step;
 
     MessageCoordinator();
     ~MessageCoordinator() override;
@@ -179,16 +197,30 @@ private:
     // With requestQueueMutex held: hands the waiting clients' requests to
     // processors, in turn, while a processor is free for them.
     void assignQueued();
-    // With requestQueueMutex held: the client's request ended (or was
-    // dropped) and it is bound no more; its next one waits for its turn.
-    void endOfWork(ProtocolClient* client);
+    // With requestQueueMutex held: lists the client in turns_ when it has
+    // waiting requests and none in work or parked.
+    void queueTurn(ProtocolClient* client, ClientRequests& requests);
     void removeFromTurns(ProtocolClient* client, ClientRequests& requests);
-    // With requestQueueMutex held: the client's oldest waiting request to
-    // the processor.
-    void handOver(ProtocolClient* client, ClientRequests& requests, CommandProcessor* processor);
-    // On the processor's thread: the turn it serves is the client's and may
-    // take one more request.
-    bool turnGoesOn(CommandProcessor* processor, const ProtocolClient* client) const;
+    // With requestQueueMutex held: opens the client's turn on the free
+    // processor (the turn's one clock reading) and hands its requests over.
+    void startTurn(ProtocolClient* client, ClientRequests& requests, CommandProcessor* processor);
+    // With requestQueueMutex held: as many of the client's waiting requests
+    // as the turn may still take, in one hand-over.
+    void handOverBatch(ClientRequests& requests, CommandProcessor* processor);
+    // With requestQueueMutex held, on the processor's thread: ends the turn
+    // the processor serves (or hands it more of its client's requests).
+    // False when the turn goes on.
+    bool endTurn(CommandProcessor* processor);
+    // With requestQueueMutex held: the parked request's step, which is not
+    // finished, is kept until its deadline, so that its expiry runs.
+    void keepUntilDue(const std::shared_ptr<Step>& step);
+    // With requestQueueMutex held: the client's parked request goes
+    // unanswered; what it waits for ends at its deadline.
+    void abandonParked(ClientRequests& requests);
+    // The coordinator's thread: expires the steps whose deadline is past.
+    void expireDueSteps();
+    // Milliseconds until the nearest deadline, at most the idle wait.
+    int waitTimeoutMs() const;
     // With requestQueueMutex held, on a producer's thread: assigns what just
     // arrived; false when the coordinator's thread has to do it.
     bool assignOnArrival();
@@ -211,7 +243,10 @@ private:
     // With responseMutex held: writes nothing more, drops the queue, and
     // has the coordinator drop the client's requests that have not started.
     void cutOff(Slots::iterator slot);
-    // The coordinator's thread: the requests of the clients cut off.
+    // With responseMutex held: the client's requests that have not started
+    // are to be dropped (cut off, or its write failed).
+    void noteDroppedClient(ProtocolClient* client);
+    // The coordinator's thread: the requests of the clients noted so.
     void dropRequestsOfCutOffClients();
     // With requestQueueMutex held.
     void dropRequestsOf(ProtocolClient* client);
@@ -223,6 +258,13 @@ private:
     bool mayWriteAtOnce(const ClientSlot& state, ProtocolClient* client, Response* response);
     // With responseMutex held; releases it.
     void writeAtOnce(Slots::iterator slot, std::unique_lock<Mutex>& lock, Response* response);
+    // With responseMutex held, on a processor whose next work is another
+    // client's: the bytes held with the transport are the thread's to
+    // write, so that the processor does not wait for the send. Releases it.
+    void leaveFlushToThread(Slots::iterator slot, std::unique_lock<Mutex>& lock);
+    // With responseMutex held: the transport has the response (unless the
+    // client asked for its removal); false when it did not take it.
+    bool queueWithTransport(ProtocolClient* client, Response* response);
     // With responseMutex held after a processor's write; releases it and
     // leaves to the thread what the write could not finish.
     void settle(Slots::iterator slot, std::unique_lock<Mutex>& lock,
@@ -266,10 +308,16 @@ private:
     // before it waits and makes another pass instead.
     std::atomic<bool> waiting_;
     std::atomic<bool> workQueued_;
+    // The thread's own: the last pass wrote to a client; it looks for more
+    // work for spinUs_ (0 on one CPU) before it sleeps.
+    bool wrotePass_ = false;
+    const long long spinUs_;
     std::atomic<unsigned int> idleWaitMs_{kSelectTimeoutMs};
     std::atomic<long long> turnTimeUs_{kTurnTime.count()};
 
-    Mutex requestQueueMutex_;
+    // Both held briefly by the processor, the transports and the thread at
+    // once: spinning (Mutex::Spinning).
+    Mutex requestQueueMutex_{Mutex::Spinning()};
     // A waiting client found no free processor.
     bool prioState_;
     // Guarded by requestQueueMutex: every client that has sent a request
@@ -277,9 +325,19 @@ private:
     // in the order they are served (each at most once).
     std::map<ProtocolClient*, ClientRequests> requests_;
     std::deque<ProtocolClient*> turns_;
+    // turns_'s size, written under requestQueueMutex: a processor that ends
+    // a batch reads it without the lock (the response lock is after it).
+    std::atomic<std::size_t> waitingTurns_{0};
+    // One hand-over's requests (guarded by requestQueueMutex).
+    std::vector<ProtocolMessage*> handOver_;
+    // The steps of parked requests by deadline, and the nearest deadline
+    // (the clock's count; max when none), read without the lock by the
+    // thread before it waits. Guarded by requestQueueMutex.
+    std::multimap<RequestWait::Clock::time_point, std::shared_ptr<Step>> deadlines_;
+    std::atomic<RequestWait::Clock::rep> nextDeadline_;
 
     // The project's own mutex, so that what needs it held can check.
-    Mutex responseMutex_;
+    Mutex responseMutex_{Mutex::Spinning()};
     std::condition_variable_any writeDone_;
     // Threads in waitForWrite; guarded by responseMutex.
     int writeWaiters_ = 0;
@@ -288,9 +346,9 @@ private:
     std::vector<ProtocolMessage*> retired_;
     // The coordinator thread's batch of one client's ready responses.
     std::vector<Response*> outgoing_;
-    // Clients cut off whose requests are still to be dropped, by the
-    // coordinator's thread (a producer holds the tree's locks); guarded by
-    // responseMutex.
+    // Clients cut off, or whose write failed, whose requests are still to
+    // be dropped, by the coordinator's thread (a producer holds the tree's
+    // locks); guarded by responseMutex.
     std::vector<ProtocolClient*> cutOffs_;
     std::atomic<bool> cutOffsDue_{false};
     // A large backlog was freed: the coordinator's next pass trims.

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "protocol/RequestWait.h"
+
+#include <memory>
+
 class CommandProcessor;
 class ProtocolClient;
 class Response;
@@ -14,7 +18,9 @@ public:
     // The response is written to the client once it is ready; the
     // coordinator deletes it when every addressee has taken it.
     virtual void addResponse(ProtocolClient* client, Response* response) = 0;
-    // Called by a processor on its own thread after every finished request.
+    // Called by a processor on its own thread when the turn it serves has
+    // nothing more it may run now: its requests are done, its time is up, or
+    // its last request waits (CommandProcessor::takeParkedRequest).
     virtual void tryGetPrioStateMessage(CommandProcessor* processor) = 0;
     virtual void addActiveClient(ProtocolClient* client) = 0;
     // Afterwards nothing is written to the client any more and nothing of
@@ -40,8 +46,18 @@ public:
     // Writes what a processor left unflushed with the client's transport
     // while the client's next request was next (CommandProcessor::holdOutputFor).
     virtual void releaseHeldOutput(ProtocolClient* client) { (void)client; }
+    // The same when the processor has another client's request to run
+    // next: the write may be left to the coordinator's thread.
+    virtual void handOverHeldOutput(ProtocolClient* client) { releaseHeldOutput(client); }
     // Between the two, the requests that the calling thread adds reach the
     // queue together, with one wake-up, at the end (see MessageBatch).
     virtual void beginMessageBatch() {}
     virtual void endMessageBatch() {}
+    // A request may wait for a board, a peer or a timer without holding its
+    // processor (RequestWait): the coordinator keeps it meanwhile.
+    virtual bool keepsWaitingRequests() const { return false; }
+    // The step a parked request waits for is finished: the request runs
+    // again in its client's turn. Any thread, no lock of the request path
+    // held.
+    virtual void resumeRequest(const std::shared_ptr<RequestWait::Step>& step) { (void)step; }
 };

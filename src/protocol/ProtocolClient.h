@@ -75,6 +75,10 @@ public:
         (void)events;
         return -1;
     }
+    // The peer has closed its side: it may still read, or be gone, which
+    // only a write tells. Its replies go out one by one, each before its
+    // next request starts.
+    virtual bool hasClosedItsSide() const { return false; }
     // Bytes queued with the transport that the peer has not taken yet;
     // read without the transport's lock, so it may be a moment old.
     virtual std::size_t getUnsentOutputBytes() const { return 0; }

@@ -1,7 +1,9 @@
 #include "protocol/ProtocolMessage.h"
 
 #include "protocol/Bx3ProtocolParser.h"
+#include "protocol/NotificationGenerator.h"
 #include "protocol/ProtocolClient.h"
+#include "protocol/RequestWait.h"
 
 ProtocolMessage::ProtocolMessage(const char* text, ProtocolClient* client)
     : Command(text, client),
@@ -19,6 +21,7 @@ void ProtocolMessage::recycle()
     commandPath_.clear();
     commandPathKnown_ = false;
     leftToProcessor_ = false;
+    waits_.reset();
     // Here rather than in reuse: the next request's transport thread then
     // writes nothing of the message but the request.
     state_.store(Queued);
@@ -28,6 +31,36 @@ void ProtocolMessage::recycle()
 void ProtocolMessage::reuse(const char* text, ProtocolClient* client)
 {
     assign(text, client);
+}
+
+RequestWait& ProtocolMessage::waits(MessageCoordinatorInterface* coordinator)
+{
+    if (!waits_) {
+        waits_ = std::make_unique<RequestWait>(coordinator);
+    }
+    return *waits_;
+}
+
+bool ProtocolMessage::isWaiting() const
+{
+    return waits_ && waits_->isWaiting();
+}
+
+void ProtocolMessage::dispose()
+{
+    delete this;
+}
+
+void ProtocolMessage::dropUnanswered()
+{
+    ProtocolClient* owner = getOwner();
+    if (owner != nullptr) {
+        if (waits_ && waits_->hasSteps()) {
+            NotificationGenerator::getInstance()->endCommandExecution(owner, getCommandPath());
+        }
+        owner->setRemoveable(true);
+    }
+    dispose();
 }
 
 bool ProtocolMessage::isDeletable()

@@ -5,8 +5,11 @@
 #include "runtime/String.h"
 
 #include <atomic>
+#include <memory>
 
 class Bx3ProtocolMessage;
+class MessageCoordinatorInterface;
+class RequestWait;
 
 // A request that is also its own reply. The processor thread fills and
 // releases it, the coordinator's thread writes it; it may be deleted once
@@ -20,6 +23,7 @@ public:
     ~ProtocolMessage() override;
 
     bool isDeletable() override;
+    void dispose() override;
     void setReadyForClient() override;
     bool isReadyForClient(ProtocolClient* client) override;
     void setHandledByClient(ProtocolClient* client) override;
@@ -43,6 +47,20 @@ public:
     void leaveToProcessor() { leftToProcessor_ = true; }
     bool isLeftToProcessor() const { return leftToProcessor_; }
 
+    // What the request waited for in its passes (RequestWait); null for a
+    // request that never waited, which is nearly every one. On the
+    // processor's thread during a pass, else under the coordinator's
+    // request lock while the request is parked.
+    RequestWait* getWaits() const { return waits_.get(); }
+    RequestWait& waits(MessageCoordinatorInterface* coordinator);
+    // The request waits for a step of its last pass: it has no reply yet.
+    bool isWaiting() const;
+    // The request goes without a reply, not started or between two passes:
+    // its client counts it as ended (setRemoveable), a request that began a
+    // pass ends the hold-back of its notices, and the message is disposed
+    // of. Only while its client is still there.
+    void dropUnanswered();
+
 protected:
     // Empties what the request left (its reply and command path) and makes
     // its state that of a new one; the reply's block is kept.
@@ -57,4 +75,5 @@ private:
     String commandPath_;
     bool commandPathKnown_;
     bool leftToProcessor_;
+    std::unique_ptr<RequestWait> waits_;
 };

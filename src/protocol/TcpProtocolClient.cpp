@@ -117,25 +117,28 @@ bool TcpProtocolClient::isRemovable()
     return repliesDelivered();
 }
 
-void TcpProtocolClient::processIncomingData()
+TcpClientHandler::Input TcpProtocolClient::processIncomingData()
 {
     if (isRemovalRequested() || isCutOff()) {
-        discardIncoming();
-        return;
+        return discardIncoming();
     }
     MessageBatch batch(messageCoordinatorInstance);
     char* buffer = getReceiveBuffer();
     // One byte stays free for the terminating zero. Every path below leaves
     // room behind the held bytes, or has the connection dropped.
-    const int count =
-        getStream()->read(buffer + receivedCount_, kReceiveBufferSize - 1 - receivedCount_);
-    if (count < 0) {
+    int count = 0;
+    const Input input =
+        readStream(buffer + receivedCount_, kReceiveBufferSize - 1 - receivedCount_, &count);
+    if (count < 0 && input == Input::Taken) {
         CpuLog::getLog()->log(Log::Error, kTcpTag, 0, "Reading stream failed");
-        return;
+    }
+    if (count <= 0) {
+        return input;
     }
     receivedCount_ += static_cast<unsigned int>(count);
     buffer[receivedCount_] = '\0';
-    if (count > 0) {
+    if (idleTimeoutMs_ != 0) {
+        // Only a client that may be let go for its silence needs the time.
         lastHeard_ = std::chrono::steady_clock::now();
     }
 
@@ -156,6 +159,18 @@ void TcpProtocolClient::processIncomingData()
             break;
         case StateUndecided:
             break;
+    }
+    return Input::Taken;
+}
+
+void TcpProtocolClient::connectionLost()
+{
+    // Nothing reaches the peer any more: what it asked for and has not
+    // started is dropped unanswered, as for a client cut off, instead of
+    // keeping the processor busy for nobody.
+    setRemovalRequested(true);
+    if (messageCoordinatorInstance != nullptr) {
+        messageCoordinatorInstance->dropQueuedRequests(this);
     }
 }
 
@@ -348,11 +363,12 @@ void TcpProtocolClient::serverStopping()
     }
 }
 
-void TcpProtocolClient::discardIncoming()
+TcpClientHandler::Input TcpProtocolClient::discardIncoming()
 {
     receivedCount_ = 0;
+    int count = 0;
     // What is read is dropped; a failed read leaves nothing to drop.
-    (void)getStream()->read(getReceiveBuffer(), kReceiveBufferSize - 1);
+    return readStream(getReceiveBuffer(), kReceiveBufferSize - 1, &count);
 }
 
 void TcpProtocolClient::sendResponse()
@@ -417,6 +433,13 @@ TcpProtocolClient::FlushResult TcpProtocolClient::flushLocked()
         return FlushResult::Failed;
     }
     emptyOutgoing();
+    if (hasHungUp() && getStream()->isOver()) {
+        // A peer that had closed its side reset the connection as this
+        // reached it: it is gone, and nothing more of it is to run. The
+        // reset would tell the server thread too, a moment later.
+        setRemovalRequested(true);
+        return FlushResult::Failed;
+    }
     return FlushResult::Done;
 }
 

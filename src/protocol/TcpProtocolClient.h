@@ -53,8 +53,12 @@ public:
                       const char* name);
     ~TcpProtocolClient() override;
 
-    void processIncomingData() override;
+    Input processIncomingData() override;
     void handler() override {}
+    // A reset, or a peer gone after it closed its side: its requests that
+    // have not started are dropped unanswered (one that runs finishes),
+    // and the connection goes once none is in work.
+    void connectionLost() override;
     // A WebSocket peer is sent close 1001 before the connection goes.
     void serverStopping() override;
     // Not while a request is in work or its reply is still to be written;
@@ -69,6 +73,7 @@ public:
     void queueOutput(const String& text) override;
     FlushResult flushOutput() override;
     bool canWriteFromAnyThread() const override { return true; }
+    bool hasClosedItsSide() const override { return hasHungUp(); }
     int getOutputWaitDescriptor(short* events) const override;
     std::size_t getUnsentOutputBytes() const override { return unsent_.load(); }
 
@@ -104,7 +109,7 @@ private:
     void closeWebSocket(uint16_t status);
     // Reads and forgets what arrives once the connection is to be dropped,
     // so that a readable socket does not wake every wait meanwhile.
-    void discardIncoming();
+    Input discardIncoming();
 
     // With writeMutex_ held. A valid UTF-8 text goes out in text frames
     // cut at character boundaries; anything else in binary frames with the

@@ -24,6 +24,19 @@ bool Epoll::add(FileDescriptor* descriptor, int events)
     return true;
 }
 
+bool Epoll::modify(FileDescriptor* descriptor, int events)
+{
+    const int fd = descriptor->getRawFileDescriptor();
+    auto entry = registered_.find(fd);
+    if (entry == registered_.end() || entry->second != descriptor) {
+        return false;
+    }
+    epoll_event event{};
+    event.events = static_cast<uint32_t>(events);
+    event.data.fd = fd;
+    return epoll_ctl(fd_, EPOLL_CTL_MOD, fd, &event) == 0;
+}
+
 bool Epoll::remove(FileDescriptor* descriptor)
 {
     const int fd = descriptor->getRawFileDescriptor();

@@ -26,6 +26,8 @@ public:
         // skipped: its object may be gone.
         std::pair<FileDescriptor*, uint32_t> current() const;
         void step();
+        // The wait failed (errno tells why).
+        bool failed() const { return count_ < 0; }
 
     private:
         int nextRegistered(int from) const;
@@ -41,6 +43,9 @@ public:
     Epoll& operator=(const Epoll&) = delete;
 
     [[nodiscard]] bool add(FileDescriptor* descriptor, int events);
+    // The events of a descriptor already in the set; errors and hang-ups
+    // are reported whatever the mask.
+    [[nodiscard]] bool modify(FileDescriptor* descriptor, int events);
     bool remove(FileDescriptor* descriptor);
     Events wait(int timeoutMs);
 

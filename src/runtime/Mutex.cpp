@@ -7,6 +7,17 @@ Mutex::Mutex(LockPlace place) : place_(place)
     pthread_mutex_init(&mutex_, nullptr);
 }
 
+Mutex::Mutex(Spinning, LockPlace place) : place_(place)
+{
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+#ifdef PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+#endif
+    pthread_mutex_init(&mutex_, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+}
+
 Mutex::~Mutex()
 {
     pthread_mutex_destroy(&mutex_);

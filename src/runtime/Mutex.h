@@ -15,6 +15,13 @@ class Mutex : public Lock
 {
 public:
     explicit Mutex(LockPlace place = LockPlace::none);
+    // Spinning: a thread that finds it locked tries again for a while
+    // before it sleeps, for a lock held for a few instructions by threads
+    // on other CPUs, whose sleep and wake-up would cost more than the wait.
+    struct Spinning
+    {
+    };
+    explicit Mutex(Spinning, LockPlace place = LockPlace::none);
     ~Mutex() override;
 
     int lock() override;

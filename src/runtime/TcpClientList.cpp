@@ -1,17 +1,17 @@
 #include "runtime/TcpClientList.h"
 
-#include "runtime/Selector.h"
+#include "runtime/Epoll.h"
 #include "runtime/TcpClientHandler.h"
 #include "runtime/TcpStream.h"
 
-TcpClientList::TcpClientList(Selector* selector, unsigned int maxClients, EventFile* wakeUp)
-    : selector_(selector), maxClients_(maxClients), wakeUp_(wakeUp)
+TcpClientList::TcpClientList(Epoll* epoll, unsigned int maxClients, EventFile* wakeUp)
+    : epoll_(epoll), maxClients_(maxClients), wakeUp_(wakeUp)
 {}
 
 TcpClientList::~TcpClientList()
 {
     for (TcpClientHandler* client : clients_) {
-        selector_->removeDescriptor(client->getStream());
+        epoll_->remove(client->getStream());
         delete client;
     }
 }
@@ -20,33 +20,73 @@ void TcpClientList::addClient(TcpClientHandler* client)
 {
     clients_.push_back(client);
     client->setServerWakeUp(wakeUp_);
-    // Fits the set: the listener refuses a stream select() cannot watch.
-    (void)selector_->addDescriptor(client->getStream());
+    // A stream that cannot be watched is never read: its handler sees
+    // nothing and the connection goes with the peer's time-out.
+    (void)epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP);
 }
 
-void TcpClientList::handleIncomingClientData()
+void TcpClientList::handleIncomingClientData(const Ready& ready)
 {
-    // Only the connections the wait found readable are asked.
-    for (TcpClientHandler* client : clients_) {
-        TcpStream* stream = client->getStream();
-        if (!selector_->isActive(stream)) {
-            continue;
-        }
-        if (stream->getAvailableDataLength() > 0) {
-            client->processIncomingData();
-            if (!client->wantsInput()) {
-                // Readable the whole time: watched, it would end every wait.
-                selector_->removeDescriptor(stream);
-                client->setInputPaused(true);
+    // Only the connections the wait found ready are asked; the lists are
+    // short (a handful of clients, a handful ready). The ends go first:
+    // what a peer sent after another hung up runs once that is known.
+    constexpr uint32_t kEnds = EPOLLRDHUP | EPOLLERR | EPOLLHUP;
+    for (const bool ends : {true, false}) {
+        for (TcpClientHandler* client : clients_) {
+            for (const auto& entry : ready) {
+                if (entry.first == client->getStream()) {
+                    if (((entry.second & kEnds) != 0) == ends) {
+                        handleReady(client, entry.second);
+                    }
+                    break;
+                }
             }
-        } else {
-            // Readable without data: the peer has closed its side and
-            // nothing more will arrive. Watching it further would wake
-            // every wait at once while its handler still refuses removal.
-            selector_->removeDescriptor(stream);
-            client->noteHangUp();
         }
     }
+}
+
+void TcpClientList::handleReady(TcpClientHandler* client, uint32_t events)
+{
+    if (client->hasHungUp()) {
+        // Watched for its end only: the reset of a peer that has gone.
+        if ((events & (EPOLLERR | EPOLLHUP)) != 0) {
+            noteGone(client);
+        }
+        return;
+    }
+    switch (client->processIncomingData()) {
+        case TcpClientHandler::Input::Closed:
+            noteHangUp(client);
+            return;
+        case TcpClientHandler::Input::Lost:
+            client->noteHangUp();
+            noteGone(client);
+            return;
+        case TcpClientHandler::Input::Taken:
+            break;
+    }
+    if (!client->wantsInput()) {
+        // Readable the whole time: watched, it would end every wait.
+        epoll_->remove(client->getStream());
+        client->setInputPaused(true);
+    }
+}
+
+void TcpClientList::noteHangUp(TcpClientHandler* client)
+{
+    client->noteHangUp();
+    // Readable for good now; watching it for input would end every wait at
+    // once while its handler still refuses removal. Errors and hang-ups
+    // are reported whatever the mask.
+    if (!epoll_->modify(client->getStream(), 0)) {
+        epoll_->remove(client->getStream());
+    }
+}
+
+void TcpClientList::noteGone(TcpClientHandler* client)
+{
+    epoll_->remove(client->getStream());
+    client->connectionLost();
 }
 
 void TcpClientList::handleClients()
@@ -54,8 +94,7 @@ void TcpClientList::handleClients()
     for (TcpClientHandler* client : clients_) {
         if (client->isInputPaused() && client->wantsInput()) {
             client->setInputPaused(false);
-            // It was watched before, so the set takes it again.
-            (void)selector_->addDescriptor(client->getStream());
+            (void)epoll_->add(client->getStream(), EPOLLIN | EPOLLRDHUP);
         }
         client->handler();
     }
@@ -66,7 +105,7 @@ void TcpClientList::removeClosedClients()
     for (auto it = clients_.begin(); it != clients_.end();) {
         TcpClientHandler* client = *it;
         if (client->isRemovable()) {
-            selector_->removeDescriptor(client->getStream());
+            epoll_->remove(client->getStream());
             delete client;
             it = clients_.erase(it);
         } else {

@@ -1,18 +1,19 @@
 #include "runtime/TcpServerThread.h"
 
-#include "runtime/Selector.h"
 #include "runtime/TcpClientAcceptor.h"
 #include "runtime/TcpClientHandler.h"
 #include "runtime/TcpClientList.h"
 
 #include <sched.h>
 
+#include <algorithm>
+
 TcpServerThread::TcpServerThread(const char* name, unsigned int, unsigned int selectTimeoutMs)
-    : Thread(name), selector_(new Selector(selectTimeoutMs))
+    : Thread(name), waitTimeoutMs_(static_cast<int>(selectTimeoutMs))
 {
     if (wakeUp_.open() == 0) {
         // Without the wake-up a change waits for the next time-out.
-        (void)selector_->addDescriptor(&wakeUp_);
+        (void)epoll_.add(&wakeUp_, EPOLLIN);
     }
 }
 
@@ -35,17 +36,19 @@ TcpServerThread::~TcpServerThread()
     for (TcpServerHandler& handler : handlers_) {
         delete handler.clients;
     }
-    delete selector_;
 }
 
 int TcpServerThread::addHandler(TcpClientAcceptor* acceptor, unsigned int maxClients)
 {
-    TcpClientList* clients = new TcpClientList(selector_, maxClients, &wakeUp_);
+    if (!acceptor->isValid()) {
+        return -1;
+    }
+    TcpClientList* clients = new TcpClientList(&epoll_, maxClients, &wakeUp_);
     announceChange();
     ReadWriteLock::WriteLockGuard guard(lock_);
     --changesWaiting_;
     handlers_.push_back(TcpServerHandler{acceptor, clients});
-    return selector_->addDescriptor(acceptor);
+    return epoll_.add(acceptor, EPOLLIN) ? 0 : -1;
 }
 
 int TcpServerThread::removeHandler(TcpClientAcceptor* acceptor)
@@ -53,7 +56,7 @@ int TcpServerThread::removeHandler(TcpClientAcceptor* acceptor)
     announceChange();
     ReadWriteLock::WriteLockGuard guard(lock_);
     --changesWaiting_;
-    const int result = selector_->removeDescriptor(acceptor);
+    const int result = epoll_.remove(acceptor) ? 0 : -1;
     for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
         if (it->acceptor == acceptor) {
             delete it->clients;
@@ -77,16 +80,16 @@ void TcpServerThread::main()
     while (isRunning()) {
         {
             ReadWriteLock::ReadLockGuard guard(lock_);
-            const int ready = selector_->waitForEvents();
-            if (ready > 0 && selector_->isActive(&wakeUp_)) {
-                unsigned long long count = 0;
-                // Only empties the counter.
-                (void)wakeUp_.read(&count);
+            ready_.clear();
+            Epoll::Events events = epoll_.wait(waitTimeoutMs_);
+            for (auto entry = events.current(); entry.first != nullptr;
+                 events.step(), entry = events.current()) {
+                ready_.push_back(entry);
             }
-            if (ready > 0) {
-                handleEvents();
-            } else if (ready < 0) {
+            if (events.failed()) {
                 handleSelectorError();
+            } else if (!ready_.empty()) {
+                handleEvents();
             }
             handlePeriodicOperations();
         }
@@ -104,8 +107,18 @@ void TcpServerThread::main()
 
 void TcpServerThread::handleEvents()
 {
+    for (const auto& entry : ready_) {
+        if (entry.first == &wakeUp_) {
+            unsigned long long count = 0;
+            // Only empties the counter.
+            (void)wakeUp_.read(&count);
+        }
+    }
     for (TcpServerHandler& handler : handlers_) {
-        if (selector_->isActive(handler.acceptor)) {
+        const bool pending = std::any_of(ready_.begin(), ready_.end(), [&](const auto& entry) {
+            return entry.first == handler.acceptor;
+        });
+        if (pending) {
             if (handler.clients->hasEmptyClientSlot()) {
                 TcpClientHandler* client = handler.acceptor->getNewClient();
                 if (client != nullptr) {
@@ -115,7 +128,7 @@ void TcpServerThread::handleEvents()
                 handler.acceptor->rejectConnection();
             }
         }
-        handler.clients->handleIncomingClientData();
+        handler.clients->handleIncomingClientData(ready_);
     }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "runtime/Epoll.h"
 #include "runtime/EventFile.h"
 #include "runtime/ReadWriteLock.h"
 #include "runtime/Thread.h"
 
 #include <atomic>
+#include <cstdint>
 #include <list>
+#include <utility>
+#include <vector>
 
-class Selector;
 class TcpClientAcceptor;
 class TcpClientList;
 
@@ -17,9 +20,12 @@ struct TcpServerHandler
     TcpClientList* clients;       // owned
 };
 
-// One select loop over several listeners and all their clients. Each
+// One readiness loop over several listeners and all their clients. Each
 // listener has a bounded client list; a connection beyond it is accepted
-// and reset at once.
+// and reset at once. The wait (epoll) returns the ready descriptors, so a
+// pass costs one system call whatever the descriptor numbers, and a
+// connection whose peer has closed its side stays watched for the reset
+// that tells it is gone.
 class TcpServerThread : public Thread
 {
 public:
@@ -33,7 +39,7 @@ public:
     int removeHandler(TcpClientAcceptor* acceptor);
 
     // Cuts the current wait short, so that a daemon told to end does not
-    // sit out the select time-out. 0 once joined, -1 when not running.
+    // sit out the time-out. 0 once joined, -1 when not running.
     int stop() override;
 
 protected:
@@ -54,7 +60,10 @@ private:
     // Callers waiting for lock_ for writing; the loop yields only to them,
     // a yield on every pass costs each request a turn of the scheduler.
     std::atomic<unsigned int> changesWaiting_{0};
-    Selector* selector_;
+    const int waitTimeoutMs_;
+    Epoll epoll_;
     std::list<TcpServerHandler> handlers_;
     EventFile wakeUp_;
+    // What the last wait found ready; only the server thread uses it.
+    std::vector<std::pair<FileDescriptor*, uint32_t>> ready_;
 };

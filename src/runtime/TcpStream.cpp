@@ -68,6 +68,16 @@ bool TcpStream::isClosed() const
     return info.tcpi_state == TCP_CLOSE || info.tcpi_state == TCP_CLOSE_WAIT;
 }
 
+bool TcpStream::isOver() const
+{
+    tcp_info info;
+    socklen_t length = sizeof info;
+    if (::getsockopt(getRawFileDescriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
+        return true;
+    }
+    return info.tcpi_state == TCP_CLOSE;
+}
+
 bool TcpStream::hasError() const
 {
     int error = 0;

@@ -36,6 +36,9 @@ public:
     // True when the query fails, the connection is closed or the peer has
     // closed its side.
     bool isClosed() const;
+    // True when the query fails or the connection is over both ways (a
+    // peer that had closed its side and then reset it).
+    bool isOver() const;
     bool hasError() const;
 
 protected:

@@ -3,6 +3,7 @@
 // emulated boards in the test's control network.
 #include "BoardFrame.h"
 #include "RecordingBoardServices.h"
+#include "RequestPass.h"
 #include "boards/Board.h"
 #include "boards/BoardNode.h"
 #include "objecttree/NodeStructure.h"
@@ -181,6 +182,29 @@ TEST_F(BoardLifeTest, ResetHoldsTheLineLowForFiftyTicksThenReconnects)
 
     // The next reset is as long again.
     expectAWholeReset();
+}
+
+// Inside a client's request the reset waits for the board manager, which
+// raises it: the processor's thread, holding the node, runs no state action.
+TEST_F(BoardLifeTest, AResetInARequestIsRaisedByTheBoardManagerWhileTheRequestWaits)
+{
+    ASSERT_NO_FATAL_FAILURE(startWithIb1());
+    states_.clear();
+    request_pass::Request request("CALL /SYS/IB1:reset()");
+
+    EXPECT_EQ(request.pass([&] { return call("/SYS/IB1", "reset", ""); }), BX3_OK);
+    ASSERT_TRUE(request.waits().isWaiting());
+    const std::shared_ptr<RequestWait::Step> step = request.waits().pendingStep();
+    ASSERT_TRUE(eventually([&] { return step->isFinished(); }));
+    EXPECT_TRUE(states_.sawInOrder({"Reset"}));
+
+    EXPECT_EQ(request.pass([&] { return call("/SYS/IB1", "reset", ""); }), BX3_OK);
+    EXPECT_FALSE(request.waits().isWaiting());
+    frame_.timers.tickAll(Board::kResetTicks);
+    ASSERT_TRUE(frame_.waitForStatus("IB1", "Operational"));
+    // One reset: the second pass only took its answer.
+    const std::vector<std::string> seen = states_.seen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "Reset"), 1);
 }
 
 TEST_F(BoardLifeTest, AnErrorDuringTheResetEndsThePulseAndLetsTheBoardGo)

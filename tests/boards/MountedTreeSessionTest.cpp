@@ -119,7 +119,8 @@ TEST_F(MountedTreeSession, AValueWithALineEndIsOneSetOnTheBoard)
 TEST_F(MountedTreeSession, ABoardsChangeReachesTheClientThatOpenedIt)
 {
     EXPECT_EQ(exchange("OPEN /SYS/IB1/MNT/SYS/HEALTH\r\n"), "o- /SYS/IB1/MNT/SYS/HEALTH\r\n");
-    EXPECT_EQ(board_->countReceived("OPEN /SYS/HEALTH"), 1U);
+    // The open is answered as it goes out, without waiting for the board.
+    EXPECT_TRUE(eventually([&] { return board_->countReceived("OPEN /SYS/HEALTH") == 1U; }));
     board_->setValue("/SYS/HEALTH", "TemperatureState", "Warning");
     EXPECT_EQ(client_.receiveUntil("\r\n", kPatienceMs),
               "CHG /SYS/IB1/MNT/SYS/HEALTH.TemperatureState=Warning\r\n");
@@ -129,7 +130,7 @@ TEST_F(MountedTreeSession, ABoardsChangeReachesTheClientThatOpenedIt)
     EXPECT_EQ(client_.receiveUntil("\r\n", kPatienceMs),
               "DEL pr /SYS/IB1/MNT/SYS/HEALTH.VoltageState\r\n");
     EXPECT_EQ(exchange("CLOSE /SYS/IB1/MNT/SYS/HEALTH\r\n"), "c- /SYS/IB1/MNT/SYS/HEALTH\r\n");
-    EXPECT_EQ(board_->countReceived("CLOSE /SYS/HEALTH"), 1U);
+    EXPECT_TRUE(eventually([&] { return board_->countReceived("CLOSE /SYS/HEALTH") == 1U; }));
     // The proxy is released with the last close.
     EXPECT_TRUE(eventually([&] { return device_->getLiveSubNodeCount() == 0; }));
 }

@@ -3,6 +3,7 @@
 #include "boards/SubscriptionHandler.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -121,6 +122,8 @@ TEST_F(SubscriptionTest, AClientAloneOpensAndClosesOnTheBoard)
     EXPECT_TRUE(device_->getSubscriptionHandler()->hasClientSubscription("/MEDIA/VIDEO/I1"));
     EXPECT_EQ(client(CLIENT_CLOSE, "/MEDIA/VIDEO/I1"), BX3_OK);
     EXPECT_TRUE(device_->getSubscriptionHandler()->getOpenNodesList().empty());
+    // A client's OPEN and CLOSE do not wait for the board's answer.
+    settle();
     EXPECT_EQ(board_->countReceived("OPEN /MEDIA/VIDEO/I1"), 1U);
     EXPECT_EQ(board_->countReceived("CLOSE /MEDIA/VIDEO/I1"), 1U);
     // A refusal of the board is an answer, and counts.
@@ -223,11 +226,25 @@ TEST_F(SubscriptionTest, AnOpenOfTheBoardThatIsRefusedIsLogged)
     EXPECT_EQ(count("/NO/SUCH").cpu, 1);
 }
 
-TEST_F(SubscriptionTest, AClientOpenThatGetsNoAnswerCountsNothing)
+TEST_F(SubscriptionTest, AClientOpenOfABoardThatDoesNotAnswerIsCountedAtOnce)
 {
     sim::BoardEmulator::Faults silent;
     silent.silent = true;
     board_->setFaults(silent);
+    const auto start = std::chrono::steady_clock::now();
+    // Counted as it goes out, so that the client's CLOSE reaches the board
+    // too; its caller does not wait for the board.
+    EXPECT_EQ(client(CLIENT_OPEN, "/SYS/HEALTH"), BX3_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(count("/SYS/HEALTH").client, 1);
+    EXPECT_EQ(client(CLIENT_CLOSE, "/SYS/HEALTH"), BX3_OK);
+    EXPECT_EQ(count("/SYS/HEALTH").client, 0);
+    ASSERT_TRUE(eventually([&] { return board_->countReceived("CLOSE /SYS/HEALTH") == 1U; }));
+}
+
+TEST_F(SubscriptionTest, AClientOpenOfABoardWithoutStreamCountsNothing)
+{
+    link_.dropStream();
     EXPECT_EQ(client(CLIENT_OPEN, "/SYS/HEALTH"), BX3_NOT_EXISTS);
     EXPECT_EQ(count("/SYS/HEALTH").client, 0);
 }

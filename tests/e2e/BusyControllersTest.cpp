@@ -4,6 +4,7 @@
 #include "Bx3Client.h"
 #include "CoreProcess.h"
 #include "CoreSession.h"
+#include "LineReader.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +16,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Reads whole lines from a raw connection.
-class LineReader
-{
-public:
-    explicit LineReader(TcpTestPeer& peer) : peer_(peer) {}
-
-    // The next line without its end; false when none came within the time.
-    bool next(std::string* line, int timeoutMs = Bx3Client::kReplyPatienceMs)
-    {
-        size_t end;
-        while ((end = text_.find("\r\n")) == std::string::npos) {
-            const std::string more = peer_.receiveUntil("\r\n", timeoutMs);
-            if (more.empty()) {
-                return false;
-            }
-            text_ += more;
-        }
-        *line = text_.substr(0, end);
-        text_.erase(0, end + 2);
-        return true;
-    }
-
-private:
-    TcpTestPeer& peer_;
-    std::string text_;
-};
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {

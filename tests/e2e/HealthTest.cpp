@@ -135,6 +135,10 @@ TEST_F(HealthTest, AnUnusableSocTemperatureIsLoggedOnceWhenItStartsAndOnceWhenIt
         "HW;0x00000000;SoC temperature /sys/class/thermal/thermal_zone0/temp: ";
     const std::string garbage = "2;" + source + "holds no number (\"abc\"), read as 0.00 C";
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
+    // The first good reading is in before the garbage, so the lowest and
+    // highest seen are known.
+    ASSERT_TRUE(
+        waitForValue("/SYS/CECU/HEALTH.Temperature0", "45.00 C;0.00;65.00;0.00;70.00;45.00;45.00"));
     setSocTemperature("abc");
     ASSERT_TRUE(
         waitForValue("/SYS/CECU/HEALTH.Temperature0", "0.00 C;0.00;65.00;0.00;70.00;0.00;45.00"));

@@ -901,18 +901,26 @@ def main():
             run.wait_output("Keys: Up/Left", 120)
             lcd = os.path.join(sandbox, "sim", "lcd.txt")
 
-            def lcd_shows(text):
+            def lcd_text():
                 try:
                     with open(lcd) as shown:
-                        return text in shown.read()
+                        return shown.read()
                 except OSError:
-                    return False
+                    return ""
+
+            def lcd_shows(text):
+                return text in lcd_text()
             # The panel holds every key, Delete too, under its upgrade cover,
             # which is up while a seated board is still coming up.
             client = Bx3(port)
             wait_for("the boards settled (BoardUpdateInProgress false)",
                      lambda: client.value("/SYS/UPDATE.BoardUpdateInProgress") == "false", 180)
-            wait_for("MAIN MENU on the LCD", lambda: lcd_shows("MAIN MENU"), 120)
+            # The panel hears the end of the update by its own CHG, which
+            # may come after this client's: until then its cover is up over
+            # the main menu and holds the Delete below.
+            wait_for("MAIN MENU on the LCD, no upgrade cover",
+                     lambda: lcd_shows("MAIN MENU") and "upgrading boards" not in lcd_text().lower(),
+                     120)
             # Delete ends the program; tools/run starts it again.
             os.remove(lcd)
             run.type("\x1b[3~")

@@ -111,7 +111,7 @@ TEST_F(BX3CommandProcessorTest, ClientThatIsNotLoggedInReachesOnlyTheOpenPaths)
     client_.setLoggedIn(false);
     hook_.offered.clear();
     const GateCase cases[] = {
-        {"GET /\r\n", "n- /T\r\nn- /M\r\nn- /HOOK\r\nn- /LOGIN\r\n"},
+        {"GET /\r\n", "n- /T\r\nn- /M\r\nn- /HOOK\r\nn- /WAIT\r\nn- /LOGIN\r\n"},
         {"GET /LOGIN\r\n", ""},
         {"GET /T\r\n", "nE /T %E007: Access denied\r\n"},
         {"SET /LOGIN.x=1\r\n", "nE /LOGIN %E007: Access denied\r\n"},

@@ -18,6 +18,7 @@
 #include "protocol/ProtocolClient.h"
 #include "protocol/ProtocolMessage.h"
 #include "protocol/ProtocolPersonalityFactory.h"
+#include "protocol/RequestWait.h"
 #include "protocol/Response.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -387,7 +389,91 @@ private:
     std::function<void()> action_;
 };
 
-// The protocol tests' tree, and /HOOK, whose method runs the test's code.
+// A node whose method "wait" waits for the test (RequestWait) when its
+// request may, and answers what the step brought: "finished" (finish()) or
+// "expired" (its deadline, after the node's patience). Where no request may
+// wait, it answers "blocked" at once.
+class WaitNode : public Bx3Node
+{
+public:
+    class Text : public RequestWait::Outcome
+    {
+    public:
+        explicit Text(std::string text) : value(std::move(text)) {}
+        const std::string value;
+    };
+
+    explicit WaitNode(const char* name)
+        : Bx3Node(name), wait_(new ObjectMethod<WaitNode>("wait", this, &WaitNode::onWait, 0))
+    {
+        addMethod(wait_);
+    }
+
+    void setPatience(std::chrono::milliseconds patience) { patience_.store(patience.count()); }
+    // The step is finished inside the pass that waits for it, as a write
+    // that fails at once finishes it.
+    void setFinishedAtOnce(bool atOnce) { finishedAtOnce_.store(atOnce); }
+    // True once a request waits here (a step not finished yet).
+    bool waitUntilWaiting()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return step_ && !step_->isFinished(); });
+    }
+    // Finishes the step the last request waits for.
+    void finish()
+    {
+        std::shared_ptr<RequestWait::Step> step;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            step = step_;
+        }
+        ASSERT_TRUE(step);
+        step->finish(std::make_shared<Text>("finished"));
+    }
+    int passes() const { return passes_.load(); }
+    int expiries() const { return expiries_.load(); }
+
+private:
+    Bx3ErrorCodes_t onWait(ArgumentList*, char* result, unsigned int size)
+    {
+        ++passes_;
+        std::string answer = "blocked";
+        if (RequestWait* waits = RequestWait::current()) {
+            if (const RequestWait::Outcome* brought = waits->replay("wait")) {
+                answer = static_cast<const Text*>(brought)->value;
+            } else {
+                std::atomic<int>* expiries = &expiries_;
+                std::shared_ptr<RequestWait::Step> step = waits->wait(
+                    "wait", RequestWait::Clock::now() + std::chrono::milliseconds(patience_.load()),
+                    [expiries]() -> std::shared_ptr<const RequestWait::Outcome> {
+                        ++*expiries;
+                        return std::make_shared<Text>("expired");
+                    });
+                if (finishedAtOnce_.load()) {
+                    step->finish(std::make_shared<Text>("finished"));
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                step_ = step;
+                changed_.notify_all();
+                answer = "in vain";
+            }
+        }
+        std::snprintf(result, size, "%s", answer.c_str());
+        return BX3_OK;
+    }
+
+    std::shared_ptr<ObjectMethod<WaitNode>> wait_;
+    std::atomic<long long> patience_{std::chrono::milliseconds(kPatience).count()};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::shared_ptr<RequestWait::Step> step_;
+    std::atomic<bool> finishedAtOnce_{false};
+    std::atomic<int> passes_{0};
+    std::atomic<int> expiries_{0};
+};
+
+// The protocol tests' tree, /HOOK, whose method runs the test's code, and
+// /WAIT, whose method waits for the test.
 struct FixtureTree
 {
     FixtureTree()
@@ -396,9 +482,11 @@ struct FixtureTree
           a(base.a),
           text(base.text),
           x(base.x),
-          hook(std::make_shared<HookNode>("HOOK"))
+          hook(std::make_shared<HookNode>("HOOK")),
+          wait(std::make_shared<WaitNode>("WAIT"))
     {
         root->addChildNode(hook);
+        root->addChildNode(wait);
     }
 
     // Property changes as another thread of the daemon makes them.
@@ -416,6 +504,7 @@ struct FixtureTree
     std::shared_ptr<PropertyText> text;
     std::shared_ptr<PropertyInteger> x;
     std::shared_ptr<HookNode> hook;
+    std::shared_ptr<WaitNode> wait;
 };
 
 // The coordinator and its processor running over the fixture tree, wired as

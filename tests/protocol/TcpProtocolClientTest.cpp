@@ -563,6 +563,32 @@ TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRe
     EXPECT_TRUE(client_->isRemovable());
 }
 
+// A peer that closed its side may still read, or be gone: the write that
+// reaches a peer gone tells at once, and nothing more of its requests runs.
+TEST_F(TcpProtocolClientTest, AWriteThatAPeerThatHadClosedAnswersWithAResetEndsTheClient)
+{
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "closed" : "closed its side only");
+        TearDown();
+        SetUp();
+        feed("GET /A\r\n");
+        if (gone) {
+            peer_.close();
+        } else {
+            peer_.shutdownWrite();
+        }
+        ASSERT_TRUE(waitUntil([&] { return client_->getStream()->isClosed(); }));
+        client_->noteHangUp();
+        EXPECT_TRUE(client_->hasClosedItsSide());
+
+        client_->queueOutput(String("m- /A=1\r\n"));
+        const ProtocolClient::FlushResult expected =
+            gone ? ProtocolClient::FlushResult::Failed : ProtocolClient::FlushResult::Done;
+        EXPECT_EQ(client_->flushOutput(), expected);
+        EXPECT_EQ(client_->isRemovalRequested(), gone);
+    }
+}
+
 TEST_F(TcpProtocolClientTest, APeerThatTakesNothingKeepsItsBytesUntilItReadsAgain)
 {
     // What the peer does not read: a large reply, or the pongs of a flood

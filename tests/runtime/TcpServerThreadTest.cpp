@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -27,6 +31,20 @@ struct Counters
     std::atomic<int> passes{0};
     std::atomic<int> selectorErrors{0};
     std::atomic<bool> holdClients{false};
+    std::atomic<int> lost{0};
+    std::atomic<int> closed{0};
+    // A client that reads "hold" keeps the server thread until released.
+    std::atomic<bool> holding{false};
+    std::atomic<bool> released{false};
+    // What the clients read, in the server's order ("closed": an end).
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+
+    void note(const std::string& what)
+    {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back(what);
+    }
 };
 
 // Answers every chunk with "echo:" and the chunk.
@@ -40,16 +58,29 @@ public:
     ~EchoClient() override { --c_->live; }
 
     bool isRemovable() override { return !c_->holdClients && TcpClientHandler::isRemovable(); }
-    void processIncomingData() override
+    Input processIncomingData() override
     {
         char buffer[256];
-        const int n = getStream()->read(buffer, sizeof buffer);
+        int n = 0;
+        const Input input = readStream(buffer, sizeof buffer, &n);
+        if (n > 0 && std::string(buffer, static_cast<std::size_t>(n)) == "hold") {
+            c_->holding = true;
+            EXPECT_TRUE(waitUntil([&] { return c_->released.load(); }));
+            return input;
+        }
         if (n > 0) {
+            c_->note(std::string(buffer, static_cast<std::size_t>(n)));
             const std::string reply = "echo:" + std::string(buffer, static_cast<std::size_t>(n));
             EXPECT_EQ(getStream()->writeAll(reply.data(), static_cast<unsigned int>(reply.size())),
                       static_cast<int>(reply.size()));
         }
+        if (input == Input::Closed) {
+            c_->note("closed");
+            ++c_->closed;
+        }
+        return input;
     }
+    void connectionLost() override { ++c_->lost; }
     void handler() override { ++c_->passes; }
 
 private:
@@ -179,6 +210,71 @@ TEST_F(TcpServerThreadTest, AClosedClientThatIsNotRemovableDoesNotSpinTheLoop)
     EXPECT_TRUE(waitUntil([&] { return counters_.live == 0; }));
 }
 
+// A peer that is gone is told as soon as the kernel knows: a reset of an
+// open connection at its read, and one after the peer had closed its side
+// (its handler keeping the connection meanwhile) at the wait, which still
+// watches such a connection for its end.
+TEST_F(TcpServerThreadTest, APeerThatResetsIsToldLostWhetherOrNotItHadClosedItsSide)
+{
+    counters_.holdClients = true;
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "closed its side first" : "reset at once");
+        const int before = counters_.lost;
+        const int closedBefore = counters_.closed;
+        TcpTestPeer peer;
+        ASSERT_TRUE(peer.connectTo(wide_.getPort()));
+        ASSERT_TRUE(peer.send("a"));
+        ASSERT_EQ(peer.receive(6), "echo:a");
+        if (closedFirst) {
+            peer.shutdownWrite();
+            ASSERT_TRUE(waitUntil([&] { return counters_.closed == closedBefore + 1; }));
+        }
+        // A closed side is no end of the connection.
+        EXPECT_EQ(counters_.lost, before);
+        peer.reset();
+        EXPECT_TRUE(waitUntil([&] { return counters_.lost == before + 1; }));
+    }
+    counters_.holdClients = false;
+    EXPECT_TRUE(waitUntil([&] { return counters_.live == 0; }));
+}
+
+// The kernel has taken everything the peer sent, its end too.
+bool deliveredAll(int fd)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_unacked == 0 &&
+           info.tcpi_state != TCP_FIN_WAIT1;
+}
+
+// Of what one wait finds, a connection's end goes before the others' input:
+// what a peer sent after another hung up is handled once that is known,
+// whatever the order of the clients.
+TEST_F(TcpServerThreadTest, AHangUpGoesBeforeTheInputOfOthersInTheSameWait)
+{
+    TcpTestPeer holder;
+    TcpTestPeer sender;
+    TcpTestPeer leaving;
+    for (TcpTestPeer* peer : {&holder, &sender, &leaving}) {
+        ASSERT_TRUE(peer->connectTo(wide_.getPort()));
+    }
+    ASSERT_TRUE(waitUntil([&] { return counters_.live == 3; }));
+    ASSERT_TRUE(holder.send("hold"));
+    ASSERT_TRUE(waitUntil([&] { return counters_.holding.load(); }));
+
+    // Both arrive while the server thread is held: its next wait has both.
+    leaving.shutdownWrite();
+    ASSERT_TRUE(sender.send("a"));
+    ASSERT_TRUE(waitUntil([&] { return deliveredAll(leaving.fd()) && deliveredAll(sender.fd()); }));
+    counters_.released = true;
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard<std::mutex> lock(counters_.orderMutex);
+        return counters_.order.size() == 2;
+    }));
+    std::lock_guard<std::mutex> lock(counters_.orderMutex);
+    EXPECT_EQ(counters_.order, (std::vector<std::string>{"closed", "a"}));
+}
+
 TEST(TcpServerThread, HandlersComeAndGo)
 {
     Counters counters;
@@ -256,13 +352,14 @@ class PausingClient : public EchoClient
 {
 public:
     PausingClient(TcpStream* stream, Counters* counters) : EchoClient(stream, counters) {}
-    void processIncomingData() override
+    Input processIncomingData() override
     {
         const bool pause = getStream()->getAvailableDataLength() == 1 && peekIsB();
-        EchoClient::processIncomingData();
+        const Input input = EchoClient::processIncomingData();
         if (pause) {
             paused_ = true;
         }
+        return input;
     }
     bool wantsInput() override { return !paused_; }
     void resume()

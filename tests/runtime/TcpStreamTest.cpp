@@ -46,10 +46,23 @@ TEST(TcpStream, ReportsWaitingDataAndAPeerThatClosed)
     EXPECT_EQ(c.stream->readAll(buffer, 10), 10);
 }
 
+// A closed side is no end: only a reset is, which a write to a peer that
+// closed its socket brings back.
+TEST(TcpStream, IsOverOnlyOnceThePeerResets)
+{
+    Connection c;
+    c.peer.close();
+    EXPECT_TRUE(waitUntil([&] { return c.stream->isClosed(); }));
+    EXPECT_FALSE(c.stream->isOver());
+    EXPECT_EQ(c.stream->writeAll("x", 1), 1);
+    EXPECT_TRUE(waitUntil([&] { return c.stream->isOver(); }));
+}
+
 TEST(TcpStream, InvalidStreamIsClosedAndEmpty)
 {
     TcpStream stream(-1, nullptr);
     EXPECT_TRUE(stream.isClosed());
+    EXPECT_TRUE(stream.isOver());
     EXPECT_TRUE(stream.hasError());
     EXPECT_EQ(stream.getAvailableDataLength(), 0u);
     EXPECT_EQ(stream.init(), -1);

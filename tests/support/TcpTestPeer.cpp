@@ -128,6 +128,15 @@ void TcpTestPeer::shutdownWrite()
     ::shutdown(fd_, SHUT_WR);
 }
 
+void TcpTestPeer::reset()
+{
+    if (fd_ >= 0) {
+        linger abort{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    close();
+}
+
 void TcpTestPeer::close()
 {
     if (fd_ >= 0) {

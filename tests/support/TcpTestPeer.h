@@ -34,6 +34,8 @@ public:
     // Sends FIN and keeps reading.
     void shutdownWrite();
     void close();
+    // Closes with a reset instead of FIN, as a peer that aborts does.
+    void reset();
 
 private:
     int fd_ = -1;
