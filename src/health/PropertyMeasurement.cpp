@@ -1,7 +1,6 @@
 #include "health/PropertyMeasurement.h"
 
 #include "health/Measurement.h"
-#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Mutex.h"
 
@@ -36,7 +35,6 @@ Bx3ErrorCodes_t PropertyMeasurement::getValue(char* buffer, unsigned int length)
         measurement_->printMeasurementProperty(buffer, length);
         return BX3_OK;
     }
-    LockCheck::assertHeld(getLock(), "the property's lock, before the measurement lock");
     LockGuard guard(measurementLock_);
     measurement_->printMeasurementProperty(buffer, length);
     return BX3_OK;

@@ -282,7 +282,7 @@ void BxrAvahiClient::avahiClientStateHndler(AvahiClientState state)
         case AVAHI_CLIENT_S_REGISTERING:
         case AVAHI_CLIENT_S_COLLISION: {
             assertPollLockHeld();
-    LockGuard guard(mutex_);
+            LockGuard guard(mutex_);
             for (BxrAvahiClientEntryGroup* group : groups_) {
                 group->resetGroup();
             }
@@ -294,7 +294,7 @@ void BxrAvahiClient::avahiClientStateHndler(AvahiClientState state)
                 applyHostName().ignoreErrorCheck();  // a refusal is logged there
             }
             assertPollLockHeld();
-    LockGuard guard(mutex_);
+            LockGuard guard(mutex_);
             for (BxrAvahiClientEntryGroup* group : groups_) {
                 group->createServices().ignoreErrorCheck();  // a refusal is logged there
             }

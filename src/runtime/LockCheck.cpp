@@ -41,7 +41,8 @@ void LockCheck::checkOrder(LockPlace place)
     for (unsigned i = 0; i < heldCount; ++i) {
         if (held[i].place > place) {
             char text[200];
-            std::snprintf(text, sizeof text, "Lock taken against the lock order: %s, while %s is held",
+            std::snprintf(text, sizeof text,
+                          "Lock taken against the lock order: %s, while %s is held",
                           lockPlaceName(place), lockPlaceName(held[i].place));
             Os::System::error(text);
         }
