@@ -11,7 +11,8 @@ SimSpiBus::SimSpiBus(const std::string& nodePath, std::shared_ptr<RecursiveMutex
                      Faults& faults, TransactionLog& log)
     : nodePath_(nodePath),
       name_(nodePath.substr(nodePath.find_last_of('/') + 1)),
-      mutex_(controllerLock ? std::move(controllerLock) : std::make_shared<RecursiveMutex>()),
+      mutex_(controllerLock ? std::move(controllerLock)
+                            : std::make_shared<RecursiveMutex>(LockPlace::spiController)),
       faults_(faults),
       log_(log)
 {}

@@ -84,7 +84,7 @@ Board::~Board()
         manager_->getTimerService()->unregisterTimer(this);
     }
     {
-        std::lock_guard<std::mutex> guard(linkMutex_);
+        std::lock_guard<Mutex> guard(linkMutex_);
         dropLinkLocked();
     }
     if (healthMirror_ && health_) {
@@ -199,7 +199,7 @@ void Board::raiseAskedEvents()
 
 bool Board::initConnection()
 {
-    std::lock_guard<std::mutex> guard(linkMutex_);
+    std::lock_guard<Mutex> guard(linkMutex_);
     // A connection still watched would keep its stale registration.
     dropLinkLocked();
     // The stream opens non-blocking, inside the control network.
@@ -208,7 +208,7 @@ bool Board::initConnection()
 
 bool Board::openConnection()
 {
-    std::lock_guard<std::mutex> guard(linkMutex_);
+    std::lock_guard<Mutex> guard(linkMutex_);
     const int result = stream_->connect();
     if (result >= 0 || errno == EINPROGRESS) {
         return true;
@@ -225,7 +225,7 @@ bool Board::checkConnectionOpened()
     // Not under linkMutex_ while waiting: the wait is bounded, and only
     // this thread opens the link.
     const bool writable = stream_->waitWritable(kConnectWaitMs);
-    std::lock_guard<std::mutex> guard(linkMutex_);
+    std::lock_guard<Mutex> guard(linkMutex_);
     if (!writable) {
         closeStreamLocked();
         return false;
@@ -253,13 +253,13 @@ void Board::handleBoardConnected()
     // Callbacks still waiting belong to the last connection: a reused
     // signature must not run them with this one's answers.
     dropStaleCallbackCommands();
-    std::lock_guard<std::mutex> guard(linkMutex_);
+    std::lock_guard<Mutex> guard(linkMutex_);
     manager_->addBoardToCommunicationQueue(this);
 }
 
 bool Board::isLinkUp()
 {
-    std::lock_guard<std::mutex> guard(linkMutex_);
+    std::lock_guard<Mutex> guard(linkMutex_);
     return manager_ != nullptr && manager_->isBoardInCommunicationQueue(this) &&
            !stream_->isHungUp();
 }
@@ -267,7 +267,7 @@ bool Board::isLinkUp()
 void Board::handleBoardDisconnected()
 {
     {
-        std::lock_guard<std::mutex> guard(linkMutex_);
+        std::lock_guard<Mutex> guard(linkMutex_);
         // A reset, a hold or an update that took the link down first has
         // told the machine already; a later connection is not this one.
         if (!manager_->isBoardInCommunicationQueue(this)) {
@@ -299,7 +299,7 @@ void Board::closeStreamLocked()
 
 void Board::closeConnection()
 {
-    std::lock_guard<std::mutex> guard(linkMutex_);
+    std::lock_guard<Mutex> guard(linkMutex_);
     dropLinkLocked();
 }
 
@@ -354,7 +354,7 @@ bool Board::isLineHeldLocked() const
 
 bool Board::isBoardPresent()
 {
-    std::lock_guard<std::mutex> guard(pinMutex_);
+    std::lock_guard<Mutex> guard(pinMutex_);
     if (isLineHeldLocked()) {
         // Reading would make the line an input and let the board go.
         return lastPresent_;
@@ -371,13 +371,13 @@ bool Board::isBoardPresent()
 void Board::resetBoard()
 {
     {
-        std::lock_guard<std::mutex> guard(linkMutex_);
+        std::lock_guard<Mutex> guard(linkMutex_);
         dropLinkLocked();
     }
     boardNode_->clearProperties();
     handlePortStatusNodesOnDisconnectOrRemove();
     {
-        std::lock_guard<std::mutex> guard(pinMutex_);
+        std::lock_guard<Mutex> guard(pinMutex_);
         pulseActive_ = true;
         resetDone_ = false;
         resetTicks_ = 0;
@@ -392,7 +392,7 @@ void Board::resetBoard()
 
 void Board::tick()
 {
-    std::lock_guard<std::mutex> guard(pinMutex_);
+    std::lock_guard<Mutex> guard(pinMutex_);
     ++resetTicks_;
     if (resetTicks_ == kResetTicks) {
         pulseActive_ = false;
@@ -414,7 +414,7 @@ void Board::finishResetProcess()
     // Not under pinMutex_: the unregistration waits for a running tick.
     manager_->getTimerService()->unregisterTimer(this);
     timerRegistered_ = false;
-    std::lock_guard<std::mutex> guard(pinMutex_);
+    std::lock_guard<Mutex> guard(pinMutex_);
     resetDone_ = false;
     resetTicks_ = 0;
     pulseActive_ = false;
@@ -433,7 +433,7 @@ void Board::abortResetProcess()
 bool Board::debug_setReset(bool level)
 {
     {
-        std::lock_guard<std::mutex> guard(pinMutex_);
+        std::lock_guard<Mutex> guard(pinMutex_);
         // A reset pulse in progress keeps the line low until it ends.
         if (!pulseActive_) {
             const ErrorCode driven = driveResetLine(level);

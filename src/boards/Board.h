@@ -9,6 +9,7 @@
 #include "routing/LayerType.h"
 #include "routing/PortType.h"
 #include "runtime/IpV4Address.h"
+#include "runtime/Mutex.h"
 #include "runtime/ObservableVariable.h"
 #include "runtime/TimerService.h"
 
@@ -258,7 +259,7 @@ private:
     std::shared_ptr<BoardStream> stream_;
 
     // Open and close of the link, and membership of the reader's queue.
-    std::mutex linkMutex_;
+    Mutex linkMutex_{LockPlace::boardLink};
 
     // The resets asked by requests, each with the step its request waits
     // for; taken by the board manager's pass.
@@ -266,7 +267,7 @@ private:
     std::vector<std::shared_ptr<RequestWait::Step>> askedResets_;
 
     // The pin, the pulse and the last presence read.
-    std::mutex pinMutex_;
+    Mutex pinMutex_{LockPlace::boardPin};
     std::shared_ptr<Gpio> pin_;
     bool pulseActive_ = false;
     // Whether the last reset pulse could not drive the line low.

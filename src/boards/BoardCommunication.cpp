@@ -1,6 +1,7 @@
 #include "boards/BoardCommunication.h"
 
 #include "boards/Board.h"
+#include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
 #include "runtime/SystemLog.h"
@@ -31,7 +32,7 @@ void BoardCommunication::addBoard(Board* board)
         return;
     }
     {
-        std::lock_guard<std::mutex> guard(queueMutex_);
+        LockGuard guard(queueMutex_);
         if (queue_.count(stream.get()) != 0) {
             log_->log(Log::Error, "", 0, "Board [%s] already present in Communication Queue!",
                       board->getId());
@@ -52,7 +53,7 @@ void BoardCommunication::removeBoard(Board* board)
 {
     std::shared_ptr<TcpStream> stream = board->getTcpStream();
     {
-        std::lock_guard<std::mutex> guard(queueMutex_);
+        LockGuard guard(queueMutex_);
         auto entry = stream ? queue_.find(stream.get()) : queue_.end();
         if (entry == queue_.end()) {
             log_->log(Log::Error, "", 0, "Board [%s] not found in Communication Queue!",
@@ -73,13 +74,13 @@ void BoardCommunication::removeBoard(Board* board)
 bool BoardCommunication::isBoardInQueue(const Board* board) const
 {
     std::shared_ptr<TcpStream> stream = board->getTcpStream();
-    std::lock_guard<std::mutex> guard(queueMutex_);
+    LockGuard guard(queueMutex_);
     return stream && queue_.count(stream.get()) != 0;
 }
 
 Board* BoardCommunication::findBoard(TcpStream* stream) const
 {
-    std::lock_guard<std::mutex> guard(queueMutex_);
+    LockGuard guard(queueMutex_);
     auto entry = queue_.find(stream);
     return entry != queue_.end() ? entry->second : nullptr;
 }
@@ -94,7 +95,7 @@ void BoardCommunication::main()
         for (;;) {
             std::pair<FileDescriptor*, uint32_t> ready;
             {
-                std::lock_guard<std::mutex> guard(queueMutex_);
+                LockGuard guard(queueMutex_);
                 ready = events.current();
                 events.step();
             }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "runtime/Epoll.h"
+#include "runtime/Mutex.h"
 #include "runtime/Thread.h"
 
 #include <map>
-#include <mutex>
 
 class Board;
 class Log;
@@ -43,7 +43,7 @@ private:
     [[nodiscard]] bool dataStep(TcpStream* stream);
     void disconnectStep(TcpStream* stream);
 
-    mutable std::mutex queueMutex_;
+    mutable Mutex queueMutex_{LockPlace::linkReaderQueue};
     std::map<TcpStream*, Board*> queue_;
     Epoll epoll_;
     Log* log_;

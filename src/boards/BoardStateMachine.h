@@ -219,7 +219,7 @@ private:
     // Any state action sends an absent board here.
     void leaveWhenAbsent();
 
-    Mutex lock_;
+    Mutex lock_{LockPlace::boardMachine};
     std::atomic<unsigned char> published_{State::NoPower};
     Publisher publisher_;
     std::atomic<bool> debugHold_{false};

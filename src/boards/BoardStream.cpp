@@ -1,5 +1,7 @@
 #include "boards/BoardStream.h"
 
+#include "runtime/LockGuard.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +19,7 @@ BoardStream::~BoardStream()
 
 int BoardStream::init()
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    LockGuard guard(mutex_);
     if (TcpConnectorStream::init() != 0) {
         return -1;
     }
@@ -32,7 +34,7 @@ int BoardStream::init()
 
 int BoardStream::connect()
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    LockGuard guard(mutex_);
     if (!isValid()) {
         errno = EBADF;
         return -1;
@@ -42,7 +44,7 @@ int BoardStream::connect()
 
 int BoardStream::read(void* buffer, unsigned int length)
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    LockGuard guard(mutex_);
     if (!isValid()) {
         errno = EBADF;
         return -1;
@@ -52,7 +54,7 @@ int BoardStream::read(void* buffer, unsigned int length)
 
 int BoardStream::write(const void* data, unsigned int length)
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    LockGuard guard(mutex_);
     if (!isValid()) {
         errno = EBADF;
         return -1;
@@ -63,20 +65,20 @@ int BoardStream::write(const void* data, unsigned int length)
 
 int BoardStream::close()
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    LockGuard guard(mutex_);
     return TcpConnectorStream::close();
 }
 
 int BoardStream::getPendingError(int* error)
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    LockGuard guard(mutex_);
     socklen_t length = sizeof(*error);
     return ::getsockopt(getRawFileDescriptor(), SOL_SOCKET, SO_ERROR, error, &length);
 }
 
 bool BoardStream::isHungUp()
 {
-    std::lock_guard<std::recursive_mutex> guard(mutex_);
+    LockGuard guard(mutex_);
     if (!isValid() || isClosed()) {
         return true;
     }
@@ -88,7 +90,7 @@ bool BoardStream::waitWritable(int timeoutMs)
 {
     int fd = -1;
     {
-        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        LockGuard guard(mutex_);
         fd = getRawFileDescriptor();
     }
     if (fd < 0) {

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "runtime/RecursiveMutex.h"
 #include "runtime/TcpConnectorStream.h"
-
-#include <mutex>
 
 // A board's connection, opened and closed many times while other threads
 // may be about to use it (a command's sender writes, the link reader reads).
@@ -36,5 +35,5 @@ public:
 
 private:
     // Recursive: the base's open closes through close().
-    std::recursive_mutex mutex_;
+    RecursiveMutex mutex_{LockPlace::boardStream};
 };

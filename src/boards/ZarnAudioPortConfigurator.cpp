@@ -42,7 +42,7 @@ ZarnAudioPortConfigurator::~ZarnAudioPortConfigurator() = default;
 
 PortConfig* ZarnAudioPortConfigurator::getPortConfig(PortType, unsigned short port)
 {
-    std::lock_guard<std::mutex> guard(recordsMutex_);
+    LockGuard guard(recordsMutex_);
     const auto found = inputs_.find(port);
     return found == inputs_.end() ? nullptr : found->second.get();
 }
@@ -63,7 +63,7 @@ void ZarnAudioPortConfigurator::applyToDestination(unsigned short port, PortConf
     const auto* source = dynamic_cast<const ZarnAudioPortConfig*>(sourceConfig);
     std::vector<Setting> settings;
     {
-        std::lock_guard<std::mutex> guard(recordsMutex_);
+        LockGuard guard(recordsMutex_);
         const auto found = outputs_.find(port);
         if (found == outputs_.end()) {
             return;
@@ -115,7 +115,7 @@ void ZarnAudioPortConfigurator::updateSourcePortConfig(PortType, unsigned short 
 {
     Log* log = CpuLog::getLog();
     {
-        std::lock_guard<std::mutex> guard(recordsMutex_);
+        LockGuard guard(recordsMutex_);
         std::size_t field = 0;
         while (field < ZarnAudioPortConfig::kFieldCount &&
                property != ZarnAudioPortConfig::kFields[field].source) {

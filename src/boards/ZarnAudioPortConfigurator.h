@@ -5,7 +5,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class PhysicalCrosspoint;
@@ -34,7 +33,6 @@ private:
     void switchNothingToDestinationPort(ZarnAudioPortConfig* destination, const std::string& path,
                                         unsigned short port, std::vector<Setting>* settings);
 
-    std::mutex recordsMutex_;
     std::map<unsigned short, std::unique_ptr<ZarnAudioPortConfig>> inputs_;
     std::map<unsigned short, std::unique_ptr<ZarnAudioPortConfig>> outputs_;
     PhysicalCrosspoint* crosspoint_;  // not owned

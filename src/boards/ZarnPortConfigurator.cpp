@@ -5,6 +5,7 @@
 #include "boards/BoardHelper.h"
 #include "boards/BoardManager.h"
 #include "boards/MountedDevice.h"
+#include "runtime/LockCheck.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
 #include "runtime/SystemLog.h"
@@ -54,6 +55,8 @@ ZarnPortConfigurator::Destination ZarnPortConfigurator::findDestination(LayerTyp
 void ZarnPortConfigurator::sendBx3CommandAsync(Board* board, const std::string& nodePath,
                                                String property, String value)
 {
+    LockCheck::assertNotHeld(recordsMutex_,
+                             "a port configurator's mutex, while a command is written");
     // The log belongs to the pool: a command answered after this
     // configurator is gone still has somewhere to report.
     Log* log = log_;

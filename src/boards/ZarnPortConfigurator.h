@@ -4,6 +4,7 @@
 #include "routing/LayerType.h"
 #include "routing/PortConfigInterface.h"
 #include "routing/PortType.h"
+#include "runtime/Mutex.h"
 #include "runtime/String.h"
 
 #include <string>
@@ -53,6 +54,10 @@ public:
     void sendAll(Board* board, const std::string& nodePath, const std::vector<Setting>& settings);
 
     Log* getPortConfigLog() const { return log_; }
+
+protected:
+    // The subclass's records of what each port was told.
+    Mutex recordsMutex_{LockPlace::portConfigurator};
 
 private:
     Log* log_;  // the pool's, for the life of the process

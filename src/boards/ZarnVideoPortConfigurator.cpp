@@ -73,7 +73,7 @@ PortConfig* ZarnVideoPortConfigurator::getPortConfig(PortType, unsigned short po
 {
     // Records are made once and live as long as the configurator: the
     // pointer stays good after the lock.
-    std::lock_guard<std::mutex> guard(recordsMutex_);
+    LockGuard guard(recordsMutex_);
     return inputRecord(port);
 }
 
@@ -102,7 +102,7 @@ void ZarnVideoPortConfigurator::applyToOutput(unsigned short port, PortConfig* s
     }
     std::vector<Setting> settings;
     {
-        std::lock_guard<std::mutex> guard(recordsMutex_);
+        LockGuard guard(recordsMutex_);
         ZarnVideoPortConfig* output = outputRecord(port);
         if (output == nullptr) {
             return;
@@ -163,7 +163,7 @@ void ZarnVideoPortConfigurator::updateSourcePortConfig(PortType type, unsigned s
     Log* log = getPortConfigLog();
     log->log(Log::Debug, kVideoTag, 0, "Update portconfig for [I%d]", port);
     {
-        std::lock_guard<std::mutex> guard(recordsMutex_);
+        LockGuard guard(recordsMutex_);
         // The number comes from a board's path: one without a record
         // changes nothing.
         ZarnVideoPortConfig* input = inputRecord(port);
@@ -269,7 +269,7 @@ void ZarnVideoPortConfigurator::forceBack(unsigned short port, const char* prope
     const bool reported = value == "true" || value == "1";
     std::vector<Setting> settings;
     {
-        std::lock_guard<std::mutex> guard(recordsMutex_);
+        LockGuard guard(recordsMutex_);
         const ZarnVideoPortConfig* output = outputRecord(port);
         if (output == nullptr) {
             return;
@@ -303,7 +303,7 @@ void ZarnVideoPortConfigurator::handleHdcpRequiredElevationPropertyChangeOnOutpu
     }
     int computed = 0;
     {
-        std::lock_guard<std::mutex> guard(recordsMutex_);
+        LockGuard guard(recordsMutex_);
         const ZarnVideoPortConfig* source = inputRecord(sources.front());
         if (source == nullptr) {
             return;

@@ -5,7 +5,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class PhysicalCrosspoint;
@@ -61,7 +60,6 @@ private:
     // the crosspoint's lock.
     std::vector<unsigned short> sourcesOf(unsigned short outputPort) const;
 
-    std::mutex recordsMutex_;
     std::map<unsigned short, std::unique_ptr<ZarnVideoPortConfig>> inputs_;
     std::map<unsigned short, std::unique_ptr<ZarnVideoPortConfig>> outputs_;
     PhysicalCrosspoint* crosspoint_;  // not owned

@@ -51,6 +51,6 @@ public:
 private:
     BoardManager* manager_;  // not owned
     Log* log_;               // the pool's
-    Mutex mutex_;
+    Mutex mutex_{LockPlace::edidHandler};
     RandomAccessEdidStorage images_;
 };

@@ -117,7 +117,7 @@ private:
     std::shared_ptr<EdidGroupNode> addGroup(EdidType::Type type, EdidStorageReadInterface* storage,
                                             EdidManagement* management);
 
-    mutable RecursiveMutex lock_;
+    mutable RecursiveMutex lock_{LockPlace::edidManagement};
     const FactoryEdidDescriptors::FactoryEdid_t* factoryTable_;  // not owned
     const unsigned factoryTableSize_;
     const unsigned portCount_;

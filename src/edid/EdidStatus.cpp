@@ -8,7 +8,9 @@
 #include <string>
 
 EdidStatus::EdidStatus(unsigned portCount, EdidType::Type type, unsigned index)
-    : Property("EdidStatus"), entries_(portCount, Entry{type, index}), default_{type, index}
+    : Property("EdidStatus", LockPlace::edidStatus),
+      entries_(portCount, Entry{type, index}),
+      default_{type, index}
 {
     setReadOnly(true);
     setManual("[*\\{<edid_id> \":\" <emulated_edid_id> \";\"\\}] Represents EDID emulation status");

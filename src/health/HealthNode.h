@@ -73,5 +73,5 @@ protected:
 
 private:
     TimerService* timerService_;
-    Mutex measurementLock_;
+    Mutex measurementLock_{LockPlace::measurement};
 };

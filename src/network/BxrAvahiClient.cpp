@@ -1,6 +1,7 @@
 #include "network/BxrAvahiClient.h"
 
 #include "network/BxrAvahiClientEntryGroup.h"
+#include "runtime/LockCheck.h"
 #include "runtime/LockGuard.h"
 #include "runtime/Log.h"
 #include "runtime/LogPool.h"
@@ -45,6 +46,21 @@ public:
 private:
     AvahiThreadedPoll* previousPoll_;
     unsigned int previousDepth_;
+};
+
+// avahi's lock as LockCheck asks for it: held by a thread in a callback or
+// under a PollLock. Before init there is no poll, and nothing to hold.
+class HeldPollLock
+{
+public:
+    explicit HeldPollLock(AvahiThreadedPoll* poll) : poll_(poll) {}
+    bool isHeldByCurrentThread() const
+    {
+        return poll_ == nullptr || (heldPoll == poll_ && heldDepth > 0);
+    }
+
+private:
+    AvahiThreadedPoll* poll_;
 };
 }  // namespace
 
@@ -116,6 +132,12 @@ void BxrAvahiClient::registerPollThread(AvahiTimeout* timeout, void* userData)
     ThreadList::getInstance()->addWorker(self->pollThread_, name);
 }
 
+void BxrAvahiClient::assertPollLockHeld() const
+{
+    LockCheck::assertHeld(HeldPollLock(avahiThreadedPoll_),
+                          "avahi's poll lock, before the client's mutex");
+}
+
 void BxrAvahiClient::assertInitialised() const
 {
     Os::System::verify(avahiThreadedPoll_ != nullptr && avahiClient_ != nullptr,
@@ -160,6 +182,7 @@ void BxrAvahiClient::publishGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
+    assertPollLockHeld();
     LockGuard guard(mutex_);
     if (!group->isConfigured()) {
         addEntryGroup(group).ignoreErrorCheck();  // refused only twice; the flag prevents it
@@ -171,6 +194,7 @@ void BxrAvahiClient::suppressGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
+    assertPollLockHeld();
     LockGuard guard(mutex_);
     if (group->isConfigured()) {
         removeEntryGroup(group).ignoreErrorCheck();  // the flag says it is listed
@@ -226,6 +250,7 @@ ErrorCode BxrAvahiClient::addEntryGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
+    assertPollLockHeld();
     LockGuard guard(mutex_);
     if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) {
         return ErrorCode(2);
@@ -241,6 +266,7 @@ ErrorCode BxrAvahiClient::removeEntryGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
+    assertPollLockHeld();
     LockGuard guard(mutex_);
     auto found = std::find(groups_.begin(), groups_.end(), group);
     if (found == groups_.end()) {
@@ -255,6 +281,7 @@ void BxrAvahiClient::avahiClientStateHndler(AvahiClientState state)
     switch (state) {
         case AVAHI_CLIENT_S_REGISTERING:
         case AVAHI_CLIENT_S_COLLISION: {
+            assertPollLockHeld();
             LockGuard guard(mutex_);
             for (BxrAvahiClientEntryGroup* group : groups_) {
                 group->resetGroup();
@@ -266,6 +293,7 @@ void BxrAvahiClient::avahiClientStateHndler(AvahiClientState state)
             if (!wantedHostName_.empty() && avahiClient_ != nullptr) {
                 applyHostName().ignoreErrorCheck();  // a refusal is logged there
             }
+            assertPollLockHeld();
             LockGuard guard(mutex_);
             for (BxrAvahiClientEntryGroup* group : groups_) {
                 group->createServices().ignoreErrorCheck();  // a refusal is logged there

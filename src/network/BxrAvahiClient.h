@@ -79,6 +79,8 @@ private:
     // Lists the poll's thread in the thread table, from that thread.
     static void registerPollThread(AvahiTimeout* timeout, void* userData);
     void assertInitialised() const;
+    // The order of the two locks, where the client's mutex is taken.
+    void assertPollLockHeld() const;
     // Gives avahi the kept host name unless it has it; the poll's lock held.
     [[nodiscard]] ErrorCode applyHostName();
 

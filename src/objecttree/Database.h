@@ -74,6 +74,7 @@ private:
     class ConnectionLock : public RecursiveMutex
     {
     public:
+        ConnectionLock() : RecursiveMutex(LockPlace::databaseConnection) {}
         int lock() override;
         int unlock() override;
     };

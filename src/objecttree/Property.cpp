@@ -10,8 +10,9 @@
 #include <cstring>
 #include <vector>
 
-Property::Property(const char* name)
-    : parent_(nullptr),
+Property::Property(const char* name, LockPlace lockPlace)
+    : lock_(lockPlace),
+      parent_(nullptr),
       name_(strdupUsingNew(name != nullptr ? name : "")),
       readOnly_(false),
       manual_(nullptr),

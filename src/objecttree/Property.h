@@ -26,7 +26,9 @@ public:
     // does not ask for more (getValueTextSize).
     static constexpr unsigned int kValueTextSize = 2048;
 
-    explicit Property(const char* name);
+    // A property whose lock stands in one of the lock orders gives it its
+    // place there.
+    explicit Property(const char* name, LockPlace lockPlace = LockPlace::none);
     // Neither detaches from the node nor from mirrors: both let go first.
     virtual ~Property();
     Property(const Property&) = delete;

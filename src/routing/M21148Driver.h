@@ -104,6 +104,6 @@ private:
     // False once a page write failed: the chip may hold any page then, so
     // the next selection writes the page register whatever it names.
     bool pageKnown_ = true;
-    RecursiveMutex mutex_;
+    RecursiveMutex mutex_{LockPlace::chipDriver};
     unsigned char swing_[OUTPUT_COUNT];
 };

@@ -229,7 +229,7 @@ private:
 
     std::unique_ptr<Layer> layer_;
     // Recursive: a transaction's own steps and the status refresh re-enter it.
-    mutable RecursiveMutex mutex_;
+    mutable RecursiveMutex mutex_{LockPlace::crosspoint};
     unsigned short inputs_;
     unsigned short outputs_;
     std::vector<std::unique_ptr<PhysicalPort>> ports_;

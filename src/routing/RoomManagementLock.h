@@ -2,26 +2,13 @@
 
 #include "runtime/RecursiveMutex.h"
 
-#include <atomic>
-#include <thread>
-
 // A recursive mutex that knows which thread holds it, so that code relying
-// on its caller holding the lock can check it instead of trusting a comment.
+// on its caller holding the lock can check it instead of trusting a comment,
+// and that stands first in a switch's lock order.
 class RoomManagementLock : public RecursiveMutex
 {
 public:
-    RoomManagementLock() = default;
-    ~RoomManagementLock() override = default;
-
-    int lock() override;
-    int unlock() override;
-
-    bool isHeldByCurrentThread() const;
-
-private:
-    std::atomic<std::thread::id> owner_{};
-    // Changed only by the owner.
-    unsigned depth_ = 0;
+    RoomManagementLock() : RecursiveMutex(LockPlace::switching) {}
 };
 
 // The routing engine's switching lock: every switching command of every room

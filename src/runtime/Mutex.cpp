@@ -1,11 +1,13 @@
 #include "runtime/Mutex.h"
 
-Mutex::Mutex()
+#include "runtime/LockCheck.h"
+
+Mutex::Mutex(LockPlace place) : place_(place)
 {
     pthread_mutex_init(&mutex_, nullptr);
 }
 
-Mutex::Mutex(Spinning)
+Mutex::Mutex(Spinning, LockPlace place) : place_(place)
 {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
@@ -23,9 +25,11 @@ Mutex::~Mutex()
 
 int Mutex::lock()
 {
+    LockCheck::willTake(place_);
     const int result = pthread_mutex_lock(&mutex_);
     if (result == 0) {
         owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        LockCheck::taken(place_, this);
     }
     return result;
 }
@@ -34,6 +38,7 @@ int Mutex::unlock()
 {
     // Cleared before the release, so the next owner never sees this thread.
     if (isHeldByCurrentThread()) {
+        LockCheck::released(place_, this);
         owner_.store(std::thread::id(), std::memory_order_relaxed);
     }
     return pthread_mutex_unlock(&mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Lock.h"
+#include "runtime/LockPlace.h"
 
 #include <pthread.h>
 
@@ -8,18 +9,19 @@
 #include <thread>
 
 // Non-recursive: a second lock() by the owner blocks for good. It knows its
-// owner, so code can assert that a lock its caller must hold is held.
+// owner, so code can assert that a lock its caller must hold is held. One
+// made with a place in the lock orders is checked against them (LockCheck).
 class Mutex : public Lock
 {
 public:
-    Mutex();
+    explicit Mutex(LockPlace place = LockPlace::none);
     // Spinning: a thread that finds it locked tries again for a while
     // before it sleeps, for a lock held for a few instructions by threads
     // on other CPUs, whose sleep and wake-up would cost more than the wait.
     struct Spinning
     {
     };
-    explicit Mutex(Spinning);
+    explicit Mutex(Spinning, LockPlace place = LockPlace::none);
     ~Mutex() override;
 
     int lock() override;
@@ -31,4 +33,5 @@ public:
 private:
     pthread_mutex_t mutex_;
     std::atomic<std::thread::id> owner_{};
+    const LockPlace place_;
 };

@@ -1,12 +1,14 @@
 #include "runtime/RecursiveMutex.h"
 
+#include "runtime/LockCheck.h"
+
 #include <cerrno>
 
 // A plain mutex under an owner and a depth of our own: locking again is
 // then a count on the owner's side, not a second trip into the mutex (the
 // tree's locks nest: a node's, then its property's, which a value read
 // takes twice).
-RecursiveMutex::RecursiveMutex()
+RecursiveMutex::RecursiveMutex(LockPlace place) : place_(place)
 {
     pthread_mutex_init(&mutex_, nullptr);
 }
@@ -24,10 +26,12 @@ int RecursiveMutex::lock()
         ++depth_;
         return 0;
     }
+    LockCheck::willTake(place_);
     const int result = pthread_mutex_lock(&mutex_);
     if (result == 0) {
         owner_.store(self, std::memory_order_relaxed);
         depth_ = 1;
+        LockCheck::taken(place_, this);
     }
     return result;
 }
@@ -43,6 +47,7 @@ int RecursiveMutex::unlock()
     }
     // The owner is cleared before the release, so the next owner never
     // sees this thread.
+    LockCheck::released(place_, this);
     owner_.store(std::thread::id(), std::memory_order_relaxed);
     return pthread_mutex_unlock(&mutex_);
 }

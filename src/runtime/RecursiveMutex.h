@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/Lock.h"
+#include "runtime/LockPlace.h"
 
 #include <pthread.h>
 
@@ -8,11 +9,13 @@
 #include <thread>
 
 // The owner may lock again and must unlock as often. It knows its owner, so
-// code can assert that a lock its caller must hold is held.
+// code can assert that a lock its caller must hold is held. One made with a
+// place in the lock orders is checked against them when first taken
+// (LockCheck); taking it again is no wait, so it is not checked again.
 class RecursiveMutex : public Lock
 {
 public:
-    RecursiveMutex();
+    explicit RecursiveMutex(LockPlace place = LockPlace::none);
     ~RecursiveMutex() override;
 
     int lock() override;
@@ -26,4 +29,5 @@ private:
     std::atomic<std::thread::id> owner_{};
     // Changed only by the owner while it holds the mutex.
     unsigned int depth_ = 0;
+    const LockPlace place_;
 };

@@ -120,7 +120,7 @@ private:
     std::vector<TaskMap::value_type> takeEndedTasks();
     void reap(const std::vector<TaskMap::value_type>& ended);
 
-    mutable RecursiveMutex mutex_;
+    mutable RecursiveMutex mutex_{LockPlace::updateManager};
     const std::string packageFolderPath_;
     const std::string versionFilePath_;
     const std::string boardsFolderPath_;

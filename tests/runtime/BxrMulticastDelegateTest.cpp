@@ -67,6 +67,8 @@ TEST(BxrDelegateTest, SingleDelegateCallsItsMemberWithCopiedCallbacks)
 {
     struct Manager
     {
+        // By value as the delegate's signature has it: the callback is copied.
+        // NOLINTNEXTLINE(performance-unnecessary-value-param)
         void getProperty(int device, const std::string& name, std::function<void(int)> done)
         {
             last = std::to_string(device) + " " + name;
@@ -76,6 +78,8 @@ TEST(BxrDelegateTest, SingleDelegateCallsItsMemberWithCopiedCallbacks)
     } manager;
     using GetDelegate = bxr::Delegate<void(int, const std::string&, std::function<void(int)>)>;
     GetDelegate bound = GetDelegate::create<Manager, &Manager::getProperty>(&manager);
+    // The copy is what is called.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     GetDelegate copy(bound);
 
     int answer = 0;

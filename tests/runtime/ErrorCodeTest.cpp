@@ -121,7 +121,8 @@ TEST_F(ErrorCodeTest, CopyHandsTheDutyToTheCopy)
 {
     ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckUnread);
     ErrorCode a(6);
-    ErrorCode b(a);  // a is clear now; only b must be read
+    // a is clear now; only b must be read.
+    ErrorCode b(a);  // NOLINT(performance-unnecessary-copy-initialization): the copy is tested
     EXPECT_EQ(6u, b.getLastError());
 
     ErrorCode c(7);
@@ -140,6 +141,8 @@ TEST_F(ErrorCodeTest, SelfAssignmentKeepsTheDuty)
     ErrorCode& alias = a;
     a = alias;
     ErrorCode::setGlobalCheckingLevel(ErrorCode::CheckUnhandled);
+    // The copy itself is what stops the process.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
     EXPECT_DEATH({ ErrorCode b(a); }, "ErrorCode not checked and an unhandled error is in it");
     a.hasError();
 }

@@ -72,6 +72,8 @@ TEST(JsonFieldGetterTest, FirstErrorOfAChainIsTheOneReported)
     JsonFieldGetter missing = JsonFieldGetter(document).fromObject("x");
     EXPECT_EQ(missing.error(), code(JsonFieldGetterError::MissingRequiredField));
     // "a" would be a type error, but the chain already failed.
+    // fromObject is for rvalues only.
+    // NOLINTNEXTLINE(performance-move-const-arg)
     auto result = std::move(missing).fromObject("a").getInt("b");
     EXPECT_EQ(result.error(), code(JsonFieldGetterError::MissingRequiredField));
 }

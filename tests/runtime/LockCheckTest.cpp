@@ -93,6 +93,72 @@ TEST(LockCheckDeathTest, StopsOnALockThatIsNotHeldOrHeldTooEarly)
         "Lock held against the lock order: the test's lock");
 }
 
+// Two locks of the orders, the first placed before the second.
+struct PlacedPair
+{
+    const char* name;
+    LockPlace earlier;
+    LockPlace later;
+};
+
+const PlacedPair kPlacedPairs[] = {
+    {"machine, then link", LockPlace::boardMachine, LockPlace::boardLink},
+    {"roommgm_lock, then crosspoint", LockPlace::switching, LockPlace::crosspoint},
+    {"chip driver, then SPI controller", LockPlace::chipDriver, LockPlace::spiController},
+    {"EDID management, then handler", LockPlace::edidManagement, LockPlace::edidHandler},
+};
+
+TEST(LockOrderTest, PlacedLocksTakenInTheirOrderPass)
+{
+    for (const PlacedPair& pair : kPlacedPairs) {
+        SCOPED_TRACE(pair.name);
+        RecursiveMutex earlier(pair.earlier);
+        Mutex later(pair.later);
+        Mutex unplaced;
+        LockGuard first(earlier);
+        LockGuard second(later);
+        // Taking the first again is no wait: it is not checked again.
+        LockGuard again(earlier);
+        LockGuard third(unplaced);
+    }
+}
+
+TEST(LockOrderTest, LocksOfOnePlaceAndReleasedLocksDoNotCount)
+{
+    Mutex machineA(LockPlace::boardMachine);
+    Mutex machineB(LockPlace::boardMachine);
+    Mutex stream(LockPlace::boardStream);
+    {
+        LockGuard a(machineA);
+        LockGuard b(machineB);
+    }
+    // Released out of the order they were taken in: whichever entry were
+    // left behind, the machine could not be taken after them.
+    Mutex link(LockPlace::boardLink);
+    link.lock();
+    stream.lock();
+    link.unlock();
+    stream.unlock();
+    LockGuard again(machineA);
+}
+
+TEST(LockOrderDeathTest, AnEarlierLockTakenUnderALaterOneStopsTheProcessNamingBoth)
+{
+    ASSERT_TRUE(LockCheck::isEnabled());
+    for (const PlacedPair& pair : kPlacedPairs) {
+        SCOPED_TRACE(pair.name);
+        EXPECT_DEATH(
+            {
+                Mutex earlier(pair.earlier);
+                RecursiveMutex later(pair.later);
+                LockGuard second(later);
+                LockGuard first(earlier);
+            },
+            std::string("Lock taken against the lock order: ") + lockPlaceName(pair.earlier) +
+                ", while " + lockPlaceName(pair.later) + " is held");
+    }
+}
+
 TEST(LockCheckTest, ChecksNothingWhenSwitchedOff)
 {
     Mutex lock;

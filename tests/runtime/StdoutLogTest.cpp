@@ -55,6 +55,7 @@ TEST_F(StdoutLogTest, LinesOfConcurrentThreadsNeverInterleave)
     constexpr int kLines = 200;
     ::testing::internal::CaptureStdout();
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&log, t] {
             for (int i = 0; i < kLines; ++i) {

@@ -3,6 +3,7 @@
 // EEPROM images and settings from one run to the next.
 #include "PlatformChoice.h"
 
+#include "runtime/LockCheck.h"
 #include "runtime/SystemClock.h"
 #include "runtime/SystemRoot.h"
 #include "runtime/hw/TerminalIo.h"
@@ -29,6 +30,9 @@ sim::SimChassis& simulatedChassis()
 
 bool selectPlatform(PlatformFrame frame)
 {
+    // The simulated programs serve the tests: they check the lock orders as
+    // the test programs do.
+    LockCheck::setEnabled(true);
     if (!sim::Sandbox::layOut(sim::Sandbox::chosenDirectory())) {
         return false;
     }

@@ -12,10 +12,11 @@ constexpr unsigned kMaxTransfers = ((1u << _IOC_SIZEBITS) - 1) / sizeof(spi_ioc_
 
 }  // namespace
 
-LinuxSpiBus::LinuxSpiBus() : mutex_(std::make_shared<RecursiveMutex>()) {}
+LinuxSpiBus::LinuxSpiBus() : mutex_(std::make_shared<RecursiveMutex>(LockPlace::spiController)) {}
 
 LinuxSpiBus::LinuxSpiBus(std::shared_ptr<RecursiveMutex> controllerLock)
-    : mutex_(controllerLock ? std::move(controllerLock) : std::make_shared<RecursiveMutex>())
+    : mutex_(controllerLock ? std::move(controllerLock)
+                            : std::make_shared<RecursiveMutex>(LockPlace::spiController))
 {}
 
 void LinuxSpiBus::lock()
