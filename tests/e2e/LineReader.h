@@ -17,12 +17,12 @@ public:
     // With no time, only what has come.
     bool next(std::string* line, int timeoutMs = Bx3Client::kReplyPatienceMs)
     {
-        using Clock = std::chrono::steady_clock;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        using LineClock = std::chrono::steady_clock;
+        const auto deadline = LineClock::now() + std::chrono::milliseconds(timeoutMs);
         size_t end;
         while ((end = text_.find("\r\n")) == std::string::npos) {
             const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - LineClock::now());
             // The peer's wait needs a millisecond left to look at all.
             const std::string more = peer_.receiveUntil(
                 "\r\n", static_cast<int>(std::max<long long>(kLookMs, left.count())));

@@ -123,7 +123,7 @@ TEST_F(M21148ChipTest, ASwitchIsWrittenIntoPageThreeAndTakenOverOnTheRisingEdge)
     CrosspointHardwareInterface* router = board_->getCrosspointHardwareInterface();
     markLog();
     router->connect(1, 2);
-    router->commit();
+    EXPECT_TRUE(router->commit().empty());
     const Lines expected = {
         "spidev3.0 mode 1 W BF C0 | W C0",  "spidev3.2 mode 3 - 1",
         "spidev3.0 mode 1 W 85 CB | W 80",  "spidev3.2 mode 3 - 1",
@@ -145,7 +145,7 @@ TEST_F(M21148ChipTest, ASwitchIsWrittenIntoPageThreeAndTakenOverOnTheRisingEdge)
     router->disconnect(0, 2);
     line_->clear().ignoreErrorCheck();
     EXPECT_EQ(chips_[0]->activeInput(23), 46);
-    router->commit();
+    EXPECT_TRUE(router->commit().empty());
     EXPECT_EQ(chips_[0]->registerAt(3, 23), 63);
     EXPECT_EQ(chips_[1]->activeInput(22), 63);
 }
@@ -173,7 +173,8 @@ TEST_F(M21148ChipTest, AFailedPageSelectIsSelectedAgainOnTheNextAccess)
     chassis_->faults().set("/dev/spidev3.0", sim::FaultKind::error, 1);
     markLog();
     router->connect(1, 2);
-    router->commit();
+    // The red plane's connection went nowhere: the output is refused.
+    EXPECT_FALSE(router->commit().empty());
     const Lines chip0 = newLinesOf("spidev3.0");
     EXPECT_EQ(chip0, (Lines{"spidev3.0 mode 1 ERROR", "spidev3.0 mode 1 W BF C0 | W C0",
                             "spidev3.0 mode 1 W 85 8B | W C0"}));
