@@ -39,11 +39,10 @@ int FileDescriptorReadWrite::write(const void* data, unsigned int length)
     return static_cast<int>(::write(getRawFileDescriptor(), data, length));
 }
 
+// The steps look at the descriptor themselves: a stream that another thread
+// may close checks it under its own lock there, never unlocked here.
 int FileDescriptorReadWrite::readAll(void* buffer, unsigned int length)
 {
-    if (!isValid()) {
-        return -1;
-    }
     auto* bytes = static_cast<unsigned char*>(buffer);
     return transferAll(length,
                        [&](unsigned int done) { return read(bytes + done, length - done); });
@@ -51,9 +50,6 @@ int FileDescriptorReadWrite::readAll(void* buffer, unsigned int length)
 
 int FileDescriptorReadWrite::writeAll(const void* data, unsigned int length)
 {
-    if (!isValid()) {
-        return -1;
-    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     return transferAll(length,
                        [&](unsigned int done) { return write(bytes + done, length - done); });

@@ -79,10 +79,21 @@ public:
     }
     std::size_t accepted() const { return accepted_.load(); }
 
-    std::string answer;
+    // Changed while the server runs: under the mutex.
+    void setAnswer(const std::string& text)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        answer_ = text;
+    }
     std::atomic<bool> release{true};
 
 private:
+    std::string currentAnswer() const
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return answer_;
+    }
+
     void serve()
     {
         while (!stop_) {
@@ -98,9 +109,10 @@ private:
             Connection connection;
             bool answered = false;
             for (;;) {
-                if (!answered && !answer.empty() &&
-                    connection.received.find("\r\n") != std::string::npos && release) {
-                    answered = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) > 0;
+                const std::string reply = answered ? std::string() : currentAnswer();
+                if (!reply.empty() && connection.received.find("\r\n") != std::string::npos &&
+                    release) {
+                    answered = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) > 0;
                 }
                 pollfd data{fd, POLLIN, 0};
                 if (::poll(&data, 1, 10) <= 0) {
@@ -128,6 +140,7 @@ private:
     std::atomic<std::size_t> accepted_{0};
     mutable std::mutex mutex_;
     std::vector<Connection> done_;
+    std::string answer_;
     std::thread thread_;
 };
 
@@ -176,7 +189,7 @@ TEST_F(Bx3GpioTest, ClearWaitsForTheAnswerAndReadsAtMostTenBytes)
 {
     LineServer server(ns_);
     ASSERT_TRUE(server.isListening());
-    server.answer = "pw /SYS/IB1/DEBUG.reset=false\r\n";
+    server.setAnswer("pw /SYS/IB1/DEBUG.reset=false\r\n");
     server.release = false;
     Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns_.getPath());
 
@@ -217,7 +230,7 @@ TEST_F(Bx3GpioTest, AClearTheServerRefusesIsNotDriven)
     ASSERT_TRUE(server.isListening());
     Bx3Gpio pin(IpV4Address(kBoard), "/SYS/IB1/DEBUG.reset", ns_.getPath());
     for (const auto& c : cases) {
-        server.answer = c.answer;
+        server.setAnswer(c.answer);
         EXPECT_EQ(onOwnThread([&] { return pin.clear(); }), c.expected) << c.answer;
     }
 }
