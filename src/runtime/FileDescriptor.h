@@ -2,8 +2,12 @@
 
 #include <sys/select.h>
 
+#include <atomic>
+
 // Owns one POSIX descriptor (-1 = none) and closes it when destroyed.
-// Results follow POSIX: -1 with errno as the system call left it.
+// Results follow POSIX: -1 with errno as the system call left it. The number
+// is atomic: a stream that one thread closes is often still looked at by
+// another (whose I/O the stream's own lock then keeps off a reused number).
 class FileDescriptor
 {
 public:
@@ -24,16 +28,16 @@ public:
     int fdClear(fd_set* set) const;
     bool fdIsSet(fd_set* set) const;
 
-    void setToInvalid() { fd_ = -1; }
-    bool isValid() const { return fd_ >= 0; }
-    int getRawFileDescriptor() const { return fd_; }
+    void setToInvalid() { fd_.store(-1, std::memory_order_relaxed); }
+    bool isValid() const { return getRawFileDescriptor() >= 0; }
+    int getRawFileDescriptor() const { return fd_.load(std::memory_order_relaxed); }
     [[nodiscard]] int makeNonblocking() const;
 
 protected:
-    void setRawFileDescriptor(int fd) { fd_ = fd; }
+    void setRawFileDescriptor(int fd) { fd_.store(fd, std::memory_order_relaxed); }
 
 private:
-    bool fitsInSet() const { return fd_ >= 0 && fd_ < FD_SETSIZE; }
+    static bool fitsInSet(int fd) { return fd >= 0 && fd < FD_SETSIZE; }
 
-    int fd_ = -1;
+    std::atomic<int> fd_{-1};
 };
