@@ -699,7 +699,10 @@ const Chassis kExtender = {
     "Extender",
     "",
     {"seat OB3 OB ZARN-VYR-4OB 2401-0301 73418806 v1.4.0b17"},
-    {{"GET /SYS/OB3/AVXPORT1.Connected", "pr /SYS/OB3/AVXPORT1.Connected=true"}},
+    // The remote chip too: its settings are pulled once it is seen, and a
+    // fault then would keep it from being connected.
+    {{"GET /SYS/OB3/AVXPORT1.Connected", "pr /SYS/OB3/AVXPORT1.Connected=true"},
+     {"GET /SYS/OB3/AVXPORT1.RemoteConnected", "pr /SYS/OB3/AVXPORT1.RemoteConnected=true"}},
     {},
     {
         // The methods answer at once; CmdResult tells how the chip
