@@ -253,9 +253,6 @@ BoardCommand* MountedDevice::sendCommandSync(BX3OperationType operation, NodePat
             command->setErrorCode(BX3_NOT_EXISTS);
         }
     }
-    if (command->getErrorCode() == BX3_OK && Bx3ClientCommand::isClientCommand(operation)) {
-        subscriptionHandler_->handleSubscriptions(subscriptionPath(*command), operation);
-    }
     return command.release();
 }
 

@@ -182,7 +182,6 @@ void BxrAvahiClient::publishGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
-    assertPollLockHeld();
     LockGuard guard(mutex_);
     if (!group->isConfigured()) {
         addEntryGroup(group).ignoreErrorCheck();  // refused only twice; the flag prevents it
@@ -194,7 +193,6 @@ void BxrAvahiClient::suppressGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
-    assertPollLockHeld();
     LockGuard guard(mutex_);
     if (group->isConfigured()) {
         removeEntryGroup(group).ignoreErrorCheck();  // the flag says it is listed
@@ -250,7 +248,6 @@ ErrorCode BxrAvahiClient::addEntryGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
-    assertPollLockHeld();
     LockGuard guard(mutex_);
     if (std::find(groups_.begin(), groups_.end(), group) != groups_.end()) {
         return ErrorCode(2);
@@ -266,7 +263,6 @@ ErrorCode BxrAvahiClient::removeEntryGroup(BxrAvahiClientEntryGroup* group)
 {
     assertInitialised();
     PollLock poll(this);
-    assertPollLockHeld();
     LockGuard guard(mutex_);
     auto found = std::find(groups_.begin(), groups_.end(), group);
     if (found == groups_.end()) {

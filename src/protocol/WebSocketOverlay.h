@@ -14,7 +14,6 @@ public:
     // The next byte of the line (not its end); false once the bytes can no
     // longer become a request line.
     bool feed(unsigned char c);
-    bool isPossible() const { return part_ != Part::None; }
     // The bytes so far are a whole request line.
     bool isWhole() const { return part_ == Part::Minor && seen_; }
 

@@ -93,16 +93,14 @@ Bx3ErrorCodes_t PhysicalCrosspoint::performCommands(OperationList& operations)
     }
     const bool carried = pushOrUndo();
     if (!carried) {
-        // Undone: what succeeded did not happen, and its texts stay.
+        // Undone: what succeeded did not happen, and its texts stay. The
+        // operations' copies lead what the undo itself performed.
+        size_t copy = first;
         for (PhysicalCrosspointOperation& operation : operations) {
             if (operation.result == BX3_OK) {
                 operation.result = BX3_INTERNAL_ERROR;
             }
-        }
-        for (size_t i = first; i < first + operations.size() && i < performed_.size(); ++i) {
-            if (performed_[i].result == BX3_OK) {
-                performed_[i].result = BX3_INTERNAL_ERROR;
-            }
+            performed_[copy++].result = operation.result;
         }
     }
     updateLogicalLevel();
@@ -134,16 +132,15 @@ bool PhysicalCrosspoint::pushOrUndo()
     return false;
 }
 
-bool PhysicalCrosspoint::pushKeepingWhatWasTaken()
+void PhysicalCrosspoint::pushKeepingWhatWasTaken()
 {
     layer_->performChanges();
     const std::vector<uint16_t> refused = layer_->getRefusedDestinations();
-    if (refused.empty()) {
-        return true;
+    if (!refused.empty()) {
+        // A copy: showing them starts the layer's transaction again.
+        const std::vector<change_entry_t> changes = layer_->getChangeList();
+        showNotCarried(refused, changes);
     }
-    const std::vector<change_entry_t> changes = layer_->getChangeList();
-    showNotCarried(refused, changes);
-    return false;
 }
 
 void PhysicalCrosspoint::undo()
@@ -682,7 +679,8 @@ void PhysicalCrosspoint::generateDefaultCrosspointState()
             (void)connect(input, output, false);
         }
     }
-    (void)pushKeepingWhatWasTaken();  // what the hardware refused is shown so
+    // What the hardware refuses at start is shown carrying nothing.
+    pushKeepingWhatWasTaken();
     updateLogicalLevel();
     endTransaction();
 }
@@ -710,7 +708,7 @@ bool PhysicalCrosspoint::load()
     applyStoredConnections(name);
     // What the hardware refuses is shown not carried; the rows stay until
     // the next command stores the state.
-    (void)pushKeepingWhatWasTaken();
+    pushKeepingWhatWasTaken();
     updateLogicalLevel();
     endTransaction();
     return true;
@@ -842,7 +840,7 @@ bool PhysicalCrosspoint::reload(unsigned short first, unsigned short last)
     }
     // No command waits on a reload: a route the hardware refuses now is
     // logged and shown without its source, and the rooms learn it.
-    (void)pushKeepingWhatWasTaken();
+    pushKeepingWhatWasTaken();
     endTransaction();
     if (!pendingChanges_.empty()) {
         updateLogicalLevel();

@@ -207,8 +207,8 @@ private:
     bool pushOrUndo();
     // The layer's push for the start-up state and a reload, where there is
     // no state before to go back to: a destination the hardware refused is
-    // shown carrying nothing, the rest stays. False when it refused.
-    bool pushKeepingWhatWasTaken();
+    // shown carrying nothing, the rest stays.
+    void pushKeepingWhatWasTaken();
     void undo();
     void restartLayerTransaction();
     // Stages for the destination of a change what it carries in the state

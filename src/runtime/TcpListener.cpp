@@ -67,8 +67,9 @@ TcpStream* TcpListener::acceptConnection()
     if (fd < 0) {
         return nullptr;
     }
-    // Every stream is watched through select(): one it cannot watch would
-    // hold a client slot and never be read.
+    // The tunnel watches its streams through select(), where one it cannot
+    // watch would never be read; the BX3 server's epoll could, but a number
+    // that high means the process is short of descriptors anyway.
     if (fd >= FD_SETSIZE) {
         ::close(fd);
         return nullptr;

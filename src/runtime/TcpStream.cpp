@@ -58,24 +58,26 @@ unsigned int TcpStream::getAvailableDataLength() const
     return static_cast<unsigned int>(available);
 }
 
-bool TcpStream::isClosed() const
+int TcpStream::tcpState() const
 {
     tcp_info info;
     socklen_t length = sizeof info;
     if (::getsockopt(getRawFileDescriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
-        return true;
+        return -1;
     }
-    return info.tcpi_state == TCP_CLOSE || info.tcpi_state == TCP_CLOSE_WAIT;
+    return info.tcpi_state;
+}
+
+bool TcpStream::isClosed() const
+{
+    const int state = tcpState();
+    return state < 0 || state == TCP_CLOSE || state == TCP_CLOSE_WAIT;
 }
 
 bool TcpStream::isOver() const
 {
-    tcp_info info;
-    socklen_t length = sizeof info;
-    if (::getsockopt(getRawFileDescriptor(), IPPROTO_TCP, TCP_INFO, &info, &length) != 0) {
-        return true;
-    }
-    return info.tcpi_state == TCP_CLOSE;
+    const int state = tcpState();
+    return state < 0 || state == TCP_CLOSE;
 }
 
 bool TcpStream::hasError() const

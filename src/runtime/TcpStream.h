@@ -43,4 +43,8 @@ public:
 
 protected:
     SocketAddress peer_;
+
+private:
+    // The connection's TCP_INFO state, -1 when it cannot be read.
+    int tcpState() const;
 };
