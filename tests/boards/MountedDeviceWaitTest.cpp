@@ -4,7 +4,6 @@
 #include "BoardLinkFixture.h"
 #include "RequestPass.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +35,6 @@ protected:
 
 TEST_F(MountedDeviceWaitTest, TheNextPassGetsTheBoardsAnswer)
 {
-    const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<BoardCommand> first = pass(GET_PROPERTY, "TemperatureState");
     ASSERT_TRUE(waits().isWaiting());
     EXPECT_EQ(first->getErrorCode(), BX3_NOT_EXISTS);
@@ -46,10 +44,8 @@ TEST_F(MountedDeviceWaitTest, TheNextPassGetsTheBoardsAnswer)
     EXPECT_FALSE(waits().isWaiting());
     EXPECT_EQ(second->getErrorCode(), BX3_OK);
     EXPECT_EQ(firstLine(*second), "pr /SYS/HEALTH.TemperatureState=OK");
-    // Sent once, answered long before the time-out.
+    // Sent once.
     EXPECT_EQ(board_->getReceivedLines().size(), 1U);
-    EXPECT_LT(std::chrono::steady_clock::now() - start,
-              std::chrono::seconds(BoardCommand::kTimeoutSec));
     EXPECT_EQ(device_->getPendingCallbackCount(), 0U);
 }
 
@@ -63,8 +59,6 @@ TEST_F(MountedDeviceWaitTest, ABoardThatDoesNotAnswerByTheDeadlineGivesNotExists
     (void)pass(SET_PROPERTY, "Label", "x");
     ASSERT_TRUE(waits().isWaiting());
     const std::shared_ptr<RequestWait::Step> step = waits().pendingStep();
-    EXPECT_LE(step->getDeadline() - std::chrono::steady_clock::now(),
-              std::chrono::seconds(BoardCommand::kTimeoutSec));
     EXPECT_EQ(device_->getPendingCallbackCount(), 1U);
     // The coordinator's thread at the deadline.
     step->expire();

@@ -424,18 +424,27 @@ public:
     // Finishes the step the last request waits for.
     void finish()
     {
-        std::shared_ptr<RequestWait::Step> step;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            step = step_;
-        }
+        const std::shared_ptr<RequestWait::Step> step = lastStep();
         ASSERT_TRUE(step);
         step->finish(std::make_shared<Text>("finished"));
+    }
+    // That step's deadline has come, as the coordinator's thread sees it.
+    void expire()
+    {
+        const std::shared_ptr<RequestWait::Step> step = lastStep();
+        ASSERT_TRUE(step);
+        step->expire();
     }
     int passes() const { return passes_.load(); }
     int expiries() const { return expiries_.load(); }
 
 private:
+    std::shared_ptr<RequestWait::Step> lastStep()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return step_;
+    }
+
     Bx3ErrorCodes_t onWait(ArgumentList*, char* result, unsigned int size)
     {
         ++passes_;

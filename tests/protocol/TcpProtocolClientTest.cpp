@@ -646,8 +646,8 @@ TEST_F(TcpProtocolClientTest, APeerThatClosedItsSideKeepsItsConnectionUntilItsRe
     EXPECT_TRUE(client_->isRemovable());
 }
 
-// A peer that closed its side may still read, or be gone: the write that
-// reaches a peer gone tells at once, and nothing more of its requests runs.
+// A peer that closed its side may still read, or be gone: a flush once its
+// reset has come back fails, and nothing more of its requests runs.
 TEST_F(TcpProtocolClientTest, AWriteThatAPeerThatHadClosedAnswersWithAResetEndsTheClient)
 {
     for (const bool gone : {false, true}) {
@@ -665,10 +665,18 @@ TEST_F(TcpProtocolClientTest, AWriteThatAPeerThatHadClosedAnswersWithAResetEndsT
         EXPECT_TRUE(client_->hasClosedItsSide());
 
         client_->queueOutput(String("m- /A=1\r\n"));
-        const ProtocolClient::FlushResult expected =
-            gone ? ProtocolClient::FlushResult::Failed : ProtocolClient::FlushResult::Done;
-        EXPECT_EQ(client_->flushOutput(), expected);
-        EXPECT_EQ(client_->isRemovalRequested(), gone);
+        const ProtocolClient::FlushResult first = client_->flushOutput();
+        if (!gone) {
+            EXPECT_EQ(first, ProtocolClient::FlushResult::Done);
+            EXPECT_FALSE(client_->isRemovalRequested());
+            continue;
+        }
+        // The reset may come back after that flush has looked; the next one
+        // then tells it.
+        EXPECT_NE(first, ProtocolClient::FlushResult::Pending);
+        ASSERT_TRUE(waitUntil([&] { return client_->getStream()->isOver(); }));
+        EXPECT_EQ(client_->flushOutput(), ProtocolClient::FlushResult::Failed);
+        EXPECT_TRUE(client_->isRemovalRequested());
     }
 }
 

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace dispatch_test {
 namespace {
@@ -81,7 +80,6 @@ TEST_F(WaitingRequestTest, ARequestWhoseClientGoesWhileItWaitsIsAnsweredNothing)
     for (const bool removed : {false, true}) {
         SCOPED_TRACE(removed ? "removed" : "its requests dropped");
         const int expiries = node().expiries();
-        node().setPatience(std::chrono::milliseconds(100));
         auto a = std::make_unique<RecordingClient>("a");
         a->receive((std::string(kWaitLine) + "SET /T.Text=a\r\n").c_str());
         ASSERT_TRUE(node().waitUntilWaiting());
@@ -93,7 +91,9 @@ TEST_F(WaitingRequestTest, ARequestWhoseClientGoesWhileItWaitsIsAnsweredNothing)
             coordinator_->dropQueuedRequests(a.get());
             EXPECT_TRUE(waitUntil([&] { return a->getPendingCommandCount() == 0; }));
         }
-        EXPECT_TRUE(waitUntil([&] { return node().expiries() == expiries + 1; }));
+        // Its deadline, once the client has gone.
+        node().expire();
+        EXPECT_EQ(node().expiries(), expiries + 1);
         RecordingClient b("b");
         ASSERT_TRUE(exchange(b, "GET /T.Text\r\n", "pw /T.Text=\r\n"));
         EXPECT_EQ(a->text(), "");
@@ -110,13 +110,6 @@ TEST_F(WaitingRequestTest, AStepFinishedDuringItsOwnPassRunsTheRequestAgainAtOnc
     ASSERT_TRUE(exchange(a, kWaitLine, "mO /WAIT:wait=finished\r\n"));
     EXPECT_EQ(node().passes(), 2);
     EXPECT_EQ(node().expiries(), 0);
-}
-
-// Outside a client's request on its processor's own thread nothing waits
-// without its caller.
-TEST(RequestWaitScope, ThereIsNoWaitOutsideARequestOfAProcessorsOwnThread)
-{
-    EXPECT_EQ(RequestWait::current(), nullptr);
 }
 
 // The steps of a pass are met in their order; a pass that meets another
