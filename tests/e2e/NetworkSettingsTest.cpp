@@ -143,22 +143,45 @@ protected:
             }
         });
     }
-    // The bytes waiting in the remote IP listener's socket, -1 when it is
-    // not found.
-    long listenerQueue() const
+    // The remote IP listener's socket as the daemon's network sees it (-1
+    // for what is not found): the bytes waiting in its queue, the datagrams
+    // it dropped, and the datagrams the network's sockets have read.
+    struct ListenerSocket
     {
-        std::ifstream in("/proc/" + std::to_string(core_.pid()) + "/net/udp");
+        long queued = -1;
+        long dropped = -1;
+        long read = -1;
+    };
+    ListenerSocket listenerSocket() const
+    {
+        const std::string net = "/proc/" + std::to_string(core_.pid()) + "/net/";
+        ListenerSocket counts;
+        std::ifstream in(net + "udp");
         std::string line;
         std::getline(in, line);  // the heading
         while (std::getline(in, line)) {
+            // "  sl  local_address rem_address   st tx_queue:rx_queue ... drops"
             std::istringstream fields(line);
             std::string slot, local, remote, state, queues;
             if (fields >> slot >> local >> remote >> state >> queues && local.size() > 5 &&
                 local.compare(local.size() - 5, 5, ":922D") == 0) {
-                return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+                counts.queued = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+                std::string last;
+                for (std::string field; fields >> field;) {
+                    last = field;
+                }
+                counts.dropped = std::stol(last);
             }
         }
-        return -1;
+        // "Udp: InDatagrams ..." once with the names, once with the counts.
+        std::ifstream snmp(net + "snmp");
+        while (std::getline(snmp, line)) {
+            if (line.rfind("Udp: ", 0) == 0 && line.find("InDatagrams") == std::string::npos) {
+                std::istringstream fields(line.substr(5));
+                fields >> counts.read;
+            }
+        }
+        return counts;
     }
     size_t networkRestarts() const
     {
@@ -461,10 +484,19 @@ TEST_F(NetworkSettingsTest, TheRemoteIpListenerCannotBeBlindedLoopedOrTurnedOnIt
     // Far more than the socket queues, none with the signature.
     const Bytes wrong =
         datagram(0, mac, {192, 168, 0, 66, 255, 255, 255, 0, 0, 0, 0, 0}, kSignature ^ 0x01000000);
-    core_.userNetwork().runInside([&] { sendEach({wrong}, 3000); });
-    EXPECT_TRUE(
-        awaitCondition("the listener's queue read empty", [&] { return listenerQueue() == 0; }))
-        << listenerQueue() << " bytes";
+    constexpr int kFlood = 3000;
+    const ListenerSocket unflooded = listenerSocket();
+    core_.userNetwork().runInside([&] { sendEach({wrong}, kFlood); });
+    // The flood reached the socket (seen queued, dropped for a full queue, or
+    // most of it read already), and then it is gone.
+    EXPECT_TRUE(awaitCondition("the flood in the listener's socket", [&] {
+        const ListenerSocket now = listenerSocket();
+        return now.queued > 0 || now.dropped > unflooded.dropped ||
+               now.read - unflooded.read >= kFlood / 2;
+    }));
+    EXPECT_TRUE(awaitCondition("the listener's queue read empty",
+                               [&] { return listenerSocket().queued == 0; }))
+        << listenerSocket().queued << " bytes";
     sendFromUserNetwork(0, mac, {192, 168, 0, 60, 255, 255, 255, 0, 0, 0, 0, 0});
     EXPECT_TRUE(
         settingsBecome("DHCP=OFF\nIPADDR=192.168.0.60\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n"));
@@ -475,11 +507,19 @@ TEST_F(NetworkSettingsTest, TheRemoteIpListenerCannotBeBlindedLoopedOrTurnedOnIt
     for (uint8_t host = 100; host < 150; ++host) {
         burst.push_back(datagram(0, mac, {192, 168, 0, host, 255, 255, 255, 0, 0, 0, 0, 0}));
     }
-    core_.userNetwork().runInside([&] { sendEach(burst); });
+    std::chrono::steady_clock::duration span{};
+    core_.userNetwork().runInside([&] {
+        const auto start = std::chrono::steady_clock::now();
+        sendEach(burst);
+        span = std::chrono::steady_clock::now() - start;
+    });
     EXPECT_TRUE(
         settingsBecome("DHCP=OFF\nIPADDR=192.168.0.149\nNETMASK=255.255.255.0\nGATEWAY=0.0.0.0\n"));
-    // A turn a second; fifty at once take one or two.
-    EXPECT_LE(networkRestarts() - before, 3u);
+    // A turn a second: the turns the burst took to send, the one it began in
+    // and the one that read its last datagram.
+    const auto turns = std::chrono::ceil<std::chrono::seconds>(span).count() + 2;
+    EXPECT_LE(networkRestarts() - before, static_cast<size_t>(turns))
+        << "the burst took " << std::chrono::duration<double>(span).count() << " s";
     EXPECT_TRUE(waitForReply("GET /MANAGEMENT/NETWORK.IpAddress",
                              "pr /MANAGEMENT/NETWORK.IpAddress=192.168.0.149"));
 

@@ -5,13 +5,16 @@
 #include "DaemonSession.h"
 #include "LineReader.h"
 
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -23,8 +26,9 @@ using Clock = std::chrono::steady_clock;
 // waits for a board.
 constexpr int kSlowBoardMs = 4000;
 // Another controller's requests answered while one waits: before, none
-// (one, when it came before the wait began).
-constexpr int kAnsweredMeanwhile = 3;
+// (one, when it came before the wait began). Two, not more: a beep is short,
+// and a slow machine answers only a few in it.
+constexpr int kAnsweredMeanwhile = 2;
 
 class WaitingRequestsTest : public DaemonSession
 {
@@ -128,21 +132,36 @@ TEST_P(HungUpBacklogTest, TheRequestsOfAControllerThatHungUpAreNotRun)
     while (reader.next(&line) && line.rfind(label, 0) != 0) {
     }
     ASSERT_EQ(line, label + "backlog0");
+    sockaddr_in local = {};
+    socklen_t length = sizeof local;
+    ASSERT_EQ(getsockname(busy->fd(), reinterpret_cast<sockaddr*>(&local), &length), 0);
     if (readsFirst) {
         // What came so far is read: the close is a plain one, and the
-        // daemon's next write to it fails.
-        while (reader.next(&line, 0)) {
+        // daemon's next write to it fails. Only what the socket holds now:
+        // reading on while replies keep coming would wait out the backlog.
+        int held = 0;
+        ASSERT_EQ(ioctl(busy->fd(), FIONREAD, &held), 0);
+        std::vector<char> bytes(static_cast<size_t>(held));
+        for (size_t got = 0; got < bytes.size();) {
+            const ssize_t part = recv(busy->fd(), bytes.data() + got, bytes.size() - got, 0);
+            ASSERT_GT(part, 0);
+            got += static_cast<size_t>(part);
         }
         busy->close();
     } else {
         // Unread replies: the close resets the connection.
         busy->close();
     }
+    // The daemon lets the connection go on its own thread; once it has, no
+    // request of it is in work or still to come.
+    ASSERT_TRUE(
+        core_.awaitLogged("Connection close 127.0.0.1:" + std::to_string(ntohs(local.sin_port))));
+    // Had the backlog been run on, the connection would have been let go
+    // only after its last request.
+    EXPECT_NE(client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel"),
+              label + "backlog" + std::to_string(kPairs - 1));
 
     EXPECT_EQ(client_->ask("SET /MANAGEMENT/LABEL.DeviceLabel=after"), label + "after");
-    // Long enough for several of the backlog's pairs to run, had they been
-    // left: nothing is to happen.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel"), label + "after");
 }
 

@@ -257,18 +257,30 @@ protected:
     static void sendFrom(const TestNetworkNamespace& from, const char* address, const Bytes& bytes,
                          int times = 1)
     {
+        sendEachFrom(from, address, std::vector<Bytes>(static_cast<size_t>(times), bytes));
+    }
+    // The datagrams in their order, from one socket: how long the sending
+    // took.
+    static std::chrono::steady_clock::duration sendEachFrom(const TestNetworkNamespace& from,
+                                                            const char* address,
+                                                            const std::vector<Bytes>& datagrams)
+    {
+        std::chrono::steady_clock::duration span{};
         from.runInside([&] {
             const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
             sockaddr_in target = {};
             target.sin_family = AF_INET;
             target.sin_port = htons(RemoteIpListener::kPort);
             inet_pton(AF_INET, address, &target.sin_addr);
-            for (int i = 0; i < times; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            for (const Bytes& bytes : datagrams) {
                 sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target),
                        sizeof(target));
             }
+            span = std::chrono::steady_clock::now() - start;
             close(fd);
         });
+        return span;
     }
 
     // What the configurator was given once it was given something.
@@ -475,28 +487,50 @@ TEST_F(RemoteIpListenerNamespaceTest, JoinsWithoutADefaultRouteAndLogsWhoChanged
     }
 }
 
-// Where the listener's socket is: its bytes waiting in the queue, from
-// /proc of a thread in the controller's network (-1 when it is not found).
-long queuedBytes(const TestNetworkNamespace& network)
+// The listener's socket as the controller's network sees it, from /proc of
+// a thread in it (-1 for what is not found): the bytes waiting in its
+// queue, the datagrams it dropped, and the datagrams the network's sockets
+// have read.
+struct SocketCounts
+{
+    long queued = -1;
+    long dropped = -1;
+    long read = -1;
+};
+
+SocketCounts listenerSocket(const TestNetworkNamespace& network)
 {
     char port[8];
     std::snprintf(port, sizeof(port), ":%04X", RemoteIpListener::kPort);
-    long queued = -1;
+    SocketCounts counts;
     network.runInside([&] {
         std::ifstream table("/proc/thread-self/net/udp");
         std::string line;
         std::getline(table, line);  // the heading
         while (std::getline(table, line)) {
-            // "  sl  local_address rem_address   st tx_queue:rx_queue ..."
+            // "  sl  local_address rem_address   st tx_queue:rx_queue ... drops"
             std::istringstream fields(line);
             std::string slot, local, remote, state, queues;
             if (fields >> slot >> local >> remote >> state >> queues && local.size() > 5 &&
                 local.compare(local.size() - 5, 5, port) == 0) {
-                queued = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+                counts.queued = std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+                std::string last;
+                for (std::string field; fields >> field;) {
+                    last = field;
+                }
+                counts.dropped = std::stol(last);
+            }
+        }
+        // "Udp: InDatagrams ..." once with the names, once with the counts.
+        std::ifstream snmp("/proc/thread-self/net/snmp");
+        while (std::getline(snmp, line)) {
+            if (line.rfind("Udp: ", 0) == 0 && line.find("InDatagrams") == std::string::npos) {
+                std::istringstream fields(line.substr(5));
+                fields >> counts.read;
             }
         }
     });
-    return queued;
+    return counts;
 }
 
 // Wrong datagrams cost a read each and nothing more: a flood of them (far
@@ -510,9 +544,18 @@ TEST_F(RemoteIpListenerNamespaceTest, AFloodOfWrongDatagramsHidesNoValidOne)
     ASSERT_NO_FATAL_FAILURE(initAndStart(&listener, controller()));
 
     const Bytes mac = controllerMac();
-    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature ^ 1, 0, mac, kStatic), 3000);
-    EXPECT_TRUE(waitUntil([&] { return queuedBytes(controller()) == 0; }))
-        << queuedBytes(controller()) << " bytes still queued";
+    constexpr int kFlood = 3000;
+    const SocketCounts before = listenerSocket(controller());
+    sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature ^ 1, 0, mac, kStatic), kFlood);
+    // The flood reached the socket (seen queued, dropped for a full queue,
+    // or most of it read already), and then it is gone.
+    EXPECT_TRUE(waitUntil([&] {
+        const SocketCounts now = listenerSocket(controller());
+        return now.queued > 0 || now.dropped > before.dropped ||
+               now.read - before.read >= kFlood / 2;
+    })) << "the flood never reached the listener's socket";
+    EXPECT_TRUE(waitUntil([&] { return listenerSocket(controller()).queued == 0; }))
+        << listenerSocket(controller()).queued << " bytes still queued";
     sendFrom(user(), RemoteIpListener::kGroup, datagram(kSignature, 0, mac, kStatic));
     const std::vector<Settings> received = applied();
     listener.stop();
@@ -534,20 +577,24 @@ TEST_F(RemoteIpListenerNamespaceTest, ABurstOfValidDatagramsAppliesTheNewestOnce
     const Bytes mac = controllerMac();
     constexpr uint8_t kFirst = 100;
     constexpr int kBurst = 50;
+    std::vector<Bytes> burst;
     for (int i = 0; i < kBurst; ++i) {
-        sendFrom(user(), RemoteIpListener::kGroup,
-                 datagram(kSignature, 0, mac,
-                          {192, 168, 0, static_cast<uint8_t>(kFirst + i), 255, 255, 255, 0, 0, 0, 0,
-                           0}));
+        burst.push_back(datagram(
+            kSignature, 0, mac,
+            {192, 168, 0, static_cast<uint8_t>(kFirst + i), 255, 255, 255, 0, 0, 0, 0, 0}));
     }
+    const auto span = sendEachFrom(user(), RemoteIpListener::kGroup, burst);
     const Settings last = settings(false, "192.168.0.149", "255.255.255.0", "0.0.0.0");
     EXPECT_TRUE(waitUntil([&] {
         const std::vector<Settings> so = configurator_.appliedSoFar();
         return !so.empty() && so.back() == last;
     }));
     listener.stop();
-    // The fifty came within a turn or two of a second.
-    EXPECT_LE(configurator_.appliedSoFar().size(), 3u);
+    // At most one a turn of a second: the turns the burst took to send, the
+    // one it began in and the one that read its last datagram.
+    const auto turns = std::chrono::ceil<std::chrono::seconds>(span).count() + 2;
+    EXPECT_LE(configurator_.appliedSoFar().size(), static_cast<size_t>(turns))
+        << "the burst took " << std::chrono::duration<double>(span).count() << " s";
 }
 
 // A process on the controller sending to usr0's own address: its datagram
