@@ -204,7 +204,10 @@ TEST_F(CoordinatorTest, RequestsOfTwoClientsRunOneAfterTheOtherInTheirOrder)
     }
     EXPECT_TRUE(a.waitForText(expectedA)) << a.text();
     EXPECT_TRUE(b.waitForText(expectedB)) << b.text();
-    EXPECT_EQ(a.getPendingCommandCount(), 0);
+    // A request counts until its message is given back, which may come
+    // after its reply was read.
+    EXPECT_TRUE(waitUntil([&] { return a.getPendingCommandCount() == 0; }))
+        << a.getPendingCommandCount();
 }
 
 TEST_F(CoordinatorTest, RemovedClientsQueuedRequestsNeverRunAndItsSubscriptionsAreGone)
