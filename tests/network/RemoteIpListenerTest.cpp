@@ -578,6 +578,7 @@ TEST_F(RemoteIpListenerNamespaceTest, ABurstOfValidDatagramsAppliesTheNewestOnce
     constexpr uint8_t kFirst = 100;
     constexpr int kBurst = 50;
     std::vector<Bytes> burst;
+    burst.reserve(kBurst);
     for (int i = 0; i < kBurst; ++i) {
         burst.push_back(datagram(
             kSignature, 0, mac,
