@@ -48,7 +48,7 @@ CommandProcessor::CommandProcessor(const char* name)
       heldFor_(nullptr),
       noticesFollow_(nullptr),
       parked_(nullptr),
-      spinUs_(std::thread::hardware_concurrency() > 1 ? kSpinBeforeSleep.count() : 0)
+      spinBudget_(spinBudget())
 {}
 
 CommandProcessor::~CommandProcessor()
@@ -103,7 +103,7 @@ void CommandProcessor::main()
         if (turnOver) {
             // A client that had one request in its turn likely waits for
             // its answer to send the next (see sleep).
-            spinFirst_ = turn_.requests <= 1 && spinUs_ > 0;
+            spinFirst_ = turn_.requests <= 1 && spinBudget_.count() > 0;
             // The coordinator takes what of the turn did not start, and
             // hands over more of it or the next client's.
             if (MessageCoordinatorInterface* coordinator = getCoordinator()) {
@@ -312,11 +312,7 @@ void CommandProcessor::sleep(std::unique_lock<std::mutex>& guard, const timespec
         // woken more than a request (an interrupt between the CPUs, the
         // scheduler): a request that comes within a round trip is taken
         // without.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs_);
-        while (wakeups_.load(std::memory_order_relaxed) == seen &&
-               std::chrono::steady_clock::now() < until) {
-            relax();
-        }
+        spinWhile(spinBudget_, [&] { return wakeups_.load(std::memory_order_relaxed) == seen; });
     }
     if (wakeups_.load() == seen) {
         sleeping_.store(true);
@@ -326,6 +322,12 @@ void CommandProcessor::sleep(std::unique_lock<std::mutex>& guard, const timespec
         sleeping_.store(false);
     }
     guard.lock();
+}
+
+std::chrono::microseconds CommandProcessor::spinBudget()
+{
+    return std::thread::hardware_concurrency() > 1 ? kSpinBeforeSleep
+                                                   : std::chrono::microseconds::zero();
 }
 
 void CommandProcessor::relax()

@@ -119,8 +119,19 @@ public:
     // after a turn of one request (a client that waits for each answer),
     // on a machine of more than one CPU.
     static constexpr std::chrono::microseconds kSpinBeforeSleep{50};
-    // One step of a wait that spins: the CPU's hint that it is one.
-    static void relax();
+    // What a thread about to sleep may spin first: kSpinBeforeSleep, none
+    // on one CPU (what it waits for could not run meanwhile).
+    static std::chrono::microseconds spinBudget();
+    // Looks again while `goOn` holds, for at most `budget`, telling the CPU
+    // that it spins.
+    template <typename GoOn>
+    static void spinWhile(std::chrono::microseconds budget, GoOn goOn)
+    {
+        const auto until = std::chrono::steady_clock::now() + budget;
+        while (goOn() && std::chrono::steady_clock::now() < until) {
+            relax();
+        }
+    }
     // On the processor's thread, while the reply is handed over: change
     // notices held back for the reply's client follow it at once, so the
     // reply may wait for them in the transport and leave in their write.
@@ -169,6 +180,8 @@ private:
     void sleep(std::unique_lock<std::mutex>& guard, const timespec* timeout, bool spin);
     // After the queue or the stop flag changed (the lock may be held).
     void wakeUp();
+    // One step of a wait that spins: the CPU's hint that it is one.
+    static void relax();
     // With queueLock held: releases the output held for a client whose
     // request is not next; the lock is released meanwhile.
     void releaseHeldOutput(std::unique_lock<std::mutex>& guard);
@@ -203,7 +216,6 @@ private:
     // Changed by every wakeUp(); the thread sleeps on it.
     alignas(64) std::atomic<std::uint32_t> wakeups_{0};
     std::atomic<bool> sleeping_{false};
-    // Only on the processor's thread: 0 on one CPU.
-    const long long spinUs_;
+    const std::chrono::microseconds spinBudget_;
     bool spinFirst_ = false;
 };

@@ -24,7 +24,6 @@
 #include <cerrno>
 #include <csignal>
 #include <set>
-#include <thread>
 
 namespace {
 constexpr const char* kTag = "MC";
@@ -103,8 +102,7 @@ MessageCoordinator::MessageCoordinator()
       pool_(new CommandProcessorPool(this)),
       waiting_(false),
       workQueued_(false),
-      spinUs_(std::thread::hardware_concurrency() > 1 ? CommandProcessor::kSpinBeforeSleep.count()
-                                                      : 0),
+      spinBudget_(CommandProcessor::spinBudget()),
       prioState_(false),
       nextDeadline_(RequestWait::Clock::time_point::max().time_since_epoch().count())
 {
@@ -313,16 +311,14 @@ void MessageCoordinator::waitForMessages()
             }
         }
     }
-    if (wrotePass_ && spinUs_ > 0) {
+    if (wrotePass_ && spinBudget_.count() > 0) {
         // A batch's write left by a processor (leaveFlushToThread) is
         // likely followed by the next one: taken without a signal, which
         // would cost the processor more than the write it hands over.
         wrotePass_ = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(spinUs_);
-        while (!workQueued_.load(std::memory_order_relaxed) && !stopping_.load() &&
-               std::chrono::steady_clock::now() < until) {
-            CommandProcessor::relax();
-        }
+        CommandProcessor::spinWhile(spinBudget_, [this] {
+            return !workQueued_.load(std::memory_order_relaxed) && !stopping_.load();
+        });
     }
     waiting_.store(true);
     if (workQueued_.exchange(false) || stopping_.load()) {
@@ -571,10 +567,7 @@ bool MessageCoordinator::endTurn(CommandProcessor* processor)
     ProtocolMessage* parked = processor->takeParkedRequest();
     if (!turn.open) {
         // Requests queued with the processor directly: no turn to end.
-        if (parked != nullptr) {
-            keepUntilDue(parked->getWaits()->pendingStep());
-            parked->dropUnanswered();
-        }
+        letParkedGo(parked, false);
         return true;
     }
     std::deque<ProtocolMessage*> rest = processor->takeRestOfTurn();
@@ -586,10 +579,7 @@ bool MessageCoordinator::endTurn(CommandProcessor* processor)
         for (ProtocolMessage* message : rest) {
             message->dispose();
         }
-        if (parked != nullptr) {
-            keepUntilDue(parked->getWaits()->pendingStep());
-            parked->dispose();
-        }
+        letParkedGo(parked, true);
         turn.open = false;
         turn.client = nullptr;
         return true;
@@ -608,8 +598,7 @@ bool MessageCoordinator::endTurn(CommandProcessor* processor)
     if (parked != nullptr) {
         const std::shared_ptr<Step>& step = parked->getWaits()->pendingStep();
         if (dropped) {
-            keepUntilDue(step);
-            parked->dropUnanswered();
+            letParkedGo(parked, false);
         } else if (step->park(parked)) {
             requests.parked = parked;
             keepUntilDue(step);
@@ -630,6 +619,19 @@ bool MessageCoordinator::endTurn(CommandProcessor* processor)
     // Behind every client that waits already.
     queueTurn(client, requests);
     return true;
+}
+
+void MessageCoordinator::letParkedGo(ProtocolMessage* parked, bool clientGone)
+{
+    if (parked == nullptr) {
+        return;
+    }
+    keepUntilDue(parked->getWaits()->pendingStep());
+    if (clientGone) {
+        parked->dispose();
+    } else {
+        parked->dropUnanswered();
+    }
 }
 
 void MessageCoordinator::keepUntilDue(const std::shared_ptr<Step>& step)

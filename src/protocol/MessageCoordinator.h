@@ -216,6 +216,10 @@ private:
     // With requestQueueMutex held: the parked request's step, which is not
     // finished, is kept until its deadline, so that its expiry runs.
     void keepUntilDue(const std::shared_ptr<Step>& step);
+    // With requestQueueMutex held: a request whose pass ended waiting, but
+    // which is not to be parked, goes unanswered (only disposed of when its
+    // client is gone); what its step started ends at its deadline.
+    void letParkedGo(ProtocolMessage* parked, bool clientGone);
     // With requestQueueMutex held: the client's parked request goes
     // unanswered; what it waits for ends at its deadline.
     void abandonParked(ClientRequests& requests);
@@ -311,9 +315,9 @@ private:
     std::atomic<bool> waiting_;
     std::atomic<bool> workQueued_;
     // The thread's own: the last pass wrote to a client; it looks for more
-    // work for spinUs_ (0 on one CPU) before it sleeps.
+    // work for spinBudget_ (none on one CPU) before it sleeps.
     bool wrotePass_ = false;
-    const long long spinUs_;
+    const std::chrono::microseconds spinBudget_;
     std::atomic<unsigned int> idleWaitMs_{kSelectTimeoutMs};
     std::atomic<long long> turnTimeUs_{kTurnTime.count()};
 
