@@ -74,7 +74,6 @@ void TcpClientList::watch(TcpClientHandler* client)
     const int error = errno;
     CpuLog::getLog()->log(Log::Error, kClientListTag, static_cast<unsigned int>(error),
                           "Cannot watch a client connection: %s", std::strerror(error));
-    client->noteHangUp();
     noteGone(client);
 }
 
@@ -112,7 +111,6 @@ void TcpClientList::handleReady(TcpClientHandler* client, uint32_t events)
             noteHangUp(client);
             return;
         case TcpClientHandler::Input::Lost:
-            client->noteHangUp();
             noteGone(client);
             return;
         case TcpClientHandler::Input::Taken:
@@ -138,6 +136,8 @@ void TcpClientList::noteHangUp(TcpClientHandler* client)
 
 void TcpClientList::noteGone(TcpClientHandler* client)
 {
+    // Its end is known: nothing is watched for any more.
+    client->noteHangUp();
     epoll_->remove(client->getStream());
     client->connectionLost();
 }

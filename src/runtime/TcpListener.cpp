@@ -83,12 +83,11 @@ TcpStream* TcpListener::acceptConnection()
     return stream;
 }
 
-void TcpListener::rejectConnection()
+void TcpListener::reset(std::unique_ptr<TcpStream> stream)
 {
-    TcpStream* stream = acceptConnection();
-    if (stream != nullptr) {
-        // Without the option the refused peer gets an orderly close instead of a reset.
+    if (stream) {
+        // Should the option be refused, the peer gets an orderly close
+        // instead; refused it is all the same.
         (void)stream->setNoLingerSocketOption();
-        delete stream;
     }
 }

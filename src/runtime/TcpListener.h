@@ -2,6 +2,8 @@
 
 #include "runtime/FileDescriptor.h"
 
+#include <memory>
+
 class TcpStream;
 
 // A listening TCP socket on all addresses of one port, optionally inside
@@ -21,8 +23,9 @@ public:
     // The accepted connection with the default options applied, owned by
     // the caller; null when accepting or the options failed.
     TcpStream* acceptConnection();
-    // Accepts the pending connection and resets it at once.
-    void rejectConnection();
+    // Closes an accepted connection with a reset: a refused peer is told
+    // at once, and the kernel keeps nothing for it.
+    static void reset(std::unique_ptr<TcpStream> stream);
 
     // The bound port (the one the kernel chose when 0 was asked for).
     unsigned short getPort() const { return port_; }

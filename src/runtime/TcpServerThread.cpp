@@ -85,7 +85,13 @@ void TcpServerThread::main()
             Epoll::Events events = epoll_.wait(waitTimeoutMs_);
             for (auto entry = events.current(); entry.first != nullptr;
                  events.step(), entry = events.current()) {
-                ready_.push_back(entry);
+                if (entry.first == &wakeUp_) {
+                    unsigned long long count = 0;
+                    // Only empties the counter.
+                    (void)wakeUp_.read(&count);
+                } else {
+                    ready_.push_back(entry);
+                }
             }
             if (events.failed()) {
                 handleSelectorError();
@@ -108,13 +114,6 @@ void TcpServerThread::main()
 
 void TcpServerThread::handleEvents()
 {
-    for (const auto& entry : ready_) {
-        if (entry.first == &wakeUp_) {
-            unsigned long long count = 0;
-            // Only empties the counter.
-            (void)wakeUp_.read(&count);
-        }
-    }
     for (TcpServerHandler& handler : handlers_) {
         const bool pending = std::any_of(ready_.begin(), ready_.end(), [&](const auto& entry) {
             return entry.first == handler.acceptor;
@@ -135,9 +134,7 @@ void TcpServerThread::acceptOne(TcpServerHandler& handler)
     const TcpAdmission admission = handler.clients->admits(*stream->getRemoteAddress());
     if (admission != TcpAdmission::Admitted) {
         handler.acceptor->connectionRefused(*stream, admission);
-        // Without the option the refused peer gets an orderly close instead
-        // of a reset; refused it is all the same.
-        (void)stream->setNoLingerSocketOption();
+        TcpListener::reset(std::move(stream));
         return;
     }
     TcpClientHandler* client = handler.acceptor->getNewClient(stream.release());

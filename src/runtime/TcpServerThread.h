@@ -72,5 +72,5 @@ private:
     std::list<TcpServerHandler> handlers_;
     EventFile wakeUp_;
     // What the last wait found ready; only the server thread uses it.
-    std::vector<std::pair<FileDescriptor*, uint32_t>> ready_;
+    TcpClientList::Ready ready_;
 };

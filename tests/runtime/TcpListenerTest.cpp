@@ -55,13 +55,13 @@ TEST(TcpListener, AcceptsWithTheDefaultOptionsAndCloseOnExec)
     EXPECT_STREQ(buffer, "hello");
 }
 
-TEST(TcpListener, RejectResetsTheConnection)
+TEST(TcpListener, ResetClosesAnAcceptedConnectionWithAReset)
 {
     TcpListener listener;
     ASSERT_EQ(listener.open(0, nullptr), 0);
     TcpTestPeer peer;
     ASSERT_TRUE(peer.connectTo(listener.getPort()));
-    listener.rejectConnection();
+    TcpListener::reset(std::unique_ptr<TcpStream>(listener.acceptConnection()));
     bool reset = false;
     ASSERT_TRUE(peer.waitForEnd(&reset));
     EXPECT_TRUE(reset);
