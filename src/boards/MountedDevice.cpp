@@ -210,6 +210,12 @@ bool MountedDevice::sendCommand(BoardCommandBase* command)
     return true;
 }
 
+std::shared_ptr<TcpStream> MountedDevice::openLink() const
+{
+    std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
+    return stream && !stream->isClosed() ? stream : nullptr;
+}
+
 BoardCommand* MountedDevice::sendCommandSync(BX3OperationType operation, NodePath* path,
                                              String name, String value)
 {
@@ -222,8 +228,8 @@ BoardCommand* MountedDevice::sendCommandSync(BX3OperationType operation, NodePat
     auto command = std::make_unique<SyncBoardCommand>(
         &bx3ResponseParser, &bx3CommandGenerator, takeSignature(), operation, path, name, value);
     const bool send = isSubscriptionCommandSendRequired(*command);
-    std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
-    if (!stream || stream->isClosed()) {
+    const std::shared_ptr<TcpStream> stream = openLink();
+    if (!stream) {
         command->setErrorCode(BX3_NOT_EXISTS);
         return command.release();
     }
@@ -261,8 +267,7 @@ BoardCommand* MountedDevice::sendClientSubscription(BX3OperationType operation, 
 {
     auto answer = std::make_unique<SyncBoardCommand>(
         &bx3ResponseParser, &bx3CommandGenerator, kUnsentSignature, operation, path, name, value);
-    std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
-    if (!stream || stream->isClosed()) {
+    if (!openLink()) {
         answer->setErrorCode(BX3_NOT_EXISTS);
         return answer.release();
     }
@@ -318,8 +323,7 @@ BoardCommand* MountedDevice::sendForWaitingRequest(RequestWait& waits, BX3Operat
     // Not found, in vain either way: an earlier step of this pass waits,
     // or the board is gone.
     answer->setErrorCode(BX3_NOT_EXISTS);
-    std::shared_ptr<TcpStream> stream = device_ != nullptr ? device_->getTcpStream() : nullptr;
-    if (waits.isWaiting() || !stream || stream->isClosed()) {
+    if (waits.isWaiting() || !openLink()) {
         return answer.release();
     }
     auto sent = std::make_unique<WaitedCommand>(this, operation, path, name, value);

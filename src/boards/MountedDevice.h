@@ -187,6 +187,8 @@ private:
     void updateSubcriber(SubscriptionListenerBase* listener, const std::string& path);
     [[nodiscard]] bool synchronous(BX3OperationType operation, const char* node, const char* name,
                                    const char* value, String* out);
+    // The board's link, when it is there and not closed; null else.
+    std::shared_ptr<TcpStream> openLink() const;
     // sendCommandSync of a client's OPEN or CLOSE.
     BoardCommand* sendClientSubscription(BX3OperationType operation, NodePath* path,
                                          const String& name, const String& value);
