@@ -7,24 +7,25 @@
 #include <string>
 #include <thread>
 
-bool ZarnSystemdAccess::reload(const char* unit)
+bool ZarnSystemdAccess::reload(const char* unit, std::chrono::milliseconds timeout)
 {
     ExternalProcess process;
-    const bool ran = process.run(kSystemctl, "systemctl", "reload", "--quiet", unit) == 0 &&
-                     process.waitForExit() == 0;
-    const int status = ran ? process.getLastExitStatus() : -1;
-    if (status != 0) {
-        logFailure((std::string("reload --quiet ") + unit).c_str(), status);
-    }
-    return status == 0;
+    const bool started = process.run(kSystemctl, "systemctl", "reload", "--quiet", unit) == 0;
+    return waitFor(process, started, std::string("reload --quiet ") + unit, timeout);
 }
 
 bool ZarnSystemdAccess::runAndWait(const char* verb, const char* unit,
                                    std::chrono::milliseconds timeout)
 {
-    const std::string command = std::string(verb) + " " + unit;
     ExternalProcess process;
-    if (process.run(kSystemctl, "systemctl", verb, unit) != 0) {
+    const bool started = process.run(kSystemctl, "systemctl", verb, unit) == 0;
+    return waitFor(process, started, std::string(verb) + " " + unit, timeout);
+}
+
+bool ZarnSystemdAccess::waitFor(ExternalProcess& process, bool started, const std::string& command,
+                                std::chrono::milliseconds timeout)
+{
+    if (!started) {
         logFailure(command.c_str(), -1);
         return false;
     }

@@ -13,13 +13,13 @@ class ZarnSystemdAccess
 public:
     static constexpr const char* kSystemctl = "/bin/systemctl";
 
-    // "systemctl reload --quiet <unit>", waited for; true on exit status 0.
-    static bool reload(const char* unit);
-
     // Beyond systemd's own 90 s for a unit to start: a command still
     // running then hangs, and is stopped.
     static constexpr std::chrono::milliseconds kCommandTimeout{120000};
     static constexpr std::chrono::milliseconds kPollInterval{20};
+
+    // "systemctl reload --quiet <unit>", waited for as runAndWait does.
+    static bool reload(const char* unit, std::chrono::milliseconds timeout = kCommandTimeout);
 
     // "systemctl <verb> <unit>", waited for up to timeout; true on exit
     // status 0. One still running then is killed and logged: false.
@@ -32,6 +32,12 @@ public:
     static bool startInBackground(ExternalProcess& process, const char* verb, const char* unit);
 
     static void logFailure(const char* command, int status);
+
+private:
+    // The started command's end, up to timeout; one still running then is
+    // killed. Failures are logged with the command's arguments.
+    static bool waitFor(ExternalProcess& process, bool started, const std::string& command,
+                        std::chrono::milliseconds timeout);
 };
 
 // One "systemctl <verb> <unit>" run in the background and reaped by poll(),

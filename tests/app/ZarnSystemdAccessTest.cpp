@@ -59,13 +59,17 @@ TEST(ZarnSystemdAccess, ACommandThatHangsIsStoppedAtItsTimeOutAndFails)
     // exec: the stand-in's shell becomes the hanging program, which the
     // kill then ends.
     installStandIn(ZarnSystemdAccess::kSystemctl, "exec sleep 60");
-    EXPECT_FALSE(
-        ZarnSystemdAccess::runAndWait("restart", "network", std::chrono::milliseconds(100)));
+    const std::chrono::milliseconds shortly(100);
+    EXPECT_FALSE(ZarnSystemdAccess::runAndWait("restart", "network", shortly));
     EXPECT_EQ(log.count("systemctl restart network did not end within 100 ms: stopped"), 1);
+    // A reload, asked inside a client's request, is stopped the same way.
+    EXPECT_FALSE(ZarnSystemdAccess::reload("lighttpd", shortly));
+    EXPECT_EQ(log.count("systemctl reload --quiet lighttpd did not end within 100 ms: stopped"), 1);
 
     systemctlExits(0);
-    EXPECT_TRUE(ZarnSystemdAccess::runAndWait("restart", "network",
-                                              std::chrono::milliseconds(kTestWaitSeconds * 1000)));
+    const std::chrono::milliseconds patiently(kTestWaitSeconds * 1000);
+    EXPECT_TRUE(ZarnSystemdAccess::runAndWait("restart", "network", patiently));
+    EXPECT_TRUE(ZarnSystemdAccess::reload("lighttpd", patiently));
 }
 
 }  // namespace
