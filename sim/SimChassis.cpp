@@ -356,7 +356,7 @@ SimSpiBus& SimChassis::addSpiBus(const std::string& nodePath)
         std::shared_ptr<RecursiveMutex>& controller =
             spiControllers_[LinuxSpiBus::controllerOf(nodePath)];
         if (!controller) {
-            controller = std::make_shared<RecursiveMutex>(LockPlace::spiController);
+            controller = LinuxSpiBus::newControllerLock();
         }
         bus = std::make_unique<SimSpiBus>(nodePath, controller, faults_, log_);
         deviceIo_.addNode(nodePath, std::make_shared<SpidevNode>(*bus));

@@ -1,6 +1,7 @@
 #include "sim/SimSpiBus.h"
 
 #include "runtime/LockGuard.h"
+#include "runtime/hw/LinuxSpiBus.h"
 
 #include <algorithm>
 #include <vector>
@@ -11,8 +12,7 @@ SimSpiBus::SimSpiBus(const std::string& nodePath, std::shared_ptr<RecursiveMutex
                      Faults& faults, TransactionLog& log)
     : nodePath_(nodePath),
       name_(nodePath.substr(nodePath.find_last_of('/') + 1)),
-      mutex_(controllerLock ? std::move(controllerLock)
-                            : std::make_shared<RecursiveMutex>(LockPlace::spiController)),
+      mutex_(controllerLock ? std::move(controllerLock) : LinuxSpiBus::newControllerLock()),
       faults_(faults),
       log_(log)
 {}

@@ -39,7 +39,7 @@ SpiBus* DevicePlatform::spiBus(const std::string& path, int* openResult)
         std::shared_ptr<RecursiveMutex>& controller =
             spiControllers_[LinuxSpiBus::controllerOf(path)];
         if (!controller) {
-            controller = std::make_shared<RecursiveMutex>(LockPlace::spiController);
+            controller = LinuxSpiBus::newControllerLock();
         }
         bus = std::make_unique<LinuxSpiBus>(controller);
     }

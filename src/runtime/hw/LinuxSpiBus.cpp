@@ -12,12 +12,16 @@ constexpr unsigned kMaxTransfers = ((1u << _IOC_SIZEBITS) - 1) / sizeof(spi_ioc_
 
 }  // namespace
 
-LinuxSpiBus::LinuxSpiBus() : mutex_(std::make_shared<RecursiveMutex>(LockPlace::spiController)) {}
+LinuxSpiBus::LinuxSpiBus() : mutex_(newControllerLock()) {}
 
 LinuxSpiBus::LinuxSpiBus(std::shared_ptr<RecursiveMutex> controllerLock)
-    : mutex_(controllerLock ? std::move(controllerLock)
-                            : std::make_shared<RecursiveMutex>(LockPlace::spiController))
+    : mutex_(controllerLock ? std::move(controllerLock) : newControllerLock())
 {}
+
+std::shared_ptr<RecursiveMutex> LinuxSpiBus::newControllerLock()
+{
+    return std::make_shared<RecursiveMutex>(LockPlace::spiController);
+}
 
 void LinuxSpiBus::lock()
 {

@@ -36,6 +36,8 @@ public:
     // "/dev/spidev3.1" -> "spidev3": the controller a node belongs to; the
     // node's own name when it does not follow the spidev<bus>.<cs> pattern.
     static std::string controllerOf(const std::string& path);
+    // A controller's lock, at its place in the lock order (LockCheck).
+    static std::shared_ptr<RecursiveMutex> newControllerLock();
 
 private:
     std::shared_ptr<RecursiveMutex> mutex_;
