@@ -75,8 +75,8 @@ public:
     // coordinator's queue and the transport's buffer). A client past it is
     // not reading: it is cut off before it costs the others memory. A few
     // of the largest replies (an EDID listing is 71 KB) and every change
-    // notice of a busy spell fit many times; 18 clients at most (16 TCP,
-    // serial, USB) hold 72 MiB in the worst case.
+    // notice of a busy spell fit many times; 23 clients at most (20 of BX3
+    // and the debug one over TCP, serial, USB) count 92 MiB in the worst case.
     static constexpr std::size_t kMaxUnreadBytes = 4u * 1024u * 1024u;
     // What a queued response counts beyond its text: the object that holds
     // it and its place in the queue (a reply waits as its text alone, a
