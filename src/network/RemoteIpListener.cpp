@@ -294,6 +294,9 @@ struct RemoteIpListener::Turn
     IpV4Address lastOwnSender;
     bool haveAddresses = false;
     ReachableSettings::Addresses addresses;
+    bool haveMac = false;
+    bool macRead = false;
+    uint8_t mac[kMacSize] = {};
 
     void noteDropped(Verdict verdict, const std::string& refusal, const IpV4Address& sender)
     {
@@ -457,6 +460,15 @@ bool RemoteIpListener::readMacAddress(uint8_t mac[kMacSize])
     return true;
 }
 
+const uint8_t* RemoteIpListener::macFor(Turn& turn)
+{
+    if (!turn.haveMac) {
+        turn.haveMac = true;
+        turn.macRead = readMacAddress(turn.mac);
+    }
+    return turn.macRead ? turn.mac : nullptr;
+}
+
 const ReachableSettings::Addresses& RemoteIpListener::addressesFor(Turn& turn)
 {
     if (!turn.haveAddresses) {
@@ -488,8 +500,8 @@ RemoteIpListener::Verdict RemoteIpListener::examine(const uint8_t* data, size_t 
     if (signature != signature_ || checksum(data, length - 1) != data[length - 1]) {
         return Verdict::ignored;
     }
-    uint8_t mac[kMacSize];
-    if (!readMacAddress(mac) || std::memcmp(mac, data + kMacAt, kMacSize) != 0) {
+    const uint8_t* mac = macFor(turn);
+    if (mac == nullptr || std::memcmp(mac, data + kMacAt, kMacSize) != 0) {
         return Verdict::ignored;
     }
     // A process on the controller reaches the socket through usr0's own

@@ -93,6 +93,9 @@ private:
     void applyNewest(Turn& turn);
     bool waitForWake(int timeoutMs);
     bool cameFromUserInterface(int interfaceIndex) const;
+    // The user interface's MAC, read once for the turn (a flood asks the
+    // kernel once); null when it cannot be read.
+    const uint8_t* macFor(Turn& turn);
     // The addresses of the socket's network, read once for the turn.
     const ReachableSettings::Addresses& addressesFor(Turn& turn);
     // Whether the datagram is a valid one for this controller, and the
