@@ -21,10 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The slowness of the board's answers: longer than any wait for a reply to
-// one of the other controller's requests, and below the 5 s the daemon
-// waits for a board.
-constexpr int kSlowBoardMs = 4000;
+// The slowness of the board's answers: long enough for the other controller
+// to be answered kAnsweredMeanwhile times on a loaded machine, and 2.5 s
+// short of the 5 s after which the daemon gives up on a board.
+constexpr int kSlowBoardMs = 2500;
 // Another controller's requests answered while one waits: before, none
 // (one, when it came before the wait began). Two, not more: a beep is short,
 // and a slow machine answers only a few in it.
