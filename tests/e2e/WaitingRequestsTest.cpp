@@ -4,6 +4,7 @@
 // whose controller has hung up is not run any more.
 #include "DaemonSession.h"
 #include "LineReader.h"
+#include "app/BuzzerNode.h"
 
 #include <netinet/in.h>
 #include <sys/ioctl.h>
@@ -26,8 +27,7 @@ using Clock = std::chrono::steady_clock;
 // short of the 5 s after which the daemon gives up on a board.
 constexpr int kSlowBoardMs = 2500;
 // Another controller's requests answered while one waits: before, none
-// (one, when it came before the wait began). Two, not more: a beep is short,
-// and a slow machine answers only a few in it.
+// (one, when it came before the wait began).
 constexpr int kAnsweredMeanwhile = 2;
 
 class WaitingRequestsTest : public DaemonSession
@@ -94,12 +94,21 @@ TEST_F(WaitingRequestsTest, ABeepHoldsOnlyTheControllerThatAsksIt)
     ASSERT_TRUE(beeping->isConnected());
     const auto sent = Clock::now();
     ASSERT_TRUE(beeping->send("CALL /SYS/CECU/BUZZER:beep()\r\nGET /SYS.GitHash\r\n"));
+    // Once the bell is on, the beep has begun: a GET of the other controller
+    // is answered before the beep, not after it.
+    ASSERT_TRUE(awaitCount(
+        "the bell on", [&] { return core_.transactions(on).size(); }, beeps + 1));
+    EXPECT_EQ(client_->ask("GET /SYS.GitHash"), hash);
     LineReader reader(*beeping);
     std::string line;
-    EXPECT_GE(answeredWhileWaiting(reader, &line), kAnsweredMeanwhile);
+    const bool beepAnsweredFirst = reader.next(&line, 0);
+    EXPECT_FALSE(beepAnsweredFirst) << "the beep was answered first: " << line;
     // Answered after the beep.
+    if (!beepAnsweredFirst) {
+        ASSERT_TRUE(reader.next(&line));
+    }
     EXPECT_EQ(line, "mO /SYS/CECU/BUZZER:beep=");
-    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(200));
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(BuzzerNode::kBeepMs));
     ASSERT_TRUE(reader.next(&line));
     EXPECT_EQ(line, hash);
     EXPECT_EQ(core_.transactions(on).size(), beeps + 1);
