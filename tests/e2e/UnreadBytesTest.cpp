@@ -32,8 +32,13 @@ constexpr unsigned short kDebugPort = 666;
 // The bound of the coordinator, and the most a control frame carries.
 constexpr std::size_t kMaxUnreadBytes = 4u * 1024u * 1024u;
 constexpr std::size_t kMaxControlPayload = 125;
+// The slow reader: 128 KiB a second, far below what even a slow machine's
+// daemon answers. Its reads are large ones: a closed window reopens only once
+// a segment's worth (64 KiB on loopback) is free, and the daemon's side gives
+// up on a connection whose window stayed closed for 3 s (4 KiB every 200 ms
+// lost it that way).
 constexpr std::size_t kReadEachTime = 128u * 1024u;
-constexpr std::chrono::milliseconds kReadEvery{200};
+constexpr std::chrono::milliseconds kReadEvery{1000};
 constexpr const char* kCutOff = "sends faster than it is served: cut off";
 
 class UnreadBytesTest : public DaemonSession
