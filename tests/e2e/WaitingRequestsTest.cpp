@@ -2,11 +2,11 @@
 // beep) holds only its own controller: another one is answered meanwhile,
 // and the waiting one gets its answers later, in its own order. A backlog
 // whose controller has hung up is not run any more.
+#include "DaemonPeers.h"
 #include "DaemonSession.h"
 #include "LineReader.h"
 #include "app/BuzzerNode.h"
 
-#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -141,9 +141,6 @@ TEST_P(HungUpBacklogTest, TheRequestsOfAControllerThatHungUpAreNotRun)
     while (reader.next(&line) && line.rfind(label, 0) != 0) {
     }
     ASSERT_EQ(line, label + "backlog0");
-    sockaddr_in local = {};
-    socklen_t length = sizeof local;
-    ASSERT_EQ(getsockname(busy->fd(), reinterpret_cast<sockaddr*>(&local), &length), 0);
     if (readsFirst) {
         // What came so far is read: the close is a plain one, and the
         // daemon's next write to it fails. Only what the socket holds now:
@@ -156,15 +153,10 @@ TEST_P(HungUpBacklogTest, TheRequestsOfAControllerThatHungUpAreNotRun)
             ASSERT_GT(part, 0);
             got += static_cast<size_t>(part);
         }
-        busy->close();
-    } else {
-        // Unread replies: the close resets the connection.
-        busy->close();
     }
-    // The daemon lets the connection go on its own thread; once it has, no
-    // request of it is in work or still to come.
-    ASSERT_TRUE(
-        core_.awaitLogged("Connection close 127.0.0.1:" + std::to_string(ntohs(local.sin_port))));
+    // Unread replies make the close a reset. Once the daemon has let the
+    // connection go, no request of it is in work or still to come.
+    ASSERT_TRUE(closeAndAwaitRelease(core_, *busy));
     // Had the backlog been run on, the connection would have been let go
     // only after its last request.
     EXPECT_NE(client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel"),
