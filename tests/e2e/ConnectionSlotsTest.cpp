@@ -3,20 +3,17 @@
 // (a loopback client) out nor its slots for good, while a controller that
 // sent whole lines and only listens is never let go. A first line too long
 // for any buffer is answered as BX3, an HTTP request that long gets its 400.
+#include "DaemonPeers.h"
 #include "DaemonSession.h"
-#include "support/TestNetworkNamespace.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr const char* kUsr0Address = "192.168.0.2";
 constexpr unsigned int kNetworkSlots = 16;
 constexpr const char* kPortRequest = "GET /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port";
 constexpr const char* kPortAnswer = "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107";
@@ -26,32 +23,13 @@ constexpr const char* kLabelPath = "/MANAGEMENT/LABEL.DeviceLabel";
 class ConnectionSlotsTest : public DaemonSession
 {
 protected:
-    void writeSetting(const std::string& systemPath, const std::string& text)
-    {
-        std::filesystem::create_directories(core_.sandbox() + "/etc/zarn");
-        std::ofstream(core_.sandbox() + systemPath) << text;
-    }
-    // usr0 at the address a DHCP server of the user network would lease.
-    bool addressUsr0() const
-    {
-        return runIp(
-            "/proc/" + std::to_string(core_.pid()) + "/ns/net",
-            {"addr", "replace", std::string(kUsr0Address) + "/24", "dev", CoreProcess::kInterface});
-    }
-    std::unique_ptr<TcpTestPeer> connectFromUserNetwork() const
-    {
-        auto peer = std::make_unique<TcpTestPeer>();
-        core_.userNetwork().runInside(
-            [&] { peer->connectTo(kUsr0Address, CoreProcess::kBx3Port); });
-        return peer;
-    }
     // Connections of the user network that each hold half a line; true
     // once the daemon has taken every one.
     bool holdHalfLines(std::vector<std::unique_ptr<TcpTestPeer>>* peers, unsigned int count)
     {
         const int before = core_.countLogged("Incoming connection from 192.168.0.1:", 0);
         for (unsigned int i = 0; i < count; ++i) {
-            peers->push_back(connectFromUserNetwork());
+            peers->push_back(connectFromUserNetwork(core_));
             if (!peers->back()->isConnected() || !peers->back()->send("GET /SY")) {
                 return false;
             }
@@ -64,14 +42,14 @@ protected:
 TEST_F(ConnectionSlotsTest, APeerHoldingEverySlotWithHalfLinesKeepsNeitherThePanelNorOthersOut)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_TRUE(addressUsr0());
+    ASSERT_TRUE(addressUsr0(core_));
     std::vector<std::unique_ptr<TcpTestPeer>> holders;
     ASSERT_TRUE(holdHalfLines(&holders, kNetworkSlots));
 
     // Every further peer of the network is reset, and logged once for the
     // burst, not for every try.
     for (int i = 0; i < 3; ++i) {
-        std::unique_ptr<TcpTestPeer> refused = connectFromUserNetwork();
+        std::unique_ptr<TcpTestPeer> refused = connectFromUserNetwork(core_);
         bool reset = false;
         EXPECT_TRUE(refused->waitForEnd(&reset, kPatienceMs));
         EXPECT_TRUE(reset);
@@ -87,15 +65,15 @@ TEST_F(ConnectionSlotsTest, APeerHoldingEverySlotWithHalfLinesKeepsNeitherThePan
 
 TEST_F(ConnectionSlotsTest, TheSettingCapsTheConnectionsOfOneAddress)
 {
-    writeSetting("/etc/zarn/bx3-peer-connections", "2\n");
+    writeSetting(core_, "/etc/zarn/bx3-peer-connections", "2\n");
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_TRUE(addressUsr0());
+    ASSERT_TRUE(addressUsr0(core_));
     std::vector<std::unique_ptr<Bx3Client>> controllers;
     for (int i = 0; i < 2; ++i) {
-        controllers.push_back(std::make_unique<Bx3Client>(connectFromUserNetwork()));
+        controllers.push_back(std::make_unique<Bx3Client>(connectFromUserNetwork(core_)));
         EXPECT_EQ(controllers.back()->ask(kPortRequest), kPortAnswer);
     }
-    std::unique_ptr<TcpTestPeer> third = connectFromUserNetwork();
+    std::unique_ptr<TcpTestPeer> third = connectFromUserNetwork(core_);
     bool reset = false;
     EXPECT_TRUE(third->waitForEnd(&reset, kPatienceMs));
     EXPECT_TRUE(reset);
@@ -107,20 +85,20 @@ TEST_F(ConnectionSlotsTest, TheSettingCapsTheConnectionsOfOneAddress)
 
 TEST_F(ConnectionSlotsTest, HalfLinesAreLetGoAfterTheTimeOutAndAListenerIsNot)
 {
-    writeSetting("/etc/zarn/bx3-line-timeout", "1\n");
+    writeSetting(core_, "/etc/zarn/bx3-line-timeout", "1\n");
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_TRUE(addressUsr0());
+    ASSERT_TRUE(addressUsr0(core_));
     // A controller of the network that sent whole lines and listens.
-    Bx3Client listener(connectFromUserNetwork());
+    Bx3Client listener(connectFromUserNetwork(core_));
     ASSERT_TRUE(listener.isConnected());
     ASSERT_EQ(listener.ask(std::string("OPEN ") + kLabelNode), std::string("o- ") + kLabelNode);
 
     std::vector<std::unique_ptr<TcpTestPeer>> holders;
     ASSERT_TRUE(holdHalfLines(&holders, kNetworkSlots - 3));
     // An HTTP request with bare LF line ends, and one that breaks off.
-    holders.push_back(connectFromUserNetwork());
+    holders.push_back(connectFromUserNetwork(core_));
     ASSERT_TRUE(holders.back()->send("GET /x HTTP/1.1\nHost: y\n"));
-    holders.push_back(connectFromUserNetwork());
+    holders.push_back(connectFromUserNetwork(core_));
     ASSERT_TRUE(holders.back()->send("GET /chat HTTP/1.1\r\nHost: y\r\n"));
 
     for (auto& holder : holders) {
@@ -130,7 +108,7 @@ TEST_F(ConnectionSlotsTest, HalfLinesAreLetGoAfterTheTimeOutAndAListenerIsNot)
                                   static_cast<int>(kNetworkSlots - 1)));
 
     // The slots serve the next controllers; the listener still hears.
-    Bx3Client next(connectFromUserNetwork());
+    Bx3Client next(connectFromUserNetwork(core_));
     ASSERT_TRUE(next.isConnected());
     EXPECT_EQ(next.ask(kPortRequest), kPortAnswer);
     EXPECT_EQ(client_->ask(std::string("SET ") + kLabelPath + "=Heard").rfind("pw ", 0), 0u);

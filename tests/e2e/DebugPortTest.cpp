@@ -2,31 +2,19 @@
 // bracketed answers out, no line ends either way.
 #include "Bx3Client.h"
 #include "CoreProcess.h"
+#include "DaemonPeers.h"
 #include "EventWait.h"
-#include "support/TestNetworkNamespace.h"
-#include "support/WaitUntil.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr unsigned short kDebugPort = 666;
-
 class DebugPortTest : public ::testing::Test
 {
 protected:
-    using Connect = std::function<std::unique_ptr<TcpTestPeer>()>;
-
     explicit DebugPortTest(const char* program = ZARN_CORE_PATH) : core_(program) {}
 
     void SetUp() override { startAndConnect(); }
@@ -36,21 +24,10 @@ protected:
         ASSERT_TRUE(core_.start());
         ASSERT_TRUE(core_.waitForPort(kDebugPort)) << core_.output();
         // waitForPort's probe took the one slot; its close frees it again.
-        debug_ = connectWhenFree();
+        debug_ = connectToDebugPortWhenFree(core_);
         ASSERT_TRUE(debug_ && debug_->isConnected());
     }
 
-    // The slot of a probe that went is free once the server saw the close:
-    // until then a new connection is reset.
-    std::unique_ptr<TcpTestPeer> connectWhenFree(const Connect& connect = nullptr)
-    {
-        std::unique_ptr<TcpTestPeer> peer;
-        const bool free = waitUntil([&] {
-            peer = connect ? connect() : core_.connect(kDebugPort);
-            return peer->isConnected() && ask(*peer, "{PING}") == "(PONG!)";
-        });
-        return free ? std::move(peer) : nullptr;
-    }
     // The answer to one command: everything up to its last closing bracket.
     static std::string ask(TcpTestPeer& peer, const std::string& command,
                            const std::string& last = ")")
@@ -120,7 +97,7 @@ TEST_F(DebugPortTest, ASecondClientIsResetWhileTheFirstStaysServed)
 
     // Once the first goes, the slot is free for the next.
     debug_.reset();
-    std::unique_ptr<TcpTestPeer> next = connectWhenFree();
+    std::unique_ptr<TcpTestPeer> next = connectToDebugPortWhenFree(core_);
     ASSERT_TRUE(next && next->isConnected());
     EXPECT_EQ(ask(*next, "{I}"), "(I:ZARN)");
 }
@@ -132,89 +109,57 @@ TEST_F(DebugPortTest, ASecondClientIsResetWhileTheFirstStaysServed)
 class DebugPortAccessTest : public DebugPortTest
 {
 protected:
-    static constexpr const char* kUsr0Address = "192.168.0.2";
-
     void SetUp() override {}
-
-    void writeSetting(const std::string& systemPath, const std::string& text)
-    {
-        std::filesystem::create_directories(core_.sandbox() + "/etc/zarn");
-        std::ofstream(core_.sandbox() + systemPath) << text;
-    }
-    std::string coreNamespace() const { return "/proc/" + std::to_string(core_.pid()) + "/ns/net"; }
-    // usr0 at the address a DHCP server of the user network would lease.
-    bool addressUsr0() const
-    {
-        return runIp(coreNamespace(), {"addr", "replace", std::string(kUsr0Address) + "/24", "dev",
-                                       CoreProcess::kInterface});
-    }
-    // A connection from the configuration tool's host at the far end of usr0.
-    std::unique_ptr<TcpTestPeer> connectFromUserNetwork(unsigned short port) const
-    {
-        auto peer = std::make_unique<TcpTestPeer>();
-        core_.userNetwork().runInside([&] { peer->connectTo(kUsr0Address, port); });
-        return peer;
-    }
-    // Closes the connection and waits until the daemon has let it go, so
-    // that the one slot is free for the next.
-    void closeAndAwaitRelease(std::unique_ptr<TcpTestPeer>& peer)
-    {
-        sockaddr_in local = {};
-        socklen_t length = sizeof local;
-        ASSERT_EQ(getsockname(peer->fd(), reinterpret_cast<sockaddr*>(&local), &length), 0);
-        peer.reset();
-        EXPECT_TRUE(core_.awaitLogged("Connection close 127.0.0.1:" +
-                                      std::to_string(ntohs(local.sin_port))));
-    }
 };
 
 TEST_F(DebugPortAccessTest, TheUserNetworkIsRefusedUnlessTheSettingNamesIt)
 {
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
-    ASSERT_TRUE(addressUsr0());
+    ASSERT_TRUE(addressUsr0(core_));
     // Every controller of the user network speaks BX3.
-    Bx3Client controller(connectFromUserNetwork(CoreProcess::kBx3Port));
+    Bx3Client controller(connectFromUserNetwork(core_));
     ASSERT_TRUE(controller.isConnected());
     EXPECT_EQ(controller.ask("GET /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port"),
               "pr /MANAGEMENT/NETWORK/PROTOCOL.Bx3Port=6107");
 
     // With the slot free, a peer of the user network is let in and out
     // again, unanswered; its write reaches no chip.
-    ASSERT_NO_FATAL_FAILURE(closeAndAwaitRelease(debug_));
-    std::unique_ptr<TcpTestPeer> intruder = connectFromUserNetwork(kDebugPort);
+    ASSERT_TRUE(closeAndAwaitRelease(core_, *debug_));
+    std::unique_ptr<TcpTestPeer> intruder = connectFromUserNetwork(core_, kDebugPort);
     ASSERT_TRUE(intruder->isConnected());
     // The daemon may have closed already: the send's result tells nothing.
     (void)intruder->send("{!WR(0,1,5,16)=DEADBEEF}");
     EXPECT_EQ(intruder->receiveUntil(")", kEventPatienceMs), "");
     EXPECT_TRUE(intruder->waitForEnd(nullptr, kEventPatienceMs));
     EXPECT_TRUE(core_.awaitLogged("Connection not allowed on port 666 from 192.168.0.1:"));
-    debug_ = connectWhenFree();
+    debug_ = connectToDebugPortWhenFree(core_);
     ASSERT_TRUE(debug_);
     EXPECT_NE(ask(*debug_, "{!RD(0,1,5,16,4)}"), "(RD=DEADBEEF)");
 
     // The setting names the user network: its peer is served.
     debug_.reset();
     ASSERT_EQ(core_.terminate(), 0);
-    writeSetting("/etc/zarn/debug-peers", "# the service laptop's network\n192.168.0.0/24\n");
+    writeSetting(core_, "/etc/zarn/debug-peers",
+                 "# the service laptop's network\n192.168.0.0/24\n");
     ASSERT_TRUE(core_.start());
     ASSERT_TRUE(core_.waitForPort(kDebugPort)) << core_.output();
-    ASSERT_TRUE(addressUsr0());
-    std::unique_ptr<TcpTestPeer> engineer =
-        connectWhenFree([&] { return connectFromUserNetwork(kDebugPort); });
+    ASSERT_TRUE(addressUsr0(core_));
+    std::unique_ptr<TcpTestPeer> engineer = connectToDebugPortWhenFree(
+        core_, [&] { return connectFromUserNetwork(core_, kDebugPort); });
     ASSERT_TRUE(engineer);
     EXPECT_EQ(ask(*engineer, "{I}"), "(I:ZARN)");
 }
 
 TEST_F(DebugPortAccessTest, ASilentClientIsLetGoAndTheSlotServesTheNext)
 {
-    writeSetting("/etc/zarn/debug-idle-timeout", "1\n");
+    writeSetting(core_, "/etc/zarn/debug-idle-timeout", "1\n");
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
     bool reset = true;
     EXPECT_TRUE(debug_->waitForEnd(&reset, kEventPatienceMs));
     EXPECT_FALSE(reset);
     EXPECT_TRUE(core_.awaitLogged("Silent connection 127.0.0.1:"));
     // Answered its PING: the slot is the next client's.
-    EXPECT_TRUE(connectWhenFree());
+    EXPECT_TRUE(connectToDebugPortWhenFree(core_));
 }
 
 // The four-slot frame names the same cards; it has no chips at all.

@@ -2,6 +2,7 @@
 // the bound, whatever made them: the pongs a WebSocket client's pings earn
 // and the debug port's answers count as BX3 replies do, and the daemon
 // serves the others meanwhile.
+#include "DaemonPeers.h"
 #include "DaemonSession.h"
 #include "protocol/WebSocketTestFrames.h"
 #include "support/WaitUntil.h"
@@ -28,12 +29,16 @@ using websocket_test::kSampleResponse;
 using websocket_test::openingRequest;
 
 constexpr uint8_t kPing = 9;
-constexpr unsigned short kDebugPort = 666;
 // The bound of the coordinator, and the most a control frame carries.
 constexpr std::size_t kMaxUnreadBytes = 4u * 1024u * 1024u;
 constexpr std::size_t kMaxControlPayload = 125;
+// The slow reader: 128 KiB a second, far below what even a slow machine's
+// daemon answers. Its reads are large ones: a closed window reopens only once
+// a segment's worth (64 KiB on loopback) is free, and the daemon's side gives
+// up on a connection whose window stayed closed for 3 s (4 KiB every 200 ms
+// lost it that way).
 constexpr std::size_t kReadEachTime = 128u * 1024u;
-constexpr std::chrono::milliseconds kReadEvery{200};
+constexpr std::chrono::milliseconds kReadEvery{1000};
 constexpr const char* kCutOff = "sends faster than it is served: cut off";
 
 class UnreadBytesTest : public DaemonSession
@@ -116,12 +121,8 @@ TEST_F(UnreadBytesTest, AClientThatOnlyPingsOrAsksTheDebugPortAndReadsSlowlyIsCu
     {
         SCOPED_TRACE("debug port");
         // Its one slot is free once the server saw the probe's close.
-        std::unique_ptr<TcpTestPeer> flood;
-        ASSERT_TRUE(waitUntil([&] {
-            flood = core_.connect(kDebugPort);
-            return flood->isConnected() && flood->send("{PING}") &&
-                   flood->receiveUntil(")", Bx3Client::kReplyPatienceMs) == "(PONG!)";
-        }));
+        std::unique_ptr<TcpTestPeer> flood = connectToDebugPortWhenFree(core_);
+        ASSERT_TRUE(flood);
         // The slot list: twelve times the bytes of its command.
         const std::size_t counted = floodUntilCutOff(*flood, "{IS}", 8u * 1024u * 1024u);
         EXPECT_GT(counted, kMaxUnreadBytes);

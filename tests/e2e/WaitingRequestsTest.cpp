@@ -2,10 +2,11 @@
 // beep) holds only its own controller: another one is answered meanwhile,
 // and the waiting one gets its answers later, in its own order. A backlog
 // whose controller has hung up is not run any more.
+#include "DaemonPeers.h"
 #include "DaemonSession.h"
 #include "LineReader.h"
+#include "app/BuzzerNode.h"
 
-#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -21,13 +22,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The slowness of the board's answers: longer than any wait for a reply to
-// one of the other controller's requests, and below the 5 s the daemon
-// waits for a board.
-constexpr int kSlowBoardMs = 4000;
+// The slowness of the board's answers: long enough for the other controller
+// to be answered kAnsweredMeanwhile times on a loaded machine, and 2.5 s
+// short of the 5 s after which the daemon gives up on a board.
+constexpr int kSlowBoardMs = 2500;
 // Another controller's requests answered while one waits: before, none
-// (one, when it came before the wait began). Two, not more: a beep is short,
-// and a slow machine answers only a few in it.
+// (one, when it came before the wait began).
 constexpr int kAnsweredMeanwhile = 2;
 
 class WaitingRequestsTest : public DaemonSession
@@ -94,12 +94,21 @@ TEST_F(WaitingRequestsTest, ABeepHoldsOnlyTheControllerThatAsksIt)
     ASSERT_TRUE(beeping->isConnected());
     const auto sent = Clock::now();
     ASSERT_TRUE(beeping->send("CALL /SYS/CECU/BUZZER:beep()\r\nGET /SYS.GitHash\r\n"));
+    // Once the bell is on, the beep has begun: a GET of the other controller
+    // is answered before the beep, not after it.
+    ASSERT_TRUE(awaitCount(
+        "the bell on", [&] { return core_.transactions(on).size(); }, beeps + 1));
+    EXPECT_EQ(client_->ask("GET /SYS.GitHash"), hash);
     LineReader reader(*beeping);
     std::string line;
-    EXPECT_GE(answeredWhileWaiting(reader, &line), kAnsweredMeanwhile);
+    const bool beepAnsweredFirst = reader.next(&line, 0);
+    EXPECT_FALSE(beepAnsweredFirst) << "the beep was answered first: " << line;
     // Answered after the beep.
+    if (!beepAnsweredFirst) {
+        ASSERT_TRUE(reader.next(&line));
+    }
     EXPECT_EQ(line, "mO /SYS/CECU/BUZZER:beep=");
-    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(200));
+    EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(BuzzerNode::kBeepMs));
     ASSERT_TRUE(reader.next(&line));
     EXPECT_EQ(line, hash);
     EXPECT_EQ(core_.transactions(on).size(), beeps + 1);
@@ -132,9 +141,6 @@ TEST_P(HungUpBacklogTest, TheRequestsOfAControllerThatHungUpAreNotRun)
     while (reader.next(&line) && line.rfind(label, 0) != 0) {
     }
     ASSERT_EQ(line, label + "backlog0");
-    sockaddr_in local = {};
-    socklen_t length = sizeof local;
-    ASSERT_EQ(getsockname(busy->fd(), reinterpret_cast<sockaddr*>(&local), &length), 0);
     if (readsFirst) {
         // What came so far is read: the close is a plain one, and the
         // daemon's next write to it fails. Only what the socket holds now:
@@ -147,15 +153,10 @@ TEST_P(HungUpBacklogTest, TheRequestsOfAControllerThatHungUpAreNotRun)
             ASSERT_GT(part, 0);
             got += static_cast<size_t>(part);
         }
-        busy->close();
-    } else {
-        // Unread replies: the close resets the connection.
-        busy->close();
     }
-    // The daemon lets the connection go on its own thread; once it has, no
-    // request of it is in work or still to come.
-    ASSERT_TRUE(
-        core_.awaitLogged("Connection close 127.0.0.1:" + std::to_string(ntohs(local.sin_port))));
+    // Unread replies make the close a reset. Once the daemon has let the
+    // connection go, no request of it is in work or still to come.
+    ASSERT_TRUE(closeAndAwaitRelease(core_, *busy));
     // Had the backlog been run on, the connection would have been let go
     // only after its last request.
     EXPECT_NE(client_->ask("GET /MANAGEMENT/LABEL.DeviceLabel"),

@@ -3,14 +3,13 @@
 // of another host is refused before it can send a line, and tools that name
 // no origin work as before. No other HTTP request (a form, a fetch, an
 // image) gets a line run.
+#include "DaemonPeers.h"
 #include "DaemonSession.h"
 #include "protocol/WebSocketTestFrames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,9 +61,7 @@ protected:
 
 TEST_F(WebSocketOriginTest, APageOfAnotherHostIsForbiddenAndTheDevicesOwnAreServed)
 {
-    std::filesystem::create_directories(core_.sandbox() + "/etc/zarn");
-    std::ofstream(core_.sandbox() + "/etc/zarn/websocket-origins")
-        << "https://panel.example:8443\n";
+    writeSetting(core_, "/etc/zarn/websocket-origins", "https://panel.example:8443\n");
     ASSERT_NO_FATAL_FAILURE(startAndConnect());
 
     struct Case

@@ -20,6 +20,13 @@ namespace {
 
 constexpr const char* kWaitLine = "CALL /WAIT:wait()\r\n";
 
+// What a step brought, told apart by its number.
+struct NumberedOutcome : RequestWait::Outcome
+{
+    explicit NumberedOutcome(int given) : v(given) {}
+    int v;
+};
+
 class WaitingRequestTest : public CoordinatorTest
 {
 protected:
@@ -117,25 +124,20 @@ TEST_F(WaitingRequestTest, AStepFinishedDuringItsOwnPassRunsTheRequestAgainAtOnc
 // later steps brought is forgotten.
 TEST(RequestWaitReplay, StepsAreAnsweredInTheirOrderUntilThePassGoesAnotherWay)
 {
-    struct Value : RequestWait::Outcome
-    {
-        explicit Value(int given) : v(given) {}
-        int v;
-    };
     RequestWait waits(nullptr);
     const auto deadline = RequestWait::Clock::now() + std::chrono::hours(1);
     waits.beginPass();
     EXPECT_EQ(waits.replay("one"), nullptr);
-    waits.wait("one", deadline, nullptr)->finish(std::make_shared<Value>(1));
+    waits.wait("one", deadline, nullptr)->finish(std::make_shared<NumberedOutcome>(1));
     EXPECT_TRUE(waits.isWaiting());
     waits.beginPass();
     ASSERT_NE(waits.replay("one"), nullptr);
     EXPECT_EQ(waits.replay("two"), nullptr);
-    waits.wait("two", deadline, nullptr)->finish(std::make_shared<Value>(2));
+    waits.wait("two", deadline, nullptr)->finish(std::make_shared<NumberedOutcome>(2));
     waits.beginPass();
     EXPECT_FALSE(waits.isWaiting());
-    EXPECT_EQ(static_cast<const Value*>(waits.replay("one"))->v, 1);
-    EXPECT_EQ(static_cast<const Value*>(waits.replay("two"))->v, 2);
+    EXPECT_EQ(static_cast<const NumberedOutcome*>(waits.replay("one"))->v, 1);
+    EXPECT_EQ(static_cast<const NumberedOutcome*>(waits.replay("two"))->v, 2);
     // Another way: "two" is not met again.
     waits.beginPass();
     EXPECT_NE(waits.replay("one"), nullptr);
@@ -147,27 +149,22 @@ TEST(RequestWaitReplay, StepsAreAnsweredInTheirOrderUntilThePassGoesAnotherWay)
 
 TEST(RequestWaitStep, TheFirstOfFinishAndDeadlineCountsAndTheExpiryRunsOnlyWithoutAnAnswer)
 {
-    struct Value : RequestWait::Outcome
-    {
-        explicit Value(int given) : v(given) {}
-        int v;
-    };
     for (const bool answered : {true, false}) {
         int expiries = 0;
         RequestWait::Step step(
             "s", RequestWait::Clock::now(),
             [&] {
                 ++expiries;
-                return std::make_shared<Value>(0);
+                return std::make_shared<NumberedOutcome>(0);
             },
             nullptr);
         if (answered) {
-            step.finish(std::make_shared<Value>(1));
+            step.finish(std::make_shared<NumberedOutcome>(1));
         }
         step.expire();
-        step.finish(std::make_shared<Value>(2));
+        step.finish(std::make_shared<NumberedOutcome>(2));
         ASSERT_TRUE(step.isFinished());
-        EXPECT_EQ(static_cast<const Value*>(step.getOutcome())->v, answered ? 1 : 0);
+        EXPECT_EQ(static_cast<const NumberedOutcome*>(step.getOutcome())->v, answered ? 1 : 0);
         EXPECT_EQ(expiries, answered ? 0 : 1);
     }
 }
