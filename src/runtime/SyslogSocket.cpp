@@ -16,6 +16,12 @@ int SyslogSocket::connect(const char* path)
     if (isValid()) {
         // Each datagram is sent with MSG_DONTWAIT anyway.
         (void)makeNonblocking();
+        // A datagram not yet read counts against the sender's buffer: the
+        // default holds some 280 lines, and a burst while the reader is
+        // busy (a board seated, a start-up) would lose the rest. The
+        // system's wmem_max caps it; refused, the default stays.
+        const int bytes = kSendBufferBytes;
+        (void)::setsockopt(getRawFileDescriptor(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
     }
     return result;
 }

@@ -12,6 +12,10 @@
 class SyslogSocket : public UnixDomainSocket
 {
 public:
+    // Asked for the unread datagrams (the kernel doubles it): some 4,000
+    // lines, as many as a datagram queue of the usual length holds.
+    static constexpr int kSendBufferBytes = 2 * 1024 * 1024;
+
     SyslogSocket();
 
     // Remembers the path for every later datagram, then connects as a

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -66,6 +67,31 @@ TEST_F(SyslogSocketTest, AReaderThatStopsReadingNeverBlocksTheLogger)
     EXPECT_GT(reader.drain(), 0);
     log.log(Log::Notice, "T", 0, "after the jam");
     EXPECT_NE(std::string::npos, reader.receive().find("after the jam"));
+}
+
+// The system's limit at `path` (a /proc/sys file); 0 when unreadable.
+long systemLimit(const char* path)
+{
+    long value = 0;
+    std::ifstream(path) >> value;
+    return value;
+}
+
+TEST_F(SyslogSocketTest, ABurstWhileTheReaderIsBusyIsKeptWhole)
+{
+    constexpr int kBurst = 1000;
+    if (systemLimit("/proc/sys/net/unix/max_dgram_qlen") < kBurst ||
+        systemLimit("/proc/sys/net/core/wmem_max") < SyslogSocket::kSendBufferBytes) {
+        GTEST_SKIP() << "this system's datagram limits hold fewer lines";
+    }
+    DatagramReader reader(path_);
+    SyslogSocket socket;
+    ASSERT_EQ(0, socket.connect(path_.c_str()));
+    SystemLog log(&socket, "n", SystemLog::kFacilityLocal0);
+    for (int i = 0; i < kBurst; ++i) {
+        log.log(Log::Notice, "T", 0, "a board's line %d of a burst", i);
+    }
+    EXPECT_EQ(reader.drain(), kBurst);
 }
 
 }  // namespace
